@@ -1,0 +1,4 @@
+// Stand-in until the math tables land.
+#include "KMath.h"
+
+void InitMathTables() { }

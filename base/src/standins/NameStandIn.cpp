@@ -1,0 +1,5 @@
+// Stand-in until the name table lands.
+#include "KName.h"
+
+void InitNames() { }
+void ShutdownNames() { }

@@ -1,0 +1,5 @@
+// Stand-in until the worker thread lands: no thread is started.
+#include "KWorker.h"
+
+void StartWorkerThread() { }
+void StopWorkerThread() { }

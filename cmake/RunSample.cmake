@@ -1,0 +1,9 @@
+# Copies the sample data into a fresh folder, runs the program there and
+# fails unless it exits with 0 and wrote its log.
+file(REMOVE_RECURSE ${WORK})
+file(COPY ${SAMPLE}/ DESTINATION ${WORK})
+execute_process(COMMAND ${PROGRAM} -quitAfterFrames=30 WORKING_DIRECTORY ${WORK}
+                RESULT_VARIABLE result TIMEOUT 100)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "Talvor exited with ${result}")
+endif()

@@ -1,0 +1,78 @@
+#include "KEngine.h"
+
+#include "KFatal.h"
+#include "KPlatform.h"
+#include "SplashScreen.h"
+
+#include <chrono>
+
+KEngine* TheEngine = nullptr;
+
+namespace {
+
+ControllerFactory gControllerFactory = nullptr;
+
+double NowSeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+void SetControllerFactory(ControllerFactory factory)
+{
+    gControllerFactory = factory;
+}
+
+bool KEngine::Init()
+{
+    // Stand-in for the client's Init, which reports its devices and closes
+    // the splash with "ok".
+    ReportStartupStatus("ok", 1.0f);
+    time = 0;
+    frameCount = 0;
+    if (!gControllerFactory)
+        FatalError("Failed to load controller class!");
+    controller = gControllerFactory();
+    return controller && controller->Init();
+}
+
+bool KEngine::Exit()
+{
+    if (controller)
+        controller->Exit();
+    return true;
+}
+
+void KEngine::MainLoop()
+{
+    double last = NowSeconds();
+    while (!IsQuitRequested()) {
+        double now = NowSeconds();
+        frameTime = float(now - last);
+        last = now;
+        time += frameTime;
+        ++frameCount;
+        if (controller)
+            controller->Tick(frameTime);
+    }
+}
+
+bool LoadEngineClass(bool noClient)
+{
+    static KEngine engine;
+    TheEngine = &engine;
+    return TheEngine->Init();
+}
+
+void RunEngine()
+{
+    TheEngine->Tick(1.0f);
+}
+
+void ExitEngine()
+{
+    if (TheEngine)
+        TheEngine->Exit();
+}

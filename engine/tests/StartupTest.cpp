@@ -1,0 +1,109 @@
+#include "KEngine.h"
+#include "KPlatform.h"
+#include "KStartup.h"
+#include "SplashScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gEvents;
+
+// Records the splash statuses and the lifecycle calls in one sequence.
+class RecordingSplash : public SplashScreen {
+public:
+    void SetStatus(const char* text, float progress) override
+    {
+        gEvents.push_back(std::string("status ") + text + " " + std::to_string(progress).substr(0, 3));
+        SplashScreen::SetStatus(text, progress);
+    }
+};
+
+class CountingController : public KController {
+public:
+    bool Init() override
+    {
+        gEvents.push_back("controller init");
+        return initResult;
+    }
+    bool Exit() override
+    {
+        gEvents.push_back("controller exit");
+        return true;
+    }
+    void Tick(float) override
+    {
+        if (++ticks >= quitAfter)
+            RequestQuit(false);
+    }
+    bool initResult { true };
+    int ticks { 0 };
+    int quitAfter { 3 };
+};
+
+CountingController gController;
+
+} // namespace
+
+TEST(Startup, ReportsThreeStepsInOrderBeforeTheEngine)
+{
+    RecordingSplash splash;
+    splash.Show(nullptr, "no-such-logo.bmp");
+    InitBaseFramework(nullptr, nullptr);
+    SetControllerFactory([]() -> KController* { return &gController; });
+    (void)LoadEngineClass(false);
+    ShutdownBaseFramework();
+    std::vector<std::string> expected = {
+        "status Initializing base framework. 0.0", "status Initializing system. 0.1",
+        "status Initializing object manager. 0.2", "status ok 1.0", "controller init",
+    };
+    EXPECT_EQ(gEvents, expected);
+    TheSplash = nullptr;
+}
+
+TEST(Startup, QuitBeforeRunEngineEndsLoopBeforeFirstPass)
+{
+    EXPECT_EXIT(
+        {
+            SetControllerFactory([]() -> KController* { return &gController; });
+            (void)LoadEngineClass(false);
+            RequestQuit(false);
+            RunEngine();
+            std::exit(gController.ticks == 0 && TheEngine->frameCount == 0 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Startup, FailedControllerInitStillRunsTheLoop)
+{
+    EXPECT_EXIT(
+        {
+            gController.initResult = false;
+            SetControllerFactory([]() -> KController* { return &gController; });
+            bool result = LoadEngineClass(false);
+            RunEngine();
+            std::exit(!result && gController.ticks == 3 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Startup, NormalRunExitsControllerAndReturnsZero)
+{
+    auto folder = std::filesystem::temp_directory_path() / "talvor-startup-run";
+    std::filesystem::create_directories(folder);
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path(folder);   // no logo.bmp here
+            SetControllerFactory([]() -> KController* { return &gController; });
+            int result = WinMain(nullptr, nullptr, "", 0);
+            bool exited = !gEvents.empty() && gEvents.back() == "controller exit";
+            std::exit(result == 0 && exited && gController.ticks == 3 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(folder);
+}
