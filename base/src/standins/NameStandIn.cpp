@@ -1,3 +1,0 @@
-#include "KName.h"
-void InitNames() { }
-void ShutdownNames() { }
