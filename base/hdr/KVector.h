@@ -39,6 +39,10 @@ inline KVector ScaleVector(const KVector& v, float s) { return { s * v.x, s * v.
 // a + (b - a) t; t is not clamped, so it extrapolates outside 0..1.
 inline KVector LerpVector(const KVector& a, const KVector& b, float t) { return a + ScaleVector(b - a, t); }
 
+// Passes x, y, z to the archive in one Serialize call of 12 bytes: three
+// little-endian floats, for loading and saving alike.
+KArchive& SerializeVector(KArchive& archive, KVector& v);
+
 // Rotators. Component arithmetic wraps like the 32-bit integers it works on.
 // Each component times s, truncated toward zero.
 KRotator ScaleRotator(const KRotator& r, float s);

@@ -1,6 +1,12 @@
 #include "KVector.h"
 
+#include "KArchive.h"
+
+#include <bit>
 #include <cmath>
+
+static_assert(sizeof(KVector) == 12 && std::endian::native == std::endian::little,
+              "SerializeVector passes the vector's bytes as they lie in memory");
 
 namespace {
 
@@ -21,6 +27,12 @@ int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)
 int32_t WrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
 } // namespace
+
+KArchive& SerializeVector(KArchive& archive, KVector& v)
+{
+    archive.Serialize(&v, sizeof(v));
+    return archive;
+}
 
 KRotator ScaleRotator(const KRotator& r, float s)
 {

@@ -1,9 +1,13 @@
 #include "KVector.h"
 
+#include "KArchive.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -65,4 +69,48 @@ TEST(KColor, FourComponentHelpers)
     expectColor(ScaleVector4(a, 2, 0.5f, 4, 4), 1, 0.5f, 0, 1);
     expectColor(LerpColor(a, b, 0.5f), 0.75f, 0.5f, 0.25f, 0.5f);
     expectColor(LerpColor(a, b, -1), 0, 2, -0.5f, -0.25f);
+}
+
+namespace {
+
+// Keeps the bytes of every Serialize call: written ones are recorded, loaded
+// ones come from `bytes`.
+class RecordingArchive final : public KArchive {
+public:
+    explicit RecordingArchive(bool loading) : KArchive(loading) { }
+
+    void Serialize(void* data, int32_t length) override
+    {
+        lengths.push_back(length);
+        auto* p = static_cast<unsigned char*>(data);
+        if (IsLoading())
+            std::copy(bytes.begin() + m_position, bytes.begin() + m_position + length, p);
+        else
+            bytes.insert(bytes.end(), p, p + length);
+        m_position += length;
+    }
+    int32_t TotalSize() override { return int32_t(bytes.size()); }
+    void Seek(int32_t position) override { m_position = position; }
+
+    std::vector<unsigned char> bytes;
+    std::vector<int32_t> lengths;
+};
+
+} // namespace
+
+TEST(KVector, SerializesAsThreeLittleEndianFloatsInOneCall)
+{
+    RecordingArchive saver(false);
+    KVector v = { 0.5f, -2, 1 };
+    EXPECT_EQ(&SerializeVector(saver, v), &saver);
+    EXPECT_EQ(saver.lengths, std::vector<int32_t>({ 12 }));
+    EXPECT_EQ(saver.bytes, std::vector<unsigned char>({ 0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0xC0,
+                                                        0x00, 0x00, 0x80, 0x3F }));
+
+    RecordingArchive loader(true);
+    loader.bytes = saver.bytes;
+    KVector loaded = { 9, 9, 9 };
+    SerializeVector(loader, loaded);
+    EXPECT_TRUE(loaded.Equals(v));
+    EXPECT_EQ(loader.Tell(), 12);
 }
