@@ -118,11 +118,12 @@ public: \
     static KClass& StaticClass(); \
     KClass* GetClass() const override { return &StaticClass(); }
 
-// In the class's source: the descriptor, built on the first call.
+// In the class's source: the descriptor, built on the first call. It lives
+// until the process ends, as the objects made from it do.
 #define K_IMPLEMENT_CLASS(Class, Package, declare) \
     KClass& Class::StaticClass() \
     { \
-        static KClass descriptor(Package, #Class, &Class::Super::StaticClass, int32_t(sizeof(Class)), declare, \
-                                 &ConstructInPlace<Class>); \
+        static KClass& descriptor = *new KClass(Package, #Class, &Class::Super::StaticClass, \
+                                                int32_t(sizeof(Class)), declare, &ConstructInPlace<Class>); \
         return descriptor; \
     }

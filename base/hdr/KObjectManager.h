@@ -12,9 +12,9 @@ class KObject;
 class KPackage;
 
 // Full name to object; 16384 buckets, never resized.
-extern KMap<KString, KObject*> ObjectMap;
+extern KMap<KString, KObject*>& ObjectMap;
 // Lower-case package name to package.
-extern KMap<KString, KPackage*> PackageMap;
+extern KMap<KString, KPackage*>& PackageMap;
 
 // Reads PkgRootDir, ClsCfgDir and ClsCfgExt from section ObjectMgr of the
 // main configuration (a missing key leaves its text empty), registers this

@@ -93,11 +93,12 @@ struct KStructTraits;
         static KStruct& Get(); \
     }
 
-// Defines the accessor: the descriptor is built on the first call.
+// Defines the accessor: the descriptor is built on the first call and lives
+// until the process ends.
 #define K_IMPLEMENT_STRUCT(Type, declare, construct, destruct) \
     KStruct& KStructTraits<Type>::Get() \
     { \
-        static KStruct descriptor(#Type, int32_t(sizeof(Type)), declare, construct, destruct); \
+        static KStruct& descriptor = *new KStruct(#Type, int32_t(sizeof(Type)), declare, construct, destruct); \
         return descriptor; \
     }
 

@@ -174,7 +174,12 @@ void KNameProperty::ToText(const void* data, KString& out) const
 
 void KNameProperty::Serialize(KArchive& archive, void* data) const
 {
-    ArchiveName(archive, ValueAt<KName>(data));
+    KString text;
+    if (!archive.IsLoading())
+        text = ValueAt<KName>(data).Text();
+    ArchiveString(archive, text);
+    if (archive.IsLoading())
+        ValueAt<KName>(data) = KName::FromText(text.Text());
 }
 
 // ---------------------------------------------------------------------------
@@ -326,8 +331,8 @@ void KEnumProperty::FromText(const char* text, void* data) const
 void KEnumProperty::ToText(const void* data, KString& out) const
 {
     int32_t index = ValueAt<int32_t>(data);
-    if (index >= 0 && index < list.Count())
-        out = list[index];
+    if (list.Contains(index))
+        out = list.Name(index);
     else
         KString::Format(out, "%d", index);
 }
@@ -340,7 +345,7 @@ void KEnumProperty::Serialize(KArchive& archive, void* data) const
 void KEnumProperty::GetNames(KArray<KString>& names) const
 {
     for (int32_t i = 0; i < list.Count(); ++i)
-        names.Push(list[i]);
+        names.Push(KString(list.Name(i)));
 }
 
 // ---------------------------------------------------------------------------
