@@ -63,4 +63,3 @@ inline float FRand() { return float(KRand()) * kRandScale; }
 // The time-stamp counter as read for the seed; the system-information step
 // reuses it for its processor-speed timing.
 extern uint64_t StartupTimeStamp;
-uint64_t ReadTimeStampCounter();

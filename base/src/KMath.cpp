@@ -15,6 +15,18 @@ namespace {
 // One generator state per thread; 1 is the state of a thread never seeded.
 thread_local uint32_t t_randomState = 1;
 
+// The seed only needs a value that differs from run to run.
+uint64_t ReadTimeStampCounter()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+#endif
+}
+
 // Fills the table before main so it is never read empty.
 [[maybe_unused]] const bool s_sineTableBuilt = (BuildSineTable(), true);
 
@@ -33,17 +45,6 @@ void BuildSineTable()
     const long double step = 0.00019174759848570515;
     for (int i = 0; i < kSineTableSize; ++i)
         SineTable[i] = float(sinl(i * 2 * step));
-}
-
-uint64_t ReadTimeStampCounter()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    return __rdtsc();
-#else
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
-#endif
 }
 
 void KSeedRandom(uint32_t seed)
