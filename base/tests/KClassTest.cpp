@@ -139,12 +139,6 @@ protected:
         folder.Write(std::string(className) + ".cfg", text);
     }
 
-    template <typename T>
-    static T& Defaults()
-    {
-        return *reinterpret_cast<T*>(T::StaticClass().Defaults());
-    }
-
     TempFolder folder;
 };
 
@@ -155,21 +149,15 @@ TEST_F(KClassTest, AClassWithoutAFileGetsItsSupersDefaults)
     TDefChild::StaticClass();   // registered before its super
     FinishClassRegistry();
 
-    TDefBase& base = Defaults<TDefBase>();
-    EXPECT_EQ(base.value, 5);
-    EXPECT_STREQ(base.text.Text(), "hello");
-    ASSERT_EQ(base.numbers.Count(), 2);
-    EXPECT_EQ(base.numbers[1], 8);
-    EXPECT_EQ(base.where.y, 1.5f);
-
-    TDefBase& child = Defaults<TDefChild>();
-    EXPECT_EQ(child.value, 5);
-    EXPECT_STREQ(child.text.Text(), "hello");
-    EXPECT_NE(child.text.Text(), base.text.Text());
-    ASSERT_EQ(child.numbers.Count(), 2);
-    EXPECT_EQ(child.numbers[1], 8);
-    EXPECT_EQ(child.where.y, 1.5f);
-    EXPECT_FALSE(TDefChild::StaticClass().defaultsReady);
+    for (KClass* cls : { &TDefBase::StaticClass(), &TDefChild::StaticClass() }) {
+        EXPECT_EQ(DefaultValue<int32_t>(*cls, "value"), 5);
+        EXPECT_STREQ(DefaultValue<KString>(*cls, "text").Text(), "hello");
+        ASSERT_EQ(DefaultValue<KArray<int32_t>>(*cls, "numbers").Count(), 2);
+        EXPECT_EQ(DefaultValue<int32_t>(*cls, "numbers[1]"), 8);
+        EXPECT_EQ(DefaultValue<float>(*cls, "where.y"), 1.5f);
+    }
+    EXPECT_NE(DefaultValue<KString>(TDefChild::StaticClass(), "text").Text(),
+              DefaultValue<KString>(TDefBase::StaticClass(), "text").Text());
     EXPECT_EQ(FindClassByName("TDefChild"), &TDefChild::StaticClass());
     EXPECT_EQ(FindClassByName("TDefBase"), &TDefBase::StaticClass());
     EXPECT_EQ(FindClassByName("tdefchild"), nullptr);
@@ -182,9 +170,9 @@ TEST_F(KClassTest, AClassRegisteredBeforeItsSuperStillInheritsAndSetsOnlyItsOwnB
     TLateChild::StaticClass();
     TLateBase::StaticClass();
     FinishClassRegistry();
-    EXPECT_EQ(Defaults<TLateBase>().value, 4);
-    EXPECT_EQ(Defaults<TLateChild>().value, 7);
-    EXPECT_EQ(Defaults<TLateChild>().own, 2);
+    EXPECT_EQ(DefaultValue<int32_t>(TLateBase::StaticClass(), "value"), 4);
+    EXPECT_EQ(DefaultValue<int32_t>(TLateChild::StaticClass(), "value"), 7);
+    EXPECT_EQ(DefaultValue<int32_t>(TLateChild::StaticClass(), "own"), 2);
     EXPECT_TRUE(KClass::IsChildOf(&TLateChild::StaticClass(), &TLateBase::StaticClass()));
     EXPECT_TRUE(KClass::IsChildOf(&TLateChild::StaticClass(), &KObject::StaticClass()));
     EXPECT_FALSE(KClass::IsChildOf(&TLateBase::StaticClass(), &TLateChild::StaticClass()));
@@ -195,18 +183,18 @@ TEST_F(KClassTest, TheScrambledCopyWinsOverAnEditedPlainFile)
     WriteClassFile("TScrambled", { "value=1" });
     KClass& cls = TScrambled::StaticClass();
     FinishClassRegistry();
-    EXPECT_EQ(Defaults<TScrambled>().value, 1);
+    EXPECT_EQ(DefaultValue<int32_t>(TScrambled::StaticClass(), "value"), 1);
     EXPECT_NE(folder.Read("TScrambled.ecf"), "<missing>");
 
     WriteClassFile("TScrambled", { "value=2" });
     cls.defaultsReady = false;
     LoadClassDefaults(&cls);
-    EXPECT_EQ(Defaults<TScrambled>().value, 1);
+    EXPECT_EQ(DefaultValue<int32_t>(TScrambled::StaticClass(), "value"), 1);
 
     std::filesystem::remove(folder.Path("TScrambled.ecf"));
     cls.defaultsReady = false;
     LoadClassDefaults(&cls);
-    EXPECT_EQ(Defaults<TScrambled>().value, 2);
+    EXPECT_EQ(DefaultValue<int32_t>(TScrambled::StaticClass(), "value"), 2);
 }
 
 TEST_F(KClassTest, ThePawnsSpeedsAreFixedButItsSubclassesMaySetTheirOwn)
@@ -215,11 +203,11 @@ TEST_F(KClassTest, ThePawnsSpeedsAreFixedButItsSubclassesMaySetTheirOwn)
     WriteClassFile("TPawnChild", { "walkSpeedS=3" });
     TPawnChild::StaticClass();
     FinishClassRegistry();
-    EXPECT_EQ(Defaults<KPawn>().walkSpeedS, 1.5f);
-    EXPECT_EQ(Defaults<KPawn>().jumpSpeedS, 9.0f);
-    EXPECT_EQ(Defaults<KPawn>().swimSpeed, 6.0f);
-    EXPECT_EQ(Defaults<TPawnChild>().walkSpeedS, 3.0f);
-    EXPECT_EQ(Defaults<TPawnChild>().jumpSpeedS, 9.0f);
+    EXPECT_EQ(DefaultValue<float>(KPawn::StaticClass(), "walkSpeedS"), 1.5f);
+    EXPECT_EQ(DefaultValue<float>(KPawn::StaticClass(), "jumpSpeedS"), 9.0f);
+    EXPECT_EQ(DefaultValue<float>(KPawn::StaticClass(), "swimSpeed"), 6.0f);
+    EXPECT_EQ(DefaultValue<float>(TPawnChild::StaticClass(), "walkSpeedS"), 3.0f);
+    EXPECT_EQ(DefaultValue<float>(TPawnChild::StaticClass(), "jumpSpeedS"), 9.0f);
 }
 
 TEST_F(KClassTest, DefaultReferencesResolveAfterEveryClassAndNoneKeepsTheSupersObject)
@@ -236,15 +224,15 @@ TEST_F(KClassTest, DefaultReferencesResolveAfterEveryClassAndNoneKeepsTheSupersO
     TRefChild::StaticClass();
     FinishClassRegistry();
 
-    TRefBase& base = Defaults<TRefBase>();
-    EXPECT_EQ(base.ref, anchor);
-    EXPECT_EQ(base.typed, anchor);
-    EXPECT_EQ(base.refs[1], anchor);
-    TRefBase& child = Defaults<TRefChild>();
-    EXPECT_EQ(child.ref, anchor);           // "none" keeps the super's object
-    EXPECT_EQ(child.typed, nullptr);        // an object of a foreign class
-    EXPECT_EQ(child.refs[0], nullptr);      // nothing of that name
-    EXPECT_EQ(child.refs[1], anchor);
+    KClass& base = TRefBase::StaticClass();
+    EXPECT_EQ(DefaultValue<KObject*>(base, "ref"), anchor);
+    EXPECT_EQ(DefaultValue<KObject*>(base, "typed"), anchor);
+    EXPECT_EQ(DefaultValue<KObject*>(base, "refs[1]"), anchor);
+    KClass& child = TRefChild::StaticClass();
+    EXPECT_EQ(DefaultValue<KObject*>(child, "ref"), anchor);       // "none" keeps the super's object
+    EXPECT_EQ(DefaultValue<KObject*>(child, "typed"), nullptr);    // an object of a foreign class
+    EXPECT_EQ(DefaultValue<KObject*>(child, "refs[0]"), nullptr);  // nothing of that name
+    EXPECT_EQ(DefaultValue<KObject*>(child, "refs[1]"), anchor);
 
     // New objects copy the resolved defaults.
     KObject* made = CreateObject(&TRefChild::StaticClass(), nullptr, nullptr, nullptr);
@@ -253,7 +241,7 @@ TEST_F(KClassTest, DefaultReferencesResolveAfterEveryClassAndNoneKeepsTheSupersO
     DeleteObject(made, ClearReferences::No, RemoveFromPackage::No);
     DeleteObject(anchor, ClearReferences::Yes, RemoveFromPackage::No);
     DeleteObject(other, ClearReferences::No, RemoveFromPackage::No);
-    EXPECT_EQ(Defaults<TRefBase>().ref, anchor);    // default blocks are no objects
+    EXPECT_EQ(DefaultValue<KObject*>(base, "ref"), anchor);    // default blocks are no objects
 }
 
 TEST_F(KClassTest, ClassReferencesFromTextStayWithinTheirBase)

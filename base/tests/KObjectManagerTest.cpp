@@ -131,14 +131,17 @@ TEST_F(KObjectManagerTest, PackagesAreFoundInAnyCaseButObjectNamesAreCaseSensiti
 
 TEST_F(KObjectManagerTest, ObjectsStartFromTheirClassDefaults)
 {
-    auto& defaults = *reinterpret_cast<TestThing*>(TestThing::StaticClass().Defaults());
-    defaults.count = 12;
-    defaults.label = "from the defaults";
-    defaults.list.Resize(3);
+    KClass& cls = TestThing::StaticClass();
+    int32_t& count = DefaultValue<int32_t>(cls, "count");
+    KString& label = DefaultValue<KString>(cls, "label");
+    KArray<int32_t>& list = DefaultValue<KArray<int32_t>>(cls, "list");
+    count = 12;
+    label = "from the defaults";
+    list.Resize(3);
     TestThing* thing = Make("fresh");
-    defaults.count = 0;
-    defaults.label.Clear();
-    defaults.list.Destroy();
+    count = 0;
+    label = "";
+    list.Destroy();
     EXPECT_EQ(thing->count, 12);
     EXPECT_STREQ(thing->label.Text(), "from the defaults");
     EXPECT_EQ(thing->list.Count(), 3);
@@ -371,13 +374,13 @@ std::vector<uint8_t> Block(const std::vector<Entry>& entries, int count = -1)
 
 TEST_F(KObjectManagerTest, AGrownArrayWritesItsCountThenTheChangedElement)
 {
-    auto& defaults = *reinterpret_cast<TestThing*>(TestThing::StaticClass().Defaults());
-    defaults.list.Resize(2);
+    KArray<int32_t>& defaultList = DefaultValue<KArray<int32_t>>(TestThing::StaticClass(), "list");
+    defaultList.Resize(2);
     TestThing* thing = Make("thing");
     thing->list.Resize(3);
     thing->list[2] = 9;
     std::vector<uint8_t> written = Write(thing);
-    defaults.list.Destroy();
+    defaultList.Destroy();
     EXPECT_EQ(written, Block({ { "list", { 3, 0 } }, { "list[2]", { 9, 0, 0, 0 } } }));
 }
 
