@@ -1,6 +1,8 @@
 #include "KClass.h"
 
+#include "KConfig.h"
 #include "KFileHelpers.h"
+#include "KParse.h"
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "PropertyTestTypes.h"
@@ -279,6 +281,46 @@ TEST_F(KClassTest, ClassReferencesFromTextStayWithinTheirBase)
     EXPECT_GE(names.IndexOf("TestThing"), 0);
     EXPECT_EQ(names.IndexOf("TestOther"), -1);
     EXPECT_EQ(names.IndexOf("KObject"), -1);
+}
+
+TEST(KClassRegistryTest, StartUpReadsTheObjectManagerSettings)
+{
+    TempFolder folder;
+    folder.Write("main.ini", "[ObjectMgr]\r\nPkgRootDir=Packages\r\nClsCfgDir = ClassCfg\r\nClsCfgExt=ini\r\n"
+                             "[Zenthor]\r\nEngine=KObject\r\nClient=KNothing\r\n");
+    LoadMainConfig(folder.Path("main.ini").c_str());
+    InitObjectManager();
+    EXPECT_STREQ(PkgRootDir.Text(), "Packages");
+    EXPECT_STREQ(ClsCfgDir.Text(), "ClassCfg");
+    EXPECT_STREQ(ClsCfgExt.Text(), "ini");
+
+    KClass* cls = &TestThing::StaticClass();
+    EXPECT_TRUE(GetConfigClass("Zenthor", "Engine", cls));
+    EXPECT_EQ(cls, &KObject::StaticClass());
+    EXPECT_FALSE(GetConfigClass("Zenthor", "Client", cls));
+    EXPECT_EQ(cls, nullptr);
+    cls = &TestThing::StaticClass();
+    EXPECT_FALSE(GetConfigClass("Zenthor", "Controller", cls));
+    EXPECT_EQ(cls, &TestThing::StaticClass());   // untouched without the key
+    FreeConfigCache();
+    PkgRootDir.Clear();
+    ClsCfgDir.Clear();
+    ClsCfgExt.Clear();
+}
+
+TEST(KClassRegistryTest, ClassTokensAreLookedUp)
+{
+    InitObjectManager();
+    const char* text = "  KObject kobject";
+    const char* cursor = text;
+    KClass* cls = nullptr;
+    EXPECT_TRUE(ParseClass(&cursor, cls));
+    EXPECT_EQ(cls, &KObject::StaticClass());
+    EXPECT_FALSE(ParseClass(&cursor, cls));
+    EXPECT_EQ(cls, nullptr);
+    cls = &KObject::StaticClass();
+    EXPECT_FALSE(ParseClass(&cursor, cls));     // no token left
+    EXPECT_EQ(cls, &KObject::StaticClass());
 }
 
 TEST(KClassRegistryTest, EveryBaseClassIsFoundAfterStartUp)

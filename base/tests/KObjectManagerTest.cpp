@@ -5,6 +5,7 @@
 #include "KFileArchive.h"
 #include "KObject.h"
 #include "KPackage.h"
+#include "KParse.h"
 #include "PropertyTestTypes.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,13 @@ TEST_F(KObjectManagerTest, NamedObjectsOutsidePackagesAreNoneDotName)
     EXPECT_EQ(FindObjectByPath("none.cam"), cam);
     EXPECT_EQ(FindObjectByPath("none.Cam"), nullptr);
     EXPECT_EQ(FindObjectByPath("nopoint"), nullptr);
+
+    const char* cursor = "none.cam none.Cam";
+    KObject* found = nullptr;
+    EXPECT_TRUE(ParseObject(&cursor, found));
+    EXPECT_EQ(found, cam);
+    EXPECT_FALSE(ParseObject(&cursor, found));
+    EXPECT_EQ(found, nullptr);
 }
 
 TEST_F(KObjectManagerTest, UnnamedObjectsCountUpAndSkipNamesHeldOnlyByTheIndex)
