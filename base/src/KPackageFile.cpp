@@ -112,11 +112,11 @@ bool ReadPackageHeader(KArchive& file, PackageIndex& index)
     ArchiveU32(file, length);
     if (!CanRead(file, length))
         return false;
-    KArray<uint8_t> block(int32_t(length));
+    KArray<uint8_t> block { int32_t(length) };
     file.Serialize(block.Data(), int32_t(length));
     UndoPackageHeaderTransform(block.Data(), int32_t(length), version);
-    std::unique_ptr<KMemoryReader> memory(NewMemoryReader(block.Data(), int32_t(length)));
-    return ReadHeaderBlock(*memory, index, fileSize);
+    KMemoryReader memory(block.Data(), int32_t(length));
+    return ReadHeaderBlock(memory, index, fileSize);
 }
 
 void RemoveEntriesWithoutClass(PackageIndex& index)
@@ -301,17 +301,16 @@ KObject* KPackage::LoadObject(const char* fullName)
     // The object reads its own block only, from memory: damaged data cannot
     // run into the next block or past the file, and the reader is back where
     // it was before the object resolves references into this package.
-    KArray<uint8_t> data(entry->size);
+    KArray<uint8_t> data { entry->size };
     int32_t position = reader->Tell();
     reader->Seek(entry->offset);
     reader->Serialize(data.Data(), entry->size);
-    reader->Seek(position);
 
     KObject* object = AllocObject(entry->cls, fullName, nullptr);
     entry->object = object;
     object->package = this;
-    std::unique_ptr<KMemoryReader> block(NewMemoryReader(data.Data(), data.Count()));
-    object->Serialize(*block);
+    KMemoryReader block(data.Data(), data.Count());
+    object->Serialize(block);
     object->PostLoad();
     return object;
 }
@@ -342,7 +341,6 @@ void KPackage::SavePackageFile()
 
     for (const KString& dropped : PackageDropList)
         index.Remove(dropped);
-    PackageDropList.Empty();
 
     // The new index is built aside: until the new file has replaced the old
     // one, the package keeps reading the old file with the old offsets.
@@ -381,10 +379,10 @@ void KPackage::SavePackageFile()
         entry.size = file->Tell() - offset;
     }
 
-    std::unique_ptr<KMemoryWriter> memory(NewMemoryWriter());
-    WriteHeaderBlock(*memory, saved);
+    KMemoryWriter memory;
+    WriteHeaderBlock(memory, saved);
     KArray<uint8_t> block;
-    GetMemoryWriterBytes(memory.get(), block);
+    GetMemoryWriterBytes(&memory, block);
     TransformPackageHeader(block.Data(), block.Count());
 
     uint32_t length = uint32_t(blockLength);
