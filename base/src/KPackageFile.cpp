@@ -305,6 +305,7 @@ KObject* KPackage::LoadObject(const char* fullName)
     int32_t position = reader->Tell();
     reader->Seek(entry->offset);
     reader->Serialize(data.Data(), entry->size);
+    reader->Seek(position);
 
     KObject* object = AllocObject(entry->cls, fullName, nullptr);
     entry->object = object;
@@ -341,6 +342,7 @@ void KPackage::SavePackageFile()
 
     for (const KString& dropped : PackageDropList)
         index.Remove(dropped);
+    PackageDropList.Empty();
 
     // The new index is built aside: until the new file has replaced the old
     // one, the package keeps reading the old file with the old offsets.
