@@ -62,6 +62,9 @@ public:
     bool HasObject(const char* fullName) const;
     // Replaces the array's content with the loaded objects in index order.
     void GetObjects(KArray<KObject*>& objects) const;
+    // Replaces copy's content with this index's entries, loaded objects
+    // included; the package is not changed.
+    void CopyIndex(KMap<KString, PackageIndexEntry>& copy) const;
     // Deletes every loaded object (references kept, index untouched).
     void DeleteLoadedObjects();
     void Save() { SavePackageFile(); }
