@@ -62,6 +62,18 @@ class TRefChild : public TRefBase {
     K_CLASS(TRefChild, TRefBase)
 };
 
+// An object stored in a package whose own default names another one there,
+// and a class whose default names the first.
+class TStoreItem : public KObject {
+    K_CLASS(TStoreItem, KObject)
+    KObject* link { nullptr };
+};
+
+class TStoreUser : public KObject {
+    K_CLASS(TStoreUser, KObject)
+    TStoreItem* target { nullptr };
+};
+
 namespace {
 
 void DeclareDefBase(KStruct& type)
@@ -104,8 +116,20 @@ void DeclareRefBase(KStruct& type)
         .Add(&TRefBase::refs, "refs");
 }
 
+void DeclareStoreItem(KStruct& type)
+{
+    KMemberList<TStoreItem>(type).Add(&TStoreItem::link, "link");
+}
+
+void DeclareStoreUser(KStruct& type)
+{
+    KMemberList<TStoreUser>(type).Add(&TStoreUser::target, "target");
+}
+
 } // namespace
 
+K_IMPLEMENT_CLASS(TStoreItem, "Base", DeclareStoreItem)
+K_IMPLEMENT_CLASS(TStoreUser, "Base", DeclareStoreUser)
 K_IMPLEMENT_CLASS(TDefBase, "Base", DeclareDefBase)
 K_IMPLEMENT_CLASS(TDefChild, "Base", nullptr)
 K_IMPLEMENT_CLASS(TScrambled, "Base", DeclareScrambled)
@@ -244,6 +268,54 @@ TEST_F(KClassTest, DefaultReferencesResolveAfterEveryClassAndNoneKeepsTheSupersO
     DeleteObject(anchor, ClearReferences::Yes, RemoveFromPackage::No);
     DeleteObject(other, ClearReferences::No, RemoveFromPackage::No);
     EXPECT_EQ(DefaultValue<KObject*>(base, "ref"), anchor);    // default blocks are no objects
+}
+
+// A package file of the oldest version, whose objects store no values.
+std::string PackageOfEmptyObjects(const std::vector<std::pair<std::string, std::string>>& objects)
+{
+    std::string index, data;
+    auto u16 = [](std::string& out, uint32_t n) { out.push_back(char(n)), out.push_back(char(n >> 8)); };
+    auto u32 = [&](std::string& out, uint32_t n) { u16(out, n & 0xFFFF), u16(out, n >> 16); };
+    auto text = [&](std::string& out, const std::string& t) { u16(out, uint32_t(t.size())), out += t; };
+    std::string header;
+    text(header, "ZENTHOR PACKAGE VER 1.0");
+    size_t indexSize = 4;
+    for (const auto& [name, cls] : objects)
+        indexSize += 2 + name.size() + 2 + cls.size() + 8;
+    u32(index, uint32_t(objects.size()));
+    for (const auto& [name, cls] : objects) {
+        text(index, name);
+        text(index, cls);
+        u32(index, uint32_t(header.size() + indexSize + data.size()));
+        u32(index, 2);
+        u16(data, 0);
+    }
+    return header + index + data;
+}
+
+TEST_F(KClassTest, DefaultReferencesIntoAClosedPackageResolveAfterEveryClass)
+{
+    folder.Write("pkgs/store", PackageOfEmptyObjects({ { "store.b", "TStoreItem" }, { "store.c", "TStoreItem" } }));
+    KString oldRoot = PkgRootDir;
+    PkgRootDir = folder.Path("pkgs").c_str();
+    WriteClassFile("TStoreUser", { "target=store.b" });
+    WriteClassFile("TStoreItem", { "link=store.c" });
+    TStoreItem::StaticClass();
+    TStoreUser::StaticClass();
+    FinishClassRegistry();
+
+    KObject* b = ObjectMap.FindValue("store.b");
+    KObject* c = ObjectMap.FindValue("store.c");
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(DefaultValue<KObject*>(TStoreUser::StaticClass(), "target"), b);
+    EXPECT_EQ(DefaultValue<KObject*>(TStoreItem::StaticClass(), "link"), c);
+    // Loaded while the defaults still held placeholders.
+    EXPECT_EQ(static_cast<TStoreItem*>(b)->link, c);
+    EXPECT_EQ(static_cast<TStoreItem*>(c)->link, c);
+
+    ClosePackage(FindPackageByName("store"));
+    PkgRootDir = oldRoot;
 }
 
 TEST_F(KClassTest, ClassReferencesFromTextStayWithinTheirBase)

@@ -8,11 +8,34 @@
 #include "KParse.h"
 #include "PropertyTestTypes.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+// Counts its PostLoad calls.
+class TestLoaded : public KObject {
+    K_CLASS(TestLoaded, KObject)
+    int32_t value { 0 };
+    void PostLoad() override { ++postLoads; }
+    static int postLoads;
+};
+
+int TestLoaded::postLoads = 0;
+
+namespace {
+
+void DeclareLoaded(KStruct& type)
+{
+    KMemberList<TestLoaded>(type).Add(&TestLoaded::value, "value");
+}
+
+} // namespace
+
+K_IMPLEMENT_CLASS(TestLoaded, "Base", DeclareLoaded)
 
 namespace {
 
@@ -23,6 +46,7 @@ protected:
         InitNames();
         TestThing::StaticClass();
         TestOther::StaticClass();
+        TestLoaded::StaticClass();
         FinishClassRegistry();
     }
 
@@ -122,6 +146,42 @@ TEST_F(KObjectManagerTest, UnnamedObjectsCountUpAndSkipNamesHeldOnlyByTheIndex)
     KArray<KObject*> loaded;
     lvl->GetObjects(loaded);
     EXPECT_EQ(loaded.Count(), 2);   // the unloaded entry is not listed
+}
+
+TEST_F(KObjectManagerTest, FindingAnObjectOfAClosedPackageLoadsOnlyThatObject)
+{
+    TempFolder folder;
+    KString oldRoot = PkgRootDir;
+    PkgRootDir = folder.Path().c_str();
+    KPackage* store = CreatePackage("Store", "");
+    ASSERT_NE(store, nullptr);
+    EXPECT_STREQ(store->name.Text(), "store");
+    for (const char* name : { "a", "b" }) {
+        auto* object = static_cast<TestLoaded*>(CreateObject(&TestLoaded::StaticClass(), name, nullptr, store));
+        object->value = name[0];
+    }
+    store->Save();
+    ClosePackage(store);
+    EXPECT_EQ(ObjectMap.FindValue("store.a"), nullptr);
+
+    TestLoaded::postLoads = 0;
+    auto* a = Cast<TestLoaded>(FindObjectByPath("store.a"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->value, 'a');
+    EXPECT_EQ(TestLoaded::postLoads, 1);
+    store = FindPackageByName("STORE");
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(a->package, store);
+    EXPECT_TRUE(store->HasObject("store.b"));
+    EXPECT_EQ(ObjectMap.FindValue("store.b"), nullptr);
+    EXPECT_EQ(FindObjectByPath("store.a"), a);
+    EXPECT_EQ(TestLoaded::postLoads, 1);
+    EXPECT_EQ(FindObjectByPath("store.missing"), nullptr);
+    EXPECT_EQ(FindObjectByPath("nowhere.a"), nullptr);
+    EXPECT_EQ(FindPackageByName("nowhere"), nullptr);
+
+    ClosePackage(store);
+    PkgRootDir = oldRoot;
 }
 
 TEST_F(KObjectManagerTest, PackagesAreFoundInAnyCaseButObjectNamesAreCaseSensitive)
