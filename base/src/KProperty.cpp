@@ -174,12 +174,18 @@ void KNameProperty::ToText(const void* data, KString& out) const
 
 void KNameProperty::Serialize(KArchive& archive, void* data) const
 {
+    ArchiveName(archive, ValueAt<KName>(data));
+}
+
+KArchive& ArchiveName(KArchive& archive, KName& name)
+{
     KString text;
     if (!archive.IsLoading())
-        text = ValueAt<KName>(data).Text();
+        text = name.Text();
     ArchiveString(archive, text);
     if (archive.IsLoading())
-        ValueAt<KName>(data) = KName::FromText(text.Text());
+        name = KName::FromText(text.Text());
+    return archive;
 }
 
 // ---------------------------------------------------------------------------
