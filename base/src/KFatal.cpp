@@ -1,0 +1,77 @@
+// FatalError, RaiseErrorf and the report stage after a crash. The stage
+// runs in a fresh copy of the program started by the crash handler (see
+// PlatCrash.h), with the values the crashed process stored.
+#include "KFatal.h"
+
+#include "KLog.h"
+#include "PlatCrash.h"
+#include "PlatDialogs.h"
+#include "PlatProcess.h"
+
+#include <cstdarg>
+#include <string>
+
+namespace {
+
+constexpr size_t kDescriptionLimit = 255;
+constexpr const char* kDefaultErrorText =
+    "Talvor application's Exception process gather a exception dump here! Click bugReport to send dump!";
+
+thread_local bool tRaising = false;
+
+// "BugReportDialogProc": what the closed dialog's command asks for.
+void BugReportDialogProc(const plat::BugReportAnswer& answer, int32_t dumpResult)
+{
+    if (answer.button == plat::BugReportAnswer::Button::ReportBugs)
+        UploadCrashDump(answer.description.substr(0, kDescriptionLimit).c_str(), dumpResult);
+}
+
+[[noreturn]] void RaiseStoredError(const char* text)
+{
+    plat::SetCrashValue("ErrorText", text);
+    // The log may raise an error of its own while writing this one.
+    if (!tRaising) {
+        tRaising = true;
+        LogLine("%s", text);
+    }
+    InstallCrashHandler();
+    plat::RaiseBreakpoint();
+    // A debugger let the trap pass: report without a dump, then end.
+    plat::RunReportStageNow(0);
+    plat::ExitProcessNow(1);
+}
+
+// Installed before main so that crashes during start-up are caught too.
+const bool gInstalledAtStart = (InstallCrashHandler(), true);
+
+} // namespace
+
+void FatalError(const char* text)
+{
+    RaiseStoredError(text ? text : "");
+}
+
+void RaiseErrorf(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const char* text = FormatScratchV(format, arguments);
+    va_end(arguments);
+    RaiseStoredError(text);
+}
+
+void InstallCrashHandler()
+{
+    plat::InstallCrashHandler();
+}
+
+// The last steps of "CrashExceptionFilter" after the dump: the default text,
+// the dialog and its command. The process ends when this returns.
+void RunCrashReportStage(int32_t dumpResult)
+{
+    std::string text = plat::CrashValue("ErrorText");
+    if (text.empty())
+        text = kDefaultErrorText;
+    plat::BugReportAnswer answer = plat::Dialogs().ShowBugReport(text.c_str());
+    BugReportDialogProc(answer, dumpResult);
+}
