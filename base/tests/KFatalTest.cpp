@@ -1,5 +1,7 @@
 #include "KFatal.h"
 
+#include "KPlatform.h"
+
 #include "PlatClock.h"
 #include "PlatCrash.h"
 #include "PlatCrashUpload.h"
@@ -253,4 +255,35 @@ TEST_F(CrashTest, ReportBugsSendsTheDumpToTheCrashServer)
     EXPECT_EQ(server.storedName.rfind("p7TT", 0), 0u) << server.storedName;
     EXPECT_THAT(server.storedName, HasSubstr("(it froze=0)Ver"));
     EXPECT_EQ(server.storedBytes, Dump());
+}
+
+namespace {
+
+// Deep enough to overflow any thread stack; the array keeps each frame large
+// and the addition after the call keeps it from becoming a loop.
+int Recurse(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = char(depth);
+    return depth > 1000000000 ? 0 : Recurse(depth + 1) + frame[0];
+}
+
+uint32_t OverflowTheStack(void*)
+{
+    return uint32_t(Recurse(0));
+}
+
+} // namespace
+
+TEST_F(CrashTest, StackOverflowOnAStartedThreadIsReported)
+{
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            StartThread(OverflowTheStack, nullptr);
+            for (;;)
+                SleepSeconds(1.0f);
+        },
+        ::testing::ExitedWithCode(1), HasSubstr("Bug report: Talvor application's Exception"));
+    EXPECT_EQ(Dump().rfind("TalvorCrash 1\nsignal 11 ", 0), 0u);
 }
