@@ -2,6 +2,7 @@
 
 #include "KConfig.h"
 #include "KEngine.h"
+#include "KFatal.h"
 #include "KLog.h"
 #include "KMath.h"
 #include "KName.h"
@@ -10,11 +11,33 @@
 #include "KWorker.h"
 #include "SplashScreen.h"
 
+namespace {
+
+// The crash server and the unattended answer of the bug report come from the
+// main configuration's section CrashReport; without them nothing is sent.
+void ApplyCrashReportSettings()
+{
+    KString server, user, password, answer, description;
+    int32_t port = 21;
+    GetConfigString("CrashReport", "Server", server);
+    GetConfigInt("CrashReport", "Port", port);
+    GetConfigString("CrashReport", "User", user);
+    GetConfigString("CrashReport", "Password", password);
+    SetCrashUploadSettings(server.Text(), port, user.Text(), password.Text());
+    if (GetConfigString("CrashReport", "UnattendedAnswer", answer) && answer == "report") {
+        GetConfigString("CrashReport", "Description", description);
+        SetBugReportResponse(true, description.Text());
+    }
+}
+
+} // namespace
+
 void InitBaseFramework(void* instance, const char* mainConfigPath)
 {
     ReportStartupStatus("Initializing base framework.", 0.0f);
     InitNames();
     LoadMainConfig(mainConfigPath);
+    ApplyCrashReportSettings();
     OpenLogFile();
     InitMathTables();
     ReportStartupStatus("Initializing system.", 0.1f);
