@@ -1,8 +1,11 @@
 #include "KFatal.h"
 
+#include "KPlatform.h"
+
 #include "PlatClock.h"
 #include "PlatCrash.h"
 #include "PlatCrashUpload.h"
+#include "../../platform/tests/FakeFtpServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,12 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testftp::FakeFtpServer;
 
 namespace {
 
@@ -77,8 +82,9 @@ TEST_F(CrashTest, BadAccessOnAnotherThreadShowsTheDefaultText)
         {
             EnterFolder();
             std::thread worker([] {
-                volatile int* nowhere = nullptr;
-                *nowhere = 1;
+                // A page nobody may touch, so that the sanitizers see a plain store.
+                void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                *static_cast<volatile int*>(page) = 1;
             });
             worker.join();
         },
@@ -226,4 +232,58 @@ TEST_F(RemoteNameTest, UploadGoesToTheConfiguredServer)
 
     fs::current_path(previous);
     fs::remove_all(folder);
+}
+
+TEST_F(CrashTest, ReportBugsSendsTheDumpToTheCrashServer)
+{
+    unsetenv("ftp_proxy");
+    unsetenv("all_proxy");
+    FakeFtpServer server;
+    server.Start();
+    int port = server.Port();
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            SetCrashReportTag("p/7");
+            SetCrashUploadSettings("127.0.0.1", port, "crash", "s3cret");
+            SetBugReportResponse(true, "it froze");
+            FatalError("boom");
+        },
+        ::testing::ExitedWithCode(1), AllOf(HasSubstr("Sending crash dump as \"p7TT"), Not(HasSubstr("s3cret"))));
+    EXPECT_EQ(server.user, "crash");
+    EXPECT_EQ(server.password, "s3cret");
+    EXPECT_EQ(server.storedName.rfind("p7TT", 0), 0u) << server.storedName;
+    EXPECT_THAT(server.storedName, HasSubstr("(it froze=0)Ver"));
+    EXPECT_EQ(server.storedBytes, Dump());
+}
+
+namespace {
+
+// Deep enough to overflow any thread stack; the array keeps each frame large
+// and the addition after the call keeps it from becoming a loop.
+int Recurse(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = char(depth);
+    return depth > 1000000000 ? 0 : Recurse(depth + 1) + frame[0];
+}
+
+uint32_t OverflowTheStack(void*)
+{
+    return uint32_t(Recurse(0));
+}
+
+} // namespace
+
+TEST_F(CrashTest, StackOverflowOnAStartedThreadIsReported)
+{
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            StartThread(OverflowTheStack, nullptr);
+            for (;;)
+                SleepSeconds(1.0f);
+        },
+        ::testing::ExitedWithCode(1), HasSubstr("Bug report: Talvor application's Exception"));
+    EXPECT_EQ(Dump().rfind("TalvorCrash 1\nsignal 11 ", 0), 0u);
 }
