@@ -4,6 +4,7 @@
 #include "KConfig.h"
 #include "KObject.h"
 #include "KObjectManager.h"
+#include "KParse.h"
 
 KClass* ClassRegistrationList = nullptr;
 KMap<KString, KClass*> ClassMap;
@@ -264,4 +265,22 @@ KArchive& ArchiveClass(KArchive& archive, KClass*& theClass)
     if (archive.IsLoading())
         theClass = FindClassByName(text.Text());
     return archive;
+}
+
+bool ParseClass(const char** cursor, KClass*& cls)
+{
+    KString token;
+    if (!ParseToken(cursor, token))
+        return false;
+    cls = FindClassByName(token.Text());
+    return cls != nullptr;
+}
+
+bool GetConfigClass(const char* section, const char* key, KClass*& cls, const char* path)
+{
+    KString name;
+    if (!GetConfigString(section, key, name, path))
+        return false;
+    cls = FindClassByName(name.Text());
+    return cls != nullptr;
 }

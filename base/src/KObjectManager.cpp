@@ -7,6 +7,7 @@
 #include "KMemory.h"
 #include "KObject.h"
 #include "KPackage.h"
+#include "KParse.h"
 
 #include <cctype>
 #include <cstring>
@@ -199,4 +200,13 @@ KArchive& ArchiveObject(KArchive& archive, KObject*& object)
     if (archive.IsLoading())
         object = text.Equals("none") ? nullptr : FindObjectByPath(text.Text());
     return archive;
+}
+
+bool ParseObject(const char** cursor, KObject*& object)
+{
+    KString token;
+    if (!ParseToken(cursor, token))
+        return false;
+    object = FindObjectByPath(token.Text());
+    return object != nullptr;
 }
