@@ -29,15 +29,21 @@ TEST(KClassTable, CountsClassesPerPackage)
 
 TEST(KClassTable, PackagesFollowInRegistrationOrder)
 {
-    // Runs of one package, as they follow one another.
+    // Runs of one package with their lengths, as they follow one another.
     std::string runs;
     const char* previous = "";
+    int length = 0;
     for (const KClassTableEntry& entry : ClassTable()) {
-        if (std::strcmp(entry.package, previous) != 0)
-            runs += std::string(runs.empty() ? "" : " ") + entry.package;
-        previous = entry.package;
+        if (std::strcmp(entry.package, previous) != 0) {
+            if (length)
+                runs += std::string(previous) + ":" + std::to_string(length) + " ";
+            previous = entry.package;
+            length = 0;
+        }
+        ++length;
     }
-    EXPECT_EQ(runs, "D3D9RDev Base Zenthor GAME WinClient MSSDev D3D9RDev KUI");
+    runs += std::string(previous) + ":" + std::to_string(length);
+    EXPECT_EQ(runs, "D3D9RDev:75 Base:1 Zenthor:36 GAME:20 WinClient:1 MSSDev:1 D3D9RDev:1 KUI:46");
     EXPECT_STREQ(ClassTable().front().name, "KEditorState");
     EXPECT_STREQ(ClassTable().back().name, "KWindowOpenFile");
 }
