@@ -14,6 +14,8 @@
 // short-lived text. A buffer stays intact while 255 further buffers are taken
 // by any thread; copy a result into a KString when it must live longer.
 
+#include "KRelocatable.h"
+
 #include <cstdarg>
 #include <cstdint>
 
@@ -92,6 +94,8 @@ private:
     char* m_end { nullptr };
     char* m_limit { nullptr };
 };
+
+K_RELOCATABLE(KString);
 
 // strcmp order of two texts as unsigned bytes: -1, 0 or 1.
 int StrCompare(const char* first, const char* second);
