@@ -11,37 +11,19 @@
 // says is refused like a bad header, and the size of the result is checked
 // against the file before anything is allocated.
 
+#include "KArray.h"
 #include "KTextureFormat.h"
 
 #include <cstddef>
 #include <cstdint>
 
-// A decoded image. Owns its pixels; moves, never copies.
-class KDecodedImage {
-public:
-    KDecodedImage() = default;
-    KDecodedImage(KDecodedImage&& other) noexcept;
-    KDecodedImage& operator=(KDecodedImage&& other) noexcept;
-    KDecodedImage(const KDecodedImage&) = delete;
-    KDecodedImage& operator=(const KDecodedImage&) = delete;
-    ~KDecodedImage();
-
-    const uint8_t* Pixels() const { return m_pixels; }
-    int32_t PixelBytes() const { return m_pixelBytes; }
-
-    // Frees the pixels, then allocates count zeroed bytes; false when the
-    // allocation fails.
-    [[nodiscard]] bool AllocatePixels(int32_t count);
-    uint8_t* MutablePixels() { return m_pixels; }
-
-    ETextureFormat format { TF_RGBA8 };
-    int32_t width { 0 };
+// A decoded image: the result of DecodeImageBytes.
+struct KDecodedImage {
+    KArray<uint8_t> pixels;              // exactly as the texture's data file holds them
+    ETextureFormat format { TF_RGBA8 };  // TF_RGBA8 for BMP and TGA, a DXT format for DDS
+    int32_t width { 0 };                 // texels
     int32_t height { 0 };
-    int32_t mipCount { 0 };
-
-private:
-    uint8_t* m_pixels { nullptr };
-    int32_t m_pixelBytes { 0 };
+    int32_t mipCount { 0 };              // 1 for BMP and TGA; a DDS's count, 1 for its 0
 };
 
 // Decodes one image file held in memory; path serves only for its extension

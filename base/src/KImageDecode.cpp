@@ -37,13 +37,16 @@ bool Multiply(uint64_t first, uint64_t second, uint64_t& product)
     return !__builtin_mul_overflow(first, second, &product);
 }
 
-// Allocates width x height texels of four bytes when that fits the limit.
+// Sizes the pixels to width x height texels of four bytes, zeroed, when that
+// fits the limit.
 bool AllocateTexels(KDecodedImage& image, uint64_t width, uint64_t height)
 {
     uint64_t texels = 0;
     if (!Multiply(width, height, texels) || texels > kMaxPixelBytes / 4)
         return false;
-    return image.AllocatePixels(int32_t(texels * 4));
+    image.pixels.Destroy();
+    image.pixels.InsertNExact(0, nullptr, int32_t(texels * 4));
+    return true;
 }
 
 bool DecodeBmp(const uint8_t* file, size_t fileSize, KDecodedImage& image)
@@ -66,11 +69,11 @@ bool DecodeBmp(const uint8_t* file, size_t fileSize, KDecodedImage& image)
         return false;
     image.width = width;
     image.height = height;
-    if (image.PixelBytes() == 0)
+    if (image.pixels.IsEmpty())
         return true;
 
     // The file's rows run from the bottom of the picture up.
-    uint8_t* out = image.MutablePixels();
+    uint8_t* out = image.pixels.Data();
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* source = file + dataOffset + uint64_t(row) * rowBytes;
         uint8_t* target = out + (uint64_t(height - 1 - row) * uint64_t(width) * 4);
@@ -144,10 +147,10 @@ bool DecodeTga(const uint8_t* file, size_t fileSize, KDecodedImage& image)
         return false;
     image.width = int32_t(width);
     image.height = int32_t(height);
-    if (image.PixelBytes() == 0)
+    if (image.pixels.IsEmpty())
         return true;
 
-    uint8_t* out = image.MutablePixels();
+    uint8_t* out = image.pixels.Data();
     if (type == 10)
         return WalkTgaPackets(data, dataSize, width, height, out);
     for (uint64_t row = 0; row < height; ++row)
@@ -190,61 +193,14 @@ bool DecodeDds(const uint8_t* file, size_t fileSize, KDecodedImage& image)
         width = (width + 1) / 2;
         height = (height + 1) / 2;
     }
-    if (total > kMaxPixelBytes || !image.AllocatePixels(int32_t(total)))
+    if (total > kMaxPixelBytes)
         return false;
-    MemCopy(image.MutablePixels(), file + 128, total);
+    image.pixels.Destroy();
+    image.pixels.InsertNExact(0, file + 128, int32_t(total));
     return true;
 }
 
 } // namespace
-
-KDecodedImage::KDecodedImage(KDecodedImage&& other) noexcept
-    : format(other.format)
-    , width(other.width)
-    , height(other.height)
-    , mipCount(other.mipCount)
-    , m_pixels(other.m_pixels)
-    , m_pixelBytes(other.m_pixelBytes)
-{
-    other.m_pixels = nullptr;
-    other.m_pixelBytes = 0;
-}
-
-KDecodedImage& KDecodedImage::operator=(KDecodedImage&& other) noexcept
-{
-    if (this != &other) {
-        KFree(m_pixels);
-        format = other.format;
-        width = other.width;
-        height = other.height;
-        mipCount = other.mipCount;
-        m_pixels = other.m_pixels;
-        m_pixelBytes = other.m_pixelBytes;
-        other.m_pixels = nullptr;
-        other.m_pixelBytes = 0;
-    }
-    return *this;
-}
-
-KDecodedImage::~KDecodedImage()
-{
-    KFree(m_pixels);
-}
-
-bool KDecodedImage::AllocatePixels(int32_t count)
-{
-    KFree(m_pixels);
-    m_pixels = nullptr;
-    m_pixelBytes = 0;
-    if (count <= 0)
-        return count == 0;
-    m_pixels = static_cast<uint8_t*>(K_MALLOC(size_t(count)));
-    if (!m_pixels)
-        return false;
-    KMemSet(m_pixels, 0, size_t(count));
-    m_pixelBytes = count;
-    return true;
-}
 
 int64_t DxtLevelBytes(ETextureFormat format, int64_t width, int64_t height)
 {

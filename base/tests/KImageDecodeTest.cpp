@@ -96,7 +96,7 @@ bool Decode(const Bytes& file, const char* path, KDecodedImage& image, size_t si
 
 Bytes PixelsOf(const KDecodedImage& image)
 {
-    return Bytes(image.Pixels(), image.Pixels() + image.PixelBytes());
+    return Bytes(image.pixels.begin(), image.pixels.end());
 }
 
 const Rgb kBlack { 0, 0, 0 };
@@ -353,7 +353,7 @@ TEST(KImageDecode, HugeSizesAreRefusedBeforeAllocating)
     for (const Case& c : cases) {
         KDecodedImage image;
         EXPECT_FALSE(Decode(c.file, c.path, image)) << c.what;
-        EXPECT_EQ(image.PixelBytes(), 0) << c.what;
+        EXPECT_EQ(image.pixels.Count(), 0) << c.what;
     }
 }
 
@@ -363,10 +363,10 @@ TEST(KImageDecode, EmptyImagesDecodeToNoPixels)
     Bytes bmp = MakeBmp(0, 0, {});
     Put32(bmp, 22, 0x7FFFFFFF);   // rows of no bytes
     ASSERT_TRUE(Decode(bmp, "a.bmp", image));
-    EXPECT_EQ(image.PixelBytes(), 0);
+    EXPECT_EQ(image.pixels.Count(), 0);
     EXPECT_TRUE(IsPowerOfTwo(image.width));
     ASSERT_TRUE(Decode(MakeTgaHeader(10, 0, 9), "a.tga", image));
-    EXPECT_EQ(image.PixelBytes(), 0);
+    EXPECT_EQ(image.pixels.Count(), 0);
 }
 
 TEST(KImageDecode, FileExtensionTakesTheTextBehindTheLastPoint)
