@@ -38,7 +38,11 @@ public:
     // InitCount: count default-constructed elements (numbers and pointers 0).
     explicit KArray(int32_t count) { InsertN(0, nullptr, count); }
     // CopyConstruct: a deep copy; the block is other's count + 3, none when empty.
-    KArray(const KArray& other) { InsertN(0, other.m_begin, other.Count()); }
+    KArray(const KArray& other)
+    {
+        static_assert(std::is_copy_constructible_v<T>, "KArray: the element type cannot be copied");
+        InsertN(0, other.m_begin, other.Count());
+    }
     KArray(KArray&& other) noexcept;
     ~KArray() { Destroy(); }
     KArray& operator=(const KArray& other) { return Assign(other); }
@@ -175,6 +179,7 @@ T* KArray<T>::InsertOne(int32_t index, const T* source)
 template <typename T>
 T* KArray<T>::Push(const T& element)
 {
+    static_assert(std::is_copy_constructible_v<T>, "KArray: the element type cannot be copied");
     if (m_end < m_limit) {
         ConstructRange(m_end, &element, 1);
         ++m_end;
@@ -217,6 +222,7 @@ void KArray<T>::Destroy()
 template <typename T>
 KArray<T>& KArray<T>::Assign(const KArray& other)
 {
+    static_assert(std::is_copy_constructible_v<T>, "KArray: the element type cannot be copied");
     if (this == &other)
         return *this;
     Empty();
@@ -240,17 +246,18 @@ void KArray<T>::ConstructRange(T* destination, const T* source, int32_t n)
 {
     if (n <= 0)
         return;
-    if constexpr (std::is_trivially_copyable_v<T>) {
-        if (source) {
-            std::memcpy(static_cast<void*>(destination), source, size_t(n) * sizeof(T));
-            return;
-        }
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        if (source)
-            new (destination + i) T(source[i]);
-        else
+    if (!source) {
+        for (int32_t i = 0; i < n; ++i)
             new (destination + i) T();
+    } else if constexpr (std::is_trivially_copyable_v<T>) {
+        std::memcpy(static_cast<void*>(destination), source, size_t(n) * sizeof(T));
+    } else if constexpr (std::is_copy_constructible_v<T>) {
+        for (int32_t i = 0; i < n; ++i)
+            new (destination + i) T(source[i]);
+    } else {
+        // Arrays of uncopyable elements (maps) only default-construct; the
+        // copying operations refuse them at compile time.
+        FatalError("KArray: copy of an element type that cannot be copied.");
     }
 }
 

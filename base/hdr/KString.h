@@ -67,6 +67,8 @@ public:
     KString operator+(const char* text) const { return Concat(text); }
     // Splits around the first (or last) match; false and outputs untouched when absent.
     bool SplitAt(const char* pattern, KString* before, KString* after, bool backward = false) const;
+    // A copy without leading (left) and/or trailing (right) blanks: spaces and tabs.
+    KString Trim(bool trimLeft, bool trimRight) const;
 
     // Comparisons, bytewise and unsigned in strcmp order.
     bool Equals(const char* text) const;

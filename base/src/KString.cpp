@@ -247,6 +247,20 @@ bool KString::SplitAt(const char* pattern, KString* before, KString* after, bool
     return true;
 }
 
+KString KString::Trim(bool trimLeft, bool trimRight) const
+{
+    auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    const char* first = Text();
+    const char* last = first + Length();    // one past the last kept byte
+    if (trimLeft)
+        while (first < last && isBlank(*first))
+            ++first;
+    if (trimRight)
+        while (last > first && isBlank(last[-1]))
+            --last;
+    return KString(first, int32_t(last - first));
+}
+
 bool KString::Equals(const char* text) const
 {
     return StrCompare(Text(), text) == 0;

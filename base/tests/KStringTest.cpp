@@ -205,3 +205,20 @@ TEST(ScratchRing, LongResultIsCutAt1023Bytes)
     KString::Format(s, "%s", big.c_str());
     EXPECT_EQ(s.Length(), 1023);
 }
+
+TEST(KStringTrim, RemovesBlanksOnTheChosenSides)
+{
+    struct Case {
+        const char* text;
+        bool left;
+        bool right;
+        const char* result;
+    } cases[] = {
+        { " \tab c\t ", true, true, "ab c" }, { " \tab c\t ", true, false, "ab c\t " },
+        { " \tab c\t ", false, true, " \tab c" }, { " \tab c\t ", false, false, " \tab c\t " },
+        { " \t ", true, true, "" },           { " \t ", false, true, "" },
+        { "", true, true, "" },               { "\r\nx\n", true, true, "\r\nx\n" },
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(KString(c.text).Trim(c.left, c.right).Text(), c.result) << c.text;
+}

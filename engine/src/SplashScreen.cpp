@@ -1,6 +1,7 @@
 #include "SplashScreen.h"
 
-#include <cstdio>
+#include "KFileHelpers.h"
+
 #include <cstring>
 #include <vector>
 
@@ -14,28 +15,15 @@ GdiBitmap::~GdiBitmap()
 
 namespace {
 
-uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t offset)
+uint32_t ReadU32(const KArray<uint8_t>& bytes, size_t offset)
 {
     return uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 | uint32_t(bytes[offset + 2]) << 16
         | uint32_t(bytes[offset + 3]) << 24;
 }
 
-uint16_t ReadU16(const std::vector<uint8_t>& bytes, size_t offset)
+uint16_t ReadU16(const KArray<uint8_t>& bytes, size_t offset)
 {
     return uint16_t(bytes[offset] | bytes[offset + 1] << 8);
-}
-
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes)
-{
-    FILE* file = fopen(path, "rb");
-    if (!file)
-        return false;
-    uint8_t chunk[65536];
-    size_t count;
-    while ((count = fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + count);
-    fclose(file);
-    return true;
 }
 
 constexpr size_t kFileHeaderSize = 14;
@@ -45,11 +33,12 @@ constexpr size_t kInfoHeaderSize = 40;
 
 bool LoadBitmapFile(const char* path, GdiBitmap& bitmap)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes))
+    KArray<uint8_t> bytes;
+    if (!LoadFileBytes(path, bytes, false))
         return false;
+    size_t size = size_t(bytes.Count());
     // Every offset the headers give is checked against the file before use.
-    if (bytes.size() < kFileHeaderSize + kInfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M')
+    if (size < kFileHeaderSize + kInfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M')
         return false;
     uint32_t pixelOffset = ReadU32(bytes, 10);
     uint32_t infoSize = ReadU32(bytes, 14);
@@ -67,7 +56,7 @@ bool LoadBitmapFile(const char* path, GdiBitmap& bitmap)
     bool bottomUp = height > 0;
     int32_t rows = bottomUp ? height : -height;
     size_t stride = (size_t(width) * bitsPerPixel / 8 + 3) & ~size_t(3);
-    if (pixelOffset > bytes.size() || stride * size_t(rows) > bytes.size() - pixelOffset)
+    if (pixelOffset > size || stride * size_t(rows) > size - pixelOffset)
         return false;
 
     std::vector<uint32_t> palette;
@@ -75,7 +64,7 @@ bool LoadBitmapFile(const char* path, GdiBitmap& bitmap)
         if (paletteCount == 0 || paletteCount > 256)
             paletteCount = 256;
         size_t paletteStart = kFileHeaderSize + infoSize;
-        if (paletteStart > bytes.size() || paletteCount * 4 > bytes.size() - paletteStart)
+        if (paletteStart > size || paletteCount * 4 > size - paletteStart)
             return false;
         for (uint32_t i = 0; i < paletteCount; ++i)
             palette.push_back(ReadU32(bytes, paletteStart + i * 4) | 0xFF000000u);
@@ -84,7 +73,7 @@ bool LoadBitmapFile(const char* path, GdiBitmap& bitmap)
 
     std::vector<uint32_t> pixels(size_t(width) * size_t(rows));
     for (int32_t row = 0; row < rows; ++row) {
-        const uint8_t* source = bytes.data() + pixelOffset + stride * size_t(row);
+        const uint8_t* source = bytes.Data() + pixelOffset + stride * size_t(row);
         int32_t targetRow = bottomUp ? rows - 1 - row : row;
         uint32_t* target = pixels.data() + size_t(targetRow) * size_t(width);
         for (int32_t x = 0; x < width; ++x) {

@@ -7,8 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -48,13 +50,23 @@ public:
 
 CountingController gController;
 
+// The main configuration the base start-up insists on; returns its path.
+std::string WriteMainConfig(const std::filesystem::path& folder, const std::string& name)
+{
+    std::filesystem::path path = folder / name;
+    std::ofstream(path, std::ios::binary) << "[Zenthor]\r\nEngine=Zenthor.KEngine\r\n";
+    return path.string();
+}
+
 } // namespace
 
 TEST(Startup, ReportsThreeStepsInOrderBeforeTheEngine)
 {
     RecordingSplash splash;
     splash.Show(nullptr, "no-such-logo.bmp");
-    InitBaseFramework(nullptr, nullptr);
+    std::string config = WriteMainConfig(std::filesystem::temp_directory_path(),
+                                         "talvor-startup-" + std::to_string(getpid()) + ".ini");
+    InitBaseFramework(nullptr, config.c_str());
     SetControllerFactory([]() -> KController* { return &gController; });
     (void)LoadEngineClass(false);
     ShutdownBaseFramework();
@@ -64,6 +76,7 @@ TEST(Startup, ReportsThreeStepsInOrderBeforeTheEngine)
     };
     EXPECT_EQ(gEvents, expected);
     TheSplash = nullptr;
+    std::filesystem::remove(config);
 }
 
 TEST(Startup, QuitBeforeRunEngineEndsLoopBeforeFirstPass)
@@ -96,6 +109,7 @@ TEST(Startup, NormalRunExitsControllerAndReturnsZero)
 {
     auto folder = std::filesystem::temp_directory_path() / "talvor-startup-run";
     std::filesystem::create_directories(folder);
+    WriteMainConfig(folder, std::string(GetModuleBaseName()) + ".ini");
     EXPECT_EXIT(
         {
             std::filesystem::current_path(folder);   // no logo.bmp here

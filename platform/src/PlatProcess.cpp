@@ -1,10 +1,55 @@
 #include "PlatProcess.h"
 
+#include <atomic>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace plat {
 
 namespace {
 std::vector<std::string> gArguments;
+std::atomic<QuitPoster> gQuitPoster { nullptr };
+std::atomic<int32_t> gPostedQuits { 0 };
+
+std::unique_ptr<ShellLayer>& CurrentShell()
+{
+    static std::unique_ptr<ShellLayer> layer = std::make_unique<HeadlessShell>();
+    return layer;
 }
+
+bool IsExecutableFile(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, X_OK) == 0;
+}
+
+// Blank-separated words; double quotes group blanks into one word.
+void SplitParameters(const char* text, std::vector<std::string>& words)
+{
+    std::string word;
+    bool quoted = false, inWord = false;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if ((*c == ' ' || *c == '\t') && !quoted) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += *c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+}
+
+} // namespace
 
 void SetProgramArguments(int argc, char** argv)
 {
@@ -14,6 +59,67 @@ void SetProgramArguments(int argc, char** argv)
 const std::vector<std::string>& ProgramArguments()
 {
     return gArguments;
+}
+
+void SetQuitPoster(QuitPoster poster)
+{
+    gQuitPoster.store(poster);
+}
+
+void PostQuit()
+{
+    gPostedQuits.fetch_add(1);
+    if (QuitPoster poster = gQuitPoster.load())
+        poster();
+}
+
+int32_t PostedQuitCount()
+{
+    return gPostedQuits.load();
+}
+
+void ExitProcessNow(int32_t code)
+{
+    _exit(code);
+}
+
+ShellLayer& Shell()
+{
+    return *CurrentShell();
+}
+
+std::unique_ptr<ShellLayer> InstallShell(std::unique_ptr<ShellLayer> layer)
+{
+    if (!layer)
+        layer = std::make_unique<HeadlessShell>();
+    std::swap(layer, CurrentShell());
+    return layer;
+}
+
+std::vector<std::string> SpawnShell::ArgumentsFor(const char* file, const char* parameters)
+{
+    std::vector<std::string> arguments;
+    if (IsExecutableFile(file)) {
+        arguments.push_back(file);
+        SplitParameters(parameters, arguments);
+    } else {
+        arguments = { "xdg-open", file };
+    }
+    return arguments;
+}
+
+int32_t SpawnShell::Open(const char* file, const char* parameters)
+{
+    std::vector<std::string> arguments = ArgumentsFor(file, parameters);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child;
+    // The child is not waited for, as with the original; SIGCHLD stays default.
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return 2;   // the original's "file not found"
+    return 42;
 }
 
 } // namespace plat

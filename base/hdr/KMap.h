@@ -1,0 +1,422 @@
+#pragma once
+// KMap: the engine's hash map, keyed by KString or by an 8-, 16- or 32-bit
+// integer, holding one value of type V under each key.
+//
+// Buckets are a KArray of chain heads whose count B is a power of two; a key's
+// bucket is its hash AND (B - 1). Nodes are singly linked, allocated one per
+// key, and a new node becomes the head of its chain, so a chain lists its
+// nodes newest first and a lookup finds the newest of equal keys.
+//
+// Sizing: a map starts with 8 buckets. Inserting through FindOrAdd, Set or
+// AddGrow doubles B when count > 2*B + 8; Remove and RemoveAllShrink halve it
+// while B > 2*count + 8, never below 8. Clear returns to 8 buckets. Lookups
+// never resize. The object map is built with 16384 buckets and uses only Add,
+// RemoveAll and ClearNodes, which never resize.
+//
+// Iteration runs over the buckets in ascending index and each chain from its
+// head. Any insertion or removal invalidates iterators.
+//
+// The map owns its nodes and each node its key and value: destroying a node
+// runs their destructors, but a pointer value is simply dropped. A map is
+// never copied; it may be moved as raw bytes inside a KArray.
+
+#include "KArray.h"
+#include "KRelocatable.h"
+#include "KString.h"
+
+#include <concepts>
+#include <cstdint>
+#include <type_traits>
+
+// The hash of the maps and of the name table: h = h*16 + c with each byte c
+// taken as a signed 8-bit number, the top nibble folded into bits 4 to 7 after
+// every byte. Always below 0x10000000.
+uint32_t HashString(const char* text);
+
+// The hash of each key type.
+inline uint32_t KMapHash(const KString& key) { return HashString(key.Text()); }
+inline uint32_t KMapHash(const char* key) { return HashString(key); }
+// Integer keys of up to 32 bits: the key's own bits widened without sign.
+template <std::integral K>
+    requires(sizeof(K) <= 4)
+inline uint32_t KMapHash(K key)
+{
+    return uint32_t(std::make_unsigned_t<K>(key));
+}
+
+// Selects the object map's constructor.
+struct KObjectMapForm {};
+inline constexpr KObjectMapForm kObjectMapForm {};
+
+template <typename K, typename V>
+class KMap {
+public:
+    struct Node {
+        K key;
+        V value;
+        Node* next;
+    };
+    class Iterator;
+
+    static constexpr int32_t kMinBuckets = 8;
+    static constexpr int32_t kObjectMapBuckets = 16384;
+
+    // Creation
+    KMap() { m_buckets.InsertNExact(0, nullptr, kMinBuckets); }
+    // The object map: 16384 buckets that nothing ever resizes.
+    explicit KMap(KObjectMapForm) { m_buckets.InsertNExact(0, nullptr, kObjectMapBuckets); }
+    ~KMap();
+    KMap(const KMap&) = delete;
+    KMap& operator=(const KMap&) = delete;
+
+    int32_t Count() const { return m_count; }
+    int32_t BucketCount() const { return m_buckets.Count(); }
+
+    // Lookup. Keys compare as their type does: strings byte for byte and
+    // case-sensitively, an unallocated string being the empty text. KString
+    // maps also take a C text, which spares building a key.
+    // The value of the newest node with the key, null when absent.
+    V* Find(const K& key) { return FindIn(key); }
+    const V* Find(const K& key) const { return FindIn(key); }
+    V* Find(const char* key) requires std::same_as<K, KString> { return FindIn(key); }
+    const V* Find(const char* key) const requires std::same_as<K, KString> { return FindIn(key); }
+    // For number and pointer values: the value, 0 (null) when absent.
+    V FindValue(const K& key) const requires std::is_scalar_v<V> { return ValueOrDefault(FindIn(key)); }
+    V FindValue(const char* key) const requires(std::same_as<K, KString> && std::is_scalar_v<V>)
+    {
+        return ValueOrDefault(FindIn(key));
+    }
+    // A copy of the value, an empty one when absent.
+    V FindCopy(const K& key) const { return ValueOrDefault(FindIn(key)); }
+    V FindCopy(const char* key) const requires std::same_as<K, KString> { return ValueOrDefault(FindIn(key)); }
+
+    // Insertion
+    // The found value, or a new node with a default value (0, empty); may grow.
+    V& FindOrAdd(const K& key) { return FindOrAddAt(key); }
+    V& FindOrAdd(const char* key) requires std::same_as<K, KString> { return FindOrAddAt(key); }
+    // Assigns to the found value, or adds a node with a copy; may grow.
+    void Set(const K& key, const V& value) { SetAt(key, value); }
+    void Set(const char* key, const V& value) requires std::same_as<K, KString> { SetAt(key, value); }
+    // Always a new node with the value 0, even when the key is present; never
+    // resizes (object map).
+    V& Add(const K& key) { return Link(new Node { key, V(), nullptr })->value; }
+    // As Add, then may grow.
+    V& AddGrow(const K& key);
+
+    // Removal
+    // Destroys the newest node with the key, then may shrink. An absent key
+    // changes nothing.
+    void Remove(const K& key) { RemoveAt(key); }
+    void Remove(const char* key) requires std::same_as<K, KString> { RemoveAt(key); }
+    // Destroys every node with the key; never resizes (object map).
+    void RemoveAll(const K& key) { RemoveEvery(key); }
+    // As RemoveAll, then may shrink, even when no node had the key.
+    void RemoveAllShrink(const K& key);
+    // Destroys every node and returns to 8 empty buckets. An empty map is
+    // left exactly as it is.
+    void Clear();
+    // Destroys every node and keeps the bucket count (object map).
+    void ClearNodes();
+
+    // Relinks every node for n buckets (a power of two); nodes stay where
+    // they are.
+    void Rehash(int32_t n);
+    // The first non-empty bucket at or after start; -1 when none.
+    int32_t NextUsedBucket(int32_t start) const;
+
+    // Range-for over the nodes in iteration order: for (auto& node : map).
+    template <typename NodeType, typename MapType>
+    class NodeCursor;
+    NodeCursor<Node, KMap> begin() { return { this, NextUsedBucket(0) }; }
+    NodeCursor<Node, KMap> end() { return { this, -1 }; }
+    NodeCursor<const Node, const KMap> begin() const { return { this, NextUsedBucket(0) }; }
+    NodeCursor<const Node, const KMap> end() const { return { this, -1 }; }
+
+private:
+    template <typename Q>
+    Node** FindLink(const Q& key) const;
+    template <typename Q>
+    V* FindIn(const Q& key) const
+    {
+        Node** link = FindLink(key);
+        return *link ? &(*link)->value : nullptr;
+    }
+    static V ValueOrDefault(const V* value) { return value ? *value : V(); }
+    template <typename Q>
+    V& FindOrAddAt(const Q& key);
+    template <typename Q>
+    void SetAt(const Q& key, const V& value);
+    template <typename Q>
+    void RemoveAt(const Q& key);
+    void RemoveEvery(const K& key);
+    Node* Link(Node* node);
+    void Grow();
+    void Shrink();
+    void DeleteNodes();
+    Node** Bucket(uint32_t hash) const
+    {
+        return const_cast<Node**>(&m_buckets[int32_t(hash & uint32_t(BucketCount() - 1))]);
+    }
+
+    KArray<Node*> m_buckets;
+    int32_t m_count { 0 };
+};
+
+// A map holds no pointer into its own record: the nodes and the bucket
+// storage live on the heap.
+template <typename K, typename V>
+struct KRelocatable<KMap<K, V>> : std::true_type {};
+
+// KMap::Iterator: stands on a link, the bucket entry or previous node's next
+// that holds the current node. Invalid at the end; Value() is then null.
+//
+//     for (KMap<KString, int>::Iterator it(map); it.IsValid(); it.Next())
+//         Use(it.Key(), *it.Value());
+template <typename K, typename V>
+class KMap<K, V>::Iterator {
+public:
+    Iterator() = default;
+    explicit Iterator(KMap& map) { Begin(map); }
+
+    // Stands on the head of the first non-empty bucket, or at the end.
+    void Begin(KMap& map)
+    {
+        m_map = &map;
+        StandOnBucket(map.NextUsedBucket(0));
+    }
+    bool IsValid() const { return m_link && *m_link; }
+    // The successor in the chain, else the head of the next non-empty bucket.
+    void Next()
+    {
+        Node* node = *m_link;
+        if (node->next)
+            m_link = &node->next;
+        else
+            StandOnBucket(m_map->NextUsedBucket(m_bucket + 1));
+    }
+    // Only while valid.
+    const K& Key() const { return (*m_link)->key; }
+    V* Value() const { return IsValid() ? &(*m_link)->value : nullptr; }
+
+private:
+    void StandOnBucket(int32_t bucket)
+    {
+        m_bucket = bucket;
+        m_link = bucket < 0 ? nullptr : &m_map->m_buckets[bucket];
+    }
+
+    KMap* m_map { nullptr };
+    int32_t m_bucket { -1 };
+    Node** m_link { nullptr };
+};
+
+template <typename K, typename V>
+template <typename NodeType, typename MapType>
+class KMap<K, V>::NodeCursor {
+public:
+    NodeCursor(MapType* map, int32_t bucket)
+        : m_map(map)
+        , m_bucket(bucket)
+        , m_node(bucket < 0 ? nullptr : map->m_buckets[bucket])
+    {
+    }
+    NodeType& operator*() const { return *m_node; }
+    NodeType* operator->() const { return m_node; }
+    bool operator==(const NodeCursor& other) const { return m_node == other.m_node; }
+    NodeCursor& operator++()
+    {
+        m_node = m_node->next;
+        if (!m_node) {
+            m_bucket = m_map->NextUsedBucket(m_bucket + 1);
+            m_node = m_bucket < 0 ? nullptr : m_map->m_buckets[m_bucket];
+        }
+        return *this;
+    }
+
+private:
+    MapType* m_map;
+    int32_t m_bucket;
+    NodeType* m_node;
+};
+
+// ---------------------------------------------------------------------------
+
+template <typename K, typename V>
+KMap<K, V>::~KMap()
+{
+    DeleteNodes();
+    m_buckets.Destroy();
+}
+
+template <typename K, typename V>
+template <typename Q>
+typename KMap<K, V>::Node** KMap<K, V>::FindLink(const Q& key) const
+{
+    Node** link = Bucket(KMapHash(key));
+    while (*link && !((*link)->key == key))
+        link = &(*link)->next;
+    return link;
+}
+
+template <typename K, typename V>
+template <typename Q>
+V& KMap<K, V>::FindOrAddAt(const Q& key)
+{
+    if (Node* node = *FindLink(key))
+        return node->value;
+    V& value = Link(new Node { K(key), V(), nullptr })->value;
+    Grow();
+    return value;
+}
+
+template <typename K, typename V>
+template <typename Q>
+void KMap<K, V>::SetAt(const Q& key, const V& value)
+{
+    if (Node* node = *FindLink(key)) {
+        node->value = value;
+        return;
+    }
+    Link(new Node { K(key), value, nullptr });
+    Grow();
+}
+
+template <typename K, typename V>
+V& KMap<K, V>::AddGrow(const K& key)
+{
+    V& value = Add(key);
+    Grow();
+    return value;
+}
+
+template <typename K, typename V>
+template <typename Q>
+void KMap<K, V>::RemoveAt(const Q& key)
+{
+    Node** link = FindLink(key);
+    Node* node = *link;
+    if (!node)
+        return;
+    *link = node->next;
+    delete node;
+    --m_count;
+    Shrink();
+}
+
+template <typename K, typename V>
+void KMap<K, V>::RemoveEvery(const K& key)
+{
+    Node** link = Bucket(KMapHash(key));
+    while (Node* node = *link) {
+        if (node->key == key) {
+            *link = node->next;
+            delete node;
+            --m_count;
+        } else {
+            link = &node->next;
+        }
+    }
+}
+
+template <typename K, typename V>
+void KMap<K, V>::RemoveAllShrink(const K& key)
+{
+    RemoveEvery(key);
+    Shrink();
+}
+
+template <typename K, typename V>
+void KMap<K, V>::Clear()
+{
+    if (m_count == 0)
+        return;
+    DeleteNodes();
+    int32_t buckets = BucketCount();
+    if (buckets > kMinBuckets)
+        m_buckets.RemoveN(kMinBuckets, buckets - kMinBuckets);
+    else if (buckets < kMinBuckets)
+        m_buckets.InsertNExact(buckets, nullptr, kMinBuckets - buckets);
+    for (Node*& head : m_buckets)
+        head = nullptr;
+}
+
+template <typename K, typename V>
+void KMap<K, V>::ClearNodes()
+{
+    if (m_count == 0)
+        return;
+    DeleteNodes();
+    for (Node*& head : m_buckets)
+        head = nullptr;
+}
+
+template <typename K, typename V>
+void KMap<K, V>::Rehash(int32_t n)
+{
+    int32_t old = BucketCount();
+    if (n == old)
+        return;
+    KArray<Node*> rebuilt(n);
+    for (int32_t bucket = 0; bucket < old; ++bucket) {
+        Node* node = m_buckets[bucket];
+        while (node) {
+            Node* next = node->next;
+            Node*& head = rebuilt[int32_t(KMapHash(node->key) & uint32_t(n - 1))];
+            node->next = head;
+            head = node;
+            node = next;
+        }
+    }
+    m_buckets.RemoveN(0, old);
+    m_buckets.InsertNExact(0, rebuilt.Data(), n);
+}
+
+template <typename K, typename V>
+int32_t KMap<K, V>::NextUsedBucket(int32_t start) const
+{
+    for (int32_t bucket = start < 0 ? 0 : start; bucket < BucketCount(); ++bucket) {
+        if (m_buckets[bucket])
+            return bucket;
+    }
+    return -1;
+}
+
+template <typename K, typename V>
+typename KMap<K, V>::Node* KMap<K, V>::Link(Node* node)
+{
+    Node** head = Bucket(KMapHash(node->key));
+    node->next = *head;
+    *head = node;
+    ++m_count;
+    return node;
+}
+
+template <typename K, typename V>
+void KMap<K, V>::Grow()
+{
+    int32_t buckets = BucketCount();
+    if (m_count > 2 * buckets + 8)
+        Rehash(2 * buckets);
+}
+
+template <typename K, typename V>
+void KMap<K, V>::Shrink()
+{
+    int32_t n = BucketCount();
+    while (n > 2 * m_count + 8)
+        n /= 2;
+    Rehash(n);
+}
+
+template <typename K, typename V>
+void KMap<K, V>::DeleteNodes()
+{
+    for (Node* node : m_buckets) {
+        while (node) {
+            Node* next = node->next;
+            delete node;
+            node = next;
+        }
+    }
+    m_count = 0;
+}

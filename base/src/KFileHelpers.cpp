@@ -1,0 +1,165 @@
+#include "KFileHelpers.h"
+
+#include "KFileArchive.h"
+#include "KPlatform.h"
+
+#include <memory>
+#include <strings.h>
+#include <utility>
+
+namespace {
+
+// Reads the whole file into `size` bytes that `reserve` provides; the
+// helpers open without the fatal message and report false instead.
+template <typename Reserve>
+bool ReadWholeFile(const char* path, bool buffered, Reserve reserve)
+{
+    std::unique_ptr<KFileReader> reader(OpenFileReader(path, buffered, false));
+    if (!reader)
+        return false;
+    int32_t size = reader->TotalSize();
+    reader->Serialize(reserve(size), size);
+    return true;
+}
+
+bool WriteWholeFile(const char* path, const void* data, int32_t size)
+{
+    std::unique_ptr<KFileWriter> writer(OpenFileWriter(path, FWF_ClearReadOnly, false, false));
+    if (!writer)
+        return false;
+    writer->Serialize(const_cast<void*>(data), size);
+    return true;
+}
+
+} // namespace
+
+bool ReadTextFile(const char* path, KString& text)
+{
+    KString content;
+    if (!ReadWholeFile(path, false, [&](int32_t size) {
+            content.Allocate(size);
+            return content.Data();
+        }))
+        return false;
+    text = std::move(content);
+    return true;
+}
+
+bool SaveTextFile(const char* path, const KString& text)
+{
+    return WriteWholeFile(path, text.Text(), text.Length());
+}
+
+bool LoadFileBytes(const char* path, KArray<uint8_t>& bytes, bool buffered)
+{
+    KArray<uint8_t> content;
+    if (!ReadWholeFile(path, buffered, [&](int32_t size) {
+            content.Resize(size);
+            return content.Data();
+        }))
+        return false;
+    bytes = std::move(content);
+    return true;
+}
+
+bool SaveFileBytes(const char* path, const KArray<uint8_t>& bytes)
+{
+    return WriteWholeFile(path, bytes.Data(), bytes.Count());
+}
+
+bool FindFileRecursive(const char* folder, const char* name, KString& foundFolder, bool recursive)
+{
+    // An empty folder is the current one: a pattern of "\name" would search
+    // the root of the drive instead.
+    KString prefix(folder);
+    if (!prefix.IsEmpty())
+        prefix += "\\";
+
+    KArray<KString> files = ListDirectory(prefix.Concat(name).Text(), true, false);
+    for (const KString& file : files) {
+        if (strcasecmp(file.Text(), name) == 0) {
+            foundFolder = folder;
+            return true;
+        }
+    }
+    if (!recursive)
+        return false;
+    KArray<KString> folders = ListDirectory(prefix.Concat("*").Text(), false, true);
+    for (const KString& sub : folders) {
+        if (FindFileRecursive(prefix.Concat(sub.Text()).Text(), name, foundFolder, true))
+            return true;
+    }
+    return false;
+}
+
+void ScrambleBytes(uint8_t* bytes, int32_t count)
+{
+    for (int32_t group = 0; group < count; group += 4) {
+        if (group + 2 < count)
+            std::swap(bytes[group], bytes[group + 2]);
+        if (group + 3 < count)
+            std::swap(bytes[group + 1], bytes[group + 3]);
+    }
+    for (int32_t i = 0; i < count; ++i)
+        bytes[i] = uint8_t(~bytes[i]);
+}
+
+namespace {
+
+KArray<uint8_t> ScrambledCopy(const KString& text)
+{
+    KArray<uint8_t> bytes;
+    bytes.InsertN(0, reinterpret_cast<const uint8_t*>(text.Text()), text.Length());
+    ScrambleBytes(bytes.Data(), bytes.Count());
+    return bytes;
+}
+
+} // namespace
+
+bool SaveScrambledFile(const char* path, const KString& text)
+{
+    if (text.IsEmpty())
+        return false;
+    KArray<uint8_t> bytes = ScrambledCopy(text);
+    return WriteWholeFile(path, bytes.Data(), bytes.Count());
+}
+
+bool SaveScrambledText(const char* path, const KString& text)
+{
+    if (text.IsEmpty())
+        return false;
+    return SaveFileBytes(path, ScrambledCopy(text));
+}
+
+KString ScrambledPath(const char* path, const char* scrambledExtension)
+{
+    KString result(path);
+    int32_t nameStart = 0;
+    for (int32_t i = 0; i < result.Length(); ++i) {
+        if (result[i] == '\\' || result[i] == '/')
+            nameStart = i + 1;
+    }
+    // A point in a folder name, or no point at all, must not cut the path:
+    // every such file would share one scrambled twin.
+    for (int32_t i = nameStart + 1; i < result.Length(); ++i) {
+        if (result[i] == '.') {
+            result = result.Left(i);
+            break;
+        }
+    }
+    return result.Concat(scrambledExtension);
+}
+
+bool LoadScrambledFile(const char* path, const char* scrambledExtension, KString& text)
+{
+    KString scrambledPath = ScrambledPath(path, scrambledExtension);
+    KArray<uint8_t> bytes;
+    if (LoadFileBytes(scrambledPath.Text(), bytes, false)) {
+        ScrambleBytes(bytes.Data(), bytes.Count());
+        text = KString(reinterpret_cast<const char*>(bytes.Data()), bytes.Count());
+        return true;
+    }
+    if (!ReadTextFile(path, text))
+        return false;
+    return SaveScrambledFile(scrambledPath.Text(), text);
+}

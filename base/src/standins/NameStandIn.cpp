@@ -1,5 +1,0 @@
-// Stand-in until the name table lands.
-#include "KName.h"
-
-void InitNames() { }
-void ShutdownNames() { }

@@ -1,0 +1,305 @@
+#include "KMap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+template <typename K, typename V>
+std::vector<K> KeysInOrder(KMap<K, V>& map)
+{
+    std::vector<K> keys;
+    for (typename KMap<K, V>::Iterator it(map); it.IsValid(); it.Next())
+        keys.push_back(it.Key());
+    // The range form walks the same order.
+    std::vector<K> ranged;
+    for (const auto& node : map)
+        ranged.push_back(node.key);
+    EXPECT_EQ(keys, ranged);
+    return keys;
+}
+
+// A map of 16 buckets holding keys 0 .. count-1.
+void FillTo(KMap<int32_t, int32_t>& map, int32_t count)
+{
+    for (int32_t key = 0; key < count; ++key)
+        map.FindOrAdd(key) = key * 10;
+}
+
+} // namespace
+
+TEST(HashString, MatchesKnownValues)
+{
+    struct Case {
+        const char* text;
+        uint32_t hash;
+    };
+    const Case cases[] = {
+        { "", 0 },
+        { "abc", 0x6783 },
+        { "\xC4\xE3", 0x0FFFF3D3 }, // GBK: bytes above 0x7F count as negative
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HashString(c.text), c.hash) << c.text;
+}
+
+TEST(HashString, KeepsTheTopNibbleClear)
+{
+    std::string high(64, '\xFF');
+    for (const char* text : { "abcdefghijklmnopqrstuvwxyz", high.c_str(), "Engine.KGameEngine" })
+        EXPECT_LT(HashString(text), 0x10000000u) << text;
+}
+
+TEST(KMap, IntegerKeysHashToTheirBitsWithoutSign)
+{
+    EXPECT_EQ(KMapHash(int32_t(-1)), 0xFFFFFFFFu);
+    EXPECT_EQ(KMapHash(int16_t(-1)), 0xFFFFu);
+    EXPECT_EQ(KMapHash(uint16_t(0x8001)), 0x8001u);
+    EXPECT_EQ(KMapHash(int8_t(-1)), 0xFFu);
+    EXPECT_EQ(KMapHash(KString()), 0u);
+}
+
+TEST(KMap, GrowsWhenCountPassesTwiceTheBucketsPlusEight)
+{
+    struct Step {
+        int32_t count;
+        int32_t buckets;
+    };
+    const Step steps[] = { { 1, 8 }, { 24, 8 }, { 25, 16 }, { 40, 16 }, { 41, 32 }, { 72, 32 }, { 73, 64 } };
+    KMap<int32_t, int32_t> map;
+    EXPECT_EQ(map.BucketCount(), 8);
+    int32_t inserted = 0;
+    for (const Step& step : steps) {
+        while (inserted < step.count) {
+            map.Set(inserted, inserted);
+            ++inserted;
+        }
+        EXPECT_EQ(map.Count(), step.count);
+        EXPECT_EQ(map.BucketCount(), step.buckets) << step.count;
+    }
+    for (int32_t key = 0; key < inserted; ++key)
+        EXPECT_EQ(map.FindValue(key), key);
+
+    // Finding a present key changes nothing.
+    map.FindOrAdd(5) = 55;
+    EXPECT_EQ(map.Count(), 73);
+    EXPECT_EQ(map.FindValue(5), 55);
+}
+
+TEST(KMap, ShrinksAfterARemovalBelowHalf)
+{
+    KMap<int32_t, int32_t> map;
+    FillTo(map, 25);
+    ASSERT_EQ(map.BucketCount(), 16);
+    for (int32_t key = 24; key >= 4; --key)
+        map.Remove(key);
+    EXPECT_EQ(map.Count(), 4);
+    EXPECT_EQ(map.BucketCount(), 16); // 16 > 2*4 + 8 is false
+
+    std::vector<int32_t> before = KeysInOrder(map);
+    map.Remove(99); // absent: nothing at all changes
+    EXPECT_EQ(map.Count(), 4);
+    EXPECT_EQ(map.BucketCount(), 16);
+    EXPECT_EQ(KeysInOrder(map), before);
+
+    map.Remove(3);
+    EXPECT_EQ(map.Count(), 3);
+    EXPECT_EQ(map.BucketCount(), 8);
+    EXPECT_EQ(map.FindValue(2), 20);
+}
+
+TEST(KMap, ShrinksByMoreThanOneHalvingAtOnce)
+{
+    KMap<int32_t, int32_t> map;
+    FillTo(map, 73);
+    ASSERT_EQ(map.BucketCount(), 64);
+    for (int32_t key = 72; key >= 1; --key)
+        map.RemoveAll(key); // RemoveAll never resizes
+    EXPECT_EQ(map.Count(), 1);
+    EXPECT_EQ(map.BucketCount(), 64);
+    map.Remove(0);
+    EXPECT_EQ(map.BucketCount(), 8);
+}
+
+TEST(KMap, RemoveAllShrinkHalvesEvenForAnAbsentKey)
+{
+    KMap<int32_t, int32_t> map;
+    for (int32_t key = 0; key < 25; ++key)
+        map.AddGrow(key) = key;
+    ASSERT_EQ(map.BucketCount(), 16);
+    for (int32_t key = 3; key < 25; ++key)
+        map.RemoveAll(key);
+    EXPECT_EQ(map.BucketCount(), 16);
+    map.RemoveAllShrink(1000);
+    EXPECT_EQ(map.Count(), 3);
+    EXPECT_EQ(map.BucketCount(), 8);
+    EXPECT_EQ(map.FindValue(2), 2);
+}
+
+TEST(KMap, ClearReturnsToEightBucketsOnlyWhenItHadNodes)
+{
+    KMap<int32_t, int32_t> emptied;
+    FillTo(emptied, 25);
+    for (int32_t key = 0; key < 25; ++key)
+        emptied.RemoveAll(key);
+    ASSERT_EQ(emptied.BucketCount(), 16);
+    emptied.Clear();
+    EXPECT_EQ(emptied.BucketCount(), 16);
+
+    KMap<int32_t, int32_t> full;
+    FillTo(full, 73);
+    ASSERT_EQ(full.BucketCount(), 64);
+    full.Clear();
+    EXPECT_EQ(full.BucketCount(), 8);
+    EXPECT_EQ(full.Count(), 0);
+    EXPECT_EQ(full.Find(1), nullptr);
+    EXPECT_EQ(full.NextUsedBucket(0), -1);
+    full.FindOrAdd(1) = 7; // still usable
+    EXPECT_EQ(full.FindValue(1), 7);
+}
+
+TEST(KMap, AddKeepsEqualKeysNewestFirst)
+{
+    KMap<KString, int32_t> map;
+    map.Add("key") = 1;
+    map.Add("key") = 2;
+    map.Add("other") = 3;
+    EXPECT_EQ(map.Count(), 3);
+    EXPECT_EQ(map.FindValue("key"), 2);
+
+    map.Remove("key");
+    EXPECT_EQ(map.FindValue("key"), 1);
+    map.Add("key") = 4;
+    map.RemoveAll("key");
+    EXPECT_EQ(map.Count(), 1);
+    EXPECT_EQ(map.Find("key"), nullptr);
+    EXPECT_EQ(map.FindValue("other"), 3);
+}
+
+TEST(KMap, IteratesBucketsInOrderAndChainsNewestFirst)
+{
+    KMap<int32_t, int32_t> map; // integer keys hash to themselves
+    for (int32_t key : { 1, 9, 17, 2 })
+        map.Set(key, key);
+    EXPECT_EQ(KeysInOrder(map), (std::vector<int32_t> { 17, 9, 1, 2 }));
+
+    // A rebuild meets bucket 1's chain head first, so reverses it.
+    map.Rehash(16);
+    EXPECT_EQ(map.BucketCount(), 16);
+    EXPECT_EQ(KeysInOrder(map), (std::vector<int32_t> { 1, 17, 2, 9 }));
+    EXPECT_EQ(map.NextUsedBucket(3), 9);
+    EXPECT_EQ(map.NextUsedBucket(10), -1);
+    EXPECT_EQ(map.NextUsedBucket(16), -1);
+
+    map.Remove(17); // count 3: back to 8 buckets
+    EXPECT_EQ(map.BucketCount(), 8);
+    EXPECT_EQ(KeysInOrder(map), (std::vector<int32_t> { 9, 1, 2 }));
+}
+
+TEST(KMap, IteratorOverAnEmptyMapIsAtTheEnd)
+{
+    KMap<KString, KString> map;
+    KMap<KString, KString>::Iterator it(map);
+    EXPECT_FALSE(it.IsValid());
+    EXPECT_EQ(it.Value(), nullptr);
+    EXPECT_EQ(map.begin(), map.end());
+
+    map.Set("a", "b");
+    it.Begin(map);
+    ASSERT_TRUE(it.IsValid());
+    EXPECT_STREQ(it.Key().Text(), "a");
+    EXPECT_STREQ(it.Value()->Text(), "b");
+    it.Next();
+    EXPECT_FALSE(it.IsValid());
+    EXPECT_EQ(it.Value(), nullptr);
+}
+
+TEST(KMap, StringKeysCompareBytewise)
+{
+    KMap<KString, int32_t> map;
+    map.Set(KString(), 1); // no buffer: the empty text
+    EXPECT_EQ(map.FindValue(""), 1);
+    EXPECT_EQ(map.FindValue(KString("")), 1);
+    map.Set("Key", 2);
+    map.Set("key", 3);
+    EXPECT_EQ(map.Count(), 3);
+    EXPECT_EQ(map.FindValue("Key"), 2);
+    EXPECT_EQ(map.FindValue("key"), 3);
+    EXPECT_EQ(map.FindValue("KEY"), 0);
+    map.Set("\xC4\xE3", 4);
+    EXPECT_EQ(map.FindValue(KString("\xC4\xE3")), 4);
+}
+
+TEST(KMap, AbsentKeysGiveNullZeroOrEmpty)
+{
+    KMap<int32_t, KString*> pointers;
+    EXPECT_EQ(pointers.FindValue(3), nullptr);
+    EXPECT_EQ(pointers.Find(3), nullptr);
+    KMap<uint8_t, int32_t> bytes;
+    EXPECT_EQ(bytes.FindValue(200), 0);
+    bytes.FindOrAdd(200) += 5;
+    EXPECT_EQ(bytes.FindValue(200), 5);
+    KMap<int16_t, KString> texts;
+    EXPECT_FALSE(texts.FindCopy(-7).IsAllocated());
+    texts.Set(-7, "minus seven");
+    EXPECT_STREQ(texts.FindCopy(-7).Text(), "minus seven");
+    const KMap<int16_t, KString>& constant = texts;
+    EXPECT_STREQ(constant.Find(-7)->Text(), "minus seven");
+}
+
+TEST(KMap, OwnsItsKeysAndValues)
+{
+    KMap<KString, KArray<KString>> lists;
+    for (int32_t i = 0; i < 40; ++i) {
+        KString key, item;
+        KString::Format(key, "list%d", i % 30);
+        lists.FindOrAdd(key).Push(KString::Format(item, "item%d", i));
+    }
+    EXPECT_EQ(lists.Count(), 30);
+    KArray<KString> copy = lists.FindCopy("list3");
+    lists.Remove("list3");
+    ASSERT_EQ(copy.Count(), 2);
+    EXPECT_STREQ(copy[1].Text(), "item33");
+    EXPECT_EQ(lists.FindCopy("list3").Count(), 0);
+
+    KString value("first");
+    lists.Set("list4", KArray<KString>());
+    EXPECT_EQ(lists.Find("list4")->Count(), 0);
+    lists.Clear();
+    EXPECT_EQ(lists.Count(), 0);
+    lists.FindOrAdd(value).Push(value);
+}
+
+TEST(KMap, MapsMoveAsBytesInsideArrays)
+{
+    KArray<KMap<int32_t, KString>> maps(2);
+    maps[1].Set(5, "five");
+    maps.Resize(40); // reallocates the block under the maps
+    maps[39].Set(6, "six");
+    EXPECT_STREQ(maps[1].Find(5)->Text(), "five");
+    maps.RemoveN(0, 1);
+    EXPECT_STREQ(maps[0].Find(5)->Text(), "five");
+    EXPECT_STREQ(maps[38].Find(6)->Text(), "six");
+}
+
+TEST(KMap, ObjectMapKeepsItsBuckets)
+{
+    KMap<KString, int32_t*> objects(kObjectMapForm);
+    EXPECT_EQ(objects.BucketCount(), 16384);
+    int32_t thing = 0;
+    for (int32_t i = 0; i < 200; ++i) {
+        KString name;
+        objects.Add(KString::Format(name, "obj%d", i % 100)) = &thing;
+    }
+    EXPECT_EQ(objects.Count(), 200);
+    EXPECT_EQ(objects.BucketCount(), 16384);
+    objects.RemoveAll("obj7");
+    EXPECT_EQ(objects.Count(), 198);
+    EXPECT_EQ(objects.FindValue("obj8"), &thing);
+    objects.ClearNodes();
+    EXPECT_EQ(objects.Count(), 0);
+    EXPECT_EQ(objects.BucketCount(), 16384);
+    EXPECT_EQ(objects.NextUsedBucket(0), -1);
+}

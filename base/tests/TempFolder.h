@@ -1,0 +1,51 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed again at the
+// end of the test; files are written and read back with std::fstream.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("talvor-") + test->test_suite_name() + "-" + test->name() + "-"
+            + std::to_string(getpid());
+        m_path = std::filesystem::temp_directory_path() / name;
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+    }
+    ~TempFolder() { std::filesystem::remove_all(m_path); }
+
+    // The folder, or a file below it given with slashes.
+    std::string Path(const std::string& relative = "") const
+    {
+        return relative.empty() ? m_path.string() : (m_path / relative).string();
+    }
+
+    // Writes bytes exactly, creating the folders on the way.
+    void Write(const std::string& relative, const std::string& bytes) const
+    {
+        std::filesystem::path file = m_path / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+
+    // The file's bytes, or "<missing>".
+    std::string Read(const std::string& relative) const
+    {
+        std::ifstream in(m_path / relative, std::ios::binary);
+        if (!in)
+            return "<missing>";
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::filesystem::path m_path;
+};

@@ -1,0 +1,147 @@
+#pragma once
+// Files and folders, in place of the system's file calls.
+//
+// Engine texts keep their backslash paths and may name a file in any letter
+// case (the game's data was written on a file system that ignores case).
+// Every path given to this layer is first converted to the system's form:
+// backslashes become slashes (a 0x5C that is the second byte of a GBK
+// character is left alone). A path is used as given when it exists; when
+// it does not, each component is looked up without regard to ASCII case,
+// folder by folder. Wildcard patterns ("Packages\*", "dir\*.ztx") match
+// names the same way. Listings never contain "." and ".." and are sorted
+// bytewise so that the "first match" is the same on every run.
+//
+// Failures answer null, false or -1 and leave the system's error code for
+// the calling thread in LastError(). Sharing modes of the original have no
+// meaning here: every file may be read by others while it is open.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// An open file; the default handle is closed.
+struct FileHandle {
+    int32_t fd { -1 };
+    explicit operator bool() const { return fd >= 0; }
+    bool operator==(const FileHandle&) const = default;
+};
+
+// How a file is opened.
+enum class FileOpen {
+    Read,           // an existing file, for reading only
+    CreateAlways,   // created, or emptied when it exists; for writing
+    OpenAppend,     // opened or created; the file pointer placed at its end
+    CreateNew,      // created; fails when the file exists
+};
+
+enum class PathKind { Missing, File, Folder };
+
+class FileLayer {
+public:
+    virtual ~FileLayer() = default;
+
+    // Files. Read and Write return the bytes moved: fewer than asked at the
+    // end of the file or on an error (LastError tells which), -1 for a bad handle.
+    virtual FileHandle Open(const char* path, FileOpen mode) = 0;
+    virtual void Close(FileHandle file) = 0;
+    virtual int32_t Read(FileHandle file, void* data, int32_t count) = 0;
+    virtual int32_t Write(FileHandle file, const void* data, int32_t count) = 0;
+    // Sets the file pointer from the start of the file.
+    [[nodiscard]] virtual bool Seek(FileHandle file, int64_t position) = 0;
+    // The file pointer, -1 on failure.
+    virtual int64_t Tell(FileHandle file) = 0;
+    // The size in bytes, -1 on failure.
+    virtual int64_t Size(FileHandle file) = 0;
+
+    // Names.
+    virtual PathKind Kind(const char* path) = 0;
+    // Makes the file writable by its owner (the original's "normal" attributes).
+    virtual bool ClearReadOnly(const char* path) = 0;
+    virtual bool Delete(const char* path) = 0;
+    // Renames, replacing an existing target.
+    virtual bool Rename(const char* from, const char* to) = 0;
+    // Creates one folder level; true also when the folder exists.
+    virtual bool MakeDirectory(const char* path) = 0;
+    // The names (without folder) that the pattern's last component matches
+    // in the pattern's folder, sorted bytewise; empty when nothing matches.
+    virtual std::vector<std::string> List(const char* pattern, bool includeFiles,
+                                          bool includeFolders) = 0;
+};
+
+// The layer in use: the system's files until another is installed.
+FileLayer& Files();
+// Installs a layer (null restores the system's); returns the old one.
+std::unique_ptr<FileLayer> InstallFiles(std::unique_ptr<FileLayer> layer);
+
+// The system's files (POSIX).
+class PosixFiles : public FileLayer {
+public:
+    FileHandle Open(const char* path, FileOpen mode) override;
+    void Close(FileHandle file) override;
+    int32_t Read(FileHandle file, void* data, int32_t count) override;
+    int32_t Write(FileHandle file, const void* data, int32_t count) override;
+    bool Seek(FileHandle file, int64_t position) override;
+    int64_t Tell(FileHandle file) override;
+    int64_t Size(FileHandle file) override;
+    PathKind Kind(const char* path) override;
+    bool ClearReadOnly(const char* path) override;
+    bool Delete(const char* path) override;
+    bool Rename(const char* from, const char* to) override;
+    bool MakeDirectory(const char* path) override;
+    std::vector<std::string> List(const char* pattern, bool includeFiles, bool includeFolders) override;
+};
+
+// The system's files with switches that make chosen operations fail, for
+// the error paths of the archives. Every switch is off by default.
+class FaultyFiles final : public PosixFiles {
+public:
+    struct Faults {
+        std::string unopenable;         // opening a path that contains this text fails
+        int64_t writeBudget { -1 };     // bytes written before writes come up short (-1: no limit)
+        int64_t readBudget { -1 };      // bytes read before reads come up short (-1: no limit)
+        bool failSeek { false };
+        int32_t errorCode { 5 };        // what LastError() reports for an injected failure (EIO)
+    };
+
+    Faults faults;
+
+    FileHandle Open(const char* path, FileOpen mode) override;
+    int32_t Read(FileHandle file, void* data, int32_t count) override;
+    int32_t Write(FileHandle file, const void* data, int32_t count) override;
+    bool Seek(FileHandle file, int64_t position) override;
+};
+
+// Paths.
+// Backslashes to slashes, GBK second bytes kept.
+std::string ToSystemPath(const char* path);
+// The system path of an existing file or folder whatever the letter case of
+// the given one; for a missing path, the resolved existing part followed by
+// the rest as given.
+std::string ResolvePath(const char* path);
+// Wildcard match of one name ('*' any run, '?' one byte) without regard to
+// ASCII case; "*.*" matches every name and a pattern ending in "." matches
+// names without a point, as on the original system.
+bool MatchWildcard(const char* pattern, const char* name);
+// ASCII case folding that leaves the second byte of a GBK character alone.
+std::string FoldCase(const char* text);
+
+// The folder of a file path with its trailing "\" or "/"; empty without one.
+std::string FolderOfPath(const char* path);
+// The name after the last "\" and "/", cut at its first point.
+std::string BaseNameOfPath(const char* path);
+
+// The program file's full path (/proc/self/exe unless set).
+std::string ModuleFileName();
+// Tests pretend to be another program file; null returns to the real one.
+void SetModuleFileName(const char* path);
+
+// The calling thread's last system error code (errno values).
+int32_t LastError();
+void SetLastError(int32_t code);
+// The system's description of an error code.
+std::string ErrorMessage(int32_t code);
+
+} // namespace plat

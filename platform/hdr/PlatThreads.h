@@ -1,0 +1,38 @@
+#pragma once
+// Threads and locks, in place of the system's threads and critical sections.
+// Threads are started detached (nobody waits on them); locks are recursive
+// for the thread that holds them.
+
+#include <cstdint>
+#include <mutex>
+
+namespace plat {
+
+using ThreadProcedure = uint32_t (*)(void* parameter);
+
+// Starts a detached thread with the default stack size; false when the
+// system refuses.
+bool StartThread(ThreadProcedure procedure, void* parameter);
+// Ends the calling thread (started by StartThread) with an exit code.
+[[noreturn]] void ExitCurrentThread(uint32_t code);
+
+// A recursive lock (the original's critical section).
+class RecursiveLock {
+public:
+    void Enter() { m_mutex.lock(); }
+    void Leave() { m_mutex.unlock(); }
+
+private:
+    std::recursive_mutex m_mutex;
+};
+
+// Processors the process may run on (at least 1).
+int32_t ProcessorCount();
+// Binds the calling thread to the processors of the mask (bit n = processor n);
+// false when the system refuses. The previous mask is returned through previous.
+bool SetCurrentThreadAffinity(uint64_t mask, uint64_t* previous = nullptr);
+
+// A small number naming the calling thread for logs and crash dumps.
+uint64_t CurrentThreadId();
+
+} // namespace plat

@@ -1,0 +1,487 @@
+#include "PlatFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+thread_local int32_t tLastError = 0;
+
+bool IsGbkLeadByte(unsigned char byte)
+{
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
+std::unique_ptr<FileLayer>& CurrentFiles()
+{
+    static std::unique_ptr<FileLayer> layer = std::make_unique<PosixFiles>();
+    return layer;
+}
+
+// Keeps errno as the thread's last error and answers false.
+bool Failed()
+{
+    tLastError = errno;
+    return false;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// The bytewise first entry of the folder that equals name without regard to case.
+bool FindFolded(const std::string& folder, const std::string& name, std::string& match)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return false;
+    std::string wanted = FoldCase(name.c_str());
+    bool found = false;
+    while (dirent* entry = readdir(dir)) {
+        if (FoldCase(entry->d_name) != wanted)
+            continue;
+        if (!found || strcmp(entry->d_name, match.c_str()) < 0)
+            match = entry->d_name;
+        found = true;
+    }
+    closedir(dir);
+    return found;
+}
+
+bool MatchFolded(const char* pattern, const char* name)
+{
+    // Iterative glob with one backtrack point for the last '*'.
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' || *pattern == *name) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == 0;
+}
+
+} // namespace
+
+FileLayer& Files()
+{
+    return *CurrentFiles();
+}
+
+std::unique_ptr<FileLayer> InstallFiles(std::unique_ptr<FileLayer> layer)
+{
+    if (!layer)
+        layer = std::make_unique<PosixFiles>();
+    std::swap(layer, CurrentFiles());
+    return layer;
+}
+
+// Paths
+
+std::string ToSystemPath(const char* path)
+{
+    std::string result = path ? path : "";
+    for (size_t i = 0; i < result.size(); ++i) {
+        if (IsGbkLeadByte((unsigned char)result[i]) && i + 1 < result.size())
+            ++i;   // the second byte of a double-byte character is never a separator
+        else if (result[i] == '\\')
+            result[i] = '/';
+    }
+    return result;
+}
+
+std::string FoldCase(const char* text)
+{
+    std::string result = text ? text : "";
+    for (size_t i = 0; i < result.size(); ++i) {
+        unsigned char byte = (unsigned char)result[i];
+        if (IsGbkLeadByte(byte) && i + 1 < result.size())
+            ++i;
+        else if (byte >= 'A' && byte <= 'Z')
+            result[i] = char(byte - 'A' + 'a');
+    }
+    return result;
+}
+
+std::string ResolvePath(const char* path)
+{
+    std::string given = ToSystemPath(path);
+    if (given.empty() || Exists(given))
+        return given;
+
+    std::string resolved = given[0] == '/' ? "/" : "";
+    size_t start = given[0] == '/' ? 1 : 0;
+    while (start <= given.size()) {
+        size_t end = given.find('/', start);
+        if (end == std::string::npos)
+            end = given.size();
+        std::string component = given.substr(start, end - start);
+        start = end + 1;
+        if (component.empty())
+            continue;
+        std::string candidate = JoinPath(resolved, component);
+        std::string match;
+        if (component == "." || component == ".." || Exists(candidate)) {
+            resolved = candidate;
+        } else if (FindFolded(resolved, component, match)) {
+            resolved = JoinPath(resolved, match);
+        } else {
+            // Nothing of that name: the rest stays as given.
+            resolved = candidate;
+            if (start <= given.size())
+                resolved = JoinPath(resolved, given.substr(start));
+            break;
+        }
+    }
+    if (given.back() == '/' && (resolved.empty() || resolved.back() != '/'))
+        resolved += '/';
+    return resolved;
+}
+
+bool MatchWildcard(const char* pattern, const char* name)
+{
+    std::string foldedPattern = FoldCase(pattern);
+    std::string foldedName = FoldCase(name);
+    if (MatchFolded(foldedPattern.c_str(), foldedName.c_str()))
+        return true;
+    // "x.*" also matches "x", and "x." matches only names without a point.
+    bool hasPoint = foldedName.find('.') != std::string::npos;
+    size_t length = foldedPattern.size();
+    if (!hasPoint && length >= 2 && foldedPattern.compare(length - 2, 2, ".*") == 0)
+        return MatchFolded(foldedPattern.substr(0, length - 2).c_str(), foldedName.c_str());
+    if (!hasPoint && length >= 1 && foldedPattern.back() == '.')
+        return MatchFolded(foldedPattern.substr(0, length - 1).c_str(), foldedName.c_str());
+    return false;
+}
+
+std::string FolderOfPath(const char* path)
+{
+    std::string text = path ? path : "";
+    size_t separator = text.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : text.substr(0, separator + 1);
+}
+
+std::string BaseNameOfPath(const char* path)
+{
+    std::string text = path ? path : "";
+    size_t separator = text.find_last_of("\\/");
+    if (separator != std::string::npos)
+        text.erase(0, separator + 1);
+    size_t point = text.find('.');
+    if (point != std::string::npos)
+        text.erase(point);
+    return text;
+}
+
+namespace {
+std::mutex gModuleMutex;
+std::string gModuleOverride;
+bool gModuleOverridden = false;
+}
+
+std::string ModuleFileName()
+{
+    {
+        std::lock_guard<std::mutex> guard(gModuleMutex);
+        if (gModuleOverridden)
+            return gModuleOverride;
+    }
+    char buffer[4096];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return {};
+    return std::string(buffer, size_t(length));
+}
+
+void SetModuleFileName(const char* path)
+{
+    std::lock_guard<std::mutex> guard(gModuleMutex);
+    gModuleOverridden = path != nullptr;
+    gModuleOverride = path ? path : "";
+}
+
+int32_t LastError()
+{
+    return tLastError;
+}
+
+void SetLastError(int32_t code)
+{
+    tLastError = code;
+}
+
+std::string ErrorMessage(int32_t code)
+{
+    char buffer[256];
+    return strerror_r(code, buffer, sizeof buffer);
+}
+
+// PosixFiles
+
+FileHandle PosixFiles::Open(const char* path, FileOpen mode)
+{
+    std::string resolved = ResolvePath(path);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case FileOpen::Read: flags |= O_RDONLY; break;
+    case FileOpen::CreateAlways: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case FileOpen::OpenAppend: flags |= O_RDWR | O_CREAT; break;
+    case FileOpen::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    }
+    int fd = open(resolved.c_str(), flags, 0644);
+    if (fd < 0) {
+        Failed();
+        return {};
+    }
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(fd);
+        tLastError = EISDIR;
+        return {};
+    }
+    // Not O_APPEND: a later Seek must still be able to move the pointer.
+    if (mode == FileOpen::OpenAppend && lseek(fd, 0, SEEK_END) < 0) {
+        Failed();
+        close(fd);
+        return {};
+    }
+    return FileHandle { fd };
+}
+
+void PosixFiles::Close(FileHandle file)
+{
+    if (file)
+        close(file.fd);
+}
+
+int32_t PosixFiles::Read(FileHandle file, void* data, int32_t count)
+{
+    if (!file || count < 0) {
+        tLastError = EBADF;
+        return -1;
+    }
+    int32_t done = 0;
+    while (done < count) {
+        ssize_t got = read(file.fd, static_cast<char*>(data) + done, size_t(count - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            Failed();
+            break;
+        }
+        if (got == 0)
+            break;
+        done += int32_t(got);
+    }
+    return done;
+}
+
+int32_t PosixFiles::Write(FileHandle file, const void* data, int32_t count)
+{
+    if (!file || count < 0) {
+        tLastError = EBADF;
+        return -1;
+    }
+    int32_t done = 0;
+    while (done < count) {
+        ssize_t put = write(file.fd, static_cast<const char*>(data) + done, size_t(count - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put < 0)
+                Failed();
+            else
+                tLastError = ENOSPC;
+            break;
+        }
+        done += int32_t(put);
+    }
+    return done;
+}
+
+bool PosixFiles::Seek(FileHandle file, int64_t position)
+{
+    if (!file || position < 0) {
+        tLastError = !file ? EBADF : EINVAL;
+        return false;
+    }
+    if (lseek(file.fd, off_t(position), SEEK_SET) < 0)
+        return Failed();
+    return true;
+}
+
+int64_t PosixFiles::Tell(FileHandle file)
+{
+    off_t position = file ? lseek(file.fd, 0, SEEK_CUR) : -1;
+    if (position < 0)
+        tLastError = file ? errno : EBADF;
+    return position;
+}
+
+int64_t PosixFiles::Size(FileHandle file)
+{
+    struct stat info;
+    if (!file || fstat(file.fd, &info) != 0) {
+        tLastError = file ? errno : EBADF;
+        return -1;
+    }
+    return info.st_size;
+}
+
+PathKind PosixFiles::Kind(const char* path)
+{
+    struct stat info;
+    if (stat(ResolvePath(path).c_str(), &info) != 0) {
+        Failed();
+        return PathKind::Missing;
+    }
+    return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
+}
+
+bool PosixFiles::ClearReadOnly(const char* path)
+{
+    std::string resolved = ResolvePath(path);
+    struct stat info;
+    if (stat(resolved.c_str(), &info) != 0 || chmod(resolved.c_str(), info.st_mode | S_IWUSR) != 0)
+        return Failed();
+    return true;
+}
+
+bool PosixFiles::Delete(const char* path)
+{
+    if (unlink(ResolvePath(path).c_str()) != 0)
+        return Failed();
+    return true;
+}
+
+bool PosixFiles::Rename(const char* from, const char* to)
+{
+    if (rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) != 0)
+        return Failed();
+    return true;
+}
+
+bool PosixFiles::MakeDirectory(const char* path)
+{
+    std::string resolved = ResolvePath(path);
+    if (mkdir(resolved.c_str(), 0755) == 0)
+        return true;
+    int code = errno;
+    struct stat info;
+    if (code == EEXIST && stat(resolved.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return true;
+    tLastError = code;
+    return false;
+}
+
+std::vector<std::string> PosixFiles::List(const char* pattern, bool includeFiles, bool includeFolders)
+{
+    std::vector<std::string> names;
+    if (!includeFiles && !includeFolders)
+        return names;
+    std::string given = ToSystemPath(pattern);
+    size_t separator = given.rfind('/');
+    std::string folder = separator == std::string::npos ? "." : given.substr(0, separator + 1);
+    std::string namePattern = separator == std::string::npos ? given : given.substr(separator + 1);
+    if (namePattern.empty())
+        return names;
+    folder = ResolvePath(folder.c_str());
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        Failed();
+        return names;
+    }
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || !MatchWildcard(namePattern.c_str(), name))
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info;
+            isFolder = stat(JoinPath(folder, name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (isFolder ? includeFolders : includeFiles)
+            names.emplace_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// FaultyFiles
+
+FileHandle FaultyFiles::Open(const char* path, FileOpen mode)
+{
+    if (!faults.unopenable.empty() && path && strstr(path, faults.unopenable.c_str())) {
+        tLastError = faults.errorCode;
+        return {};
+    }
+    return PosixFiles::Open(path, mode);
+}
+
+int32_t FaultyFiles::Read(FileHandle file, void* data, int32_t count)
+{
+    int32_t allowed = count;
+    if (faults.readBudget >= 0 && count > faults.readBudget)
+        allowed = int32_t(faults.readBudget);
+    int32_t done = PosixFiles::Read(file, data, allowed);
+    if (faults.readBudget >= 0 && done > 0)
+        faults.readBudget -= done;
+    if (allowed < count)
+        tLastError = faults.errorCode;
+    return done;
+}
+
+int32_t FaultyFiles::Write(FileHandle file, const void* data, int32_t count)
+{
+    int32_t allowed = count;
+    if (faults.writeBudget >= 0 && count > faults.writeBudget)
+        allowed = int32_t(faults.writeBudget);
+    int32_t done = PosixFiles::Write(file, data, allowed);
+    if (faults.writeBudget >= 0 && done > 0)
+        faults.writeBudget -= done;
+    if (allowed < count)
+        tLastError = faults.errorCode;
+    return done;
+}
+
+bool FaultyFiles::Seek(FileHandle file, int64_t position)
+{
+    if (faults.failSeek) {
+        tLastError = faults.errorCode;
+        return false;
+    }
+    return PosixFiles::Seek(file, position);
+}
+
+} // namespace plat

@@ -1,0 +1,77 @@
+#include "PlatThreads.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+struct ThreadStart {
+    ThreadProcedure procedure;
+    void* parameter;
+};
+
+void* RunThread(void* argument)
+{
+    ThreadStart start = *static_cast<ThreadStart*>(argument);
+    delete static_cast<ThreadStart*>(argument);
+    uint32_t code = start.procedure(start.parameter);
+    return reinterpret_cast<void*>(uintptr_t(code));
+}
+
+} // namespace
+
+bool StartThread(ThreadProcedure procedure, void* parameter)
+{
+    if (!procedure)
+        return false;
+    auto* start = new ThreadStart { procedure, parameter };
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, RunThread, start) != 0) {
+        delete start;
+        return false;
+    }
+    pthread_detach(thread);
+    return true;
+}
+
+void ExitCurrentThread(uint32_t code)
+{
+    pthread_exit(reinterpret_cast<void*>(uintptr_t(code)));
+}
+
+int32_t ProcessorCount()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? int32_t(count) : 1;
+}
+
+bool SetCurrentThreadAffinity(uint64_t mask, uint64_t* previous)
+{
+    cpu_set_t set;
+    if (previous) {
+        *previous = 0;
+        if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) == 0)
+            for (int cpu = 0; cpu < 64; ++cpu)
+                if (CPU_ISSET(cpu, &set))
+                    *previous |= uint64_t(1) << cpu;
+    }
+    CPU_ZERO(&set);
+    for (int cpu = 0; cpu < 64; ++cpu)
+        if (mask & (uint64_t(1) << cpu))
+            CPU_SET(cpu, &set);
+    return mask != 0 && pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+}
+
+uint64_t CurrentThreadId()
+{
+    return uint64_t(syscall(SYS_gettid));
+}
+
+} // namespace plat

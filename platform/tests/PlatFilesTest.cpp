@@ -1,0 +1,238 @@
+#include "PlatFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh temporary folder per test, removed afterwards.
+class PlatFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() /
+                 ("plat-files-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        fs::create_directories(m_root);
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    std::string Path(const std::string& relative) const { return (m_root / relative).string(); }
+    // The same path in the engine's form: backslashes after the root.
+    std::string EnginePath(std::string relative) const
+    {
+        for (char& c : relative)
+            if (c == '/')
+                c = '\\';
+        return m_root.string() + "\\" + relative;
+    }
+    void Write(const std::string& relative, const std::string& bytes) const
+    {
+        fs::create_directories(fs::path(Path(relative)).parent_path());
+        std::ofstream(Path(relative), std::ios::binary) << bytes;
+    }
+    std::string ReadBack(const std::string& relative) const
+    {
+        std::ifstream in(Path(relative), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path m_root;
+};
+
+} // namespace
+
+TEST(PlatPaths, BackslashesBecomeSlashesButGbkSecondBytesStay)
+{
+    EXPECT_EQ(plat::ToSystemPath("Packages\\Level\\a.pkg"), "Packages/Level/a.pkg");
+    // 0xB1 0x5C is one GBK character whose second byte looks like a backslash.
+    EXPECT_EQ(plat::ToSystemPath("a\\\xB1\x5C\\b"), "a/\xB1\x5C/b");
+    EXPECT_EQ(plat::ToSystemPath(nullptr), "");
+}
+
+TEST(PlatPaths, WildcardsIgnoreCaseLikeTheOriginal)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        { "*", "anything.txt", true },     { "*.*", "noextension", true },
+        { "*.ZTX", "grass.ztx", true },    { "*.ztx", "grass.ztxx", false },
+        { "a?c", "ABC", true },            { "a?c", "ac", false },
+        { "*.", "readme", true },          { "*.", "readme.txt", false },
+        { "Level", "level", true },        { "*a*b", "xxaYYb", true },
+        { "\xB1\x41*", "\xB1\x61", false }, // GBK second byte 'A' is not a letter
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::MatchWildcard(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+}
+
+TEST(PlatPaths, FolderAndBaseNameOfProgramPaths)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* baseName;
+    };
+    const Case cases[] = {
+        { "C:\\Game\\client.exe", "C:\\Game\\", "client" },
+        { "C:\\Game\\client.old.exe", "C:\\Game\\", "client" },
+        { "/opt/game/client.old", "/opt/game/", "client" },
+        { "client.exe", "", "client" },
+        { "C:/mixed\\dir/Talvor", "C:/mixed\\dir/", "Talvor" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::FolderOfPath(c.path), c.folder) << c.path;
+        EXPECT_EQ(plat::BaseNameOfPath(c.path), c.baseName) << c.path;
+    }
+}
+
+TEST_F(PlatFiles, MixedCaseTreeIsReachedThroughABackslashPath)
+{
+    Write("Data/Textures/Grass.ZTX", "grass");
+    plat::FileLayer& files = plat::Files();
+    plat::FileHandle file = files.Open(EnginePath("data/TEXTURES/grass.ztx").c_str(), plat::FileOpen::Read);
+    ASSERT_TRUE(file);
+    char bytes[8] = {};
+    EXPECT_EQ(files.Read(file, bytes, 8), 5);
+    EXPECT_STREQ(bytes, "grass");
+    files.Close(file);
+    EXPECT_EQ(plat::ResolvePath(EnginePath("DATA\\textures\\GRASS.ztx").c_str()), Path("Data/Textures/Grass.ZTX"));
+    EXPECT_EQ(files.Kind(EnginePath("dAtA").c_str()), plat::PathKind::Folder);
+    EXPECT_EQ(files.Kind(EnginePath("data\\missing").c_str()), plat::PathKind::Missing);
+}
+
+TEST_F(PlatFiles, CreatingReusesAnExistingNameInAnotherCase)
+{
+    Write("Config/Client.INI", "old");
+    plat::FileLayer& files = plat::Files();
+    plat::FileHandle file = files.Open(EnginePath("config\\client.ini").c_str(), plat::FileOpen::CreateAlways);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(files.Write(file, "new!", 4), 4);
+    files.Close(file);
+    EXPECT_EQ(ReadBack("Config/Client.INI"), "new!");
+    EXPECT_FALSE(fs::exists(Path("Config/client.ini")));
+    // A missing file in an existing folder of another case lands in that folder.
+    file = files.Open(EnginePath("CONFIG\\fresh.txt").c_str(), plat::FileOpen::CreateNew);
+    ASSERT_TRUE(file);
+    files.Close(file);
+    EXPECT_TRUE(fs::exists(Path("Config/fresh.txt")));
+}
+
+TEST_F(PlatFiles, OpenModes)
+{
+    plat::FileLayer& files = plat::Files();
+    std::string path = Path("f.bin");
+    EXPECT_FALSE(files.Open(path.c_str(), plat::FileOpen::Read));
+    EXPECT_EQ(plat::LastError(), ENOENT);
+
+    plat::FileHandle file = files.Open(path.c_str(), plat::FileOpen::OpenAppend);   // creates
+    ASSERT_TRUE(file);
+    EXPECT_EQ(files.Write(file, "abc", 3), 3);
+    files.Close(file);
+    file = files.Open(path.c_str(), plat::FileOpen::OpenAppend);
+    EXPECT_EQ(files.Tell(file), 3);
+    EXPECT_EQ(files.Write(file, "de", 2), 2);
+    EXPECT_TRUE(files.Seek(file, 0));    // the pointer still moves in append mode
+    EXPECT_EQ(files.Write(file, "A", 1), 1);
+    files.Close(file);
+    EXPECT_EQ(ReadBack("f.bin"), "Abcde");
+
+    EXPECT_FALSE(files.Open(path.c_str(), plat::FileOpen::CreateNew));
+    EXPECT_EQ(plat::LastError(), EEXIST);
+
+    file = files.Open(path.c_str(), plat::FileOpen::CreateAlways);
+    EXPECT_EQ(files.Size(file), 0);
+    files.Close(file);
+
+    EXPECT_FALSE(files.Open(m_root.string().c_str(), plat::FileOpen::Read));   // a folder is no file
+}
+
+TEST_F(PlatFiles, ReadOnlyFileIsClearedThenDeleted)
+{
+    Write("ro.txt", "x");
+    chmod(Path("ro.txt").c_str(), 0444);
+    plat::FileLayer& files = plat::Files();
+    EXPECT_TRUE(files.ClearReadOnly(EnginePath("RO.TXT").c_str()));
+    EXPECT_EQ(access(Path("ro.txt").c_str(), W_OK), 0);
+    EXPECT_TRUE(files.Delete(EnginePath("Ro.txt").c_str()));
+    EXPECT_FALSE(fs::exists(Path("ro.txt")));
+    EXPECT_FALSE(files.Delete(Path("ro.txt").c_str()));
+}
+
+TEST_F(PlatFiles, RenameReplacesAndMakeDirectoryIsOneLevel)
+{
+    Write("new.tmp", "new");
+    Write("Pkg.dat", "old");
+    plat::FileLayer& files = plat::Files();
+    EXPECT_TRUE(files.Rename(EnginePath("NEW.tmp").c_str(), EnginePath("pkg.DAT").c_str()));
+    EXPECT_EQ(ReadBack("Pkg.dat"), "new");
+
+    EXPECT_TRUE(files.MakeDirectory(EnginePath("Shot").c_str()));
+    EXPECT_TRUE(files.MakeDirectory(EnginePath("shot").c_str()));   // exists in another case
+    EXPECT_FALSE(files.MakeDirectory(EnginePath("a\\b").c_str()));  // parent missing
+    EXPECT_FALSE(files.MakeDirectory(EnginePath("Pkg.dat").c_str())); // a file of that name
+}
+
+TEST_F(PlatFiles, ListingFollowsFlagsAndPatterns)
+{
+    Write("Packages/b.pkg", "");
+    Write("Packages/A.PKG", "");
+    Write("Packages/readme", "");
+    Write("Packages/Level/x.pkg", "");
+    fs::create_directories(Path("Packages/StaticMesh"));
+    plat::FileLayer& files = plat::Files();
+    std::string all = EnginePath("packages\\*");
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(files.List(all.c_str(), true, true), (Names { "A.PKG", "Level", "StaticMesh", "b.pkg", "readme" }));
+    EXPECT_EQ(files.List(all.c_str(), true, false), (Names { "A.PKG", "b.pkg", "readme" }));
+    EXPECT_EQ(files.List(all.c_str(), false, true), (Names { "Level", "StaticMesh" }));
+    EXPECT_EQ(files.List(all.c_str(), false, false), Names {});
+    EXPECT_EQ(files.List(EnginePath("Packages\\*.pkg").c_str(), true, true), (Names { "A.PKG", "b.pkg" }));
+    EXPECT_EQ(files.List(EnginePath("PACKAGES\\LEVEL\\X.PKG").c_str(), true, false), (Names { "x.pkg" }));
+    EXPECT_EQ(files.List(EnginePath("Packages\\*.none").c_str(), true, true), Names {});
+    EXPECT_EQ(files.List(EnginePath("NoSuchFolder\\*").c_str(), true, true), Names {});
+    EXPECT_EQ(files.List(EnginePath("Packages\\").c_str(), true, true), Names {});
+}
+
+TEST_F(PlatFiles, FaultyLayerInjectsShortWritesReadsAndSeeks)
+{
+    plat::FaultyFiles files;
+    files.faults.writeBudget = 5;
+    plat::FileHandle file = files.Open(Path("short.bin").c_str(), plat::FileOpen::CreateAlways);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(files.Write(file, "abc", 3), 3);
+    EXPECT_EQ(files.Write(file, "defg", 4), 2);
+    EXPECT_EQ(plat::LastError(), files.faults.errorCode);
+    files.faults.failSeek = true;
+    EXPECT_FALSE(files.Seek(file, 0));
+    files.Close(file);
+
+    files.faults.readBudget = 2;
+    file = files.Open(Path("short.bin").c_str(), plat::FileOpen::Read);
+    char bytes[8];
+    EXPECT_EQ(files.Read(file, bytes, 5), 2);
+    files.Close(file);
+
+    files.faults.unopenable = "short";
+    EXPECT_FALSE(files.Open(Path("short.bin").c_str(), plat::FileOpen::Read));
+}
+
+TEST(PlatModule, FileNameIsTheRunningProgramUnlessSet)
+{
+    EXPECT_EQ(plat::BaseNameOfPath(plat::ModuleFileName().c_str()), "platform_tests");
+    plat::SetModuleFileName("C:\\Game\\client.exe");
+    EXPECT_EQ(plat::ModuleFileName(), "C:\\Game\\client.exe");
+    plat::SetModuleFileName(nullptr);
+    EXPECT_NE(plat::ModuleFileName(), "C:\\Game\\client.exe");
+}
