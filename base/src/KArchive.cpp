@@ -23,7 +23,7 @@ template <typename Unsigned>
 KArchive& ArchiveLittleEndian(KArchive& archive, Unsigned& value)
 {
     constexpr int32_t size = int32_t(sizeof(Unsigned));
-    uint8_t bytes[size];
+    uint8_t bytes[size] = {};
     if (archive.IsLoading()) {
         archive.Serialize(bytes, size);
         Unsigned result = 0;

@@ -1,10 +1,15 @@
 #pragma once
 // Dialogs and the splash window, in place of the system's dialog resources
 // and bitmaps. The splash is dialog 5 (a picture control at its top-left);
-// the engine places, shows and destroys it through this layer.
+// the engine places, shows and destroys it through this layer. The bug
+// report is dialog 101 "Bug report": the error text, a one-line description
+// of at most 255 characters and the buttons "Report Bugs" and "Cancel".
 //
 // The headless layer (the default) keeps the windows and bitmaps as records
-// and logs every call so tests can see what was shown; it never blocks.
+// and logs every call so tests can see what was shown; it never blocks. Its
+// bug report prints the error text to standard error and answers from the
+// crash values "BugReportAnswer" ("report" or anything else for cancel) and
+// "BugReportDescription", so automated runs never wait for input.
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +33,13 @@ struct BitmapHandle {
 struct ScreenSize {
     int32_t width { 0 };
     int32_t height { 0 };
+};
+
+// What the user chose in the bug report.
+struct BugReportAnswer {
+    enum class Button { Cancel = 2, ReportBugs = 1 };
+    Button button { Button::Cancel };
+    std::string description;   // at most 255 characters
 };
 
 // Where SetWindowPlacement puts a window in the z-order.
@@ -55,6 +67,9 @@ public:
     virtual void SetPictureImage(WindowHandle window, BitmapHandle bitmap) = 0;
     virtual void Repaint(WindowHandle window) = 0;
     virtual void DestroyWindow(WindowHandle window) = 0;
+
+    // The bug report: modal, no owner; returns when it is closed.
+    virtual BugReportAnswer ShowBugReport(const char* errorText) = 0;
 };
 
 // The layer in use; the headless one until another is installed.
@@ -94,6 +109,7 @@ public:
     void SetPictureImage(WindowHandle window, BitmapHandle bitmap) override;
     void Repaint(WindowHandle window) override;
     void DestroyWindow(WindowHandle window) override;
+    BugReportAnswer ShowBugReport(const char* errorText) override;
 
     // For tests: null when the handle is unknown.
     const Window* FindWindow(WindowHandle window) const;

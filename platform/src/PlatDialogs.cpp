@@ -1,5 +1,7 @@
 #include "PlatDialogs.h"
 
+#include "PlatCrash.h"
+
 #include <cstdio>
 
 namespace plat {
@@ -123,6 +125,19 @@ void HeadlessDialogs::DestroyWindow(WindowHandle handle)
         window->destroyed = true;
         window->visible = false;
     }
+}
+
+BugReportAnswer HeadlessDialogs::ShowBugReport(const char* errorText)
+{
+    m_log.push_back("ShowBugReport");
+    fprintf(stderr, "Bug report: %s\n", errorText ? errorText : "");
+    fflush(stderr);
+    BugReportAnswer answer;
+    if (CrashValue("BugReportAnswer") == "report") {
+        answer.button = BugReportAnswer::Button::ReportBugs;
+        answer.description = CrashValue("BugReportDescription").substr(0, 255);
+    }
+    return answer;
 }
 
 const HeadlessDialogs::Window* HeadlessDialogs::FindWindow(WindowHandle handle) const

@@ -1,0 +1,117 @@
+#pragma once
+// The concrete archives: a reader and a writer over a file, each optionally
+// buffered with 64 KB, and a reader and a writer over memory.
+//
+// File streams are made by OpenFileReader and OpenFileWriter and deleted by
+// their caller; a writer's data is complete on the disk only after its
+// deletion or a Seek. I/O errors go through RaiseErrorf with the texts the
+// crash report shows. A stream belongs to one thread at a time.
+
+#include "KArchive.h"
+#include "KArray.h"
+#include "PlatFiles.h"
+
+#include <cstdint>
+
+constexpr int32_t kFileBufferSize = 65536;
+
+// Reads a file. Buffered: reads shorter than what the buffer still holds
+// cost no system call; longer ones go straight to the file and then refill
+// the buffer once. TotalSize is the size the file had when it was opened.
+class KFileReader final : public KArchive {
+public:
+    ~KFileReader() override;
+
+    void Serialize(void* data, int32_t length) override;
+    int32_t TotalSize() override { return m_fileSize; }
+    void Seek(int32_t position) override;
+
+private:
+    friend KFileReader* OpenFileReader(const char* path, bool buffered, bool fatal);
+    KFileReader(plat::FileHandle file, bool buffered, int32_t fileSize);
+
+    void FillBuffer();
+
+    plat::FileHandle m_file;
+    uint8_t* m_buffer { nullptr };      // null when unbuffered
+    int32_t m_cursor { 0 };             // next byte of the buffer
+    int32_t m_available { 0 };          // bytes from the cursor on
+    int32_t m_fileSize { 0 };
+};
+
+// Writes a file. Its TotalSize is 0, so AtEnd is true at once; the position
+// counts the bytes written through it (also in append mode).
+class KFileWriter final : public KArchive {
+public:
+    ~KFileWriter() override;
+
+    void Serialize(void* data, int32_t length) override;
+    int32_t TotalSize() override { return 0; }
+    void Seek(int32_t position) override;
+
+private:
+    friend KFileWriter* OpenFileWriter(const char* path, uint32_t flags, bool buffered, bool fatal);
+    KFileWriter(plat::FileHandle file, bool buffered);
+
+    void WriteDirect(const void* data, int32_t length);
+    void Flush();
+
+    plat::FileHandle m_file;
+    uint8_t* m_buffer { nullptr };      // null when unbuffered
+    int32_t m_cursor { 0 };
+    int32_t m_free { kFileBufferSize };
+};
+
+// Reads bytes that the caller keeps alive. A read or seek beyond the bytes
+// is refused: the part outside reads as zeros and the position stops at the
+// end, so nothing outside the bytes is ever touched.
+class KMemoryReader final : public KArchive {
+public:
+    KMemoryReader(const void* data, int32_t count);
+
+    void Serialize(void* data, int32_t length) override;
+    int32_t TotalSize() override { return m_count; }
+    void Seek(int32_t position) override;
+
+private:
+    const uint8_t* m_data { nullptr };
+    int32_t m_count { 0 };
+};
+
+// Writes into its own byte array. Writing after a seek back overwrites;
+// writing or seeking beyond the end first lengthens the array with zeros.
+class KMemoryWriter final : public KArchive {
+public:
+    KMemoryWriter() : KArchive(false) { }
+
+    void Serialize(void* data, int32_t length) override;
+    int32_t TotalSize() override { return m_bytes.Count(); }
+    void Seek(int32_t position) override;
+
+    const KArray<uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+    void LengthenTo(int32_t count);
+
+    KArray<uint8_t> m_bytes;
+};
+
+// Flags of OpenFileWriter.
+enum FileWriterFlags : uint32_t {
+    FWF_ClearReadOnly = 1,  // an existing file gets normal attributes first
+    FWF_ShareRead = 2,      // other programs may read the file meanwhile
+    FWF_Append = 4,         // open or create, write at the end; wins over FWF_CreateNew
+    FWF_CreateNew = 8,      // fail when the file exists
+};
+
+// Opens an existing file. Returns null on failure; with fatal set the error
+// "Failed to read file: %s" is raised first.
+[[nodiscard]] KFileReader* OpenFileReader(const char* path, bool buffered, bool fatal);
+// Creates (or empties) a file; see FileWriterFlags. Returns null on failure;
+// with fatal set the error "Failed to create file: %s" is raised first.
+[[nodiscard]] KFileWriter* OpenFileWriter(const char* path, uint32_t flags, bool buffered, bool fatal);
+
+[[nodiscard]] KMemoryReader* NewMemoryReader(const void* data, int32_t count);
+[[nodiscard]] KMemoryWriter* NewMemoryWriter();
+// Replaces bytes with a copy of the writer's bytes; nothing when writer is null.
+void GetMemoryWriterBytes(const KMemoryWriter* writer, KArray<uint8_t>& bytes);

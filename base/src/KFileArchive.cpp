@@ -1,0 +1,220 @@
+#include "KFileArchive.h"
+
+#include "KFatal.h"
+#include "KMemory.h"
+#include "KPlatform.h"
+#include "KString.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The last file opened for reading names the file in the unbuffered
+// writer's error text. Readers open on both threads, so the text is kept
+// in a fixed buffer under its own lock rather than in an unguarded string.
+constexpr int32_t kLastReadPathSize = 1024;
+char gLastReadPath[kLastReadPathSize];
+
+KLock* LastReadPathLock()
+{
+    static KLock* lock = CreateLock();
+    return lock;
+}
+
+void RememberReadPath(const char* path)
+{
+    Lock(LastReadPathLock());
+    FormatInto(gLastReadPath, kLastReadPathSize, "%s", path);
+    Unlock(LastReadPathLock());
+}
+
+KString LastReadPath()
+{
+    Lock(LastReadPathLock());
+    KString path(gLastReadPath);
+    Unlock(LastReadPathLock());
+    return path;
+}
+
+// The system's description of the calling thread's last error.
+KString SystemErrorText()
+{
+    return KString(plat::ErrorMessage(plat::LastError()).c_str());
+}
+
+uint8_t* NewFileBuffer()
+{
+    return static_cast<uint8_t*>(K_MALLOC(kFileBufferSize));
+}
+
+} // namespace
+
+KFileReader::KFileReader(plat::FileHandle file, bool buffered, int32_t fileSize)
+    : KArchive(true)
+    , m_file(file)
+    , m_buffer(buffered ? NewFileBuffer() : nullptr)
+    , m_fileSize(fileSize)
+{
+}
+
+KFileReader::~KFileReader()
+{
+    KFree(m_buffer);
+    plat::Files().Close(m_file);
+}
+
+void KFileReader::FillBuffer()
+{
+    m_available = std::max(plat::Files().Read(m_file, m_buffer, kFileBufferSize), 0);
+    m_cursor = 0;
+}
+
+void KFileReader::Serialize(void* data, int32_t length)
+{
+    if (length <= 0)
+        return;
+    if (!m_buffer) {
+        int32_t read = plat::Files().Read(m_file, data, length);
+        if (read != length)
+            RaiseErrorf("EOS( serialize _buf NULL ) error is : realRead(%d) != len(%d)", read, length);
+        m_position += length;
+        return;
+    }
+    if (length < m_available) {
+        MemCopy(data, m_buffer + m_cursor, size_t(length));
+        m_cursor += length;
+        m_available -= length;
+        m_position += length;
+        return;
+    }
+    // What the buffer holds first, the rest straight from the file, then one refill.
+    MemCopy(data, m_buffer + m_cursor, size_t(m_available));
+    int32_t wanted = length - m_available;
+    int32_t read = wanted > 0 ? plat::Files().Read(m_file, static_cast<uint8_t*>(data) + m_available, wanted) : 0;
+    if (read != wanted)
+        RaiseErrorf("EOS(serialize _buf) error is : realRead(%d) != (len - _bufFreeSize)(%d) ", read, wanted);
+    else
+        m_position += length;
+    FillBuffer();
+}
+
+void KFileReader::Seek(int32_t position)
+{
+    if (!plat::Files().Seek(m_file, position)) {
+        RaiseErrorf("Seek failed,OS error is %s", SystemErrorText().Text());
+        return;
+    }
+    if (m_buffer) {
+        FillBuffer();
+        if (m_available < kFileBufferSize && int64_t(position) + m_available != m_fileSize)
+            RaiseErrorf("Seek refill error: read %d of %d bytes, position + read (%d) != file size (%d)",
+                        m_available, kFileBufferSize, position + m_available, m_fileSize);
+    }
+    m_position = position;
+}
+
+KFileWriter::KFileWriter(plat::FileHandle file, bool buffered)
+    : KArchive(false)
+    , m_file(file)
+    , m_buffer(buffered ? NewFileBuffer() : nullptr)
+{
+}
+
+KFileWriter::~KFileWriter()
+{
+    if (m_buffer)
+        Flush();
+    KFree(m_buffer);
+    plat::Files().Close(m_file);
+}
+
+void KFileWriter::WriteDirect(const void* data, int32_t length)
+{
+    if (plat::Files().Write(m_file, data, length) == length)
+        return;
+    // NOTE: the first text names the last file read, not this one; it is the
+    // text the crash reports have always shown. The system's text follows.
+    KString systemText = SystemErrorText();
+    RaiseErrorf("Error or invalid operation happened when try to read file %s", LastReadPath().Text());
+    RaiseErrorf("EOS error is : %s", systemText.Text());
+}
+
+void KFileWriter::Flush()
+{
+    int32_t used = kFileBufferSize - m_free;
+    if (used > 0)
+        WriteDirect(m_buffer, used);
+    m_cursor = 0;
+    m_free = kFileBufferSize;
+}
+
+void KFileWriter::Serialize(void* data, int32_t length)
+{
+    if (length <= 0)
+        return;
+    if (m_buffer && length < m_free) {
+        MemCopy(m_buffer + m_cursor, data, size_t(length));
+        m_cursor += length;
+        m_free -= length;
+    } else if (m_buffer) {
+        int32_t used = kFileBufferSize - m_free;
+        if (used > 0 && plat::Files().Write(m_file, m_buffer, used) != used)
+            RaiseErrorf("Failed to write file,OS error is : %s", SystemErrorText().Text());
+        m_cursor = 0;
+        m_free = kFileBufferSize;
+        if (plat::Files().Write(m_file, data, length) != length)
+            RaiseErrorf("Failed to write file,OS error is : %s", SystemErrorText().Text());
+    } else {
+        WriteDirect(data, length);
+    }
+    m_position += length;
+}
+
+void KFileWriter::Seek(int32_t position)
+{
+    if (m_buffer)
+        Flush();
+    int64_t oldPointer = plat::Files().Tell(m_file);
+    if (!plat::Files().Seek(m_file, position)) {
+        KString systemText = SystemErrorText();
+        if (oldPointer >= 0)
+            (void)plat::Files().Seek(m_file, oldPointer);
+        RaiseErrorf("Seek failed,OS error is %s", systemText.Text());
+        return;
+    }
+    m_position = position;
+}
+
+KFileReader* OpenFileReader(const char* path, bool buffered, bool fatal)
+{
+    plat::FileHandle file = plat::Files().Open(path, plat::FileOpen::Read);
+    if (!file) {
+        if (fatal)
+            RaiseErrorf("Failed to read file: %s", path);
+        return nullptr;
+    }
+    RememberReadPath(path);
+    int64_t size = plat::Files().Size(file);
+    return new KFileReader(file, buffered, int32_t(std::clamp<int64_t>(size, 0, INT32_MAX)));
+}
+
+KFileWriter* OpenFileWriter(const char* path, uint32_t flags, bool buffered, bool fatal)
+{
+    if ((flags & FWF_ClearReadOnly) && plat::Files().Kind(path) == plat::PathKind::File)
+        plat::Files().ClearReadOnly(path);
+    // Every file may be read by others here, so FWF_ShareRead needs nothing.
+    plat::FileOpen mode = plat::FileOpen::CreateAlways;
+    if (flags & FWF_Append)
+        mode = plat::FileOpen::OpenAppend;
+    else if (flags & FWF_CreateNew)
+        mode = plat::FileOpen::CreateNew;
+    plat::FileHandle file = plat::Files().Open(path, mode);
+    if (!file) {
+        if (fatal)
+            RaiseErrorf("Failed to create file: %s", path);
+        return nullptr;
+    }
+    return new KFileWriter(file, buffered);
+}

@@ -1,0 +1,65 @@
+#include "KLog.h"
+
+#include "KFileArchive.h"
+#include "KPlatform.h"
+#include "KString.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+KLock* gLogLock = nullptr;
+KFileWriter* gLogSink = nullptr;
+
+// A failed write to the log raises an error, and the error path may log:
+// a line started while this thread is already writing one is dropped
+// instead of recursing under the (recursive) lock.
+thread_local bool tWritingLine = false;
+
+} // namespace
+
+void OpenLogFile()
+{
+    gLogLock = CreateLock();
+    KString path;
+    KString::Format(path, "%s.ef", GetModuleBaseName());
+    gLogSink = OpenFileWriter(path.Text(), FWF_ShareRead, false, false);
+}
+
+void CloseLogFile()
+{
+    if (!gLogLock)
+        return;
+    Lock(gLogLock);
+    delete gLogSink;
+    gLogSink = nullptr;
+    Unlock(gLogLock);
+    DeleteLock(gLogLock);
+    gLogLock = nullptr;
+}
+
+void LogLine(const char* format, ...)
+{
+    if (!gLogLock || tWritingLine)
+        return;
+    tWritingLine = true;
+    Lock(gLogLock);
+
+    char line[kMaxLogLineLength + 3];
+    va_list arguments;
+    va_start(arguments, format);
+    int length = vsnprintf(line, kMaxLogLineLength + 1, format, arguments);
+    va_end(arguments);
+    if (length < 0)
+        length = 0;
+    if (length > kMaxLogLineLength)
+        length = kMaxLogLineLength;
+    line[length] = '\r';
+    line[length + 1] = '\n';
+    if (gLogSink)
+        gLogSink->Serialize(line, length + 2);
+
+    Unlock(gLogLock);
+    tWritingLine = false;
+}

@@ -1,5 +1,0 @@
-// Stand-in until the worker thread lands: no thread is started.
-#include "KWorker.h"
-
-void StartWorkerThread() { }
-void StopWorkerThread() { }

@@ -1,0 +1,229 @@
+#include "KFatal.h"
+
+#include "PlatClock.h"
+#include "PlatCrash.h"
+#include "PlatCrashUpload.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// Each death test crashes in its own folder, where the dump appears.
+class CrashTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() /
+                   ("kfatal-" + std::to_string(getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    void EnterFolder() const { fs::current_path(m_folder); }
+    std::string Dump() const
+    {
+        std::ifstream in(m_folder / plat::kCrashDumpFileName, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path m_folder;
+};
+
+} // namespace
+
+TEST_F(CrashTest, FatalErrorWritesTheDumpShowsTheTextAndExitsWithOne)
+{
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            FatalError("Failed to load main config file \"x.ini\"!");
+        },
+        ::testing::ExitedWithCode(1),
+        AllOf(HasSubstr("Bug report: Failed to load main config file \"x.ini\"!"), Not(HasSubstr("Crash dump"))));
+    std::string dump = Dump();
+    EXPECT_EQ(dump.rfind("TalvorCrash 1\nsignal 5 ", 0), 0u) << dump.substr(0, 80);
+    EXPECT_THAT(dump, HasSubstr("\nregisters\n"));
+    EXPECT_THAT(dump, HasSubstr("\nmaps\n"));
+    EXPECT_THAT(dump, HasSubstr("\nstack 0x"));
+}
+
+TEST_F(CrashTest, RaiseErrorfFormatsItsText)
+{
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            RaiseErrorf("Failed to create file: %s (%d)", "a\\b.pkg", 7);
+        },
+        ::testing::ExitedWithCode(1), HasSubstr("Bug report: Failed to create file: a\\b.pkg (7)"));
+}
+
+TEST_F(CrashTest, BadAccessOnAnotherThreadShowsTheDefaultText)
+{
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            std::thread worker([] {
+                volatile int* nowhere = nullptr;
+                *nowhere = 1;
+            });
+            worker.join();
+        },
+        ::testing::ExitedWithCode(1),
+        HasSubstr("Bug report: Talvor application's Exception process gather a exception dump here! "
+                  "Click bugReport to send dump!"));
+    EXPECT_EQ(Dump().rfind("TalvorCrash 1\nsignal 11 ", 0), 0u);
+}
+
+TEST_F(CrashTest, UncaughtExceptionKeepsItsText)
+{
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            std::thread worker([] { throw std::runtime_error("table index out of range"); });
+            worker.join();
+        },
+        ::testing::ExitedWithCode(1), HasSubstr("Bug report: table index out of range"));
+    EXPECT_EQ(Dump().rfind("TalvorCrash 1\nsignal 6 ", 0), 0u);
+}
+
+TEST_F(CrashTest, DumpThatCannotBeCreatedEndsWithoutReport)
+{
+    fs::create_directories(m_folder / plat::kCrashDumpFileName);   // a folder in the way
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            FatalError("unseen");
+        },
+        ::testing::ExitedWithCode(1), Not(HasSubstr("Bug report")));
+}
+
+TEST_F(CrashTest, ReportWithoutServerAddressSendsNothing)
+{
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            SetCrashUploadSettings("", 21, "user", "secret");
+            SetBugReportResponse(true, "it froze");
+            FatalError("boom");
+        },
+        ::testing::ExitedWithCode(1),
+        AllOf(HasSubstr("Crash dump not sent: no crash server is set."), Not(HasSubstr("secret"))));
+}
+
+TEST_F(CrashTest, CancelSendsNothingEvenWithAServer)
+{
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            SetCrashUploadSettings("127.0.0.1", 1, "user", "secret");
+            SetBugReportResponse(false, "ignored");
+            FatalError("boom");
+        },
+        ::testing::ExitedWithCode(1), AllOf(HasSubstr("Bug report: boom"), Not(HasSubstr("Crash dump"))));
+}
+
+namespace {
+
+// Fakes for the identity, the clock and the uploader.
+class RemoteNameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto upload = std::make_unique<plat::FakeCrashUpload>();
+        m_upload = upload.get();
+        m_upload->adapterAddress = { 0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0xef };
+        m_upload->version = { true, 0, 1, 2, 30, 4 };
+        plat::InstallCrashUpload(std::move(upload));
+        auto clock = std::make_unique<plat::FakeClock>();
+        clock->now = { 2026, 3, 1, 8, 7, 5, 9 };
+        plat::InstallClock(std::move(clock));
+        SetCrashReportTag("player42");
+    }
+    void TearDown() override
+    {
+        plat::InstallCrashUpload(nullptr);
+        plat::InstallClock(nullptr);
+        SetCrashReportTag(nullptr);
+        SetCrashUploadSettings(nullptr, 0, nullptr, nullptr);
+    }
+
+    plat::FakeCrashUpload* m_upload { nullptr };
+};
+
+} // namespace
+
+TEST_F(RemoteNameTest, PartsFollowEachOther)
+{
+    EXPECT_STREQ(BuildCrashRemoteName("", 0).Text(), "player42TT001a2b3c4def 20260308070509(=0)Ver1.2.30.4.dmp");
+    EXPECT_STREQ(BuildCrashRemoteName("lag spike", 112).Text(),
+                 "player42TT001a2b3c4def 20260308070509(lag spike=112)Ver1.2.30.4.dmp");
+}
+
+TEST_F(RemoteNameTest, MissingPartsAndVersionCodes)
+{
+    m_upload->adapterAddress.clear();
+    SetCrashReportTag("");
+    const int32_t codes[] = { 0, -1, -2, -3 };
+    for (int32_t code : codes) {
+        m_upload->version = { false, code };
+        EXPECT_EQ(std::string(BuildCrashRemoteName("d", 0).Text()),
+                  "TT 20260308070509(d=0)Ver" + std::to_string(code) + ".dmp");
+    }
+}
+
+TEST_F(RemoteNameTest, SeparatorsNeverPass)
+{
+    const char* descriptions[] = { "a/b\\c", "..\\..\\x", "C:\\up|<>\"?*", "\xB1\x5C\xC4\xE3" };
+    for (const char* description : descriptions) {
+        SetCrashReportTag(description);
+        std::string name = BuildCrashRemoteName(description, 0).Text();
+        EXPECT_EQ(name.find_first_of("\\/:|<>\"?*"), std::string::npos) << name;
+    }
+    SetCrashReportTag("\xB1\x5C\xC4\xE3");   // a GBK character ending in 0x5C goes whole
+    EXPECT_EQ(std::string(BuildCrashRemoteName("", 0).Text()).substr(0, 4), "\xC4\xE3TT");
+}
+
+TEST_F(RemoteNameTest, LongTagIsShortenedToFitTheLimit)
+{
+    std::string tag(3000, 'x');
+    SetCrashReportTag(tag.c_str());
+    std::string name = BuildCrashRemoteName(std::string(400, 'd').c_str(), -5).Text();
+    EXPECT_EQ(name.size(), 1023u);
+    EXPECT_THAT(name, HasSubstr("(" + std::string(255, 'd') + "=-5)Ver1.2.30.4.dmp"));
+}
+
+TEST_F(RemoteNameTest, UploadGoesToTheConfiguredServer)
+{
+    fs::path folder = fs::temp_directory_path() / ("kfatal-upload-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    std::ofstream(plat::kCrashDumpFileName, std::ios::binary) << "DUMP";
+
+    UploadCrashDump("x", 0);   // no address: nothing
+    EXPECT_TRUE(m_upload->stores.empty());
+    SetCrashUploadSettings("127.0.0.1", 2121, "u", "p");
+    UploadCrashDump("x", 0);
+    ASSERT_EQ(m_upload->stores.size(), 1u);
+    EXPECT_EQ(m_upload->stores[0].settings.port, 2121);
+    EXPECT_EQ(m_upload->stores[0].settings.user, "u");
+    EXPECT_EQ(m_upload->stores[0].remoteName, "player42TT001a2b3c4def 20260308070509(x=0)Ver1.2.30.4.dmp");
+    EXPECT_EQ(m_upload->stores[0].bytes, (std::vector<uint8_t> { 'D', 'U', 'M', 'P' }));
+
+    fs::current_path(previous);
+    fs::remove_all(folder);
+}
