@@ -160,6 +160,7 @@ TEST_F(Config, MainConfigurationDefaultsToTheProgramNameInTheCurrentFolder)
             KString engine;
             bool ok = GetMainConfigPath() == name.c_str() && GetConfigString("Zenthor", "Engine", engine)
                 && engine == "Zenthor.KEngine";
+            FreeConfigCache();
             std::exit(ok ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
