@@ -36,6 +36,10 @@ struct KDecodedImage {
 [[nodiscard]] bool DecodeImageBytes(const uint8_t* file, size_t fileSize, const char* path,
                                     KDecodedImage& image);
 
+// Reads the whole file and decodes it as DecodeImageBytes does; false also
+// when the file cannot be read.
+[[nodiscard]] bool DecodeImage(const char* path, KDecodedImage& image);
+
 // The text behind the last point of the last path part, where parts end at
 // ":" (the first one) and "/". Without a point, the whole last part. A
 // backslash is no separator here. Returns a pointer into text.

@@ -1,5 +1,6 @@
 #include "KImageDecode.h"
 
+#include "KFileHelpers.h"
 #include "KMemory.h"
 
 #include <cstring>
@@ -231,4 +232,13 @@ bool DecodeImageBytes(const uint8_t* file, size_t fileSize, const char* path, KD
     if (fileSize >= 128 && std::memcmp(file, "DDS ", 4) == 0)
         return DecodeDds(file, fileSize, image);
     return false;
+}
+
+bool DecodeImage(const char* path, KDecodedImage& image)
+{
+    image.format = TF_RGBA8;
+    KArray<uint8_t> file;
+    if (!LoadFileBytes(path, file, false))
+        return false;
+    return DecodeImageBytes(file.Data(), size_t(file.Count()), path, image);
 }

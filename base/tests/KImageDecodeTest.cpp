@@ -1,5 +1,7 @@
 #include "KImageDecode.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -401,4 +403,16 @@ TEST(KImageDecode, PowerOfTwoTest)
         EXPECT_TRUE(IsPowerOfTwo(x)) << x;
     for (int32_t x : { 3, 6, 12, 100, 0x7FFFFFFF })
         EXPECT_FALSE(IsPowerOfTwo(x)) << x;
+}
+
+TEST(KImageDecode, DecodeImageReadsTheFileFirst)
+{
+    TempFolder folder;
+    const Bytes bmp = MakeBmp(2, 2, { kBlack, kWhite, kWhite, kWhite });
+    folder.Write("Art/Ui/Icon.BMP", std::string(bmp.begin(), bmp.end()));
+    KDecodedImage image;
+    // Backslashes and any letter case reach the file.
+    ASSERT_TRUE(DecodeImage((folder.Path() + "/art\\ui\\icon.bmp").c_str(), image));
+    EXPECT_EQ(image.pixels.Count(), 16);
+    EXPECT_FALSE(DecodeImage((folder.Path() + "/missing.bmp").c_str(), image));
 }
