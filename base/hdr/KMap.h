@@ -13,6 +13,9 @@
 // never resize. The object map is built with 16384 buckets and uses only Add,
 // RemoveAll and ClearNodes, which never resize.
 //
+// Other key types (names, for one) join by declaring KMapHash for themselves
+// beside their operator==.
+//
 // Iteration runs over the buckets in ascending index and each chain from its
 // head. Any insertion or removal invalidates iterators.
 //
@@ -307,6 +310,14 @@ template <typename K, typename V>
 void KMap<K, V>::RemoveEvery(const K& key)
 {
     Node** link = Bucket(KMapHash(key));
+    for (Node* node = *link; node; node = node->next) {
+        if (&node->key == &key) {
+            // The key lives in a node about to go: search with a copy.
+            K copy(key);
+            RemoveEvery(copy);
+            return;
+        }
+    }
     while (Node* node = *link) {
         if (node->key == key) {
             *link = node->next;

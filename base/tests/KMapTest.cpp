@@ -176,6 +176,16 @@ TEST(KMap, AddKeepsEqualKeysNewestFirst)
     EXPECT_EQ(map.Count(), 1);
     EXPECT_EQ(map.Find("key"), nullptr);
     EXPECT_EQ(map.FindValue("other"), 3);
+
+    // The searched key may be a node's own key.
+    for (int32_t value : { 5, 6, 7 })
+        map.Add("again") = value;
+    KMap<KString, int32_t>::Iterator it(map);
+    while (!(it.Key() == "again"))
+        it.Next();
+    map.RemoveAll(it.Key());
+    EXPECT_EQ(map.Count(), 1);
+    EXPECT_EQ(map.Find("again"), nullptr);
 }
 
 TEST(KMap, IteratesBucketsInOrderAndChainsNewestFirst)

@@ -1,4 +1,0 @@
-// Stand-in until the math tables land.
-#include "KMath.h"
-
-void InitMathTables() { }

@@ -1,0 +1,116 @@
+#include "KVector.h"
+
+#include "KArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+void ExpectRotator(const KRotator& r, int32_t pitch, int32_t yaw, int32_t roll)
+{
+    EXPECT_EQ(r.pitch, pitch);
+    EXPECT_EQ(r.yaw, yaw);
+    EXPECT_EQ(r.roll, roll);
+}
+
+} // namespace
+
+TEST(KRotator, ScaleTruncatesTowardZero)
+{
+    ExpectRotator(ScaleRotator({ 100, -100, 7 }, 0.5f), 50, -50, 3);
+    ExpectRotator(ScaleRotator({ 3, -3, 65536 }, 0.3f), 0, 0, 19660);
+    // Products beyond 32 bits saturate and a NaN gives 0 instead of undefined behaviour.
+    ExpectRotator(ScaleRotator({ INT32_MAX, INT32_MIN, 1 }, 4.0f), INT32_MAX, INT32_MIN, 4);
+    ExpectRotator(ScaleRotator({ 1, 2, 3 }, NAN), 0, 0, 0);
+}
+
+TEST(KRotator, LerpTakesTheRawDifference)
+{
+    ExpectRotator(LerpRotator({ 0, 65000, 0 }, { 0, 100, 0 }, 0.5f), 0, 32550, 0);
+    ExpectRotator(LerpRotator({ 10, 20, 30 }, { 20, 40, 60 }, 0), 10, 20, 30);
+    ExpectRotator(LerpRotator({ 10, 20, 30 }, { 20, 40, 60 }, 1), 20, 40, 60);
+    ExpectRotator(LerpRotator({ 0, 0, 0 }, { 100, 0, 0 }, 2), 200, 0, 0);
+    // The difference and the sum wrap like the 32-bit integers.
+    ExpectRotator(LerpRotator({ INT32_MIN, 0, 0 }, { INT32_MAX, 0, 0 }, 1), INT32_MAX, 0, 0);
+}
+
+TEST(KVector, LerpExtrapolatesAndScales)
+{
+    const KVector v = LerpVector({ 1, 2, 3 }, { 3, 2, 1 }, 2);
+    EXPECT_TRUE(v.Equals({ 5, 2, -1 }));
+    EXPECT_TRUE(LerpVector({ 1, 2, 3 }, { 3, 2, 1 }, 0.5f).Equals({ 2, 2, 2 }));
+    EXPECT_TRUE(ScaleVector({ 1, -2, 3 }, -2).Equals({ -2, 4, -6 }));
+}
+
+TEST(KVector, EqualsIsExactPerComponent)
+{
+    EXPECT_TRUE(KVector({ 0, 0, 0 }).Equals({ -0.0f, 0, 0 }));
+    EXPECT_FALSE(KVector({ 1, 2, 3 }).Equals({ 1, 2, 3.0000005f }));
+    const KVector withNan = { 1, NAN, 3 };
+    EXPECT_FALSE(withNan.Equals(withNan));
+}
+
+TEST(KColor, FourComponentHelpers)
+{
+    const KColor a = { 0.5f, 1, 0, 0.25f }, b = { 1, 0, 0.5f, 0.75f };
+    auto expectColor = [](const KColor& c, float r, float g, float bl, float al) {
+        EXPECT_FLOAT_EQ(c.r, r);
+        EXPECT_FLOAT_EQ(c.g, g);
+        EXPECT_FLOAT_EQ(c.b, bl);
+        EXPECT_FLOAT_EQ(c.a, al);
+    };
+    expectColor(AddVector4(a, b), 1.5f, 1, 0.5f, 1);
+    expectColor(ScaleColor(2, a), 1, 2, 0, 0.5f);
+    expectColor(ScaleVector4(a, 2, 0.5f, 4, 4), 1, 0.5f, 0, 1);
+    expectColor(LerpColor(a, b, 0.5f), 0.75f, 0.5f, 0.25f, 0.5f);
+    expectColor(LerpColor(a, b, -1), 0, 2, -0.5f, -0.25f);
+}
+
+namespace {
+
+// Keeps the bytes of every Serialize call: written ones are recorded, loaded
+// ones come from `bytes`.
+class RecordingArchive final : public KArchive {
+public:
+    explicit RecordingArchive(bool loading) : KArchive(loading) { }
+
+    void Serialize(void* data, int32_t length) override
+    {
+        lengths.push_back(length);
+        auto* p = static_cast<unsigned char*>(data);
+        if (IsLoading())
+            std::copy(bytes.begin() + m_position, bytes.begin() + m_position + length, p);
+        else
+            bytes.insert(bytes.end(), p, p + length);
+        m_position += length;
+    }
+    int32_t TotalSize() override { return int32_t(bytes.size()); }
+    void Seek(int32_t position) override { m_position = position; }
+
+    std::vector<unsigned char> bytes;
+    std::vector<int32_t> lengths;
+};
+
+} // namespace
+
+TEST(KVector, SerializesAsThreeLittleEndianFloatsInOneCall)
+{
+    RecordingArchive saver(false);
+    KVector v = { 0.5f, -2, 1 };
+    EXPECT_EQ(&SerializeVector(saver, v), &saver);
+    EXPECT_EQ(saver.lengths, std::vector<int32_t>({ 12 }));
+    EXPECT_EQ(saver.bytes, std::vector<unsigned char>({ 0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0xC0,
+                                                        0x00, 0x00, 0x80, 0x3F }));
+
+    RecordingArchive loader(true);
+    loader.bytes = saver.bytes;
+    KVector loaded = { 9, 9, 9 };
+    SerializeVector(loader, loaded);
+    EXPECT_TRUE(loaded.Equals(v));
+    EXPECT_EQ(loader.Tell(), 12);
+}
