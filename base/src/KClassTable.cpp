@@ -3,6 +3,7 @@
 // device of D3D9RDev, and last the window toolkit KUI.
 #include "KClassTable.h"
 
+#include "KClass.h"
 #include "KString.h"
 
 #include <iterator>
@@ -254,4 +255,32 @@ const KClassTableEntry* FindClassTableEntry(const char* name)
             return &entry;
     }
     return nullptr;
+}
+
+bool MatchesClassTableEntry(const KClass& cls, const KClassTableEntry& entry, KString& difference)
+{
+    const KClass* super = cls.SuperClass();
+    const char* superName = super ? super->name.Text() : "(none)";
+    const char* listedSuper = entry.superName ? entry.superName : "(none)";
+    const bool ownProperties = cls.registerFn != nullptr;
+    if (cls.package.Equals(entry.package) && StrCompare(superName, listedSuper) == 0
+        && ownProperties == entry.ownProperties)
+        return true;
+    KString::Format(difference, "%s: registered %s (%s)%s, listed %s (%s)%s", cls.name.Text(), cls.package.Text(),
+                    superName, ownProperties ? "*" : "", entry.package, listedSuper, entry.ownProperties ? "*" : "");
+    return false;
+}
+
+KClassManifestCheck CheckClassManifest()
+{
+    KClassManifestCheck check;
+    for (const KClassTableEntry& entry : kClassTable) {
+        const KClass* cls = FindClassByName(entry.name);
+        KString difference;
+        if (!cls)
+            check.pending.Push(&entry);
+        else if (!MatchesClassTableEntry(*cls, entry, difference))
+            check.mismatches.Push(difference);
+    }
+    return check;
 }

@@ -1,11 +1,16 @@
 #include "KClassTable.h"
 
+#include "KClass.h"
+#include "KObject.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 TEST(KClassTable, Lists181ClassesWithUniqueNames)
 {
@@ -131,4 +136,84 @@ TEST(KClassTable, CountsClassesWithOwnProperties)
     for (const KClassTableEntry& entry : ClassTable())
         withOwn += entry.ownProperties;
     EXPECT_EQ(withOwn, 51);
+}
+
+namespace {
+
+// The registry as start-up leaves it for this library's classes.
+void CompleteRegistry()
+{
+    RegisterBaseClasses();
+    FinishClassRegistry();
+}
+
+// Whether the table's supers lead from name to base.
+bool ListedChildOf(const char* name, const char* base)
+{
+    for (const KClassTableEntry* entry = FindClassTableEntry(name); entry;
+         entry = entry->superName ? FindClassTableEntry(entry->superName) : nullptr) {
+        if (std::strcmp(entry->name, base) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(KClassManifest, RegisteredClassesMatchTheTableAndThePendingAreListed)
+{
+    CompleteRegistry();
+    const KClassManifestCheck check = CheckClassManifest();
+    for (const KString& mismatch : check.mismatches)
+        ADD_FAILURE() << mismatch.Text();
+
+    std::string pending;
+    for (const KClassTableEntry* entry : check.pending)
+        pending += std::string(" ") + entry->package + "." + entry->name;
+    std::printf("%d of %d classes registered; pending:%s\n", kRegisteredClassCount - check.pending.Count(),
+                kRegisteredClassCount, pending.c_str());
+    EXPECT_EQ(FindClassTableEntry("KObject") != nullptr && FindClassByName("KObject") != nullptr, true);
+    EXPECT_LT(check.pending.Count(), kRegisteredClassCount);
+}
+
+TEST(KClassManifest, IsChildOfFollowsTheTableForRegisteredClasses)
+{
+    CompleteRegistry();
+    std::vector<const KClassTableEntry*> registered;
+    for (const KClassTableEntry& entry : ClassTable()) {
+        if (FindClassByName(entry.name))
+            registered.push_back(&entry);
+    }
+    for (const KClassTableEntry* cls : registered) {
+        for (const KClassTableEntry* base : registered) {
+            EXPECT_EQ(KClass::IsChildOf(FindClassByName(cls->name), FindClassByName(base->name)),
+                      ListedChildOf(cls->name, base->name))
+                << cls->name << " of " << base->name;
+        }
+    }
+    // The table's own answers for the classes named in the issue.
+    EXPECT_TRUE(ListedChildOf("KGUITextAreaFrame", "KGUIFrame"));
+    EXPECT_TRUE(ListedChildOf("KGUITextAreaFrame", "KGUITTextFrame"));
+    EXPECT_FALSE(ListedChildOf("KConsole", "KEngineSystem"));
+    EXPECT_TRUE(ListedChildOf("KConsole", "KObject"));
+}
+
+TEST(KClassManifest, DescribesAClassThatDiffersFromItsEntry)
+{
+    // Not a listed name, so the registry's check is not disturbed.
+    static KClass stray("GAME", "KStrayWindow", &KObject::StaticClass, int32_t(sizeof(KObject)),
+                        [](KStruct&) { }, &ConstructInPlace<KObject>);
+    KString difference;
+    EXPECT_FALSE(MatchesClassTableEntry(stray, *FindClassTableEntry("KWindowUITex"), difference));
+    EXPECT_STREQ(difference.Text(), "KStrayWindow: registered GAME (KObject)*, listed KUI (KWindow)");
+    EXPECT_FALSE(MatchesClassTableEntry(stray, *FindClassTableEntry("KGUIClockFrame"), difference));
+    EXPECT_STREQ(difference.Text(), "KStrayWindow: registered GAME (KObject)*, listed GAME (KGUIFrame)*");
+
+    static KClass matching("GAME", "KStrayFrame", &KObject::StaticClass, int32_t(sizeof(KObject)), nullptr,
+                           &ConstructInPlace<KObject>);
+    difference = "";
+    EXPECT_TRUE(MatchesClassTableEntry(matching, *FindClassTableEntry("KGUIFrame"), difference));
+    EXPECT_TRUE(difference.IsEmpty());
+    EXPECT_FALSE(MatchesClassTableEntry(KObject::StaticClass(), *FindClassTableEntry("KGUIFrame"), difference));
+    EXPECT_STREQ(difference.Text(), "KObject: registered Base ((none)), listed GAME (KObject)");
 }
