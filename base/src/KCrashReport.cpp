@@ -1,12 +1,9 @@
-// The report stage after a crash: the bug-report dialog and the upload of
-// the dump. It runs in a fresh copy of the program started by the crash
-// handler (see PlatCrash.h), with the values the crashed process stored.
+// The crash report's settings, the dump's remote name and its upload.
 #include "KFatal.h"
 
 #include "KPlatform.h"
 #include "PlatCrash.h"
 #include "PlatCrashUpload.h"
-#include "PlatDialogs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +13,7 @@
 namespace {
 
 constexpr int32_t kRemoteNameLimit = 1023;
-constexpr int32_t kDescriptionLimit = 255;
-constexpr const char* kDefaultErrorText =
-    "Talvor application's Exception process gather a exception dump here! Click bugReport to send dump!";
+constexpr size_t kDescriptionLimit = 255;
 
 bool IsGbkLeadByte(unsigned char byte)
 {
@@ -47,13 +42,6 @@ std::string KeepFileNameCharacters(const char* text, size_t limit)
         c += length;
     }
     return kept;
-}
-
-// "BugReportDialogProc": what the closed dialog's command asks for.
-void BugReportDialogProc(const plat::BugReportAnswer& answer, int32_t dumpResult)
-{
-    if (answer.button == plat::BugReportAnswer::Button::ReportBugs)
-        UploadCrashDump(answer.description.substr(0, kDescriptionLimit).c_str(), dumpResult);
 }
 
 } // namespace
@@ -102,13 +90,16 @@ void UploadCrashDump(const char* description, int32_t dumpResult)
     plat::CrashUpload().Store(settings, plat::kCrashDumpFileName, remoteName.Text());
 }
 
-// The last steps of "CrashExceptionFilter" after the dump: the default text,
-// the dialog and its command. The process ends when this returns.
-void RunCrashReportStage(int32_t dumpResult)
+void SetCrashUploadSettings(const char* address, int32_t port, const char* user, const char* password)
 {
-    std::string text = plat::CrashValue("ErrorText");
-    if (text.empty())
-        text = kDefaultErrorText;
-    plat::BugReportAnswer answer = plat::Dialogs().ShowBugReport(text.c_str());
-    BugReportDialogProc(answer, dumpResult);
+    plat::SetCrashValue("CrashServerAddress", address);
+    plat::SetCrashValue("CrashServerPort", port > 0 && port < 65536 ? FormatScratch("%d", port) : nullptr);
+    plat::SetCrashValue("CrashServerUser", user);
+    plat::SetCrashValue("CrashServerPassword", password);
+}
+
+void SetBugReportResponse(bool reportBugs, const char* description)
+{
+    plat::SetCrashValue("BugReportAnswer", reportBugs ? "report" : nullptr);
+    plat::SetCrashValue("BugReportDescription", description);
 }

@@ -1,15 +1,30 @@
-// FatalError, RaiseErrorf and the crash report settings.
+// FatalError, RaiseErrorf and the report stage after a crash. The stage
+// runs in a fresh copy of the program started by the crash handler (see
+// PlatCrash.h), with the values the crashed process stored.
 #include "KFatal.h"
 
 #include "KLog.h"
 #include "PlatCrash.h"
+#include "PlatDialogs.h"
 #include "PlatProcess.h"
 
 #include <cstdarg>
+#include <string>
 
 namespace {
 
+constexpr size_t kDescriptionLimit = 255;
+constexpr const char* kDefaultErrorText =
+    "Talvor application's Exception process gather a exception dump here! Click bugReport to send dump!";
+
 thread_local bool tRaising = false;
+
+// "BugReportDialogProc": what the closed dialog's command asks for.
+void BugReportDialogProc(const plat::BugReportAnswer& answer, int32_t dumpResult)
+{
+    if (answer.button == plat::BugReportAnswer::Button::ReportBugs)
+        UploadCrashDump(answer.description.substr(0, kDescriptionLimit).c_str(), dumpResult);
+}
 
 [[noreturn]] void RaiseStoredError(const char* text)
 {
@@ -50,16 +65,13 @@ void InstallCrashHandler()
     plat::InstallCrashHandler();
 }
 
-void SetCrashUploadSettings(const char* address, int32_t port, const char* user, const char* password)
+// The last steps of "CrashExceptionFilter" after the dump: the default text,
+// the dialog and its command. The process ends when this returns.
+void RunCrashReportStage(int32_t dumpResult)
 {
-    plat::SetCrashValue("CrashServerAddress", address);
-    plat::SetCrashValue("CrashServerPort", port > 0 && port < 65536 ? FormatScratch("%d", port) : nullptr);
-    plat::SetCrashValue("CrashServerUser", user);
-    plat::SetCrashValue("CrashServerPassword", password);
-}
-
-void SetBugReportResponse(bool reportBugs, const char* description)
-{
-    plat::SetCrashValue("BugReportAnswer", reportBugs ? "report" : nullptr);
-    plat::SetCrashValue("BugReportDescription", description);
+    std::string text = plat::CrashValue("ErrorText");
+    if (text.empty())
+        text = kDefaultErrorText;
+    plat::BugReportAnswer answer = plat::Dialogs().ShowBugReport(text.c_str());
+    BugReportDialogProc(answer, dumpResult);
 }

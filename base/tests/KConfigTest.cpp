@@ -169,7 +169,13 @@ TEST_F(Config, MainConfigurationDefaultsToTheProgramNameInTheCurrentFolder)
 TEST_F(Config, UnreadableMainConfigurationIsFatal)
 {
     std::string path = folder.Path("missing.ini");
-    EXPECT_EXIT(LoadMainConfig(path.c_str()), ::testing::ExitedWithCode(1),
+    // The crash dump lands in the current folder: keep it in the temp one.
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path(folder.Path());
+            LoadMainConfig(path.c_str());
+        },
+        ::testing::ExitedWithCode(1),
                 "Failed to load main config file \"" + path + "\"!");
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -77,8 +78,9 @@ TEST_F(CrashTest, BadAccessOnAnotherThreadShowsTheDefaultText)
         {
             EnterFolder();
             std::thread worker([] {
-                volatile int* nowhere = nullptr;
-                *nowhere = 1;
+                // A page nobody may touch, so that the sanitizers see a plain store.
+                void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                *static_cast<volatile int*>(page) = 1;
             });
             worker.join();
         },

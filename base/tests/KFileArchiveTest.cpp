@@ -26,10 +26,14 @@ protected:
         folder = fs::temp_directory_path() / (std::string("KFileArchiveTest_") + info->name() + "_" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
+        // The fatal path leaves its crash dump in the current folder.
+        previous = fs::current_path();
+        fs::current_path(folder);
     }
     void TearDown() override
     {
         plat::InstallFiles(nullptr);
+        fs::current_path(previous);
         fs::remove_all(folder);
     }
 
@@ -66,6 +70,7 @@ protected:
         return bytes;
     }
 
+    fs::path previous;
     fs::path folder;
 };
 
