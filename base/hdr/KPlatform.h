@@ -13,14 +13,10 @@
 // except the clipboard, ShellOpen and RequestQuit, which belong to the main
 // thread.
 
+#include "KArray.h"
 #include "KString.h"
 
 #include <cstdint>
-
-#if __has_include("KArray.h")
-#include "KArray.h"
-#define K_PLATFORM_HAS_ARRAY 1
-#endif
 
 // The program's instance handle, kept by GatherSystemInfo for the dialogs
 // and the window client.
@@ -77,12 +73,10 @@ bool MakeDirectory(const char* path);
 const char* GetModuleDir();
 // The program file's name without folder, cut at its first point. Computed once.
 const char* GetModuleBaseName();
-#ifdef K_PLATFORM_HAS_ARRAY
 // The names (without folder) that a wildcard pattern such as "Packages\*"
 // matches; folders only with includeFolders, other entries only with
 // includeFiles; never "." or "..". Empty when nothing matches.
 KArray<KString> ListDirectory(const char* pattern, bool includeFiles, bool includeFolders);
-#endif
 // Opens a file or address with its default program; parameters may be null.
 // Returns a value above 32 on success, as the original shell did.
 int32_t ShellOpen(const char* file, const char* parameters);

@@ -14,6 +14,7 @@ struct HighResClock {
     int64_t startValue { 0 };
     uint32_t startTick { 0 };
     int64_t previousOffset { 0 };
+    bool started { false };
 };
 HighResClock gHighRes;
 
@@ -41,10 +42,15 @@ void StartHighResClock()
     gHighRes.startValue = clock.Counter();
     gHighRes.startTick = clock.TickCount();
     gHighRes.previousOffset = 0;
+    gHighRes.started = true;
 }
 
 double GetHighResTime()
 {
+    // Read before start-up (a test, a tool): the clock starts here instead
+    // of counting from a zero start value.
+    if (!gHighRes.started)
+        StartHighResClock();
     plat::ClockLayer& clock = plat::Clock();
     int64_t elapsed = clock.Counter() - gHighRes.startValue;
     uint32_t ms = CountsToMilliseconds(elapsed, gHighRes.frequency);

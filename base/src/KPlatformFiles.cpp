@@ -69,7 +69,6 @@ const char* GetModuleBaseName()
     return TheModuleNames().baseName;
 }
 
-#ifdef K_PLATFORM_HAS_ARRAY
 KArray<KString> ListDirectory(const char* pattern, bool includeFiles, bool includeFolders)
 {
     KArray<KString> result;
@@ -77,7 +76,6 @@ KArray<KString> ListDirectory(const char* pattern, bool includeFiles, bool inclu
         result.Push(KString(name.c_str()));
     return result;
 }
-#endif
 
 int32_t ShellOpen(const char* file, const char* parameters)
 {

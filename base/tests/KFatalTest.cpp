@@ -1,8 +1,11 @@
 #include "KFatal.h"
 
+#include "KPlatform.h"
+
 #include "PlatClock.h"
 #include "PlatCrash.h"
 #include "PlatCrashUpload.h"
+#include "../../platform/tests/FakeFtpServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@ namespace fs = std::filesystem;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testftp::FakeFtpServer;
 
 namespace {
 
@@ -228,4 +232,58 @@ TEST_F(RemoteNameTest, UploadGoesToTheConfiguredServer)
 
     fs::current_path(previous);
     fs::remove_all(folder);
+}
+
+TEST_F(CrashTest, ReportBugsSendsTheDumpToTheCrashServer)
+{
+    unsetenv("ftp_proxy");
+    unsetenv("all_proxy");
+    FakeFtpServer server;
+    server.Start();
+    int port = server.Port();
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            SetCrashReportTag("p/7");
+            SetCrashUploadSettings("127.0.0.1", port, "crash", "s3cret");
+            SetBugReportResponse(true, "it froze");
+            FatalError("boom");
+        },
+        ::testing::ExitedWithCode(1), AllOf(HasSubstr("Sending crash dump as \"p7TT"), Not(HasSubstr("s3cret"))));
+    EXPECT_EQ(server.user, "crash");
+    EXPECT_EQ(server.password, "s3cret");
+    EXPECT_EQ(server.storedName.rfind("p7TT", 0), 0u) << server.storedName;
+    EXPECT_THAT(server.storedName, HasSubstr("(it froze=0)Ver"));
+    EXPECT_EQ(server.storedBytes, Dump());
+}
+
+namespace {
+
+// Deep enough to overflow any thread stack; the array keeps each frame large
+// and the addition after the call keeps it from becoming a loop.
+int Recurse(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = char(depth);
+    return depth > 1000000000 ? 0 : Recurse(depth + 1) + frame[0];
+}
+
+uint32_t OverflowTheStack(void*)
+{
+    return uint32_t(Recurse(0));
+}
+
+} // namespace
+
+TEST_F(CrashTest, StackOverflowOnAStartedThreadIsReported)
+{
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            StartThread(OverflowTheStack, nullptr);
+            for (;;)
+                SleepSeconds(1.0f);
+        },
+        ::testing::ExitedWithCode(1), HasSubstr("Bug report: Talvor application's Exception"));
+    EXPECT_EQ(Dump().rfind("TalvorCrash 1\nsignal 11 ", 0), 0u);
 }

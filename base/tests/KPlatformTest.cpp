@@ -209,7 +209,6 @@ TEST(KPlatform, FileHelpers)
     fs::remove_all(root);
 }
 
-#ifdef K_PLATFORM_HAS_ARRAY
 TEST(KPlatform, ListDirectoryLeavesOutDotsAndFollowsFlags)
 {
     fs::path root = fs::temp_directory_path() / ("kplatform-list-" + std::to_string(getpid()));
@@ -225,7 +224,6 @@ TEST(KPlatform, ListDirectoryLeavesOutDotsAndFollowsFlags)
     EXPECT_EQ(ListDirectory(pattern.c_str(), false, true).Count(), 1);
     fs::remove_all(root);
 }
-#endif
 
 namespace {
 

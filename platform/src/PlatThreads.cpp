@@ -1,5 +1,7 @@
 #include "PlatThreads.h"
 
+#include "PlatCrash.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -18,6 +20,8 @@ void* RunThread(void* argument)
 {
     ThreadStart start = *static_cast<ThreadStart*>(argument);
     delete static_cast<ThreadStart*>(argument);
+    // Its own signal stack, so that even an overflow of this thread's stack is reported.
+    PrepareThreadForCrashes();
     uint32_t code = start.procedure(start.parameter);
     return reinterpret_cast<void*>(uintptr_t(code));
 }
