@@ -10,6 +10,8 @@
 #include "KObject.h"
 #include "KStruct.h"
 
+#include <gtest/gtest.h>
+
 struct TestVector {
     float x, y, z;
 };
@@ -60,3 +62,14 @@ class TestOther : public KObject {
     K_CLASS(TestOther, KObject)
     int32_t value { 0 };
 };
+
+// A value in a class's default block, reached by its path: the block is an
+// instance image, not a constructed object, so it is never used as one.
+template <typename V>
+V& DefaultValue(KClass& cls, const char* path)
+{
+    KResolvedProperty resolved = ResolvePropertyPath(cls.Defaults(), &cls, path, false);
+    if (!resolved.found)
+        ADD_FAILURE() << "no default " << path;
+    return *static_cast<V*>(resolved.address);
+}
