@@ -12,7 +12,7 @@
 // against the file before anything is allocated.
 
 #include "KArray.h"
-#include "KTextureFormat.h"
+#include "KEnumNames.h"
 
 #include <cstddef>
 #include <cstdint>
