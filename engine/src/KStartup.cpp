@@ -2,6 +2,7 @@
 
 #include "KConfig.h"
 #include "KEngine.h"
+#include "KEngineClasses.h"
 #include "KFatal.h"
 #include "KLog.h"
 #include "KMath.h"
@@ -43,6 +44,7 @@ void InitBaseFramework(void* instance, const char* mainConfigPath)
     ReportStartupStatus("Initializing system.", 0.1f);
     GatherSystemInfo(instance);
     ReportStartupStatus("Initializing object manager.", 0.2f);
+    RegisterEngineClasses();
     InitObjectManager();
     StartWorkerThread();
 }
