@@ -11,27 +11,29 @@
 #include "KTexture.h"
 #include "KTextureFactory.h"
 
+#include "ImageFiles.h"
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 TEST(KEngineClasses, StartupRegistersTheTextureClassesAndFactory)
 {
-    const fs::path folder = fs::temp_directory_path() / ("talvor-engine-classes-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder / "Resource" / "Texture");
-    std::ofstream(folder / "main.ini", std::ios::binary) << "[Zenthor]\r\nEngine=Zenthor.KEngine\r\n";
-    fs::copy_file(fs::path(TEST_FIXTURES_DIR) / "bottom-left-black-2x2.bmp", folder / "icon.bmp");
+    TempFolder folder;
+    fs::create_directories(folder.Path("Resource/Texture"));
+    folder.Write("main.ini", "[Zenthor]\r\nEngine=Zenthor.KEngine\r\n");
+    const image_files::Bytes image = image_files::MakeBmp(2, 2, std::vector<image_files::Rgb>(4, image_files::kWhite));
+    folder.Write("icon.bmp", std::string(image.begin(), image.end()));
     const fs::path previous = fs::current_path();
-    fs::current_path(folder);
+    fs::current_path(folder.Path());
 
-    InitBaseFramework(nullptr, (folder / "main.ini").c_str());
+    InitBaseFramework(nullptr, folder.Path("main.ini").c_str());
 
     // Each engine class as the manifest lists it: package and super.
     for (const char* name : { "KTextureBase", "KTexture", "KCubemap" }) {
@@ -70,5 +72,4 @@ TEST(KEngineClasses, StartupRegistersTheTextureClassesAndFactory)
     ClosePackage(package);
     ShutdownBaseFramework();
     fs::current_path(previous);
-    fs::remove_all(folder);
 }

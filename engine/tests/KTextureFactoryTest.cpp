@@ -8,13 +8,13 @@
 #include "KStruct.h"
 #include "KTexture.h"
 
+#include "ImageFiles.h"
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // Holds a reference to a texture, as an actor's skin or a client's cursor would.
@@ -38,11 +38,21 @@ K_IMPLEMENT_CLASS(TestSkinHolder, "Test", DeclareSkinHolder)
 namespace {
 
 namespace fs = std::filesystem;
+using image_files::Bytes;
+using image_files::kBlack;
+using image_files::kWhite;
 
-// 2 x 2, white but for the black bottom-left texel.
-constexpr const char kSquareBmp[] = "bottom-left-black-2x2.bmp";
+// 2 x 2, white but for the black bottom-left texel (rows stored bottom up).
+Bytes SquareBmp()
+{
+    return image_files::MakeBmp(2, 2, { kBlack, kWhite, kWhite, kWhite });
+}
+
 // 3 x 4: decodes, but is no power of two across.
-constexpr const char kOddBmp[] = "red-3x4.bmp";
+Bytes OddBmp()
+{
+    return image_files::MakeBmp(3, 4, std::vector<image_files::Rgb>(12, kWhite));
+}
 
 // Runs each test in a fresh current folder, with an open in-memory package
 // "pkg" and the default texture folder's parents present.
@@ -58,19 +68,14 @@ protected:
         package->ready = true;
         PackageMap.Set(package->name, package);
 
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path()
-            / ("talvor-" + std::string(test->name()) + "-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder / "Resource" / "Texture");
+        fs::create_directories(folder.Path("Resource/Texture"));
         previous = fs::current_path();
-        fs::current_path(folder);
+        fs::current_path(folder.Path());
     }
 
     void TearDown() override
     {
         fs::current_path(previous);
-        fs::remove_all(folder);
         KArray<KObject*> objects;
         package->GetObjects(objects);
         for (KObject* object : objects)
@@ -79,20 +84,9 @@ protected:
         ShutdownNames();
     }
 
-    // Copies a fixture image to a path below the current folder.
-    static void PlaceImage(const char* fixture, const fs::path& to)
+    void PlaceImage(const Bytes& image, const std::string& at)
     {
-        if (to.has_parent_path())
-            fs::create_directories(to.parent_path());
-        fs::copy_file(fs::path(TEST_FIXTURES_DIR) / fixture, to, fs::copy_options::overwrite_existing);
-    }
-
-    static std::string ReadFile(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return "<missing>";
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        folder.Write(at, std::string(image.begin(), image.end()));
     }
 
     // Every file below the current folder, images aside.
@@ -112,7 +106,7 @@ protected:
     }
 
     KPackage* package { nullptr };
-    fs::path folder;
+    TempFolder folder;
     fs::path previous;
 };
 
@@ -126,7 +120,7 @@ TEST_F(KTextureFactoryTest, AnswersToTextureOnTheFactoryList)
 
 TEST_F(KTextureFactoryTest, ImportsABmpIntoTheDefaultFolder)
 {
-    PlaceImage(kSquareBmp, "icon.bmp");
+    PlaceImage(SquareBmp(), "icon.bmp");
     KTexture* texture = Import("icon", "icon.bmp", package);
     ASSERT_NE(texture, nullptr);
     EXPECT_STREQ(texture->name.Text(), "pkg.icon");
@@ -141,7 +135,7 @@ TEST_F(KTextureFactoryTest, ImportsABmpIntoTheDefaultFolder)
     const std::string expected("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
                                "\x00\x00\x00\x00\xFF\xFF\xFF\xFF",
                                16);
-    EXPECT_EQ(ReadFile("Resource/Texture/pkg/icon.ztx"), expected);
+    EXPECT_EQ(folder.Read("Resource/Texture/pkg/icon.ztx"), expected);
 }
 
 TEST_F(KTextureFactoryTest, KeepFolderSwitchPlacesTheDataFile)
@@ -159,8 +153,8 @@ TEST_F(KTextureFactoryTest, KeepFolderSwitchPlacesTheDataFile)
         // No backslash, no source folder: the default folder stays.
         { "icon.bmp true", "Resource/Texture/pkg/icon.ztx" },
     };
-    PlaceImage(kSquareBmp, "Art/Ui/icon.bmp");
-    PlaceImage(kSquareBmp, "icon.bmp");
+    PlaceImage(SquareBmp(), "Art/Ui/icon.bmp");
+    PlaceImage(SquareBmp(), "icon.bmp");
     for (const Case& c : cases) {
         fs::remove("Art/Ui/icon.ztx");
         fs::remove_all("Resource/Texture/pkg");
@@ -175,7 +169,7 @@ TEST_F(KTextureFactoryTest, RefusedImagesChangeNothing)
     KTexture* old = Cast<KTexture>(CreateObject(&KTexture::StaticClass(), "icon", nullptr, package));
     ASSERT_NE(old, nullptr);
     holder->skin = old;
-    PlaceImage(kOddBmp, "odd.bmp");
+    PlaceImage(OddBmp(), "odd.bmp");
     const char* arguments[] = { "odd.bmp", "odd.bmp true", "missing.bmp", "", "   " };
     for (const char* argument : arguments) {
         const int32_t objects = ObjectMap.Count();
@@ -189,7 +183,7 @@ TEST_F(KTextureFactoryTest, RefusedImagesChangeNothing)
 
 TEST_F(KTextureFactoryTest, NoPackageImportsNothing)
 {
-    PlaceImage(kSquareBmp, "icon.bmp");
+    PlaceImage(SquareBmp(), "icon.bmp");
     const int32_t objects = ObjectMap.Count();
     EXPECT_EQ(RunFactory("Texture", "icon", nullptr, nullptr, "icon.bmp"), nullptr);
     EXPECT_EQ(ObjectMap.Count(), objects);
@@ -199,7 +193,7 @@ TEST_F(KTextureFactoryTest, NoPackageImportsNothing)
 
 TEST_F(KTextureFactoryTest, ReimportReplacesTheTextureAndClearsReferences)
 {
-    PlaceImage(kSquareBmp, "icon.bmp");
+    PlaceImage(SquareBmp(), "icon.bmp");
     KTexture* first = Import("icon", "icon.bmp", package);
     ASSERT_NE(first, nullptr);
     TestSkinHolder* holder = Cast<TestSkinHolder>(CreateObject(&TestSkinHolder::StaticClass(), "holder", nullptr, package));
@@ -218,7 +212,7 @@ TEST_F(KTextureFactoryTest, ReplacesAnObjectOfAnyClassButOnlyOfTheWholeName)
     KObject* firstWord = CreateObject(&TestSkinHolder::StaticClass(), "my", nullptr, package);
     ASSERT_NE(other, nullptr);
     ASSERT_NE(firstWord, nullptr);
-    PlaceImage(kSquareBmp, "icon.bmp");
+    PlaceImage(SquareBmp(), "icon.bmp");
 
     KTexture* texture = Import("icon", "icon.bmp", package);
     ASSERT_NE(texture, nullptr);
@@ -234,7 +228,7 @@ TEST_F(KTextureFactoryTest, ReplacesAnObjectOfAnyClassButOnlyOfTheWholeName)
 TEST_F(KTextureFactoryTest, UnwritableDataFileStillGivesTheTexture)
 {
     fs::remove_all("Resource");   // only the last folder level is ever made
-    PlaceImage(kSquareBmp, "icon.bmp");
+    PlaceImage(SquareBmp(), "icon.bmp");
     KTexture* texture = Import("icon", "icon.bmp", package);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->uSize, 2);
