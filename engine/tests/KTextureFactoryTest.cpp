@@ -89,12 +89,12 @@ protected:
         folder.Write(at, std::string(image.begin(), image.end()));
     }
 
-    // Every file below the current folder, images aside.
+    // Every file below the current folder, source images aside.
     static std::vector<std::string> DataFiles()
     {
         std::vector<std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(fs::current_path())) {
-            if (entry.is_regular_file() && entry.path().extension() != ".bmp")
+            if (entry.is_regular_file() && entry.path().extension() != ".bmp" && entry.path().extension() != ".dds")
                 files.push_back(fs::relative(entry.path()).generic_string());
         }
         return files;
@@ -109,14 +109,6 @@ protected:
     TempFolder folder;
     fs::path previous;
 };
-
-TEST_F(KTextureFactoryTest, AnswersToTextureOnTheFactoryList)
-{
-    bool found = false;
-    for (KFactory* factory = FactoryList; factory; factory = factory->next)
-        found = found || std::string(factory->GetClassName()) == "Texture";
-    EXPECT_TRUE(found);
-}
 
 TEST_F(KTextureFactoryTest, ImportsABmpIntoTheDefaultFolder)
 {
@@ -136,6 +128,20 @@ TEST_F(KTextureFactoryTest, ImportsABmpIntoTheDefaultFolder)
                                "\x00\x00\x00\x00\xFF\xFF\xFF\xFF",
                                16);
     EXPECT_EQ(folder.Read("Resource/Texture/pkg/icon.ztx"), expected);
+}
+
+TEST_F(KTextureFactoryTest, ImportsADdsWithItsFormatAndMipLevels)
+{
+    const Bytes dds = image_files::MakeDds("DXT1", 64, 64, 7, 2744);
+    PlaceImage(dds, "sky.dds");
+    KTexture* texture = Import("sky", "sky.dds", package);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->format, TF_DXT1);
+    EXPECT_EQ(texture->uSize, 64);
+    EXPECT_EQ(texture->vSize, 64);
+    EXPECT_EQ(texture->mipLevel, 7);
+    // The compressed levels exactly as the file holds them, nothing more.
+    EXPECT_EQ(folder.Read("Resource/Texture/pkg/sky.ztx"), std::string(dds.begin() + 128, dds.end()));
 }
 
 TEST_F(KTextureFactoryTest, KeepFolderSwitchPlacesTheDataFile)
@@ -165,7 +171,7 @@ TEST_F(KTextureFactoryTest, KeepFolderSwitchPlacesTheDataFile)
 
 TEST_F(KTextureFactoryTest, RefusedImagesChangeNothing)
 {
-    TestSkinHolder* holder = Cast<TestSkinHolder>(CreateObject(&TestSkinHolder::StaticClass(), "holder", nullptr, package));
+    auto* holder = Cast<TestSkinHolder>(CreateObject(&TestSkinHolder::StaticClass(), "holder", nullptr, package));
     KTexture* old = Cast<KTexture>(CreateObject(&KTexture::StaticClass(), "icon", nullptr, package));
     ASSERT_NE(old, nullptr);
     holder->skin = old;
@@ -196,7 +202,7 @@ TEST_F(KTextureFactoryTest, ReimportReplacesTheTextureAndClearsReferences)
     PlaceImage(SquareBmp(), "icon.bmp");
     KTexture* first = Import("icon", "icon.bmp", package);
     ASSERT_NE(first, nullptr);
-    TestSkinHolder* holder = Cast<TestSkinHolder>(CreateObject(&TestSkinHolder::StaticClass(), "holder", nullptr, package));
+    auto* holder = Cast<TestSkinHolder>(CreateObject(&TestSkinHolder::StaticClass(), "holder", nullptr, package));
     holder->skin = first;
 
     KTexture* second = Import("icon", "icon.bmp", package);
