@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+class KClass;
 class KConfigFile;
 
 // Loads the main configuration; null selects "<program base name>.ini" in the
@@ -43,6 +44,9 @@ bool GetConfigString(const char* section, const char* key, KString& value, const
 bool GetConfigBool(const char* section, const char* key, bool& value, const char* path = nullptr);
 // Converted as atoi does.
 bool GetConfigInt(const char* section, const char* key, int32_t& value, const char* path = nullptr);
+// Looked up with FindClassByName and stored (null too); true only when a
+// class was found.
+bool GetConfigClass(const char* section, const char* key, KClass*& cls, const char* path = nullptr);
 
 // Appends one pair per line of a key, "=" and a value (both trimmed); lines
 // without "=" or beginning with it are skipped. False when unreadable.

@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+class KClass;
+class KObject;
+
 // Tokens read without a delimiter pass through one scratch-ring buffer, so
 // they keep at most this many bytes; a longer token is consumed whole and cut.
 constexpr int32_t kMaxTokenLength = kScratchBufferSize - 1;
@@ -32,6 +35,12 @@ bool ParseBool(const char** cursor, bool& value);
 // True when the next token equals the word byte for byte; otherwise false and
 // the cursor is put back where it was.
 bool ParseKeyword(const char** cursor, const char* word);
+// A token looked up as a class name (FindClassByName). Once a token was
+// taken the result, null or not, is stored; true only when a class was found.
+bool ParseClass(const char** cursor, KClass*& cls);
+// The same for an object's full name (FindObjectByPath, which may open its
+// package).
+bool ParseObject(const char** cursor, KObject*& object);
 
 // Reads one line up to CR LF (consumed) or the end, blanks included. With
 // skipEmpty, empty lines are passed over. False at the end of the text.

@@ -1,0 +1,82 @@
+#pragma once
+// KPackage: an open package of objects and its file.
+//
+// The object manager makes, keeps and destroys packages (OpenPackage,
+// CreatePackage, ClosePackage). A package's index maps each object's full
+// name to where its data lies in the file and, once loaded, the object. Its
+// name is always lower case and is also the file's name. Main thread only.
+//
+// This header holds the in-memory side (the index and its operations) and
+// declares the file side (reading, creating and saving the file, loading
+// objects from it), which lives in KPackageFile.cpp.
+
+#include "KArray.h"
+#include "KMap.h"
+#include "KString.h"
+
+#include <cstdint>
+
+class KArchive;
+class KClass;
+class KObject;
+
+// Where one object's data lies in the package file, and the object once loaded.
+struct PackageIndexEntry {
+    int32_t offset { -1 };      // from the start of the file; -1 until written
+    int32_t size { -1 };        // -1 until written
+    KClass* cls { nullptr };
+    KObject* object { nullptr };
+};
+
+class KPackage {
+public:
+    // An empty package without a file; not ready.
+    explicit KPackage(const char* name);
+    // Closes the file; objects are not touched.
+    ~KPackage();
+    KPackage(const KPackage&) = delete;
+    KPackage& operator=(const KPackage&) = delete;
+
+    // File side.
+    // Reads the index of the existing file of this name under PkgRootDir;
+    // ready on success.
+    void LoadPackageFile();
+    // Creates the empty file in PkgRootDir\subFolder; ready on success. Never
+    // replaces an existing file of the name.
+    void NewPackageFile(const char* subFolder);
+    // Writes the package to its file.
+    void SavePackageFile();
+    // The object of the full name, loaded from the file when needed. Null
+    // when the index has no such entry.
+    KObject* LoadObject(const char* fullName);
+    void LoadAllObjects();
+
+    // In-memory side.
+    // Makes this package the object's package and enters it in the index
+    // (offset and size -1), replacing an earlier entry of the name.
+    void AddObject(KObject* object);
+    // Removes the name's entry; returns its loaded object, null when it was
+    // not loaded or there was no entry.
+    KObject* RemoveObject(const char* fullName);
+    // True when the index holds the name, loaded or not.
+    bool HasObject(const char* fullName) const;
+    // Replaces the array's content with the loaded objects in index order.
+    void GetObjects(KArray<KObject*>& objects) const;
+    // Replaces copy's content with this index's entries, loaded objects
+    // included; the package is not changed.
+    void CopyIndex(KMap<KString, PackageIndexEntry>& copy) const;
+    // Deletes every loaded object (references kept, index untouched).
+    void DeleteLoadedObjects();
+    void Save() { SavePackageFile(); }
+
+    bool IsReady() const { return ready; }
+
+    KString name;
+    // The folder that holds the file, ending with "\".
+    KString folder;
+    bool ready { false };
+    KMap<KString, PackageIndexEntry> index;
+    // Open on the package file while the package exists; null without a file.
+    KArchive* reader { nullptr };
+};
+K_RELOCATABLE(PackageIndexEntry);

@@ -1,0 +1,173 @@
+#include "KObject.h"
+
+#include "KArchive.h"
+#include "KMemory.h"
+
+#include <cstring>
+
+KClass& KObject::StaticClass()
+{
+    // Never destroyed: objects and other descriptors may use it until the
+    // process ends.
+    static KClass& descriptor =
+        *new KClass("Base", "KObject", nullptr, int32_t(sizeof(KObject)), nullptr, &ConstructInPlace<KObject>);
+    return descriptor;
+}
+
+void RegisterBaseClasses()
+{
+    KObject::StaticClass();
+}
+
+const char* KObject::GetLocalName() const
+{
+    const char* text = name.Text();
+    const char* point = std::strchr(text, '.');
+    return point ? point + 1 : text;
+}
+
+// ---------------------------------------------------------------------------
+// The object data block
+
+namespace {
+
+constexpr int32_t kMaxEntryCount = 65535;
+constexpr int32_t kMaxEntrySize = 65535;
+
+// Reads one stored entry and nothing beyond it: a read past the entry's end
+// gives zeros and is remembered.
+class KEntryReader final : public KArchive {
+public:
+    KEntryReader(const uint8_t* data, int32_t count)
+        : KArchive(true)
+        , m_data(data)
+        , m_count(count)
+    {
+    }
+
+    void Serialize(void* data, int32_t length) override
+    {
+        if (length <= 0)
+            return;
+        int32_t available = m_count - m_position;
+        int32_t taken = length < available ? length : available;
+        if (taken > 0)
+            MemCopy(data, m_data + m_position, size_t(taken));
+        if (taken < length) {
+            KMemSet(static_cast<uint8_t*>(data) + taken, 0, size_t(length - taken));
+            m_overrun = true;
+        }
+        m_position += taken;
+    }
+    int32_t TotalSize() override { return m_count; }
+    void Seek(int32_t position) override { m_position = position < 0 ? 0 : (position > m_count ? m_count : position); }
+
+    // True when the value filled the entry exactly.
+    bool ReadWhole() const { return !m_overrun && m_position == m_count; }
+
+private:
+    const uint8_t* m_data;
+    int32_t m_count;
+    bool m_overrun { false };
+};
+
+// True when the bytes are exactly one stored value of the property: it is
+// read once into a scratch value that is then dropped. An array's entry is
+// its 16-bit count.
+bool IsWholeValue(const KProperty* property, const KArray<uint8_t>& bytes)
+{
+    const KValueProperty* value = property->AsValueProperty();
+    if (value && value->AsArrayProperty())
+        return bytes.Count() == 2;
+    auto* scratch = static_cast<uint8_t*>(K_MALLOC(size_t(property->ValueSize()) + 1));
+    property->Construct(scratch);
+    KEntryReader reader(bytes.Data(), bytes.Count());
+    property->Serialize(reader, scratch);
+    property->Destruct(scratch);
+    KFree(scratch);
+    return reader.ReadWhole();
+}
+
+// Applies one stored entry, reading nothing beyond it; an entry whose bytes
+// are not exactly one value of the property is skipped.
+void ApplyEntry(const KProperty* property, void* address, const KArray<uint8_t>& bytes)
+{
+    if (!IsWholeValue(property, bytes))
+        return;
+    KEntryReader reader(bytes.Data(), bytes.Count());
+    property->Serialize(reader, address);
+}
+
+void WriteEntries(KObject* object, KArchive& archive)
+{
+    KClass* cls = object->GetClass();
+    bool haveDefaults = cls->defaults.Count() == cls->size;
+    int32_t countPosition = archive.Tell();
+    uint16_t count = 0;
+    ArchiveU16(archive, count);
+
+    KPropertyIterator walk(object, cls);
+    KString path;
+    while (walk.Next() && count < kMaxEntryCount) {
+        const KProperty* property = walk.CurrentProperty();
+        if (property->flags & PF_NotStored)
+            continue;
+        walk.CurrentPath(path);
+        if (haveDefaults) {
+            KResolvedProperty fallback = ResolvePropertyPath(cls->Defaults(), cls, path.Text(), false);
+            if (fallback.found && property->IsEqual(walk.CurrentData(), fallback.address))
+                continue;
+        }
+        int32_t entryPosition = archive.Tell();
+        ArchiveString(archive, path);
+        int32_t sizePosition = archive.Tell();
+        uint16_t size = 0;
+        ArchiveU16(archive, size);
+        property->Serialize(archive, walk.CurrentData());
+        int32_t end = archive.Tell();
+        int32_t written = end - sizePosition - 2;
+        if (written > kMaxEntrySize) {
+            // A value its 16-bit size cannot describe is left out.
+            archive.Seek(entryPosition);
+            continue;
+        }
+        size = uint16_t(written);
+        archive.Seek(sizePosition);
+        ArchiveU16(archive, size);
+        archive.Seek(end);
+        ++count;
+    }
+
+    int32_t end = archive.Tell();
+    archive.Seek(countPosition);
+    ArchiveU16(archive, count);
+    archive.Seek(end);
+}
+
+void ReadEntries(KObject* object, KArchive& archive)
+{
+    uint16_t count = 0;
+    ArchiveU16(archive, count);
+    KString path;
+    KArray<uint8_t> bytes;
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t size = 0;
+        ArchiveString(archive, path);
+        ArchiveU16(archive, size);
+        bytes.Resize(size);
+        archive.Serialize(bytes.Data(), size);
+        KResolvedProperty target = ResolvePropertyPath(object, object->GetClass(), path.Text(), false);
+        if (target.found)
+            ApplyEntry(target.property, target.address, bytes);
+    }
+}
+
+} // namespace
+
+void KObject::Serialize(KArchive& archive)
+{
+    if (archive.IsLoading())
+        ReadEntries(this, archive);
+    else
+        WriteEntries(this, archive);
+}

@@ -1,0 +1,212 @@
+#include "KObjectManager.h"
+
+#include "KArchive.h"
+#include "KClass.h"
+#include "KConfig.h"
+#include "KFactory.h"
+#include "KMemory.h"
+#include "KObject.h"
+#include "KPackage.h"
+#include "KParse.h"
+
+#include <cctype>
+#include <cstring>
+
+// Never destroyed: objects and packages stay in memory until the process ends.
+KMap<KString, KObject*>& ObjectMap = *new KMap<KString, KObject*>(kObjectMapForm);
+KMap<KString, KPackage*>& PackageMap = *new KMap<KString, KPackage*>();
+KFactory* FactoryList = nullptr;
+
+namespace {
+
+KString LowerCase(const char* text)
+{
+    KString lower(text);
+    for (int32_t i = 0; i < lower.Length(); ++i)
+        lower.Data()[i] = char(std::tolower(static_cast<unsigned char>(lower.Data()[i])));
+    return lower;
+}
+
+const char* PackageNameOf(const KPackage* package)
+{
+    return package ? package->name.Text() : "none";
+}
+
+} // namespace
+
+void InitObjectManager()
+{
+    GetConfigString("ObjectMgr", "PkgRootDir", PkgRootDir);
+    GetConfigString("ObjectMgr", "ClsCfgDir", ClsCfgDir);
+    GetConfigString("ObjectMgr", "ClsCfgExt", ClsCfgExt);
+    RegisterBaseClasses();
+    FinishClassRegistry();
+}
+
+KObject* CreateObject(KClass* cls, const char* name, KObject* outer, KPackage* package)
+{
+    KString fullName;
+    if (name) {
+        KString::Format(fullName, "%s.%s", PackageNameOf(package), name);
+        if (ObjectMap.Find(fullName))
+            return nullptr;
+    } else {
+        MakeUniqueObjectName(fullName, cls, package);
+    }
+    if (package && package->HasObject(fullName.Text()))
+        return nullptr;
+    KObject* object = AllocObject(cls, fullName.Text(), outer);
+    if (package)
+        package->AddObject(object);
+    return object;
+}
+
+KObject* AllocObject(KClass* cls, const char* fullName, KObject* outer)
+{
+    void* memory = K_MALLOC(size_t(cls->ValueSize()));
+    KMemSet(memory, 0, size_t(cls->ValueSize()));
+    if (cls->constructFn)
+        cls->constructFn(memory);
+    auto* object = static_cast<KObject*>(memory);
+    // A class completed after start-up without defaults keeps its zeroes.
+    if (cls->defaults.Count() == cls->size)
+        cls->CopyValue(object, cls->Defaults());
+    object->outer = outer;
+    object->name = fullName;
+    ObjectMap.Add(object->name) = object;
+    return object;
+}
+
+void MakeUniqueObjectName(KString& out, KClass* cls, KPackage* package)
+{
+    for (;;) {
+        KString::Format(out, "%s.%s_%d", PackageNameOf(package), cls->name.Text(), cls->nameCounter);
+        if (!ObjectMap.Find(out) && !(package && package->HasObject(out.Text())))
+            return;
+        ++cls->nameCounter;
+    }
+}
+
+void DeleteObject(KObject* object, ClearReferences clear, RemoveFromPackage remove)
+{
+    if (clear == ClearReferences::Yes) {
+        for (KMap<KString, KObject*>::Iterator it(ObjectMap); it.IsValid(); it.Next()) {
+            KPropertyIterator walk(*it.Value(), nullptr);
+            while (walk.NextObjectReference()) {
+                if (walk.GetReferencedObject() == object)
+                    walk.SetReferencedObject(nullptr);
+            }
+        }
+    }
+    if (remove == RemoveFromPackage::Yes && object->package)
+        object->package->RemoveObject(object->name.Text());
+    // The key must outlive the removal: the map's key is a copy.
+    KString fullName(object->name);
+    ObjectMap.RemoveAll(fullName);
+    object->~KObject();
+    KFree(object);
+}
+
+KObject* FindObjectByPath(const char* fullName)
+{
+    if (KObject* object = ObjectMap.FindValue(fullName))
+        return object;
+    const char* point = std::strchr(fullName, '.');
+    if (!point)
+        return nullptr;
+    KString packageName(fullName, int32_t(point - fullName));
+    KPackage* package = OpenPackage(packageName.Text(), false);
+    return package ? package->LoadObject(fullName) : nullptr;
+}
+
+KPackage* FindPackageByName(const char* name)
+{
+    return PackageMap.FindValue(LowerCase(name).Text());
+}
+
+KPackage* OpenPackage(const char* name, bool loadAll)
+{
+    KPackage* package = FindPackageByName(name);
+    if (!package) {
+        package = new KPackage(LowerCase(name).Text());
+        package->LoadPackageFile();
+        if (!package->IsReady()) {
+            delete package;
+            return nullptr;
+        }
+        PackageMap.Set(package->name, package);
+    }
+    if (loadAll)
+        package->LoadAllObjects();
+    return package;
+}
+
+KPackage* CreatePackage(const char* name, const char* subFolder)
+{
+    if (FindPackageByName(name))
+        return nullptr;
+    auto* package = new KPackage(LowerCase(name).Text());
+    package->NewPackageFile(subFolder);
+    if (!package->IsReady()) {
+        delete package;
+        return nullptr;
+    }
+    PackageMap.Set(package->name, package);
+    return package;
+}
+
+bool ClosePackage(KPackage* package)
+{
+    package->DeleteLoadedObjects();
+    PackageMap.Remove(package->name);
+    delete package;
+    return true;
+}
+
+KObject* RunFactory(const char* className, const char* objectName, KObject* outer, KPackage* package,
+                    const char* argument)
+{
+    for (KFactory* factory = FactoryList; factory; factory = factory->next) {
+        if (StrCompare(factory->GetClassName(), className) == 0)
+            return factory->Import(objectName, outer, package, argument);
+    }
+    return nullptr;
+}
+
+KFactory::KFactory()
+    : next(FactoryList)
+{
+    FactoryList = this;
+}
+
+KFactory::~KFactory()
+{
+    for (KFactory** link = &FactoryList; *link; link = &(*link)->next) {
+        if (*link == this) {
+            *link = next;
+            break;
+        }
+    }
+}
+
+KArchive& ArchiveObject(KArchive& archive, KObject*& object)
+{
+    KString text;
+    if (!archive.IsLoading()) {
+        bool stored = object && object != UnresolvedReference && object->package;
+        text = stored ? object->name.Text() : "none";
+    }
+    ArchiveString(archive, text);
+    if (archive.IsLoading())
+        object = text.Equals("none") ? nullptr : FindObjectByPath(text.Text());
+    return archive;
+}
+
+bool ParseObject(const char** cursor, KObject*& object)
+{
+    KString token;
+    if (!ParseToken(cursor, token))
+        return false;
+    object = FindObjectByPath(token.Text());
+    return object != nullptr;
+}

@@ -1,0 +1,408 @@
+// The file side of KPackage: reading, creating and saving package files and
+// loading objects from them.
+
+#include "KPackageFile.h"
+
+#include "KArchive.h"
+#include "KClass.h"
+#include "KFileArchive.h"
+#include "KFileHelpers.h"
+#include "KLog.h"
+#include "KObject.h"
+#include "KObjectManager.h"
+#include "KPlatform.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+KArray<KString> PackageDropList;
+KString CheckReportText;
+
+using PackageIndex = KMap<KString, PackageIndexEntry>;
+
+namespace {
+
+// The header text with its 16-bit length, then N: the header block starts here.
+constexpr int32_t kHeaderBlockStart = 2 + 23 + 4;
+// The smallest index entry: two empty texts, offset and size.
+constexpr int32_t kMinIndexEntrySize = 2 + 2 + 4 + 4;
+
+bool CanRead(KArchive& archive, int64_t count)
+{
+    return count >= 0 && int64_t(archive.Tell()) + count <= int64_t(archive.TotalSize());
+}
+
+// ArchiveString for reading, refusing a length that runs past the data.
+bool ReadString(KArchive& archive, KString& text)
+{
+    uint16_t length = 0;
+    if (!CanRead(archive, 2))
+        return false;
+    ArchiveU16(archive, length);
+    if (!CanRead(archive, length))
+        return false;
+    text.Allocate(length);
+    archive.Serialize(text.Data(), length);
+    return true;
+}
+
+void ComplementMultiplesOfFour(uint8_t* bytes, int32_t count)
+{
+    for (int32_t i = 0; i < count; i += 4)
+        bytes[i] = uint8_t(~bytes[i]);
+}
+
+void WriteHeaderBlock(KArchive& archive, PackageIndex& index)
+{
+    KString tag("ver");
+    uint32_t first = 100;
+    uint8_t second = 1;
+    float third = 0.5f;
+    ArchiveString(archive, tag);
+    ArchiveU32(archive, first);
+    ArchiveU8(archive, second);
+    ArchiveU32(archive, third);
+    ArchivePackageIndex(archive, index);
+}
+
+// The tag and the three values are read past; only the index counts.
+bool ReadHeaderBlock(KArchive& archive, PackageIndex& index, int32_t fileSize)
+{
+    KString tag;
+    if (!ReadString(archive, tag) || !CanRead(archive, 4 + 1 + 4))
+        return false;
+    uint32_t first = 0;
+    uint8_t second = 0;
+    float third = 0;
+    ArchiveU32(archive, first);
+    ArchiveU8(archive, second);
+    ArchiveU32(archive, third);
+    return ArchivePackageIndex(archive, index, fileSize);
+}
+
+bool VersionOfHeader(const KString& text, PackageVersion& version)
+{
+    if (text == kPackageHeaderV3)
+        version = PackageVersion::V3;
+    else if (text == kPackageHeaderV2)
+        version = PackageVersion::V2;
+    else if (text == kPackageHeaderV1)
+        version = PackageVersion::V1;
+    else
+        return false;
+    return true;
+}
+
+// The header text, then the index: straight from the file for version 1.0,
+// from the untransformed header block otherwise.
+bool ReadPackageHeader(KArchive& file, PackageIndex& index)
+{
+    int32_t fileSize = file.TotalSize();
+    KString text;
+    PackageVersion version;
+    if (!ReadString(file, text) || !VersionOfHeader(text, version))
+        return false;
+    if (version == PackageVersion::V1)
+        return ArchivePackageIndex(file, index, fileSize);
+
+    uint32_t length = 0;
+    if (!CanRead(file, 4))
+        return false;
+    ArchiveU32(file, length);
+    if (!CanRead(file, length))
+        return false;
+    KArray<uint8_t> block { int32_t(length) };
+    file.Serialize(block.Data(), int32_t(length));
+    UndoPackageHeaderTransform(block.Data(), int32_t(length), version);
+    KMemoryReader memory(block.Data(), int32_t(length));
+    return ReadHeaderBlock(memory, index, fileSize);
+}
+
+void RemoveEntriesWithoutClass(PackageIndex& index)
+{
+    KArray<KString> names;
+    for (const auto& node : index) {
+        if (!node.value.cls)
+            names.Push(node.key);
+    }
+    for (const KString& name : names)
+        index.Remove(name);
+}
+
+// A package name is a bare file name: it must not climb out of or away from
+// the package root.
+bool IsPlainFileName(const char* name)
+{
+    return name[0] && !std::strpbrk(name, "\\/:") && !std::strstr(name, "..");
+}
+
+bool IsRelativeFolder(const char* folder)
+{
+    return folder[0] != '\\' && folder[0] != '/' && !std::strchr(folder, ':') && !std::strstr(folder, "..");
+}
+
+// Creates the root and each level of the sub-folder below it; the folder
+// text that results ends with "\".
+bool MakePackageFolder(const char* subFolder, KString& folder)
+{
+    folder = PkgRootDir;
+    if (!folder.IsEmpty() && !MakeDirectory(folder.Text()))
+        return false;
+    const char* cursor = subFolder;
+    while (*cursor) {
+        const char* end = std::strpbrk(cursor, "\\/");
+        int32_t length = end ? int32_t(end - cursor) : int32_t(std::strlen(cursor));
+        if (length > 0) {
+            if (!folder.IsEmpty())
+                folder += "\\";
+            folder += KString(cursor, length).Text();
+            if (!MakeDirectory(folder.Text()))
+                return false;
+        }
+        cursor += length + (end ? 1 : 0);
+    }
+    if (!folder.IsEmpty())
+        folder += "\\";
+    return true;
+}
+
+} // namespace
+
+void TransformPackageHeader(uint8_t* bytes, int32_t count)
+{
+    // ScrambleBytes exchanges and complements every byte; the bytes at
+    // multiples of 4 are then complemented back.
+    ScrambleBytes(bytes, count);
+    ComplementMultiplesOfFour(bytes, count);
+}
+
+void UndoPackageHeaderTransform(uint8_t* bytes, int32_t count, PackageVersion version)
+{
+    switch (version) {
+    case PackageVersion::V3:
+        ComplementMultiplesOfFour(bytes, count);
+        ScrambleBytes(bytes, count);
+        break;
+    case PackageVersion::V2:
+        ScrambleBytes(bytes, count);
+        break;
+    case PackageVersion::V1:
+        break;
+    }
+}
+
+bool ArchivePackageIndex(KArchive& archive, PackageIndex& index, int32_t fileSize)
+{
+    if (!archive.IsLoading()) {
+        uint32_t count = uint32_t(index.Count());
+        ArchiveU32(archive, count);
+        for (auto& node : index) {
+            KString name(node.key);
+            KString className(node.value.cls ? node.value.cls->name.Text() : "none");
+            ArchiveString(archive, name);
+            ArchiveString(archive, className);
+            ArchiveU32(archive, node.value.offset);
+            ArchiveU32(archive, node.value.size);
+        }
+        return true;
+    }
+
+    uint32_t count = 0;
+    if (!CanRead(archive, 4))
+        return false;
+    ArchiveU32(archive, count);
+    if (!CanRead(archive, int64_t(count) * kMinIndexEntrySize))
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        KString name;
+        KString className;
+        PackageIndexEntry entry;
+        if (!ReadString(archive, name) || !ReadString(archive, className) || !CanRead(archive, 8))
+            return false;
+        ArchiveU32(archive, entry.offset);
+        ArchiveU32(archive, entry.size);
+        if (entry.offset < 0 || entry.size < 0 || int64_t(entry.offset) + entry.size > fileSize)
+            return false;
+        entry.cls = FindClassByName(className.Text());
+        index.Set(name, entry);
+    }
+    return true;
+}
+
+void KPackage::LoadPackageFile()
+{
+    index.Clear();
+    delete reader;
+    reader = nullptr;
+    ready = false;
+
+    KString found;
+    if (!FindFileRecursive(PkgRootDir.Text(), name.Text(), found, true))
+        return;
+    folder = found.IsEmpty() ? KString() : found.Concat("\\");
+    reader = OpenFileReader(folder.Concat(name.Text()).Text(), true, false);
+    if (!reader)
+        return;
+    if (!ReadPackageHeader(*reader, index)) {
+        delete reader;
+        reader = nullptr;
+        index.Clear();
+        return;
+    }
+    RemoveEntriesWithoutClass(index);
+    ready = true;
+}
+
+void KPackage::NewPackageFile(const char* subFolder)
+{
+    index.Clear();
+    delete reader;
+    reader = nullptr;
+    ready = false;
+
+    if (!subFolder)
+        subFolder = "";
+    if (!IsPlainFileName(name.Text()) || !IsRelativeFolder(subFolder))
+        return;
+    KString found;
+    if (FindFileRecursive(PkgRootDir.Text(), name.Text(), found, true))
+        return;
+    if (!MakePackageFolder(subFolder, folder))
+        return;
+    KString path = folder.Concat(name.Text());
+    {
+        std::unique_ptr<KFileWriter> file(OpenFileWriter(path.Text(), FWF_ClearReadOnly, false, false));
+        if (!file)
+            return;
+    }
+    reader = OpenFileReader(path.Text(), true, false);
+    ready = reader != nullptr;
+}
+
+KObject* KPackage::LoadObject(const char* fullName)
+{
+    PackageIndexEntry* entry = index.Find(fullName);
+    if (!entry) {
+        LogLine("%s  object", fullName);
+        return nullptr;
+    }
+    if (entry->object)
+        return entry->object;
+    // An entry that this file holds no data for has nothing to load.
+    if (!reader || !entry->cls || entry->offset < 0 || entry->size < 0)
+        return nullptr;
+    if (ObjectMap.Find(fullName)) {
+        CheckReportText += fullName;
+        CheckReportText += "\r\n";
+        return nullptr;
+    }
+
+    // The object reads its own block only, from memory: damaged data cannot
+    // run into the next block or past the file, and the reader is back where
+    // it was before the object resolves references into this package.
+    KArray<uint8_t> data { entry->size };
+    int32_t position = reader->Tell();
+    reader->Seek(entry->offset);
+    reader->Serialize(data.Data(), entry->size);
+    reader->Seek(position);
+
+    KObject* object = AllocObject(entry->cls, fullName, nullptr);
+    entry->object = object;
+    object->package = this;
+    KMemoryReader block(data.Data(), data.Count());
+    object->Serialize(block);
+    object->PostLoad();
+    return object;
+}
+
+void KPackage::LoadAllObjects()
+{
+    KArray<KString> names;
+    for (const auto& node : index)
+        names.Push(node.key);
+    for (const KString& fullName : names)
+        LoadObject(fullName.Text());
+}
+
+void KPackage::CopyIndex(PackageIndex& copy) const
+{
+    copy.Clear();
+    for (const auto& node : index)
+        copy.Set(node.key, node.value);
+}
+
+void KPackage::SavePackageFile()
+{
+    KString path = folder.Concat(name.Text());
+    KString temporary = path.Concat(".tmp");
+    std::unique_ptr<KFileWriter> file(OpenFileWriter(temporary.Text(), FWF_ClearReadOnly, true, false));
+    if (!file)
+        return;
+
+    for (const KString& dropped : PackageDropList)
+        index.Remove(dropped);
+    PackageDropList.Empty();
+
+    // The new index is built aside: until the new file has replaced the old
+    // one, the package keeps reading the old file with the old offsets.
+    PackageIndex saved;
+    CopyIndex(saved);
+    KArray<KString> noData;
+    for (const auto& node : saved) {
+        const PackageIndexEntry& entry = node.value;
+        if (!entry.object && (!reader || entry.offset < 0 || entry.size < 0))
+            noData.Push(node.key);
+    }
+    for (const KString& fullName : noData)
+        saved.Remove(fullName);
+
+    KString headerText(kPackageHeaderV3);
+    KCountingArchive counter;
+    ArchiveString(counter, headerText);
+    int32_t blockStart = counter.Tell();
+    WriteHeaderBlock(counter, saved);
+    int32_t blockLength = counter.Tell() - blockStart;
+
+    file->Seek(kHeaderBlockStart + blockLength);
+    KArray<uint8_t> copied;
+    for (auto& node : saved) {
+        PackageIndexEntry& entry = node.value;
+        int32_t offset = file->Tell();
+        if (entry.object) {
+            entry.object->Serialize(*file);
+        } else {
+            copied.Resize(entry.size);
+            reader->Seek(entry.offset);
+            reader->Serialize(copied.Data(), entry.size);
+            file->Serialize(copied.Data(), entry.size);
+        }
+        entry.offset = offset;
+        entry.size = file->Tell() - offset;
+    }
+
+    KMemoryWriter memory;
+    WriteHeaderBlock(memory, saved);
+    KArray<uint8_t> block;
+    GetMemoryWriterBytes(&memory, block);
+    TransformPackageHeader(block.Data(), block.Count());
+
+    uint32_t length = uint32_t(blockLength);
+    file->Seek(0);
+    ArchiveString(*file, headerText);
+    ArchiveU32(*file, length);
+    file->Serialize(block.Data(), block.Count());
+    file.reset();
+
+    // One rename replaces the file; when it fails the old file, reader and
+    // index stay as they were.
+    if (!ReplaceFileByName(path.Text(), temporary.Text())) {
+        DeleteFileByName(temporary.Text(), true);
+        return;
+    }
+    delete reader;
+    reader = OpenFileReader(path.Text(), true, false);
+    index.Clear();
+    for (const auto& node : saved)
+        index.Set(node.key, node.value);
+}

@@ -1,4 +1,0 @@
-// Stand-in until the object manager lands: no classes are registered.
-#include "KObjectManager.h"
-
-void InitObjectManager() { }

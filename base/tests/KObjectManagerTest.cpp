@@ -1,0 +1,498 @@
+#include "KObjectManager.h"
+
+#include "KArchive.h"
+#include "KFactory.h"
+#include "KFileArchive.h"
+#include "KObject.h"
+#include "KPackage.h"
+#include "KParse.h"
+#include "PropertyTestTypes.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Counts its PostLoad calls.
+class TestLoaded : public KObject {
+    K_CLASS(TestLoaded, KObject)
+    int32_t value { 0 };
+    void PostLoad() override { ++postLoads; }
+    static int postLoads;
+};
+
+int TestLoaded::postLoads = 0;
+
+namespace {
+
+void DeclareLoaded(KStruct& type)
+{
+    KMemberList<TestLoaded>(type).Add(&TestLoaded::value, "value");
+}
+
+} // namespace
+
+K_IMPLEMENT_CLASS(TestLoaded, "Base", DeclareLoaded)
+
+namespace {
+
+class KObjectManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitNames();
+        TestThing::StaticClass();
+        TestOther::StaticClass();
+        TestLoaded::StaticClass();
+        FinishClassRegistry();
+    }
+
+    void TearDown() override
+    {
+        for (KObject* object : made)
+            DeleteObject(object, ClearReferences::No, RemoveFromPackage::Yes);
+        for (KPackage* package : packages)
+            ClosePackage(package);
+        ShutdownNames();
+    }
+
+    template <typename T = TestThing>
+    T* Make(const char* name, KPackage* package = nullptr)
+    {
+        KObject* object = CreateObject(&T::StaticClass(), name, nullptr, package);
+        if (object)
+            made.push_back(object);
+        return static_cast<T*>(object);
+    }
+
+    void Forget(KObject* object) { std::erase(made, object); }
+
+    // An open package kept in memory only.
+    KPackage* Package(const char* name)
+    {
+        auto* package = new KPackage(name);
+        package->ready = true;
+        PackageMap.Set(package->name, package);
+        packages.push_back(package);
+        return package;
+    }
+
+    static std::vector<uint8_t> Write(KObject* object)
+    {
+        KMemoryWriter writer;
+        object->Serialize(writer);
+        const KArray<uint8_t>& bytes = writer.Bytes();
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+
+    static void Read(KObject* object, const std::vector<uint8_t>& bytes)
+    {
+        std::unique_ptr<KMemoryReader> reader(NewMemoryReader(bytes.data(), int32_t(bytes.size())));
+        object->Serialize(*reader);
+    }
+
+    std::vector<KObject*> made;
+    std::vector<KPackage*> packages;
+};
+
+TEST_F(KObjectManagerTest, NamedObjectsOutsidePackagesAreNoneDotName)
+{
+    TestThing* cam = Make("cam");
+    ASSERT_NE(cam, nullptr);
+    EXPECT_STREQ(cam->name.Text(), "none.cam");
+    EXPECT_STREQ(cam->GetLocalName(), "cam");
+    EXPECT_EQ(cam->package, nullptr);
+    EXPECT_EQ(cam->GetClass(), &TestThing::StaticClass());
+    EXPECT_EQ(Make("cam"), nullptr);
+    EXPECT_EQ(FindObjectByPath("none.cam"), cam);
+    EXPECT_EQ(FindObjectByPath("none.Cam"), nullptr);
+    EXPECT_EQ(FindObjectByPath("nopoint"), nullptr);
+
+    const char* cursor = "none.cam none.Cam";
+    KObject* found = nullptr;
+    EXPECT_TRUE(ParseObject(&cursor, found));
+    EXPECT_EQ(found, cam);
+    EXPECT_FALSE(ParseObject(&cursor, found));
+    EXPECT_EQ(found, nullptr);
+}
+
+TEST_F(KObjectManagerTest, UnnamedObjectsCountUpAndSkipNamesHeldOnlyByTheIndex)
+{
+    KPackage* lvl = Package("lvl");
+    KClass& cls = TestOther::StaticClass();
+    cls.nameCounter = 0;
+    lvl->index.Set(KString("lvl.TestOther_0"), PackageIndexEntry { 10, 4, &cls, nullptr });
+
+    KString name;
+    MakeUniqueObjectName(name, &cls, lvl);
+    EXPECT_STREQ(name.Text(), "lvl.TestOther_1");
+    MakeUniqueObjectName(name, &cls, lvl);
+    EXPECT_STREQ(name.Text(), "lvl.TestOther_1");   // no creation in between
+
+    auto* first = Make<TestOther>(nullptr, lvl);
+    auto* second = Make<TestOther>(nullptr, lvl);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(first->name.Text(), "lvl.TestOther_1");
+    EXPECT_STREQ(second->name.Text(), "lvl.TestOther_2");
+    EXPECT_EQ(first->package, lvl);
+    EXPECT_TRUE(lvl->HasObject("lvl.TestOther_1"));
+
+    // A name the index holds cannot be created by name either.
+    EXPECT_EQ(Make<TestOther>("TestOther_0", lvl), nullptr);
+
+    KArray<KObject*> loaded;
+    lvl->GetObjects(loaded);
+    EXPECT_EQ(loaded.Count(), 2);   // the unloaded entry is not listed
+}
+
+TEST_F(KObjectManagerTest, FindingAnObjectOfAClosedPackageLoadsOnlyThatObject)
+{
+    TempFolder folder;
+    KString oldRoot = PkgRootDir;
+    PkgRootDir = folder.Path().c_str();
+    KPackage* store = CreatePackage("Store", "");
+    ASSERT_NE(store, nullptr);
+    EXPECT_STREQ(store->name.Text(), "store");
+    for (const char* name : { "a", "b" }) {
+        auto* object = static_cast<TestLoaded*>(CreateObject(&TestLoaded::StaticClass(), name, nullptr, store));
+        object->value = name[0];
+    }
+    store->Save();
+    ClosePackage(store);
+    EXPECT_EQ(ObjectMap.FindValue("store.a"), nullptr);
+
+    TestLoaded::postLoads = 0;
+    auto* a = Cast<TestLoaded>(FindObjectByPath("store.a"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->value, 'a');
+    EXPECT_EQ(TestLoaded::postLoads, 1);
+    store = FindPackageByName("STORE");
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(a->package, store);
+    EXPECT_TRUE(store->HasObject("store.b"));
+    EXPECT_EQ(ObjectMap.FindValue("store.b"), nullptr);
+    EXPECT_EQ(FindObjectByPath("store.a"), a);
+    EXPECT_EQ(TestLoaded::postLoads, 1);
+    EXPECT_EQ(FindObjectByPath("store.missing"), nullptr);
+    EXPECT_EQ(FindObjectByPath("nowhere.a"), nullptr);
+    EXPECT_EQ(FindPackageByName("nowhere"), nullptr);
+
+    ClosePackage(store);
+    PkgRootDir = oldRoot;
+}
+
+TEST_F(KObjectManagerTest, PackagesAreFoundInAnyCaseButObjectNamesAreCaseSensitive)
+{
+    KPackage* lvl = Package("lvl");
+    EXPECT_EQ(FindPackageByName("LVL"), lvl);
+    EXPECT_EQ(FindPackageByName("Lvl"), lvl);
+    EXPECT_EQ(OpenPackage("LvL", false), lvl);
+    EXPECT_EQ(CreatePackage("LVL", ""), nullptr);
+    TestThing* thing = Make("Box", lvl);
+    EXPECT_STREQ(thing->name.Text(), "lvl.Box");
+    EXPECT_EQ(FindObjectByPath("lvl.Box"), thing);
+    EXPECT_EQ(FindObjectByPath("lvl.box"), nullptr);
+}
+
+TEST_F(KObjectManagerTest, ObjectsStartFromTheirClassDefaults)
+{
+    KClass& cls = TestThing::StaticClass();
+    int32_t& count = DefaultValue<int32_t>(cls, "count");
+    KString& label = DefaultValue<KString>(cls, "label");
+    KArray<int32_t>& list = DefaultValue<KArray<int32_t>>(cls, "list");
+    count = 12;
+    label = "from the defaults";
+    list.Resize(3);
+    TestThing* thing = Make("fresh");
+    count = 0;
+    label = "";
+    list.Destroy();
+    EXPECT_EQ(thing->count, 12);
+    EXPECT_STREQ(thing->label.Text(), "from the defaults");
+    EXPECT_EQ(thing->list.Count(), 3);
+}
+
+TEST_F(KObjectManagerTest, DeletingWithClearReferencesNullsEveryReference)
+{
+    TestThing* target = Make("target");
+    TestThing* holder = Make("holder");
+    TestThing* keeper = Make("keeper");
+    holder->target = target;
+    holder->skins.Push(target);
+    holder->baseRef = target;
+    keeper->target = target;
+
+    Forget(target);
+    DeleteObject(target, ClearReferences::Yes, RemoveFromPackage::Yes);
+    EXPECT_EQ(holder->target, nullptr);
+    EXPECT_EQ(holder->skins[0], nullptr);
+    EXPECT_EQ(holder->baseRef, nullptr);
+    EXPECT_EQ(keeper->target, nullptr);
+    EXPECT_EQ(FindObjectByPath("none.target"), nullptr);
+
+    TestThing* other = Make("other");
+    holder->target = other;
+    Forget(other);
+    DeleteObject(other, ClearReferences::No, RemoveFromPackage::Yes);
+    EXPECT_EQ(static_cast<void*>(holder->target), static_cast<void*>(other));   // the old pointer stays
+    holder->target = nullptr;
+}
+
+TEST_F(KObjectManagerTest, DeletingRemovesThePackageEntryOnlyWhenAsked)
+{
+    KPackage* lvl = Package("lvl");
+    TestThing* kept = Make("kept", lvl);
+    TestThing* gone = Make("gone", lvl);
+    Forget(kept);
+    Forget(gone);
+    DeleteObject(kept, ClearReferences::No, RemoveFromPackage::No);
+    DeleteObject(gone, ClearReferences::No, RemoveFromPackage::Yes);
+    EXPECT_TRUE(lvl->HasObject("lvl.kept"));
+    EXPECT_FALSE(lvl->HasObject("lvl.gone"));
+    lvl->RemoveObject("lvl.kept");
+}
+
+TEST_F(KObjectManagerTest, ClosingAPackageDeletesItsLoadedObjects)
+{
+    KPackage* lvl = Package("lvl");
+    TestThing* inside = Make("inside", lvl);
+    TestThing* outside = Make("outside");
+    outside->target = inside;
+    Forget(inside);
+    packages.clear();
+    EXPECT_TRUE(ClosePackage(lvl));
+    EXPECT_EQ(FindPackageByName("lvl"), nullptr);
+    EXPECT_EQ(FindObjectByPath("lvl.inside"), nullptr);
+    outside->target = nullptr;
+}
+
+TEST_F(KObjectManagerTest, IsAAndCastFollowTheClassTree)
+{
+    TestThing* thing = Make("thing");
+    auto* other = Make<TestOther>("other");
+    struct Case {
+        KObject* object;
+        KClass* cls;
+        bool expected;
+    } cases[] = {
+        { thing, &TestThing::StaticClass(), true },
+        { thing, &TestBase::StaticClass(), true },
+        { thing, &KObject::StaticClass(), true },
+        { thing, &TestOther::StaticClass(), false },
+        { other, &TestBase::StaticClass(), false },
+        { other, &KObject::StaticClass(), true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.object->IsA(c.cls), c.expected) << c.object->name.Text() << " " << c.cls->name.Text();
+    EXPECT_EQ(Cast<TestBase>(thing), thing);
+    EXPECT_EQ(Cast<TestBase>(other), nullptr);
+    EXPECT_EQ(Cast<TestBase>(nullptr), nullptr);
+    EXPECT_EQ(Cast<KObject>(other), other);
+}
+
+TEST_F(KObjectManagerTest, ObjectReferencesFromTextCheckTheClass)
+{
+    TestThing* thing = Make("thing");
+    TestThing* friendObject = Make("friend");
+    auto* other = Make<TestOther>("other");
+    const KProperty* target = ResolvePropertyPath(thing, thing->GetClass(), "target", false).property;
+    struct Case {
+        const char* text;
+        KObject* expected;
+    } cases[] = {
+        { "none.friend", friendObject },
+        { "None", nullptr },
+        { "NONE", nullptr },
+        { "", nullptr },
+        { "none.other", nullptr },      // a foreign class
+        { "none.missing", nullptr },
+        { "none.Friend", nullptr },
+    };
+    for (const Case& c : cases) {
+        thing->target = friendObject;
+        target->FromText(c.text, &thing->target);
+        EXPECT_EQ(thing->target, c.expected) << c.text;
+    }
+    KString out;
+    thing->target = friendObject;
+    target->ToText(&thing->target, out);
+    EXPECT_STREQ(out.Text(), "none.friend");
+
+    // From an archive the class is not checked.
+    KMemoryWriter writer;
+    KString text("none.other");
+    ArchiveString(writer, text);
+    std::unique_ptr<KMemoryReader> reader(NewMemoryReader(writer.Bytes().Data(), writer.Bytes().Count()));
+    target->Serialize(*reader, &thing->target);
+    EXPECT_EQ(static_cast<KObject*>(thing->target), other);
+    thing->target = nullptr;
+}
+
+TEST_F(KObjectManagerTest, ReferencesToObjectsOutsidePackagesAreStoredAsNone)
+{
+    KPackage* lvl = Package("lvl");
+    TestThing* thing = Make("thing");
+    TestThing* loose = Make("loose");
+    TestThing* packed = Make("packed", lvl);
+    const KProperty* target = ResolvePropertyPath(thing, thing->GetClass(), "target", false).property;
+    struct Case {
+        KObject* value;
+        const char* stored;
+    } cases[] = {
+        { loose, "none" },
+        { nullptr, "none" },
+        { UnresolvedReference, "none" },
+        { packed, "lvl.packed" },
+    };
+    for (const Case& c : cases) {
+        KMemoryWriter writer;
+        KObject* value = c.value;
+        target->Serialize(writer, &value);
+        std::unique_ptr<KMemoryReader> reader(NewMemoryReader(writer.Bytes().Data(), writer.Bytes().Count()));
+        KString text;
+        ArchiveString(*reader, text);
+        EXPECT_STREQ(text.Text(), c.stored);
+    }
+}
+
+TEST_F(KObjectManagerTest, AnObjectAtItsDefaultsWritesJustACountOfZero)
+{
+    TestThing* thing = Make("thing");
+    EXPECT_EQ(Write(thing), (std::vector<uint8_t> { 0, 0 }));
+}
+
+TEST_F(KObjectManagerTest, EveryKindRoundTripsThroughTheDataBlock)
+{
+    TestThing* source = Make("source");
+    TestThing* target = Make("target");
+    TestThing* copy = Make("copy");
+    KPackage* lvl = Package("lvl");
+    TestThing* packed = Make("packed", lvl);
+    source->count = -7;
+    source->speed = 2.25f;
+    source->label = "label text";
+    source->tag = KName::FromText("Bone01");
+    source->target = packed;
+    source->enabled = true;
+    source->kind = &TestThing::StaticClass();
+    source->layer = 3;
+    source->camLocation.y = 4.5f;
+    source->list.Push(5);
+    source->list.Push(6);
+    source->skins.Push(packed);
+    source->daySlice.Resize(2);
+    source->daySlice[1].fogStart = 8;
+    source->daySlice[1].points.Resize(1);
+    source->daySlice[1].points[0].z = -1;
+    source->transient = 99;     // not stored
+    source->baseValue = 1;
+
+    Read(copy, Write(source));
+    EXPECT_EQ(copy->count, -7);
+    EXPECT_EQ(copy->speed, 2.25f);
+    EXPECT_STREQ(copy->label.Text(), "label text");
+    EXPECT_EQ(copy->tag, KName::FromText("Bone01"));
+    EXPECT_EQ(copy->target, packed);
+    EXPECT_TRUE(copy->enabled);
+    EXPECT_EQ(copy->kind, &TestThing::StaticClass());
+    EXPECT_EQ(copy->layer, 3);
+    EXPECT_EQ(copy->camLocation.y, 4.5f);
+    ASSERT_EQ(copy->list.Count(), 2);
+    EXPECT_EQ(copy->list[1], 6);
+    ASSERT_EQ(copy->skins.Count(), 1);
+    EXPECT_EQ(copy->skins[0], packed);
+    ASSERT_EQ(copy->daySlice.Count(), 2);
+    EXPECT_EQ(copy->daySlice[1].fogStart, 8);
+    ASSERT_EQ(copy->daySlice[1].points.Count(), 1);
+    EXPECT_EQ(copy->daySlice[1].points[0].z, -1);
+    EXPECT_EQ(copy->transient, 0);
+    EXPECT_EQ(copy->baseValue, 1);
+
+    // The count entry shrinks a longer array before its elements are read.
+    target->list.Resize(5);
+    Read(target, Write(source));
+    EXPECT_EQ(target->list.Count(), 2);
+}
+
+// Entries of a data block written by hand: path, 16-bit size, bytes.
+struct Entry {
+    std::string path;
+    std::vector<uint8_t> value;
+};
+
+std::vector<uint8_t> Block(const std::vector<Entry>& entries, int count = -1)
+{
+    std::vector<uint8_t> bytes;
+    auto put16 = [&](size_t n) {
+        bytes.push_back(uint8_t(n));
+        bytes.push_back(uint8_t(n >> 8));
+    };
+    put16(count < 0 ? entries.size() : size_t(count));
+    for (const Entry& entry : entries) {
+        put16(entry.path.size());
+        bytes.insert(bytes.end(), entry.path.begin(), entry.path.end());
+        put16(entry.value.size());
+        bytes.insert(bytes.end(), entry.value.begin(), entry.value.end());
+    }
+    return bytes;
+}
+
+TEST_F(KObjectManagerTest, AGrownArrayWritesItsCountThenTheChangedElement)
+{
+    KArray<int32_t>& defaultList = DefaultValue<KArray<int32_t>>(TestThing::StaticClass(), "list");
+    defaultList.Resize(2);
+    TestThing* thing = Make("thing");
+    thing->list.Resize(3);
+    thing->list[2] = 9;
+    std::vector<uint8_t> written = Write(thing);
+    defaultList.Destroy();
+    EXPECT_EQ(written, Block({ { "list", { 3, 0 } }, { "list[2]", { 9, 0, 0, 0 } } }));
+}
+
+TEST_F(KObjectManagerTest, UnknownAndMisfittingEntriesAreSkippedByTheirSize)
+{
+    TestThing* thing = Make("thing");
+    thing->speed = 1;
+    Read(thing, Block({
+                    { "removedMember", { 1, 2, 3, 4, 5 } },
+                    { "count", { 7, 0 } },                          // too short for an integer
+                    { "speed", { 0, 0, 0x80, 0x3F, 0 } },           // too long for a float
+                    { "label", { 50, 0, 'a', 'b' } },               // a text longer than its entry
+                    { "list", { 3, 0, 0 } },                        // not a count
+                    { "camLocation", { 1 } },                       // structs store nothing
+                    { "baseValue", { 5, 0, 0, 0 } },
+                }));
+    EXPECT_EQ(thing->count, 0);
+    EXPECT_EQ(thing->speed, 1.0f);
+    EXPECT_TRUE(thing->label.IsEmpty());
+    EXPECT_EQ(thing->list.Count(), 0);
+    EXPECT_EQ(thing->baseValue, 5);
+}
+
+class TestFactory final : public KFactory {
+public:
+    KObject* Import(const char* name, KObject* outer, KPackage* package, const char* argument) override
+    {
+        lastArgument = argument;
+        return CreateObject(&TestOther::StaticClass(), name, outer, package);
+    }
+    const char* GetClassName() const override { return "TestImport"; }
+    std::string lastArgument;
+};
+
+TEST_F(KObjectManagerTest, FactoriesAnswerTheirClassName)
+{
+    TestFactory factory;
+    EXPECT_EQ(FactoryList, &factory);
+    KObject* made = RunFactory("TestImport", "imported", nullptr, nullptr, "file.bmp");
+    ASSERT_NE(made, nullptr);
+    this->made.push_back(made);
+    EXPECT_STREQ(made->name.Text(), "none.imported");
+    EXPECT_EQ(factory.lastArgument, "file.bmp");
+    EXPECT_EQ(RunFactory("testimport", "x", nullptr, nullptr, ""), nullptr);
+}
+
+} // namespace

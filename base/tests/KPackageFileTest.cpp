@@ -1,0 +1,560 @@
+#include "KPackageFile.h"
+
+#include "KArchive.h"
+#include "KClass.h"
+#include "KFileArchive.h"
+#include "KFileHelpers.h"
+#include "KObject.h"
+#include "KObjectManager.h"
+#include "KPackage.h"
+#include "KStruct.h"
+#include "PlatFiles.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+// A small class with a number, a text and a reference to another of its kind.
+class PkgItem : public KObject {
+    K_CLASS(PkgItem, KObject)
+    int32_t count { 0 };
+    KString label;
+    PkgItem* link { nullptr };
+};
+
+namespace {
+
+void DeclarePkgItem(KStruct& type)
+{
+    KMemberList<PkgItem>(type).Add(&PkgItem::count, "count").Add(&PkgItem::label, "label").Add(&PkgItem::link, "link");
+}
+
+} // namespace
+
+K_IMPLEMENT_CLASS(PkgItem, "Base", DeclarePkgItem)
+
+namespace {
+
+// Little-endian bytes built by hand, for files the engine did not write.
+struct Bytes {
+    std::string data;
+
+    Bytes& U8(uint8_t value)
+    {
+        data.push_back(char(value));
+        return *this;
+    }
+    Bytes& U16(uint16_t value) { return U8(uint8_t(value)).U8(uint8_t(value >> 8)); }
+    Bytes& U32(uint32_t value) { return U16(uint16_t(value)).U16(uint16_t(value >> 16)); }
+    Bytes& F32(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        return U32(bits);
+    }
+    Bytes& Str(const std::string& text)
+    {
+        U16(uint16_t(text.size()));
+        data += text;
+        return *this;
+    }
+    Bytes& Raw(const std::string& bytes)
+    {
+        data += bytes;
+        return *this;
+    }
+};
+
+uint32_t U32At(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | uint8_t(bytes[at + i]);
+    return value;
+}
+
+// The transforms written out plainly: groups of four exchange 0 with 2 and
+// 1 with 3 where both exist; version 3.0 complements the bytes off the
+// multiples of four, version 2.0 every byte.
+void ExchangeGroups(std::string& block)
+{
+    for (size_t g = 0; g < block.size(); g += 4) {
+        if (g + 2 < block.size())
+            std::swap(block[g], block[g + 2]);
+        if (g + 3 < block.size())
+            std::swap(block[g + 1], block[g + 3]);
+    }
+}
+
+std::string Version2Block(std::string block)
+{
+    ExchangeGroups(block);
+    for (char& c : block)
+        c = char(~c);
+    return block;
+}
+
+std::string UndoVersion3Block(std::string block)
+{
+    for (size_t i = 0; i < block.size(); ++i) {
+        if (i % 4)
+            block[i] = char(~block[i]);
+    }
+    ExchangeGroups(block);
+    return block;
+}
+
+// An object data block of PkgItem holding count only.
+std::string CountBlock(int32_t count)
+{
+    return Bytes().U16(1).Str("count").U16(4).U32(uint32_t(count)).data;
+}
+
+struct HandMadeEntry {
+    std::string name;
+    std::string className;
+    std::string data;
+};
+
+// The index and the data blocks that follow a header of headerSize bytes.
+std::string IndexOf(const std::vector<HandMadeEntry>& entries, size_t headerSize, std::string& data)
+{
+    size_t indexSize = 4;
+    for (const HandMadeEntry& entry : entries)
+        indexSize += 2 + entry.name.size() + 2 + entry.className.size() + 8;
+    Bytes index;
+    index.U32(uint32_t(entries.size()));
+    size_t offset = headerSize + indexSize;
+    for (const HandMadeEntry& entry : entries) {
+        index.Str(entry.name).Str(entry.className).U32(uint32_t(offset)).U32(uint32_t(entry.data.size()));
+        offset += entry.data.size();
+        data += entry.data;
+    }
+    return index.data;
+}
+
+std::string Version1File(const std::vector<HandMadeEntry>& entries)
+{
+    std::string data;
+    Bytes file;
+    file.Str(kPackageHeaderV1);
+    file.Raw(IndexOf(entries, file.data.size(), data));
+    return file.data + data;
+}
+
+std::string Version2File(const std::vector<HandMadeEntry>& entries)
+{
+    Bytes values;
+    values.Str("ver").U32(100).U8(1).F32(0.5f);
+    size_t blockSize = values.data.size() + 4;
+    for (const HandMadeEntry& entry : entries)
+        blockSize += 2 + entry.name.size() + 2 + entry.className.size() + 8;
+    std::string data;
+    std::string block = values.data + IndexOf(entries, 29 + values.data.size(), data);
+    EXPECT_EQ(block.size(), blockSize);
+    return Bytes().Str(kPackageHeaderV2).U32(uint32_t(block.size())).Raw(Version2Block(block)).data + data;
+}
+
+class PackageFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PkgItem::StaticClass();
+        FinishClassRegistry();
+        m_oldRoot = PkgRootDir;
+        PkgRootDir = m_folder.Path().c_str();
+        PackageDropList.Empty();
+        CheckReportText.Clear();
+    }
+
+    void TearDown() override
+    {
+        for (;;) {
+            auto it = PackageMap.begin();
+            if (it == PackageMap.end())
+                break;
+            ClosePackage(it->value);
+        }
+        PkgRootDir = m_oldRoot;
+        PackageDropList.Empty();
+    }
+
+    PkgItem* NewItem(KPackage* package, const char* name, int32_t count, const char* label = "")
+    {
+        auto* item = static_cast<PkgItem*>(CreateObject(&PkgItem::StaticClass(), name, nullptr, package));
+        item->count = count;
+        item->label = label;
+        return item;
+    }
+
+    // Saves, closes and opens the package again; null when it cannot be read.
+    KPackage* SaveAndReopen(KPackage* package)
+    {
+        KString name = package->name;
+        package->SavePackageFile();
+        ClosePackage(package);
+        return OpenPackage(name.Text(), false);
+    }
+
+    PkgItem* Item(const char* fullName) { return Cast<PkgItem>(FindObjectByPath(fullName)); }
+
+    TempFolder m_folder;
+    KString m_oldRoot;
+};
+
+} // namespace
+
+TEST(PackageHeaderTransform, SixBytes)
+{
+    uint8_t block[6] = { 0x10, 0x11, 0x12, 0x13, 0x14, 0x15 };
+    TransformPackageHeader(block, 6);
+    const uint8_t expected[6] = { 0x12, uint8_t(~0x13), uint8_t(~0x10), uint8_t(~0x11), 0x14, uint8_t(~0x15) };
+    EXPECT_EQ(std::memcmp(block, expected, 6), 0);
+
+    UndoPackageHeaderTransform(block, 6, PackageVersion::V3);
+    const uint8_t original[6] = { 0x10, 0x11, 0x12, 0x13, 0x14, 0x15 };
+    EXPECT_EQ(std::memcmp(block, original, 6), 0);
+}
+
+TEST(PackageHeaderTransform, UndoesEachVersion)
+{
+    std::string plain;
+    for (int i = 0; i < 23; ++i)
+        plain.push_back(char(i * 37));
+    struct Case {
+        PackageVersion version;
+        std::string stored;
+    };
+    std::string v3 = plain;
+    TransformPackageHeader(reinterpret_cast<uint8_t*>(v3.data()), int32_t(v3.size()));
+    EXPECT_EQ(UndoVersion3Block(v3), plain);
+    for (const Case& c : { Case { PackageVersion::V3, v3 }, Case { PackageVersion::V2, Version2Block(plain) },
+                           Case { PackageVersion::V1, plain } }) {
+        std::string block = c.stored;
+        UndoPackageHeaderTransform(reinterpret_cast<uint8_t*>(block.data()), int32_t(block.size()), c.version);
+        EXPECT_EQ(block, plain) << int(c.version);
+    }
+}
+
+TEST_F(PackageFileTest, SaveAndReloadKeepsNamesClassesAndData)
+{
+    KPackage* package = CreatePackage("Town", "maps");
+    ASSERT_NE(package, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(m_folder.Path("maps/town")));
+    PkgItem* a = NewItem(package, "a", 7, "first");
+    NewItem(package, "b", -3);
+    a->link = nullptr;
+    package = SaveAndReopen(package);
+    ASSERT_NE(package, nullptr);
+
+    EXPECT_STREQ(package->folder.Text(), (m_folder.Path() + "\\maps\\").c_str());
+    EXPECT_TRUE(package->HasObject("town.a"));
+    EXPECT_TRUE(package->HasObject("town.b"));
+    KArray<KObject*> loaded;
+    package->GetObjects(loaded);
+    EXPECT_EQ(loaded.Count(), 0);
+    EXPECT_EQ(package->index.Find("town.a")->cls, &PkgItem::StaticClass());
+
+    PkgItem* b = Item("town.b");
+    a = Item("town.a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->count, 7);
+    EXPECT_STREQ(a->label.Text(), "first");
+    EXPECT_EQ(b->count, -3);
+    EXPECT_EQ(a->package, package);
+
+    // The file as written: header text at 2-24, N at 25, the block decodes.
+    std::string file = m_folder.Read("maps/town");
+    ASSERT_GE(file.size(), 29u);
+    EXPECT_EQ(file.substr(0, 25), Bytes().Str("ZENTHOR PACKAGE VER 3.0").data);
+    uint32_t n = U32At(file, 25);
+    ASSERT_LE(29 + n, file.size());
+    std::string block = UndoVersion3Block(file.substr(29, n));
+    EXPECT_EQ(block.substr(0, 14), Bytes().Str("ver").U32(100).U8(1).F32(0.5f).data);
+    EXPECT_EQ(U32At(block, 14), 2u);
+}
+
+TEST_F(PackageFileTest, ReadsHandMadeOlderVersionsAndDropsUnknownClasses)
+{
+    const std::vector<HandMadeEntry> entries = {
+        { "old.a", "PkgItem", CountBlock(11) },
+        { "old.ghost", "NoSuchClass", CountBlock(12) },
+        { "old.b", "PkgItem", CountBlock(13) },
+    };
+    for (const std::string& content : { Version1File(entries), Version2File(entries) }) {
+        m_folder.Write("sub/deeper/OLD", content);
+        KPackage* package = OpenPackage("old", true);
+        ASSERT_NE(package, nullptr);
+        EXPECT_FALSE(package->HasObject("old.ghost"));
+        EXPECT_EQ(Item("old.a")->count, 11);
+        EXPECT_EQ(Item("old.b")->count, 13);
+
+        // Saved as version 3.0 without the dropped entry.
+        package = SaveAndReopen(package);
+        ASSERT_NE(package, nullptr);
+        EXPECT_EQ(m_folder.Read("sub/deeper/OLD").substr(2, 23), "ZENTHOR PACKAGE VER 3.0");
+        EXPECT_EQ(package->index.Count(), 2);
+        EXPECT_FALSE(package->HasObject("old.ghost"));
+        EXPECT_EQ(Item("old.b")->count, 13);
+        ClosePackage(package);
+    }
+}
+
+TEST_F(PackageFileTest, LaterEntryOfTheSameNameWins)
+{
+    m_folder.Write("dup", Version1File({ { "dup.a", "PkgItem", CountBlock(1) }, { "dup.a", "PkgItem", CountBlock(2) } }));
+    ASSERT_NE(OpenPackage("dup", false), nullptr);
+    EXPECT_EQ(Item("dup.a")->count, 2);
+}
+
+TEST_F(PackageFileTest, SavingCopiesUnloadedObjectsUnchanged)
+{
+    KPackage* package = CreatePackage("part", "");
+    NewItem(package, "a", 1);
+    NewItem(package, "b", 2, "kept as it was");
+    package = SaveAndReopen(package);
+    ASSERT_NE(package, nullptr);
+    std::string before = m_folder.Read("part");
+    const PackageIndexEntry oldB = *package->index.Find("part.b");
+
+    Item("part.a")->count = 100;
+    package = SaveAndReopen(package);
+    ASSERT_NE(package, nullptr);
+    std::string after = m_folder.Read("part");
+    const PackageIndexEntry newB = *package->index.Find("part.b");
+    EXPECT_EQ(after.substr(size_t(newB.offset), size_t(newB.size)), before.substr(size_t(oldB.offset), size_t(oldB.size)));
+    EXPECT_EQ(Item("part.a")->count, 100);
+    EXPECT_STREQ(Item("part.b")->label.Text(), "kept as it was");
+}
+
+TEST_F(PackageFileTest, DropListAppliesToTheFirstSaveAndEmpties)
+{
+    KPackage* first = CreatePackage("one", "");
+    KPackage* second = CreatePackage("two", "");
+    NewItem(first, "x", 1);
+    NewItem(second, "x", 2);
+    PackageDropList.Push(KString("one.x"));
+    PackageDropList.Push(KString("two.x"));
+
+    first->SavePackageFile();
+    EXPECT_TRUE(PackageDropList.IsEmpty());
+    EXPECT_FALSE(first->HasObject("one.x"));
+    second->SavePackageFile();
+    EXPECT_TRUE(second->HasObject("two.x"));
+
+    first = SaveAndReopen(first);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->index.Count(), 0);
+}
+
+TEST_F(PackageFileTest, LoadingFollowsReferencesAndKeepsTheReaderPosition)
+{
+    KPackage* package = CreatePackage("refs", "");
+    PkgItem* a = NewItem(package, "a", 1);
+    PkgItem* b = NewItem(package, "b", 2);
+    a->link = b;
+    b->link = a;
+    package = SaveAndReopen(package);
+    ASSERT_NE(package, nullptr);
+
+    int32_t position = package->reader->Tell();
+    a = Cast<PkgItem>(package->LoadObject("refs.a"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->link, nullptr);
+    EXPECT_STREQ(a->link->name.Text(), "refs.b");
+    EXPECT_EQ(a->link->link, a);
+    EXPECT_EQ(package->reader->Tell(), position);
+    EXPECT_EQ(package->LoadObject("refs.b"), a->link);
+}
+
+TEST_F(PackageFileTest, LoadObjectRefusals)
+{
+    KPackage* package = CreatePackage("clash", "");
+    NewItem(package, "a", 1);
+    package = SaveAndReopen(package);
+    ASSERT_NE(package, nullptr);
+
+    EXPECT_EQ(package->LoadObject("clash.none"), nullptr);
+
+    // An object of the name made elsewhere: refused, reported, reader kept.
+    KObject* stranger = AllocObject(&PkgItem::StaticClass(), "clash.a", nullptr);
+    int32_t position = package->reader->Tell();
+    EXPECT_EQ(package->LoadObject("clash.a"), nullptr);
+    EXPECT_STREQ(CheckReportText.Text(), "clash.a\r\n");
+    EXPECT_EQ(package->reader->Tell(), position);
+    DeleteObject(stranger, ClearReferences::No, RemoveFromPackage::No);
+}
+
+TEST_F(PackageFileTest, NewPackageRefusals)
+{
+    m_folder.Write("deep/Taken", "");
+    struct Case {
+        const char* name;
+        const char* subFolder;
+    };
+    const Case refused[] = {
+        { "taken", "" },       // a file of the name exists somewhere below the root
+        { "..", "" },
+        { "a..b", "" },
+        { "a\\b", "" },
+        { "a/b", "" },
+        { "/tmp/x", "" },
+        { "c:x", "" },
+        { "fine", ".." },
+        { "fine", "a\\..\\..\\b" },
+        { "fine", "\\abs" },
+        { "fine", "/abs" },
+        { "fine", "c:\\x" },
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(CreatePackage(c.name, c.subFolder), nullptr) << c.name << " in " << c.subFolder;
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("fine")));
+
+    KPackage* package = CreatePackage("fine", "a\\b");
+    ASSERT_NE(package, nullptr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_folder.Path("a/b/fine")));
+}
+
+TEST_F(PackageFileTest, SaveThatCannotReplaceTheFileKeepsTheOldOne)
+{
+    KPackage* package = CreatePackage("keep", "");
+    NewItem(package, "a", 1);
+    NewItem(package, "b", 2);
+    package = SaveAndReopen(package);
+    ASSERT_NE(package, nullptr);
+    std::string before = m_folder.Read("keep");
+    const PackageIndexEntry oldB = *package->index.Find("keep.b");
+    NewItem(package, "c", 3);
+
+    struct NoRename : plat::PosixFiles {
+        bool Rename(const char*, const char*) override { return false; }
+    };
+    auto previous = plat::InstallFiles(std::make_unique<NoRename>());
+    package->SavePackageFile();
+    plat::InstallFiles(std::move(previous));
+
+    EXPECT_EQ(m_folder.Read("keep"), before);
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("keep.tmp")));
+    EXPECT_EQ(package->index.Find("keep.b")->offset, oldB.offset);
+    EXPECT_EQ(Item("keep.b")->count, 2);
+
+    // Nor does anything change when the temporary file cannot be made.
+    auto faulty = std::make_unique<plat::FaultyFiles>();
+    faulty->faults.unopenable = ".tmp";
+    previous = plat::InstallFiles(std::move(faulty));
+    PackageDropList.Push(KString("keep.a"));
+    package->SavePackageFile();
+    plat::InstallFiles(std::move(previous));
+    EXPECT_EQ(m_folder.Read("keep"), before);
+    EXPECT_EQ(PackageDropList.Count(), 1);
+    EXPECT_TRUE(package->HasObject("keep.a"));
+}
+
+TEST_F(PackageFileTest, DamagedHeadersLeaveThePackageNotReady)
+{
+    KPackage* package = CreatePackage("fz", "");
+    PkgItem* a = NewItem(package, "a", 1, "alpha");
+    a->link = NewItem(package, "b", 2, "beta");
+    package->SavePackageFile();
+    ClosePackage(package);
+    const std::string good = m_folder.Read("fz");
+    const size_t headerEnd = 29 + U32At(good, 25);
+
+    // Every truncation cuts the header or the last data block.
+    for (size_t length = 0; length < good.size(); ++length) {
+        m_folder.Write("fz", good.substr(0, length));
+        KPackage* cut = OpenPackage("fz", false);
+        EXPECT_EQ(cut, nullptr) << length;
+        if (cut)
+            ClosePackage(cut);
+    }
+
+    // Changed header bytes and random damage anywhere: opened or refused,
+    // never a crash or a read outside the file.
+    auto tryOpen = [&](const std::string& content) {
+        m_folder.Write("fz", content);
+        if (KPackage* opened = OpenPackage("fz", true))
+            ClosePackage(opened);
+    };
+    for (size_t at = 0; at < headerEnd; ++at) {
+        for (uint8_t flip : { 0x01, 0xFF }) {
+            std::string damaged = good;
+            damaged[at] = char(damaged[at] ^ flip);
+            tryOpen(damaged);
+        }
+    }
+    std::mt19937 random(12345);
+    for (int round = 0; round < 100; ++round) {
+        std::string damaged = good;
+        for (int i = 0; i < 4; ++i)
+            damaged[random() % damaged.size()] = char(random());
+        tryOpen(damaged);
+    }
+    m_folder.Write("fz", good);
+    ASSERT_NE(OpenPackage("fz", false), nullptr);
+    EXPECT_EQ(Item("fz.a")->link, Item("fz.b"));
+}
+
+TEST_F(PackageFileTest, IndexRoundTripsThroughAMemoryArchive)
+{
+    KPackage* package = CreatePackage("idx", "");
+    NewItem(package, "a", 1);
+    KMap<KString, PackageIndexEntry> index;
+    package->CopyIndex(index);
+    EXPECT_EQ(index.Find("idx.a")->object, package->index.Find("idx.a")->object);
+    index.Find("idx.a")->offset = 40;
+    index.Find("idx.a")->size = 10;
+    EXPECT_EQ(package->index.Find("idx.a")->offset, -1);
+
+    KMemoryWriter writer;
+    ArchivePackageIndex(writer, index);
+    KArray<uint8_t> bytes;
+    GetMemoryWriterBytes(&writer, bytes);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.Data()), size_t(bytes.Count())),
+              Bytes().U32(1).Str("idx.a").Str("PkgItem").U32(40).U32(10).data);
+
+    KMap<KString, PackageIndexEntry> read;
+    KMemoryReader reader(bytes.Data(), bytes.Count());
+    EXPECT_TRUE(ArchivePackageIndex(reader, read, 50));
+    EXPECT_EQ(read.Find("idx.a")->cls, &PkgItem::StaticClass());
+    KMemoryReader again(bytes.Data(), bytes.Count());
+    KMap<KString, PackageIndexEntry> outside;
+    EXPECT_FALSE(ArchivePackageIndex(again, outside, 49)); // the data would end past the file
+}
+
+TEST_F(PackageFileTest, HeaderChecks)
+{
+    const std::string v1 = Bytes().Str(kPackageHeaderV1).data;
+    const std::string v3 = Bytes().Str(kPackageHeaderV3).data;
+    const std::string values = Bytes().Str("ver").U32(100).U8(1).F32(0.5f).data;
+    struct Case {
+        const char* what;
+        std::string content;
+        bool ready;
+    };
+    const Case cases[] = {
+        { "empty file", "", false },
+        { "other header text", Bytes().Str("ZENTHOR PACKAGE VER 4.0").U32(0).data, false },
+        { "header text longer than the file", Bytes().U16(500).Raw("ZENTHOR").data, false },
+        { "version 1.0 without entries", v1 + Bytes().U32(0).data, true },
+        { "entry count beyond the file", v1 + Bytes().U32(0x7FFFFFFF).data, false },
+        { "entry text beyond the file", v1 + Bytes().U32(1).U16(9000).Raw("h.a").data, false },
+        { "offset beyond the file", v1 + Bytes().U32(1).Str("h.a").Str("PkgItem").U32(1000).U32(2).data, false },
+        { "negative size", v1 + Bytes().U32(1).Str("h.a").Str("PkgItem").U32(0).U32(0xFFFFFFFF).data, false },
+        { "block length beyond the file", v3 + Bytes().U32(1000).data, false },
+        { "block shorter than its values", v3 + Bytes().U32(3).Raw("abc").data, false },
+    };
+    for (const Case& c : cases) {
+        m_folder.Write("h", c.content);
+        KPackage* package = OpenPackage("h", false);
+        EXPECT_EQ(package != nullptr, c.ready) << c.what;
+        if (package)
+            ClosePackage(package);
+    }
+}
