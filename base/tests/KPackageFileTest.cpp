@@ -465,10 +465,16 @@ TEST_F(PackageFileTest, DamagedHeadersLeaveThePackageNotReady)
     ClosePackage(package);
     const std::string good = m_folder.Read("fz");
     const size_t headerEnd = 29 + U32At(good, 25);
+    // A fresh file each time: truncating one in place makes the file system
+    // flush it, which is slow.
+    auto writeFresh = [&](const std::string& content) {
+        std::filesystem::remove(m_folder.Path("fz"));
+        m_folder.Write("fz", content);
+    };
 
     // Every truncation cuts the header or the last data block.
     for (size_t length = 0; length < good.size(); ++length) {
-        m_folder.Write("fz", good.substr(0, length));
+        writeFresh(good.substr(0, length));
         KPackage* cut = OpenPackage("fz", false);
         EXPECT_EQ(cut, nullptr) << length;
         if (cut)
@@ -478,25 +484,25 @@ TEST_F(PackageFileTest, DamagedHeadersLeaveThePackageNotReady)
     // Changed header bytes and random damage anywhere: opened or refused,
     // never a crash or a read outside the file.
     auto tryOpen = [&](const std::string& content) {
-        m_folder.Write("fz", content);
+        writeFresh(content);
         if (KPackage* opened = OpenPackage("fz", true))
             ClosePackage(opened);
     };
     for (size_t at = 0; at < headerEnd; ++at) {
-        for (uint8_t flip : { 0x01, 0xFF }) {
+        for (uint8_t flip : { 0x01, 0x80, 0xFF }) {
             std::string damaged = good;
             damaged[at] = char(damaged[at] ^ flip);
             tryOpen(damaged);
         }
     }
     std::mt19937 random(12345);
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < 300; ++round) {
         std::string damaged = good;
         for (int i = 0; i < 4; ++i)
             damaged[random() % damaged.size()] = char(random());
         tryOpen(damaged);
     }
-    m_folder.Write("fz", good);
+    writeFresh(good);
     ASSERT_NE(OpenPackage("fz", false), nullptr);
     EXPECT_EQ(Item("fz.a")->link, Item("fz.b"));
 }
