@@ -93,7 +93,8 @@ enum class UniqueNames : bool { No, Yes };
 // ("package.object") in the set. Always true.
 bool ListLevelGeometry(ObjectTextList& list, KMap<KString, bool>& set);
 // Writes the command file "worldDel.txt" in the current folder: a "delete"
-// line for every entry whose stored geometry is empty, one for every
-// referenced object that its package's index lacks, and a "save" line per
-// referenced package. Always true.
+// line for every entry whose geometry differs from its default and names no
+// object, one for every referenced object that its package's index lacks
+// (or whose package does not open), and a "save" line per referenced
+// package, in the order first referenced. Always true.
 bool ListLevelCleanup(ObjectTextList& list);

@@ -57,23 +57,21 @@ void SelectObjects(KPackage* package, KClass* cls, const KString& prefix, KArray
     }
 }
 
-// The arguments "package class file [prefix]" of export and epo, the package
-// opened with load-all.
-struct SelectionArguments {
-    KPackage* package { nullptr };
-    KClass* cls { nullptr };
-    KString file;
-    KString prefix;
-};
-
-bool ParseSelection(const char** cursor, SelectionArguments& arguments)
+// The arguments "package class file [prefix]" of export and epo: the file,
+// and the selected objects of the package opened with load-all.
+bool ParseSelection(const char** cursor, KString& file, KArray<KObject*>& selected)
 {
     KString packageName;
-    if (!ParseToken(cursor, packageName) || !ParseClass(cursor, arguments.cls) || !ParseToken(cursor, arguments.file))
+    KClass* cls = nullptr;
+    KString prefix;
+    if (!ParseToken(cursor, packageName) || !ParseClass(cursor, cls) || !ParseToken(cursor, file))
         return false;
-    ParseToken(cursor, arguments.prefix);
-    arguments.package = OpenPackage(packageName.Text(), true);
-    return arguments.package != nullptr;
+    ParseToken(cursor, prefix);
+    KPackage* package = OpenPackage(packageName.Text(), true);
+    if (!package)
+        return false;
+    SelectObjects(package, cls, prefix, selected);
+    return true;
 }
 
 // Every package named in the folder (names with a point are files of other
@@ -165,15 +163,14 @@ void ImportsCommand(const char* cursor)
 
 void ExportCommand(const char* cursor)
 {
-    SelectionArguments arguments;
-    if (!ParseSelection(&cursor, arguments))
-        return;
+    KString file;
     KArray<KObject*> selected;
-    SelectObjects(arguments.package, arguments.cls, arguments.prefix, selected);
+    if (!ParseSelection(&cursor, file, selected))
+        return;
     ObjectTextList list;
     for (KObject* object : selected)
         list.entries.Push(ObjectTextEntry { KString(), object });
-    (void)ExportObjectsToFile(list, arguments.file.Text());
+    (void)ExportObjectsToFile(list, file.Text());
 }
 
 void ExportObjCommand(const char* cursor)
@@ -191,15 +188,14 @@ void ExportObjCommand(const char* cursor)
 
 void EpoCommand(const char* cursor)
 {
-    SelectionArguments arguments;
-    if (!ParseSelection(&cursor, arguments))
-        return;
+    KString file;
     KArray<KObject*> selected;
-    SelectObjects(arguments.package, arguments.cls, arguments.prefix, selected);
+    if (!ParseSelection(&cursor, file, selected))
+        return;
     KString text;
     for (KObject* object : selected)
         text.Append(object->name.Text()).Append(kLineEnd);
-    (void)SaveTextFile(arguments.file.Text(), text);
+    (void)SaveTextFile(file.Text(), text);
 }
 
 void NewPkgCommand(const char* cursor)

@@ -50,23 +50,40 @@ bool ExportedValue(const ObjectTextList& list, KClass* cls, const KPropertyItera
     return true;
 }
 
-// A reference text "package.object" split at its first point; without a
-// point the package is empty and the whole text is the object name.
-void SplitReference(const KString& text, KString& package, KString& object)
+// A geometry value "package.object" split at its first point into the
+// reference (key the object name, value the package; without a point the
+// package is empty and the whole text is the object name). True when it
+// names an object: a package and a name other than "none".
+bool SplitGeometryReference(const KString& text, KKeyValue& reference)
 {
     int32_t point = text.Find(".");
     if (point < 0) {
-        package.Clear();
-        object = text;
-        return;
+        reference.value.Clear();
+        reference.key = text;
+    } else {
+        reference.value = text.Left(point);
+        reference.key = text.Mid(point + 1, text.Length() - point - 1);
     }
-    package = text.Left(point);
-    object = text.Mid(point + 1, text.Length() - point - 1);
+    return !reference.value.IsEmpty() && reference.key != "none";
 }
 
-bool NamesAnObject(const KString& package, const KString& object)
+// Calls visit(entry, class, walk, path) for every value at the geometry path
+// below the entries' objects.
+template <typename Visit>
+void VisitGeometry(const ObjectTextList& list, Visit visit)
 {
-    return !package.IsEmpty() && object != "none";
+    KString path;
+    for (const ObjectTextEntry& entry : list.entries) {
+        if (!entry.object)
+            continue;
+        KClass* cls = entry.object->GetClass();
+        KPropertyIterator walk(entry.object, cls);
+        while (walk.Next()) {
+            walk.CurrentPath(path);
+            if (path == kGeometryPath)
+                visit(entry, cls, walk, path);
+        }
+    }
 }
 
 // True when the full name is taken in memory or in the package's index, so
@@ -243,29 +260,18 @@ bool ListLevelGeometry(ObjectTextList& list, KMap<KString, bool>& set)
     KString text("export level obj name:");
     text.Append(kThreeLineEnds);
 
-    KString path;
     KString value;
     KKeyValue reference;
-    KString packageName;
-    for (const ObjectTextEntry& entry : list.entries) {
-        if (!entry.object)
-            continue;
-        KClass* cls = entry.object->GetClass();
+    VisitGeometry(list, [&](const ObjectTextEntry&, KClass* cls, const KPropertyIterator& walk, const KString& path) {
         void* defaults = DefaultsOf(cls);
-        KPropertyIterator walk(entry.object, cls);
-        while (walk.Next()) {
-            walk.CurrentPath(path);
-            if (path != kGeometryPath || !defaults || !ResolvePropertyPath(defaults, cls, path.Text(), false).found)
-                continue;
-            walk.CurrentProperty()->ToText(walk.CurrentData(), value);
-            SplitReference(value, packageName, reference.key);
-            if (!NamesAnObject(packageName, reference.key))
-                continue;
-            reference.value = packageName;
-            list.references.Push(reference);
-            set.Set(value, true);
-        }
-    }
+        if (!defaults || !ResolvePropertyPath(defaults, cls, path.Text(), false).found)
+            return;
+        walk.CurrentProperty()->ToText(walk.CurrentData(), value);
+        if (!SplitGeometryReference(value, reference))
+            return;
+        list.references.Push(reference);
+        set.Set(value, true);
+    });
 
     text.Append(kThreeLineEnds);
     for (const KKeyValue& entry : list.references)
@@ -280,28 +286,17 @@ bool ListLevelCleanup(ObjectTextList& list)
     KString text("Clear level none Geom Actor:");
     text.Append(kThreeLineEnds);
 
-    KString path;
     KString value;
     KKeyValue reference;
-    KString packageName;
-    for (const ObjectTextEntry& entry : list.entries) {
-        if (!entry.object)
-            continue;
-        KClass* cls = entry.object->GetClass();
-        KPropertyIterator walk(entry.object, cls);
-        while (walk.Next()) {
-            walk.CurrentPath(path);
-            if (path != kGeometryPath || !ExportedValue(list, cls, walk, path, value))
-                continue;
-            SplitReference(value, packageName, reference.key);
-            if (NamesAnObject(packageName, reference.key)) {
-                reference.value = packageName;
-                list.references.Push(reference);
-            } else {
-                text.Append("delete ").Append(entry.object->name.Text()).Append(kLineEnd);
-            }
-        }
-    }
+    VisitGeometry(list, [&](const ObjectTextEntry& entry, KClass* cls, const KPropertyIterator& walk,
+                            const KString& path) {
+        if (!ExportedValue(list, cls, walk, path, value))
+            return;
+        if (SplitGeometryReference(value, reference))
+            list.references.Push(reference);
+        else
+            text.Append("delete ").Append(entry.object->name.Text()).Append(kLineEnd);
+    });
     text.Append("Clear level none Ref Geom:").Append(kThreeLineEnds);
 
     // One rule for every reference: it is missing when its package's index
