@@ -20,7 +20,8 @@ function(talvor_module target)
   if(tests)
     add_executable(${target}_tests ${tests})
     target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
-                                                       ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+                                                       ${CMAKE_CURRENT_SOURCE_DIR}/tests
+                                                       ${PROJECT_SOURCE_DIR}/testing)
     target_link_libraries(${target}_tests PRIVATE ${target} ${M_TEST_DEPS}
                           GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     # Tests find their fixtures through this definition, never through the cwd.

@@ -22,6 +22,7 @@
 #include "KArray.h"
 #include "KString.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class KArchive;
@@ -38,6 +39,22 @@ class KValueProperty;
 // The getter of a class descriptor, so that a class can be named before it
 // registers (its descriptor is built on first use).
 using KClassGetter = KClass& (*)();
+
+// The class a reference kind is bound to: a descriptor, or an accessor that
+// is called on first use so the class may register later. KObject when
+// neither is given.
+class KBoundClass {
+public:
+    KBoundClass(std::nullptr_t = nullptr) { }
+    KBoundClass(KClass* cls) : m_class(cls) { }
+    KBoundClass(KClassGetter getter) : m_getter(getter) { }
+
+    KClass& Get() const;
+
+private:
+    mutable KClass* m_class { nullptr };
+    KClassGetter m_getter { nullptr };
+};
 
 // Property flags. Only PF_NotStored has a meaning: the value is left out of
 // object serialisation and text export and import. Other bits are kept and
@@ -160,8 +177,7 @@ public:
 // class derived from it; "none" for null, else the object's full name.
 class KObjectProperty final : public KValueProperty {
 public:
-    KObjectProperty(const char* name, int32_t offset, uint32_t flags, KClass* objectClass);
-    KObjectProperty(const char* name, int32_t offset, uint32_t flags, KClassGetter objectClass);
+    KObjectProperty(const char* name, int32_t offset, uint32_t flags, KBoundClass objectClass);
 
     const KObjectProperty* AsObjectProperty() const override { return this; }
     int32_t ValueSize() const override;
@@ -174,11 +190,10 @@ public:
     // class test of FromText.
     void Serialize(KArchive& archive, void* data) const override;
 
-    KClass& ObjectClass() const;
+    KClass& ObjectClass() const { return m_objectClass.Get(); }
 
 private:
-    mutable KClass* m_objectClass { nullptr };
-    KClassGetter m_getter { nullptr };
+    KBoundClass m_objectClass;
 };
 
 // The kinds whose texts come from a list (bool, class, enumeration).
@@ -205,8 +220,7 @@ public:
 // given) or derives from it; "none" for null, else the class name.
 class KClassProperty final : public KNamedListProperty {
 public:
-    KClassProperty(const char* name, int32_t offset, uint32_t flags, KClass* baseClass);
-    KClassProperty(const char* name, int32_t offset, uint32_t flags, KClassGetter baseClass);
+    KClassProperty(const char* name, int32_t offset, uint32_t flags, KBoundClass baseClass);
 
     int32_t ValueSize() const override;
     void FromText(const char* text, void* data) const override;
@@ -216,11 +230,10 @@ public:
     // class map's iteration order.
     void GetNames(KArray<KString>& names) const override;
 
-    KClass& BaseClass() const;
+    KClass& BaseClass() const { return m_baseClass.Get(); }
 
 private:
-    mutable KClass* m_baseClass { nullptr };
-    KClassGetter m_getter { nullptr };
+    KBoundClass m_baseClass;
 };
 
 // 32-bit index into a name list. A text not in the list gives 0; an index

@@ -201,11 +201,12 @@ KValueProperty* NewMemberProperty(const char* name, int32_t offset, uint32_t fla
     } else if constexpr (std::is_same_v<T, KName>) {
         return new KNameProperty(name, offset, flags);
     } else if constexpr (std::is_same_v<T, KClass*>) {
-        return new KClassProperty(name, offset, flags, extra.boundClass);
+        return new KClassProperty(name, offset, flags, KBoundClass(extra.boundClass));
     } else if constexpr (std::is_pointer_v<T>) {
         using Target = std::remove_pointer_t<T>;
         static_assert(std::is_base_of_v<KObject, Target>, "object references point to KObject classes");
-        return new KObjectProperty(name, offset, flags, extra.boundClass ? extra.boundClass : &Target::StaticClass);
+        return new KObjectProperty(name, offset, flags,
+                                   KBoundClass(extra.boundClass ? extra.boundClass : &Target::StaticClass));
     } else if constexpr (KIsArrayType<T>::value) {
         using Element = typename KIsArrayType<T>::Element;
         return new KArrayProperty(name, offset, flags, NewMemberProperty<Element>("", 0, PF_None, extra));

@@ -112,7 +112,7 @@ KObject* FindObjectByPath(const char* fullName)
     if (KObject* object = ObjectMap.FindValue(fullName))
         return object;
     const char* point = std::strchr(fullName, '.');
-    if (!point)
+    if (!point || point == fullName)
         return nullptr;
     KString packageName(fullName, int32_t(point - fullName));
     KPackage* package = OpenPackage(packageName.Text(), false);

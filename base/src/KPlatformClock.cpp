@@ -90,17 +90,26 @@ void SleepSeconds(float seconds)
     plat::Clock().Sleep(whole);
 }
 
+namespace {
+
+void SpreadFields(const plat::LocalTime& fields, int32_t& year, int32_t& month, int32_t& dayOfWeek,
+                  int32_t& day, int32_t& hour, int32_t& minute, int32_t& second)
+{
+    year = fields.year;
+    month = fields.month;
+    dayOfWeek = fields.dayOfWeek;
+    day = fields.day;
+    hour = fields.hour;
+    minute = fields.minute;
+    second = fields.second;
+}
+
+} // namespace
+
 void GetLocalTimeFields(int32_t& year, int32_t& month, int32_t& dayOfWeek, int32_t& day,
                         int32_t& hour, int32_t& minute, int32_t& second)
 {
-    plat::LocalTime now = plat::Clock().Now();
-    year = now.year;
-    month = now.month;
-    dayOfWeek = now.dayOfWeek;
-    day = now.day;
-    hour = now.hour;
-    minute = now.minute;
-    second = now.second;
+    SpreadFields(plat::Clock().Now(), year, month, dayOfWeek, day, hour, minute, second);
 }
 
 void SplitTime(int64_t time, int32_t& year, int32_t& month, int32_t& dayOfWeek, int32_t& day,
@@ -109,13 +118,7 @@ void SplitTime(int64_t time, int32_t& year, int32_t& month, int32_t& dayOfWeek, 
     plat::LocalTime fields;
     if (time >= 0 && !plat::Clock().SplitLocal(time, fields))
         fields = plat::LocalTime();
-    year = fields.year;
-    month = fields.month;
-    dayOfWeek = fields.dayOfWeek;
-    day = fields.day;
-    hour = fields.hour;
-    minute = fields.minute;
-    second = fields.second;
+    SpreadFields(fields, year, month, dayOfWeek, day, hour, minute, second);
 }
 
 KString FormatShortDateTime()

@@ -174,34 +174,34 @@ void KNameProperty::ToText(const void* data, KString& out) const
 
 void KNameProperty::Serialize(KArchive& archive, void* data) const
 {
+    ArchiveName(archive, ValueAt<KName>(data));
+}
+
+KArchive& ArchiveName(KArchive& archive, KName& name)
+{
     KString text;
     if (!archive.IsLoading())
-        text = ValueAt<KName>(data).Text();
+        text = name.Text();
     ArchiveString(archive, text);
     if (archive.IsLoading())
-        ValueAt<KName>(data) = KName::FromText(text.Text());
+        name = KName::FromText(text.Text());
+    return archive;
 }
 
 // ---------------------------------------------------------------------------
 // References
 
-KObjectProperty::KObjectProperty(const char* name, int32_t offset, uint32_t flags, KClass* objectClass)
+KClass& KBoundClass::Get() const
+{
+    if (!m_class)
+        m_class = m_getter ? &m_getter() : &KObject::StaticClass();
+    return *m_class;
+}
+
+KObjectProperty::KObjectProperty(const char* name, int32_t offset, uint32_t flags, KBoundClass objectClass)
     : KValueProperty(name, offset, flags)
     , m_objectClass(objectClass)
 {
-}
-
-KObjectProperty::KObjectProperty(const char* name, int32_t offset, uint32_t flags, KClassGetter objectClass)
-    : KValueProperty(name, offset, flags)
-    , m_getter(objectClass)
-{
-}
-
-KClass& KObjectProperty::ObjectClass() const
-{
-    if (!m_objectClass)
-        m_objectClass = m_getter ? &m_getter() : &KObject::StaticClass();
-    return *m_objectClass;
 }
 
 int32_t KObjectProperty::ValueSize() const
@@ -234,23 +234,10 @@ void KObjectProperty::Serialize(KArchive& archive, void* data) const
     ArchiveObject(archive, ValueAt<KObject*>(data));
 }
 
-KClassProperty::KClassProperty(const char* name, int32_t offset, uint32_t flags, KClass* baseClass)
+KClassProperty::KClassProperty(const char* name, int32_t offset, uint32_t flags, KBoundClass baseClass)
     : KNamedListProperty(name, offset, flags)
     , m_baseClass(baseClass)
 {
-}
-
-KClassProperty::KClassProperty(const char* name, int32_t offset, uint32_t flags, KClassGetter baseClass)
-    : KNamedListProperty(name, offset, flags)
-    , m_getter(baseClass)
-{
-}
-
-KClass& KClassProperty::BaseClass() const
-{
-    if (!m_baseClass)
-        m_baseClass = m_getter ? &m_getter() : &KObject::StaticClass();
-    return *m_baseClass;
 }
 
 int32_t KClassProperty::ValueSize() const

@@ -110,6 +110,7 @@ TEST_F(KObjectManagerTest, NamedObjectsOutsidePackagesAreNoneDotName)
     EXPECT_EQ(FindObjectByPath("none.cam"), cam);
     EXPECT_EQ(FindObjectByPath("none.Cam"), nullptr);
     EXPECT_EQ(FindObjectByPath("nopoint"), nullptr);
+    EXPECT_EQ(FindObjectByPath(".cam"), nullptr);
 
     const char* cursor = "none.cam none.Cam";
     KObject* found = nullptr;

@@ -1,14 +1,18 @@
 #include "SplashScreen.h"
 
+#include "ImageFiles.h"
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
+
+using image_files::Bytes;
+using image_files::Put32;
 
 class SplashScreenTest : public ::testing::Test {
 protected:
@@ -17,53 +21,29 @@ protected:
         auto layer = std::make_unique<plat::HeadlessDialogs>(plat::ScreenSize { 800, 600 });
         dialogs = layer.get();
         plat::InstallDialogs(std::move(layer));
-        folder = std::filesystem::temp_directory_path()
-            / ("splash-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
-               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
     }
     void TearDown() override
     {
         plat::InstallDialogs(nullptr);
-        std::filesystem::remove_all(folder);
         TheSplash = nullptr;
     }
 
-    std::string WriteFile(const char* name, const std::vector<uint8_t>& bytes)
+    std::string WriteFile(const char* name, const Bytes& bytes)
     {
-        std::filesystem::path path = folder / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
-        return path.string();
+        folder.Write(name, std::string(bytes.begin(), bytes.end()));
+        return folder.Path(name);
     }
 
     plat::HeadlessDialogs* dialogs { nullptr };
-    std::filesystem::path folder;
+    TempFolder folder;
 };
 
-void PutU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
+// A 24-bit BMP whose bottom-left texel is pure blue, so the row order shows.
+Bytes MakeBmp(int32_t width, int32_t height)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + size_t(i)] = uint8_t(value >> (8 * i));
-}
-
-// A 24-bit bottom-up BMP of width by height, rows padded to 4 bytes.
-std::vector<uint8_t> MakeBmp(int32_t width, int32_t height)
-{
-    size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
-    std::vector<uint8_t> bytes(54 + stride * size_t(height), 0);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    PutU32(bytes, 2, uint32_t(bytes.size()));
-    PutU32(bytes, 10, 54);
-    PutU32(bytes, 14, 40);
-    PutU32(bytes, 18, uint32_t(width));
-    PutU32(bytes, 22, uint32_t(height));
-    bytes[26] = 1;
-    bytes[28] = 24;
-    // Bottom-left pixel pure blue, so the row order shows.
-    bytes[54] = 0xFF;
-    return bytes;
+    std::vector<image_files::Rgb> texels(size_t(width) * size_t(height), image_files::Rgb { 0, 0, 0 });
+    texels[0] = { 0xFF, 0, 0 };
+    return image_files::MakeBmp(width, height, texels);
 }
 
 } // namespace
@@ -106,7 +86,7 @@ TEST_F(SplashScreenTest, OnlyExactOkClosesIt)
 TEST_F(SplashScreenTest, MissingPictureStillShowsEmptyWindow)
 {
     SplashScreen splash;
-    splash.Show(nullptr, (folder / "logo.bmp").string().c_str());
+    splash.Show(nullptr, folder.Path("logo.bmp").c_str());
     const auto* window = dialogs->FindWindow(splash.Window());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->width, 0);
@@ -119,23 +99,23 @@ TEST_F(SplashScreenTest, BitmapOffsetsOutsideTheFileAreRefused)
 {
     struct Case {
         const char* name;
-        std::vector<uint8_t> bytes;
+        Bytes bytes;
     };
     std::vector<Case> cases;
     auto headerOnly = MakeBmp(4, 4);
     headerOnly.resize(30);
     cases.push_back({ "header only", headerOnly });
     auto farOffset = MakeBmp(4, 4);
-    PutU32(farOffset, 10, 1u << 30);
+    Put32(farOffset, 10, 1u << 30);
     cases.push_back({ "pixel offset past end", farOffset });
     auto tooTall = MakeBmp(4, 4);
-    PutU32(tooTall, 22, 400);
+    Put32(tooTall, 22, 400);
     cases.push_back({ "rows past end", tooTall });
     auto notBmp = MakeBmp(4, 4);
     notBmp[0] = 'X';
     cases.push_back({ "no signature", notBmp });
     auto compressed = MakeBmp(4, 4);
-    PutU32(compressed, 30, 1);
+    Put32(compressed, 30, 1);
     cases.push_back({ "compressed", compressed });
 
     for (const Case& c : cases) {

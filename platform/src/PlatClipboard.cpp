@@ -1,5 +1,7 @@
 #include "PlatClipboard.h"
 
+#include "PlatLayerSlot.h"
+
 #include "PlatFiles.h"
 
 #include <cerrno>
@@ -8,27 +10,16 @@
 
 namespace plat {
 
-namespace {
-
-std::unique_ptr<ClipboardLayer>& CurrentClipboard()
-{
-    static std::unique_ptr<ClipboardLayer> layer = std::make_unique<MemoryClipboard>();
-    return layer;
-}
-
-} // namespace
+using ClipboardSlot = LayerSlot<ClipboardLayer, MemoryClipboard>;
 
 ClipboardLayer& Clipboard()
 {
-    return *CurrentClipboard();
+    return ClipboardSlot::Instance().Get();
 }
 
 std::unique_ptr<ClipboardLayer> InstallClipboard(std::unique_ptr<ClipboardLayer> layer)
 {
-    if (!layer)
-        layer = std::make_unique<MemoryClipboard>();
-    std::swap(layer, CurrentClipboard());
-    return layer;
+    return ClipboardSlot::Instance().Install(std::move(layer));
 }
 
 bool MemoryClipboard::Open()

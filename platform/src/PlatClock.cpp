@@ -1,5 +1,7 @@
 #include "PlatClock.h"
 
+#include "PlatLayerSlot.h"
+
 #include <cerrno>
 #include <ctime>
 #include <sched.h>
@@ -7,12 +9,6 @@
 namespace plat {
 
 namespace {
-
-std::unique_ptr<ClockLayer>& CurrentClock()
-{
-    static std::unique_ptr<ClockLayer> layer = std::make_unique<SystemClock>();
-    return layer;
-}
 
 int64_t MonotonicNanoseconds()
 {
@@ -37,17 +33,16 @@ bool ToFields(const tm* calendar, LocalTime& fields)
 
 } // namespace
 
+using ClockSlot = LayerSlot<ClockLayer, SystemClock>;
+
 ClockLayer& Clock()
 {
-    return *CurrentClock();
+    return ClockSlot::Instance().Get();
 }
 
 std::unique_ptr<ClockLayer> InstallClock(std::unique_ptr<ClockLayer> layer)
 {
-    if (!layer)
-        layer = std::make_unique<SystemClock>();
-    std::swap(layer, CurrentClock());
-    return layer;
+    return ClockSlot::Instance().Install(std::move(layer));
 }
 
 int64_t SystemClock::Counter()

@@ -1,5 +1,7 @@
 #include "PlatCrashUpload.h"
 
+#include "PlatLayerSlot.h"
+
 #include <cstdio>
 #include <curl/curl.h>
 #include <fstream>
@@ -14,12 +16,6 @@
 namespace plat {
 
 namespace {
-
-std::unique_ptr<CrashUploadLayer>& CurrentUpload()
-{
-    static std::unique_ptr<CrashUploadLayer> layer = std::make_unique<SystemCrashUpload>();
-    return layer;
-}
 
 size_t ReadFromFile(char* buffer, size_t size, size_t count, void* file)
 {
@@ -47,17 +43,16 @@ std::string EncodeSegment(const std::string& name)
 
 } // namespace
 
+using CrashUploadSlot = LayerSlot<CrashUploadLayer, SystemCrashUpload>;
+
 CrashUploadLayer& CrashUpload()
 {
-    return *CurrentUpload();
+    return CrashUploadSlot::Instance().Get();
 }
 
 std::unique_ptr<CrashUploadLayer> InstallCrashUpload(std::unique_ptr<CrashUploadLayer> layer)
 {
-    if (!layer)
-        layer = std::make_unique<SystemCrashUpload>();
-    std::swap(layer, CurrentUpload());
-    return layer;
+    return CrashUploadSlot::Instance().Install(std::move(layer));
 }
 
 std::vector<uint8_t> SystemCrashUpload::FirstAdapterAddress()

@@ -1,5 +1,7 @@
 #include "PlatDialogs.h"
 
+#include "PlatLayerSlot.h"
+
 #include "PlatCrash.h"
 
 #include <cstdio>
@@ -7,12 +9,6 @@
 namespace plat {
 
 namespace {
-
-std::unique_ptr<DialogLayer>& CurrentDialogs()
-{
-    static std::unique_ptr<DialogLayer> layer = std::make_unique<HeadlessDialogs>();
-    return layer;
-}
 
 std::string Describe(const char* format, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0,
                      int32_t e = 0)
@@ -24,17 +20,16 @@ std::string Describe(const char* format, int32_t a = 0, int32_t b = 0, int32_t c
 
 } // namespace
 
+using DialogsSlot = LayerSlot<DialogLayer, HeadlessDialogs>;
+
 DialogLayer& Dialogs()
 {
-    return *CurrentDialogs();
+    return DialogsSlot::Instance().Get();
 }
 
 std::unique_ptr<DialogLayer> InstallDialogs(std::unique_ptr<DialogLayer> layer)
 {
-    if (!layer)
-        layer = std::make_unique<HeadlessDialogs>();
-    std::swap(layer, CurrentDialogs());
-    return layer;
+    return DialogsSlot::Instance().Install(std::move(layer));
 }
 
 BitmapHandle HeadlessDialogs::CreateBitmap(int32_t width, int32_t height, std::vector<uint32_t> pixels)

@@ -1,5 +1,7 @@
 #include "PlatFiles.h"
 
+#include "PlatLayerSlot.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,12 +20,6 @@ thread_local int32_t tLastError = 0;
 bool IsGbkLeadByte(unsigned char byte)
 {
     return byte >= 0x81 && byte <= 0xFE;
-}
-
-std::unique_ptr<FileLayer>& CurrentFiles()
-{
-    static std::unique_ptr<FileLayer> layer = std::make_unique<PosixFiles>();
-    return layer;
 }
 
 // Keeps errno as the thread's last error and answers false.
@@ -93,17 +89,16 @@ bool MatchFolded(const char* pattern, const char* name)
 
 } // namespace
 
+using FilesSlot = LayerSlot<FileLayer, PosixFiles>;
+
 FileLayer& Files()
 {
-    return *CurrentFiles();
+    return FilesSlot::Instance().Get();
 }
 
 std::unique_ptr<FileLayer> InstallFiles(std::unique_ptr<FileLayer> layer)
 {
-    if (!layer)
-        layer = std::make_unique<PosixFiles>();
-    std::swap(layer, CurrentFiles());
-    return layer;
+    return FilesSlot::Instance().Install(std::move(layer));
 }
 
 // Paths

@@ -1,5 +1,7 @@
 #include "PlatProcess.h"
 
+#include "PlatLayerSlot.h"
+
 #include <atomic>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,12 +15,6 @@ namespace {
 std::vector<std::string> gArguments;
 std::atomic<QuitPoster> gQuitPoster { nullptr };
 std::atomic<int32_t> gPostedQuits { 0 };
-
-std::unique_ptr<ShellLayer>& CurrentShell()
-{
-    static std::unique_ptr<ShellLayer> layer = std::make_unique<HeadlessShell>();
-    return layer;
-}
 
 bool IsExecutableFile(const char* path)
 {
@@ -83,17 +79,16 @@ void ExitProcessNow(int32_t code)
     _exit(code);
 }
 
+using ShellSlot = LayerSlot<ShellLayer, HeadlessShell>;
+
 ShellLayer& Shell()
 {
-    return *CurrentShell();
+    return ShellSlot::Instance().Get();
 }
 
 std::unique_ptr<ShellLayer> InstallShell(std::unique_ptr<ShellLayer> layer)
 {
-    if (!layer)
-        layer = std::make_unique<HeadlessShell>();
-    std::swap(layer, CurrentShell());
-    return layer;
+    return ShellSlot::Instance().Install(std::move(layer));
 }
 
 std::vector<std::string> SpawnShell::ArgumentsFor(const char* file, const char* parameters)
