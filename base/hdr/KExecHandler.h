@@ -38,7 +38,3 @@ constexpr int32_t kMaxCommandFileDepth = 32;
 // dropped. Text taken from an argument is not scanned again. False, line
 // unchanged, for a "%" without a token or with an index outside the arguments.
 [[nodiscard]] bool SubstituteArguments(KString& line, const KArray<KString>& arguments);
-
-// The object manager's command handler, offered every command that no
-// registered handler took. False for a command it does not know.
-bool ObjectManagerCommand(const char* command);

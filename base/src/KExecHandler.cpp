@@ -1,6 +1,7 @@
 #include "KExecHandler.h"
 
 #include "KFileHelpers.h"
+#include "KObjectManagerCommands.h"
 #include "KParse.h"
 
 #include <cstring>
