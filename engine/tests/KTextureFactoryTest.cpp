@@ -4,6 +4,7 @@
 #include "KEngineClasses.h"
 #include "KName.h"
 #include "KObjectManager.h"
+#include "KObjectManagerCommands.h"
 #include "KPackage.h"
 #include "KStruct.h"
 #include "KTexture.h"
@@ -187,14 +188,19 @@ TEST_F(KTextureFactoryTest, RefusedImagesChangeNothing)
     EXPECT_TRUE(DataFiles().empty());
 }
 
-TEST_F(KTextureFactoryTest, NoPackageImportsNothing)
+TEST_F(KTextureFactoryTest, TheCommandWithPackageNoneImportsNothing)
 {
     PlaceImage(SquareBmp(), "icon.bmp");
     const int32_t objects = ObjectMap.Count();
+    EXPECT_TRUE(ObjectManagerCommand("factory icon Texture none icon.bmp"));
     EXPECT_EQ(RunFactory("Texture", "icon", nullptr, nullptr, "icon.bmp"), nullptr);
     EXPECT_EQ(ObjectMap.Count(), objects);
     EXPECT_EQ(FindObjectByPath("none.icon"), nullptr);
     EXPECT_TRUE(DataFiles().empty());
+
+    EXPECT_TRUE(ObjectManagerCommand("factory icon Texture pkg icon.bmp TRUE"));
+    EXPECT_NE(Cast<KTexture>(FindObjectByPath("pkg.icon")), nullptr);
+    EXPECT_EQ(DataFiles(), std::vector<std::string> { "Resource/Texture/pkg/icon.ztx" });
 }
 
 TEST_F(KTextureFactoryTest, ReimportReplacesTheTextureAndClearsReferences)
