@@ -26,7 +26,8 @@
 class KArchive;
 
 // Full object names that the next package save removes from its index; that
-// save empties the list.
+// save empties the list. A loaded object of such a name stays in memory
+// outside any package.
 extern KArray<KString> PackageDropList;
 // Diagnostic lines (each ending CR LF), among them the names of objects that
 // a package could not load because they already existed.

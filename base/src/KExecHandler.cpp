@@ -73,14 +73,13 @@ bool RunCommand(const char* command)
     if (ParseKeyword(&cursor, "run"))
         return RunCommandFile(cursor);
 
-    // Indexes, not pointers: a handler may register or destroy handlers
-    // while it runs.
-    for (int32_t i = 0; i < ExecHandlers.Count();) {
-        KExecHandler* handler = ExecHandlers[i];
-        if (handler->Exec(command))
+    // A handler may destroy handlers (itself among them) while it runs: the
+    // order is taken before the first offer, and a handler is offered the
+    // command only while it is still registered.
+    KArray<KExecHandler*> handlers(ExecHandlers);
+    for (KExecHandler* handler : handlers) {
+        if (ExecHandlers.IndexOf(handler) >= 0 && handler->Exec(command))
             return true;
-        if (i < ExecHandlers.Count() && ExecHandlers[i] == handler)
-            ++i;
     }
     return ObjectManagerCommand(command);
 }

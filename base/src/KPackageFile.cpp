@@ -340,8 +340,12 @@ void KPackage::SavePackageFile()
     if (!file)
         return;
 
-    for (const KString& dropped : PackageDropList)
-        index.Remove(dropped);
+    for (const KString& dropped : PackageDropList) {
+        // A loaded object of a dropped name stays in memory but leaves the
+        // package: it must not point at a package that may be closed.
+        if (KObject* object = RemoveObject(dropped.Text()))
+            object->package = nullptr;
+    }
     PackageDropList.Empty();
 
     // The new index is built aside: until the new file has replaced the old

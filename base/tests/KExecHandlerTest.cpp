@@ -88,6 +88,32 @@ TEST(KExecHandler, HandlerRemovingItselfDoesNotHideTheNext)
     EXPECT_EQ(ExecHandlers.Count(), 1);
 }
 
+TEST(KExecHandler, HandlerDestroyingOthersDuringExecKeepsTheRestInOrder)
+{
+    std::vector<std::string> log;
+    struct Destroyer : KExecHandler {
+        std::vector<KExecHandler*> victims;
+        bool Exec(const char*) override
+        {
+            // Taken out first: this handler may be among them.
+            std::vector<KExecHandler*> doomed;
+            doomed.swap(victims);
+            for (KExecHandler* victim : doomed)
+                delete victim;
+            return false;
+        }
+    };
+    auto* before = new RecordingHandler(&log, "before:", Never);
+    auto* destroyer = new Destroyer;
+    auto* later = new RecordingHandler(&log, "later:", Never);
+    RecordingHandler last(&log, "last:", Never);
+    // An earlier handler, itself and a later one go during one offer.
+    destroyer->victims = { before, destroyer, later };
+    EXPECT_FALSE(RunCommand("x"));
+    EXPECT_EQ(log, (std::vector<std::string> { "before:x", "last:x" }));
+    EXPECT_EQ(ExecHandlers.Count(), 1);
+}
+
 TEST(RunCommand, OffersTheWholeUnchangedText)
 {
     std::vector<std::string> log;

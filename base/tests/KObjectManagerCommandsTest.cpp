@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -99,6 +100,21 @@ TEST_F(KObjectManagerCommandsTest, KeywordsAreWholeCaseSensitiveTokens)
     EXPECT_EQ(Read("aaa.txt"), "<missing>");
     EXPECT_EQ(Read("objlist.txt"), "<missing>");
     EXPECT_FALSE(ObjectManagerCommand(nullptr));
+}
+
+TEST_F(KObjectManagerCommandsTest, DispatcherOffersCommandsToHandlersFirst)
+{
+    struct TakesNew : KExecHandler {
+        bool Exec(const char* command) override { return std::strncmp(command, "new ", 4) == 0; }
+    };
+    {
+        TakesNew handler;
+        EXPECT_TRUE(RunCommand("new cam TextActor none"));
+        EXPECT_EQ(Find("none.cam"), nullptr);
+    }
+    EXPECT_TRUE(RunCommand("new cam TextActor none"));
+    EXPECT_NE(Find("none.cam"), nullptr);
+    EXPECT_FALSE(RunCommand("unknown words"));
 }
 
 TEST_F(KObjectManagerCommandsTest, SetCallsBothEditNotificationsOnlyWithAValue)

@@ -4,9 +4,11 @@
 #include "KClass.h"
 #include "KFileArchive.h"
 #include "KFileHelpers.h"
+#include "KLog.h"
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KPackage.h"
+#include "KPlatform.h"
 #include "KStruct.h"
 #include "PlatFiles.h"
 #include "TempFolder.h"
@@ -337,7 +339,7 @@ TEST_F(PackageFileTest, DropListAppliesToTheFirstSaveAndEmpties)
 {
     KPackage* first = CreatePackage("one", "");
     KPackage* second = CreatePackage("two", "");
-    NewItem(first, "x", 1);
+    PkgItem* dropped = NewItem(first, "x", 1);
     NewItem(second, "x", 2);
     PackageDropList.Push(KString("one.x"));
     PackageDropList.Push(KString("two.x"));
@@ -348,9 +350,14 @@ TEST_F(PackageFileTest, DropListAppliesToTheFirstSaveAndEmpties)
     second->SavePackageFile();
     EXPECT_TRUE(second->HasObject("two.x"));
 
+    // The loaded object of the dropped name stays, no longer in the package,
+    // so closing the package leaves it no dangling package pointer.
+    EXPECT_EQ(dropped->package, nullptr);
     first = SaveAndReopen(first);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->index.Count(), 0);
+    ASSERT_EQ(Item("one.x"), dropped);
+    DeleteObject(dropped, ClearReferences::Yes, RemoveFromPackage::Yes);
 }
 
 TEST_F(PackageFileTest, LoadingFollowsReferencesAndKeepsTheReaderPosition)
@@ -389,6 +396,20 @@ TEST_F(PackageFileTest, LoadObjectRefusals)
     EXPECT_STREQ(CheckReportText.Text(), "clash.a\r\n");
     EXPECT_EQ(package->reader->Tell(), position);
     DeleteObject(stranger, ClearReferences::No, RemoveFromPackage::No);
+}
+
+TEST_F(PackageFileTest, LoadObjectOfAnUnknownNameLogsIt)
+{
+    KPackage* package = CreatePackage("logged", "");
+    ASSERT_NE(package, nullptr);
+    // The log is written to the current folder.
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_folder.Path());
+    OpenLogFile();
+    EXPECT_EQ(package->LoadObject("logged.missing"), nullptr);
+    CloseLogFile();
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(m_folder.Read(std::string(GetModuleBaseName()) + ".ef"), "logged.missing  object\r\n");
 }
 
 TEST_F(PackageFileTest, NewPackageRefusals)
