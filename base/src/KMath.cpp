@@ -1,11 +1,8 @@
 #include "KMath.h"
 
-#include <cmath>
-#include <ctime>
+#include "PlatClock.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
-#endif
+#include <cmath>
 
 float SineTable[kSineTableSize];
 uint64_t StartupTimeStamp = 0;
@@ -15,18 +12,6 @@ namespace {
 // One generator state per thread; 1 is the state of a thread never seeded.
 thread_local uint32_t t_randomState = 1;
 
-// The seed only needs a value that differs from run to run.
-uint64_t ReadTimeStampCounter()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    return __rdtsc();
-#else
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
-#endif
-}
-
 // Fills the table before main so it is never read empty.
 [[maybe_unused]] const bool s_sineTableBuilt = (BuildSineTable(), true);
 
@@ -34,7 +19,7 @@ uint64_t ReadTimeStampCounter()
 
 void InitMathTables()
 {
-    StartupTimeStamp = ReadTimeStampCounter();
+    StartupTimeStamp = plat::Clock().CycleCounter();
     KSeedRandom(uint32_t(StartupTimeStamp));
     BuildSineTable();
 }

@@ -255,7 +255,8 @@ KRotator KMatrix::ToRotator() const
 bool KQuat::Normalize()
 {
     const float s = x * x + y * y + z * z + w * w;
-    if (s >= 0.00001f) {
+    // Against the double 0.00001: the float nearest it lies just below.
+    if (s >= 0.00001) {
         const float scale = 1 / std::sqrt(s);
         x *= scale;
         y *= scale;

@@ -10,15 +10,19 @@ static_assert(sizeof(KVector) == 12 && std::endian::native == std::endian::littl
 
 namespace {
 
-// Truncation toward zero. A product beyond the 32-bit range (or a NaN) has no
-// integer of its own; it saturates (NaN gives 0) instead of being undefined.
-int32_t TruncateToInt32(float value)
+// The product of a component and a scale, truncated toward zero. It is taken
+// in double: a float product can round up to the next integer (10 * 0.7f is
+// 6.99999988, which as a float is 7) and drops low bits of large components.
+// A product beyond the 32-bit range (or a NaN) has no integer of its own; it
+// saturates (NaN gives 0) instead of being undefined.
+int32_t ScaleComponent(int32_t component, float scale)
 {
+    const double value = double(component) * double(scale);
     if (std::isnan(value))
         return 0;
-    if (value >= 2147483648.0f)
+    if (value >= 2147483648.0)
         return INT32_MAX;
-    if (value < -2147483648.0f)
+    if (value < -2147483648.0)
         return INT32_MIN;
     return int32_t(value);
 }
@@ -36,8 +40,7 @@ KArchive& SerializeVector(KArchive& archive, KVector& v)
 
 KRotator ScaleRotator(const KRotator& r, float s)
 {
-    return { TruncateToInt32(float(r.pitch) * s), TruncateToInt32(float(r.yaw) * s),
-             TruncateToInt32(float(r.roll) * s) };
+    return { ScaleComponent(r.pitch, s), ScaleComponent(r.yaw, s), ScaleComponent(r.roll, s) };
 }
 
 KRotator LerpRotator(const KRotator& a, const KRotator& b, float t)

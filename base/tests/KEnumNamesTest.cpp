@@ -97,6 +97,26 @@ TEST(KEnumNames, InputKeyNamesOfTheUnnamedCodes)
     EXPECT_EQ(IK_MouseWheelUp, 236);
 }
 
+// The last key of each named range: a name missing or added in a range
+// shifts every code after it.
+TEST(KEnumNames, InputKeyRangesEndAtTheirCodes)
+{
+    struct Case { int32_t value; const char* name; };
+    const Case cases[] = {
+        { 4, "IK_MiddleMouse" }, { 7, "IK_Unknown07" }, { 13, "IK_Enter" }, { 20, "IK_CapsLock" },
+        { 27, "IK_Escape" }, { 32, "IK_Space" }, { 40, "IK_Down" }, { 47, "IK_Help" },
+        { 57, "IK_9" }, { 64, "IK_Unknown40" }, { 90, "IK_Z" }, { 105, "IK_NumPad9" },
+        { 111, "IK_GreySlash" }, { 135, "IK_F24" }, { 143, "IK_Unknown8F" }, { 145, "IK_ScrollLock" },
+        { 159, "IK_Unknown9F" }, { 163, "IK_RControl" }, { 184, "IK_UnknownB8" }, { 192, "IK_Tilde" },
+        { 197, "IK_Mouse8" }, { 199, "IK_UnknownC7" }, { 215, "IK_Joy16" }, { 218, "IK_UnknownDA" },
+        { 222, "IK_SingleQuote" }, { 227, "IK_UnknownE3" }, { 235, "IK_JoySlider2" }, { 243, "IK_JoyR" },
+        { 245, "IK_UnknownF5" }, { 246, "IK_Attn" }, { 254, "IK_OEMClear" },
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(IK_Names.Name(c.value), c.name) << c.value;
+    EXPECT_EQ(IK_Names.Count(), 256);
+}
+
 TEST(KEnumNames, LookupIsBytewiseAndCaseSensitive)
 {
     EXPECT_EQ(TBT_Names.IndexOf("tbt_multyiply"), -1);

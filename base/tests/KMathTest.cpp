@@ -1,5 +1,7 @@
 #include "KMath.h"
 
+#include "PlatClock.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -112,4 +114,15 @@ TEST(Random, StartupSeedsFromTheTimeStampCounter)
 
     InitMathTables();
     EXPECT_NE(StartupTimeStamp, first);
+}
+
+TEST(Random, StartupReadsTheCounterOfTheClockLayer)
+{
+    auto fake = std::make_unique<plat::FakeClock>();
+    fake->cycles = 0xABCDEF0000000001ull;
+    plat::InstallClock(std::move(fake));
+    InitMathTables();
+    plat::InstallClock(nullptr);
+    EXPECT_EQ(StartupTimeStamp, 0xABCDEF0000000001ull);
+    EXPECT_EQ(KRand(), 41);   // seeded with the low 32 bits, 1
 }

@@ -207,6 +207,11 @@ TEST(KQuat, NormalizeOrResetToIdentity)
     EXPECT_FALSE(q.Normalize());
     EXPECT_EQ(q.x, 0);
     EXPECT_EQ(q.w, 1);
+    // w² is the float nearest 0.00001, which lies just below 0.00001.
+    q = { 0, 0, 0, 0x1.9e7c6ep-9f };
+    ASSERT_EQ(q.w * q.w, 0.00001f);
+    EXPECT_FALSE(q.Normalize());
+    EXPECT_EQ(q.w, 1);
     q = { 0, 3, 0, 4 };
     EXPECT_TRUE(q.Normalize());
     EXPECT_FLOAT_EQ(q.y, 0.6f);

@@ -24,6 +24,10 @@ TEST(KRotator, ScaleTruncatesTowardZero)
 {
     ExpectRotator(ScaleRotator({ 100, -100, 7 }, 0.5f), 50, -50, 3);
     ExpectRotator(ScaleRotator({ 3, -3, 65536 }, 0.3f), 0, 0, 19660);
+    // The exact product is truncated: 10 times the float 0.7 is 6.99999988,
+    // which a float product would round up to 7.
+    ExpectRotator(ScaleRotator({ 10, -10, 16777219 }, 0.7f), 6, -6, 11744053);
+    ExpectRotator(LerpRotator({ 0, 0, 0 }, { 10, 0, 0 }, 0.7f), 6, 0, 0);
     // Products beyond 32 bits saturate and a NaN gives 0 instead of undefined behaviour.
     ExpectRotator(ScaleRotator({ INT32_MAX, INT32_MIN, 1 }, 4.0f), INT32_MAX, INT32_MIN, 4);
     ExpectRotator(ScaleRotator({ 1, 2, 3 }, NAN), 0, 0, 0);
