@@ -71,31 +71,31 @@ private:
     bool m_overrun { false };
 };
 
-// True when the bytes are exactly one stored value of the property: it is
-// read once into a scratch value that is then dropped. An array's entry is
-// its 16-bit count.
-bool IsWholeValue(const KProperty* property, const KArray<uint8_t>& bytes)
+// Applies one stored entry, reading nothing beyond it; an entry whose bytes
+// are not exactly one value of the property is skipped. The value is read
+// once, into a scratch value that is taken only when it filled the entry, so
+// a reference is looked up (and its package opened) only once.
+void ApplyEntry(const KProperty* property, void* address, const KArray<uint8_t>& bytes)
 {
     const KValueProperty* value = property->AsValueProperty();
-    if (value && value->AsArrayProperty())
-        return bytes.Count() == 2;
+    if (!value || value->AsStructProperty())
+        return;     // its members are entries of their own
+    if (value->AsArrayProperty()) {
+        // An array's entry is its 16-bit count, which resizes it in place.
+        if (bytes.Count() != 2)
+            return;
+        KEntryReader reader(bytes.Data(), bytes.Count());
+        property->Serialize(reader, address);
+        return;
+    }
     auto* scratch = static_cast<uint8_t*>(K_MALLOC(size_t(property->ValueSize()) + 1));
     property->Construct(scratch);
     KEntryReader reader(bytes.Data(), bytes.Count());
     property->Serialize(reader, scratch);
+    if (reader.ReadWhole())
+        property->CopyValue(address, scratch);
     property->Destruct(scratch);
     KFree(scratch);
-    return reader.ReadWhole();
-}
-
-// Applies one stored entry, reading nothing beyond it; an entry whose bytes
-// are not exactly one value of the property is skipped.
-void ApplyEntry(const KProperty* property, void* address, const KArray<uint8_t>& bytes)
-{
-    if (!IsWholeValue(property, bytes))
-        return;
-    KEntryReader reader(bytes.Data(), bytes.Count());
-    property->Serialize(reader, address);
 }
 
 void WriteEntries(KObject* object, KArchive& archive)

@@ -294,7 +294,12 @@ void KBoolProperty::ToText(const void* data, KString& out) const
 
 void KBoolProperty::Serialize(KArchive& archive, void* data) const
 {
-    ArchiveU8(archive, ValueAt<uint8_t>(data));
+    uint8_t& value = ValueAt<uint8_t>(data);
+    ArchiveU8(archive, value);
+    // The member is a C++ bool, which may only hold 0 or 1: any other stored
+    // byte reads as true.
+    if (archive.IsLoading())
+        value = value != 0;
 }
 
 void KBoolProperty::GetNames(KArray<KString>& names) const

@@ -3,15 +3,18 @@
 #include "KArchive.h"
 #include "KFactory.h"
 #include "KFileArchive.h"
+#include "KLog.h"
 #include "KObject.h"
 #include "KPackage.h"
 #include "KParse.h"
+#include "KPlatform.h"
 #include "PropertyTestTypes.h"
 
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -471,6 +474,29 @@ TEST_F(KObjectManagerTest, UnknownAndMisfittingEntriesAreSkippedByTheirSize)
     EXPECT_TRUE(thing->label.IsEmpty());
     EXPECT_EQ(thing->list.Count(), 0);
     EXPECT_EQ(thing->baseValue, 5);
+}
+
+TEST_F(KObjectManagerTest, AStoredReferenceIsLookedUpOnce)
+{
+    // The log goes to the current folder.
+    TempFolder folder;
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    OpenLogFile();
+    Package("lvl");
+    TestThing* thing = Make("thing");
+    KMemoryWriter writer;
+    KString text("lvl.missing");
+    ArchiveString(writer, text);
+    Read(thing, Block({ { "target", { writer.Bytes().begin(), writer.Bytes().end() } } }));
+    CloseLogFile();
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(thing->target, nullptr);
+    std::string log = folder.Read(std::string(GetModuleBaseName()) + ".ef");
+    size_t first = log.find("lvl.missing");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("lvl.missing", first + 1), std::string::npos) << log;
 }
 
 class TestFactory final : public KFactory {

@@ -1,10 +1,12 @@
 #include "KProperty.h"
 
+#include "KFileArchive.h"
 #include "KName.h"
 #include "PropertyTestTypes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,22 @@ TEST_F(KPropertyTest, TextConversions)
         ASSERT_TRUE(resolved.found) << c.path;
         resolved.property->FromText(c.text, resolved.address);
         EXPECT_EQ(Text(resolved.property, resolved.address), c.shown) << c.path << " = " << c.text;
+    }
+}
+
+TEST_F(KPropertyTest, AStoredBoolByteOtherThanZeroOrOneReadsAsTrue)
+{
+    const KValueProperty* enabled = Member("enabled");
+    struct Case {
+        uint8_t stored;
+        uint8_t held;
+    } cases[] = { { 0, 0 }, { 1, 1 }, { 5, 1 }, { 0xFF, 1 } };
+    for (const Case& c : cases) {
+        KMemoryReader reader(&c.stored, 1);
+        enabled->Serialize(reader, &thing.enabled);
+        uint8_t held = 0;
+        std::memcpy(&held, &thing.enabled, 1);
+        EXPECT_EQ(held, c.held) << int(c.stored);
     }
 }
 
