@@ -132,14 +132,19 @@ TEST_F(CrashTest, ReportWithoutServerAddressSendsNothing)
 
 TEST_F(CrashTest, CancelSendsNothingEvenWithAServer)
 {
+    int port = 0;
+    int listener = testftp::Listen(port);
     EXPECT_EXIT(
         {
             EnterFolder();
-            SetCrashUploadSettings("127.0.0.1", 1, "user", "secret");
+            SetCrashUploadSettings("127.0.0.1", port, "user", "secret");
             SetBugReportResponse(false, "ignored");
             FatalError("boom");
         },
         ::testing::ExitedWithCode(1), AllOf(HasSubstr("Bug report: boom"), Not(HasSubstr("Crash dump"))));
+    pollfd connection { listener, POLLIN, 0 };
+    EXPECT_EQ(poll(&connection, 1, 0), 0);   // nobody knocked
+    close(listener);
 }
 
 namespace {

@@ -355,8 +355,16 @@ TEST_F(ClipboardTest, SetTextRoundTripsAndFailsToOpen)
 TEST_F(ClipboardTest, RefusedDataRaisesTheErrorText)
 {
     m_clipboard->refuseWithError = 1418;
-    EXPECT_EXIT(SetClipboardText("x"), ::testing::ExitedWithCode(1),
-                "SetClipboardData failed with error code 1418");
+    // The crash dump lands in a folder of the test's own.
+    fs::path folder = fs::temp_directory_path() / ("kplatform-clip-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    EXPECT_EXIT(
+        {
+            fs::current_path(folder);
+            SetClipboardText("x");
+        },
+        ::testing::ExitedWithCode(1), "SetClipboardData failed with error code 1418");
+    fs::remove_all(folder);
 }
 
 TEST(KPlatform, AnsiToUtf16CharTakesTheFirstGbkCharacter)
