@@ -76,6 +76,22 @@ TEST_F(CrashTest, RaiseErrorfFormatsItsText)
         ::testing::ExitedWithCode(1), HasSubstr("Bug report: Failed to create file: a\\b.pkg (7)"));
 }
 
+TEST_F(CrashTest, TrapLetPassStillShowsTheReportAndExitsWithOne)
+{
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            // As under a debugger that lets the trap pass: it never arrives.
+            sigset_t trap;
+            sigemptyset(&trap);
+            sigaddset(&trap, SIGTRAP);
+            pthread_sigmask(SIG_BLOCK, &trap, nullptr);
+            FatalError("continued past the trap");
+        },
+        ::testing::ExitedWithCode(1), HasSubstr("Bug report: continued past the trap"));
+    EXPECT_FALSE(fs::exists(m_folder / plat::kCrashDumpFileName));
+}
+
 TEST_F(CrashTest, BadAccessOnAnotherThreadShowsTheDefaultText)
 {
     EXPECT_EXIT(

@@ -251,7 +251,9 @@ void WriteStack(int fd, uint64_t stackPointer, int32_t* error)
     for (uint64_t at = stackPointer; at < end;) {
         uint64_t pageEnd = (at | 4095) + 1;
         size_t length = size_t((pageEnd < end ? pageEnd : end) - at);
-        ssize_t put = write(fd, reinterpret_cast<const void*>(at), length);
+        // The raw call: a sanitizer's checked write would take the redzones
+        // of live frames for an overrun and end the report.
+        ssize_t put = ssize_t(syscall(SYS_write, fd, reinterpret_cast<const void*>(at), length));
         if (put <= 0)
             break;   // the end of the mapped stack
         at += uint64_t(put);
