@@ -4,6 +4,7 @@
 #include "PlatClock.h"
 #include "PlatFiles.h"
 #include "PlatProcess.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -355,16 +356,13 @@ TEST_F(ClipboardTest, SetTextRoundTripsAndFailsToOpen)
 TEST_F(ClipboardTest, RefusedDataRaisesTheErrorText)
 {
     m_clipboard->refuseWithError = 1418;
-    // The crash dump lands in a folder of the test's own.
-    fs::path folder = fs::temp_directory_path() / ("kplatform-clip-" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    TempFolder folder;   // where the crash dump lands
     EXPECT_EXIT(
         {
-            fs::current_path(folder);
+            fs::current_path(folder.Path());
             SetClipboardText("x");
         },
         ::testing::ExitedWithCode(1), "SetClipboardData failed with error code 1418");
-    fs::remove_all(folder);
 }
 
 TEST(KPlatform, AnsiToUtf16CharTakesTheFirstGbkCharacter)

@@ -1,6 +1,7 @@
 #include "PlatCrash.h"
 
 #include "PlatThreads.h"
+#include "TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -43,24 +44,9 @@ namespace {
 // Each death test crashes in its own folder, where the dump appears.
 class PlatCrash : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_folder = fs::temp_directory_path() /
-                   ("plat-crash-" + std::to_string(getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
+    void EnterFolder() const { fs::current_path(m_folder.Path()); }
 
-    void EnterFolder() const { fs::current_path(m_folder); }
-    std::string Read(const char* name) const
-    {
-        std::ifstream in(m_folder / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    fs::path m_folder;
+    TempFolder m_folder;
 };
 
 // Notes the top of its own stack, then fails.
@@ -90,7 +76,7 @@ TEST_F(PlatCrash, ReportStageStartsWithNoSignalBlocked)
             raise(SIGSEGV);
         },
         ::testing::ExitedWithCode(1), HasSubstr("stage: result 0, 0 signals blocked, text \"bad access\""));
-    EXPECT_EQ(Read(plat::kCrashDumpFileName).rfind("TalvorCrash 1\nsignal 11 ", 0), 0u);
+    EXPECT_EQ(m_folder.Read(plat::kCrashDumpFileName).rfind("TalvorCrash 1\nsignal 11 ", 0), 0u);
 }
 
 TEST_F(PlatCrash, StageThatFailsItselfEndsWithoutAnotherStage)
@@ -107,7 +93,7 @@ TEST_F(PlatCrash, StageThatFailsItselfEndsWithoutAnotherStage)
         AllOf(HasSubstr("text \"first\""), HasSubstr("Bug report: the stage failed"),
               Not(HasSubstr("text \"the stage failed\""))));
     // The dump is the crashed program's, not one of the stage.
-    EXPECT_EQ(Read(plat::kCrashDumpFileName).rfind("TalvorCrash 1\nsignal 5 ", 0), 0u);
+    EXPECT_EQ(m_folder.Read(plat::kCrashDumpFileName).rfind("TalvorCrash 1\nsignal 5 ", 0), 0u);
 }
 
 // The stack copy holds the failing thread's own stack only: memory beyond
@@ -123,12 +109,12 @@ TEST_F(PlatCrash, StackCopyEndsAtTheThreadsOwnStack)
                 pause();
         },
         ::testing::ExitedWithCode(1), "");
-    std::string dump = Read(plat::kCrashDumpFileName);
+    std::string dump = m_folder.Read(plat::kCrashDumpFileName);
     size_t marker = dump.find("\nstack 0x");
     ASSERT_NE(marker, std::string::npos);
     size_t bytesStart = dump.find('\n', marker + 1) + 1;
     uint64_t stackPointer = strtoull(dump.c_str() + marker + 7, nullptr, 16);
-    uint64_t top = strtoull(Read("top.txt").c_str(), nullptr, 10);
+    uint64_t top = strtoull(m_folder.Read("top.txt").c_str(), nullptr, 10);
     ASSERT_NE(top, 0u);
     EXPECT_GT(dump.size(), bytesStart);
     EXPECT_LE(stackPointer + (dump.size() - bytesStart), top);
