@@ -76,6 +76,22 @@ TEST_F(CrashTest, RaiseErrorfFormatsItsText)
         ::testing::ExitedWithCode(1), HasSubstr("Bug report: Failed to create file: a\\b.pkg (7)"));
 }
 
+TEST_F(CrashTest, TrapLetPassStillShowsTheReportAndExitsWithOne)
+{
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            // As under a debugger that lets the trap pass: it never arrives.
+            sigset_t trap;
+            sigemptyset(&trap);
+            sigaddset(&trap, SIGTRAP);
+            pthread_sigmask(SIG_BLOCK, &trap, nullptr);
+            FatalError("continued past the trap");
+        },
+        ::testing::ExitedWithCode(1), HasSubstr("Bug report: continued past the trap"));
+    EXPECT_FALSE(fs::exists(m_folder / plat::kCrashDumpFileName));
+}
+
 TEST_F(CrashTest, BadAccessOnAnotherThreadShowsTheDefaultText)
 {
     EXPECT_EXIT(
@@ -132,14 +148,19 @@ TEST_F(CrashTest, ReportWithoutServerAddressSendsNothing)
 
 TEST_F(CrashTest, CancelSendsNothingEvenWithAServer)
 {
+    int port = 0;
+    int listener = testftp::Listen(port);
     EXPECT_EXIT(
         {
             EnterFolder();
-            SetCrashUploadSettings("127.0.0.1", 1, "user", "secret");
+            SetCrashUploadSettings("127.0.0.1", port, "user", "secret");
             SetBugReportResponse(false, "ignored");
             FatalError("boom");
         },
         ::testing::ExitedWithCode(1), AllOf(HasSubstr("Bug report: boom"), Not(HasSubstr("Crash dump"))));
+    pollfd connection { listener, POLLIN, 0 };
+    EXPECT_EQ(poll(&connection, 1, 0), 0);   // nobody knocked
+    close(listener);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "PlatClock.h"
 #include "PlatFiles.h"
 #include "PlatProcess.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -355,8 +356,13 @@ TEST_F(ClipboardTest, SetTextRoundTripsAndFailsToOpen)
 TEST_F(ClipboardTest, RefusedDataRaisesTheErrorText)
 {
     m_clipboard->refuseWithError = 1418;
-    EXPECT_EXIT(SetClipboardText("x"), ::testing::ExitedWithCode(1),
-                "SetClipboardData failed with error code 1418");
+    TempFolder folder;   // where the crash dump lands
+    EXPECT_EXIT(
+        {
+            fs::current_path(folder.Path());
+            SetClipboardText("x");
+        },
+        ::testing::ExitedWithCode(1), "SetClipboardData failed with error code 1418");
 }
 
 TEST(KPlatform, AnsiToUtf16CharTakesTheFirstGbkCharacter)

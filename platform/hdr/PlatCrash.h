@@ -16,8 +16,11 @@
 // The report stage runs before the copy's static initialisation, with the
 // crash values (below) and the dump result, and calls the program's
 // RunCrashReportStage. A program without that function only prints the
-// error text to standard error. Errors raised on two threads at once are
-// not coordinated: the first to reach the handler ends the process.
+// error text to standard error. The stage starts with no signal blocked;
+// it never installs the handler, and an error raised in it only prints its
+// text, so a failing stage cannot start another. Errors raised on two
+// threads at once are not coordinated: the first to reach the handler ends
+// the process.
 
 #include <cstdint>
 #include <string>

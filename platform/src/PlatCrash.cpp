@@ -10,6 +10,7 @@
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -41,10 +42,16 @@ std::atomic_flag gValuesLock = ATOMIC_FLAG_INIT;
 
 std::atomic<bool> gInstalled { false };
 std::atomic<long> gCrashingThread { 0 };
+// Set in a report stage: it never installs the handler nor starts a stage of
+// its own, so a stage that fails cannot start copies of itself for ever.
+bool gInReportStage = false;
 char gProgramPath[4096];
 // Where the program's arguments and environment begin: stack dumps stop
 // there, since the command line carries the login fields.
 uintptr_t gArgumentsStart = 0;
+// The top of the calling thread's own stack (0 when not known), so that the
+// stack copy never runs on into whatever memory lies above it.
+thread_local uintptr_t tStackTop __attribute__((tls_model("initial-exec"))) = 0;
 
 void LockValues()
 {
@@ -178,20 +185,75 @@ Registers ReadRegisters(const void* signalContext)
     return registers;
 }
 
-// Copies the stack from the stack pointer up, stopping at unreadable memory
-// (write reports EFAULT instead of faulting) and below the arguments.
+uint64_t ParseHex(const char*& text)
+{
+    uint64_t value = 0;
+    for (;; ++text) {
+        char c = *text;
+        if (c >= '0' && c <= '9')
+            value = value * 16 + uint64_t(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value = value * 16 + uint64_t(c - 'a' + 10);
+        else
+            return value;
+    }
+}
+
+// The end of the mapping that holds the address, from /proc/self/maps; 0
+// when none does. For threads whose stack top is not known.
+uint64_t MappingEnd(uint64_t address)
+{
+    int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    // Only the start of each line ("low-high ...") is kept.
+    char chunk[4096];
+    char line[64];
+    size_t length = 0;
+    uint64_t end = 0;
+    ssize_t got;
+    while (end == 0 && (got = read(fd, chunk, sizeof chunk)) > 0) {
+        for (ssize_t i = 0; i < got && end == 0; ++i) {
+            if (chunk[i] != '\n') {
+                if (length < sizeof line - 1)
+                    line[length++] = chunk[i];
+                continue;
+            }
+            line[length] = 0;
+            length = 0;
+            const char* cursor = line;
+            uint64_t low = ParseHex(cursor);
+            if (*cursor++ != '-')
+                continue;
+            uint64_t high = ParseHex(cursor);
+            if (address >= low && address < high)
+                end = high;
+        }
+    }
+    close(fd);
+    return end;
+}
+
+// Copies the stack from the stack pointer up to the top of the thread's own
+// stack, stopping at unreadable memory (write reports EFAULT instead of
+// faulting) and below the arguments.
 void WriteStack(int fd, uint64_t stackPointer, int32_t* error)
 {
     uint64_t end = stackPointer + kStackDumpLimit;
     if (gArgumentsStart > stackPointer && gArgumentsStart < end)
         end = gArgumentsStart;
+    uint64_t stackTop = tStackTop > stackPointer ? tStackTop : MappingEnd(stackPointer);
+    if (stackTop > stackPointer && stackTop < end)
+        end = stackTop;
     WriteText(fd, "stack ", error);
     WriteHex(fd, stackPointer, error);
     WriteText(fd, "\n", error);
     for (uint64_t at = stackPointer; at < end;) {
         uint64_t pageEnd = (at | 4095) + 1;
         size_t length = size_t((pageEnd < end ? pageEnd : end) - at);
-        ssize_t put = write(fd, reinterpret_cast<const void*>(at), length);
+        // The raw call: a sanitizer's checked write would take the redzones
+        // of live frames for an overrun and end the report.
+        ssize_t put = ssize_t(syscall(SYS_write, fd, reinterpret_cast<const void*>(at), length));
         if (put <= 0)
             break;   // the end of the mapped stack
         at += uint64_t(put);
@@ -311,6 +373,11 @@ void StartReportStage(int32_t dumpResult)
 
     pid_t child = _Fork();
     if (child == 0) {
+        // The handler blocks every signal; the stage must not inherit that,
+        // or nothing could interrupt or end it short of SIGKILL.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         fcntl(channel[0], F_SETFD, 0);   // the read end stays open in the stage
         char* arguments[] = { gProgramPath, nullptr };
         execve(gProgramPath, arguments, environment);
@@ -385,6 +452,7 @@ __attribute__((constructor(101))) void RunStageWhenAsked()
     const char* channel = getenv(kStageVariable);
     if (!channel)
         return;
+    gInReportStage = true;
     int fd = atoi(channel);
     unsetenv(kStageVariable);
     int32_t dumpResult = 0;
@@ -401,6 +469,8 @@ __attribute__((constructor(101))) void RunStageWhenAsked()
 
 void InstallCrashHandler()
 {
+    if (gInReportStage)
+        return;
     PrepareThreadForCrashes();
     if (gInstalled.exchange(true))
         return;
@@ -430,6 +500,14 @@ void PrepareThreadForCrashes()
     thread_local AltStack stack;
     if (stack.memory)
         return;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attributes, &low, &size) == 0)
+            tStackTop = uintptr_t(low) + size;
+        pthread_attr_destroy(&attributes);
+    }
     void* memory = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return;
@@ -445,11 +523,16 @@ void PrepareThreadForCrashes()
 
 void RaiseBreakpoint()
 {
-    raise(SIGTRAP);
+    if (!gInReportStage)
+        raise(SIGTRAP);
 }
 
 void RunReportStageNow(int32_t dumpResult)
 {
+    if (gInReportStage) {
+        PrintErrorText();
+        return;
+    }
     if (gProgramPath[0] == 0) {
         ssize_t length = readlink("/proc/self/exe", gProgramPath, sizeof gProgramPath - 1);
         gProgramPath[length > 0 ? length : 0] = 0;
