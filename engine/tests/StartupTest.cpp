@@ -94,6 +94,7 @@ TEST(Startup, QuitBeforeRunEngineEndsLoopBeforeFirstPass)
             (void)LoadEngineClass(false);
             RequestQuit(false);
             RunEngine();
+            FreeConfigCache();
             std::exit(gController.ticks == 0 && TheEngine->frameCount == 0 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
@@ -110,6 +111,7 @@ TEST(Startup, FailedControllerInitStillRunsTheLoop)
             SetControllerFactory([]() -> KController* { return &gController; });
             bool result = LoadEngineClass(false);
             RunEngine();
+            FreeConfigCache();
             std::exit(!result && gController.ticks == 3 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
