@@ -7,3 +7,6 @@ execute_process(COMMAND ${PROGRAM} -quitAfterFrames=30 WORKING_DIRECTORY ${WORK}
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "Talvor exited with ${result}")
 endif()
+if(NOT EXISTS ${WORK}/Talvor.ef)
+  message(FATAL_ERROR "Talvor wrote no log")
+endif()

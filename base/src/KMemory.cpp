@@ -20,13 +20,19 @@ void KFree(void* block)
 
 // The C library's routines already fill and copy by whole words and finish
 // with the odd bytes, which is all these need to do.
+// A count of 0 touches nothing, so callers may pass the null block of an
+// empty array with it (the C library's routines do not allow that).
 void* KMemSet(void* start, int value, size_t count)
 {
+    if (count == 0)
+        return start;
     return std::memset(start, value, count);
 }
 
 void* MemCopy(void* destination, const void* source, size_t count)
 {
+    if (count == 0)
+        return destination;
     return std::memcpy(destination, source, count);
 }
 

@@ -147,6 +147,9 @@ KString& KString::Append(const char* text)
 
 void KString::Erase(int32_t position, int32_t count)
 {
+    // An unallocated string has nothing to erase and no byte for the NUL.
+    if (!m_begin)
+        return;
     memmove(m_begin + position, m_begin + position + count, size_t(Length() - position - count));
     m_end -= count;
     *m_end = 0;

@@ -33,3 +33,11 @@ TEST(KMemory, ReallocKeepsContents)
     KFree(block);
     KFree(nullptr);
 }
+
+TEST(KMemory, ZeroCountsTouchNothingEvenWithNullBlocks)
+{
+    // An empty array's block is null; copying or filling none of it is fine.
+    EXPECT_EQ(MemCopy(nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(KMemSet(nullptr, 0, 0), nullptr);
+    EXPECT_EQ(KMemCmp(nullptr, nullptr, 0), 0);
+}

@@ -82,6 +82,11 @@ TEST(KString, InsertAndEraseInsideText)
     s.Erase(1, 3);
     EXPECT_STREQ(s.Text(), "ae");
     // Inserting a string's own text into itself.
+    // Erasing nothing from a string that owns nothing leaves it unallocated.
+    KString unallocated;
+    unallocated.Erase(0, 0);
+    EXPECT_FALSE(unallocated.IsAllocated());
+    EXPECT_STREQ(unallocated.Text(), "");
     KString self("xy");
     self.Insert(1, self.Text());
     EXPECT_STREQ(self.Text(), "xxyy");
@@ -193,13 +198,17 @@ TEST(ScratchRing, ResultSurvives255FurtherTakes)
 
 TEST(ScratchRing, LongResultIsCutAt1023Bytes)
 {
+    // Mark every buffer, so a write past the end of one shows in the next.
+    for (int i = 0; i < kScratchBufferCount; ++i)
+        memset(ScratchBuffer(), 'm', kScratchBufferSize);
     std::string big(2000, 'q');
     const char* text = FormatScratch("%s", big.c_str());
     EXPECT_EQ(strlen(text), 1023u);
-    // The next buffer in the ring is untouched by the long text.
-    char* next = ScratchBuffer();
-    next[0] = 'n';
-    next[1] = 0;
+    const char* next = ScratchBuffer();
+    if (next == text + kScratchBufferSize) {   // the neighbour in memory, unless text was the last
+        EXPECT_EQ(next[0], 'm');
+        EXPECT_EQ(next[kScratchBufferSize - 1], 'm');
+    }
     EXPECT_EQ(strlen(text), 1023u);
     KString s;
     KString::Format(s, "%s", big.c_str());

@@ -1,5 +1,6 @@
 #include "KEngine.h"
 
+#include "KConfig.h"
 #include "KFatal.h"
 #include "KPlatform.h"
 #include "SplashScreen.h"
@@ -61,6 +62,11 @@ void KEngine::MainLoop()
 
 bool LoadEngineClass(bool noClient)
 {
+    // The engine class is not registered yet, so only its naming is checked;
+    // the engine made is always this one.
+    KString engineClass;
+    if (!GetConfigString("Zenthor", "Engine", engineClass) || engineClass.IsEmpty())
+        FatalError("Failed to load engine class!");
     static KEngine engine;
     TheEngine = &engine;
     return TheEngine->Init();

@@ -1,7 +1,9 @@
+#include "KConfig.h"
 #include "KEngine.h"
 #include "KPlatform.h"
 #include "KStartup.h"
 #include "SplashScreen.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace {
 
@@ -62,31 +63,38 @@ std::string WriteMainConfig(const std::filesystem::path& folder, const std::stri
 
 TEST(Startup, ReportsThreeStepsInOrderBeforeTheEngine)
 {
+    // The log opens in the current folder: keep it out of the build tree.
+    TempFolder folder;
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
     RecordingSplash splash;
     splash.Show(nullptr, "no-such-logo.bmp");
-    std::string config = WriteMainConfig(std::filesystem::temp_directory_path(),
-                                         "talvor-startup-" + std::to_string(getpid()) + ".ini");
+    std::string config = WriteMainConfig(folder.Path(), "startup.ini");
     InitBaseFramework(nullptr, config.c_str());
     SetControllerFactory([]() -> KController* { return &gController; });
     (void)LoadEngineClass(false);
     ShutdownBaseFramework();
+    std::filesystem::current_path(previous);
     std::vector<std::string> expected = {
         "status Initializing base framework. 0.0", "status Initializing system. 0.1",
         "status Initializing object manager. 0.2", "status ok 1.0", "controller init",
     };
     EXPECT_EQ(gEvents, expected);
     TheSplash = nullptr;
-    std::filesystem::remove(config);
 }
 
 TEST(Startup, QuitBeforeRunEngineEndsLoopBeforeFirstPass)
 {
+    TempFolder folder;
+    std::string config = WriteMainConfig(folder.Path(), "startup.ini");
     EXPECT_EXIT(
         {
+            LoadMainConfig(config.c_str());
             SetControllerFactory([]() -> KController* { return &gController; });
             (void)LoadEngineClass(false);
             RequestQuit(false);
             RunEngine();
+            FreeConfigCache();
             std::exit(gController.ticks == 0 && TheEngine->frameCount == 0 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
@@ -94,12 +102,16 @@ TEST(Startup, QuitBeforeRunEngineEndsLoopBeforeFirstPass)
 
 TEST(Startup, FailedControllerInitStillRunsTheLoop)
 {
+    TempFolder folder;
+    std::string config = WriteMainConfig(folder.Path(), "startup.ini");
     EXPECT_EXIT(
         {
+            LoadMainConfig(config.c_str());
             gController.initResult = false;
             SetControllerFactory([]() -> KController* { return &gController; });
             bool result = LoadEngineClass(false);
             RunEngine();
+            FreeConfigCache();
             std::exit(!result && gController.ticks == 3 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
@@ -107,17 +119,34 @@ TEST(Startup, FailedControllerInitStillRunsTheLoop)
 
 TEST(Startup, NormalRunExitsControllerAndReturnsZero)
 {
-    auto folder = std::filesystem::temp_directory_path() / "talvor-startup-run";
-    std::filesystem::create_directories(folder);
-    WriteMainConfig(folder, std::string(GetModuleBaseName()) + ".ini");
+    TempFolder folder;
+    WriteMainConfig(folder.Path(), std::string(GetModuleBaseName()) + ".ini");
     EXPECT_EXIT(
         {
-            std::filesystem::current_path(folder);   // no logo.bmp here
+            std::filesystem::current_path(folder.Path());   // no logo.bmp here
             SetControllerFactory([]() -> KController* { return &gController; });
             int result = WinMain(nullptr, nullptr, "", 0);
             bool exited = !gEvents.empty() && gEvents.back() == "controller exit";
             std::exit(result == 0 && exited && gController.ticks == 3 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
-    std::filesystem::remove_all(folder);
+}
+
+TEST(Startup, ConfigurationWithoutEngineClassIsFatal)
+{
+    TempFolder folder;
+    for (const char* text : { "[Zenthor]\r\nClient=WinClient.KWinClient\r\n", "[Zenthor]\r\nEngine=\r\n" }) {
+        folder.Write("startup.ini", text);
+        EXPECT_EXIT(
+            {
+                // The crash dump lands in the current folder.
+                std::filesystem::current_path(folder.Path());
+                LoadMainConfig(folder.Path("startup.ini").c_str());
+                SetControllerFactory([]() -> KController* { return &gController; });
+                (void)LoadEngineClass(false);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1), "Failed to load engine class!")
+            << text;
+    }
 }
