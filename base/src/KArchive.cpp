@@ -67,8 +67,9 @@ KArchive& ArchiveU64(KArchive& archive, int64_t& value) { return ArchiveBits<uin
 
 KArchive& ArchiveU8(KArchive& archive, bool& value)
 {
-    // A stored byte other than 0 or 1 must not become an invalid bool.
-    uint8_t byte = value ? 1 : 0;
+    // A stored byte other than 0 or 1 must not become an invalid bool, and
+    // a bool about to be read may hold any byte yet: it is not looked at.
+    uint8_t byte = archive.IsLoading() ? 0 : (value ? 1 : 0);
     ArchiveLittleEndian(archive, byte);
     if (archive.IsLoading())
         value = byte != 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,13 @@ TEST(KArchive, BooleanIsOneByteAndAnyNonZeroReadsTrue)
     EXPECT_EQ(Written(b, false), (Bytes { 0 }));
     EXPECT_TRUE(ReadBack<bool>(b, { 0x7F }));
     EXPECT_FALSE(ReadBack<bool>(b, { 0 }));
+
+    // The bool being read into may hold any byte beforehand (fresh memory).
+    alignas(bool) unsigned char storage[1] = { 0x55 };
+    bool* target = std::launder(reinterpret_cast<bool*>(storage));
+    RecordingArchive reader(true, Bytes { 0 });
+    ArchiveU8(reader, *target);
+    EXPECT_EQ(storage[0], 0);
 }
 
 TEST(KArchive, EmptyStringIsTwoZeroBytesInOneCallAndReadsBackUnallocated)

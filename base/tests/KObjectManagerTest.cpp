@@ -345,11 +345,12 @@ TEST_F(KObjectManagerTest, ReferencesToObjectsOutsidePackagesAreStoredAsNone)
     struct Case {
         KObject* value;
         const char* stored;
+        KObject* readBack;
     } cases[] = {
-        { loose, "none" },
-        { nullptr, "none" },
-        { UnresolvedReference, "none" },
-        { packed, "lvl.packed" },
+        { loose, "none", nullptr },
+        { nullptr, "none", nullptr },
+        { UnresolvedReference, "none", nullptr },
+        { packed, "lvl.packed", packed },
     };
     for (const Case& c : cases) {
         KMemoryWriter writer;
@@ -359,6 +360,11 @@ TEST_F(KObjectManagerTest, ReferencesToObjectsOutsidePackagesAreStoredAsNone)
         KString text;
         ArchiveString(*reader, text);
         EXPECT_STREQ(text.Text(), c.stored);
+
+        reader->Seek(0);
+        KObject* back = loose;
+        target->Serialize(*reader, &back);
+        EXPECT_EQ(back, c.readBack) << c.stored;
     }
 }
 
