@@ -5,19 +5,11 @@
 #include "KPlatform.h"
 #include "SplashScreen.h"
 
-#include <chrono>
-
 KEngine* TheEngine = nullptr;
 
 namespace {
 
 ControllerFactory gControllerFactory = nullptr;
-
-double NowSeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 } // namespace
 
@@ -48,9 +40,9 @@ bool KEngine::Exit()
 
 void KEngine::MainLoop()
 {
-    double last = NowSeconds();
+    double last = GetHighResTime();
     while (!IsQuitRequested()) {
-        double now = NowSeconds();
+        double now = GetHighResTime();
         frameTime = float(now - last);
         last = now;
         time += frameTime;
