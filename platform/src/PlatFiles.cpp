@@ -444,30 +444,34 @@ FileHandle FaultyFiles::Open(const char* path, FileOpen mode)
     return PosixFiles::Open(path, mode);
 }
 
+namespace {
+
+// Runs a read or write of at most what the budget (-1: no limit) still
+// allows, spends what was done and reports a short count as the set error.
+template <class Transfer>
+int32_t WithinBudget(int64_t& budget, int32_t count, int32_t errorCode, Transfer transfer)
+{
+    int32_t allowed = budget >= 0 && count > budget ? int32_t(budget) : count;
+    int32_t done = transfer(allowed);
+    if (budget >= 0 && done > 0)
+        budget -= done;
+    if (allowed < count)
+        tLastError = errorCode;
+    return done;
+}
+
+} // namespace
+
 int32_t FaultyFiles::Read(FileHandle file, void* data, int32_t count)
 {
-    int32_t allowed = count;
-    if (faults.readBudget >= 0 && count > faults.readBudget)
-        allowed = int32_t(faults.readBudget);
-    int32_t done = PosixFiles::Read(file, data, allowed);
-    if (faults.readBudget >= 0 && done > 0)
-        faults.readBudget -= done;
-    if (allowed < count)
-        tLastError = faults.errorCode;
-    return done;
+    return WithinBudget(faults.readBudget, count, faults.errorCode,
+                        [&](int32_t allowed) { return PosixFiles::Read(file, data, allowed); });
 }
 
 int32_t FaultyFiles::Write(FileHandle file, const void* data, int32_t count)
 {
-    int32_t allowed = count;
-    if (faults.writeBudget >= 0 && count > faults.writeBudget)
-        allowed = int32_t(faults.writeBudget);
-    int32_t done = PosixFiles::Write(file, data, allowed);
-    if (faults.writeBudget >= 0 && done > 0)
-        faults.writeBudget -= done;
-    if (allowed < count)
-        tLastError = faults.errorCode;
-    return done;
+    return WithinBudget(faults.writeBudget, count, faults.errorCode,
+                        [&](int32_t allowed) { return PosixFiles::Write(file, data, allowed); });
 }
 
 bool FaultyFiles::Seek(FileHandle file, int64_t position)
