@@ -19,6 +19,9 @@
 #include <cstdint>
 
 using KEnumNameMap = KMap<KString, int32_t>;
+// One pair: the name (an owned copy), its value and the next node of its
+// bucket chain.
+using EnumNameEntry = KEnumNameMap::Node;
 
 // Names registered by each routine (the unit property names are counted by
 // the units' property schema).

@@ -132,7 +132,7 @@ TEST(EnumNameTable, UnregisteredNamesReadAsZeroAndAddNothing)
 TEST(EnumNameTable, NamesThatDifferOnlyInCaseAreTwoEntries)
 {
     int32_t seen = 0;
-    for (const auto& node : EnumNameTable()) {
+    for (const EnumNameEntry& node : EnumNameTable()) {
         if (node.key == "EPE_Ok" || node.key == "EPE_OK") {
             ++seen;
             EXPECT_EQ(node.value, 0);
@@ -149,7 +149,7 @@ TEST(EnumNameTable, IterationVisitsEveryPairOnce)
     std::set<std::string> names;
     int32_t visits = 0;
     int32_t largest = 0;
-    for (const auto& node : table) {
+    for (const EnumNameEntry& node : table) {
         ++visits;
         names.insert(node.key.Text());
         EXPECT_GE(node.value, 0) << node.key.Text();
