@@ -4,6 +4,8 @@
 #include "NetTestKeys.h"
 #include "RecordingConnection.h"
 
+#include "KString.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -304,6 +306,13 @@ TEST_F(TcpConnectionTest, ABodyTooLargeForAFrameIsDroppedAndTheConnectionStays)
     connection->Send(message);
     EXPECT_EQ(connection->SendCount(), 0);
     EXPECT_EQ(connection->GetState(), TCP_Connected);
+
+    // A text whose count cannot be told in 16 bits never leaves.
+    NetMessage withText(10);
+    KString text(std::string(70000, 'x').c_str());
+    ArchiveString(withText, text);
+    connection->Send(withText);
+    EXPECT_EQ(connection->SendCount(), 0);
 
     NetMessage largest(9);
     for (int32_t i = 2; i < TcpConnection::kMaxBodySize; ++i) {
