@@ -26,7 +26,17 @@ void SetChangeLineStepFunction(KChangeLineStepFunction function)
 
 int32_t ScrambleBytes(uint8_t* data, int32_t length, const uint8_t (&frameKey)[8])
 {
-    for (int32_t i = 0; i < length; ++i)
+    // The key repeats every 8 bytes, so whole words take it at once.
+    uint64_t key;
+    std::memcpy(&key, frameKey, sizeof(key));
+    int32_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, sizeof(word));
+        word ^= key;
+        std::memcpy(data + i, &word, sizeof(word));
+    }
+    for (; i < length; ++i)
         data[i] ^= frameKey[i & 7];
     return length;
 }
