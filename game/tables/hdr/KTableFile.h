@@ -88,11 +88,17 @@ private:
     int32_t FindColumn(const char* column);
     // The cell, or null when the row or column is out of range.
     const char* Cell(int32_t row, const char* column);
+    // A cell by position, both in range.
+    const char* CellText(int32_t row, int32_t column) const
+    {
+        return reinterpret_cast<const char*>(text.Data()) + cells[row * ColumnCount() + column];
+    }
 
     // The deciphered image, then the plain text cut in place: separators and
     // line ends became NULs, so each cell is a C string inside it.
     KArray<uint8_t> text;
-    // rowCount rows of ColumnCount() cells each, row by row.
-    KArray<const char*> cells;
+    // rowCount rows of ColumnCount() cells each, row by row, as offsets into
+    // `text` (half the size of pointers: large tables have millions).
+    KArray<int32_t> cells;
     int32_t rowCount { 0 };
 };

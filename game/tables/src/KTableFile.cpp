@@ -29,6 +29,12 @@ void SplitLines(char* text, int32_t length, KArray<LineSpan>& lines)
 {
     char* cursor = text;
     char* end = text + length;
+    // Sized first: arrays grow by 3 elements at a time, and a large table
+    // has millions of lines.
+    int32_t breaks = 0;
+    for (char* at = text; (at = static_cast<char*>(memchr(at, '\n', size_t(end - at)))) != nullptr; ++at)
+        ++breaks;
+    lines.Reserve(breaks + 1);
     while (cursor < end) {
         char* lineEnd = cursor;
         while (true) {
@@ -116,8 +122,9 @@ bool KTableFile::Load(const char* path, char separator)
 bool KTableFile::Parse(char separator)
 {
     char* plain = reinterpret_cast<char*>(text.Data());
+    int32_t length = int32_t(strlen(plain));
     KArray<LineSpan> lines;
-    SplitLines(plain, int32_t(strlen(plain)), lines);
+    SplitLines(plain, length, lines);
     if (lines.IsEmpty())
         return false;
 
@@ -136,15 +143,20 @@ bool KTableFile::Parse(char separator)
 
     int32_t columns = columnNames.Count();
     int32_t rows = lines.Count() - 1;
+    // Short rows under a very wide header could ask for more cells than an
+    // array can count.
+    if (int64_t(rows) * columns > INT32_MAX)
+        return false;
+    // Cells missing from short rows point at the text's final NUL.
+    int32_t emptyCell = length;
     cells.Reserve(rows * columns);
+    cells.Resize(rows * columns);
+    int32_t* cell = cells.Data();
     for (int32_t row = 0; row < rows; ++row) {
-        int32_t filled = 0;
-        CutFields(lines[row + 1], separator, columns, [&](const char* field) {
-            cells.Push(field);
-            ++filled;
-        });
-        for (; filled < columns; ++filled)
-            cells.Push(kEmptyCell);
+        int32_t* rowEnd = cell + columns;
+        CutFields(lines[row + 1], separator, columns, [&](const char* field) { *cell++ = int32_t(field - plain); });
+        while (cell < rowEnd)
+            *cell++ = emptyCell;
     }
     rowCount = rows;
     return true;
@@ -165,7 +177,7 @@ const char* KTableFile::Cell(int32_t row, const char* column)
     int32_t index = FindColumn(column);
     if (index < 0 || row < 0 || row >= rowCount)
         return nullptr;
-    return cells[row * ColumnCount() + index];
+    return CellText(row, index);
 }
 
 KString KTableFile::GetString(int32_t row, const char* column)

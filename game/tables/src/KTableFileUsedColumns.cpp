@@ -37,7 +37,7 @@ bool KTableFile::SaveUsedColumns(const char* path)
     for (int32_t row = 0; row < rowCount; ++row) {
         size += 2;
         for (int32_t column : used)
-            size += int64_t(strlen(cells[row * ColumnCount() + column])) + 1;
+            size += int64_t(strlen(CellText(row, column))) + 1;
     }
     if (size > INT32_MAX)
         return false;
@@ -52,7 +52,7 @@ bool KTableFile::SaveUsedColumns(const char* path)
     AppendBytes(reduced, "\r\n");
     for (int32_t row = 0; row < rowCount; ++row) {
         for (int32_t column : used) {
-            AppendBytes(reduced, cells[row * ColumnCount() + column]);
+            AppendBytes(reduced, CellText(row, column));
             AppendBytes(reduced, ",");
         }
         AppendBytes(reduced, "\r\n");
