@@ -7,7 +7,6 @@
 #include "KParse.h"
 #include "KTableFileImage.h"
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
