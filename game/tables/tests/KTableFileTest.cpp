@@ -116,17 +116,6 @@ struct DialectCase {
     Rows rows;
 };
 
-class TableFileDialect : public TableFileTest, public ::testing::WithParamInterface<DialectCase> { };
-
-TEST_P(TableFileDialect, CutsLinesAndFieldsAsWritten)
-{
-    const DialectCase& c = GetParam();
-    auto table = LoadCsv(c.csv, c.separator);
-    EXPECT_TRUE(table->loaded);
-    EXPECT_EQ(Columns(*table), c.columns);
-    EXPECT_EQ(Cells(*table), c.rows);
-}
-
 const DialectCase kDialectCases[] = {
     { "TrailingSeparatorAddsNoField", "id,name,\r\n5,sword,extra\r\n", ',', { "id", "name" }, { { "5", "sword" } } },
     { "LeadingAndDoubleSeparatorsAreEmpty", "a,b,c\r\n,,x\r\n", ',', { "a", "b", "c" }, { { "", "", "x" } } },
@@ -145,8 +134,18 @@ const DialectCase kDialectCases[] = {
     { "NulByteEndsTheText", std::string("a\r\n1\r\n2\0\r\n3\r\n", 12), ',', { "a" }, { { "1" }, { "2" } } },
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, TableFileDialect, ::testing::ValuesIn(kDialectCases),
-                         [](const ::testing::TestParamInfo<DialectCase>& info) { return info.param.name; });
+TEST_F(TableFileTest, CutsLinesAndFieldsAsWritten)
+{
+    for (const DialectCase& c : kDialectCases) {
+        SCOPED_TRACE(c.name);
+        std::string sub = std::string(c.name) + "/";
+        folder.Write(sub + "t.csv", c.csv);
+        KTableFile table(folder.Path(sub + "t").c_str(), c.separator, false);
+        EXPECT_TRUE(table.loaded);
+        EXPECT_EQ(Columns(table), c.columns);
+        EXPECT_EQ(Cells(table), c.rows);
+    }
+}
 
 TEST_F(TableFileTest, RepeatedColumnNameFailsAndKeepsTheNamesBefore)
 {
