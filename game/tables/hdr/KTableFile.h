@@ -14,15 +14,16 @@
 // are cut at the separator with no quoting, escapes or trimming; a separator
 // at the end of a line adds no field; short rows read as empty cells and
 // fields beyond the header are dropped. A repeated column name fails the
-// load. Text stays in its raw 8-bit bytes.
+// load. Text stays in its raw 8-bit bytes and ends at its first NUL byte.
 //
 // Getters never fail: a column that is not in the header, a row out of
 // range or an empty cell gives the empty value of the getter's type.
 //
 // The enciphered form is the pad count p, the plain bytes and p zero bytes
 // (1 + n + p a multiple of 16), each 16-byte block enciphered twice with
-// AES under TableFileKey (TableFileKey.h). A ".tbl" whose pad count or
-// length cannot be right raises the fatal error "fileTable is err......".
+// AES under TableFileKey (TableFileKey.h). A ".tbl" of a length that is no
+// multiple of 16 fails the load; an empty one, or one whose pad count is
+// wrong, raises the fatal error "fileTable is err......".
 //
 // Main thread only.
 
