@@ -3,6 +3,7 @@
 #include "KLog.h"
 #include "KPlatform.h"
 #include "PlatProcess.h"
+#include "TableFileKey.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,10 @@ bool KGameEngine::Init()
     for (const std::string& argument : plat::ProgramArguments())
         if (argument.rfind(option, 0) == 0)
             quitAfterFrames = atoi(argument.c_str() + strlen(option));
+    // The server rewrites the table key while logging in; it starts from
+    // the installation's setting.
+    if (!LoadTableFileKey())
+        LogLine("Net.TableKey is missing or not 32 hex digits: data tables use a zero key");
     return true;
 }
 
