@@ -1,6 +1,7 @@
 #include "LauncherApp.h"
 
 #include "LauncherLog.h"
+#include "LauncherRelaunch.h"
 #include "LauncherSettings.h"
 #include "MessageDlg.h"
 
@@ -32,8 +33,8 @@ struct LauncherApp::Worker {
 LauncherSteps DefaultLauncherSteps()
 {
     LauncherSteps steps;
-    steps.registerInstallPath = [] {};
-    steps.relaunchFromCopy = [](const std::string&) { return 0; };
+    steps.registerInstallPath = [] { RegisterInstallPath(); };
+    steps.relaunchFromCopy = [](const std::string& argument) { return int32_t(RelaunchFromCopy(argument)); };
     steps.loadZoneList = [] { return false; };
     steps.checkForUpdate = [] {
         if (LauncherContext* context = GetLauncherContext())

@@ -5,11 +5,14 @@
 // and no launcher context left over.
 
 #include "LauncherContext.h"
+#include "PlatClock.h"
 #include "PlatCodePage.h"
 #include "PlatDialogModel.h"
 #include "PlatFiles.h"
 #include "PlatImage.h"
 #include "PlatProcess.h"
+#include "PlatRegistry.h"
+#include "PlatStart.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +51,16 @@ protected:
         plat::SetResourceFolder(m_folder.Path("res").c_str());
         plat::TheDialogModel().Reset();
         plat::InstallShell(nullptr);
+        // Nothing reaches the machine's registry, starts a program or sleeps.
+        auto registry = std::make_unique<plat::FileRegistry>(m_folder.Path("registry"));
+        m_registry = registry.get();
+        plat::InstallRegistry(std::move(registry));
+        auto starts = std::make_unique<plat::RecordingStarts>();
+        m_starts = starts.get();
+        plat::InstallStarts(std::move(starts));
+        auto clock = std::make_unique<plat::FakeClock>();
+        m_clock = clock.get();
+        plat::InstallClock(std::move(clock));
         WritePng(150, 320, 240);  // message window
         WritePng(151, 72, 24);    // its OK button
         WritePng(192, 15, 15);    // delete mark
@@ -60,6 +73,9 @@ protected:
         plat::SetModuleFileName(nullptr);
         plat::SetResourceFolder("");
         plat::InstallShell(nullptr);
+        plat::InstallRegistry(nullptr);
+        plat::InstallStarts(nullptr);
+        plat::InstallClock(nullptr);
         std::filesystem::current_path(m_previous);
     }
 
@@ -77,8 +93,12 @@ protected:
         m_folder.Write("tlversion.vsn", "[VERSION]\r\nbuild=" + build + "\r\nver=1.0." + build + "\r\n");
     }
     std::string Folder() const { return m_folder.Path() + "/"; }
+    plat::HeadlessShell& Shell() { return static_cast<plat::HeadlessShell&>(plat::Shell()); }
 
     TempFolder m_folder;
     std::filesystem::path m_previous;
     std::string m_program;
+    plat::FileRegistry* m_registry { nullptr };
+    plat::RecordingStarts* m_starts { nullptr };
+    plat::FakeClock* m_clock { nullptr };
 };
