@@ -7,6 +7,7 @@
 // clears the context's messageShowing.
 
 #include "PictureButton.h"
+#include "PlatCodePage.h"
 #include "PlatWindow.h"
 #include "SkinHost.h"
 
@@ -21,8 +22,9 @@ class CMessageDlg : public plat::Dialog, public SkinHost {
 public:
     CMessageDlg();
 
-    // The text in the system code page; tag says which slot it came from (-1: none).
-    void SetMessage(const std::string& text, int32_t tag = -1);
+    // The text, in the system code page unless another is given; tag says
+    // which slot it came from (-1: none).
+    void SetMessage(const std::string& text, int32_t tag = -1, plat::CodePage page = plat::CodePage::Gbk);
 
     bool OnInitDialog() override;
     bool OnCommand(uint32_t id, uint32_t notification) override;
@@ -37,11 +39,12 @@ private:
 
     std::string m_text;
     int32_t m_tag { -1 };
+    plat::CodePage m_page { plat::CodePage::Gbk };
     std::unique_ptr<plat::Image> m_background;
     PictureButton m_ok;
 };
 
 // Shows message slot `slot` modally and returns when it is closed. Any thread may call it.
 void ShowMessageByCode(int32_t slot);
-// Shows a fixed text (system code page bytes) in the message window.
-void ShowMessageText(const std::string& text);
+// Shows a fixed text in the message window.
+void ShowMessageText(const std::string& text, plat::CodePage page = plat::CodePage::Gbk);

@@ -75,7 +75,7 @@ bool LauncherApp::InitInstance()
     LauncherContext& context = *m_context;
 
     if (!LoadLocalSettings(context)) {
-        ShowMessageText(kMissingFilesBig5);
+        ShowMessageText(kMissingFilesBig5, plat::CodePage::Big5);
         return false;
     }
     if (!LoadEndpoints(context)) {

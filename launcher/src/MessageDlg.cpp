@@ -36,10 +36,11 @@ CMessageDlg::CMessageDlg() : plat::Dialog(kMessageTemplate)
 {
 }
 
-void CMessageDlg::SetMessage(const std::string& text, int32_t tag)
+void CMessageDlg::SetMessage(const std::string& text, int32_t tag, plat::CodePage page)
 {
     m_text = text;
     m_tag = tag;
+    m_page = page;
     SetText(text);
 }
 
@@ -61,7 +62,7 @@ void CMessageDlg::Redraw()
     canvas.DrawImage(*m_background, { 0, 0, m_background->width, m_background->height },
                      { 0, 0, m_background->width, m_background->height });
     m_ok.Draw(canvas);
-    std::u16string text = plat::ToUtf16(m_text);
+    std::u16string text = plat::ToUtf16(m_text, m_page);
     if (text.size() > kMaxCharacters)
         text.resize(kMaxCharacters);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -122,9 +123,9 @@ void ShowMessageByCode(int32_t slot)
     dialog.DoModal();
 }
 
-void ShowMessageText(const std::string& text)
+void ShowMessageText(const std::string& text, plat::CodePage page)
 {
     CMessageDlg dialog;
-    dialog.SetMessage(text);
+    dialog.SetMessage(text, -1, page);
     dialog.DoModal();
 }

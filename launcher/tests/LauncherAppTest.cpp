@@ -58,6 +58,10 @@ TEST_F(LauncherStartup, MissingSettingsFileShowsOnlyTheBig5Text)
         EXPECT_EQ(plat::ConvertText(modals[0].text, plat::CodePage::Big5, plat::CodePage::Utf8),
                   "\xE7\xBC\xBA\xE5\xB0\x91\xE6\x96\x87\xE4\xBB\xB6\xEF\xBC\x8C\xE8\xAB\x8B\xE9\x87\x8D"
                   "\xE6\x96\xB0\xE5\xAE\x89\xE8\xA3\x9D");
+        // Drawn as the characters it stands for: the first is "缺".
+        EXPECT_EQ(plat::ConvertText(plat::TheDialogModel().TextAt(kMessageTemplate, 60, 100), plat::CodePage::Gbk,
+                                    plat::CodePage::Utf8),
+                  "\xE7\xBC\xBA");
         EXPECT_EQ(steps.registered + steps.relaunched + steps.zoneLists, 0) << missing;
         EXPECT_EQ(m_folder.Read("log1.txt"), "<missing>");
     }

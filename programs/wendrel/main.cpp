@@ -4,9 +4,11 @@
 #include "PlatCodePage.h"
 #include "PlatDialogModel.h"
 #include "PlatProcess.h"
+#include "PlatStart.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 int main(int argc, char** argv)
@@ -15,8 +17,10 @@ int main(int argc, char** argv)
     // A launcher that starts another hands it the exact command-line text
     // here; otherwise the words are joined back with quotes where needed.
     std::string commandLine;
-    if (const char* handed = getenv("LAUNCH_COMMAND_LINE")) {
+    if (const char* handed = getenv(plat::kCommandLineVariable)) {
         commandLine = handed;
+        // Pages and programs started from here get their own, or none.
+        unsetenv(plat::kCommandLineVariable);
     } else {
         for (int i = 0; i < argc; ++i) {
             std::string word = argv[i];
@@ -24,6 +28,7 @@ int main(int argc, char** argv)
             commandLine += (i ? " " : "") + (quote ? "\"" + word + "\"" : word);
         }
     }
+    plat::InstallShell(std::make_unique<plat::SpawnShell>());
     int code = WendrelMain(commandLine);
 
     // Without a window system the messages shown go to standard error.
