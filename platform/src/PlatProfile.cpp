@@ -109,7 +109,9 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
     if (!file || !section || !key)
         return false;
     std::string bytes;
-    ReadWholeFile(file, bytes);
+    // An existing file that cannot be read must not be replaced by one value.
+    if (!ReadWholeFile(file, bytes) && Files().Kind(file) != PathKind::Missing)
+        return false;
     std::vector<std::string> lines = SplitLines(bytes);
     std::string entry = std::string(key) + "=" + (value ? value : "");
 
