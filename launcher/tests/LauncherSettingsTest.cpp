@@ -83,6 +83,15 @@ TEST_F(LauncherSettings, TestSettingsWithoutTestFileFail)
     EXPECT_FALSE(LoadEndpoints(context));
 }
 
+TEST_F(LauncherSettings, ProgramPathThatCannotBeHadFails)
+{
+    WriteSettings("0");
+    plat::SetModuleFileName("");
+    LauncherContext context;
+    ASSERT_TRUE(LoadLocalSettings(context));
+    EXPECT_FALSE(LoadEndpoints(context));
+}
+
 TEST_F(LauncherSettings, WithoutTestSettingsTheBuiltInEndpointsServe)
 {
     WriteSettings("0");
