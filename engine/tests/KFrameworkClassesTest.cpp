@@ -364,10 +364,9 @@ TEST_F(FrameworkClassesTest, ClassFileNamesTheDeviceClassesAndTheirBaseIsChecked
                                 "rendSetting.imgSetting.middleGray=0.5\r\nfonts=2\r\nfonts[1].height=12\r\n");
     ClsCfgDir = folder.Path().c_str();
     ClsCfgExt = "ini";
-    KClass& cls = KClient::StaticClass();
-    cls.defaultsReady = false;
-    LoadClassDefaults(&cls);
-    ResolveClassDefaultReferences(&cls);
+    KArray<KClass*> classes;
+    classes.Push(&KClient::StaticClass());
+    RebuildClassDefaults(classes);
 
     KClient* client = Make<KClient>();
     EXPECT_EQ(client->renDevCls, &KRenderDevice::StaticClass());
@@ -381,9 +380,7 @@ TEST_F(FrameworkClassesTest, ClassFileNamesTheDeviceClassesAndTheirBaseIsChecked
 
     // Other tests see the client without a class file again.
     ClsCfgDir.Clear();
-    cls.defaultsReady = false;
-    LoadClassDefaults(&cls);
-    ResolveClassDefaultReferences(&cls);
+    RebuildClassDefaults(classes);
 }
 
 TEST_F(FrameworkClassesTest, FontEntriesGrownFromTextAreBuiltAndFreed)
