@@ -14,6 +14,7 @@
 #include "KStruct.h"
 #include "KValueStructs.h"
 
+#include <atomic>
 #include <cstdint>
 
 class KActor;
@@ -74,9 +75,10 @@ public:
     bool useLightMap { false };
     bool fileLost { false };
 
-    // References held; guarded by busy together with the loads.
+    // References held; guarded by busy (the worker thread takes and drops
+    // references too) together with the loads.
     int32_t refCount { 0 };
-    volatile uint8_t busy { 0 };
+    std::atomic<uint8_t> busy { 0 };
     KArray<StaticMeshData> extraMeshes;
     // Points and directions particle emitters spawn from.
     KArray<KVector> emitPoints;
