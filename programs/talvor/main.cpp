@@ -1,4 +1,5 @@
 // Talvor: the game client.
+#include "KD3DRenderDevice.h"
 #include "KFatal.h"
 #include "KGameEngine.h"
 #include "KStartup.h"
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     plat::SetProgramArguments(argc, argv);
     // Classes that only configuration names must still be registered.
     RegisterGameEngineClass();
+    RegisterRenderClasses();
     return WinMain(nullptr, nullptr, "", 0);
 }

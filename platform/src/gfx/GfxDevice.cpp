@@ -240,12 +240,12 @@ Result Device::Reset(const PresentParams& params)
             line += " [" + name + "]";
         Log(line);
         result = kErrInvalidCall;
-    } else if (Result fault = m_core->faults->Take(FaultOp::Reset); fault != kOk) {
-        Log(Text("Reset = 0x%08X (injected)", fault));
-        result = fault;
     } else if (m_lostTests > 0) {
         Log("Reset = DEVICELOST");
         result = kErrDeviceLost;
+    } else if (Result fault = m_core->faults->Take(FaultOp::Reset); fault != kOk) {
+        Log(Text("Reset = 0x%08X (injected)", fault));
+        result = fault;
     }
     if (result != kOk) {
         m_needsReset = true;
