@@ -4,6 +4,7 @@
 #include "KClient.h"
 #include "KEngine.h"
 #include "KFileArchive.h"
+#include "KLog.h"
 #include "KRenderInterface.h"
 #include "KTexture.h"
 
@@ -241,6 +242,25 @@ TEST_F(RenderDeviceTest, ShotNamesCountEveryCommandAndTheFolderIsMade)
     EXPECT_EQ(folder.Read("shot/2026-12-16-06-05-09.bmp"), first);
     EXPECT_EQ(folder.Read("shot/c2.bmp"), first);
     EXPECT_EQ(folder.Read("shot/c1.bmp"), "<missing>");
+}
+
+TEST_F(RenderDeviceTest, ShotThatCannotBeWrittenIsLogged)
+{
+    TempFolder folder;
+    folder.Write("shot", "a file where the folder should be");
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    OpenLogFile();
+    ASSERT_TRUE(device.Init());
+    ASSERT_NE(device.SetRes(&client), nullptr);
+    EXPECT_TRUE(device.TakeScreenshot(false).IsEmpty());
+    CloseLogFile();
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().extension() == ".ef")
+            log = folder.Read(entry.path().filename().string());
+    std::filesystem::current_path(home);
+    EXPECT_THAT(log, HasSubstr("Failed to write screenshot shot\\c0.bmp\r\n"));
 }
 
 TEST_F(RenderDeviceTest, ShotWithoutDeviceWritesNothingButCounts)

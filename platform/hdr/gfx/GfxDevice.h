@@ -65,6 +65,11 @@ public:
     virtual void Present(Device& device) { }
     // The surface's pixels as A8R8G8B8 rows of width × 4 bytes, top row first.
     virtual bool ReadPixels(Device& device, Surface& surface, std::vector<uint8_t>& pixels) = 0;
+    // A lock of the resource's memory (a texture's level) ended: what was
+    // written there is to be mirrored.
+    virtual void Uploaded(Resource& resource, uint32_t level) { }
+    // The resource is being freed.
+    virtual void Released(Resource& resource) { }
 };
 
 class Device final : public Object {

@@ -34,6 +34,8 @@ public:
 protected:
     Object() = default;
     virtual ~Object() = default;
+    // The last reference is going; the object is still whole.
+    virtual void Destroying() { }
 
 private:
     uint32_t m_references { 1 };
@@ -66,6 +68,7 @@ public:
 protected:
     Resource(std::shared_ptr<DeviceCore> core, ResourceKind kind, uint32_t pool, uint32_t usage, uint32_t bytes);
     ~Resource() override;
+    void Destroying() override;
 
     std::shared_ptr<DeviceCore> m_core;
 
@@ -99,6 +102,12 @@ public:
 private:
     Surface(std::shared_ptr<DeviceCore> core, ResourceKind kind, const SurfaceDesc& desc, uint32_t bytes);
     ~Surface() override;
+    // A texture level's surface is a view: the texture itself is released.
+    void Destroying() override
+    {
+        if (!m_texture)
+            Resource::Destroying();
+    }
 
     SurfaceDesc m_desc;
     LevelMemory m_own;

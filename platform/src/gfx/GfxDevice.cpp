@@ -48,6 +48,7 @@ Device::Device(std::shared_ptr<DeviceCore> core, std::unique_ptr<DeviceBacking> 
                uint32_t behaviour)
     : m_core(std::move(core)), m_backing(std::move(backing)), m_params(params), m_behaviour(behaviour)
 {
+    m_core->backing = m_backing.get();
     ResetStates();
     MakeSurfaces();
 }
@@ -63,6 +64,8 @@ Device::~Device()
     SafeRelease(m_state.vertexProgram);
     SafeRelease(m_state.pixelProgram);
     DropSurfaces();
+    // Objects that outlive the device mirror nothing more.
+    m_core->backing = nullptr;
 }
 
 Journal& Device::GetJournal()

@@ -88,8 +88,10 @@ Result UnlockLevel(LevelMemory& level)
 uint32_t Object::Release()
 {
     uint32_t left = --m_references;
-    if (left == 0)
+    if (left == 0) {
+        Destroying();
         delete this;
+    }
     return left;
 }
 
@@ -98,6 +100,12 @@ Resource::Resource(std::shared_ptr<DeviceCore> core, ResourceKind kind, uint32_t
     : m_core(std::move(core)), m_kind(kind), m_pool(pool), m_usage(usage), m_bytes(bytes)
 {
     m_core->Add(this);
+}
+
+void Resource::Destroying()
+{
+    if (m_core->backing)
+        m_core->backing->Released(*this);
 }
 
 Resource::~Resource()
@@ -156,7 +164,10 @@ Result Surface::UnlockRect()
 {
     if (Result fault = m_core->faults->Take(FaultOp::Unlock); fault != kOk)
         return fault;
-    return UnlockLevel(*m_memory);
+    Result result = UnlockLevel(*m_memory);
+    if (result == kOk)
+        m_core->Uploaded(m_texture ? static_cast<Resource&>(*m_texture) : *this, m_level);
+    return result;
 }
 
 std::string Surface::Describe() const
@@ -230,7 +241,10 @@ Result Texture::UnlockRect(uint32_t level)
         return fault;
     if (level >= m_levels.size())
         return kErrInvalidCall;
-    return UnlockLevel(m_levels[level]);
+    Result result = UnlockLevel(m_levels[level]);
+    if (result == kOk)
+        m_core->Uploaded(*this, level);
+    return result;
 }
 
 std::string Texture::Describe() const
@@ -273,6 +287,7 @@ Result Buffer::Unlock()
     if (!m_locked)
         return kErrInvalidCall;
     m_locked = false;
+    m_core->Uploaded(*this, 0);
     return kOk;
 }
 

@@ -323,3 +323,52 @@ TEST(ImageFileTest, WritesThroughTheFilesLayer)
 }
 
 } // namespace
+
+namespace {
+
+// A backing that only records what the device hands it.
+class RecordingBacking final : public DeviceBacking {
+public:
+    explicit RecordingBacking(std::vector<std::string>& events) : m_events(events) { }
+    void Clear(Device&, uint32_t, uint32_t, float, uint32_t) override { m_events.push_back("clear"); }
+    bool ReadPixels(Device&, Surface&, std::vector<uint8_t>&) override { return false; }
+    void Uploaded(Resource& resource, uint32_t level) override
+    {
+        m_events.push_back("upload " + resource.Describe() + " level " + std::to_string(level));
+    }
+    void Released(Resource& resource) override { m_events.push_back("release " + resource.Describe()); }
+
+private:
+    std::vector<std::string>& m_events;
+};
+
+TEST(DeviceBackingTest, UnlocksAreMirroredUntilTheDeviceGoes)
+{
+    std::vector<std::string> events;
+    auto journal = std::make_shared<Journal>();
+    auto faults = std::make_shared<Faults>();
+    System* system = new System(DefaultSystemConfig(), journal, faults,
+                                [&] { return std::make_unique<RecordingBacking>(events); });
+    Device* device = nullptr;
+    ASSERT_EQ(system->CreateDevice(0, DEVTYPE_HAL, nullptr, 0, Windowed(), &device), kOk);
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 2, 0, FMT_A8R8G8B8, POOL_MANAGED, &texture), kOk);
+    Surface* level1 = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(1, &level1), kOk);
+    LockedRect locked;
+    ASSERT_EQ(level1->LockRect(locked, nullptr, 0), kOk);
+    ASSERT_EQ(level1->UnlockRect(), kOk);
+    EXPECT_EQ(level1->UnlockRect(), kErrInvalidCall);
+    SafeRelease(level1);
+    EXPECT_EQ(events, (std::vector<std::string> { "upload Texture 8x8 format 21 usage 0x0 level 1" }));
+
+    events.clear();
+    SafeRelease(device);
+    ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), kOk);
+    ASSERT_EQ(texture->UnlockRect(0), kOk);
+    SafeRelease(texture);
+    EXPECT_EQ(events.size(), 2u) << "the back buffer and depth surface, then nothing after the device";
+    SafeRelease(system);
+}
+
+} // namespace
