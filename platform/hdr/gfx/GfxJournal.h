@@ -49,7 +49,7 @@ public:
     std::vector<std::string> Matching(const std::string& prefix) const;
 
     size_t maxLines { 200000 };
-    size_t maxDraws { 20000 };
+    size_t maxDraws { 4096 };
 
 private:
     std::deque<std::string> m_lines;
