@@ -2,7 +2,9 @@
 #include "KD3DRenderDevice.h"
 #include "KFatal.h"
 #include "KGameEngine.h"
+#include "KGeometryClasses.h"
 #include "KStartup.h"
+#include "KWorldClasses.h"
 #include "PlatProcess.h"
 
 int main(int argc, char** argv)
@@ -12,6 +14,8 @@ int main(int argc, char** argv)
     InstallCrashHandler();
     plat::SetProgramArguments(argc, argv);
     // Classes that only configuration names must still be registered.
+    RegisterGeometryClasses();
+    RegisterWorldClasses();
     RegisterGameEngineClass();
     RegisterRenderClasses();
     return WinMain(nullptr, nullptr, "", 0);
