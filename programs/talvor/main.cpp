@@ -1,8 +1,8 @@
 // Talvor: the game client.
-#include "KD3DRenderDevice.h"
 #include "KFatal.h"
 #include "KGameEngine.h"
 #include "KGeometryClasses.h"
+#include "KRenderClasses.h"
 #include "KStartup.h"
 #include "KWorldClasses.h"
 #include "PlatProcess.h"

@@ -172,6 +172,3 @@ private:
     // The stand-in device textures made for texture objects (the cursor).
     std::vector<std::pair<KTexture*, plat::gfx::Texture*>> m_deviceTextures;
 };
-
-// The registration list of the render library.
-void RegisterRenderClasses();

@@ -146,11 +146,6 @@ private:
 
 K_IMPLEMENT_CLASS(KD3DRenderDevice, "D3D9RDev", DeclareD3DRenderDevice)
 
-void RegisterRenderClasses()
-{
-    KD3DRenderDevice::StaticClass();
-}
-
 KD3DRenderDevice::~KD3DRenderDevice()
 {
     ReleaseDevice();

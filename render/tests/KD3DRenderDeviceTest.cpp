@@ -5,6 +5,7 @@
 #include "KEngine.h"
 #include "KFileArchive.h"
 #include "KLog.h"
+#include "KRenderClasses.h"
 #include "KRenderInterface.h"
 #include "KTexture.h"
 
@@ -354,6 +355,19 @@ TEST(RenderClasses, DeviceClassAsTheManifestListsIt)
     ASSERT_NE(entry, nullptr);
     KString difference;
     EXPECT_TRUE(MatchesClassTableEntry(KD3DRenderDevice::StaticClass(), *entry, difference)) << difference.Text();
+
+    // Its own properties, in order, bound to the members.
+    const KClass& cls = KD3DRenderDevice::StaticClass();
+    std::vector<std::string> names;
+    for (const KValueProperty* property : cls.properties)
+        names.push_back(property->name.Text());
+    EXPECT_EQ(names, (std::vector<std::string> { "evictTime", "evictDelta", "MaxLoadSize" }));
+    KD3DRenderDevice device;
+    void* address = &device;
+    const char* path = "MaxLoadSize";
+    const KProperty* property = cls.FindMember(&path, &address);
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(address, &device.MaxLoadSize);
 }
 
 // Each fatal case runs in a child of its own, in a temporary folder (the
