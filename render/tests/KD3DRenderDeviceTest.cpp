@@ -195,6 +195,9 @@ TEST_F(RenderDeviceTest, FailingResetWaitsForNotResetBeforeEachAttempt)
     EXPECT_EQ(created->Params().backBufferWidth, 80u);
     EXPECT_EQ(device.BeginFrame(), drawing);
     device.EndFrame();
+    device.Present();
+    EXPECT_EQ(journal().Count("Present"), 1);
+    EXPECT_TRUE(device.modeRequests.empty());
 }
 
 TEST_F(RenderDeviceTest, PresentAsksForTheModeOnlyWhenResettableAndNotPaused)
