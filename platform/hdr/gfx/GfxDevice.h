@@ -65,8 +65,8 @@ public:
     virtual void Present(Device& device) { }
     // The surface's pixels as A8R8G8B8 rows of width × 4 bytes, top row first.
     virtual bool ReadPixels(Device& device, Surface& surface, std::vector<uint8_t>& pixels) = 0;
-    // A lock of the resource's memory (a texture's level) ended: what was
-    // written there is to be mirrored.
+    // A lock of the resource's memory ended: what was written there is to be
+    // mirrored. For textures the level counts those of all faces before it.
     virtual void Uploaded(Resource& resource, uint32_t level) { }
     // The resource is being freed.
     virtual void Released(Resource& resource) { }
@@ -106,6 +106,9 @@ public:
     /// \name Making objects
     [[nodiscard]] Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                        uint32_t format, uint32_t pool, Texture** texture);
+    // Six square faces, made empty.
+    [[nodiscard]] Result CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                           uint32_t pool, Texture** texture);
     [[nodiscard]] Result CreateVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf, uint32_t pool,
                                             Buffer** buffer);
     [[nodiscard]] Result CreateIndexBuffer(uint32_t size, uint32_t usage, uint32_t format, uint32_t pool,

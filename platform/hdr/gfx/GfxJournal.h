@@ -68,6 +68,7 @@ enum class FaultOp {
     Reset,
     EvictManaged,
     CompileShader,
+    CreateProgram,
     Count,
 };
 

@@ -42,7 +42,7 @@ private:
 };
 
 // What a resource is, for journals and the reset rule's list of survivors.
-enum class ResourceKind { Surface, Texture, VertexBuffer, IndexBuffer, BackBuffer, DepthSurface };
+enum class ResourceKind { Surface, Texture, CubeTexture, VertexBuffer, IndexBuffer, BackBuffer, DepthSurface };
 
 // The memory of one surface or texture level.
 struct LevelMemory {
@@ -97,7 +97,8 @@ public:
 
     static Surface* Make(std::shared_ptr<DeviceCore> core, ResourceKind kind, const SurfaceDesc& desc,
                          bool lockable);
-    static Surface* OfLevel(Texture* texture, uint32_t level);
+    // `index` counts the levels of all faces: face × levels + level.
+    static Surface* OfLevel(Texture* texture, uint32_t index);
 
 private:
     Surface(std::shared_ptr<DeviceCore> core, ResourceKind kind, const SurfaceDesc& desc, uint32_t bytes);
@@ -117,31 +118,38 @@ private:
     bool m_lockable { false };
 };
 
+// A 2D texture, or a cube texture of six faces (made empty: filled by
+// drawing into its faces). The level operations address face 0.
 class Texture final : public Resource {
 public:
-    uint32_t LevelCount() const { return uint32_t(m_levels.size()); }
+    uint32_t LevelCount() const { return m_levelCount; }
+    bool IsCube() const { return m_faces == 6; }
     uint32_t Format() const { return m_format; }
     [[nodiscard]] Result GetLevelDesc(uint32_t level, SurfaceDesc& desc) const;
     // The surface of one level, with a reference of its own.
     [[nodiscard]] Result GetSurfaceLevel(uint32_t level, Surface** surface);
+    // The surface of one level of a cube face (0 to 5).
+    [[nodiscard]] Result GetCubeMapSurface(uint32_t face, uint32_t level, Surface** surface);
     [[nodiscard]] Result LockRect(uint32_t level, LockedRect& locked, const Rect* rect, uint32_t flags);
     [[nodiscard]] Result UnlockRect(uint32_t level);
     std::string Describe() const override;
 
     /// \name For backings and writers
-    LevelMemory& Level(uint32_t level) { return m_levels[level]; }
+    LevelMemory& Level(uint32_t level, uint32_t face = 0) { return m_levels[face * m_levelCount + level]; }
 
-    // Levels 0 means the whole chain down to 1x1.
+    // Levels 0 means the whole chain down to 1x1; faces is 1 or 6.
     static Texture* Make(std::shared_ptr<DeviceCore> core, uint32_t width, uint32_t height, uint32_t levels,
-                         uint32_t usage, uint32_t format, uint32_t pool);
+                         uint32_t usage, uint32_t format, uint32_t pool, uint32_t faces = 1);
 
 private:
     friend class Surface;
-    Texture(std::shared_ptr<DeviceCore> core, uint32_t usage, uint32_t format, uint32_t pool,
+    Texture(std::shared_ptr<DeviceCore> core, uint32_t usage, uint32_t format, uint32_t pool, uint32_t faces,
             std::vector<LevelMemory> levels, uint32_t bytes);
 
     uint32_t m_format;
-    std::vector<LevelMemory> m_levels;
+    uint32_t m_faces;
+    uint32_t m_levelCount;
+    std::vector<LevelMemory> m_levels;    // face by face
 };
 
 // A vertex or an index buffer.

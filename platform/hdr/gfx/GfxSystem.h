@@ -10,6 +10,7 @@
 // video memory. A device made by the system shares its journal and faults.
 
 #include "gfx/GfxDevice.h"
+#include "gfx/GfxShaderTool.h"
 
 #include <functional>
 #include <memory>
@@ -71,6 +72,9 @@ public:
     [[nodiscard]] Result CreateDevice(uint32_t adapter, uint32_t type, void* focusWindow, uint32_t behaviour,
                                       const PresentParams& params, Device** device);
 
+    // The shader tool, sharing the system's journal and faults.
+    ShaderTool& Shaders() { return m_shaders; }
+
     const SystemConfig& Config() const { return m_config; }
     Journal& GetJournal() { return *m_journal; }
 
@@ -82,6 +86,7 @@ private:
     std::shared_ptr<Journal> m_journal;
     std::shared_ptr<Faults> m_faults;
     BackingFactory m_backing;
+    ShaderTool m_shaders;
 };
 
 // The graphics layer: opens the system of the backing it stands for.

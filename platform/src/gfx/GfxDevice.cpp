@@ -395,6 +395,27 @@ Result Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, u
     return kOk;
 }
 
+Result Device::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                                 Texture** texture)
+{
+    *texture = nullptr;
+    if (edge == 0 || FormatUnitBytes(format) == 0 || ((usage & USAGE_RENDERTARGET) != 0 && pool != POOL_DEFAULT))
+        return kErrInvalidCall;
+    uint32_t bytes = 0;
+    for (uint32_t level = 0, size = edge;; ++level) {
+        bytes += 6 * LevelBytes(format, size, size);
+        if ((levels != 0 && level + 1 >= levels) || size == 1)
+            break;
+        size = std::max(1u, size / 2);
+    }
+    if (Result result = CreateChecked(pool, bytes, "CreateCubeTexture"); result != kOk)
+        return result;
+    *texture = Texture::Make(m_core, edge, edge, levels, usage, format, pool, 6);
+    Log(Text("CreateCubeTexture(%u, %u levels, usage 0x%X, format %u, pool %u)", edge, (*texture)->LevelCount(),
+             usage, format, pool));
+    return kOk;
+}
+
 Result Device::CreateVertexBuffer(uint32_t size, uint32_t usage, uint32_t fvf, uint32_t pool, Buffer** buffer)
 {
     *buffer = nullptr;
@@ -461,7 +482,7 @@ Result Device::CreateProgram(ProgramStage stage, const std::vector<uint32_t>& wo
     *program = nullptr;
     if (words.empty())
         return kErrInvalidCall;
-    if (Result fault = m_core->faults->Take(FaultOp::CompileShader); fault != kOk)
+    if (Result fault = m_core->faults->Take(FaultOp::CreateProgram); fault != kOk)
         return fault;
     *program = new Program(stage, words);
     Log(Text("CreateProgram(%s, %zu words)", stage == ProgramStage::Vertex ? "vertex" : "pixel", words.size()));

@@ -37,6 +37,7 @@ const char* KindName(ResourceKind kind)
     switch (kind) {
     case ResourceKind::Surface: return "Surface";
     case ResourceKind::Texture: return "Texture";
+    case ResourceKind::CubeTexture: return "CubeTexture";
     case ResourceKind::VertexBuffer: return "VertexBuffer";
     case ResourceKind::IndexBuffer: return "IndexBuffer";
     case ResourceKind::BackBuffer: return "BackBuffer";
@@ -134,17 +135,22 @@ Surface* Surface::Make(std::shared_ptr<DeviceCore> core, ResourceKind kind, cons
     return surface;
 }
 
-Surface* Surface::OfLevel(Texture* texture, uint32_t level)
+Surface* Surface::OfLevel(Texture* texture, uint32_t index)
 {
-    SurfaceDesc desc;
-    if (texture->GetLevelDesc(level, desc) != kOk)
+    if (index >= texture->m_levels.size())
         return nullptr;
+    SurfaceDesc desc;
+    desc.format = texture->m_format;
+    desc.usage = texture->Usage();
+    desc.pool = texture->Pool();
+    desc.width = texture->m_levels[index].width;
+    desc.height = texture->m_levels[index].height;
     // The texture's memory is counted once, by the texture.
     auto* surface = new Surface(texture->m_core, ResourceKind::Surface, desc, 0);
     texture->AddRef();
     surface->m_texture = texture;
-    surface->m_level = level;
-    surface->m_memory = &texture->Level(level);
+    surface->m_level = index;
+    surface->m_memory = &texture->m_levels[index];
     surface->m_lockable = (desc.pool != POOL_DEFAULT || (desc.usage & USAGE_DYNAMIC) != 0)
         && (desc.usage & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)) == 0;
     return surface;
@@ -179,15 +185,15 @@ std::string Surface::Describe() const
 
 /// Textures
 
-Texture::Texture(std::shared_ptr<DeviceCore> core, uint32_t usage, uint32_t format, uint32_t pool,
+Texture::Texture(std::shared_ptr<DeviceCore> core, uint32_t usage, uint32_t format, uint32_t pool, uint32_t faces,
                  std::vector<LevelMemory> levels, uint32_t bytes)
-    : Resource(std::move(core), ResourceKind::Texture, pool, usage, bytes), m_format(format),
-      m_levels(std::move(levels))
+    : Resource(std::move(core), faces == 6 ? ResourceKind::CubeTexture : ResourceKind::Texture, pool, usage, bytes),
+      m_format(format), m_faces(faces), m_levelCount(uint32_t(levels.size()) / faces), m_levels(std::move(levels))
 {
 }
 
 Texture* Texture::Make(std::shared_ptr<DeviceCore> core, uint32_t width, uint32_t height, uint32_t levels,
-                       uint32_t usage, uint32_t format, uint32_t pool)
+                       uint32_t usage, uint32_t format, uint32_t pool, uint32_t faces)
 {
     uint32_t full = 1;
     for (uint32_t size = std::max(width, height); size > 1; size /= 2)
@@ -196,18 +202,20 @@ Texture* Texture::Make(std::shared_ptr<DeviceCore> core, uint32_t width, uint32_
         levels = full;
     std::vector<LevelMemory> memory;
     uint32_t bytes = 0;
-    for (uint32_t level = 0; level < levels; ++level) {
-        uint32_t w = std::max(1u, width >> level);
-        uint32_t h = std::max(1u, height >> level);
-        memory.push_back(MakeLevel(format, w, h));
-        bytes += LevelBytes(format, w, h);
+    for (uint32_t face = 0; face < faces; ++face) {
+        for (uint32_t level = 0; level < levels; ++level) {
+            uint32_t w = std::max(1u, width >> level);
+            uint32_t h = std::max(1u, height >> level);
+            memory.push_back(MakeLevel(format, w, h));
+            bytes += LevelBytes(format, w, h);
+        }
     }
-    return new Texture(std::move(core), usage, format, pool, std::move(memory), bytes);
+    return new Texture(std::move(core), usage, format, pool, faces, std::move(memory), bytes);
 }
 
 Result Texture::GetLevelDesc(uint32_t level, SurfaceDesc& desc) const
 {
-    if (level >= m_levels.size())
+    if (level >= m_levelCount)
         return kErrInvalidCall;
     desc.format = m_format;
     desc.usage = Usage();
@@ -220,7 +228,14 @@ Result Texture::GetLevelDesc(uint32_t level, SurfaceDesc& desc) const
 
 Result Texture::GetSurfaceLevel(uint32_t level, Surface** surface)
 {
-    *surface = level < m_levels.size() ? Surface::OfLevel(this, level) : nullptr;
+    *surface = level < m_levelCount ? Surface::OfLevel(this, level) : nullptr;
+    return *surface ? kOk : kErrInvalidCall;
+}
+
+Result Texture::GetCubeMapSurface(uint32_t face, uint32_t level, Surface** surface)
+{
+    *surface = IsCube() && face < 6 && level < m_levelCount ? Surface::OfLevel(this, face * m_levelCount + level)
+                                                            : nullptr;
     return *surface ? kOk : kErrInvalidCall;
 }
 
@@ -229,7 +244,7 @@ Result Texture::LockRect(uint32_t level, LockedRect& locked, const Rect* rect, u
     if (Result fault = m_core->faults->Take(FaultOp::Lock); fault != kOk)
         return fault;
     bool dynamic = (Usage() & USAGE_DYNAMIC) != 0;
-    if (level >= m_levels.size() || (Usage() & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)) != 0
+    if (level >= m_levelCount || (Usage() & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)) != 0
         || (Pool() == POOL_DEFAULT && !dynamic))
         return kErrInvalidCall;
     return LockLevel(m_levels[level], m_format, locked, rect, dynamic && (flags & LOCK_DISCARD) != 0);
@@ -239,7 +254,7 @@ Result Texture::UnlockRect(uint32_t level)
 {
     if (Result fault = m_core->faults->Take(FaultOp::Unlock); fault != kOk)
         return fault;
-    if (level >= m_levels.size())
+    if (level >= m_levelCount)
         return kErrInvalidCall;
     Result result = UnlockLevel(m_levels[level]);
     if (result == kOk)

@@ -56,7 +56,7 @@ SystemConfig DefaultSystemConfig()
 System::System(SystemConfig config, std::shared_ptr<Journal> journal, std::shared_ptr<Faults> faults,
                BackingFactory backing)
     : m_config(std::move(config)), m_journal(std::move(journal)), m_faults(std::move(faults)),
-      m_backing(std::move(backing))
+      m_backing(std::move(backing)), m_shaders(m_journal, m_faults)
 {
 }
 

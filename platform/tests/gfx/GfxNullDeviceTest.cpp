@@ -3,6 +3,7 @@
 
 #include "TempFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -368,6 +369,79 @@ TEST(DeviceBackingTest, UnlocksAreMirroredUntilTheDeviceGoes)
     ASSERT_EQ(texture->UnlockRect(0), kOk);
     SafeRelease(texture);
     EXPECT_EQ(events.size(), 2u) << "the back buffer and depth surface, then nothing after the device";
+    SafeRelease(system);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NullDeviceTest, CubeTexturesHaveSixEmptyFaces)
+{
+    Texture* cube = nullptr;
+    uint32_t before = device->GetAvailableTextureMem();
+    ASSERT_EQ(device->CreateCubeTexture(8, 0, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &cube), kOk);
+    EXPECT_TRUE(cube->IsCube());
+    EXPECT_EQ(cube->LevelCount(), 4u);
+    EXPECT_EQ(before - device->GetAvailableTextureMem(), 6u * (256 + 64 + 16 + 4));
+    Surface* face = nullptr;
+    ASSERT_EQ(cube->GetCubeMapSurface(5, 1, &face), kOk);
+    EXPECT_EQ(face->Desc().width, 4u);
+    EXPECT_EQ(&face->Memory(), &cube->Level(1, 5));
+    ASSERT_EQ(device->SetRenderTarget(0, face), kOk);
+    device->Clear(CLEAR_TARGET, 0xFFABCDEF, 1, 0);
+    uint32_t texel;
+    std::memcpy(&texel, cube->Level(1, 5).bytes.data(), 4);
+    EXPECT_EQ(texel, 0xFFABCDEFu);
+    std::memcpy(&texel, cube->Level(1, 4).bytes.data(), 4);
+    EXPECT_EQ(texel, 0u) << "other faces untouched";
+    Surface* none = nullptr;
+    EXPECT_EQ(cube->GetCubeMapSurface(6, 0, &none), kErrInvalidCall);
+    ASSERT_EQ(device->SetRenderTarget(0, device->BackBuffer()), kOk);
+    SafeRelease(face);
+    EXPECT_THAT(cube->Describe(), ::testing::StartsWith("CubeTexture 8x8"));
+    SafeRelease(cube);
+
+    Texture* flat = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &flat), kOk);
+    EXPECT_EQ(flat->GetCubeMapSurface(0, 0, &none), kErrInvalidCall);
+    SafeRelease(flat);
+}
+
+TEST(ShaderToolTest, PacksSourceUnderItsProfileOrReportsTheError)
+{
+    TempFolder folder;
+    folder.Write("Shader/sky.vsh", "vec4 vs_main() { return c[0]; }\r\n");
+    NullGraphics graphics;
+    System* system = graphics.OpenSystem();
+    std::vector<uint32_t> words;
+    std::string errors;
+    ASSERT_EQ(system->Shaders().Compile((folder.Path() + "/shader/SKY.vsh").c_str(), "vs_2_0", words, errors), kOk);
+    const std::string source = "vec4 vs_main() { return c[0]; }\r\n";
+    ASSERT_NE(source.size() % 4, 0u);
+    ASSERT_EQ(words.size(), 3 + (source.size() + 3) / 4);
+    EXPECT_EQ(words[0], 0xFFFE0200u);
+    EXPECT_EQ(words[1], kShaderMarker);
+    EXPECT_EQ(words[2], source.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&words[3]), source.size()), source);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(&words[3])[source.size()], 0) << "zero padding";
+
+    ASSERT_EQ(system->Shaders().Assemble((folder.Path() + "/Shader/sky.vsh").c_str(), words, errors), kOk);
+    EXPECT_EQ(words[0], 0xFFFF0104u);
+
+    graphics.faults->compileErrorText = "sky.vsh(1): error X3004: undeclared identifier 'c'";
+    graphics.faults->Inject(FaultOp::CompileShader, 1, kErrInvalidCall);
+    EXPECT_EQ(system->Shaders().Compile((folder.Path() + "/Shader/sky.vsh").c_str(), "vs_2_0", words, errors),
+              kErrInvalidCall);
+    EXPECT_TRUE(words.empty());
+    EXPECT_EQ(errors, graphics.faults->compileErrorText);
+
+    EXPECT_NE(system->Shaders().Compile((folder.Path() + "/Shader/none.vsh").c_str(), "vs_2_0", words, errors), kOk);
+    EXPECT_THAT(errors, ::testing::HasSubstr("none.vsh"));
+    EXPECT_NE(system->Shaders().Pack("x", "gs_4_0", words, errors), kOk);
+    uint32_t token = 0;
+    EXPECT_TRUE(ProfileToken("ps_3_0", token));
+    EXPECT_EQ(token, 0xFFFF0300u);
     SafeRelease(system);
 }
 
