@@ -2,6 +2,7 @@
 #include "KFatal.h"
 #include "KGameEngine.h"
 #include "KGeometryClasses.h"
+#include "KRenderClasses.h"
 #include "KStartup.h"
 #include "KWorldClasses.h"
 #include "PlatProcess.h"
@@ -16,5 +17,6 @@ int main(int argc, char** argv)
     RegisterGeometryClasses();
     RegisterWorldClasses();
     RegisterGameEngineClass();
+    RegisterRenderClasses();
     return WinMain(nullptr, nullptr, "", 0);
 }

@@ -1,0 +1,8 @@
+#include "KRenderClasses.h"
+
+#include "KD3DRenderDevice.h"
+
+void RegisterRenderClasses()
+{
+    KD3DRenderDevice::StaticClass();
+}
