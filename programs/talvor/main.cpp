@@ -1,7 +1,9 @@
 // Talvor: the game client.
 #include "KFatal.h"
 #include "KGameEngine.h"
+#include "KGeometryClasses.h"
 #include "KStartup.h"
+#include "KWorldClasses.h"
 #include "PlatProcess.h"
 
 int main(int argc, char** argv)
@@ -11,6 +13,8 @@ int main(int argc, char** argv)
     InstallCrashHandler();
     plat::SetProgramArguments(argc, argv);
     // Classes that only configuration names must still be registered.
+    RegisterGeometryClasses();
+    RegisterWorldClasses();
     RegisterGameEngineClass();
     return WinMain(nullptr, nullptr, "", 0);
 }
