@@ -254,6 +254,11 @@ TEST_F(FrameworkClassesTest, EnumPropertiesStoreTheMemberPositionOrZero)
     KString text;
     type.ToText(&layerType, text);
     EXPECT_STREQ(text.Text(), "TLT_Glass");
+
+    // The layout reader's "alphaMode" lookup: a position, or -1 so that the
+    // frame keeps its mode.
+    EXPECT_EQ(CAM_Names.IndexOf("CAM_Dark"), 3);
+    EXPECT_EQ(CAM_Names.IndexOf("cam_dark"), -1);
 }
 
 TEST_F(FrameworkClassesTest, EveryEnumOfANewObjectIsItsFirstMember)

@@ -123,11 +123,12 @@ public:
     bool useLightMap { false };
     bool fileLost { false };
 
-    // References held; guarded by busy together with the loads.
+    // References held; guarded by busy (the worker thread takes and drops
+    // references too) together with the loads.
     int32_t refCount { 0 };
-    // Held (spun on with a zero-length sleep) around the count and around
-    // every Load and Unload.
-    std::atomic_flag busy;
+    // Set (spun on with a zero-length sleep) around the count and around
+    // every Load and Unload: acquired with exchange, released with a store.
+    std::atomic<uint8_t> busy { 0 };
     KArray<StaticMeshData> extraMeshes;
     // Points and directions particle emitters spawn from.
     KArray<KVector> emitPoints;

@@ -63,23 +63,23 @@ K_IMPLEMENT_CLASS(KStaticMesh, "Zenthor", nullptr)
 
 int32_t KGeom::AddRef(bool background)
 {
-    while (busy.test_and_set(std::memory_order_acquire))
+    while (busy.exchange(1, std::memory_order_acquire))
         SleepSeconds(0);
     int32_t count = ++refCount;
     if (count == 1)
         Load(background);
-    busy.clear(std::memory_order_release);
+    busy.store(0, std::memory_order_release);
     return count;
 }
 
 int32_t KGeom::Release()
 {
-    while (busy.test_and_set(std::memory_order_acquire))
+    while (busy.exchange(1, std::memory_order_acquire))
         SleepSeconds(0);
     if (refCount == 1)
         Unload();
     int32_t count = --refCount;
-    busy.clear(std::memory_order_release);
+    busy.store(0, std::memory_order_release);
     return count;
 }
 
