@@ -17,6 +17,7 @@ public:
     KGeomFileRead(KArchive& archive, bool background) : m_archive(archive), m_background(background) { }
 
     bool Ok() const { return m_ok; }
+    void Fail() { m_ok = false; }
     KArchive& Archive() { return m_archive; }
     // True when the file has bytes left (and nothing failed).
     bool HasMore() { return m_ok && !m_archive.AtEnd(); }

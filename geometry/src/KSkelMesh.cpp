@@ -199,12 +199,19 @@ void KSkelMesh::ReadAnim(bool background)
         ReportMissingFile(path);
         return;
     }
-    KArray<KArray<BonePose>> unused;
     for (KSkelAnim* anim : _anim) {
         if (!in.Ok())
             break;
-        // A null entry still has its block in the file; it is read and dropped.
-        ReadAnimFrames(in, anim ? anim->frames : unused);
+        bool damaged = false;
+        if (anim) {
+            anim->ReadFrames(*reader, background, damaged);
+        } else {
+            // A null entry still has its block in the file; it is read and dropped.
+            KArray<KArray<BonePose>> unused;
+            ReadAnimFrames(in, unused);
+        }
+        if (damaged)
+            in.Fail();
         in.Yield();
     }
     if (in.HasMore())

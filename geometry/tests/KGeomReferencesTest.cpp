@@ -143,3 +143,39 @@ TEST_F(KGeomReferences, SkeletalClassesAreDeclaredAsListed)
     EXPECT_EQ(mesh->AsStaticMesh(), nullptr);
     EXPECT_FALSE(mesh->HasCollision());
 }
+
+namespace {
+
+// Stands in for the game engine's per-frame check: too many distinct
+// missing files end the game with its configured message.
+struct MissingFileLimit {
+    int32_t lostFileErrNum { 0 };
+    bool tripped { false };
+
+    void Tick()
+    {
+        if (MissingFileCount() > lostFileErrNum)
+            tripped = true;
+    }
+};
+
+} // namespace
+
+TEST_F(KGeomReferences, OnlyDistinctMissingFilesCountTowardsTheLimit)
+{
+    MissingFileLimit limit { 1 };
+    KStaticMesh* rock = Make<KStaticMesh>("rock");
+    for (int i = 0; i < 3; ++i) {
+        rock->AddRef(false);
+        rock->Release();
+        limit.Tick();
+    }
+    EXPECT_FALSE(limit.tripped);
+    EXPECT_EQ(CountLines(ResourceReport), 3);
+
+    KSkelMesh* body = Make<KSkelMesh>("body");
+    body->AddRef(true);
+    limit.Tick();
+    EXPECT_TRUE(limit.tripped);
+    body->Release();
+}

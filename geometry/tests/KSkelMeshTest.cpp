@@ -363,3 +363,21 @@ TEST_F(KSkelMeshFiles, BoneLookupsWalkTheSkeleton)
     mesh->_skel[2]._children.Push(99);
     EXPECT_EQ(mesh->FindParentBone(KName::FromText("tail"), 0, -1), nullptr);
 }
+
+TEST_F(KSkelMeshFiles, AnimationEntryWithoutAnObjectSkipsItsBlock)
+{
+    folder.Write(kSkem, TwoPartSkem());
+    GeomFileBytes anim;
+    anim.I32(2);
+    AddAnimBlock(anim, 2, 3);
+    AddAnimBlock(anim, 1, 2);
+    folder.Write(kAnim, anim.bytes);
+    KSkelMesh* mesh = MakeMesh(2);
+    mesh->_anim[0] = nullptr;
+
+    mesh->AddRef(false);
+    EXPECT_TRUE(mesh->animLoaded);
+    ASSERT_EQ(mesh->_anim[1]->frames.Count(), 1);
+    EXPECT_EQ(mesh->_anim[1]->frames[0].Count(), 2);
+    mesh->Release();
+}
