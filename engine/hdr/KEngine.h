@@ -28,6 +28,11 @@ public:
     void Tick(float ignored) override { MainLoop(); }
     void MainLoop();
 
+    /// \name Commands
+    // "checkIB" writes the resource report to "checkIB.txt"; every other
+    // command goes to KEngineSystem::Exec.
+    bool Exec(const char* command) override;
+
     // Properties, in declaration order.
     KTexture* defWhiteTex { nullptr };
     KTexture* defWaterTex { nullptr };

@@ -6,7 +6,10 @@
 
 #include "KConfig.h"
 #include "KFatal.h"
+#include "KLog.h"
+#include "KParse.h"
 #include "KPlatform.h"
+#include "KResourceReport.h"
 #include "SplashScreen.h"
 
 namespace {
@@ -48,6 +51,17 @@ bool KEngine::Init()
         FatalError("Failed to load controller class!");
     controller = gControllerFactory();
     return controller && controller->Init();
+}
+
+bool KEngine::Exec(const char* command)
+{
+    const char* cursor = command;
+    if (ParseKeyword(&cursor, "checkIB")) {
+        if (!WriteResourceReport("checkIB.txt"))
+            LogLine("Failed to write %s", "checkIB.txt");
+        return true;
+    }
+    return KEngineSystem::Exec(command);
 }
 
 bool KEngine::Exit()

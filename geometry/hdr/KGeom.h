@@ -9,6 +9,7 @@
 // as the kind asked for, or null.
 
 #include "KArray.h"
+#include "KGeomArrays.h"
 #include "KName.h"
 #include "KObject.h"
 #include "KStruct.h"
@@ -27,27 +28,74 @@ class KStaticMesh;
 class KTexture;
 class KMesh;
 
+// One node of a static mesh's octree. A new node is the tiny box around the
+// origin with no children and no triangles.
+struct TreeNode {
+    KVector min { -kTinyBoxExtent, -kTinyBoxExtent, -kTinyBoxExtent };
+    KVector max { kTinyBoxExtent, kTinyBoxExtent, kTinyBoxExtent };
+    // Not in the file; kept as made.
+    float range[4] { 0, 1, 0, 1 };
+    // Nodes of the same array; null where there is no child.
+    TreeNode* children[8] {};
+    // The node's run of treeIndices: its first entry and its length (three
+    // entries per triangle).
+    int32_t firstIndex { 0 };
+    int32_t indexCount { 0 };
+    // Not in the file; kept as made.
+    int32_t spare { -1 };
+    // All eight children are null.
+    uint8_t isLeaf { 0 };
+};
+
 // One block of mesh data: what a static mesh draws, or the simpler triangle
-// set it collides with. Filled by the mesh's loader.
+// set it collides with, and the octree when the block carries it. Filled by
+// the mesh's loader.
 struct StaticMeshData {
     KArray<KVector> positions;
     KArray<KVector> normals;
     KArray<KVector2> uvs;
+    // Light-map coordinates (render data only, when the file has them).
     KArray<KVector2> lightUVs;
     KArray<KVector> tangents;
     KArray<KVector> binormals;
     // The triangle list, three vertex indices each.
     KArray<uint16_t> indices;
+    KArray<FaceGroup> faceGroups;
+    // The shadow volume's vertices and triangle list.
     KArray<KVector> lowPositions;
     KArray<KVector> lowNormals;
     KArray<uint16_t> lowIndices;
+    // Kept for the drawing code; the file does not fill it.
+    KArray<int32_t> spare;
     int32_t nodeCount { 0 };
+    // The octree; node 0 is the root. Children point into this array, so
+    // a copy of the block does not carry a usable tree.
+    KArray<TreeNode> nodes;
+    // The triangles in tree order; each leaf covers a run of it.
+    KArray<uint16_t> treeIndices;
+
+    // Empties every array and the node count.
+    void Clear();
 };
 K_RELOCATABLE(StaticMeshData);
 
+// A geometry is loaded while it is referenced: the first AddRef loads its
+// file, the Release of the last reference frees the data again; the object
+// and its properties stay. Either thread may reference it (actors on the
+// main thread, terrain sectors on the worker), so the count and the load
+// and unload calls are guarded together by busy.
 class KGeom : public KObject {
     K_CLASS(KGeom, KObject)
 public:
+    /// \name References
+    // Takes a reference; the first one loads (background: the caller is the
+    // worker thread and the reader yields between its steps). Returns the
+    // new count.
+    int32_t AddRef(bool background);
+    // Drops a reference; the last one unloads. Must match an earlier AddRef.
+    // Returns the new count.
+    int32_t Release();
+
     /// \name Geometry operations
     // The per-actor instance; null for geometries that need none.
     virtual KGeomInstance* CreateInstance(KActor* owner) { return nullptr; }
@@ -78,11 +126,21 @@ public:
     // References held; guarded by busy (the worker thread takes and drops
     // references too) together with the loads.
     int32_t refCount { 0 };
+    // Set (spun on with a zero-length sleep) around the count and around
+    // every Load and Unload: acquired with exchange, released with a store.
     std::atomic<uint8_t> busy { 0 };
     KArray<StaticMeshData> extraMeshes;
     // Points and directions particle emitters spawn from.
     KArray<KVector> emitPoints;
     KArray<KVector> emitDirs;
+
+protected:
+    // folder + "\\" + package name + "\\" + local name + extension, relative
+    // to the working folder ("none" for an object outside packages).
+    KString GetResourcePath(const char* folder, const char* extension) const;
+    // The four steps of a file that failed to load: a log line, the full
+    // name in ResourceReport, fileLost, and the path in MissingFileList.
+    void ReportFileLost(const KString& path, const char* reason);
 };
 
 // A trail or effect bound to a bone of a mesh. A new one follows the bone
@@ -121,8 +179,12 @@ class KStaticMesh : public KMesh {
     K_CLASS(KStaticMesh, KMesh)
 public:
     KStaticMesh* AsStaticMesh() override { return this; }
-    // True when the collision data has triangles; false before a load.
-    bool HasCollision() const override { return !collisionData.indices.IsEmpty(); }
+    // Reads "Resource\StaticMesh\<package>\<name>.sm".
+    void Load(bool background) override;
+    // Frees the drawn data; the collision data stays until the next load.
+    void Unload() override;
+    // True when the collision data has positions; false before a load.
+    bool HasCollision() const override { return !collisionData.positions.IsEmpty(); }
 
     StaticMeshData renderData;
     StaticMeshData collisionData;

@@ -2,6 +2,10 @@
 
 #include "KMaterial.h"
 #include "KSound.h"
+#include "KLog.h"
+#include "KPackage.h"
+#include "KPlatform.h"
+#include "KResourceReport.h"
 #include "KTexture.h"
 
 namespace {
@@ -53,3 +57,71 @@ K_IMPLEMENT_STRUCT(BandingTail, DeclareBandingTail, ConstructBandingTail, nullpt
 K_IMPLEMENT_CLASS(KGeom, "Zenthor", DeclareGeom)
 K_IMPLEMENT_CLASS(KMesh, "Zenthor", DeclareMesh)
 K_IMPLEMENT_CLASS(KStaticMesh, "Zenthor", nullptr)
+
+// ---------------------------------------------------------------------------
+// References
+
+int32_t KGeom::AddRef(bool background)
+{
+    while (busy.exchange(1, std::memory_order_acquire))
+        SleepSeconds(0);
+    int32_t count = ++refCount;
+    if (count == 1)
+        Load(background);
+    busy.store(0, std::memory_order_release);
+    return count;
+}
+
+int32_t KGeom::Release()
+{
+    while (busy.exchange(1, std::memory_order_acquire))
+        SleepSeconds(0);
+    if (refCount == 1)
+        Unload();
+    int32_t count = --refCount;
+    busy.store(0, std::memory_order_release);
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+KString KGeom::GetResourcePath(const char* folder, const char* extension) const
+{
+    KString path(folder);
+    path.Append("\\");
+    path.Append(package ? package->name.Text() : "none");
+    path.Append("\\");
+    path.Append(GetLocalName());
+    path.Append(extension);
+    return path;
+}
+
+void KGeom::ReportFileLost(const KString& path, const char* reason)
+{
+    LogLine("Failed to load %s: %s", path.Text(), reason);
+    KString line(name);
+    line.Append("\r\n");
+    AppendResourceReport(line.Text());
+    fileLost = true;
+    ReportMissingFile(path);
+}
+
+void StaticMeshData::Clear()
+{
+    positions.Destroy();
+    normals.Destroy();
+    uvs.Destroy();
+    lightUVs.Destroy();
+    tangents.Destroy();
+    binormals.Destroy();
+    indices.Destroy();
+    faceGroups.Destroy();
+    lowPositions.Destroy();
+    lowNormals.Destroy();
+    lowIndices.Destroy();
+    spare.Destroy();
+    nodeCount = 0;
+    nodes.Destroy();
+    treeIndices.Destroy();
+}

@@ -101,17 +101,14 @@ TEST_F(KGeomTest, EachGeometryAnswersTheKindsItIs)
     }
 }
 
-TEST_F(KGeomTest, AStaticMeshCollidesOnlyWithTrianglesInItsCollisionData)
+TEST_F(KGeomTest, AStaticMeshCollidesOnlyWithPositionsInItsCollisionData)
 {
     KStaticMesh* mesh = Make<KStaticMesh>();
-    mesh->Load(false);
     EXPECT_FALSE(mesh->HasCollision());
-    // Render triangles are drawn, not collided with.
-    for (uint16_t index : { 0, 1, 2 })
-        mesh->renderData.indices.Push(index);
+    // Render vertices are drawn, not collided with.
+    mesh->renderData.positions.Push({ 0, 0, 0 });
     EXPECT_FALSE(mesh->HasCollision());
-    for (uint16_t index : { 0, 1, 2 })
-        mesh->collisionData.indices.Push(index);
+    mesh->collisionData.positions.Push({ 0, 0, 0 });
     EXPECT_TRUE(mesh->HasCollision());
 }
 
