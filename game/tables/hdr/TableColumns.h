@@ -24,12 +24,14 @@
 //   realTrunc        an integer member read by GetFloat, truncated
 //   indexIn(names)   the cell's index in a KEnumNames list, -1 when absent
 //   list(parser)     parser(cell, member), a function of CellParsers.h
-//   custom(fn)       fn(table, row, column, member) for one table's quirk
+//   custom(fn)       fn(cell, member) for one table's quirk
 // numbered("effect%d", 0, &T::effect) reads "effect0".."effectN-1" into an
 // array member of N elements, each with the same tag.
 //
+// Each column is looked up once per table, so a cell costs no name lookup.
+//
 // Adding a tag: a literal struct with
-//     void Read(KTableFile& table, int32_t row, const char* column, M& out) const;
+//     void Read(const TableCell& cell, M& out) const;
 // for the member types it serves, and a constexpr instance or maker here.
 
 #include "CellParsers.h"
@@ -40,59 +42,68 @@
 #include "KString.h"
 #include "KTableFile.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <tuple>
 #include <type_traits>
 
+// One cell as a reader sees it: the column was looked up once per table.
+// `name` is the column's name as the description gives it (the format of
+// numbered columns); a reader that needs another column asks `table`.
+struct TableCell {
+    KTableFile& table;
+    int32_t row;
+    int32_t column;     // -1 when the file lacks the column
+    const char* name;
+
+    const char* Text() const { return table.GetTextAt(row, column); }
+    int32_t Int() const { return table.GetIntAt(row, column); }
+    double Real() const { return table.GetFloatAt(row, column); }
+    bool Bool() const { return table.GetBoolAt(row, column); }
+    KName Name() const { return table.GetNameAt(row, column); }
+    KObject* Object(KClass* cls) const { return table.GetObjectAt(row, column, cls); }
+};
+
 // Reads by the member's type (the table above).
 struct ByMemberType {
     template <typename M>
-    void Read(KTableFile& table, int32_t row, const char* column, M& out) const;
+    void Read(const TableCell& cell, M& out) const;
 };
 
 struct EnumTag {
     template <typename M>
-    void Read(KTableFile& table, int32_t row, const char* column, M& out) const
+    void Read(const TableCell& cell, M& out) const
     {
         static_assert(std::is_integral_v<M>, "enum_ reads into an integer member");
-        out = M(uint32_t(FindEnumValue(table.GetText(row, column))));
+        out = M(uint32_t(FindEnumValue(cell.Text())));
     }
 };
 inline constexpr EnumTag enum_ {};
 
 template <typename C>
 struct ObjectTag {
-    void Read(KTableFile& table, int32_t row, const char* column, C*& out) const
-    {
-        out = static_cast<C*>(table.GetObject(row, column, &C::StaticClass()));
-    }
+    void Read(const TableCell& cell, C*& out) const { out = static_cast<C*>(cell.Object(&C::StaticClass())); }
 };
 template <typename C>
 inline constexpr ObjectTag<C> object {};
 
 struct UnquotedTag {
-    void Read(KTableFile& table, int32_t row, const char* column, KString& out) const
-    {
-        out = Unquote(table.GetText(row, column));
-    }
+    void Read(const TableCell& cell, KString& out) const { out = Unquote(cell.Text()); }
 };
 inline constexpr UnquotedTag unquoted {};
 
 struct IntAsRealTag {
-    void Read(KTableFile& table, int32_t row, const char* column, float& out) const
-    {
-        out = float(table.GetInt(row, column));
-    }
+    void Read(const TableCell& cell, float& out) const { out = float(cell.Int()); }
 };
 inline constexpr IntAsRealTag intAsReal {};
 
 struct RealTruncTag {
     template <typename M>
-    void Read(KTableFile& table, int32_t row, const char* column, M& out) const
+    void Read(const TableCell& cell, M& out) const
     {
         static_assert(std::is_integral_v<M>, "realTrunc reads into an integer member");
-        double value = table.GetFloat(row, column);
+        double value = cell.Real();
         // NOTE: a cast of a real beyond 32 bits is undefined; clamp first.
         if (!(value > -2147483648.0))
             value = value != value ? 0.0 : -2147483648.0;
@@ -105,41 +116,40 @@ inline constexpr RealTruncTag realTrunc {};
 
 struct IndexInTag {
     const KEnumNames* names;
-    void Read(KTableFile& table, int32_t row, const char* column, int32_t& out) const
-    {
-        out = names->IndexOf(table.GetText(row, column));
-    }
+    void Read(const TableCell& cell, int32_t& out) const { out = names->IndexOf(cell.Text()); }
 };
 constexpr IndexInTag indexIn(const KEnumNames& names) { return IndexInTag { &names }; }
 
 template <typename M>
 struct ListTag {
     void (*parse)(const char* cell, M& out);
-    void Read(KTableFile& table, int32_t row, const char* column, M& out) const
-    {
-        parse(table.GetText(row, column), out);
-    }
+    void Read(const TableCell& cell, M& out) const { parse(cell.Text(), out); }
 };
 template <typename M>
 constexpr ListTag<M> list(void (*parse)(const char* cell, M& out)) { return ListTag<M> { parse }; }
 
 template <typename M>
 struct CustomTag {
-    void (*read)(KTableFile& table, int32_t row, const char* column, M& out);
-    void Read(KTableFile& table, int32_t row, const char* column, M& out) const { read(table, row, column, out); }
+    void (*read)(const TableCell& cell, M& out);
+    void Read(const TableCell& cell, M& out) const { read(cell, out); }
 };
 template <typename M>
-constexpr CustomTag<M> custom(void (*read)(KTableFile&, int32_t, const char*, M&)) { return CustomTag<M> { read }; }
+constexpr CustomTag<M> custom(void (*read)(const TableCell& cell, M& out)) { return CustomTag<M> { read }; }
 
 // One column: its name, the member it fills and how its cell is read.
 template <typename R, typename M, typename Reader>
 struct TableColumn {
     using Record = R;
+    static constexpr int32_t kWidth = 1;
     const char* name;
     M R::*member;
     Reader reader;
 
-    void Read(KTableFile& table, int32_t row, R& record) const { reader.Read(table, row, name, record.*member); }
+    void Resolve(KTableFile& table, int32_t* numbers) const { numbers[0] = table.ColumnNumber(name); }
+    void Read(KTableFile& table, int32_t row, const int32_t* numbers, R& record) const
+    {
+        reader.Read(TableCell { table, row, numbers[0], name }, record.*member);
+    }
 };
 
 template <typename R, typename M>
@@ -158,18 +168,24 @@ constexpr TableColumn<R, M, Reader> col(const char* name, M R::*member, Reader r
 template <typename R, typename E, int32_t N, typename Reader>
 struct NumberedColumn {
     using Record = R;
+    static constexpr int32_t kWidth = N;
     const char* format;
     int32_t first;
     E (R::*member)[N];
     Reader reader;
 
-    void Read(KTableFile& table, int32_t row, R& record) const
+    void Resolve(KTableFile& table, int32_t* numbers) const
     {
         char name[128];
         for (int32_t i = 0; i < N; ++i) {
             snprintf(name, sizeof(name), format, first + i);
-            reader.Read(table, row, name, (record.*member)[i]);
+            numbers[i] = table.ColumnNumber(name);
         }
+    }
+    void Read(KTableFile& table, int32_t row, const int32_t* numbers, R& record) const
+    {
+        for (int32_t i = 0; i < N; ++i)
+            reader.Read(TableCell { table, row, numbers[i], format }, (record.*member)[i]);
     }
 };
 
@@ -184,11 +200,22 @@ constexpr NumberedColumn<R, E, N, Reader> numbered(const char* format, int32_t f
 template <typename T, typename... Columns>
 struct TableColumns {
     using Record = T;
+    // Column numbers a table needs: numbered columns take one per element.
+    static constexpr int32_t kWidth = (Columns::kWidth + ... + 0);
+    using Numbers = std::array<int32_t, size_t(kWidth)>;
     std::tuple<Columns...> items;
 
-    void ReadRow(KTableFile& table, int32_t row, T& record) const
+    // Looks every column up once, in read order.
+    void Resolve(KTableFile& table, Numbers& numbers) const
     {
-        std::apply([&](const Columns&... column) { (column.Read(table, row, record), ...); }, items);
+        int32_t* at = numbers.data();
+        std::apply([&](const Columns&... column) { ((column.Resolve(table, at), at += Columns::kWidth), ...); }, items);
+    }
+    void ReadRow(KTableFile& table, int32_t row, const Numbers& numbers, T& record) const
+    {
+        const int32_t* at = numbers.data();
+        std::apply([&](const Columns&... column) { ((column.Read(table, row, at, record), at += Columns::kWidth), ...); },
+                   items);
     }
 };
 
@@ -203,20 +230,20 @@ constexpr TableColumns<T, Columns...> columns(Columns... items)
 // ---------------------------------------------------------------------------
 
 template <typename M>
-void ByMemberType::Read(KTableFile& table, int32_t row, const char* column, M& out) const
+void ByMemberType::Read(const TableCell& cell, M& out) const
 {
     if constexpr (std::is_same_v<M, int32_t>)
-        out = table.GetInt(row, column);
+        out = cell.Int();
     else if constexpr (std::is_same_v<M, float>)
-        out = float(table.GetFloat(row, column));
+        out = float(cell.Real());
     else if constexpr (std::is_same_v<M, bool>)
-        out = table.GetBool(row, column);
+        out = cell.Bool();
     else if constexpr (std::is_same_v<M, KString>)
-        out = table.GetText(row, column);
+        out = cell.Text();
     else if constexpr (std::is_same_v<M, KName>)
-        out = table.GetName(row, column);
+        out = cell.Name();
     else if constexpr (std::is_integral_v<M> && sizeof(M) < 4)
-        out = M(uint32_t(table.GetInt(row, column)));
+        out = M(uint32_t(cell.Int()));
     else
         static_assert(sizeof(M) == 0, "no getter for this member type: give the column a tag");
 }

@@ -147,10 +147,15 @@ int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Fi
         filing.Clear();
     int32_t rowCount = table.RowCount();
     filing.Begin(rowCount);
+    // Looked up only when there are rows, so a table without rows records
+    // no column, as per-cell getters would not.
+    typename TableColumns<T, Columns...>::Numbers numbers {};
+    if (rowCount > 0)
+        columns.Resolve(table, numbers);
     int32_t filed = 0;
     for (int32_t row = 0; row < rowCount; ++row) {
         T* record = NewRecord<T>();
-        columns.ReadRow(table, row, *record);
+        columns.ReadRow(table, row, numbers, *record);
         if (options.rowFilter && !options.rowFilter(*record)) {
             DeleteRecord(record);
             continue;

@@ -42,9 +42,9 @@ struct SampleInfo {
     int32_t doubled { 0 };
 };
 
-void ReadTwice(KTableFile& table, int32_t row, const char* column, int32_t& out)
+void ReadTwice(const TableCell& cell, int32_t& out)
 {
-    out = 2 * table.GetInt(row, column);
+    out = 2 * cell.Int();
 }
 
 constexpr auto kSampleColumns = columns<SampleInfo>(
