@@ -82,6 +82,9 @@ public:
 
     /// \name Filling
     void append(T* record) { m_records.Push(record); }
+    // Room for n more records, so a large table's rows append without
+    // reallocating the list once per few rows.
+    void reserveMore(int32_t n) { m_records.EnsureCapacity(Count() + n); }
     // Sets the count to exactly n: null entries added at the end, surplus
     // entries (and their records) removed from the end.
     void resizeTo(int32_t n);

@@ -60,7 +60,7 @@ template <typename T, RecordOwnership ownership>
 struct AppendFiling {
     RecordList<T, ownership>& list;
     void Clear() { list.clearAndFree(); }
-    void Begin(int32_t) { }
+    void Begin(int32_t rowCount) { list.reserveMore(rowCount); }
     bool File(T* record, int32_t) { list.append(record); return true; }
 };
 template <typename T, RecordOwnership ownership>
