@@ -20,6 +20,7 @@
 
 #include "KArray.h"
 #include "KString.h"
+#include "KVector.h"
 #include "PropEffect.h"
 
 #include <cstdint>
@@ -65,6 +66,27 @@ void ParseLevelPropEffects(const char* cell, KArray<LevelPropEffect>& out);
 void ParseIntPairs(const char* cell, KArray<IntPair>& out);
 // Ints by words taken two at a time; an odd last word is dropped.
 void ParseWordIntPairs(const char* cell, KArray<IntPair>& out);
+
+// (enum, low byte) per ';' item: an enumeration name and a number kept in
+// 8 bits. The last-wins form keeps one pair per enum value, a later item
+// overwriting the earlier one's number in place.
+void ParseEnumBytePairs(const char* cell, KArray<EnumBytePair>& out);
+void ParseEnumBytePairsLastWins(const char* cell, KArray<EnumBytePair>& out);
+
+/// \name Groups of numbers
+// Three numbers per ';' item as red, green, blue, alpha 1; the last item
+// wins; an empty cell leaves the colour as it was.
+void ParseRgbLastWins(const char* cell, KColor& out);
+// Four words as reals in cell order; each missing one is 1.0.
+void ParseFourReals(const char* cell, KColor& out);
+// The first word of each ';' item as a real; set only when there are at
+// least three, to the first three.
+void ParseThreeReals(const char* cell, KVector& out);
+// The first word of each ';' item as an int; with at least three (x, y, z)
+// the rotation facing that direction: pitch atan2(-z, sqrt(x*x + y*y)) and
+// yaw atan2(y, x), each times 65535 / (2 pi) truncated, roll 0. Fewer than
+// three leave it as it was.
+void ParseMountRotation(const char* cell, KRotator& out);
 
 /// \name Texts
 // Undoes a spreadsheet's quoting: unchanged unless at least 2 bytes long and

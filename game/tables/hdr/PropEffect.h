@@ -21,3 +21,9 @@ struct IntPair {
     int32_t first { 0 };
     int32_t second { 0 };
 };
+
+// An enumeration value and a number kept in its low 8 bits.
+struct EnumBytePair {
+    int32_t value { 0 };
+    uint8_t amount { 0 };
+};

@@ -29,8 +29,10 @@
 #include <new>
 #include <type_traits>
 
-// A record made through the engine's allocator: value-initialised, so plain
-// fields are 0 and texts and lists empty.
+// A record made through the engine's allocator, value-initialised.
+// NOTE: give every field of a record an initialiser (`KColor color {};`):
+// a record with any initialiser is not zeroed as a whole, and a field of a
+// plain engine struct without one would start as garbage.
 template <typename T>
 T* NewRecord()
 {
@@ -184,6 +186,70 @@ private:
     KMap<int32_t, KMap<int32_t, T*>> m_map;
 };
 
+// ListsByGuid: N lists of records, one per key (skills and formulas by
+// guid: 65536; practice: 25). Records of keys outside 0..N-1 are skipped.
+template <typename T, int32_t N = 65536>
+class ListsByGuid {
+public:
+    ListsByGuid() = default;
+    ~ListsByGuid() { clearAndFree(); }
+    ListsByGuid(const ListsByGuid&) = delete;
+    ListsByGuid& operator=(const ListsByGuid&) = delete;
+
+    // The key's list; null outside 0..N-1 and before loading.
+    const KArray<T*>* at(int32_t key) const { return key >= 0 && key < m_lists.Count() ? &m_lists[key] : nullptr; }
+    // Makes the lists exactly N, keeping what they hold.
+    void prepare();
+    // False (record freed) when the key has no list.
+    bool put(int32_t key, T* record);
+    void clearAndFree();
+
+private:
+    KArray<KArray<T*>> m_lists;
+};
+
+// Grouping: records in one list per key, and the keys in the order they
+// were first seen.
+template <typename K, typename T>
+class Grouping {
+public:
+    Grouping() = default;
+    ~Grouping() { clearAndFree(); }
+    Grouping(const Grouping&) = delete;
+    Grouping& operator=(const Grouping&) = delete;
+
+    // The key's records in filing order; null for a key never seen.
+    const KArray<T*>* find(const K& key) const { return m_lists.Find(key); }
+    const KArray<K>& Keys() const { return m_keys; }
+    void add(const K& key, T* record);
+    void clearAndFree();
+
+private:
+    KMap<K, KArray<T*>> m_lists;
+    KArray<K> m_keys;
+};
+
+// FixedGrid: W x H record pointers by (x, y), all null until filled. Writes
+// outside the grid are skipped (the record freed); a later record for a cell
+// takes it and frees the earlier.
+template <typename T, int32_t W, int32_t H>
+class FixedGrid {
+public:
+    FixedGrid() { m_cells.resizeTo(W * H); }
+    T* at(int32_t x, int32_t y) const { return Inside(x, y) ? m_cells[y * W + x] : nullptr; }
+    bool put(int32_t x, int32_t y, T* record);
+    // Frees every record; the grid keeps its size.
+    void clearAndFree()
+    {
+        m_cells.clearAndFree();
+        m_cells.resizeTo(W * H);
+    }
+
+private:
+    static bool Inside(int32_t x, int32_t y) { return x >= 0 && x < W && y >= 0 && y < H; }
+    RecordList<T> m_cells;
+};
+
 // ---------------------------------------------------------------------------
 
 template <typename T, RecordOwnership ownership>
@@ -297,4 +363,68 @@ void TwoLevelMap<T>::clearAndFree()
             DeleteRecord(inner.value);
     }
     m_map.Clear();
+}
+
+template <typename T, int32_t N>
+void ListsByGuid<T, N>::prepare()
+{
+    for (int32_t key = N; key < m_lists.Count(); ++key) {
+        for (T* record : m_lists[key])
+            DeleteRecord(record);
+    }
+    m_lists.Resize(N);
+}
+
+template <typename T, int32_t N>
+bool ListsByGuid<T, N>::put(int32_t key, T* record)
+{
+    if (key < 0 || key >= m_lists.Count()) {
+        DeleteRecord(record);
+        return false;
+    }
+    m_lists[key].Push(record);
+    return true;
+}
+
+template <typename T, int32_t N>
+void ListsByGuid<T, N>::clearAndFree()
+{
+    for (KArray<T*>& list : m_lists) {
+        for (T* record : list)
+            DeleteRecord(record);
+    }
+    m_lists.Destroy();
+}
+
+template <typename K, typename T>
+void Grouping<K, T>::add(const K& key, T* record)
+{
+    KArray<T*>* list = m_lists.Find(key);
+    if (!list) {
+        m_keys.Push(key);
+        list = &m_lists.FindOrAdd(key);
+    }
+    list->Push(record);
+}
+
+template <typename K, typename T>
+void Grouping<K, T>::clearAndFree()
+{
+    for (auto& node : m_lists) {
+        for (T* record : node.value)
+            DeleteRecord(record);
+    }
+    m_lists.Clear();
+    m_keys.Empty();
+}
+
+template <typename T, int32_t W, int32_t H>
+bool FixedGrid<T, W, H>::put(int32_t x, int32_t y, T* record)
+{
+    if (!Inside(x, y)) {
+        DeleteRecord(record);
+        return false;
+    }
+    m_cells.storeAt(y * W + x, record);
+    return true;
 }

@@ -21,6 +21,9 @@
 //   setLastWins(map, &T::key)     a later row with the key replaces the record
 //   firstWins(map, &T::key)       a later row with the key is dropped
 //   setLastWins(map, &T::key, &T::value)   a plain map of one field's value
+//   intoList(lists, &T::key)      appended to its key's list (ListsByGuid)
+//   appendToList(grouping, &T::key)  appended to its key's list (Grouping)
+//   intoGrid(grid, &T::x, &T::y)  stored in its grid cell (FixedGrid)
 // Options (CsvOptions): separator (',' ; '*' for the quest table), recordUsed
 // (the item table: also writes its reduced copy after the last row),
 // clearFirst (the filing's container is emptied before the rows, as the
@@ -135,6 +138,40 @@ ValueFiling<Key, V, T, K> setLastWins(KeyedMap<Key, V>& map, K T::*key, V T::*va
 {
     return { map, key, value };
 }
+
+template <typename T, int32_t N, typename K>
+struct ListsFiling {
+    ListsByGuid<T, N>& lists;
+    K T::*key;
+    void Clear() { lists.clearAndFree(); }
+    void Begin(int32_t) { lists.prepare(); }
+    bool File(T* record, int32_t) { return lists.put(int32_t(record->*key), record); }
+};
+template <typename T, int32_t N, typename K>
+ListsFiling<T, N, K> intoList(ListsByGuid<T, N>& lists, K T::*key) { return { lists, key }; }
+
+template <typename Key, typename T, typename K>
+struct GroupingFiling {
+    Grouping<Key, T>& grouping;
+    K T::*key;
+    void Clear() { grouping.clearAndFree(); }
+    void Begin(int32_t) { }
+    bool File(T* record, int32_t) { grouping.add(Key(record->*key), record); return true; }
+};
+template <typename Key, typename T, typename K>
+GroupingFiling<Key, T, K> appendToList(Grouping<Key, T>& grouping, K T::*key) { return { grouping, key }; }
+
+template <typename T, int32_t W, int32_t H, typename X, typename Y>
+struct GridFiling {
+    FixedGrid<T, W, H>& grid;
+    X T::*x;
+    Y T::*y;
+    void Clear() { grid.clearAndFree(); }
+    void Begin(int32_t) { }
+    bool File(T* record, int32_t) { return grid.put(int32_t(record->*x), int32_t(record->*y), record); }
+};
+template <typename T, int32_t W, int32_t H, typename X, typename Y>
+GridFiling<T, W, H, X, Y> intoGrid(FixedGrid<T, W, H>& grid, X T::*x, Y T::*y) { return { grid, x, y }; }
 
 // ---------------------------------------------------------------------------
 

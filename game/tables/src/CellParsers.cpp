@@ -3,6 +3,7 @@
 #include "EnumNameTable.h"
 #include "KParse.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -137,6 +138,83 @@ void ParseWordIntPairs(const char* cell, KArray<IntPair>& out)
             return;
         out.Push(IntPair { WordToInt(first), WordToInt(second) });
     }
+}
+
+namespace {
+
+// The first word of each ';' item, converted, up to `limit` of them.
+template <typename Number, typename Convert>
+int32_t FirstWords(const char* cell, Number* out, int32_t limit, Convert convert)
+{
+    int32_t count = 0;
+    ForEachItem(cell, ';', [&](std::string_view item) {
+        if (count < limit)
+            out[count] = convert(NextWord(item));
+        ++count;
+    });
+    return count;
+}
+
+void AppendEnumBytePairs(const char* cell, KArray<EnumBytePair>& out, bool lastWins)
+{
+    ForEachItem(cell, ';', [&](std::string_view item) {
+        EnumBytePair pair { EnumOfWord(NextWord(item)), uint8_t(uint32_t(WordToInt(NextWord(item)))) };
+        if (lastWins) {
+            for (EnumBytePair& held : out) {
+                if (held.value == pair.value) {
+                    held.amount = pair.amount;
+                    return;
+                }
+            }
+        }
+        out.Push(pair);
+    });
+}
+
+} // namespace
+
+void ParseEnumBytePairs(const char* cell, KArray<EnumBytePair>& out) { AppendEnumBytePairs(cell, out, false); }
+void ParseEnumBytePairsLastWins(const char* cell, KArray<EnumBytePair>& out) { AppendEnumBytePairs(cell, out, true); }
+
+void ParseRgbLastWins(const char* cell, KColor& out)
+{
+    ForEachItem(cell, ';', [&](std::string_view item) {
+        float red = float(WordToReal(NextWord(item)));
+        float green = float(WordToReal(NextWord(item)));
+        float blue = float(WordToReal(NextWord(item)));
+        out = KColor { red, green, blue, 1.0f };
+    });
+}
+
+void ParseFourReals(const char* cell, KColor& out)
+{
+    float values[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    int32_t count = 0;
+    ForEachWord(cell, [&](std::string_view word) {
+        if (count < 4)
+            values[count++] = float(WordToReal(word));
+    });
+    out = KColor { values[0], values[1], values[2], values[3] };
+}
+
+void ParseThreeReals(const char* cell, KVector& out)
+{
+    float values[3];
+    if (FirstWords(cell, values, 3, [](std::string_view word) { return float(WordToReal(word)); }) >= 3)
+        out = KVector { values[0], values[1], values[2] };
+}
+
+void ParseMountRotation(const char* cell, KRotator& out)
+{
+    int32_t values[3];
+    if (FirstWords(cell, values, 3, WordToInt) < 3)
+        return;
+    // 65535, not 65536: the rotation tables were made with this factor.
+    const double toUnits = 65535.0 / (2.0 * M_PI);
+    double x = values[0], y = values[1], z = values[2];
+    out.pitch = int32_t(std::atan2(-z, std::sqrt(x * x + y * y)) * toUnits);
+    out.yaw = int32_t(std::atan2(y, x) * toUnits);
+    out.roll = 0;
 }
 
 KString Unquote(const char* text)

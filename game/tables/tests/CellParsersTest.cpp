@@ -150,6 +150,74 @@ TEST(CellParsers, RealsReadInTheCLocale)
     EXPECT_DOUBLE_EQ(TextToReal("  -1.25e2abc"), -125.0);
 }
 
+TEST(CellParsers, EnumBytePairs)
+{
+    int32_t online = FindEnumValue("AE_IsOnline");
+    KArray<EnumBytePair> all;
+    ParseEnumBytePairs("AE_IsOnline 300;Nope 2;AE_IsOnline 5", all);
+    ASSERT_EQ(all.Count(), 3);
+    EXPECT_EQ(all[0].value, online);
+    EXPECT_EQ(all[0].amount, 44);
+    KArray<EnumBytePair> last;
+    ParseEnumBytePairsLastWins("AE_IsOnline 300;Nope 2;AE_IsOnline 5", last);
+    ASSERT_EQ(last.Count(), 2);
+    EXPECT_EQ(last[0].amount, 5);
+    EXPECT_EQ(last[1].value, 0);
+}
+
+TEST(CellParsers, GroupsOfNumbers)
+{
+    KColor color { 9, 9, 9, 9 };
+    ParseRgbLastWins("", color);
+    EXPECT_EQ(color.r, 9.0f);                         // empty cell: unchanged
+    ParseRgbLastWins("1 0 0;0.5 0.25", color);
+    EXPECT_EQ(color.r, 0.5f);
+    EXPECT_EQ(color.g, 0.25f);
+    EXPECT_EQ(color.b, 0.0f);
+    EXPECT_EQ(color.a, 1.0f);
+
+    KColor four { 0, 0, 0, 0 };
+    ParseFourReals("", four);
+    EXPECT_EQ(four.r + four.g + four.b + four.a, 4.0f);
+    ParseFourReals("0.5 0.25", four);
+    EXPECT_EQ(four.r, 0.5f);
+    EXPECT_EQ(four.b, 1.0f);
+
+    KVector vector { 7, 7, 7 };
+    ParseThreeReals("1;2", vector);
+    EXPECT_EQ(vector.x, 7.0f);                        // fewer than three: unchanged
+    ParseThreeReals("1.5 x;-2;3;4", vector);
+    EXPECT_EQ(vector.x, 1.5f);
+    EXPECT_EQ(vector.y, -2.0f);
+    EXPECT_EQ(vector.z, 3.0f);
+}
+
+struct RotationCase {
+    const char* cell;
+    int32_t pitch;
+    int32_t yaw;
+};
+
+TEST(CellParsers, MountRotationFacesTheDirection)
+{
+    const RotationCase cases[] = {
+        { "0;1;0", 0, 16383 },          // a quarter turn: 65535 / 4, truncated
+        { "1;0;-1", 8191, 0 },
+        { "-1;0;0", 0, 32767 },
+        { "0;0;1", -16383, 0 },
+    };
+    for (const RotationCase& c : cases) {
+        KRotator rotation { 5, 5, 5 };
+        ParseMountRotation(c.cell, rotation);
+        EXPECT_EQ(rotation.pitch, c.pitch) << c.cell;
+        EXPECT_EQ(rotation.yaw, c.yaw) << c.cell;
+        EXPECT_EQ(rotation.roll, 0) << c.cell;
+    }
+    KRotator unchanged { 5, 6, 7 };
+    ParseMountRotation("1;2", unchanged);
+    EXPECT_EQ(unchanged.yaw, 6);
+}
+
 struct UnquoteCase {
     const char* text;
     const char* expected;

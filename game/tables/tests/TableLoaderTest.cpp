@@ -175,6 +175,34 @@ TEST_F(LoadCsvTest, FilingsSayWhichRowWins)
     EXPECT_EQ(values.find(70000), 4);
 }
 
+TEST_F(LoadCsvTest, ListFilingsKeepEveryRowOfAKey)
+{
+    std::string path = Csv("lists", { "key,value", "3,1", "1,2", "3,3", "25,4", "-1,5" });
+    ListsByGuid<PairInfo, 25> lists;
+    Grouping<int32_t, PairInfo> groups;
+    FixedGrid<PairInfo, 4, 3> grid;
+    EXPECT_EQ(LoadCsv(path.c_str(), kPairColumns, intoList(lists, &PairInfo::key)), 3);
+    LoadCsv(path.c_str(), kPairColumns, appendToList(groups, &PairInfo::key));
+    EXPECT_EQ(LoadCsv(path.c_str(), kPairColumns, intoGrid(grid, &PairInfo::key, &PairInfo::value)), 2);
+
+    ASSERT_NE(lists.at(3), nullptr);
+    EXPECT_EQ(lists.at(3)->Count(), 2);
+    EXPECT_EQ((*lists.at(3))[1]->value, 3);
+    EXPECT_EQ(lists.at(25), nullptr);
+    EXPECT_EQ(lists.at(0)->Count(), 0);
+
+    EXPECT_EQ(groups.Keys().Count(), 4);
+    EXPECT_EQ(groups.Keys()[0], 3);
+    EXPECT_EQ(groups.Keys()[1], 1);
+    EXPECT_EQ(groups.find(3)->Count(), 2);
+    EXPECT_EQ(groups.find(7), nullptr);
+
+    EXPECT_EQ(grid.at(3, 1)->value, 1);    // (3, 3) and (25, 4) fall outside
+    EXPECT_EQ(grid.at(1, 2)->value, 2);
+    EXPECT_EQ(grid.at(3, 3), nullptr);
+    EXPECT_EQ(grid.at(-1, 0), nullptr);
+}
+
 TEST_F(LoadCsvTest, OptionsClearFilterDeriveAndSeparator)
 {
     RecordList<PairInfo> list;
