@@ -66,6 +66,17 @@ public:
     // is not a cls (null cls: any object).
     KObject* GetObject(int32_t row, const char* column, KClass* cls);
 
+    /// \name Cells by column number, for loaders that look each column up once
+    // The column's number, recorded as a getter records it; -1 when absent.
+    int32_t ColumnNumber(const char* column) { return FindColumn(column); }
+    // As the getters above; column -1 or a row out of range gives the empty value.
+    const char* GetTextAt(int32_t row, int32_t column) const;
+    int32_t GetIntAt(int32_t row, int32_t column) const;
+    double GetFloatAt(int32_t row, int32_t column) const;
+    bool GetBoolAt(int32_t row, int32_t column) const;
+    KName GetNameAt(int32_t row, int32_t column) const;
+    KObject* GetObjectAt(int32_t row, int32_t column, KClass* cls) const;
+
     /// \name The reduced copy (tables that set recordUsed)
     // Writes "<path>temp.csv" with only the recorded columns, in header order,
     // separated by "," with every line ending ",\r\n", and its enciphered form
@@ -87,8 +98,6 @@ private:
     bool Parse(char separator);
     // The cell's column number, recorded when found; -1 when absent.
     int32_t FindColumn(const char* column);
-    // The cell, or null when the row or column is out of range.
-    const char* Cell(int32_t row, const char* column);
     // A cell by position, both in range.
     const char* CellText(int32_t row, int32_t column) const
     {

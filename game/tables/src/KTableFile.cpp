@@ -5,11 +5,11 @@
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KParse.h"
+#include "CellParsers.h"
 #include "KTableFileImage.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <strings.h>
 
 namespace {
@@ -67,14 +67,6 @@ void CutFields(const LineSpan& line, char separator, int32_t limit, Take take)
         take(cursor);
         cursor = fieldEnd + 1;
     }
-}
-
-// atof does not follow the program's locale here: the tables are written
-// with a point, whatever the player's system uses.
-double TextToDouble(const char* text)
-{
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return strtod_l(text, nullptr, cLocale);
 }
 
 } // namespace
@@ -171,52 +163,49 @@ int32_t KTableFile::FindColumn(const char* column)
     return *index;
 }
 
-const char* KTableFile::Cell(int32_t row, const char* column)
-{
-    int32_t index = FindColumn(column);
-    if (index < 0 || row < 0 || row >= rowCount)
-        return nullptr;
-    return CellText(row, index);
-}
-
 KString KTableFile::GetString(int32_t row, const char* column)
 {
     return KString(GetText(row, column));
 }
 
-const char* KTableFile::GetText(int32_t row, const char* column)
-{
-    const char* cell = Cell(row, column);
-    return cell ? cell : kEmptyCell;
-}
-
-int32_t KTableFile::GetInt(int32_t row, const char* column)
-{
-    return TextToInt(GetText(row, column));
-}
-
-double KTableFile::GetFloat(int32_t row, const char* column)
-{
-    return TextToDouble(GetText(row, column));
-}
-
-bool KTableFile::GetBool(int32_t row, const char* column)
-{
-    return strcasecmp(GetText(row, column), "true") == 0;
-}
-
-KName KTableFile::GetName(int32_t row, const char* column)
-{
-    KString cell = GetString(row, column);
-    return cell.IsEmpty() ? KName() : KName::FromText(cell.Text());
-}
+const char* KTableFile::GetText(int32_t row, const char* column) { return GetTextAt(row, FindColumn(column)); }
+int32_t KTableFile::GetInt(int32_t row, const char* column) { return GetIntAt(row, FindColumn(column)); }
+double KTableFile::GetFloat(int32_t row, const char* column) { return GetFloatAt(row, FindColumn(column)); }
+bool KTableFile::GetBool(int32_t row, const char* column) { return GetBoolAt(row, FindColumn(column)); }
+KName KTableFile::GetName(int32_t row, const char* column) { return GetNameAt(row, FindColumn(column)); }
 
 KObject* KTableFile::GetObject(int32_t row, const char* column, KClass* cls)
 {
-    KString cell = GetString(row, column);
-    if (cell.IsEmpty())
+    return GetObjectAt(row, FindColumn(column), cls);
+}
+
+const char* KTableFile::GetTextAt(int32_t row, int32_t column) const
+{
+    if (column < 0 || column >= ColumnCount() || row < 0 || row >= rowCount)
+        return kEmptyCell;
+    return CellText(row, column);
+}
+
+int32_t KTableFile::GetIntAt(int32_t row, int32_t column) const { return TextToInt(GetTextAt(row, column)); }
+double KTableFile::GetFloatAt(int32_t row, int32_t column) const { return TextToReal(GetTextAt(row, column)); }
+
+bool KTableFile::GetBoolAt(int32_t row, int32_t column) const
+{
+    return strcasecmp(GetTextAt(row, column), "true") == 0;
+}
+
+KName KTableFile::GetNameAt(int32_t row, int32_t column) const
+{
+    const char* cell = GetTextAt(row, column);
+    return *cell ? KName::FromText(cell) : KName();
+}
+
+KObject* KTableFile::GetObjectAt(int32_t row, int32_t column, KClass* cls) const
+{
+    const char* cell = GetTextAt(row, column);
+    if (!*cell)
         return nullptr;
-    KObject* object = FindObjectByPath(cell.Text());
+    KObject* object = FindObjectByPath(cell);
     if (!object || !object->IsA(cls ? cls : &KObject::StaticClass()))
         return nullptr;
     return object;

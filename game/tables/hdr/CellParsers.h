@@ -1,0 +1,117 @@
+#pragma once
+// Cell-list parsers: pure functions that turn one table cell into a list or
+// a small group of values. A column uses one through `list(parser)`
+// (TableColumns.h); each parser's signature is (cell, out).
+//
+// Two cutting rules serve every list:
+// - items at a character (';' unless a table names another): a separator
+//   right at the start or two in a row give an empty item, a separator at
+//   the end adds none, and an empty cell has no items ('a;;b' has 3 items,
+//   'a;b;' has 2);
+// - words: spaces, tabs and CR LF pairs separate, runs of them count as one.
+// Within an item, values are read from its words in turn. Numbers read as
+// atoi / atof do in the "C" locale; a missing or non-numeric word gives 0.
+// An enumeration name is looked up in EnumNameTable, 0 when unregistered.
+// Texts stay raw 8-bit bytes.
+//
+// Adding a parser: write it here as a function of (const char* cell, Out&),
+// using ForEachItem / ForEachWord, and add its cases to the parser test's
+// table.
+
+#include "KArray.h"
+#include "KString.h"
+#include "KVector.h"
+#include "PropEffect.h"
+
+#include <cstdint>
+#include <string_view>
+
+/// \name Cutting
+// Calls take(item) for each item of the cell cut at separator.
+template <typename Take>
+void ForEachItem(const char* cell, char separator, Take take);
+// Calls take(word) for each blank- or CR LF-separated word.
+template <typename Take>
+void ForEachWord(std::string_view text, Take take);
+// The next word of text, which moves past it; empty when none is left.
+std::string_view NextWord(std::string_view& text);
+
+/// \name Numbers
+// atoi of a word (blanks and sign allowed, digits up to the first other
+// byte, clamped to 32 bits); 0 for an empty or non-numeric word.
+int32_t WordToInt(std::string_view word);
+// atof of a word in the "C" locale; 0.0 for an empty or non-numeric word.
+double WordToReal(std::string_view word);
+// atof of a C text in the "C" locale.
+double TextToReal(const char* text);
+
+/// \name Lists
+// Ints, one per ';' item (its first word); the low bits for narrower types.
+void ParseIntItems(const char* cell, KArray<int32_t>& out);
+void ParseIntItems16(const char* cell, KArray<uint16_t>& out);
+void ParseIntItems8(const char* cell, KArray<uint8_t>& out);
+// Ints, one per word.
+void ParseIntWords(const char* cell, KArray<int32_t>& out);
+// Texts, one per ';' item, whole.
+void ParseTextItems(const char* cell, KArray<KString>& out);
+// Enumeration values, one per ';' item (its first word) or one per word.
+void ParseEnumItems(const char* cell, KArray<int32_t>& out);
+void ParseEnumWords(const char* cell, KArray<int32_t>& out);
+// "Name amount" per ';' item: the property from EnumNameTable (0 for an
+// unregistered or missing name), the amount as a 32-bit real (0 when
+// missing). Every item, the empty one too, appends one effect.
+void ParsePropEffects(const char* cell, KArray<PropEffect>& out);
+void ParseLevelPropEffects(const char* cell, KArray<LevelPropEffect>& out);
+// Two ints per ';' item (missing words give 0).
+void ParseIntPairs(const char* cell, KArray<IntPair>& out);
+// Ints by words taken two at a time; an odd last word is dropped.
+void ParseWordIntPairs(const char* cell, KArray<IntPair>& out);
+
+// (enum, low byte) per ';' item: an enumeration name and a number kept in
+// 8 bits. The last-wins form keeps one pair per enum value, a later item
+// overwriting the earlier one's number in place.
+void ParseEnumBytePairs(const char* cell, KArray<EnumBytePair>& out);
+void ParseEnumBytePairsLastWins(const char* cell, KArray<EnumBytePair>& out);
+
+/// \name Groups of numbers
+// Three numbers per ';' item as red, green, blue, alpha 1; the last item
+// wins; an empty cell leaves the colour as it was.
+void ParseRgbLastWins(const char* cell, KColor& out);
+// Four words as reals in cell order; each missing one is 1.0.
+void ParseFourReals(const char* cell, KColor& out);
+// The first word of each ';' item as a real; set only when there are at
+// least three, to the first three.
+void ParseThreeReals(const char* cell, KVector& out);
+// The first word of each ';' item as an int; with at least three (x, y, z)
+// the rotation facing that direction: pitch atan2(-z, sqrt(x*x + y*y)) and
+// yaw atan2(y, x), each times 65535 / (2 pi) truncated, roll 0. Fewer than
+// three leave it as it was.
+void ParseMountRotation(const char* cell, KRotator& out);
+
+/// \name Texts
+// Undoes a spreadsheet's quoting: unchanged unless at least 2 bytes long and
+// holding '""'; then the first and last byte go and, while '""' remains, the
+// first quote of the first such pair is removed ('"a""b"' gives 'a"b').
+KString Unquote(const char* text);
+
+// ---------------------------------------------------------------------------
+
+template <typename Take>
+void ForEachItem(const char* cell, char separator, Take take)
+{
+    const char* cursor = cell;
+    while (*cursor) {
+        const char* end = cursor;
+        while (*end && *end != separator)
+            ++end;
+        take(std::string_view(cursor, size_t(end - cursor)));
+        cursor = *end ? end + 1 : end;
+    }
+}
+
+template <typename Take>
+void ForEachWord(std::string_view text, Take take)
+{
+    for (std::string_view word = NextWord(text); !word.empty(); word = NextWord(text))
+        take(word);
+}

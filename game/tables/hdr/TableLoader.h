@@ -1,0 +1,208 @@
+#pragma once
+// LoadCsv: the one row loop of the CSV tables. A table is its column list
+// (TableColumns.h), a filing that says where each record goes, and a few
+// options; its loader is one line:
+//
+//     RecordList<WishInfo> wishTable;
+//     void LoadWishTable(const char* path) { LoadCsv(path, kWishColumns, append(wishTable)); }
+//
+// For each row in file order LoadCsv makes a record (NewRecord: zeroed, texts
+// and lists empty), reads the columns in list order, drops it when the row
+// filter refuses it, fills the derived fields and hands it to the filing. A
+// row always yields a record unless a filter or the filing refuses it: bad or
+// missing cells read as the getters' empty values. A missing file, or one that
+// fails to load, gives no rows and reports nothing.
+//
+// Filings, each one visible word of the table's rule:
+//   append(list)                  appended in file order
+//   atRow(list)                   list sized to the row count, row r at index r
+//   intoSlot(slots, &T::key)      slots made full size, record at its key; a
+//                                 key outside the slots skips the row
+//   setLastWins(map, &T::key)     a later row with the key replaces the record
+//   firstWins(map, &T::key)       a later row with the key is dropped
+//   setLastWins(map, &T::key, &T::value)   a plain map of one field's value
+//   intoList(lists, &T::key)      appended to its key's list (ListsByGuid)
+//   appendToList(grouping, &T::key)  appended to its key's list (Grouping)
+//   intoGrid(grid, &T::x, &T::y)  stored in its grid cell (FixedGrid)
+// Options (CsvOptions): separator (',' ; '*' for the quest table), recordUsed
+// (the item table: also writes its reduced copy after the last row),
+// clearFirst (the filing's container is emptied before the rows, as the
+// table says), rowFilter (keep a row only when it answers true) and derive
+// (computed fields).
+//
+// Quirks of one table stay in that table's file as named code; a new filing
+// is a struct with Clear(), Begin(rowCount) and File(record, row).
+//
+// Main thread only.
+
+#include "KTableFile.h"
+#include "RecordContainers.h"
+#include "TableColumns.h"
+
+#include <cstdint>
+#include <type_traits>
+
+// What a table states besides its columns and filing.
+template <typename T>
+struct CsvOptions {
+    char separator { ',' };
+    bool recordUsed { false };
+    bool clearFirst { false };
+    bool (*rowFilter)(const T& record) { nullptr };
+    void (*derive)(T& record) { nullptr };
+};
+
+// Loads the table at path (without extension) into the filing; returns the
+// number of records filed.
+template <typename T, typename... Columns, typename Filing>
+int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Filing filing,
+                const std::type_identity_t<CsvOptions<T>>& options = {});
+
+/// \name Filings
+template <typename T, RecordOwnership ownership>
+struct AppendFiling {
+    RecordList<T, ownership>& list;
+    void Clear() { list.clearAndFree(); }
+    void Begin(int32_t rowCount) { list.reserveMore(rowCount); }
+    bool File(T* record, int32_t) { list.append(record); return true; }
+};
+template <typename T, RecordOwnership ownership>
+AppendFiling<T, ownership> append(RecordList<T, ownership>& list) { return { list }; }
+
+template <typename T, RecordOwnership ownership>
+struct AtRowFiling {
+    RecordList<T, ownership>& list;
+    void Clear() { list.clearAndFree(); }
+    void Begin(int32_t rowCount) { list.resizeTo(rowCount); }
+    bool File(T* record, int32_t row) { list.storeAt(row, record); return true; }
+};
+template <typename T, RecordOwnership ownership>
+AtRowFiling<T, ownership> atRow(RecordList<T, ownership>& list) { return { list }; }
+
+template <typename T, int32_t N, typename K>
+struct SlotFiling {
+    GuidSlots<T, N>& slots;
+    K T::*key;
+    void Clear() { slots.clearAndFree(); }
+    void Begin(int32_t) { slots.prepare(); }
+    bool File(T* record, int32_t) { return slots.put(int32_t(record->*key), record); }
+};
+template <typename T, int32_t N, typename K>
+SlotFiling<T, N, K> intoSlot(GuidSlots<T, N>& slots, K T::*key) { return { slots, key }; }
+
+template <typename Key, typename T, RecordOwnership ownership, typename K>
+struct KeyedFiling {
+    KeyedMap<Key, T*, ownership>& map;
+    K T::*key;
+    bool lastWins;
+    void Clear() { map.clearAndFree(); }
+    void Begin(int32_t) { }
+    bool File(T* record, int32_t)
+    {
+        if (lastWins) {
+            map.setLastWins(Key(record->*key), record);
+            return true;
+        }
+        return map.addFirstWins(Key(record->*key), record);
+    }
+};
+template <typename Key, typename T, RecordOwnership ownership, typename K>
+KeyedFiling<Key, T, ownership, K> setLastWins(KeyedMap<Key, T*, ownership>& map, K T::*key)
+{
+    return { map, key, true };
+}
+template <typename Key, typename T, RecordOwnership ownership, typename K>
+KeyedFiling<Key, T, ownership, K> firstWins(KeyedMap<Key, T*, ownership>& map, K T::*key)
+{
+    return { map, key, false };
+}
+
+// A map of plain values: the record only carries the row's key and value.
+template <typename Key, typename V, typename T, typename K>
+struct ValueFiling {
+    KeyedMap<Key, V>& map;
+    K T::*key;
+    V T::*value;
+    void Clear() { map.clearAndFree(); }
+    void Begin(int32_t) { }
+    bool File(T* record, int32_t)
+    {
+        map.setLastWins(Key(record->*key), record->*value);
+        DeleteRecord(record);
+        return true;
+    }
+};
+template <typename Key, typename V, typename T, typename K>
+    requires(!std::is_pointer_v<V>)
+ValueFiling<Key, V, T, K> setLastWins(KeyedMap<Key, V>& map, K T::*key, V T::*value)
+{
+    return { map, key, value };
+}
+
+template <typename T, int32_t N, typename K>
+struct ListsFiling {
+    ListsByGuid<T, N>& lists;
+    K T::*key;
+    void Clear() { lists.clearAndFree(); }
+    void Begin(int32_t) { lists.prepare(); }
+    bool File(T* record, int32_t) { return lists.put(int32_t(record->*key), record); }
+};
+template <typename T, int32_t N, typename K>
+ListsFiling<T, N, K> intoList(ListsByGuid<T, N>& lists, K T::*key) { return { lists, key }; }
+
+template <typename Key, typename T, typename K>
+struct GroupingFiling {
+    Grouping<Key, T>& grouping;
+    K T::*key;
+    void Clear() { grouping.clearAndFree(); }
+    void Begin(int32_t) { }
+    bool File(T* record, int32_t) { grouping.add(Key(record->*key), record); return true; }
+};
+template <typename Key, typename T, typename K>
+GroupingFiling<Key, T, K> appendToList(Grouping<Key, T>& grouping, K T::*key) { return { grouping, key }; }
+
+template <typename T, int32_t W, int32_t H, typename X, typename Y>
+struct GridFiling {
+    FixedGrid<T, W, H>& grid;
+    X T::*x;
+    Y T::*y;
+    void Clear() { grid.clearAndFree(); }
+    void Begin(int32_t) { }
+    bool File(T* record, int32_t) { return grid.put(int32_t(record->*x), int32_t(record->*y), record); }
+};
+template <typename T, int32_t W, int32_t H, typename X, typename Y>
+GridFiling<T, W, H, X, Y> intoGrid(FixedGrid<T, W, H>& grid, X T::*x, Y T::*y) { return { grid, x, y }; }
+
+// ---------------------------------------------------------------------------
+
+template <typename T, typename... Columns, typename Filing>
+int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Filing filing,
+                const std::type_identity_t<CsvOptions<T>>& options)
+{
+    KTableFile table(path, options.separator, options.recordUsed);
+    if (options.clearFirst)
+        filing.Clear();
+    int32_t rowCount = table.RowCount();
+    filing.Begin(rowCount);
+    // Looked up only when there are rows, so a table without rows records
+    // no column, as per-cell getters would not.
+    typename TableColumns<T, Columns...>::Numbers numbers {};
+    if (rowCount > 0)
+        columns.Resolve(table, numbers);
+    int32_t filed = 0;
+    for (int32_t row = 0; row < rowCount; ++row) {
+        T* record = NewRecord<T>();
+        columns.ReadRow(table, row, numbers, *record);
+        if (options.rowFilter && !options.rowFilter(*record)) {
+            DeleteRecord(record);
+            continue;
+        }
+        if (options.derive)
+            options.derive(*record);
+        if (filing.File(record, row))
+            ++filed;
+    }
+    if (options.recordUsed)
+        (void)table.SaveUsedColumns(path);
+    return filed;
+}

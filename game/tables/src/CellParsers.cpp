@@ -1,0 +1,229 @@
+#include "CellParsers.h"
+
+#include "EnumNameTable.h"
+#include "KParse.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A word as a C text for the C library's conversions; words are cut at the
+// scratch buffer's size, as the token reader cuts them.
+struct WordText {
+    explicit WordText(std::string_view word)
+    {
+        size_t length = word.size() < sizeof(text) - 1 ? word.size() : sizeof(text) - 1;
+        memcpy(text, word.data(), length);
+        text[length] = '\0';
+    }
+    char text[kMaxTokenLength + 1];
+};
+
+int32_t EnumOfWord(std::string_view word)
+{
+    if (word.empty())
+        return 0;
+    return FindEnumValue(WordText(word).text);
+}
+
+template <typename Int>
+void AppendIntItems(const char* cell, KArray<Int>& out)
+{
+    ForEachItem(cell, ';', [&](std::string_view item) {
+        std::string_view rest = item;
+        out.Push(Int(uint32_t(WordToInt(NextWord(rest)))));
+    });
+}
+
+template <typename Effect>
+void AppendPropEffects(const char* cell, KArray<Effect>& out)
+{
+    ForEachItem(cell, ';', [&](std::string_view item) {
+        std::string_view name = NextWord(item);
+        Effect effect;
+        effect.property = decltype(effect.property)(uint32_t(EnumOfWord(name)));
+        effect.amount = float(WordToReal(NextWord(item)));
+        out.Push(effect);
+    });
+}
+
+} // namespace
+
+std::string_view NextWord(std::string_view& text)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        if (IsBlank(text[at]))
+            ++at;
+        else if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            at += 2;
+        else
+            break;
+    }
+    size_t end = at;
+    while (end < text.size() && !IsBlank(text[end])
+           && !(text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n'))
+        ++end;
+    std::string_view word = text.substr(at, end - at);
+    text.remove_prefix(end);
+    return word;
+}
+
+int32_t WordToInt(std::string_view word)
+{
+    return word.empty() ? 0 : TextToInt(WordText(word).text);
+}
+
+double WordToReal(std::string_view word)
+{
+    return word.empty() ? 0.0 : TextToReal(WordText(word).text);
+}
+
+double TextToReal(const char* text)
+{
+    // Tables are written with a decimal point, whatever the player's locale.
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return strtod_l(text, nullptr, cLocale);
+}
+
+void ParseIntItems(const char* cell, KArray<int32_t>& out) { AppendIntItems(cell, out); }
+void ParseIntItems16(const char* cell, KArray<uint16_t>& out) { AppendIntItems(cell, out); }
+void ParseIntItems8(const char* cell, KArray<uint8_t>& out) { AppendIntItems(cell, out); }
+
+void ParseIntWords(const char* cell, KArray<int32_t>& out)
+{
+    ForEachWord(cell, [&](std::string_view word) { out.Push(WordToInt(word)); });
+}
+
+void ParseTextItems(const char* cell, KArray<KString>& out)
+{
+    ForEachItem(cell, ';', [&](std::string_view item) { out.Push(KString(item.data(), int32_t(item.size()))); });
+}
+
+void ParseEnumItems(const char* cell, KArray<int32_t>& out)
+{
+    ForEachItem(cell, ';', [&](std::string_view item) { out.Push(EnumOfWord(NextWord(item))); });
+}
+
+void ParseEnumWords(const char* cell, KArray<int32_t>& out)
+{
+    ForEachWord(cell, [&](std::string_view word) { out.Push(EnumOfWord(word)); });
+}
+
+void ParsePropEffects(const char* cell, KArray<PropEffect>& out) { AppendPropEffects(cell, out); }
+void ParseLevelPropEffects(const char* cell, KArray<LevelPropEffect>& out) { AppendPropEffects(cell, out); }
+
+void ParseIntPairs(const char* cell, KArray<IntPair>& out)
+{
+    ForEachItem(cell, ';', [&](std::string_view item) {
+        IntPair pair;
+        pair.first = WordToInt(NextWord(item));
+        pair.second = WordToInt(NextWord(item));
+        out.Push(pair);
+    });
+}
+
+void ParseWordIntPairs(const char* cell, KArray<IntPair>& out)
+{
+    std::string_view text(cell);
+    while (true) {
+        std::string_view first = NextWord(text);
+        std::string_view second = NextWord(text);
+        if (second.empty())
+            return;
+        out.Push(IntPair { WordToInt(first), WordToInt(second) });
+    }
+}
+
+namespace {
+
+// The first word of each ';' item, converted, up to `limit` of them.
+template <typename Number, typename Convert>
+int32_t FirstWords(const char* cell, Number* out, int32_t limit, Convert convert)
+{
+    int32_t count = 0;
+    ForEachItem(cell, ';', [&](std::string_view item) {
+        if (count < limit)
+            out[count] = convert(NextWord(item));
+        ++count;
+    });
+    return count;
+}
+
+void AppendEnumBytePairs(const char* cell, KArray<EnumBytePair>& out, bool lastWins)
+{
+    ForEachItem(cell, ';', [&](std::string_view item) {
+        EnumBytePair pair { EnumOfWord(NextWord(item)), uint8_t(uint32_t(WordToInt(NextWord(item)))) };
+        if (lastWins) {
+            for (EnumBytePair& held : out) {
+                if (held.value == pair.value) {
+                    held.amount = pair.amount;
+                    return;
+                }
+            }
+        }
+        out.Push(pair);
+    });
+}
+
+} // namespace
+
+void ParseEnumBytePairs(const char* cell, KArray<EnumBytePair>& out) { AppendEnumBytePairs(cell, out, false); }
+void ParseEnumBytePairsLastWins(const char* cell, KArray<EnumBytePair>& out) { AppendEnumBytePairs(cell, out, true); }
+
+void ParseRgbLastWins(const char* cell, KColor& out)
+{
+    ForEachItem(cell, ';', [&](std::string_view item) {
+        float red = float(WordToReal(NextWord(item)));
+        float green = float(WordToReal(NextWord(item)));
+        float blue = float(WordToReal(NextWord(item)));
+        out = KColor { red, green, blue, 1.0f };
+    });
+}
+
+void ParseFourReals(const char* cell, KColor& out)
+{
+    float values[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    int32_t count = 0;
+    ForEachWord(cell, [&](std::string_view word) {
+        if (count < 4)
+            values[count++] = float(WordToReal(word));
+    });
+    out = KColor { values[0], values[1], values[2], values[3] };
+}
+
+void ParseThreeReals(const char* cell, KVector& out)
+{
+    float values[3];
+    if (FirstWords(cell, values, 3, [](std::string_view word) { return float(WordToReal(word)); }) >= 3)
+        out = KVector { values[0], values[1], values[2] };
+}
+
+void ParseMountRotation(const char* cell, KRotator& out)
+{
+    int32_t values[3];
+    if (FirstWords(cell, values, 3, WordToInt) < 3)
+        return;
+    // 65535, not 65536: the rotation tables were made with this factor.
+    const double toUnits = 65535.0 / (2.0 * M_PI);
+    double x = values[0], y = values[1], z = values[2];
+    out.pitch = int32_t(std::atan2(-z, std::sqrt(x * x + y * y)) * toUnits);
+    out.yaw = int32_t(std::atan2(y, x) * toUnits);
+    out.roll = 0;
+}
+
+KString Unquote(const char* text)
+{
+    KString result(text);
+    if (result.Length() < 2 || result.Find("\"\"") < 0)
+        return result;
+    result = result.Mid(1, result.Length() - 2);
+    for (int32_t pair = result.Find("\"\""); pair >= 0; pair = result.Find("\"\""))
+        result.Erase(pair, 1);
+    return result;
+}

@@ -1,0 +1,58 @@
+#include "TableXml.h"
+
+#include "KFileHelpers.h"
+#include "KParse.h"
+
+int32_t ForEachChild(const TiXmlElement& parent, const char* childName, XmlSiblings siblings,
+                     const std::function<bool(const TiXmlElement&)>& take)
+{
+    int32_t accepted = 0;
+    const char* followName = siblings == XmlSiblings::SameName ? childName : nullptr;
+    for (const TiXmlElement* element = parent.FirstChildElement(childName); element;
+         element = followName ? element->NextSiblingElement(followName) : element->NextSiblingElement()) {
+        if (!take(*element))
+            break;
+        ++accepted;
+    }
+    return accepted;
+}
+
+int32_t LoadXml(const char* path, const char* rootName, const char* childName, XmlSiblings siblings,
+                const std::function<bool(const TiXmlElement&)>& take)
+{
+    // Read through the files layer, so names match without regard to case.
+    KArray<uint8_t> bytes;
+    if (!path || !LoadFileBytes(path, bytes, true))
+        return 0;
+    bytes.Push(0);
+    TiXmlDocument document;
+    document.Parse(reinterpret_cast<const char*>(bytes.Data()), nullptr, TIXML_ENCODING_LEGACY);
+    if (document.Error())
+        return 0;
+    const TiXmlElement* root = document.RootElement();
+    if (!root || (rootName && root->ValueStr() != rootName))
+        return 0;
+    return ForEachChild(*root, childName, siblings, take);
+}
+
+std::optional<int32_t> AttrInt(const TiXmlElement& element, const char* name)
+{
+    const char* text = element.Attribute(name);
+    if (!text)
+        return std::nullopt;
+    return TextToInt(text);
+}
+
+std::optional<KString> AttrText(const TiXmlElement& element, const char* name)
+{
+    const char* text = element.Attribute(name);
+    if (!text)
+        return std::nullopt;
+    return KString(text);
+}
+
+KString ElementText(const TiXmlElement& element)
+{
+    const char* text = element.GetText();
+    return KString(text ? text : "");
+}

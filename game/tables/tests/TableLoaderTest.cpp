@@ -1,0 +1,234 @@
+#include "TableLoader.h"
+
+#include "KEnumNames.h"
+#include "KObjectManager.h"
+#include "TableTestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+class LoaderTestIcon : public KObject {
+    K_CLASS(LoaderTestIcon, KObject)
+};
+namespace {
+void DeclareNothing(KStruct&) { }
+} // namespace
+K_IMPLEMENT_CLASS(LoaderTestIcon, "Base", DeclareNothing)
+
+namespace {
+
+const char* const kPoseNames[] = { "Stand", "Sit", "Fly" };
+constexpr KEnumNames kPoses(kPoseNames);
+
+// One member of each reading.
+struct SampleInfo {
+    int32_t id { 0 };
+    float rate { 0 };
+    bool shown { false };
+    KString name;
+    KName tag;
+    uint8_t small { 0 };
+    int16_t half { 0 };
+    int32_t kind { 0 };
+    LoaderTestIcon* icon { nullptr };
+    KString desc;
+    float whole { 0 };
+    int32_t cut { 0 };
+    int32_t pose { 0 };
+    KArray<int32_t> ids;
+    int32_t twice { 0 };
+    int32_t lvl[3] {};
+    int32_t doubled { 0 };
+};
+
+void ReadTwice(const TableCell& cell, int32_t& out)
+{
+    out = 2 * cell.Int();
+}
+
+constexpr auto kSampleColumns = columns<SampleInfo>(
+    col("id", &SampleInfo::id),
+    col("rate", &SampleInfo::rate),
+    col("shown", &SampleInfo::shown),
+    col("name", &SampleInfo::name),
+    col("tag", &SampleInfo::tag),
+    col("small", &SampleInfo::small),
+    col("half", &SampleInfo::half),
+    col("kind", &SampleInfo::kind, enum_),
+    col("icon", &SampleInfo::icon, object<LoaderTestIcon>),
+    col("desc", &SampleInfo::desc, unquoted),
+    col("whole", &SampleInfo::whole, intAsReal),
+    col("cut", &SampleInfo::cut, realTrunc),
+    col("pose", &SampleInfo::pose, indexIn(kPoses)),
+    col("ids", &SampleInfo::ids, list(ParseIntItems)),
+    col("twice", &SampleInfo::twice, custom(ReadTwice)),
+    numbered("lvl%d", 1, &SampleInfo::lvl));
+
+const std::string kSampleHeader =
+    "id,rate,shown,name,tag,small,half,kind,icon,desc,whole,cut,pose,ids,twice,lvl1,lvl2,lvl3";
+
+// Keys and values for the filing tests.
+struct PairInfo {
+    int32_t key { 0 };
+    int32_t value { 0 };
+};
+constexpr auto kPairColumns = columns<PairInfo>(col("key", &PairInfo::key), col("value", &PairInfo::value));
+
+class LoadCsvTest : public TableTest {};
+
+TEST_F(LoadCsvTest, EachMemberIsReadAsItsTypeOrTagSays)
+{
+    LoaderTestIcon::StaticClass();
+    FinishClassRegistry();
+    KObject* icon = CreateObject(&LoaderTestIcon::StaticClass(), "LoaderIcon", nullptr, nullptr);
+    ASSERT_NE(icon, nullptr);
+    std::string path = Csv("sample", {
+        kSampleHeader,
+        "7,2.5,TRUE,\xC4\xE3\xBA\xC3,Sword,300,-1,AE_IsOnline,none.LoaderIcon,\"say \"\"hi\"\"\",12.9,-3.9,Fly,1;;3,21,4,5,6",
+        "x,,1,,,,,Nope,none.Missing,,,,Run",
+    });
+    RecordList<SampleInfo> list;
+    EXPECT_EQ(LoadCsv(path.c_str(), kSampleColumns, append(list)), 2);
+    ASSERT_EQ(list.Count(), 2);
+
+    const SampleInfo& a = *list[0];
+    EXPECT_EQ(a.id, 7);
+    EXPECT_EQ(a.rate, 2.5f);
+    EXPECT_TRUE(a.shown);
+    EXPECT_STREQ(a.name.Text(), "\xC4\xE3\xBA\xC3");
+    EXPECT_STREQ(a.tag.Text(), "Sword");
+    EXPECT_EQ(a.small, 44);
+    EXPECT_EQ(a.half, -1);
+    EXPECT_EQ(a.kind, FindEnumValue("AE_IsOnline"));
+    EXPECT_EQ(a.icon, icon);
+    EXPECT_STREQ(a.desc.Text(), "say \"hi\"");
+    EXPECT_EQ(a.whole, 12.0f);
+    EXPECT_EQ(a.cut, -3);
+    EXPECT_EQ(a.pose, 2);
+    EXPECT_EQ(a.ids.Count(), 3);
+    EXPECT_EQ(a.ids[1], 0);
+    EXPECT_EQ(a.twice, 42);
+    EXPECT_EQ(a.lvl[0], 4);
+    EXPECT_EQ(a.lvl[2], 6);
+
+    // Empty and malformed cells read as the empty values; the row still counts.
+    const SampleInfo& b = *list[1];
+    EXPECT_EQ(b.id, 0);
+    EXPECT_FALSE(b.shown);
+    EXPECT_EQ(b.tag.Index(), 0);
+    EXPECT_EQ(b.kind, 0);
+    EXPECT_EQ(b.icon, nullptr);
+    EXPECT_EQ(b.pose, -1);
+    EXPECT_EQ(b.ids.Count(), 0);
+    EXPECT_EQ(b.lvl[1], 0);
+    DeleteObject(icon, ClearReferences::No, RemoveFromPackage::Yes);
+}
+
+TEST_F(LoadCsvTest, ColumnOrderIsReadOrder)
+{
+    struct TwoNames {
+        KName second;
+        KName first;
+    };
+    constexpr auto kColumns = columns<TwoNames>(col("b", &TwoNames::second), col("a", &TwoNames::first));
+    RecordList<TwoNames> list;
+    LoadCsv(Csv("names", { "a,b", "LoaderFirstColumn,LoaderSecondColumn" }).c_str(), kColumns, append(list));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_LT(list[0]->second.Index(), list[0]->first.Index());
+}
+
+TEST_F(LoadCsvTest, MissingFileOrColumnGivesNothingOrEmptyValues)
+{
+    RecordList<PairInfo> list;
+    EXPECT_EQ(LoadCsv(folder.Path("absent").c_str(), kPairColumns, append(list)), 0);
+    EXPECT_EQ(list.Count(), 0);
+    LoadCsv(Csv("nokey", { "value", "5" }).c_str(), kPairColumns, append(list));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0]->key, 0);
+    EXPECT_EQ(list[0]->value, 5);
+}
+
+TEST_F(LoadCsvTest, FilingsSayWhichRowWins)
+{
+    std::string path = Csv("pairs", { "key,value", "3,1", "1,2", "3,3", "70000,4", "-1,5" });
+    IntMap<PairInfo*> last;
+    IntMap<PairInfo*> first;
+    GuidSlots<PairInfo> slots;
+    RecordList<PairInfo> rows;
+    IntMap<int32_t> values;
+    LoadCsv(path.c_str(), kPairColumns, setLastWins(last, &PairInfo::key));
+    LoadCsv(path.c_str(), kPairColumns, firstWins(first, &PairInfo::key));
+    EXPECT_EQ(LoadCsv(path.c_str(), kPairColumns, intoSlot(slots, &PairInfo::key)), 3);
+    LoadCsv(path.c_str(), kPairColumns, atRow(rows));
+    LoadCsv(path.c_str(), kPairColumns, setLastWins(values, &PairInfo::key, &PairInfo::value));
+
+    EXPECT_EQ(last.find(3)->value, 3);
+    EXPECT_EQ(first.find(3)->value, 1);
+    EXPECT_EQ(first.Count(), 4);
+    EXPECT_EQ(slots.at(3)->value, 3);
+    EXPECT_EQ(slots.at(Low16(-1)), nullptr);   // keys outside the slots were skipped
+    EXPECT_EQ(slots.at(Low16(70000)), nullptr);
+    ASSERT_EQ(rows.Count(), 5);
+    EXPECT_EQ(rows[4]->value, 5);
+    EXPECT_EQ(values.find(3), 3);
+    EXPECT_EQ(values.find(70000), 4);
+}
+
+TEST_F(LoadCsvTest, ListFilingsKeepEveryRowOfAKey)
+{
+    std::string path = Csv("lists", { "key,value", "3,1", "1,2", "3,3", "25,4", "-1,5" });
+    ListsByGuid<PairInfo, 25> lists;
+    Grouping<int32_t, PairInfo> groups;
+    FixedGrid<PairInfo, 4, 3> grid;
+    EXPECT_EQ(LoadCsv(path.c_str(), kPairColumns, intoList(lists, &PairInfo::key)), 3);
+    LoadCsv(path.c_str(), kPairColumns, appendToList(groups, &PairInfo::key));
+    EXPECT_EQ(LoadCsv(path.c_str(), kPairColumns, intoGrid(grid, &PairInfo::key, &PairInfo::value)), 2);
+
+    ASSERT_NE(lists.at(3), nullptr);
+    EXPECT_EQ(lists.at(3)->Count(), 2);
+    EXPECT_EQ((*lists.at(3))[1]->value, 3);
+    EXPECT_EQ(lists.at(25), nullptr);
+    EXPECT_EQ(lists.at(0)->Count(), 0);
+
+    EXPECT_EQ(groups.Keys().Count(), 4);
+    EXPECT_EQ(groups.Keys()[0], 3);
+    EXPECT_EQ(groups.Keys()[1], 1);
+    EXPECT_EQ(groups.find(3)->Count(), 2);
+    EXPECT_EQ(groups.find(7), nullptr);
+
+    EXPECT_EQ(grid.at(3, 1)->value, 1);    // (3, 3) and (25, 4) fall outside
+    EXPECT_EQ(grid.at(1, 2)->value, 2);
+    EXPECT_EQ(grid.at(3, 3), nullptr);
+    EXPECT_EQ(grid.at(-1, 0), nullptr);
+}
+
+TEST_F(LoadCsvTest, OptionsClearFilterDeriveAndSeparator)
+{
+    RecordList<PairInfo> list;
+    LoadCsv(Csv("one", { "key,value", "1,1" }).c_str(), kPairColumns, append(list));
+    LoadCsv(Csv("two", { "key,value", "2,2" }).c_str(), kPairColumns, append(list));
+    EXPECT_EQ(list.Count(), 2);   // adds without clearing
+    LoadCsv(Csv("three", { "key,value", "3,3", "4,0" }).c_str(), kPairColumns, append(list),
+            { .clearFirst = true,
+              .rowFilter = [](const PairInfo& p) { return p.value != 0; },
+              .derive = [](PairInfo& p) { p.value *= 10; } });
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0]->value, 30);
+
+    RecordList<PairInfo> starred;
+    LoadCsv(Csv("star", { "key*value", "5*6,7" }).c_str(), kPairColumns, append(starred), { .separator = '*' });
+    ASSERT_EQ(starred.Count(), 1);
+    EXPECT_EQ(starred[0]->value, 6);
+}
+
+TEST_F(LoadCsvTest, RecordUsedWritesTheReducedCopyAfterTheLastRow)
+{
+    std::string path = Csv("items", { "key,unused,value", "1,x,2" });
+    RecordList<PairInfo> list;
+    LoadCsv(path.c_str(), kPairColumns, append(list), { .recordUsed = true });
+    EXPECT_EQ(folder.Read("itemstemp.csv"), "key,value,\r\n1,2,\r\n");
+    EXPECT_TRUE(std::filesystem::exists(folder.Path("items.tbl")));
+}
+
+} // namespace
