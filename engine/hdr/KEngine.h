@@ -1,26 +1,26 @@
 #pragma once
-// The engine object and the systems it runs. Every long-lived part of the
-// engine that starts, stops and ticks once per frame is a KEngineSystem; the
-// one KEngine owns the controller and runs the main loop until a quit.
+// The engine object: the one KEngine owns the client, the controller and the
+// current level, runs the main loop with its frame timing and keeps the game
+// server's clock. Code all over the program reads its time values through
+// TheEngine.
 //
-// NOTE: this is the start-up seam only. Until the object system lands, the
-// controller is made by the factory that the program installs in place of a
-// class looked up from configuration.
+// NOTE: this is the start-up seam only. The controller is still made by the
+// factory that the program installs in place of a class looked up from
+// configuration.
+
+#include "KArray.h"
+#include "KEngineSystem.h"
 
 #include <cstdint>
 
-class KEngineSystem {
-public:
-    virtual ~KEngineSystem() = default;
-
-    virtual bool Init() { return true; }
-    virtual bool Exit() { return true; }
-    virtual void Tick(float dt) { }
-};
-
-class KController : public KEngineSystem { };
+class KClient;
+class KController;
+class KLevel;
+class KMaterial;
+class KTexture;
 
 class KEngine : public KEngineSystem {
+    K_CLASS(KEngine, KEngineSystem)
 public:
     bool Init() override;
     bool Exit() override;
@@ -28,10 +28,35 @@ public:
     void Tick(float ignored) override { MainLoop(); }
     void MainLoop();
 
+    // Properties, in declaration order.
+    KTexture* defWhiteTex { nullptr };
+    KTexture* defWaterTex { nullptr };
+    KTexture* defNormal { nullptr };
+    KMaterial* defMtl { nullptr };
+
+    KClass* clientClass { nullptr };
+    KClass* controllerClass { nullptr };
+    // When set, Init makes neither client nor controller.
+    bool noClient { false };
+    KLevel* level { nullptr };
     KController* controller { nullptr };
+    KClient* client { nullptr };
+    // Seconds of the last frame.
     float frameTime { 0 };
+    int32_t frameRate { 0 };
+    float frameTimeSum { 0 };
+    // The most recent frame times, newest first.
+    KArray<float> frameTimes;
+    // Seconds since Init.
     float time { 0 };
+    double lastFrameTime { 0 };
+    // Passes of the main loop since Init.
     int32_t frameCount { 0 };
+    // The game server's clock, in seconds (Unix time).
+    int32_t serverTimeBase { 0 };
+    bool serverClockRunning { false };
+    uint32_t serverClockStart { 0 };
+    int32_t serverTime { 0 };
 };
 
 // The one engine object; null until LoadEngineClass.

@@ -1,9 +1,28 @@
 #include "KEngine.h"
 
+#include "KController.h"
+#include "KMaterial.h"
+#include "KTexture.h"
+
 #include "KConfig.h"
 #include "KFatal.h"
 #include "KPlatform.h"
 #include "SplashScreen.h"
+
+namespace {
+
+void DeclareEngine(KStruct& type)
+{
+    KMemberList<KEngine>(type)
+        .Add(&KEngine::defWhiteTex, "defWhiteTex")
+        .Add(&KEngine::defWaterTex, "defWaterTex")
+        .Add(&KEngine::defNormal, "defNormal")
+        .Add(&KEngine::defMtl, "defMtl");
+}
+
+} // namespace
+
+K_IMPLEMENT_CLASS(KEngine, "Zenthor", DeclareEngine)
 
 KEngine* TheEngine = nullptr;
 

@@ -1,13 +1,48 @@
 #include "KEngineClasses.h"
 
+#include "KAudioDevice.h"
+#include "KClient.h"
+#include "KConsole.h"
+#include "KController.h"
+#include "KEngine.h"
+#include "KMaterial.h"
+#include "KRenderDevice.h"
 #include "KTexture.h"
 #include "KTextureFactory.h"
+#include "KValueStructs.h"
 
 void RegisterEngineClasses()
 {
+    // Struct types before the classes whose members use them.
+    RegisterValueStructs();
+    KStructTraits<KChar_Image>::Get();
+    KStructTraits<KFont>::Get();
+    KStructTraits<KFTFont>::Get();
+    KStructTraits<KPalletteTexture>::Get();
+    KStructTraits<LightAndShadow>::Get();
+    KStructTraits<ImageSetting>::Get();
+    KStructTraits<RenderSetting>::Get();
+    KStructTraits<AudioSetting>::Get();
+    KStructTraits<MaterialTrans>::Get();
+
+    KEngineSystem::StaticClass();
+    KDevice::StaticClass();
+    KRenderDevice::StaticClass();
+    KController::StaticClass();
+    KConsole::StaticClass();
+    KClient::StaticClass();
+    KEngine::StaticClass();
     KTextureBase::StaticClass();
     KTexture::StaticClass();
     KCubemap::StaticClass();
+    KMaterial::StaticClass();
+    KPhongShader::StaticClass();
+    KFurShader::StaticClass();
+    KSubShader::StaticClass();
+    KAnisShader::StaticClass();
+    KGeomEffectShader::StaticClass();
+    KInteraction::StaticClass();
+    KAudioDevice::StaticClass();
 
     RegisterTextureFactory();
 }

@@ -1,4 +1,5 @@
 #include "KConfig.h"
+#include "KController.h"
 #include "KEngine.h"
 #include "KPlatform.h"
 #include "KStartup.h"

@@ -7,6 +7,7 @@
 // then it counts frames and, when the command line carries
 // "-quitAfterFrames=N", requests a quit after N frames so automated runs end.
 
+#include "KController.h"
 #include "KEngine.h"
 
 class KGameEngine : public KController {

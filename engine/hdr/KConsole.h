@@ -1,0 +1,63 @@
+#pragma once
+// KConsole: the client's console, the first interaction. It is also a log
+// sink (KOutputDevice): every line written to it is kept, with its kind, in
+// a list that is never trimmed. Its font is an index into the client's
+// FreeType fonts, named by the FS_ list.
+
+#include "KArray.h"
+#include "KEnumNames.h"
+#include "KInteraction.h"
+#include "KLog.h"
+#include "KString.h"
+#include "KValueStructs.h"
+
+#include <cstdint>
+
+// The kind of a console line.
+enum EConsoleLineKind : int32_t {
+    CLK_Plain = 0,
+    CLK_Channel = 1,
+    CLK_Warning = 2,
+};
+
+struct KConsoleLine {
+    EConsoleLineKind kind;
+    KString text;
+};
+K_RELOCATABLE(KConsoleLine);
+
+// The most commands the history keeps.
+constexpr int32_t kConsoleHistorySize = 16;
+
+class KConsole : public KInteraction, public KOutputDevice {
+    K_CLASS(KConsole, KInteraction)
+public:
+    /// \name Log sink
+    // Each appends a line of its kind; a null text gives an empty line.
+    void Write(const char* text) override { AddLine(CLK_Plain, text); }
+    void WriteChannel(const char* text) override { AddLine(CLK_Channel, text); }
+    void WriteWarning(const char* text) override { AddLine(CLK_Warning, text); }
+
+    // Properties, in declaration order.
+    EFontSize font { FS_Big };
+    KColor normalClr {};
+    KColor warnClr {};
+    KColor chanClr {};
+    KColor inputClr {};
+
+    KArray<KConsoleLine> lines;
+    // -1 follows the end of the list.
+    int32_t firstShownLine { -1 };
+    KString input;
+    // Oldest first.
+    KArray<KString> history;
+    // -1 when not browsing the history.
+    int32_t historyPosition { -1 };
+    // Byte index into the input line.
+    int32_t cursor { 0 };
+    bool open { false };
+    bool capturing { false };
+
+private:
+    void AddLine(EConsoleLineKind kind, const char* text);
+};

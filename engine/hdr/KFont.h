@@ -1,0 +1,81 @@
+#pragma once
+// The client's font entries, configured through its fonts and ftFonts
+// properties. KFont is rasterised by the system's font machinery, KFTFont by
+// FreeType; both carry the faces and files for Chinese and Latin text, the
+// height and outline options, the entry's texture and the glyph caches that
+// the drawing interface fills on demand. A new entry has empty texts, empty
+// caches, no texture and zero numbers.
+//
+// Both declare the same nine properties in the same order; the member order
+// below is the records' own.
+
+#include "KArray.h"
+#include "KMap.h"
+#include "KStruct.h"
+#include "KString.h"
+
+#include <cstdint>
+
+class KTexture;
+
+// One glyph's record, filled by the drawing interface: sizes and offsets in
+// pixels, texture coordinates from 0 to 1. Registered with no properties.
+struct KChar_Image {
+    int32_t height, width;
+    int32_t reserved0;
+    int32_t offsetX;
+    int32_t reserved1;
+    int32_t advance;
+    int32_t reserved2;
+    float uLeft, vTop, uRight, vBottom;
+    int32_t reserved3;
+};
+static_assert(sizeof(KChar_Image) == 48);
+
+struct KFont {
+    int32_t height { 0 };
+    KString chnFace;
+    KString engFace;
+    KTexture* texture { nullptr };
+    KString chnFontFile;
+    KString engFontFile;
+    bool isBorder { false };
+    bool isBold { false };
+    bool isNScale { false };
+    int32_t borderWidth { 0 };
+
+    // The glyph caches of the drawing interface.
+    KArray<uint64_t> glyphRecords;
+    KArray<uint16_t> glyphCodes;
+    KArray<uint32_t> glyphStamps;
+    KMap<uint16_t, int32_t> glyphMap;
+    KMap<uint16_t, int32_t> glyphUseMap;
+};
+K_RELOCATABLE(KFont);
+
+struct KFTFont {
+    int32_t height { 0 };
+    KString chnFace;
+    KString engFace;
+    KString chnFontFile;
+    KString engFontFile;
+    bool isBorder { false };
+    bool isBold { false };
+    bool isNScale { false };
+    int32_t borderWidth { 0 };
+
+    // UTF-16 code unit to glyph index.
+    KMap<uint16_t, int32_t> wideMap;
+    // UTF-16 code unit to the engine's frame count at the glyph's last use.
+    KMap<uint16_t, int32_t> lastUseMap;
+    // Single-byte character to its glyph.
+    KMap<uint8_t, KChar_Image> byteMap;
+    // Glyph index to its glyph.
+    KMap<uint16_t, KChar_Image> indexMap;
+    KTexture* texture { nullptr };
+};
+K_RELOCATABLE(KFTFont);
+
+K_STRUCT_TYPE(KChar_Image);
+K_STRUCT_TYPE(KFont);
+K_STRUCT_TYPE(KFTFont);

@@ -1,0 +1,58 @@
+#include "KClient.h"
+
+#include "KAudioDevice.h"
+#include "KRenderDevice.h"
+
+namespace {
+
+void DeclareClient(KStruct& type)
+{
+    KMemberList<KClient>(type)
+        .Add(&KClient::fonts, "fonts")
+        .Add(&KClient::ftFonts, "ftFonts")
+        .Add(&KClient::boxPallette, "boxPallette")
+        .Add(&KClient::vPallette, "vPallette")
+        .Add(&KClient::hPallette, "hPallette")
+        .Add(&KClient::rendWire, "rendWire")
+        .Add(&KClient::rendRadar, "rendRadar")
+        .Add(&KClient::rendSetting, "rendSetting")
+        .Add(&KClient::audSetting, "audSetting")
+        .Add(&KClient::isFullScr, "isFullScr")
+        .Add(&KClient::isFullWindows, "isFullWindows")
+        .Add(&KClient::newWinWidth, "newWinWidth")
+        .Add(&KClient::newWinHeight, "newWinHeight")
+        .Add(&KClient::winWidth, "winWidth")
+        .Add(&KClient::winHeight, "winHeight")
+        .Add(&KClient::fsWidth, "fsWidth")
+        .Add(&KClient::fsHeight, "fsHeight")
+        .Add(&KClient::zMin, "zMin")
+        .Add(&KClient::zMax, "zMax")
+        .Add(&KClient::orthoZoom, "orthoZoom")
+        .Add(&KClient::fov, "fov")
+        .Add(&KClient::camProjType, "camProjType", CPT_Names)
+        .Add(&KClient::renDevCls, "renDevCls", &KRenderDevice::StaticClass)
+        .Add(&KClient::audDevCls, "audDevCls", &KAudioDevice::StaticClass)
+        .Add(&KClient::minVolumeZPath, "minVolumeZPath")
+        .Add(&KClient::drawZPath, "drawZPath")
+        .Add(&KClient::hidePlayers, "hidePlayers")
+        .Add(&KClient::useActorLOD, "useActorLOD")
+        .Add(&KClient::farActorLODRadius, "farActorLODRadius")
+        .Add(&KClient::nearActorLODRadius, "nearActorLODRadius")
+        .Add(&KClient::fastestTickTime, "fastestTickTime")
+        .Add(&KClient::hideActorTickTime, "hideActorTickTime")
+        .Add(&KClient::useChinese, "useChinese")
+        .Add(&KClient::canvasUIDrawPrimitive, "canvasUIDrawPrimitive")
+        .Add(&KClient::hideUIDraw, "hideUIDraw")
+        .Add(&KClient::camMaxDist, "camMaxDist")
+        .Add(&KClient::camMediumDist, "camMediumDist")
+        .Add(&KClient::camMinDist, "camMinDist")
+        .Add(&KClient::curCamDist, "curCamDist")
+        .Add(&KClient::isRunYY, "isRunYY")
+        .Add(&KClient::isJoinYYTeam, "isJoinYYTeam")
+        .Add(&KClient::isShowPip, "isShowPip")
+        .Add(&KClient::isUseQqPwd, "isUseQqPwd");
+}
+
+} // namespace
+
+K_IMPLEMENT_CLASS(KClient, "Zenthor", DeclareClient)
