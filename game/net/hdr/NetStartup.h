@@ -1,0 +1,15 @@
+#pragma once
+// Start and end of the process's networking. NetStartup runs during static
+// initialisation, before the entry routine: it starts the sockets layer and
+// creates the network lock, the one recursive lock held around every send
+// of the game connection. A layer that refuses to start is fatal:
+// "init winsock2.2 error[%d]!" with the system's error number.
+
+struct KLock;
+
+// Idempotent; called again after NetCleanup it starts afresh.
+void NetStartup();
+// Deletes the lock and stops the layer; runs at exit.
+void NetCleanup();
+// The network lock; null outside NetStartup .. NetCleanup.
+KLock* GetNetLock();

@@ -1,0 +1,324 @@
+#include "LoopbackGameServer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace loopback {
+
+namespace {
+
+std::string Describe(const ClientFrame& frame)
+{
+    BodyReader reader(frame.body);
+    return "frame L=" + std::to_string(frame.length) + " id=" + std::to_string(reader.id()) + " bytes ["
+        + ToHex(frame.body) + "]";
+}
+
+} // namespace
+
+Expectation::Expectation(ClientFrame frame, bool found, std::string context)
+    : m_frame(std::move(frame)), m_reader(m_frame.body), m_found(found), m_context(std::move(context))
+{
+    if (!m_found)
+        m_failed = true;
+}
+
+Expectation::~Expectation()
+{
+    if (m_failed)
+        return;
+    size_t remaining = m_reader.remaining();
+    bool padIsZero = true;
+    for (size_t i = m_reader.position(); i < m_frame.body.size(); ++i)
+        padIsZero = padIsZero && m_frame.body[i] == 0;
+    EXPECT_TRUE(m_frame.wellFormed && remaining < 8 && padIsZero)
+        << "fields end " << remaining << " bytes before the end of the last block, pad zero: " << padIsZero
+        << "; " << Describe(m_frame) << "\n" << m_context;
+}
+
+void Expectation::Check(bool matched, const std::string& what)
+{
+    if (m_failed)
+        return;
+    if (!matched || !m_reader.ok()) {
+        m_failed = true;
+        ADD_FAILURE() << "expected " << what << " at byte " << m_reader.position() << "; " << Describe(m_frame)
+                      << "\n" << m_context;
+    }
+}
+
+Expectation& Expectation::u8(uint8_t value)
+{
+    uint8_t got = m_reader.u8();
+    Check(got == value, "u8 " + std::to_string(value) + ", got " + std::to_string(got));
+    return *this;
+}
+
+Expectation& Expectation::u16(uint16_t value)
+{
+    uint16_t got = m_reader.u16();
+    Check(got == value, "u16 " + std::to_string(value) + ", got " + std::to_string(got));
+    return *this;
+}
+
+Expectation& Expectation::u32(uint32_t value)
+{
+    uint32_t got = m_reader.u32();
+    Check(got == value, "u32 " + std::to_string(value) + ", got " + std::to_string(got));
+    return *this;
+}
+
+Expectation& Expectation::f32(float value)
+{
+    float got = m_reader.f32();
+    Check(std::memcmp(&got, &value, 4) == 0, "f32 " + std::to_string(value) + ", got " + std::to_string(got));
+    return *this;
+}
+
+Expectation& Expectation::str(const std::string& value)
+{
+    std::string got = m_reader.str();
+    Check(got == value, "str \"" + value + "\", got \"" + got + "\"");
+    return *this;
+}
+
+Expectation& Expectation::raw(const Bytes& value)
+{
+    Bytes got;
+    for (size_t i = 0; i < value.size(); ++i)
+        got.push_back(m_reader.u8());
+    Check(got == value, "bytes [" + ToHex(value) + "], got [" + ToHex(got) + "]");
+    return *this;
+}
+
+Expectation& Expectation::anyU8()
+{
+    m_reader.u8();
+    Check(true, "any u8");
+    return *this;
+}
+
+Expectation& Expectation::anyU32()
+{
+    m_reader.u32();
+    Check(true, "any u32");
+    return *this;
+}
+
+Expectation& Expectation::anyStr()
+{
+    m_reader.str();
+    Check(true, "any str");
+    return *this;
+}
+
+LoopbackGameServer::LoopbackGameServer(const NetKeys& keys) : m_keys(keys) { }
+
+LoopbackGameServer::~LoopbackGameServer()
+{
+    for (Listener& listener : m_listeners) {
+        CloseClient(listener);
+        if (listener.listenFd >= 0)
+            ::close(listener.listenFd);
+    }
+}
+
+int LoopbackGameServer::listen()
+{
+    Listener listener;
+    listener.listenFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t size = sizeof(address);
+    bool ok = listener.listenFd >= 0 && bind(listener.listenFd, reinterpret_cast<sockaddr*>(&address), size) == 0
+        && ::listen(listener.listenFd, 8) == 0
+        && getsockname(listener.listenFd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+    EXPECT_TRUE(ok) << "cannot listen on 127.0.0.1: " << std::strerror(errno);
+    listener.port = ntohs(address.sin_port);
+    m_listeners.push_back(std::move(listener));
+    m_log += "listen on port " + std::to_string(m_listeners.back().port) + "\n";
+    return int(m_listeners.size()) - 1;
+}
+
+uint16_t LoopbackGameServer::port(int listener) const
+{
+    return m_listeners.at(size_t(listener)).port;
+}
+
+bool LoopbackGameServer::connected(int listener) const
+{
+    return m_listeners.at(size_t(listener)).clientFd >= 0;
+}
+
+void LoopbackGameServer::CloseClient(Listener& listener)
+{
+    if (listener.clientFd >= 0)
+        ::close(listener.clientFd);
+    listener.clientFd = -1;
+    listener.inbound.clear();
+}
+
+void LoopbackGameServer::step()
+{
+    for (Listener& listener : m_listeners) {
+        int accepted = accept4(listener.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (accepted >= 0) {
+            CloseClient(listener);
+            listener.clientFd = accepted;
+            m_log += "accepted a client on port " + std::to_string(listener.port) + "\n";
+        }
+        if (listener.clientFd < 0)
+            continue;
+        uint8_t chunk[65536];
+        for (;;) {
+            ssize_t count = recv(listener.clientFd, chunk, sizeof(chunk), 0);
+            if (count > 0) {
+                listener.inbound.insert(listener.inbound.end(), chunk, chunk + count);
+                continue;
+            }
+            if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                m_log += "the client went away\n";
+                ::close(listener.clientFd);
+                listener.clientFd = -1;
+            }
+            break;
+        }
+        for (ClientFrame& frame : DecodeClientFrames(m_keys, listener.inbound)) {
+            m_log += "C " + Describe(frame) + "\n";
+            m_received.push_back(frame);
+            listener.pending.push_back(std::move(frame));
+        }
+    }
+}
+
+bool LoopbackGameServer::waitForClient(int listener)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (int steps = 0; steps < kMaxSteps; ++steps) {
+        step();
+        if (connected(listener))
+            return true;
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kMaxMilliseconds))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ADD_FAILURE() << "no client connected on port " << port(listener) << "\n" << m_log;
+    return false;
+}
+
+Expectation LoopbackGameServer::expect(uint16_t id, int listenerIndex)
+{
+    Listener& listener = m_listeners.at(size_t(listenerIndex));
+    auto start = std::chrono::steady_clock::now();
+    for (int steps = 0; steps < kMaxSteps; ++steps) {
+        step();
+        while (!listener.pending.empty()) {
+            ClientFrame frame = std::move(listener.pending.front());
+            listener.pending.erase(listener.pending.begin());
+            uint16_t got = BodyReader(frame.body).id();
+            if (got != id && (got == 906 || got == 430))
+                continue;
+            if (got != id || !frame.wellFormed) {
+                ADD_FAILURE() << "expected a frame with id " << id << ", got " << Describe(frame) << "\n" << m_log;
+                return Expectation(std::move(frame), false, m_log);
+            }
+            return Expectation(std::move(frame), true, m_log);
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kMaxMilliseconds))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ADD_FAILURE() << "timed out waiting for a frame with id " << id << "\n" << m_log;
+    return Expectation(ClientFrame {}, false, m_log);
+}
+
+void LoopbackGameServer::WriteAll(Listener& listener, const Bytes& bytes)
+{
+    size_t written = 0;
+    auto start = std::chrono::steady_clock::now();
+    while (written < bytes.size() && listener.clientFd >= 0) {
+        ssize_t count = ::send(listener.clientFd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+        if (count > 0) {
+            written += size_t(count);
+            continue;
+        }
+        if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kMaxMilliseconds))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(written, bytes.size()) << "could not write to the client\n" << m_log;
+}
+
+void LoopbackGameServer::send(const Bytes& body, int listener)
+{
+    sendFrames({ body }, listener);
+}
+
+void LoopbackGameServer::sendFrames(const std::vector<Bytes>& bodies, int listenerIndex)
+{
+    Listener& listener = m_listeners.at(size_t(listenerIndex));
+    Bytes bytes;
+    for (const Bytes& body : bodies) {
+        m_log += "S body [" + ToHex(body) + "]\n";
+        Bytes frame = EncodeServerFrame(m_keys, body);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    WriteAll(listener, bytes);
+}
+
+void LoopbackGameServer::sendSplit(const Bytes& body, const std::vector<size_t>& cuts,
+                                   const std::function<void()>& between, int listenerIndex)
+{
+    Listener& listener = m_listeners.at(size_t(listenerIndex));
+    m_log += "S body in pieces [" + ToHex(body) + "]\n";
+    Bytes frame = EncodeServerFrame(m_keys, body);
+    size_t from = 0;
+    for (size_t cut : cuts) {
+        WriteAll(listener, Bytes(frame.begin() + long(from), frame.begin() + long(cut)));
+        from = cut;
+        if (between)
+            between();
+    }
+    WriteAll(listener, Bytes(frame.begin() + long(from), frame.end()));
+}
+
+void LoopbackGameServer::sendRaw(const Bytes& bytes, int listener)
+{
+    m_log += "S raw [" + ToHex(bytes) + "]\n";
+    WriteAll(m_listeners.at(size_t(listener)), bytes);
+}
+
+void LoopbackGameServer::close(int listenerIndex)
+{
+    Listener& listener = m_listeners.at(size_t(listenerIndex));
+    if (listener.clientFd >= 0)
+        shutdown(listener.clientFd, SHUT_RDWR);
+    CloseClient(listener);
+    m_log += "closed the client\n";
+}
+
+void LoopbackGameServer::reset(int listenerIndex)
+{
+    Listener& listener = m_listeners.at(size_t(listenerIndex));
+    if (listener.clientFd >= 0) {
+        linger abortive { 1, 0 };
+        setsockopt(listener.clientFd, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
+    }
+    CloseClient(listener);
+    m_log += "reset the client\n";
+}
+
+} // namespace loopback

@@ -1,0 +1,113 @@
+#pragma once
+// LoopbackGameServer: the game server the tests talk to, over real TCP on
+// 127.0.0.1 only. It has no thread: a test alternates the client's pump and
+// the server's step(). Every wait is bounded in steps and wall time and a
+// timeout fails the test with what was expected and what arrived.
+//
+// Each listener binds 127.0.0.1 port 0; the client that connects to it last
+// is the one the server talks to through that listener.
+
+#include "LoopbackCodec.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace loopback {
+
+class LoopbackGameServer;
+
+// Checks one client frame field by field; when it goes out of scope it also
+// checks that the fields ended inside the last block and the pad is zero.
+class Expectation {
+public:
+    Expectation(ClientFrame frame, bool found, std::string context);
+    Expectation(Expectation&&) = default;
+    ~Expectation();
+
+    Expectation& u8(uint8_t value);
+    Expectation& u16(uint16_t value);
+    Expectation& u32(uint32_t value);
+    Expectation& f32(float value);
+    Expectation& str(const std::string& value);
+    Expectation& raw(const Bytes& value);
+    Expectation& anyU8();
+    Expectation& anyU32();
+    Expectation& anyStr();
+
+    const ClientFrame& frame() const { return m_frame; }
+
+private:
+    void Check(bool matched, const std::string& what);
+
+    ClientFrame m_frame;
+    BodyReader m_reader;
+    bool m_found;
+    bool m_failed { false };
+    std::string m_context;
+};
+
+class LoopbackGameServer {
+public:
+    explicit LoopbackGameServer(const NetKeys& keys);
+    ~LoopbackGameServer();
+
+    LoopbackGameServer(const LoopbackGameServer&) = delete;
+    LoopbackGameServer& operator=(const LoopbackGameServer&) = delete;
+
+    /// \name Listeners
+    // Opens a listener on 127.0.0.1 port 0; answers its index.
+    int listen();
+    uint16_t port(int listener = 0) const;
+    // Whether a client is connected through the listener.
+    bool connected(int listener = 0) const;
+
+    /// \name Running
+    // Accepts and reads what has arrived, once, without waiting.
+    void step();
+    // Steps until a client connects through the listener; false on timeout.
+    bool waitForClient(int listener = 0);
+    // Waits for the next client frame with that id (keep-alive 906 and
+    // play-time 430 are recorded and skipped unless expected).
+    Expectation expect(uint16_t id, int listener = 0);
+    // Every frame received so far, in order, skipped ones included.
+    const std::vector<ClientFrame>& received() const { return m_received; }
+
+    /// \name Writing to the client
+    void send(const Bytes& body, int listener = 0);
+    // Several frames in one write.
+    void sendFrames(const std::vector<Bytes>& bodies, int listener = 0);
+    // The frame in chunks ending at the cut offsets; between runs after each
+    // chunk but the last (a client pump).
+    void sendSplit(const Bytes& body, const std::vector<size_t>& cuts, const std::function<void()>& between,
+                   int listener = 0);
+    void sendRaw(const Bytes& bytes, int listener = 0);
+    // Orderly close of the client connection, or an abortive one.
+    void close(int listener = 0);
+    void reset(int listener = 0);
+
+    // The whole conversation so far, for failure messages.
+    const std::string& log() const { return m_log; }
+
+    static constexpr int kMaxSteps = 5000;
+    static constexpr int kMaxMilliseconds = 5000;
+
+private:
+    struct Listener {
+        int listenFd { -1 };
+        uint16_t port { 0 };
+        int clientFd { -1 };
+        Bytes inbound;
+        std::vector<ClientFrame> pending;
+    };
+
+    void WriteAll(Listener& listener, const Bytes& bytes);
+    void CloseClient(Listener& listener);
+
+    NetKeys m_keys;
+    std::vector<Listener> m_listeners;
+    std::vector<ClientFrame> m_received;
+    std::string m_log;
+};
+
+} // namespace loopback
