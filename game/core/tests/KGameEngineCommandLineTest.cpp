@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -33,6 +34,11 @@ const CommandLineCase kCases[] = {
     { "Talvor \"/opt/Talvor dev:S W 42 F1|F2", "", "", "", "" },
     { "", "", "", "", "" },
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* out)
+{
+    *out << '[' << c.text << ']';
+}
 
 class CommandLine : public ::testing::TestWithParam<CommandLineCase> { };
 
