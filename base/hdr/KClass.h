@@ -87,6 +87,12 @@ inline KObject* const UnresolvedReference = reinterpret_cast<KObject*>(uintptr_t
 // resolves the object references among them. Classes registered later are
 // completed by a later call.
 void FinishClassRegistry();
+// Builds the defaults of these registered classes again from the class files
+// as they are now, resolves their object references and fixes the objects
+// that were loaded meanwhile. Supers outside the list keep theirs. For class
+// files changed while the program runs (and for tests, which each bring
+// their own files).
+void RebuildClassDefaults(const KArray<KClass*>& classes);
 // Exact, case-sensitive lookup by class name (never the package); null when
 // absent.
 KClass* FindClassByName(const char* name);

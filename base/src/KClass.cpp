@@ -224,16 +224,26 @@ void FinishClassRegistry()
 
     KClass* list = ClassRegistrationList;
     ClassRegistrationList = nullptr;
-    for (KClass* cls = list; cls; cls = cls->nextRegistered)
-        ClassMap.Set(cls->name, cls);
-    for (KClass* cls = list; cls; cls = cls->nextRegistered)
-        LoadClassDefaults(cls);
+    KArray<KClass*> classes;
     for (KClass* cls = list; cls; cls = cls->nextRegistered) {
+        ClassMap.Set(cls->name, cls);
+        classes.Push(cls);
+    }
+    RebuildClassDefaults(classes);
+}
+
+void RebuildClassDefaults(const KArray<KClass*>& classes)
+{
+    for (KClass* cls : classes)
+        cls->defaultsReady = false;
+    for (KClass* cls : classes)
+        LoadClassDefaults(cls);
+    for (KClass* cls : classes) {
         for (const KKeyValue& reference : cls->deferredRefs)
             (void)FindObjectByPath(reference.value.Text());
         cls->defaultsReady = false;
     }
-    for (KClass* cls = list; cls; cls = cls->nextRegistered)
+    for (KClass* cls : classes)
         ResolveClassDefaultReferences(cls);
 
     // Objects loaded meanwhile were copied from blocks that still held

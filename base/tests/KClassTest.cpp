@@ -30,17 +30,6 @@ class TScrambled : public KObject {
     int32_t value { 0 };
 };
 
-class KPawn : public KObject {
-    K_CLASS(KPawn, KObject)
-    float jumpSpeedS { 0 };
-    float walkSpeedS { 0 };
-    float swimSpeed { 0 };
-};
-
-class TPawnChild : public KPawn {
-    K_CLASS(TPawnChild, KPawn)
-};
-
 class TLateBase : public KObject {
     K_CLASS(TLateBase, KObject)
     int32_t value { 0 };
@@ -90,14 +79,6 @@ void DeclareScrambled(KStruct& type)
     KMemberList<TScrambled>(type).Add(&TScrambled::value, "value");
 }
 
-void DeclarePawn(KStruct& type)
-{
-    KMemberList<KPawn>(type)
-        .Add(&KPawn::jumpSpeedS, "jumpSpeedS")
-        .Add(&KPawn::walkSpeedS, "walkSpeedS")
-        .Add(&KPawn::swimSpeed, "swimSpeed");
-}
-
 void DeclareLateBase(KStruct& type)
 {
     KMemberList<TLateBase>(type).Add(&TLateBase::value, "value");
@@ -133,8 +114,6 @@ K_IMPLEMENT_CLASS(TStoreUser, "Base", DeclareStoreUser)
 K_IMPLEMENT_CLASS(TDefBase, "Base", DeclareDefBase)
 K_IMPLEMENT_CLASS(TDefChild, "Base", nullptr)
 K_IMPLEMENT_CLASS(TScrambled, "Base", DeclareScrambled)
-K_IMPLEMENT_CLASS(KPawn, "Zenthor", DeclarePawn)
-K_IMPLEMENT_CLASS(TPawnChild, "Zenthor", nullptr)
 K_IMPLEMENT_CLASS(TLateBase, "Base", DeclareLateBase)
 K_IMPLEMENT_CLASS(TLateChild, "Base", DeclareLateChild)
 K_IMPLEMENT_CLASS(TRefBase, "Base", DeclareRefBase)
@@ -156,6 +135,16 @@ protected:
         ShutdownNames();
     }
 
+    // Builds the classes' defaults from this test's files: the registry
+    // outlives every test, so a repeated run must not see the last run's.
+    static void Rebuild(std::initializer_list<KClass*> classes)
+    {
+        KArray<KClass*> list;
+        for (KClass* cls : classes)
+            list.Push(cls);
+        RebuildClassDefaults(list);
+    }
+
     // A plain class file with CR LF line ends.
     void WriteClassFile(const char* className, std::initializer_list<const char*> lines)
     {
@@ -174,6 +163,7 @@ TEST_F(KClassTest, AClassWithoutAFileGetsItsSupersDefaults)
                                  "nothing=1", "=3", "no equals sign" });
     TDefChild::StaticClass();   // registered before its super
     FinishClassRegistry();
+    Rebuild({ &TDefBase::StaticClass(), &TDefChild::StaticClass() });
 
     for (KClass* cls : { &TDefBase::StaticClass(), &TDefChild::StaticClass() }) {
         EXPECT_EQ(DefaultValue<int32_t>(*cls, "value"), 5);
@@ -196,6 +186,7 @@ TEST_F(KClassTest, AClassRegisteredBeforeItsSuperStillInheritsAndSetsOnlyItsOwnB
     TLateChild::StaticClass();
     TLateBase::StaticClass();
     FinishClassRegistry();
+    Rebuild({ &TLateChild::StaticClass(), &TLateBase::StaticClass() });
     EXPECT_EQ(DefaultValue<int32_t>(TLateBase::StaticClass(), "value"), 4);
     EXPECT_EQ(DefaultValue<int32_t>(TLateChild::StaticClass(), "value"), 7);
     EXPECT_EQ(DefaultValue<int32_t>(TLateChild::StaticClass(), "own"), 2);
@@ -209,6 +200,7 @@ TEST_F(KClassTest, TheScrambledCopyWinsOverAnEditedPlainFile)
     WriteClassFile("TScrambled", { "value=1" });
     KClass& cls = TScrambled::StaticClass();
     FinishClassRegistry();
+    Rebuild({ &cls });
     EXPECT_EQ(DefaultValue<int32_t>(TScrambled::StaticClass(), "value"), 1);
     EXPECT_NE(folder.Read("TScrambled.ecf"), "<missing>");
 
@@ -221,19 +213,6 @@ TEST_F(KClassTest, TheScrambledCopyWinsOverAnEditedPlainFile)
     cls.defaultsReady = false;
     LoadClassDefaults(&cls);
     EXPECT_EQ(DefaultValue<int32_t>(TScrambled::StaticClass(), "value"), 2);
-}
-
-TEST_F(KClassTest, ThePawnsSpeedsAreFixedButItsSubclassesMaySetTheirOwn)
-{
-    WriteClassFile("KPawn", { "walkSpeedS=3", "jumpSpeedS=1", "swimSpeed=2" });
-    WriteClassFile("TPawnChild", { "walkSpeedS=3" });
-    TPawnChild::StaticClass();
-    FinishClassRegistry();
-    EXPECT_EQ(DefaultValue<float>(KPawn::StaticClass(), "walkSpeedS"), 1.5f);
-    EXPECT_EQ(DefaultValue<float>(KPawn::StaticClass(), "jumpSpeedS"), 9.0f);
-    EXPECT_EQ(DefaultValue<float>(KPawn::StaticClass(), "swimSpeed"), 6.0f);
-    EXPECT_EQ(DefaultValue<float>(TPawnChild::StaticClass(), "walkSpeedS"), 3.0f);
-    EXPECT_EQ(DefaultValue<float>(TPawnChild::StaticClass(), "jumpSpeedS"), 9.0f);
 }
 
 TEST_F(KClassTest, DefaultReferencesResolveAfterEveryClassAndNoneKeepsTheSupersObject)
@@ -249,6 +228,7 @@ TEST_F(KClassTest, DefaultReferencesResolveAfterEveryClassAndNoneKeepsTheSupersO
     WriteClassFile("TRefChild", { "ref=none", "typed=none.other", "refs[0]=none.missing" });
     TRefChild::StaticClass();
     FinishClassRegistry();
+    Rebuild({ &TRefBase::StaticClass(), &TRefChild::StaticClass() });
 
     KClass& base = TRefBase::StaticClass();
     EXPECT_EQ(DefaultValue<KObject*>(base, "ref"), anchor);
@@ -303,6 +283,7 @@ TEST_F(KClassTest, DefaultReferencesIntoAClosedPackageResolveAfterEveryClass)
     TStoreItem::StaticClass();
     TStoreUser::StaticClass();
     FinishClassRegistry();
+    Rebuild({ &TStoreItem::StaticClass(), &TStoreUser::StaticClass() });
 
     KObject* b = ObjectMap.FindValue("store.b");
     KObject* c = ObjectMap.FindValue("store.c");

@@ -7,6 +7,7 @@
 #include "KEngine.h"
 #include "KMaterial.h"
 #include "KRenderDevice.h"
+#include "KSound.h"
 #include "KTexture.h"
 #include "KTextureFactory.h"
 #include "KValueStructs.h"
@@ -43,6 +44,7 @@ void RegisterEngineClasses()
     KGeomEffectShader::StaticClass();
     KInteraction::StaticClass();
     KAudioDevice::StaticClass();
+    KSound::StaticClass();
 
     RegisterTextureFactory();
 }

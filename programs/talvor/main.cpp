@@ -2,7 +2,9 @@
 #include "KEngine.h"
 #include "KFatal.h"
 #include "KGameEngine.h"
+#include "KGeometryClasses.h"
 #include "KStartup.h"
+#include "KWorldClasses.h"
 #include "PlatProcess.h"
 
 #include <cstdlib>
@@ -37,6 +39,8 @@ int main(int argc, char** argv)
     std::vector<char*> arguments = TakeFrameLimit(argc, argv);
     plat::SetProgramArguments(int(arguments.size()), arguments.data());
     // Classes that only configuration names must still be registered.
+    RegisterGeometryClasses();
+    RegisterWorldClasses();
     RegisterGameEngineClass();
     return WinMain(nullptr, nullptr, "", 0);
 }

@@ -1,0 +1,3 @@
+#include "KSound.h"
+
+K_IMPLEMENT_CLASS(KSound, "Zenthor", nullptr)

@@ -1,0 +1,21 @@
+#include "KWorldClasses.h"
+
+#include "KActor.h"
+#include "KLevel.h"
+#include "KPawn.h"
+
+void RegisterWorldClasses()
+{
+    KStructTraits<SkyUnit>::Get();
+    KStructTraits<DayTimeInfo>::Get();
+    KStructTraits<CombineArea>::Get();
+    KStructTraits<TerrainLayer>::Get();
+    KStructTraits<TerrainUpperLayer>::Get();
+    KStructTraits<MoveAnim>::Get();
+    KTerrainInfo::StaticClass();
+    KLevel::StaticClass();
+    KActor::StaticClass();
+    KAntiPortal::StaticClass();
+    KFogVolume::StaticClass();
+    KPawn::StaticClass();
+}
