@@ -1,6 +1,7 @@
 #include "GameSeams.h"
 
 #include "FrontEndLists.h"
+#include "KActor.h"
 #include "KClass.h"
 #include "KObject.h"
 #include "KObjectManager.h"
@@ -197,7 +198,14 @@ double GetClientStat(const char* name)
 
 KObject* LevelActors::SpawnActor(KClass* cls, const KVector& location, const KRotator& rotation)
 {
-    return CreateObject(cls, nullptr, nullptr, nullptr);
+    if (!KClass::IsChildOf(cls, &KActor::StaticClass()))
+        return nullptr;
+    KActor* actor = Cast<KActor>(CreateObject(cls, nullptr, nullptr, nullptr));
+    if (actor) {
+        actor->location = location;
+        actor->rotation = rotation;
+    }
+    return actor;
 }
 
 bool LevelActors::DestroyActor(KObject* actor)

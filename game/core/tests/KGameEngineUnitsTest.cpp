@@ -104,3 +104,10 @@ TEST_F(GameEngineUnits, LeavingTheStatesRemovesTheCharacterPreviews)
     EXPECT_EQ(level.destroyed, (std::vector<uint32_t> { 11, 12 }));
     EXPECT_TRUE(engine->Shutdown());
 }
+
+TEST(LevelActorsSeam, OnlyActorClassesAreSpawned)
+{
+    LevelActors level;
+    EXPECT_EQ(level.SpawnActor(&KObject::StaticClass(), KVector {}, KRotator {}), nullptr);
+    EXPECT_FALSE(level.DestroyActor(nullptr));
+}

@@ -3,12 +3,10 @@
 // to the game engine by the unit id the server gives it, holding one 32-bit
 // slot per unit property 0 to 803, read as an integer or a real.
 //
-// NOTE: skeleton to be replaced by the unit class: it is a plain engine
-// object here, not yet a pawn of the level, and carries only the id, the
-// placement it was spawned with and the property slots.
+// NOTE: skeleton to be replaced by the unit class: a pawn that carries
+// only its id and the property slots.
 
-#include "KObject.h"
-#include "KValueStructs.h"
+#include "KPawn.h"
 
 #include <cstdint>
 
@@ -23,8 +21,8 @@ constexpr int32_t UPSF_Trusteeship = 17;
 // Slots 0 to 803; IMAX (804) has none.
 constexpr int32_t kUnitValueCount = 804;
 
-class KUnit : public KObject {
-    K_CLASS(KUnit, KObject)
+class KUnit : public KPawn {
+    K_CLASS(KUnit, KPawn)
 public:
     /// \name Property slots (an index outside 0..803 reads 0 and writes nothing)
     int32_t GetInt(int32_t index) const;
@@ -34,8 +32,6 @@ public:
     bool HasPStateFlag(int32_t bit) const { return bit >= 0 && bit < 32 && (GetInt(IPStateFlags) >> bit & 1); }
 
     uint32_t unitId { 0 };
-    KVector location {};
-    KRotator rotation {};
 
 private:
     uint32_t m_values[kUnitValueCount] {};
