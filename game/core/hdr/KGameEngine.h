@@ -51,6 +51,11 @@ public:
     // day clock and the missing-files check, in that order.
     void Tick(float dt) override;
 
+    /// \name Commands
+    // The current state sees a console line first; a line it handles goes
+    // no further.
+    bool Exec(const char* command) override;
+
     /// \name Drawing and input
     void DrawScene(KRenderInterface* drawInterface) override { DrawCanvas(drawInterface); }
     void Draw(KCanvas* canvas) override { Render(canvas); }

@@ -137,6 +137,14 @@ void KGameEngine::Tick(float dt)
     }
 }
 
+bool KGameEngine::Exec(const char* command)
+{
+    ClientState* state = GetCurrentClientState();
+    if (state && state->Exec(command))
+        return true;
+    return KController::Exec(command);
+}
+
 void KGameEngine::DrawCanvas(KRenderInterface* drawInterface)
 {
     if (ClientState* state = GetCurrentClientState())

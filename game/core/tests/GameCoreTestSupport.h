@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ public:
     void OnKey(int32_t key, int32_t action) override { RecordSeamCall("OnKey %d %d %d", m_index, key, action); }
     void OnKeyHeld(int32_t key, float dt) override { RecordSeamCall("OnKeyHeld %d %d", m_index, key); }
     bool UpdateCursor() override { return true; }
+    bool Exec(const char* line) override
+    {
+        RecordSeamCall("Exec %d %s", m_index, line);
+        return strncmp(line, "state", 5) == 0;
+    }
     void RegisterHandlers() override
     {
         RecordSeamCall("RegisterHandlers %d", m_index);

@@ -2,6 +2,8 @@
 #include "KClient.h"
 #include "KExecHandler.h"
 #include "KFatal.h"
+#include "KLog.h"
+#include "KPlatform.h"
 #include "PlatProcess.h"
 #include "TempFolder.h"
 
@@ -78,6 +80,26 @@ TEST_F(GameEngineTest, InitReadsTheLineTitlesTheWindowAndStartsInOrder)
 
     EXPECT_TRUE(engine->Shutdown());
     EXPECT_EQ(GetGameEngine(), nullptr);
+}
+
+TEST_F(GameEngineTest, TheLoginTokenNeverReachesTheLog)
+{
+    TempFolder folder;
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    OpenLogFile();
+    plat::SetRawCommandLine("Talvor.exe \"C:\\Game\\Talvor.exe\" dev:Azure W 42 Login7|Key9|Auth3");
+    EXPECT_TRUE(engine->Init());
+    plat::SetRawCommandLine(nullptr);
+    EXPECT_TRUE(engine->Shutdown());
+    CloseLogFile();
+    std::filesystem::current_path(previous);
+
+    std::ifstream file(folder.Path(std::string(GetModuleBaseName()) + ".ef"), std::ios::binary);
+    std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Azure"), std::string::npos);
+    EXPECT_EQ(log.find("Login7"), std::string::npos);
+    EXPECT_EQ(log.find("Key9"), std::string::npos);
 }
 
 TEST_F(GameEngineTest, ShutdownLeavesTheStateThenFreesTheGameDataInOrder)
@@ -224,7 +246,8 @@ TEST_F(GameEngineTest, KeysGoToTheBindingThenTheInterfaceThenTheState)
     SeamCalls().clear();
 
     engine->OnKey(65, 1);
-    EXPECT_EQ(Recorded(), (Calls { "Exec bound jump", "OnUiInput 65 1", "OnKey 1 65 1" }));
+    // The game engine is a command handler itself: the state sees the line first.
+    EXPECT_EQ(Recorded(), (Calls { "Exec 1 bound jump", "Exec bound jump", "OnUiInput 65 1", "OnKey 1 65 1" }));
 
     SeamCalls().clear();
     SetUiTakesInput(true);
@@ -271,6 +294,16 @@ TEST_F(GameEngineTest, WhileTheServerPlaysTheCharacterOnlyTheCameraKeysPass)
     player.SetInt(IPStateFlags, 0);
     engine->OnKey(66, 1);
     EXPECT_EQ(Recorded(), (Calls { "OnUiInput 65 1", "OnUiInput 66 1" }));
+}
+
+TEST_F(GameEngineTest, ConsoleLinesGoToTheCurrentStateFirst)
+{
+    EXPECT_FALSE(engine->Exec("stateWord"));
+    SetClientState(CS_Auth, true);
+    SeamCalls().clear();
+    EXPECT_TRUE(engine->Exec("stateWord 1"));
+    EXPECT_FALSE(engine->Exec("unknownWord"));
+    EXPECT_EQ(Recorded(), (Calls { "Exec 1 stateWord 1", "Exec 1 unknownWord" }));
 }
 
 TEST_F(GameEngineTest, CharactersAndInputMethodTextGoToTheInterface)
