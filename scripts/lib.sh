@@ -8,7 +8,7 @@ PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     libfreetype-dev liblua5.1-0-dev libtinyxml-dev libcrypto++-dev
-    zlib1g-dev libminizip-dev libcurl4-openssl-dev
+    zlib1g-dev libminizip-dev libcurl4-openssl-dev libpng-dev
 )
 
 install_missing_packages() {

@@ -17,6 +17,10 @@ public:
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("talvor-") + test->test_suite_name() + "-" + test->name() + "-"
             + std::to_string(getpid());
+        // Parameterised tests are named "Prefix/Suite" and "Case/3": keep the folder flat.
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
         m_path = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);

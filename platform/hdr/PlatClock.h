@@ -61,10 +61,13 @@ public:
     uint64_t CycleCounter() override;
 };
 
-// Every source is a plain field that tests set; Sleep advances nothing.
+// Every source is a plain field that tests set. Sleep records the wait and
+// advances nothing, unless sleepAdvances is set: then it moves the clock on
+// as Advance does, so code that waits seconds runs in no real time.
 // SplitLocal works in UTC so results do not depend on the machine.
 class FakeClock final : public ClockLayer {
 public:
+    bool sleepAdvances { false };
     int64_t frequency { 1000000 };
     int64_t counter { 0 };
     uint32_t tickCount { 0 };
@@ -77,7 +80,12 @@ public:
     int64_t Counter() override { return counter; }
     uint32_t TickCount() override { return tickCount; }
     uint32_t MillisecondCounter() override { return milliseconds; }
-    void Sleep(uint32_t ms) override { sleeps.push_back(ms); }
+    void Sleep(uint32_t ms) override
+    {
+        sleeps.push_back(ms);
+        if (sleepAdvances)
+            Advance(ms);
+    }
     LocalTime Now() override { return now; }
     bool SplitLocal(int64_t time, LocalTime& fields) override;
     uint64_t CycleCounter() override { return cycles; }

@@ -25,7 +25,8 @@ TEST(PlatProcess, ShellOpensWithAnArgumentVectorNeverAShellString)
 
 TEST(PlatProcess, QuitIsPostedToTheRegisteredPoster)
 {
-    static int posted = 0;
+    static int posted;
+    posted = 0;
     int before = plat::PostedQuitCount();
     plat::SetQuitPoster([] { ++posted; });
     plat::PostQuit();

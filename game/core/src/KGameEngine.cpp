@@ -12,6 +12,7 @@
 #include "KPlatform.h"
 #include "KUnit.h"
 #include "PlatProcess.h"
+#include "TableFileKey.h"
 
 KArray<KString> MissingFileList;
 bool UseScriptArchive = false;
@@ -83,6 +84,10 @@ bool KGameEngine::Init()
     gGameEngine = this;
     ParseCommandLine(plat::RawCommandLine().c_str());
     SetCrashReportTag(userName.Text());
+    // The server rewrites the table key while logging in; it starts from
+    // the installation's setting.
+    if (!LoadTableFileKey())
+        LogLine("Net.TableKey is missing or not 32 hex digits: data tables use a zero key");
     if (client) {
         client->SetWindowTitle(FormatScratch(kWindowTitleFormat, worldServerName.Text()));
         client->rendSetting.imgSetting.blackAndWhite = false;

@@ -17,8 +17,8 @@ using KBlowfishTable = std::array<uint32_t, 1024>;
 
 class KBlowfishCipher final : public KBlockCipher {
 public:
-    // Copies the initial table; the cipher is keyed with an empty schedule
-    // until SetKey.
+    // Copies the initial table; until SetKey the cipher runs on the unkeyed
+    // P-array and table.
     explicit KBlowfishCipher(const KBlowfishTable& initialTable);
 
     // The published key schedule over a key of any length of at least 1

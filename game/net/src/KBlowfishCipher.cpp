@@ -99,7 +99,12 @@ void KBlowfishCipher::DecryptBlock(uint32_t& left, uint32_t& right) const
     right = l ^ m_p[1];
 }
 
-int32_t KBlowfishCipher::Encrypt(uint8_t* data, int32_t length, int32_t passes, int32_t extra)
+namespace {
+
+// Runs one block operation over the ceil(length / 8) blocks that cover
+// length; answers their size.
+template <class BlockOperation>
+int32_t ForEachBlock(uint8_t* data, int32_t length, BlockOperation operation)
 {
     if (length <= 0)
         return 0;
@@ -107,22 +112,22 @@ int32_t KBlowfishCipher::Encrypt(uint8_t* data, int32_t length, int32_t passes, 
     for (int32_t offset = 0; offset < rounded; offset += kBlockSize) {
         uint32_t left = LoadLittle(data + offset);
         uint32_t right = LoadLittle(data + offset + 4);
-        EncryptBlock(left, right);
+        operation(left, right);
         StoreLittle(data + offset, left);
         StoreLittle(data + offset + 4, right);
     }
     return rounded;
 }
 
+} // namespace
+
+int32_t KBlowfishCipher::Encrypt(uint8_t* data, int32_t length, int32_t passes, int32_t extra)
+{
+    return ForEachBlock(data, length, [this](uint32_t& left, uint32_t& right) { EncryptBlock(left, right); });
+}
+
 bool KBlowfishCipher::Decrypt(uint8_t* data, int32_t length, int32_t passes, int32_t extra)
 {
-    int32_t rounded = length <= 0 ? 0 : int32_t((int64_t(length) + kBlockSize - 1) / kBlockSize * kBlockSize);
-    for (int32_t offset = 0; offset < rounded; offset += kBlockSize) {
-        uint32_t left = LoadLittle(data + offset);
-        uint32_t right = LoadLittle(data + offset + 4);
-        DecryptBlock(left, right);
-        StoreLittle(data + offset, left);
-        StoreLittle(data + offset + 4, right);
-    }
+    ForEachBlock(data, length, [this](uint32_t& left, uint32_t& right) { DecryptBlock(left, right); });
     return true;
 }

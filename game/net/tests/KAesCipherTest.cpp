@@ -48,7 +48,10 @@ TEST_P(AesKnownAnswer, EnciphersAndDeciphersTheFipsBlock)
 INSTANTIATE_TEST_SUITE_P(KeyLengths, AesKnownAnswer,
                          ::testing::Values(KnownAnswer { 16, "69c4e0d86a7b0430d8cdb78070b4c55a" },
                                            KnownAnswer { 24, "dda97ca4864cdfe06eaf70a0ec0d7191" },
-                                           KnownAnswer { 32, "8ea2b7ca516745bfeafc49904b496089" }));
+                                           KnownAnswer { 32, "8ea2b7ca516745bfeafc49904b496089" }),
+                         [](const ::testing::TestParamInfo<KnownAnswer>& info) {
+                             return "Key" + std::to_string(info.param.keyLength);
+                         });
 
 TEST(KAesCipher, ExtraOneEnciphersEachBlockTwice)
 {

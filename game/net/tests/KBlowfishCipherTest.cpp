@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Schneier, BlowfishKnownAnswer,
                                            Vector { "FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "51866FD5B85ECB8A" },
                                            Vector { "3000000000000000", "1000000000000001", "7D856F9A613063F2" },
                                            Vector { "0123456789ABCDEF", "1111111111111111", "61F9C3802281B096" },
-                                           Vector { "FEDCBA9876543210", "0123456789ABCDEF", "0ACEAB0FC6A0A28D" }));
+                                           Vector { "FEDCBA9876543210", "0123456789ABCDEF", "0ACEAB0FC6A0A28D" }),
+                         [](const ::testing::TestParamInfo<Vector>& info) { return std::string("Key") + info.param.key; });
 
 TEST(KBlowfishCipher, MatchesTheReferenceCipherForVariousKeyLengths)
 {

@@ -62,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(Settings, NetKeysRefused,
                                            BrokenSetting { "SendKey", "SendKey=00112233445566zz\r\n" },
                                            BrokenSetting { "TableKey", "TableKey=00\r\n" },
                                            BrokenSetting { "CipherTableFile", "" },
-                                           BrokenSetting { "CipherTableFile", "CipherTableFile=missing.tbl\r\n" }));
+                                           BrokenSetting { "CipherTableFile", "CipherTableFile=missing.tbl\r\n" }),
+                         [](const ::testing::TestParamInfo<BrokenSetting>& info) {
+                             return std::string(info.param.name) + (*info.param.line ? "Malformed" : "Missing")
+                                 + std::to_string(info.index);
+                         });
 
 TEST_F(NetKeysTest, RefusesATableFileOfTheWrongSize)
 {

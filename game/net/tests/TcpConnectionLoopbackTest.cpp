@@ -8,13 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using loopback::BodyWriter;
 using loopback::Bytes;
@@ -156,23 +152,10 @@ TEST_F(TcpConnectionLoopbackTest, NonBlockingConnectCompletesInThePump)
     server->expect(1340);
 }
 
-// A port that nobody listens on: bound, then closed again.
-uint16_t ClosedPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST_F(TcpConnectionLoopbackTest, ARefusedConnectFails)
 {
-    uint16_t port = ClosedPort();
+    server->refuse();
+    uint16_t port = server->port();
     EXPECT_FALSE(client->Connect("127.0.0.1", port, true));
     EXPECT_EQ(client->GetState(), TCP_Closed);
 

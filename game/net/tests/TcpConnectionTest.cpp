@@ -16,6 +16,13 @@ using plat::FakeSockets;
 
 namespace {
 
+// Appends count bytes of one value.
+void AppendBytes(NetMessage& message, int32_t count, uint8_t value)
+{
+    for (int32_t i = 0; i < count; ++i)
+        ArchiveU8(message, value);
+}
+
 int g_changeLineSteps = 0;
 int32_t g_lastStep = 0;
 
@@ -242,10 +249,7 @@ TEST_F(TcpConnectionTest, PadBytesAreZeroEvenOverLeftoverBufferBytes)
     ConnectBlocking();
     fake->Last().sendRoom = 0;
     NetMessage big(1);
-    for (uint8_t i = 0; i < 30; ++i) {
-        uint8_t value = 0xFF;
-        ArchiveU8(big, value);
-    }
+    AppendBytes(big, 30, 0xFF);
     connection->Send(big);
     NetMessage small(2);
     connection->Send(small);
@@ -299,10 +303,7 @@ TEST_F(TcpConnectionTest, ABodyTooLargeForAFrameIsDroppedAndTheConnectionStays)
 {
     ConnectBlocking();
     NetMessage message(9);
-    for (int32_t i = 2; i < TcpConnection::kMaxBodySize + 1; ++i) {
-        uint8_t value = 1;
-        ArchiveU8(message, value);
-    }
+    AppendBytes(message, TcpConnection::kMaxBodySize + 1 - 2, 1);
     connection->Send(message);
     EXPECT_EQ(connection->SendCount(), 0);
     EXPECT_EQ(connection->GetState(), TCP_Connected);
@@ -315,10 +316,7 @@ TEST_F(TcpConnectionTest, ABodyTooLargeForAFrameIsDroppedAndTheConnectionStays)
     EXPECT_EQ(connection->SendCount(), 0);
 
     NetMessage largest(9);
-    for (int32_t i = 2; i < TcpConnection::kMaxBodySize; ++i) {
-        uint8_t value = 1;
-        ArchiveU8(largest, value);
-    }
+    AppendBytes(largest, TcpConnection::kMaxBodySize - 2, 1);
     connection->Send(largest);
     EXPECT_EQ(connection->SendCount(), TcpConnection::kMaxBodySize + 2);
 }
@@ -328,10 +326,7 @@ TEST_F(TcpConnectionTest, AFullSendBufferClosesTheConnection)
     ConnectBlocking();
     fake->Last().sendRoom = 0;
     NetMessage message(9);
-    for (int32_t i = 2; i < 60000; ++i) {
-        uint8_t value = 1;
-        ArchiveU8(message, value);
-    }
+    AppendBytes(message, 60000 - 2, 1);
     for (int i = 0; i < 4; ++i)
         connection->Send(message);
     EXPECT_EQ(connection->GetState(), TCP_Connected);

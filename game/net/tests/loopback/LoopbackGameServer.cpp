@@ -172,7 +172,8 @@ void LoopbackGameServer::CloseClient(Listener& listener)
 void LoopbackGameServer::step()
 {
     for (Listener& listener : m_listeners) {
-        int accepted = accept4(listener.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int accepted = listener.listenFd < 0 ? -1
+                                             : accept4(listener.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (accepted >= 0) {
             CloseClient(listener);
             listener.clientFd = accepted;
@@ -319,6 +320,16 @@ void LoopbackGameServer::reset(int listenerIndex)
     }
     CloseClient(listener);
     m_log += "reset the client\n";
+}
+
+void LoopbackGameServer::refuse(int listenerIndex)
+{
+    Listener& listener = m_listeners.at(size_t(listenerIndex));
+    CloseClient(listener);
+    if (listener.listenFd >= 0)
+        ::close(listener.listenFd);
+    listener.listenFd = -1;
+    m_log += "stopped listening on port " + std::to_string(listener.port) + "\n";
 }
 
 } // namespace loopback

@@ -85,6 +85,8 @@ public:
     // Orderly close of the client connection, or an abortive one.
     void close(int listener = 0);
     void reset(int listener = 0);
+    // Stops listening (the port is kept): connects to it are refused at once.
+    void refuse(int listener = 0);
 
     // The whole conversation so far, for failure messages.
     const std::string& log() const { return m_log; }

@@ -1,0 +1,105 @@
+#pragma once
+// KTableFile: one data table in memory, read by row number and column name.
+//
+// A loader constructs it on its own stack with the table's path (without
+// extension), reads the cells it needs through the typed getters and lets
+// it go. The constructor loads "<path>.tbl" when that file can be read and
+// otherwise "<path>.csv", whose enciphered form it then writes as
+// "<path>.tbl" for the next run (not with recordUsed: that table gets its
+// ".tbl" from SaveUsedColumns). Once a ".tbl" exists the ".csv" is never
+// looked at again, even after it changes.
+//
+// The plain form: lines end with CR LF (a lone CR or LF is an ordinary
+// byte); empty lines are skipped; the first line names the columns; fields
+// are cut at the separator with no quoting, escapes or trimming; a separator
+// at the end of a line adds no field; short rows read as empty cells and
+// fields beyond the header are dropped. A repeated column name fails the
+// load. Text stays in its raw 8-bit bytes and ends at its first NUL byte.
+//
+// Getters never fail: a column that is not in the header, a row out of
+// range or an empty cell gives the empty value of the getter's type.
+//
+// The enciphered form is the pad count p, the plain bytes and p zero bytes
+// (1 + n + p a multiple of 16), each 16-byte block enciphered twice with
+// AES under TableFileKey (TableFileKey.h). A ".tbl" of a length that is no
+// multiple of 16 fails the load; an empty one, or one whose pad count is
+// wrong, raises the fatal error "fileTable is err......".
+//
+// Main thread only.
+
+#include "KArray.h"
+#include "KMap.h"
+#include "KName.h"
+#include "KString.h"
+
+#include <cstdint>
+
+class KClass;
+class KObject;
+
+class KTableFile {
+public:
+    // Loads the table; the object is usable whether or not that worked
+    // (`loaded` tells), and after a failed load it has no rows.
+    KTableFile(const char* path, char separator, bool recordUsed);
+    ~KTableFile();
+    KTableFile(const KTableFile&) = delete;
+    KTableFile& operator=(const KTableFile&) = delete;
+
+    int32_t RowCount() const { return rowCount; }
+    int32_t ColumnCount() const { return columnNames.Count(); }
+
+    /// \name Cells. With recordUsed, each call that finds its column records it.
+    KString GetString(int32_t row, const char* column);
+    // Points into the table; valid while it lives.
+    const char* GetText(int32_t row, const char* column);
+    // As atoi in the "C" locale.
+    int32_t GetInt(int32_t row, const char* column);
+    // As atof in the "C" locale.
+    double GetFloat(int32_t row, const char* column);
+    // True only for "true" in any letter case.
+    bool GetBool(int32_t row, const char* column);
+    // The none name for an empty cell; new texts enter the name table.
+    KName GetName(int32_t row, const char* column);
+    // The object the cell names by full name ("package.object"), which may
+    // open its package. Null for an empty cell, an unknown object or one that
+    // is not a cls (null cls: any object).
+    KObject* GetObject(int32_t row, const char* column, KClass* cls);
+
+    /// \name The reduced copy (tables that set recordUsed)
+    // Writes "<path>temp.csv" with only the recorded columns, in header order,
+    // separated by "," with every line ending ",\r\n", and its enciphered form
+    // as "<path>.tbl". True when the ".tbl" was written, and true at once
+    // without recordUsed. False, writing nothing, when "<path>.tbl" can
+    // already be read.
+    [[nodiscard]] bool SaveUsedColumns(const char* path);
+
+    bool recordUsed { false };
+    KString tblPath;                        // "<path>.tbl", whatever form was read
+    KArray<KString> usedColumns;            // in the order of their first read
+    KMap<KString, int32_t> columnIndex;     // column name to 0-based column number
+    KArray<KString> columnNames;            // in header order
+    bool loaded { false };
+
+private:
+    bool Load(const char* path, char separator);
+    // Cuts `text` (NUL-terminated) into the header and the rows.
+    bool Parse(char separator);
+    // The cell's column number, recorded when found; -1 when absent.
+    int32_t FindColumn(const char* column);
+    // The cell, or null when the row or column is out of range.
+    const char* Cell(int32_t row, const char* column);
+    // A cell by position, both in range.
+    const char* CellText(int32_t row, int32_t column) const
+    {
+        return reinterpret_cast<const char*>(text.Data()) + cells[row * ColumnCount() + column];
+    }
+
+    // The deciphered image, then the plain text cut in place: separators and
+    // line ends became NULs, so each cell is a C string inside it.
+    KArray<uint8_t> text;
+    // rowCount rows of ColumnCount() cells each, row by row, as offsets into
+    // `text` (half the size of pointers: large tables have millions).
+    KArray<int32_t> cells;
+    int32_t rowCount { 0 };
+};

@@ -1,0 +1,440 @@
+#include "KTableFile.h"
+
+#include "KClass.h"
+#include "KConfig.h"
+#include "KName.h"
+#include "KObject.h"
+#include "KObjectManager.h"
+#include "PlatFiles.h"
+#include "TableFileKey.h"
+
+#include "TempFolder.h"
+
+#include <cryptopp/aes.h>
+#include <cryptopp/modes.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Two unrelated object classes for the object cells.
+class TableTestIcon : public KObject {
+    K_CLASS(TableTestIcon, KObject)
+};
+class TableTestModel : public KObject {
+    K_CLASS(TableTestModel, KObject)
+};
+
+namespace {
+void DeclareNothing(KStruct&) { }
+} // namespace
+
+K_IMPLEMENT_CLASS(TableTestIcon, "Base", DeclareNothing)
+K_IMPLEMENT_CLASS(TableTestModel, "Base", DeclareNothing)
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The enciphered form as an independent AES computes it: pad count, the
+// plain bytes, zero pad, then every block enciphered twice with no chaining.
+std::string ReferenceImage(const std::string& plain, const uint8_t* key, int padOverride = -1)
+{
+    size_t pad = (16 - (plain.size() + 1) % 16) % 16;
+    std::string block(1, char(padOverride >= 0 ? padOverride : int(pad)));
+    block += plain;
+    block.append(pad, '\0');
+    CryptoPP::ECB_Mode<CryptoPP::AES>::Encryption aes(key, 16);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string out(block.size(), '\0');
+        aes.ProcessData(reinterpret_cast<uint8_t*>(out.data()), reinterpret_cast<const uint8_t*>(block.data()),
+                        block.size());
+        block = out;
+    }
+    return block;
+}
+
+class TableFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitNames();
+        folder.Write("key.ini", "[Net]\r\nTableKey=000102030405060708090a0b0c0d0e0f\r\n");
+        ASSERT_TRUE(LoadTableFileKey(folder.Path("key.ini").c_str()));
+    }
+    void TearDown() override
+    {
+        FreeConfigCache();
+        ShutdownNames();
+    }
+
+    std::string Base() const { return folder.Path("t"); }
+
+    std::unique_ptr<KTableFile> Load(char separator = ',', bool recordUsed = false)
+    {
+        return std::make_unique<KTableFile>(Base().c_str(), separator, recordUsed);
+    }
+    std::unique_ptr<KTableFile> LoadCsv(const std::string& csv, char separator = ',', bool recordUsed = false)
+    {
+        folder.Write("t.csv", csv);
+        return Load(separator, recordUsed);
+    }
+
+    static std::vector<std::string> Columns(const KTableFile& table)
+    {
+        std::vector<std::string> names;
+        for (const KString& name : table.columnNames)
+            names.push_back(name.Text());
+        return names;
+    }
+    static Rows Cells(KTableFile& table)
+    {
+        Rows rows;
+        for (int32_t row = 0; row < table.RowCount(); ++row) {
+            rows.emplace_back();
+            for (std::string column : Columns(table))
+                rows.back().push_back(table.GetText(row, column.c_str()));
+        }
+        return rows;
+    }
+
+    static const uint8_t* Key() { return TableFileKey; }
+
+    TempFolder folder;
+};
+
+struct DialectCase {
+    const char* name;
+    std::string csv;
+    char separator;
+    std::vector<std::string> columns;
+    Rows rows;
+};
+
+const DialectCase kDialectCases[] = {
+    { "TrailingSeparatorAddsNoField", "id,name,\r\n5,sword,extra\r\n", ',', { "id", "name" }, { { "5", "sword" } } },
+    { "LeadingAndDoubleSeparatorsAreEmpty", "a,b,c\r\n,,x\r\n", ',', { "a", "b", "c" }, { { "", "", "x" } } },
+    { "ShortRowIsPadded", "a,b,c\r\n7\r\n", ',', { "a", "b", "c" }, { { "7", "", "" } } },
+    { "EmptyLinesAreSkippedAnywhere", "\r\na,b\r\n\r\n1,2\r\n\r\n\r\n3,4", ',', { "a", "b" },
+      { { "1", "2" }, { "3", "4" } } },
+    { "QuotesAreOrdinary", "a,b\r\n\"x,y\",z\r\n", ',', { "a", "b" }, { { "\"x", "y\"" } } },
+    { "LineFeedsAloneMakeOneLine", "a,b\n1,2\n", ',', { "a", "b\n1", "2\n" }, {} },
+    { "LoneCarriageReturnStaysInTheCell", "a\r\nx\ry\r\n", ',', { "a" }, { { "x\ry" } } },
+    { "BlanksAreKept", "a,b\r\n 1 ,\t2\r\n", ',', { "a", "b" }, { { " 1 ", "\t2" } } },
+    { "StarSeparator", "id*name\r\n1*a,b\r\n", '*', { "id", "name" }, { { "1", "a,b" } } },
+    { "EmptyColumnName", ",a\r\n1,2\r\n", ',', { "", "a" }, { { "1", "2" } } },
+    { "SeparatorOnlyRowIsOneEmptyField", "a,b\r\n,\r\n", ',', { "a", "b" }, { { "", "" } } },
+    { "GbkBytesStayRaw", "\xc3\xfb,x\r\n\xb0\x5c\xa1\xa1,1\r\n", ',', { "\xc3\xfb", "x" },
+      { { "\xb0\x5c\xa1\xa1", "1" } } },
+    { "NulByteEndsTheText", std::string("a\r\n1\r\n2\0\r\n3\r\n", 12), ',', { "a" }, { { "1" }, { "2" } } },
+};
+
+TEST_F(TableFileTest, CutsLinesAndFieldsAsWritten)
+{
+    for (const DialectCase& c : kDialectCases) {
+        SCOPED_TRACE(c.name);
+        std::string sub = std::string(c.name) + "/";
+        folder.Write(sub + "t.csv", c.csv);
+        KTableFile table(folder.Path(sub + "t").c_str(), c.separator, false);
+        EXPECT_TRUE(table.loaded);
+        EXPECT_EQ(Columns(table), c.columns);
+        EXPECT_EQ(Cells(table), c.rows);
+    }
+}
+
+TEST_F(TableFileTest, RepeatedColumnNameFailsAndKeepsTheNamesBefore)
+{
+    auto table = LoadCsv("id,name,id,x\r\n1,2,3,4\r\n");
+    EXPECT_FALSE(table->loaded);
+    EXPECT_EQ(table->RowCount(), 0);
+    EXPECT_EQ(Columns(*table), (std::vector<std::string> { "id", "name" }));
+    EXPECT_EQ(table->GetInt(0, "id"), 0);
+}
+
+TEST_F(TableFileTest, FileWithoutLinesFailsButGetsItsTbl)
+{
+    int folderNumber = 0;
+    for (const char* csv : { "", "\r\n\r\n" }) {
+        std::string sub = "f" + std::to_string(folderNumber++) + "/";
+        folder.Write(sub + "t.csv", csv);
+        KTableFile table(folder.Path(sub + "t").c_str(), ',', false);
+        EXPECT_FALSE(table.loaded);
+        EXPECT_EQ(table.RowCount(), 0);
+        EXPECT_EQ(folder.Read(sub + "t.tbl"), ReferenceImage(csv, Key()));
+    }
+    EXPECT_EQ(ReferenceImage("", Key()).size(), 16u);
+}
+
+TEST_F(TableFileTest, MissingFilesFailSilently)
+{
+    auto table = Load();
+    EXPECT_FALSE(table->loaded);
+    EXPECT_EQ(table->RowCount(), 0);
+    EXPECT_EQ(table->GetString(0, "id"), "");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("t.tbl")));
+}
+
+TEST_F(TableFileTest, TblIsThePaddedTextEncipheredTwicePerBlock)
+{
+    for (size_t n : { 1, 14, 15, 16, 17, 31, 40 }) {
+        std::string sub = "n" + std::to_string(n) + "/";
+        std::string csv(n, 'x');
+        folder.Write(sub + "t.csv", csv);
+        KTableFile table(folder.Path(sub + "t").c_str(), ',', false);
+        EXPECT_TRUE(table.loaded);
+        std::string tbl = folder.Read(sub + "t.tbl");
+        EXPECT_EQ(tbl.size(), (n + 1 + 15) / 16 * 16) << n;
+        EXPECT_EQ(tbl, ReferenceImage(csv, Key())) << n;
+        EXPECT_FALSE(std::filesystem::exists(folder.Path(sub + "t.tbl.tmp")));
+    }
+}
+
+TEST_F(TableFileTest, TblWinsOverAnEditedCsv)
+{
+    auto first = LoadCsv("id,name\r\n1,old\r\n");
+    ASSERT_EQ(first->RowCount(), 1);
+    folder.Write("t.csv", "id,name\r\n1,new\r\n2,more\r\n");
+    auto second = Load();
+    EXPECT_TRUE(second->loaded);
+    EXPECT_EQ(Cells(*second), (Rows { { "1", "old" } }));
+    EXPECT_EQ(second->tblPath, (Base() + ".tbl").c_str());
+}
+
+TEST_F(TableFileTest, TblAloneLoadsWithoutTheCsv)
+{
+    folder.Write("t.tbl", ReferenceImage("a,b\r\n1,2\r\n", Key()));
+    auto table = Load();
+    EXPECT_TRUE(table->loaded);
+    EXPECT_EQ(Cells(*table), (Rows { { "1", "2" } }));
+}
+
+TEST_F(TableFileTest, LoadUsesTheKeyAsItIsAtThatMoment)
+{
+    uint8_t reverse[kTableFileKeySize];
+    for (int i = 0; i < kTableFileKeySize; ++i)
+        reverse[i] = uint8_t(15 - i);
+    PermuteTableFileKey(reverse);
+    LoadCsv("a\r\n1\r\n");
+    uint8_t expected[16];
+    for (int i = 0; i < 16; ++i)
+        expected[i] = uint8_t(15 - i);
+    EXPECT_EQ(folder.Read("t.tbl"), ReferenceImage("a\r\n1\r\n", expected));
+}
+
+TEST_F(TableFileTest, TblLengthOfEightPastABlockIsRefused)
+{
+    // 24 bytes: a multiple of 8 only. The CSV beside it is not tried.
+    folder.Write("t.csv", "a,b\r\n1,2\r\n");
+    std::string image = ReferenceImage("a,b\r\n1,2\r\n", Key());
+    folder.Write("t.tbl", image.substr(0, 8) + image.substr(0, 16));
+    auto table = Load();
+    EXPECT_FALSE(table->loaded);
+    EXPECT_EQ(table->RowCount(), 0);
+    EXPECT_EQ(table->ColumnCount(), 0);
+}
+
+TEST_F(TableFileTest, UnreadableTempFileLeavesNoTblAndTheLoadGoesOn)
+{
+    auto faulty = std::make_unique<plat::FaultyFiles>();
+    faulty->faults.unopenable = ".tbl.tmp";
+    auto previous = plat::InstallFiles(std::move(faulty));
+    auto table = LoadCsv("a\r\n1\r\n");
+    plat::InstallFiles(std::move(previous));
+    EXPECT_TRUE(table->loaded);
+    EXPECT_EQ(table->RowCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("t.tbl")));
+}
+
+// Death tests run in their own folder: the crash handler writes its dump
+// into the current one.
+class TableFileDeathTest : public TableFileTest {
+protected:
+    void Die(const std::string& tbl, const std::string& expectedOutput)
+    {
+        folder.Write("t.tbl", tbl);
+        std::string base = Base();
+        std::string where = folder.Path();
+        EXPECT_EXIT(
+            {
+                std::filesystem::current_path(where);
+                KTableFile table(base.c_str(), ',', false);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1), ::testing::ContainsRegex(expectedOutput));
+    }
+};
+
+TEST_F(TableFileDeathTest, PadCountOf16IsFatal)
+{
+    Die(ReferenceImage("a,b\r\n1,2\r\n123", Key(), 16), "Bug report: fileTable is err\\.\\.\\.\\.\\.\\.\n");
+}
+
+TEST_F(TableFileDeathTest, EmptyTblIsFatal)
+{
+    Die("", "Bug report: fileTable is err\\.\\.\\.\\.\\.\\.\n");
+}
+
+TEST_F(TableFileDeathTest, CrashWhileWritingTheTblLeavesTheCsvInCharge)
+{
+    folder.Write("t.csv", "a,b\r\n1,2\r\n" + std::string(100, 'x'));
+    std::string base = Base();
+    std::string where = folder.Path();
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path(where);
+            auto faulty = std::make_unique<plat::FaultyFiles>();
+            faulty->faults.writeBudget = 20;
+            plat::InstallFiles(std::move(faulty));
+            KTableFile table(base.c_str(), ',', false);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("t.tbl")));
+    auto table = Load();
+    EXPECT_TRUE(table->loaded);
+    EXPECT_EQ(Cells(*table), (Rows { { "1", "2" }, { std::string(100, 'x'), "" } }));
+}
+
+TEST_F(TableFileTest, EmptyValuesForMissingColumnsRowsAndCells)
+{
+    auto table = LoadCsv("id,name,rate,flag\r\n7\r\n");
+    for (int32_t row : { -1, 1 }) {
+        EXPECT_EQ(table->GetInt(row, "id"), 0);
+        EXPECT_STREQ(table->GetText(row, "id"), "");
+    }
+    EXPECT_EQ(table->GetInt(0, "id"), 7);
+    EXPECT_EQ(table->GetInt(0, "name"), 0);
+    EXPECT_EQ(table->GetInt(0, "nope"), 0);
+    EXPECT_EQ(table->GetInt(0, "ID"), 0);
+    EXPECT_EQ(table->GetFloat(0, "rate"), 0.0);
+    EXPECT_FALSE(table->GetBool(0, "flag"));
+    EXPECT_TRUE(table->GetString(0, "name").IsEmpty());
+    EXPECT_EQ(table->GetName(0, "name").Index(), 0);
+    EXPECT_EQ(table->GetObject(0, "name", nullptr), nullptr);
+}
+
+struct NumberCase {
+    const char* cell;
+    int32_t asInt;
+    double asFloat;
+};
+
+TEST_F(TableFileTest, NumbersReadAsTheCLibraryDoes)
+{
+    const NumberCase cases[] = {
+        { "12", 12, 12.0 },         { " -12abc", -12, -12.0 }, { "+7", 7, 7.0 },
+        { "2.5", 2, 2.5 },          { "1e3", 1, 1000.0 },      { "x1", 0, 0.0 },
+        { "99999999999", INT32_MAX, 99999999999.0 },
+    };
+    std::string csv = "v\r\n";
+    for (const NumberCase& c : cases)
+        csv += std::string(c.cell) + "\r\n";
+    auto table = LoadCsv(csv);
+    for (int32_t row = 0; row < int32_t(std::size(cases)); ++row) {
+        EXPECT_EQ(table->GetInt(row, "v"), cases[row].asInt) << cases[row].cell;
+        EXPECT_DOUBLE_EQ(table->GetFloat(row, "v"), cases[row].asFloat) << cases[row].cell;
+    }
+}
+
+TEST_F(TableFileTest, BoolIsTrueOnlyForTrueInAnyCase)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "true", true }, { "TRUE", true }, { "True", true }, { "tRuE", true }, { "1", false },
+        { "yes", false }, { " true", false }, { "true ", false }, { "", false }, { "false", false },
+    };
+    std::string csv = "b,pad\r\n";
+    for (const auto& c : cases)
+        csv += std::string(c.first) + ",x\r\n";
+    auto table = LoadCsv(csv);
+    for (int32_t row = 0; row < int32_t(std::size(cases)); ++row)
+        EXPECT_EQ(table->GetBool(row, "b"), cases[row].second) << '"' << cases[row].first << '"';
+}
+
+TEST_F(TableFileTest, NamesEnterTheNameTable)
+{
+    auto table = LoadCsv("n\r\nTableTestSword\r\n\r\n");
+    KName name = table->GetName(0, "n");
+    EXPECT_NE(name.Index(), 0);
+    EXPECT_STREQ(name.Text(), "TableTestSword");
+    EXPECT_EQ(KName::FromText("TableTestSword"), name);
+}
+
+TEST_F(TableFileTest, ObjectCellsFindObjectsOfTheClass)
+{
+    TableTestIcon::StaticClass();
+    TableTestModel::StaticClass();
+    FinishClassRegistry();
+    KObject* icon = CreateObject(&TableTestIcon::StaticClass(), "TableIcon", nullptr, nullptr);
+    ASSERT_NE(icon, nullptr);
+    auto table = LoadCsv("icon\r\nnone.TableIcon\r\nnone.NoSuchThing\r\nnoPoint\r\n");
+    EXPECT_EQ(table->GetObject(0, "icon", &TableTestIcon::StaticClass()), icon);
+    EXPECT_EQ(table->GetObject(0, "icon", &KObject::StaticClass()), icon);
+    EXPECT_EQ(table->GetObject(0, "icon", nullptr), icon);
+    EXPECT_EQ(table->GetObject(0, "icon", &TableTestModel::StaticClass()), nullptr);
+    EXPECT_EQ(table->GetObject(1, "icon", nullptr), nullptr);
+    EXPECT_EQ(table->GetObject(2, "icon", nullptr), nullptr);
+    DeleteObject(icon, ClearReferences::No, RemoveFromPackage::Yes);
+}
+
+TEST_F(TableFileTest, RecordsFoundColumnsOnceInFirstReadOrder)
+{
+    auto table = LoadCsv("id,name,price\r\n1,a,10\r\n", ',', true);
+    table->GetInt(0, "price");
+    table->GetInt(5, "id");         // a bad row still finds the column
+    table->GetInt(0, "missing");
+    table->GetName(0, "price");
+    table->GetObject(0, "name", nullptr);
+    std::vector<std::string> used;
+    for (const KString& name : table->usedColumns)
+        used.push_back(name.Text());
+    EXPECT_EQ(used, (std::vector<std::string> { "price", "id", "name" }));
+    // The recording table writes no ".tbl" when it loads.
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("t.tbl")));
+}
+
+TEST_F(TableFileTest, WithoutRecordingNothingIsRecordedOrSaved)
+{
+    auto table = LoadCsv("id\r\n1\r\n");
+    table->GetInt(0, "id");
+    EXPECT_TRUE(table->usedColumns.IsEmpty());
+    std::filesystem::remove(folder.Path("t.tbl"));
+    EXPECT_TRUE(table->SaveUsedColumns(Base().c_str()));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("ttemp.csv")));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("t.tbl")));
+}
+
+TEST_F(TableFileTest, SaveUsedColumnsWritesTheReducedCopyOnce)
+{
+    auto table = LoadCsv("id*name*price*icon\r\n1*sword*10\r\n2*shield*20*x\r\n", '*', true);
+    table->GetInt(0, "price");
+    table->GetInt(0, "id");
+    table->GetInt(0, "missing");
+    ASSERT_TRUE(table->SaveUsedColumns(Base().c_str()));
+    std::string reduced = "id,price,\r\n1,10,\r\n2,20,\r\n";
+    EXPECT_EQ(folder.Read("ttemp.csv"), reduced);
+    EXPECT_EQ(folder.Read("t.tbl"), ReferenceImage(reduced, Key()));
+
+    folder.Write("ttemp.csv", "changed");
+    EXPECT_FALSE(table->SaveUsedColumns(Base().c_str()));
+    EXPECT_EQ(folder.Read("ttemp.csv"), "changed");
+    EXPECT_EQ(folder.Read("t.tbl"), ReferenceImage(reduced, Key()));
+
+    // The next run reads the reduced form.
+    auto next = Load(',', true);
+    EXPECT_EQ(Columns(*next), (std::vector<std::string> { "id", "price" }));
+    EXPECT_EQ(next->GetInt(1, "price"), 20);
+}
+
+TEST_F(TableFileTest, SaveUsedColumnsOfAnUnreadTableWritesEmptyLines)
+{
+    auto table = LoadCsv("id,name\r\n1,a\r\n", ',', true);
+    ASSERT_TRUE(table->SaveUsedColumns(Base().c_str()));
+    EXPECT_EQ(folder.Read("ttemp.csv"), "\r\n\r\n");
+}
+
+} // namespace

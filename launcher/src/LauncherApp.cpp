@@ -1,0 +1,237 @@
+#include "LauncherApp.h"
+
+#include "LauncherLog.h"
+#include "LauncherRelaunch.h"
+#include "LauncherSettings.h"
+#include "MessageDlg.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+std::atomic<LauncherApp*> gApp { nullptr };
+
+// Carries an exit code from ExitLauncher to WendrelMain.
+struct LauncherExit {
+    int32_t code;
+};
+
+} // namespace
+
+// What the worker thread shares with the application; it lives as long as
+// either of them does.
+struct LauncherApp::Worker {
+    std::atomic<bool> stop { false };
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done { false };
+    std::atomic<int32_t> exitCode { -1 };
+};
+
+LauncherSteps DefaultLauncherSteps()
+{
+    LauncherSteps steps;
+    steps.registerInstallPath = [] { RegisterInstallPath(); };
+    steps.relaunchFromCopy = [](const std::string& argument) { return int32_t(RelaunchFromCopy(argument)); };
+    steps.loadZoneList = [] { return false; };
+    steps.checkForUpdate = [] {
+        if (LauncherContext* context = GetLauncherContext())
+            context->mode = ModeMain;
+    };
+    steps.showUpdateWindow = [] {};
+    steps.showMainWindow = [] {};
+    return steps;
+}
+
+LauncherApp* GetLauncherApp()
+{
+    return gApp.load();
+}
+
+void ExitLauncher(int32_t code)
+{
+    throw LauncherExit { code };
+}
+
+LauncherApp::LauncherApp(std::string commandLine, LauncherSteps steps)
+    : m_commandLine(std::move(commandLine)), m_steps(std::move(steps))
+{
+    gApp.store(this);
+}
+
+LauncherApp::~LauncherApp()
+{
+    if (m_context)
+        ExitInstance();
+    gApp.store(nullptr);
+}
+
+bool LauncherApp::InitInstance()
+{
+    m_context = std::make_shared<LauncherContext>();
+    SetLauncherContext(m_context.get());
+    LauncherContext& context = *m_context;
+
+    if (!LoadLocalSettings(context)) {
+        ShowMessageText(kMissingFilesBig5, plat::CodePage::Big5);
+        return false;
+    }
+    if (!LoadEndpoints(context)) {
+        ShowMessageByCode(26);
+        return false;
+    }
+    m_steps.registerInstallPath();
+
+    int32_t relaunch = m_steps.relaunchFromCopy(FileArgument());
+    if (relaunch == 2) {
+        ShowMessageByCode(27);
+        return false;
+    }
+    if (relaunch == 1)
+        return false;
+
+    WriteLog("-----LCS_OK-----\n");
+    if (!m_steps.loadZoneList()) {
+        ShowMessageByCode(31);
+        return false;
+    }
+    m_steps.checkForUpdate();
+    if (context.mode == ModeDownload)
+        m_steps.showUpdateWindow();
+    else if (context.mode == ModeMain)
+        m_steps.showMainWindow();
+    return false;
+}
+
+int32_t LauncherApp::ExitInstance()
+{
+    if (m_worker) {
+        m_worker->stop = true;
+        if (m_abortTransfer)
+            m_abortTransfer();
+    }
+    if (m_updateThread.joinable()) {
+        bool done;
+        {
+            std::unique_lock<std::mutex> hold(m_worker->lock);
+            done = m_worker->finished.wait_for(hold, std::chrono::milliseconds(m_joinBoundMs),
+                                               [this] { return m_worker->done; });
+        }
+        // A worker stuck in a step keeps its own hold on the context, so it
+        // may be left behind safely.
+        if (done)
+            m_updateThread.join();
+        else
+            m_updateThread.detach();
+    }
+    SetLauncherContext(nullptr);
+    m_context.reset();
+    return 0;
+}
+
+std::string LauncherApp::FileArgument() const
+{
+    std::vector<std::string> words = SplitCommandLine(m_commandLine);
+    for (size_t i = 1; i < words.size(); ++i)
+        if (words[i].empty() || (words[i][0] != '-' && words[i][0] != '/'))
+            return words[i];
+    return "";
+}
+
+int32_t LauncherApp::RelaunchWithoutArgument()
+{
+    return m_steps.relaunchFromCopy("");
+}
+
+bool LauncherApp::StartUpdateThread(UpdateBody body)
+{
+    if (UpdateThreadRunning() || !m_context)
+        return false;
+    if (m_updateThread.joinable())
+        m_updateThread.join();
+    m_worker = std::make_shared<Worker>();
+    std::shared_ptr<Worker> worker = m_worker;
+    std::shared_ptr<LauncherContext> context = m_context;
+    m_updateThread = std::thread([worker, context, body = std::move(body)] {
+        try {
+            body(*context, worker->stop);
+        } catch (const LauncherExit& exit) {
+            worker->exitCode = exit.code;
+        }
+        std::lock_guard<std::mutex> hold(worker->lock);
+        worker->done = true;
+        worker->finished.notify_all();
+    });
+    return true;
+}
+
+bool LauncherApp::UpdateThreadRunning() const
+{
+    if (!m_worker || !m_updateThread.joinable())
+        return false;
+    std::lock_guard<std::mutex> hold(m_worker->lock);
+    return !m_worker->done;
+}
+
+int32_t LauncherApp::WorkerExitCode() const
+{
+    return m_worker ? m_worker->exitCode.load() : -1;
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& text)
+{
+    std::vector<std::string> words;
+    size_t i = 0, n = text.size();
+    while (i < n) {
+        while (i < n && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        if (i >= n)
+            break;
+        std::string word;
+        bool quoted = false;
+        bool first = words.empty();
+        while (i < n && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
+            if (!first && text[i] == '\\') {
+                size_t slashes = 0;
+                while (i < n && text[i] == '\\') {
+                    ++slashes;
+                    ++i;
+                }
+                if (i < n && text[i] == '"') {
+                    word.append(slashes / 2, '\\');
+                    if (slashes % 2) {
+                        word += '"';
+                        ++i;
+                    }
+                } else {
+                    word.append(slashes, '\\');
+                }
+            } else if (text[i] == '"') {
+                quoted = !quoted;
+                ++i;
+            } else {
+                word += text[i++];
+            }
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+int32_t WendrelMain(const std::string& commandLine, LauncherSteps steps)
+{
+    LauncherApp app(commandLine, std::move(steps));
+    int32_t code = 0;
+    try {
+        app.InitInstance();
+        code = app.ExitInstance();
+    } catch (const LauncherExit& exit) {
+        app.ExitInstance();
+        code = exit.code;
+    }
+    if (app.WorkerExitCode() >= 0)
+        code = app.WorkerExitCode();
+    return code;
+}

@@ -1,0 +1,163 @@
+#include "PlatProfile.h"
+
+#include "PlatFiles.h"
+
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+bool ReadWholeFile(const char* path, std::string& bytes)
+{
+    FileLayer& files = Files();
+    FileHandle file = files.Open(path, FileOpen::Read);
+    if (!file)
+        return false;
+    char buffer[4096];
+    int32_t count;
+    bytes.clear();
+    while ((count = files.Read(file, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, size_t(count));
+    files.Close(file);
+    return true;
+}
+
+std::vector<std::string> SplitLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+bool SameName(const std::string& a, const char* b)
+{
+    return FoldCase(a.c_str()) == FoldCase(b);
+}
+
+// The section name of a "[name]" line, or false.
+bool SectionOf(const std::string& line, std::string& name)
+{
+    std::string trimmed = Trim(line);
+    if (trimmed.size() < 2 || trimmed.front() != '[')
+        return false;
+    size_t close = trimmed.find(']');
+    if (close == std::string::npos)
+        return false;
+    name = Trim(trimmed.substr(1, close - 1));
+    return true;
+}
+
+// The key of a "key=value" line and its value, or false.
+bool KeyOf(const std::string& line, std::string& key, std::string& value)
+{
+    size_t equals = line.find('=');
+    if (equals == std::string::npos)
+        return false;
+    key = Trim(line.substr(0, equals));
+    value = Trim(line.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    return true;
+}
+
+} // namespace
+
+std::string ReadProfileString(const char* file, const char* section, const char* key,
+                              const char* fallback, size_t maxChars)
+{
+    std::string result = fallback ? fallback : "";
+    std::string bytes;
+    if (file && section && key && ReadWholeFile(file, bytes)) {
+        bool inSection = false;
+        for (const std::string& line : SplitLines(bytes)) {
+            std::string name, value;
+            if (SectionOf(line, name))
+                inSection = SameName(name, section);
+            else if (inSection && KeyOf(line, name, value) && SameName(name, key)) {
+                result = value;
+                break;
+            }
+        }
+    }
+    if (result.size() > maxChars)
+        result.resize(maxChars);
+    return result;
+}
+
+bool WriteProfileString(const char* file, const char* section, const char* key, const char* value)
+{
+    if (!file || !section || !key)
+        return false;
+    std::string bytes;
+    // An existing file that cannot be read must not be replaced by one value.
+    if (!ReadWholeFile(file, bytes) && Files().Kind(file) != PathKind::Missing)
+        return false;
+    std::vector<std::string> lines = SplitLines(bytes);
+    std::string entry = std::string(key) + "=" + (value ? value : "");
+
+    bool inSection = false, written = false;
+    size_t sectionEnd = std::string::npos;   // where a new key of the section goes
+    for (size_t i = 0; i < lines.size() && !written; ++i) {
+        std::string name, old;
+        if (SectionOf(lines[i], name)) {
+            if (inSection)
+                break;
+            inSection = SameName(name, section);
+            if (inSection)
+                sectionEnd = i + 1;
+        } else if (inSection) {
+            if (KeyOf(lines[i], name, old) && SameName(name, key)) {
+                lines[i] = name + "=" + (value ? value : "");   // the file's spelling of the key stays
+                written = true;
+            } else if (!Trim(lines[i]).empty()) {
+                sectionEnd = i + 1;
+            }
+        }
+    }
+    if (!written) {
+        if (sectionEnd != std::string::npos) {
+            lines.insert(lines.begin() + std::ptrdiff_t(sectionEnd), entry);
+        } else {
+            lines.push_back("[" + std::string(section) + "]");
+            lines.push_back(entry);
+        }
+    }
+
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\r\n";
+    FileLayer& files = Files();
+    FileHandle handle = files.Open(file, FileOpen::CreateAlways);
+    if (!handle)
+        return false;
+    bool ok = files.Write(handle, out.data(), int32_t(out.size())) == int32_t(out.size());
+    files.Close(handle);
+    return ok;
+}
+
+bool FileExists(const char* path)
+{
+    return path && Files().Kind(path) == PathKind::File;
+}
+
+} // namespace plat
