@@ -39,6 +39,10 @@ public:
     int32_t GetNewViewWidth() const { return isFullScr ? fsWidth : newWinWidth; }
     int32_t GetNewViewHeight() const { return isFullScr ? fsHeight : newWinHeight; }
 
+    /// \name Window
+    // The base keeps the title; the window client also shows it.
+    virtual void SetWindowTitle(const char* title) { windowTitle = title; }
+
     /// \name Cursor and input method
     KPoint GetCursorPos() const { return cursorPos; }
     bool IsImeOpen() const { return imeOpen; }
@@ -112,4 +116,6 @@ public:
     bool imeOpen { false };
     // Seconds the main loop sleeps after each pass when above 0.
     float frameSleep { 0 };
+    // The text SetWindowTitle was last given.
+    KString windowTitle;
 };

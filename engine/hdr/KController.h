@@ -8,8 +8,10 @@
 #include "KString.h"
 #include "KValueStructs.h"
 
+class KCanvas;
 class KClient;
 class KLevel;
+class KRenderInterface;
 class KTexture;
 
 // Key codes 0 to 254 each have an entry.
@@ -18,6 +20,27 @@ constexpr int32_t kKeyCommandCount = 255;
 class KController : public KEngineSystem {
     K_CLASS(KController, KEngineSystem)
 public:
+    /// \name Lifecycle
+    // Reads the key-command table named by keyCmdTableName; a file that
+    // cannot be read leaves the table as it is. Always true.
+    bool Init() override;
+
+    /// \name Drawing and input (the base does nothing unless said)
+    // Copies camLocation and camRotation out.
+    virtual void GetCameraView(KVector& location, KRotator& rotation);
+    // Called by the scene renderer during its passes.
+    virtual void DrawScene(KRenderInterface* drawInterface) { }
+    // The client's 2D pass, before the interactions draw.
+    virtual void Draw(KCanvas* canvas) { }
+    virtual void OnForward(int32_t first, int32_t second) { }
+    virtual void OnMouseMove(float dx, float dy) { }
+    // A press (action 1) of a key with a bound command runs that command.
+    virtual void OnKey(int32_t key, int32_t action);
+    virtual void OnKeyHeld(int32_t key, float dt) { }
+    virtual void OnChar(int32_t code, const char* text) { }
+    // The text is the callee's; the base drops it.
+    virtual void OnImeText(int32_t kind, KString text) { }
+
     // Properties, in declaration order.
     KVector camLocation {};
     KRotator camRotation {};

@@ -71,6 +71,10 @@ using ControllerFactory = KController* (*)();
 // The program names its controller here (configuration does once classes register).
 void SetControllerFactory(ControllerFactory factory);
 
+// Automated runs: the main loop requests a quit after this many passes
+// (0, the default, runs until something else quits).
+void SetFrameLimit(int32_t frames);
+
 // Creates the engine object and runs its Init; returns Init's result.
 bool LoadEngineClass(bool noClient);
 // Runs the engine's main loop once, until a quit.

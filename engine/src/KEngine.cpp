@@ -32,12 +32,18 @@ KEngine* TheEngine = nullptr;
 namespace {
 
 ControllerFactory gControllerFactory = nullptr;
+int32_t gFrameLimit = 0;
 
 } // namespace
 
 void SetControllerFactory(ControllerFactory factory)
 {
     gControllerFactory = factory;
+}
+
+void SetFrameLimit(int32_t frames)
+{
+    gFrameLimit = frames;
 }
 
 bool KEngine::Init()
@@ -82,6 +88,8 @@ void KEngine::MainLoop()
         ++frameCount;
         if (controller)
             controller->Tick(frameTime);
+        if (gFrameLimit > 0 && frameCount >= gFrameLimit)
+            RequestQuit(false);
     }
 }
 

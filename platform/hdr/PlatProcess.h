@@ -13,6 +13,15 @@ namespace plat {
 void SetProgramArguments(int argc, char** argv);
 const std::vector<std::string>& ProgramArguments();
 
+// The process's command line as one text, as the game reads it: the program
+// name, a blank, the program's absolute path in double quotes, then the
+// arguments. The launcher hands the exact text in the environment value
+// LAUNCH_COMMAND_LINE (so secrets stay out of the process list); without it
+// the text is rebuilt from the arguments. A text set here wins over both.
+std::string RawCommandLine();
+// Null returns to the environment and the arguments.
+void SetRawCommandLine(const char* text);
+
 // Posts the quit to the window layer's queue: the registered poster is
 // called (none until a window layer registers one). Counted for tests.
 using QuitPoster = void (*)();

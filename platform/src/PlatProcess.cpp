@@ -3,6 +3,8 @@
 #include "PlatLayerSlot.h"
 
 #include <atomic>
+#include <climits>
+#include <cstdlib>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@ namespace plat {
 
 namespace {
 std::vector<std::string> gArguments;
+std::string gRawCommandLine;
+bool gRawCommandLineSet { false };
 std::atomic<QuitPoster> gQuitPoster { nullptr };
 std::atomic<int32_t> gPostedQuits { 0 };
 
@@ -55,6 +59,27 @@ void SetProgramArguments(int argc, char** argv)
 const std::vector<std::string>& ProgramArguments()
 {
     return gArguments;
+}
+
+std::string RawCommandLine()
+{
+    if (gRawCommandLineSet)
+        return gRawCommandLine;
+    if (const char* launched = getenv("LAUNCH_COMMAND_LINE"))
+        return launched;
+    std::string program = gArguments.empty() ? std::string() : gArguments[0];
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    std::string text = program + " \"" + (length > 0 ? std::string(path, size_t(length)) : program) + "\"";
+    for (size_t i = 1; i < gArguments.size(); ++i)
+        text += " " + gArguments[i];
+    return text;
+}
+
+void SetRawCommandLine(const char* text)
+{
+    gRawCommandLineSet = text != nullptr;
+    gRawCommandLine = text ? text : "";
 }
 
 void SetQuitPoster(QuitPoster poster)

@@ -35,3 +35,31 @@ TEST(PlatProcess, QuitIsPostedToTheRegisteredPoster)
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(plat::PostedQuitCount(), before + 2);
 }
+
+TEST(PlatProcess, RawCommandLinePrefersTheLaunchersTextThenRebuildsFromArguments)
+{
+    const char* saved = getenv("LAUNCH_COMMAND_LINE");
+    std::string savedText = saved ? saved : "";
+    char program[] = "Talvor";
+    char first[] = "S";
+    char second[] = "-q";
+    char* argv[] = { program, first, second };
+    plat::SetProgramArguments(3, argv);
+
+    unsetenv("LAUNCH_COMMAND_LINE");
+    std::string rebuilt = plat::RawCommandLine();
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(rebuilt, "Talvor \"" + self + "\" S -q");
+
+    setenv("LAUNCH_COMMAND_LINE", "Talvor.exe \"C:\\Game\\Talvor.exe\" dev:S  W 42 F1|F2", 1);
+    EXPECT_EQ(plat::RawCommandLine(), "Talvor.exe \"C:\\Game\\Talvor.exe\" dev:S  W 42 F1|F2");
+
+    plat::SetRawCommandLine("injected");
+    EXPECT_EQ(plat::RawCommandLine(), "injected");
+    plat::SetRawCommandLine(nullptr);
+
+    if (saved)
+        setenv("LAUNCH_COMMAND_LINE", savedText.c_str(), 1);
+    else
+        unsetenv("LAUNCH_COMMAND_LINE");
+}

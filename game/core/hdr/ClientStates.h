@@ -1,0 +1,48 @@
+#pragma once
+// The five front-end client states and the actor viewer, at the indices of
+// the state table: 0 ServerListState, 1 AuthState, 2 SelectCharState,
+// 3 CreateCharState, 5 ActorEditorState (4 is InGameState, InGameState.h).
+//
+// NOTE: skeletons to be replaced by the states themselves: each enters and
+// leaves without doing anything and registers no handlers yet.
+
+#include "ClientState.h"
+
+enum ClientStateIndex : int32_t {
+    CS_ServerList = 0,
+    CS_Auth = 1,
+    CS_SelectChar = 2,
+    CS_CreateChar = 3,
+    CS_InGame = 4,
+    CS_ActorEditor = 5,
+};
+
+class ServerListState : public ClientState {
+public:
+    void Enter() override { }
+    void RegisterHandlers() override { }
+};
+
+class AuthState : public ClientState {
+public:
+    void Enter() override { }
+    void RegisterHandlers() override { }
+};
+
+class SelectCharState : public ClientState {
+public:
+    void Enter() override { }
+    void RegisterHandlers() override { }
+};
+
+class CreateCharState : public ClientState {
+public:
+    void Enter() override { }
+    void RegisterHandlers() override { }
+};
+
+class ActorEditorState : public ClientState {
+public:
+    void Enter() override { }
+    void RegisterHandlers() override { }
+};

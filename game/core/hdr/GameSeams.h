@@ -1,0 +1,117 @@
+#pragma once
+// What the game engine object and the client states call of the subsystems
+// that do not exist yet: the interface frames and their events, the script
+// host, the data tables, the unit property schema and display loads, the
+// path map, the statistics counters, the process statistics and the level's
+// actor operations.
+//
+// NOTE: every function here is a recording seam to be replaced by its own
+// subsystem. Each call appends one line to SeamCalls() (its name and
+// arguments) so that tests can check what was called and in which order;
+// apart from that the calls do nothing unless said.
+
+#include "KArray.h"
+#include "KMap.h"
+#include "KString.h"
+#include "KValueStructs.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KCanvas;
+class KClass;
+class KObject;
+struct UnitPropertyDef;
+
+/// \name The call record
+std::vector<std::string>& SeamCalls();
+void RecordSeamCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// \name Client game events
+// Ids used here.
+enum ClientGameEvent : int32_t {
+    CLGE_Loading = 11,
+    CLGE_ServerDisconnected = 15,
+    CLGE_UnitDestroy = 41,
+};
+constexpr int32_t kMaxEventArgs = 10;
+
+// One typed argument of a client game event. Default: the integer 0.
+struct EventArg {
+    enum Kind : int32_t { Integer, Float, Boolean, String, Integer64 };
+    static EventArg FromInt(int32_t value);
+
+    Kind kind { Integer };
+    int64_t integer { 0 };
+    float real { 0 };
+    KString text;
+};
+
+struct FiredGameEvent {
+    int32_t id { 0 };
+    std::vector<EventArg> args;
+};
+// Delivers the event to the frames that listen for it; up to kMaxEventArgs
+// arguments are taken, the rest dropped.
+void FireGameEvent(int32_t id, const EventArg* args, int32_t count);
+std::vector<FiredGameEvent>& FiredGameEvents();
+
+/// \name Interface frames
+void LoadInterfaceFile(const char* path, bool addOn);
+void UnloadInterface();
+void ShutdownUi();
+void UpdateUi(float dt);
+void DrawFrames(KCanvas* canvas);
+// True when the interface takes the key; the answer is SetUiTakesInput's.
+bool OnUiInput(int32_t key, int32_t action);
+void SetUiTakesInput(bool takes);
+void SendCharToFocusFrame(int32_t code, const char* text);
+void FireImeEvent(int32_t kind, const KString& text);
+
+/// \name Script host
+void RegisterScriptApi();
+void LoadScriptArchive();
+void RegisterGameEventIds();
+void CloseScriptState();
+
+/// \name Data tables
+// Loaders and frees by configuration key. A key without a registered free
+// is recorded as "FreeTable <key>".
+using GameTableLoad = void (*)(const char* path);
+using GameTableFree = void (*)();
+void RegisterGameTable(const char* key, GameTableLoad load, GameTableFree free);
+void FreeGameTable(const char* key);
+// The set of skills whose particle effects are hidden (skill id -> 1).
+KMap<int32_t, int32_t>& HiddenSkillParticles();
+
+/// \name Units
+// Fills the synced unit properties in wire-index order.
+void DefineUnitProperties(KArray<UnitPropertyDef*>& synced);
+void SweepUnitDispLoads(float dt);
+
+/// \name Navigation
+void LoadPathMap(const char* fileName);
+
+/// \name Statistics
+void SampleProcessStats();
+// Seconds added to a counter of the group "Client".
+void AddClientStat(const char* name, double seconds);
+double GetClientStat(const char* name);
+
+/// \name The current level's actors
+// The level's actor operations the unit map needs. The default backing
+// makes and deletes objects through the object manager; tests install
+// their own.
+class LevelActors {
+public:
+    virtual ~LevelActors() = default;
+    // A new actor of the class at the placement, with no name and no owning
+    // package; null on failure.
+    virtual KObject* SpawnActor(KClass* cls, const KVector& location, const KRotator& rotation);
+    // False when the actor is not the level's (or already going).
+    virtual bool DestroyActor(KObject* actor);
+};
+LevelActors& CurrentLevelActors();
+// Null restores the default backing.
+void InstallLevelActors(LevelActors* actors);

@@ -1,0 +1,227 @@
+#include "GameSeams.h"
+
+#include "FrontEndLists.h"
+#include "KActor.h"
+#include "KClass.h"
+#include "KObject.h"
+#include "KObjectManager.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+KArray<WorldEntry> WorldList;
+KArray<CharacterEntry> CharacterList;
+KArray<KUnit*> CharacterPreviews;
+KMap<KString, int32_t> HiddenChatSenders;
+uint32_t LineChangeTicket = 0;
+
+namespace {
+
+bool gUiTakesInput = false;
+LevelActors gDefaultLevelActors;
+LevelActors* gLevelActors = &gDefaultLevelActors;
+
+struct TableFunctions {
+    GameTableLoad load { nullptr };
+    GameTableFree free { nullptr };
+};
+
+KMap<KString, TableFunctions>& TableRegistry()
+{
+    static KMap<KString, TableFunctions> registry;
+    return registry;
+}
+
+KMap<KString, double>& ClientStats()
+{
+    static KMap<KString, double> stats;
+    return stats;
+}
+
+} // namespace
+
+std::vector<std::string>& SeamCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void RecordSeamCall(const char* format, ...)
+{
+    char line[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(line, sizeof(line), format, arguments);
+    va_end(arguments);
+    SeamCalls().push_back(line);
+}
+
+EventArg EventArg::FromInt(int32_t value)
+{
+    EventArg arg;
+    arg.kind = Integer;
+    arg.integer = value;
+    return arg;
+}
+
+void FireGameEvent(int32_t id, const EventArg* args, int32_t count)
+{
+    FiredGameEvent event;
+    event.id = id;
+    for (int32_t i = 0; args && i < count && i < kMaxEventArgs; ++i)
+        event.args.push_back(args[i]);
+    FiredGameEvents().push_back(event);
+    RecordSeamCall("FireGameEvent %d", id);
+}
+
+std::vector<FiredGameEvent>& FiredGameEvents()
+{
+    static std::vector<FiredGameEvent> events;
+    return events;
+}
+
+void LoadInterfaceFile(const char* path, bool addOn)
+{
+    RecordSeamCall("LoadInterfaceFile %s %d", path, int(addOn));
+}
+
+void UnloadInterface()
+{
+    RecordSeamCall("UnloadInterface");
+}
+
+void ShutdownUi()
+{
+    RecordSeamCall("ShutdownUi");
+}
+
+void UpdateUi(float dt)
+{
+    RecordSeamCall("UpdateUi");
+}
+
+void DrawFrames(KCanvas* canvas)
+{
+    RecordSeamCall("DrawFrames");
+}
+
+bool OnUiInput(int32_t key, int32_t action)
+{
+    RecordSeamCall("OnUiInput %d %d", key, action);
+    return gUiTakesInput;
+}
+
+void SetUiTakesInput(bool takes)
+{
+    gUiTakesInput = takes;
+}
+
+void SendCharToFocusFrame(int32_t code, const char* text)
+{
+    RecordSeamCall("SendCharToFocusFrame %d %s", code, text ? text : "");
+}
+
+void FireImeEvent(int32_t kind, const KString& text)
+{
+    RecordSeamCall("FireImeEvent %d %s", kind, text.Text());
+}
+
+void RegisterScriptApi()
+{
+    RecordSeamCall("RegisterScriptApi");
+}
+
+void LoadScriptArchive()
+{
+    RecordSeamCall("LoadScriptArchive");
+}
+
+void RegisterGameEventIds()
+{
+    RecordSeamCall("RegisterGameEventIds");
+}
+
+void CloseScriptState()
+{
+    RecordSeamCall("CloseScriptState");
+}
+
+void RegisterGameTable(const char* key, GameTableLoad load, GameTableFree free)
+{
+    TableRegistry().Set(key, TableFunctions { load, free });
+}
+
+void FreeGameTable(const char* key)
+{
+    const TableFunctions* functions = TableRegistry().Find(key);
+    if (functions && functions->free)
+        functions->free();
+    else
+        RecordSeamCall("FreeTable %s", key);
+}
+
+KMap<int32_t, int32_t>& HiddenSkillParticles()
+{
+    static KMap<int32_t, int32_t> skills;
+    return skills;
+}
+
+void DefineUnitProperties(KArray<UnitPropertyDef*>& synced)
+{
+    RecordSeamCall("DefineUnitProperties");
+}
+
+void SweepUnitDispLoads(float dt)
+{
+    RecordSeamCall("SweepUnitDispLoads");
+}
+
+void LoadPathMap(const char* fileName)
+{
+    RecordSeamCall("LoadPathMap %s", fileName);
+}
+
+void SampleProcessStats()
+{
+    RecordSeamCall("SampleProcessStats");
+}
+
+void AddClientStat(const char* name, double seconds)
+{
+    ClientStats().FindOrAdd(name) += seconds;
+}
+
+double GetClientStat(const char* name)
+{
+    return ClientStats().FindValue(name);
+}
+
+KObject* LevelActors::SpawnActor(KClass* cls, const KVector& location, const KRotator& rotation)
+{
+    if (!KClass::IsChildOf(cls, &KActor::StaticClass()))
+        return nullptr;
+    KActor* actor = Cast<KActor>(CreateObject(cls, nullptr, nullptr, nullptr));
+    if (actor) {
+        actor->location = location;
+        actor->rotation = rotation;
+    }
+    return actor;
+}
+
+bool LevelActors::DestroyActor(KObject* actor)
+{
+    if (!actor)
+        return false;
+    DeleteObject(actor, ClearReferences::No, RemoveFromPackage::No);
+    return true;
+}
+
+LevelActors& CurrentLevelActors()
+{
+    return *gLevelActors;
+}
+
+void InstallLevelActors(LevelActors* actors)
+{
+    gLevelActors = actors ? actors : &gDefaultLevelActors;
+}

@@ -1,0 +1,112 @@
+#pragma once
+// Shared pieces of the game engine tests: client states that record what
+// they are asked into the seam call record, a level that makes and deletes
+// units itself (with a failure switch), and a fixture that installs both
+// and puts everything back afterwards.
+
+#include "ClientState.h"
+#include "ClientStates.h"
+#include "GameSeams.h"
+#include "InGameState.h"
+#include "KGameEngine.h"
+#include "KUnit.h"
+#include "NetMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+class RecordingState : public ClientState {
+public:
+    explicit RecordingState(int32_t index) : m_index(index) { }
+
+    void Enter() override { RecordSeamCall("Enter %d", m_index); }
+    void Leave() override { RecordSeamCall("Leave %d", m_index); }
+    void Tick(float dt) override { RecordSeamCall("Tick %d", m_index); }
+    void Render(KCanvas* canvas) override { RecordSeamCall("Render %d", m_index); }
+    void OnMouseMove(float dx, float dy) override { RecordSeamCall("OnMouseMove %d", m_index); }
+    void OnKey(int32_t key, int32_t action) override { RecordSeamCall("OnKey %d %d %d", m_index, key, action); }
+    void OnKeyHeld(int32_t key, float dt) override { RecordSeamCall("OnKeyHeld %d %d", m_index, key); }
+    bool UpdateCursor() override { return true; }
+    bool Exec(const char* line) override
+    {
+        RecordSeamCall("Exec %d %s", m_index, line);
+        return strncmp(line, "state", 5) == 0;
+    }
+    void RegisterHandlers() override
+    {
+        RecordSeamCall("RegisterHandlers %d", m_index);
+        for (const auto& [id, handler] : toRegister)
+            handlers.entries[id] = handler;
+    }
+
+    std::vector<std::pair<int32_t, MessageHandler>> toRegister;
+
+private:
+    int32_t m_index;
+};
+
+class RecordingLevelActors : public LevelActors {
+public:
+    KObject* SpawnActor(KClass* cls, const KVector& location, const KRotator& rotation) override
+    {
+        if (failSpawn)
+            return nullptr;
+        units.push_back(std::make_unique<KUnit>());
+        return units.back().get();
+    }
+    bool DestroyActor(KObject* actor) override
+    {
+        destroyed.push_back(static_cast<KUnit*>(actor)->unitId);
+        RecordSeamCall("DestroyActor %u", static_cast<KUnit*>(actor)->unitId);
+        return true;
+    }
+
+    bool failSpawn { false };
+    std::vector<std::unique_ptr<KUnit>> units;
+    std::vector<uint32_t> destroyed;
+};
+
+// Replaces every state but the play state (index 4) with a recorder.
+class GameCoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetClientStateMachine();
+        for (int32_t i = 0; i < kClientStateCount; ++i) {
+            states.push_back(std::make_unique<RecordingState>(i));
+            if (i != CS_InGame)
+                ReplaceClientState(i, states.back().get());
+        }
+        InstallLevelActors(&level);
+        SeamCalls().clear();
+        FiredGameEvents().clear();
+        SetUiTakesInput(false);
+        KeyInputLocked = false;
+        GetInGameState() = InGameState {};
+    }
+    void TearDown() override
+    {
+        for (int32_t i = 0; i < kClientStateCount; ++i)
+            ReplaceClientState(i, nullptr);
+        ResetClientStateMachine();
+        InstallLevelActors(nullptr);
+        MissingFileList.Empty();
+        SetGameFatalHandler(nullptr);
+    }
+
+    RecordingState& State(int32_t index) { return *states[index]; }
+    static std::vector<std::string> Recorded() { return SeamCalls(); }
+
+    std::vector<std::unique_ptr<RecordingState>> states;
+    RecordingLevelActors level;
+};
+
+// A received body: the 16-bit id, then the given bytes.
+inline std::vector<uint8_t> MessageBody(uint16_t id)
+{
+    return { uint8_t(id & 0xFF), uint8_t(id >> 8) };
+}

@@ -1,0 +1,337 @@
+#include "GameCoreTestSupport.h"
+#include "KClient.h"
+#include "KExecHandler.h"
+#include "KFatal.h"
+#include "KLog.h"
+#include "KPlatform.h"
+#include "PlatProcess.h"
+#include "TempFolder.h"
+
+#include <filesystem>
+
+using Calls = std::vector<std::string>;
+
+namespace {
+
+std::vector<std::string> gFatalTexts;
+
+void RecordFatal(const char* text)
+{
+    gFatalTexts.push_back(text);
+}
+
+class GameEngineTest : public GameCoreTest {
+protected:
+    void SetUp() override
+    {
+        GameCoreTest::SetUp();
+        engine = std::make_unique<KGameEngine>();
+        gFatalTexts.clear();
+        SetGameFatalHandler(RecordFatal);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        GameCoreTest::TearDown();
+    }
+
+    std::unique_ptr<KGameEngine> engine;
+};
+
+// Runs every command it is offered that begins with "bound".
+class BoundCommands : public KExecHandler {
+public:
+    bool Exec(const char* command) override
+    {
+        if (strncmp(command, "bound", 5) != 0)
+            return false;
+        RecordSeamCall("Exec %s", command);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(GameEngineTest, InitReadsTheLineTitlesTheWindowAndStartsInOrder)
+{
+    plat::SetRawCommandLine("Talvor.exe \"C:\\Game\\Talvor.exe\" dev:Azure http://list/zone.xml 42 F1|F2");
+    KClient client;
+    client.rendSetting.imgSetting.blackAndWhite = true;
+    engine->client = &client;
+    engine->pathInfoXml = "path.xml";
+    MissingFileList.Push("lost-before-start.ztx");
+
+    EXPECT_TRUE(engine->Init());
+    plat::SetRawCommandLine(nullptr);
+    EXPECT_EQ(GetGameEngine(), engine.get());
+    EXPECT_STREQ(client.windowTitle.Text(), "\xA1\xB6Vorlund\xA1\xB7 Azure");
+    EXPECT_FALSE(client.rendSetting.imgSetting.blackAndWhite);
+    EXPECT_TRUE(UseScriptArchive);
+    EXPECT_TRUE(MissingFileList.IsEmpty());
+    EXPECT_EQ(Recorded(), (Calls { "RegisterScriptApi", "LoadScriptArchive", "RegisterGameEventIds",
+                                "LoadPathMap path.xml", "RegisterHandlers 0", "RegisterHandlers 1",
+                                "RegisterHandlers 2", "RegisterHandlers 3", "RegisterHandlers 5", "Enter 0",
+                                "DefineUnitProperties" }));
+
+    // The login token is no part of what a crash report sends.
+    KString reportName = BuildCrashRemoteName("x", 0);
+    EXPECT_EQ(reportName.Find("42"), 0);
+    EXPECT_LT(reportName.Find("F1"), 0);
+
+    EXPECT_TRUE(engine->Shutdown());
+    EXPECT_EQ(GetGameEngine(), nullptr);
+}
+
+TEST_F(GameEngineTest, TheLoginTokenNeverReachesTheLog)
+{
+    TempFolder folder;
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    OpenLogFile();
+    plat::SetRawCommandLine("Talvor.exe \"C:\\Game\\Talvor.exe\" dev:Azure W 42 Login7|Key9|Auth3");
+    EXPECT_TRUE(engine->Init());
+    plat::SetRawCommandLine(nullptr);
+    EXPECT_TRUE(engine->Shutdown());
+    CloseLogFile();
+    std::filesystem::current_path(previous);
+
+    std::ifstream file(folder.Path(std::string(GetModuleBaseName()) + ".ef"), std::ios::binary);
+    std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Azure"), std::string::npos);
+    EXPECT_EQ(log.find("Login7"), std::string::npos);
+    EXPECT_EQ(log.find("Key9"), std::string::npos);
+}
+
+TEST_F(GameEngineTest, ShutdownLeavesTheStateThenFreesTheGameDataInOrder)
+{
+    SetClientState(CS_Auth, true);
+    engine->tablesLoaded = true;
+    engine->SpawnUnit(5, 0, 0, 0, 0, 0);
+    SeamCalls().clear();
+    static int freedItems;
+    freedItems = 0;
+    RegisterGameTable("itemTable", nullptr, [] { ++freedItems; });
+
+    EXPECT_TRUE(engine->Shutdown());
+    Calls calls = Recorded();
+    ASSERT_GE(calls.size(), 7u);
+    EXPECT_EQ((Calls { calls.begin(), calls.begin() + 7 }),
+              (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "ShutdownUi", "CloseScriptState",
+                       "FreeTable entryTable", "FreeTable emoteTable" }));
+    EXPECT_EQ(calls.back(), "FreeTable QStarHoleRateTable");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FreeTable itemTable"), 0);
+    EXPECT_EQ(freedItems, 1);
+    // 75 frees, one of them through the registry.
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("FreeTable", 0) == 0; }),
+              74);
+    EXPECT_FALSE(engine->tablesLoaded);
+    EXPECT_EQ(engine->unitMap.Count(), 0);
+    EXPECT_TRUE(IsClientState(CS_Auth));
+    RegisterGameTable("itemTable", nullptr, nullptr);
+}
+
+TEST_F(GameEngineTest, TickRunsItsStepsInOrderAndAppliesTheRequestBeforeTheStateTick)
+{
+    SetClientState(CS_ServerList, true);
+    SetClientState(CS_Auth, false);
+    SeamCalls().clear();
+    engine->Tick(0.1f);
+    EXPECT_EQ(Recorded(), (Calls { "GameConnection::Tick", "SweepUnitDispLoads", "Leave 0", "Enter 1",
+                                "SampleProcessStats", "Tick 1" }));
+}
+
+TEST_F(GameEngineTest, TheRequestWindowResetsOncePerSecondOfFrameTime)
+{
+    struct Case {
+        std::vector<float> frames;
+        int32_t requestsAfter;   // requests start at 50
+        float windowAfter;
+    };
+    const Case cases[] = {
+        { { 1.5f }, 0, 0.5f },               // one long frame resets once
+        { { 0.4f, 0.4f }, 50, 0.8f },
+        { { 0.4f, 0.4f, 0.4f }, 0, 0.2f },
+        { { 1.0f }, 50, 1.0f },              // not above one second yet
+        { { 3.5f }, 0, 2.5f },               // the rest stays in the window
+    };
+    for (const Case& c : cases) {
+        engine->requestWindowTime = 0;
+        engine->requestsThisSecond = 50;
+        for (float dt : c.frames)
+            engine->Tick(dt);
+        EXPECT_EQ(engine->requestsThisSecond, c.requestsAfter) << &c - cases;
+        EXPECT_NEAR(engine->requestWindowTime, c.windowAfter, 1e-5) << &c - cases;
+    }
+}
+
+TEST_F(GameEngineTest, TheDayClockWrapsByOnePeriodPerTick)
+{
+    struct Case {
+        float start, dt, after;
+    };
+    const Case cases[] = {
+        { 9.5f, 1.0f, 0.5f },
+        { 2.0f, 3.0f, 5.0f },
+        { 9.0f, 1.0f, 10.0f },    // exactly the period: not above it
+        { 9.5f, 25.0f, 24.5f },   // longer than a period: above it until later ticks
+    };
+    for (const Case& c : cases) {
+        engine->serverFloats[GSF_DayTimePeriod] = 10.0f;
+        engine->serverFloats[GSF_CurDayTime] = c.start;
+        engine->Tick(c.dt);
+        EXPECT_NEAR(engine->serverFloats[GSF_CurDayTime], c.after, 1e-4) << &c - cases;
+    }
+    engine->Tick(0.0f);
+    EXPECT_NEAR(engine->serverFloats[GSF_CurDayTime], 14.5f, 1e-4);
+}
+
+TEST_F(GameEngineTest, MoreMissingFilesThanToleratedIsFatalWithTheFirstMessage)
+{
+    struct Case {
+        int32_t tolerated;
+        int32_t missing;
+        std::vector<std::string> messages;
+        std::vector<std::string> fatal;
+    };
+    const Case cases[] = {
+        { 0, 0, { "lost" }, {} },
+        { 0, 1, { "lost", "second" }, { "lost" } },
+        { 2, 2, { "lost" }, {} },
+        { 2, 3, {}, { "" } },
+    };
+    for (const Case& c : cases) {
+        gFatalTexts.clear();
+        engine->lostFileErrNum = c.tolerated;
+        engine->errMessages.Empty();
+        for (const std::string& text : c.messages)
+            engine->errMessages.Push(text.c_str());
+        MissingFileList.Empty();
+        for (int32_t i = 0; i < c.missing; ++i)
+            MissingFileList.Push(("file" + std::to_string(i)).c_str());
+        engine->Tick(0.01f);
+        EXPECT_EQ(gFatalTexts, c.fatal) << &c - cases;
+    }
+}
+
+TEST_F(GameEngineTest, RenderDrawsTheStateThenUpdatesAndDrawsTheInterface)
+{
+    engine->Render(nullptr);
+    EXPECT_EQ(Recorded(), (Calls { "UpdateUi", "DrawFrames" }));
+    SetClientState(CS_CreateChar, true);
+    SeamCalls().clear();
+    engine->Render(nullptr);
+    EXPECT_EQ(Recorded(), (Calls { "Render 3", "UpdateUi", "DrawFrames" }));
+}
+
+TEST_F(GameEngineTest, NothingIsForwardedWithoutACurrentState)
+{
+    engine->OnMouseMove(1, 2);
+    engine->OnKeyHeld(65, 0.1f);
+    engine->DrawCanvas(nullptr);
+    EXPECT_FALSE(engine->UpdateStateCursor());
+    EXPECT_EQ(Recorded(), Calls {});
+    SetClientState(CS_Auth, true);
+    SeamCalls().clear();
+    engine->OnMouseMove(1, 2);
+    engine->OnKeyHeld(65, 0.1f);
+    EXPECT_TRUE(engine->UpdateStateCursor());
+    EXPECT_EQ(Recorded(), (Calls { "OnMouseMove 1", "OnKeyHeld 1 65" }));
+}
+
+TEST_F(GameEngineTest, KeysGoToTheBindingThenTheInterfaceThenTheState)
+{
+    BoundCommands commands;
+    engine->keyCommands[65] = "bound jump";
+    SetClientState(CS_Auth, true);
+    SeamCalls().clear();
+
+    engine->OnKey(65, 1);
+    // The game engine is a command handler itself: the state sees the line first.
+    EXPECT_EQ(Recorded(), (Calls { "Exec 1 bound jump", "Exec bound jump", "OnUiInput 65 1", "OnKey 1 65 1" }));
+
+    SeamCalls().clear();
+    SetUiTakesInput(true);
+    engine->OnKey(65, 3);
+    EXPECT_EQ(Recorded(), (Calls { "OnUiInput 65 3" }));
+
+    // The actor viewer also sees releases the interface took.
+    SetClientState(CS_ActorEditor, true);
+    SeamCalls().clear();
+    engine->OnKey(66, 1);
+    engine->OnKey(66, 3);
+    EXPECT_EQ(Recorded(), (Calls { "OnUiInput 66 1", "OnUiInput 66 3", "OnKey 5 66 3" }));
+
+    SeamCalls().clear();
+    KeyInputLocked = true;
+    engine->OnKey(65, 1);
+    EXPECT_EQ(Recorded(), Calls {});
+}
+
+TEST_F(GameEngineTest, WhileTheServerPlaysTheCharacterOnlyTheCameraKeysPass)
+{
+    KClient client;
+    engine->client = &client;
+    KUnit player;
+    player.SetInt(IPStateFlags, 1 << UPSF_Trusteeship);
+    GetInGameState().playerUnit = &player;
+    SetClientState(CS_InGame, true);
+    SeamCalls().clear();
+
+    for (int32_t key : { 1, 65, 32, 2, 236, 237 }) {
+        client.keyDown[key] = true;
+        engine->OnKey(key, 1);
+    }
+    EXPECT_EQ(Recorded(), (Calls { "OnUiInput 2 1", "OnUiInput 236 1", "OnUiInput 237 1" }));
+    EXPECT_FALSE(client.keyDown[65]);
+    EXPECT_FALSE(client.keyDown[1]);
+    EXPECT_TRUE(client.keyDown[2]);
+
+    // Not while disconnected, nor without the flag.
+    SeamCalls().clear();
+    GetInGameState().disconnected = true;
+    engine->OnKey(65, 1);
+    GetInGameState().disconnected = false;
+    player.SetInt(IPStateFlags, 0);
+    engine->OnKey(66, 1);
+    EXPECT_EQ(Recorded(), (Calls { "OnUiInput 65 1", "OnUiInput 66 1" }));
+}
+
+TEST_F(GameEngineTest, ConsoleLinesGoToTheCurrentStateFirst)
+{
+    EXPECT_FALSE(engine->Exec("stateWord"));
+    SetClientState(CS_Auth, true);
+    SeamCalls().clear();
+    EXPECT_TRUE(engine->Exec("stateWord 1"));
+    EXPECT_FALSE(engine->Exec("unknownWord"));
+    EXPECT_EQ(Recorded(), (Calls { "Exec 1 stateWord 1", "Exec 1 unknownWord" }));
+}
+
+TEST_F(GameEngineTest, CharactersAndInputMethodTextGoToTheInterface)
+{
+    engine->OnChar(97, "a");
+    engine->OnImeText(2, KString("\xC4\xE3"));
+    EXPECT_EQ(Recorded(), (Calls { "SendCharToFocusFrame 97 a", "FireImeEvent 2 \xC4\xE3" }));
+}
+
+TEST_F(GameEngineTest, LoadUiUnloadsThenLoadsTheFileBehindTheFolderPrefix)
+{
+    engine->uiDir = "UI\\";
+    engine->LoadUi("Login.xml");
+    EXPECT_STREQ(engine->uiFileName.Text(), "Login.xml");
+    EXPECT_EQ(Recorded(), (Calls { "UnloadInterface", "LoadInterfaceFile UI\\Login.xml 0" }));
+}
+
+TEST(GameEngineDeathTest, TooManyMissingFilesEndTheProgramWithExitCodeOne)
+{
+    TempFolder folder;
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path(folder.Path());
+            auto engine = std::make_unique<KGameEngine>();
+            engine->errMessages.Push("Game files are missing");
+            MissingFileList.Push("a.ztx");
+            engine->Tick(0.01f);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Game files are missing");
+}

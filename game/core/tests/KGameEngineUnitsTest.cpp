@@ -1,0 +1,113 @@
+#include "FrontEndLists.h"
+#include "GameCoreTestSupport.h"
+
+using Calls = std::vector<std::string>;
+
+namespace {
+
+class GameEngineUnits : public GameCoreTest {
+protected:
+    void SetUp() override
+    {
+        GameCoreTest::SetUp();
+        engine = std::make_unique<KGameEngine>();
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        GameCoreTest::TearDown();
+    }
+
+    std::unique_ptr<KGameEngine> engine;
+};
+
+} // namespace
+
+TEST_F(GameEngineUnits, SpawnedUnitsAreFoundByIdAndPlacedWithSixteenBitAngles)
+{
+    KUnit* unit = engine->SpawnUnit(0x10000007u, 1, 2, 3, 0x12345, -1);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->unitId, 0x10000007u);
+    EXPECT_EQ(unit->location.z, 3.0f);
+    EXPECT_EQ(unit->rotation.pitch, 0x2345);
+    EXPECT_EQ(unit->rotation.yaw, 0xFFFF);
+    EXPECT_EQ(unit->rotation.roll, 0);
+    EXPECT_EQ(engine->FindUnit(0x10000007u), unit);
+    EXPECT_EQ(engine->FindUnit(7), nullptr);
+}
+
+TEST_F(GameEngineUnits, AFailedSpawnLeavesTheMapAlone)
+{
+    level.failSpawn = true;
+    EXPECT_EQ(engine->SpawnUnit(3, 0, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(engine->unitMap.Count(), 0);
+}
+
+TEST_F(GameEngineUnits, TwoUnitsWithOneIdAreBothKeptAndRemovingEitherRemovesBoth)
+{
+    KUnit* older = engine->SpawnUnit(9, 0, 0, 0, 0, 0);
+    KUnit* newer = engine->SpawnUnit(9, 0, 0, 0, 0, 0);
+    EXPECT_EQ(engine->unitMap.Count(), 2);
+    EXPECT_EQ(engine->FindUnit(9), newer);
+    engine->RemoveUnit(older);
+    EXPECT_EQ(engine->unitMap.Count(), 0);
+    EXPECT_EQ(engine->FindUnit(9), nullptr);
+    EXPECT_EQ(level.destroyed, std::vector<uint32_t> { 9 });
+}
+
+TEST_F(GameEngineUnits, ManyUnitsStayFindableAsTheMapGrows)
+{
+    for (uint32_t id = 1; id <= 200; ++id)
+        engine->SpawnUnit(id * 8, 0, 0, 0, 0, 0);
+    for (uint32_t id = 1; id <= 200; ++id)
+        ASSERT_NE(engine->FindUnit(id * 8), nullptr) << id;
+    EXPECT_EQ(engine->FindUnit(4), nullptr);
+}
+
+TEST_F(GameEngineUnits, DestroyingAllUnitsTellsTheInterfaceAndDestroysMountCarriersLast)
+{
+    KUnit* rider = engine->SpawnUnit(1, 0, 0, 0, 0, 0);
+    engine->SpawnUnit(2, 0, 0, 0, 0, 0);
+    KUnit* carrier = engine->SpawnUnit(3, 0, 0, 0, 0, 0);
+    engine->SpawnUnit(4, 0, 0, 0, 0, 0);
+    rider->SetInt(IMount1, 77);
+    carrier->SetInt(IMount2, 78);
+    // The walk's order is the map's: buckets by id, so 1, 2, 3, 4.
+    engine->DestroyAllUnits();
+
+    ASSERT_EQ(FiredGameEvents().size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(FiredGameEvents()[i].id, CLGE_UnitDestroy);
+        ASSERT_EQ(FiredGameEvents()[i].args.size(), 1u);
+        EXPECT_EQ(FiredGameEvents()[i].args[0].integer, int64_t(i + 1));
+    }
+    EXPECT_EQ(level.destroyed, (std::vector<uint32_t> { 2, 4, 1, 3 }));
+    Calls calls = Recorded();
+    EXPECT_EQ(calls.back(), "DestroyActor 3");
+    EXPECT_EQ(engine->unitMap.Count(), 0);
+    EXPECT_EQ(engine->unitMap.BucketCount(), 8);
+}
+
+TEST_F(GameEngineUnits, LeavingTheStatesRemovesTheCharacterPreviews)
+{
+    // Previews are removed through the one game engine, which Init registers.
+    EXPECT_TRUE(engine->Init());
+    SetClientState(CS_SelectChar, true);
+    CharacterPreviews.Push(engine->SpawnUnit(11, 0, 0, 0, 0, 0));
+    CharacterPreviews.Push(engine->SpawnUnit(12, 0, 0, 0, 0, 0));
+    KUnit* other = engine->SpawnUnit(13, 0, 0, 0, 0, 0);
+    LeaveClientStates();
+    EXPECT_TRUE(CharacterPreviews.IsEmpty());
+    EXPECT_EQ(engine->FindUnit(11), nullptr);
+    EXPECT_EQ(engine->FindUnit(12), nullptr);
+    EXPECT_EQ(engine->FindUnit(13), other);
+    EXPECT_EQ(level.destroyed, (std::vector<uint32_t> { 11, 12 }));
+    EXPECT_TRUE(engine->Shutdown());
+}
+
+TEST(LevelActorsSeam, OnlyActorClassesAreSpawned)
+{
+    LevelActors level;
+    EXPECT_EQ(level.SpawnActor(&KObject::StaticClass(), KVector {}, KRotator {}), nullptr);
+    EXPECT_FALSE(level.DestroyActor(nullptr));
+}
