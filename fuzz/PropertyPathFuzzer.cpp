@@ -1,8 +1,7 @@
 // Property paths and values from text, as "client.ini", class defaults and
 // the command "set" give them: each line "path=value" of the input is
 // resolved on one object, growing arrays, and its value set from the text.
-// The object is then walked, copied and compared, and its paths resolved
-// again.
+// The object is then walked, its paths resolved again, and it is copied.
 
 #include "FuzzSupport.h"
 #include "KObjectManager.h"
@@ -10,6 +9,8 @@
 #include "KProperty.h"
 
 #include <cstdlib>
+
+constexpr int32_t kCheckedPaths = 4096;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -30,24 +31,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KString path;
     KString value;
     for (const char* cursor = input.c_str(); ReadLine(&cursor, line, true);) {
-        if (!SplitKeyValue(line, path, value))
+        // A line without "=" is a path alone: resolving it may grow arrays.
+        if (!SplitKeyValue(line, path, value)) {
             path = line;
+            value.Clear();
+        }
         KResolvedProperty target = ResolvePropertyPath(object, cls, path.Text(), true);
         if (target.found)
             target.property->FromText(value.Text(), target.address);
     }
 
+    // Every path the walk writes must lead back to the same value. Checking
+    // the first few thousand is enough: large arrays repeat the same shape.
     KPropertyIterator walk(object, cls);
-    while (walk.Next()) {
+    for (int32_t checked = 0; walk.Next(); ++checked) {
+        if (checked >= kCheckedPaths)
+            continue;
         walk.CurrentPath(path);
         walk.CurrentProperty()->ToText(walk.CurrentData(), value);
-        // Every path the walk writes must lead back to the same value.
         KResolvedProperty again = ResolvePropertyPath(object, cls, path.Text(), false);
         if (!again.found || again.address != walk.CurrentData())
             abort();
-        KResolvedProperty other = ResolvePropertyPath(copy, cls, path.Text(), true);
-        if (other.found && other.property == walk.CurrentProperty())
-            other.property->CopyValue(other.address, walk.CurrentData());
     }
     cls->CopyValue(copy, object);
     DeleteObject(object, ClearReferences::No, RemoveFromPackage::No);

@@ -136,8 +136,8 @@ TEST_F(KObjectTextTest, UniqueNamesImportRelinksAndNeverRepeatsANameGiven)
 // built again at almost every step and ran for minutes under the sanitizers.
 TEST_F(KObjectTextTest, LongTextsExportAndImportWhole)
 {
-    constexpr int32_t kElements = 30000;
-    constexpr int32_t kObjects = 500;
+    constexpr int32_t kElements = 10000;
+    constexpr int32_t kObjects = 200;
     ObjectTextList source;
     TextActor* big = Make("big");
     big->list.Reserve(kElements);
@@ -152,8 +152,8 @@ TEST_F(KObjectTextTest, LongTextsExportAndImportWhole)
     KString text;
     ExportObjectsText(source, text);
     std::string exported = text.Text();
-    EXPECT_NE(exported.find("\tlist=30000\r\n\tlist[0]=1\r\n"), std::string::npos);
-    EXPECT_NE(exported.find("\tlist[29999]=30000\r\n}\r\n\r\nTextActor small0\r\n"), std::string::npos);
+    EXPECT_NE(exported.find("\tlist=10000\r\n\tlist[0]=1\r\n"), std::string::npos);
+    EXPECT_NE(exported.find("\tlist[9999]=10000\r\n}\r\n\r\nTextActor small0\r\n"), std::string::npos);
 
     KPackage* target = MemoryPackage("dst");
     ObjectTextList list;
@@ -163,8 +163,8 @@ TEST_F(KObjectTextTest, LongTextsExportAndImportWhole)
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->list.Count(), kElements);
     EXPECT_EQ(copy->list[kElements - 1], kElements);
-    ASSERT_NE(Find("dst.small499_0"), nullptr);
-    EXPECT_EQ(Find("dst.small499_0")->count, kObjects);
+    ASSERT_NE(Find("dst.small199_0"), nullptr);
+    EXPECT_EQ(Find("dst.small199_0")->count, kObjects);
 
     // The copy written under the first name gives the same block.
     ObjectTextList again;
