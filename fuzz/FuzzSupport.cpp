@@ -6,8 +6,11 @@
 #include "KPackage.h"
 #include "KPackageFile.h"
 #include "MemoryFiles.h"
+#include "PlatCrash.h"
 #include "PlatFiles.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -77,6 +80,12 @@ void PrepareFuzzing()
 {
     if (gFiles)
         return;
+    // The crash handler would end the process on a finding's signal before
+    // libFuzzer could keep the input: the fuzz build must leave it out.
+    if (plat::IsCrashHandlerInstalled()) {
+        fprintf(stderr, "The crash handler is installed: configure with TALVOR_FUZZ.\n");
+        abort();
+    }
     auto files = std::make_unique<MemoryFiles>();
     gFiles = files.get();
     plat::InstallFiles(std::move(files));
