@@ -19,7 +19,8 @@ function(talvor_module target)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   # A test server under tests/loopback/ is a library of its own (see game/net).
   list(FILTER tests EXCLUDE REGEX "/tests/loopback/")
-  if(tests)
+  # The fuzz build runs no unit tests: the normal and sanitizer builds do.
+  if(tests AND NOT TALVOR_FUZZ)
     add_executable(${target}_tests ${tests})
     target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                        ${CMAKE_CURRENT_SOURCE_DIR}/tests

@@ -11,7 +11,8 @@
 // debugger lets the trap pass, both show the report themselves and end with
 // exit code 1: neither ever returns.
 //
-// The handler is installed during static initialisation, before main.
+// The handler is installed during static initialisation, before main,
+// unless it is left out (see CrashHandlerLeftOut).
 //
 // NOTE: the upload settings have no built-in values. The address, user name
 // and password come from configuration and are never logged or shown.
@@ -35,8 +36,13 @@ void SetCrashUploadSettings(const char* address, int32_t port, const char* user,
 void SetBugReportResponse(bool reportBugs, const char* description);
 
 // Installs the crash handler; called by static initialisation and harmless
-// to call again.
+// to call again. Does nothing when the handler is left out.
 void InstallCrashHandler();
+// True in builds configured without the crash handler (the fuzz build) and
+// when the environment variable TALVOR_NO_CRASH_HANDLER is set to anything
+// but "" or "0". Fatal signals then keep their default or sanitizer
+// handling, and FatalError prints its text and aborts.
+bool CrashHandlerLeftOut();
 
 /// \name The report, run after the dump (exposed for tests)
 // The dump's name on the crash server, at most 1,023 characters: tag, "TT",

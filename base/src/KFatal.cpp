@@ -9,6 +9,9 @@
 #include "PlatProcess.h"
 
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -33,6 +36,12 @@ void BugReportDialogProc(const plat::BugReportAnswer& answer, int32_t dumpResult
     if (!tRaising) {
         tRaising = true;
         LogLine("%s", text);
+    }
+    if (CrashHandlerLeftOut()) {
+        // A sanitizer or the fuzzer owns the signals: SIGABRT is theirs to
+        // report, with the input that led here.
+        fprintf(stderr, "Fatal error: %s\n", text);
+        abort();
     }
     InstallCrashHandler();
     plat::RaiseBreakpoint();
@@ -60,9 +69,20 @@ void RaiseErrorf(const char* format, ...)
     RaiseStoredError(text);
 }
 
+bool CrashHandlerLeftOut()
+{
+#ifdef TALVOR_NO_CRASH_HANDLER
+    return true;
+#else
+    const char* value = getenv("TALVOR_NO_CRASH_HANDLER");
+    return value && value[0] && strcmp(value, "0") != 0;
+#endif
+}
+
 void InstallCrashHandler()
 {
-    plat::InstallCrashHandler();
+    if (!CrashHandlerLeftOut())
+        plat::InstallCrashHandler();
 }
 
 // The last steps of "CrashExceptionFilter" after the dump: the default text,

@@ -150,7 +150,9 @@ void ReadEntries(KObject* object, KArchive& archive)
     ArchiveU16(archive, count);
     KString path;
     KArray<uint8_t> bytes;
-    for (int32_t i = 0; i < count; ++i) {
+    // The count is only what the block claims: once its bytes are used up no
+    // further entry can follow, however many it announced.
+    for (int32_t i = 0; i < count && !archive.AtEnd(); ++i) {
         uint16_t size = 0;
         ArchiveString(archive, path);
         ArchiveU16(archive, size);

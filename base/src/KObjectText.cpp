@@ -19,6 +19,41 @@ constexpr const char* kThreeLineEnds = "\r\n\r\n\r\n";
 // The one path the level reports look at.
 constexpr const char* kGeometryPath = "geom";
 
+// Appends with doubling growth. The engine's strings and arrays grow by a
+// few spare places only, so a long export or import built piece by piece
+// would copy everything built so far again and again.
+class TextBuilder {
+public:
+    TextBuilder& Append(const char* text)
+    {
+        int32_t length = int32_t(std::strlen(text));
+        int32_t needed = m_bytes.Count() + length;
+        if (m_bytes.Capacity() < needed)
+            m_bytes.Reserve(needed > 2 * m_bytes.Capacity() ? needed : 2 * m_bytes.Capacity());
+        m_bytes.InsertN(m_bytes.Count(), text, length);
+        return *this;
+    }
+
+    void CopyTo(KString& output) const
+    {
+        if (m_bytes.IsEmpty())
+            output.Clear();
+        else
+            output.Assign(m_bytes.Data(), m_bytes.Count());
+    }
+
+private:
+    KArray<char> m_bytes;
+};
+
+template <typename T>
+void PushGrowing(KArray<T>& array, const T& element)
+{
+    if (array.Count() == array.Capacity())
+        array.Reserve(2 * array.Count() + KArray<T>::kGrowthSlack);
+    array.Push(element);
+}
+
 // Null while the class has no complete default block.
 void* DefaultsOf(KClass* cls)
 {
@@ -166,7 +201,7 @@ void SetImportedValues(const KArray<ParsedTextObject>& blocks, const ParsedTextO
 
 bool ExportObjectsText(const ObjectTextList& list, KString& output)
 {
-    output.Clear();
+    TextBuilder text;
     KString path;
     KString value;
     for (const ObjectTextEntry& entry : list.entries) {
@@ -174,19 +209,20 @@ bool ExportObjectsText(const ObjectTextList& list, KString& output)
         if (!object)
             continue;
         KClass* cls = object->GetClass();
-        output.Append(cls->name.Text()).Append(" ");
-        output.Append(entry.name.IsEmpty() ? object->GetLocalName() : entry.name.Text()).Append(kLineEnd);
-        output.Append("{").Append(kLineEnd);
+        text.Append(cls->name.Text()).Append(" ");
+        text.Append(entry.name.IsEmpty() ? object->GetLocalName() : entry.name.Text()).Append(kLineEnd);
+        text.Append("{").Append(kLineEnd);
 
         KPropertyIterator walk(object, cls);
         while (walk.Next()) {
             walk.CurrentPath(path);
             if (!ExportedValue(list, cls, walk, path, value))
                 continue;
-            output.Append("\t").Append(path.Text()).Append("=").Append(value.Text()).Append(kLineEnd);
+            text.Append("\t").Append(path.Text()).Append("=").Append(value.Text()).Append(kLineEnd);
         }
-        output.Append("}").Append(kLineEnd).Append(kLineEnd);
+        text.Append("}").Append(kLineEnd).Append(kLineEnd);
     }
+    text.CopyTo(output);
     return true;
 }
 
@@ -210,7 +246,7 @@ bool ParseObjectBody(const char** cursor, ParsedTextObject& record)
             return false;
         if (!SplitKeyValue(line, pair.key, pair.value))
             return false;
-        record.values.Push(pair);
+        PushGrowing(record.values, pair);
     }
 }
 
@@ -229,7 +265,7 @@ bool ImportObjectsText(ObjectTextList& list, const char* text, KPackage* package
         for (const ParsedTextObject& kept : blocks)
             seen = seen || kept.name == block.name;
         if (!seen)
-            blocks.Push(block);
+            PushGrowing(blocks, block);
     }
 
     for (ParsedTextObject& kept : blocks)
@@ -240,6 +276,7 @@ bool ImportObjectsText(ObjectTextList& list, const char* text, KPackage* package
     }
 
     list.entries.Empty();
+    list.entries.EnsureCapacity(blocks.Count());
     for (const ParsedTextObject& kept : blocks)
         list.entries.Push(ObjectTextEntry { kept.name, kept.object });
     return true;

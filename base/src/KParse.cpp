@@ -17,6 +17,20 @@ bool IsLineBreak(const char* p)
     return p[0] == '\r' && p[1] == '\n';
 }
 
+// The next CR LF at or after p, or null. Not strstr: the sanitizers' strstr
+// measures the whole rest of the text on every call, which made reading a
+// long text line by line quadratic under them; strchr reads only up to what
+// it finds.
+const char* FindLineBreak(const char* p)
+{
+    while ((p = strchr(p, '\r')) != nullptr) {
+        if (p[1] == '\n')
+            return p;
+        ++p;
+    }
+    return nullptr;
+}
+
 bool ParseDelimited(const char** cursor, KString& token, char delimiter)
 {
     const char* start = *cursor;
@@ -115,7 +129,7 @@ bool ReadLine(const char** cursor, KString& line, bool skipEmpty)
         const char* p = *cursor;
         if (!*p)
             return false;
-        const char* lineBreak = strstr(p, "\r\n");
+        const char* lineBreak = FindLineBreak(p);
         if (!lineBreak) {
             int32_t length = int32_t(strlen(p));
             line.Assign(p, length);
@@ -153,9 +167,14 @@ void SplitTextLines(const char* text, KArray<KString>& lines, bool dropEmpty)
 {
     lines.Empty();
     const char* p = text;
-    for (const char* lineBreak; (lineBreak = strstr(p, "\r\n")) != nullptr; p = lineBreak + 2) {
-        if (lineBreak != p || !dropEmpty)
-            lines.Push(KString(p, int32_t(lineBreak - p)));
+    for (const char* lineBreak; (lineBreak = FindLineBreak(p)) != nullptr; p = lineBreak + 2) {
+        if (lineBreak == p && dropEmpty)
+            continue;
+        // Doubling: a file of many lines would otherwise be copied again
+        // every few lines.
+        if (lines.Count() == lines.Capacity())
+            lines.Reserve(2 * lines.Count() + KArray<KString>::kGrowthSlack);
+        lines.Push(KString(p, int32_t(lineBreak - p)));
     }
     if (*p)
         lines.Push(KString(p));

@@ -500,6 +500,9 @@ const KProperty* KArrayProperty::FindChild(const char** cursor, void** address, 
     if (index >= Count(*address)) {
         if (!create || index >= kMaxArrayGrowth)
             return nullptr;
+        // One allocation for the whole growth: element by element, each
+        // insertion would copy the array again.
+        Reserve(*address, index + 1);
         while (Count(*address) <= index)
             InsertAt(*address, Count(*address));
     }
@@ -514,6 +517,7 @@ int32_t KArrayProperty::CopyValue(void* destination, const void* source) const
         return ValueSize();
     Clear(destination);
     int32_t count = Count(source);
+    Reserve(destination, count);
     for (int32_t i = 0; i < count; ++i) {
         InsertAt(destination, i);
         element->CopyValue(ElementData(destination, i), ElementData(const_cast<void*>(source), i));
@@ -526,6 +530,7 @@ void KArrayProperty::FromText(const char* text, void* data) const
     int32_t wanted = TextToInt(text);
     if (wanted < 0 || wanted > kMaxArrayGrowth)
         return;
+    Reserve(data, wanted);
     while (Count(data) < wanted)
         InsertAt(data, Count(data));
     while (Count(data) > wanted)

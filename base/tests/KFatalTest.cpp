@@ -308,3 +308,42 @@ TEST_F(CrashTest, StackOverflowOnAStartedThreadIsReported)
         ::testing::ExitedWithCode(1), HasSubstr("Bug report: Talvor application's Exception"));
     EXPECT_EQ(Dump().rfind("TalvorCrash 1\nsignal 11 ", 0), 0u);
 }
+
+// Sanitizer and fuzzer runs keep the signals to themselves when the
+// environment switch is set: the handler is not installed at start-up and a
+// fatal error aborts with its text, so that the tool reports it with its
+// input instead of the handler ending the process with exit code 1.
+TEST(CrashHandlerSwitchTest, TheEnvironmentLeavesTheHandlerOut)
+{
+    struct Case {
+        const char* value;
+        bool leftOut;
+    };
+    for (const Case& c : { Case { nullptr, false }, Case { "", false }, Case { "0", false }, Case { "1", true },
+                           Case { "yes", true } }) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            setenv("TALVOR_NO_CRASH_HANDLER", c.value, 1);
+        else
+            unsetenv("TALVOR_NO_CRASH_HANDLER");
+        EXPECT_EQ(CrashHandlerLeftOut(), c.leftOut);
+    }
+    unsetenv("TALVOR_NO_CRASH_HANDLER");
+}
+
+TEST(CrashHandlerSwitchTest, WithTheHandlerLeftOutAFatalErrorAborts)
+{
+    // The child must start afresh to see the switch during its start-up.
+    std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("TALVOR_NO_CRASH_HANDLER", "1", 1);
+    EXPECT_EXIT(
+        {
+            if (plat::IsCrashHandlerInstalled())
+                _exit(3);
+            FatalError("left to the sanitizer");
+        },
+        ::testing::KilledBySignal(SIGABRT), HasSubstr("Fatal error: left to the sanitizer"));
+    unsetenv("TALVOR_NO_CRASH_HANDLER");
+    GTEST_FLAG_SET(death_test_style, style);
+}

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -480,6 +482,61 @@ TEST_F(KObjectManagerTest, UnknownAndMisfittingEntriesAreSkippedByTheirSize)
     EXPECT_TRUE(thing->label.IsEmpty());
     EXPECT_EQ(thing->list.Count(), 0);
     EXPECT_EQ(thing->baseValue, 5);
+}
+
+// Reads from memory and counts the reads.
+class CountingReader final : public KArchive {
+public:
+    explicit CountingReader(const std::vector<uint8_t>& bytes)
+        : KArchive(true)
+        , m_bytes(bytes)
+    {
+    }
+    void Serialize(void* data, int32_t length) override
+    {
+        ++reads;
+        int32_t taken = std::max(0, std::min(length, int32_t(m_bytes.size()) - m_position));
+        std::memcpy(data, m_bytes.data() + m_position, size_t(taken));
+        std::memset(static_cast<uint8_t*>(data) + taken, 0, size_t(length - taken));
+        m_position += taken;
+    }
+    int32_t TotalSize() override { return int32_t(m_bytes.size()); }
+    void Seek(int32_t position) override { m_position = position; }
+
+    int32_t reads { 0 };
+
+private:
+    const std::vector<uint8_t>& m_bytes;
+};
+
+// The count at the head of a block is only a claim: once the bytes are used
+// up no entry can follow. A 12-byte block claiming 65,535 entries used to
+// cost as many empty lookups.
+TEST_F(KObjectManagerTest, ReadingStopsWhereTheBlockEndsWhateverItsCount)
+{
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        int claimed;
+        int32_t count;
+        int32_t maxReads;
+    };
+    const Case cases[] = {
+        { "no bytes after the count", {}, 65535, 0, 1 },
+        { "one entry of many claimed", { { "count", { 7, 0, 0, 0 } } }, 65535, 7, 5 },
+        { "two entries of three claimed", { { "count", { 2, 0, 0, 0 } }, { "baseValue", { 9, 0, 0, 0 } } }, 3, 2, 9 },
+        { "as many as claimed", { { "count", { 4, 0, 0, 0 } } }, 1, 4, 5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestThing* thing = Make(nullptr);
+        std::vector<uint8_t> block = Block(c.entries, c.claimed);
+        CountingReader reader(block);
+        thing->Serialize(reader);
+        EXPECT_EQ(thing->count, c.count);
+        EXPECT_LE(reader.reads, c.maxReads);
+        EXPECT_TRUE(reader.AtEnd());
+    }
 }
 
 TEST_F(KObjectManagerTest, AStoredReferenceIsLookedUpOnce)

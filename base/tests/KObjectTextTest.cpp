@@ -131,6 +131,49 @@ TEST_F(KObjectTextTest, UniqueNamesImportRelinksAndNeverRepeatsANameGiven)
     EXPECT_EQ(Find("other.b_0"), nullptr);
 }
 
+// Texts and lists grow geometrically: built a line or a pair at a time with
+// the engine's small growth steps, a long export or import copied what it had
+// built again at almost every step and ran for minutes under the sanitizers.
+TEST_F(KObjectTextTest, LongTextsExportAndImportWhole)
+{
+    constexpr int32_t kElements = 10000;
+    constexpr int32_t kObjects = 200;
+    ObjectTextList source;
+    TextActor* big = Make("big");
+    big->list.Reserve(kElements);
+    for (int32_t i = 0; i < kElements; ++i)
+        big->list.Push(i + 1);
+    source.entries.Push(ObjectTextEntry { "", big });
+    for (int32_t i = 0; i < kObjects; ++i) {
+        TextActor* small = Make(("small" + std::to_string(i)).c_str());
+        small->count = i + 1;
+        source.entries.Push(ObjectTextEntry { "", small });
+    }
+    KString text;
+    ExportObjectsText(source, text);
+    std::string exported = text.Text();
+    EXPECT_NE(exported.find("\tlist=10000\r\n\tlist[0]=1\r\n"), std::string::npos);
+    EXPECT_NE(exported.find("\tlist[9999]=10000\r\n}\r\n\r\nTextActor small0\r\n"), std::string::npos);
+
+    KPackage* target = MemoryPackage("dst");
+    ObjectTextList list;
+    ASSERT_TRUE(ImportObjectsText(list, text.Text(), target, UniqueNames::Yes));
+    ASSERT_EQ(list.entries.Count(), kObjects + 1);
+    TextActor* copy = Find("dst.big_0");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->list.Count(), kElements);
+    EXPECT_EQ(copy->list[kElements - 1], kElements);
+    ASSERT_NE(Find("dst.small199_0"), nullptr);
+    EXPECT_EQ(Find("dst.small199_0")->count, kObjects);
+
+    // The copy written under the first name gives the same block.
+    ObjectTextList again;
+    again.entries.Push(ObjectTextEntry { "big", copy });
+    KString second;
+    ExportObjectsText(again, second);
+    EXPECT_EQ(std::string(second.Text()), exported.substr(0, exported.find("TextActor small0")));
+}
+
 TEST_F(KObjectTextTest, ImportOverAnExistingObjectReplacesItAndClearsReferencesToIt)
 {
     KPackage* target = MemoryPackage("dst");

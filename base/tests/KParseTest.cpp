@@ -241,6 +241,7 @@ TEST(SplitLines, DropsEmptyLinesOnlyWhenAskedAndNoFinalEmptyLine)
         { " a \nb", false, { " a \nb" } },
         { "\r\n", false, { "" } },
         { "", false, {} },
+        { "a\rb\r\r\nc\r", false, { "a\rb\r", "c\r" } },
     };
     for (const Case& c : cases) {
         KArray<KString> lines;
@@ -252,4 +253,28 @@ TEST(SplitLines, DropsEmptyLinesOnlyWhenAskedAndNoFinalEmptyLine)
         EXPECT_EQ(Lines(lines), c.lines) << c.text;
         EXPECT_EQ(cursor, c.text);
     }
+}
+
+// Many lines are read in one pass over the text: finding each line's end
+// used to measure the whole rest of the text under the sanitizers, so a
+// file of 100,000 lines took minutes there.
+TEST(ReadLine, ALongTextIsReadInOnePass)
+{
+    constexpr int kLines = 100000;
+    std::string text;
+    for (int i = 0; i < kLines; ++i)
+        text += "key" + std::to_string(i) + "=value\r\n";
+    text += "last";
+
+    int count = 0;
+    KString line;
+    for (const char* cursor = text.c_str(); ReadLine(&cursor, line, true);)
+        ++count;
+    EXPECT_EQ(count, kLines + 1);
+    EXPECT_STREQ(line.Text(), "last");
+
+    KArray<KString> lines;
+    SplitTextLines(text.c_str(), lines, true);
+    ASSERT_EQ(lines.Count(), kLines + 1);
+    EXPECT_STREQ(lines[kLines - 1].Text(), "key99999=value");
 }

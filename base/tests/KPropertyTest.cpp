@@ -182,6 +182,54 @@ TEST_F(KPropertyTest, ArrayFromTextGrowsWithConstructedElementsAndShrinksFromThe
     EXPECT_EQ(thing.daySlice.Count(), 1);
 }
 
+// A large count from text, an index step far beyond the end and a copy all
+// take the array's final size in one allocation: element by element every
+// few insertions copied the whole array again, and "list=40000" alone took
+// seconds under the sanitizers. The storage is a byte array, so its exact
+// byte capacity shows the single step (each insertion leaves 3 spare bytes).
+TEST_F(KPropertyTest, LargeArraysGrowToTheirSizeInOneStep)
+{
+    struct Case {
+        const char* path;
+        const char* text;       // null: the path's own index step grows the array
+        const char* array;      // the path of the array that grows
+        int32_t count;
+        int32_t elementSize;
+    };
+    const Case cases[] = {
+        { "list", "40000", "list", 40000, 4 },
+        { "list", "65535", "list", 65535, 4 },
+        { "list[44443]", nullptr, "list", 44444, 4 },
+        { "daySlice[1].points", "50000", "daySlice[1].points", 50000, 12 },
+        { "daySlice[1].points[65534].z", nullptr, "daySlice[1].points", 65535, 12 },
+    };
+    auto byteCapacity = [](TestThing& owner, const char* path) {
+        KResolvedProperty array = ResolvePropertyPath(&owner, &Thing(), path, false);
+        EXPECT_TRUE(array.found);
+        return static_cast<const KArray<uint8_t>*>(array.address)->Capacity();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TestThing fresh;
+        fresh.daySlice.Resize(2);
+        KResolvedProperty resolved = ResolvePropertyPath(&fresh, &Thing(), c.path, true);
+        ASSERT_TRUE(resolved.found);
+        if (c.text)
+            resolved.property->FromText(c.text, resolved.address);
+        KResolvedProperty array = ResolvePropertyPath(&fresh, &Thing(), c.array, false);
+        ASSERT_TRUE(array.found);
+        EXPECT_EQ(array.property->AsValueProperty()->AsArrayProperty()->Count(array.address), c.count);
+        EXPECT_EQ(byteCapacity(fresh, c.array), c.count * c.elementSize);
+
+        TestThing copy;
+        Thing().CopyValue(&copy, &fresh);
+        EXPECT_EQ(byteCapacity(copy, c.array), c.count * c.elementSize);
+        KString last;
+        KString::Format(last, "%s[%d]", c.array, c.count - 1);
+        EXPECT_TRUE(ResolvePropertyPath(&copy, &Thing(), last.Text(), false).found);
+    }
+}
+
 TEST_F(KPropertyTest, NamedListsOfferTheirTexts)
 {
     KArray<KString> names;

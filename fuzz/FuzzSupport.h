@@ -1,0 +1,75 @@
+#pragma once
+// What every fuzz target shares: files in memory, a small family of classes
+// with a member of every property kind (arrays of numbers, structs, strings,
+// names and references included), and the clean-up that leaves no object or
+// package behind an input, so that each run starts from the same state.
+
+#include "KArray.h"
+#include "KClass.h"
+#include "KEnumNames.h"
+#include "KName.h"
+#include "KObject.h"
+#include "KString.h"
+#include "KStruct.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class KPackage;
+class MemoryFiles;
+
+struct FuzzVector {
+    float x, y, z;
+};
+K_STRUCT_TYPE(FuzzVector);
+
+struct FuzzSlice {
+    float fogStart;
+    int32_t id;
+    KArray<FuzzVector> points;
+    KString note;
+};
+K_RELOCATABLE(FuzzSlice);
+K_STRUCT_TYPE(FuzzSlice);
+
+class FuzzBase : public KObject {
+    K_CLASS(FuzzBase, KObject)
+    int32_t baseValue { 0 };
+    KObject* baseRef { nullptr };
+};
+
+class FuzzThing : public FuzzBase {
+    K_CLASS(FuzzThing, FuzzBase)
+    int32_t count { 0 };
+    float speed { 0 };
+    KString label;
+    KName tag;
+    FuzzBase* target { nullptr };
+    bool enabled { false };
+    KClass* kind { nullptr };
+    int32_t layer { 0 };
+    FuzzVector camLocation {};
+    KArray<int32_t> ints;
+    KArray<FuzzVector> vecs;
+    KArray<FuzzBase*> skins;
+    KArray<FuzzSlice> daySlice;
+    KArray<KString> labels;
+    KArray<KName> names;
+    int32_t transient { 0 };
+};
+
+// Once per process: memory files in place of the system's, the fuzz classes
+// registered and completed, the package root "pkg".
+void PrepareFuzzing();
+MemoryFiles& FuzzFiles();
+
+constexpr const char* kFuzzPackageRoot = "pkg";
+
+// Closes every package, deletes every object of the fuzz classes and forgets
+// the files: the state before the input.
+void ForgetFuzzState();
+
+// The input as a NUL-terminated text (inputs may hold NUL bytes; the text
+// then ends at the first one, as it would when read from a file).
+std::string InputText(const uint8_t* data, size_t size);

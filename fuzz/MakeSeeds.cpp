@@ -1,0 +1,237 @@
+// Writes the seed inputs of the fuzz targets with the project's own writers:
+// a package saved by the package writer (and the same file in the two older
+// header versions the reader takes), key=value files and their scrambled
+// twins, images as the decoder tests build them, an object text export and
+// the property paths of a walk.
+//
+//     make_fuzz_seeds <folder>      # writes <folder>/<target>/<seed>
+
+#include "FuzzSupport.h"
+#include "ImageFiles.h"
+#include "KConfig.h"
+#include "KFileArchive.h"
+#include "KFileHelpers.h"
+#include "KObjectManager.h"
+#include "KObjectText.h"
+#include "KPackage.h"
+#include "KPackageFile.h"
+#include "KProperty.h"
+#include "MemoryFiles.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+fs::path gOut;
+
+void WriteSeed(const char* target, const char* name, const Bytes& bytes)
+{
+    fs::path folder = gOut / target;
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          std::streamsize(bytes.size()));
+}
+
+void WriteSeed(const char* target, const char* name, const std::string& text)
+{
+    WriteSeed(target, name, Bytes(text.begin(), text.end()));
+}
+
+Bytes MemoryFile(const char* path)
+{
+    const std::vector<uint8_t>* bytes = FuzzFiles().Get(path);
+    return bytes ? *bytes : Bytes();
+}
+
+// Two things and a base with a value of every kind, referring to each other.
+KArray<KObject*> MakeObjects(KPackage* package)
+{
+    auto* first = static_cast<FuzzThing*>(CreateObject(&FuzzThing::StaticClass(), "first", nullptr, package));
+    auto* second = static_cast<FuzzThing*>(CreateObject(&FuzzThing::StaticClass(), "second", nullptr, package));
+    auto* base = static_cast<FuzzBase*>(CreateObject(&FuzzBase::StaticClass(), "base", nullptr, package));
+    first->count = 7;
+    first->speed = 1.5f;
+    first->label = "door";
+    first->tag = KName::FromText("Tag");
+    first->target = base;
+    first->enabled = true;
+    first->kind = &FuzzThing::StaticClass();
+    first->layer = 2;
+    first->camLocation = { 1, 2, 3 };
+    for (int32_t i = 0; i < 3; ++i) {
+        first->ints.Push(i * 10 - 5);
+        first->vecs.Push(FuzzVector { float(i), 0.5f, -1 });
+        first->labels.Push(KString(i == 1 ? "" : "text"));
+        first->names.Push(KName::FromText(i == 0 ? "none" : "Name"));
+    }
+    first->skins.Push(base);
+    first->skins.Push(nullptr);
+    first->skins.Push(second);
+    FuzzSlice* slice = first->daySlice.InsertOne(0);
+    slice->fogStart = 0.25f;
+    slice->id = 4;
+    slice->points.Push(FuzzVector { 9, 8, 7 });
+    slice->note = "fog";
+    first->daySlice.InsertOne(1);
+    second->baseValue = -3;
+    second->baseRef = first;
+    second->target = second;
+    second->ints.Push(1);
+    base->baseValue = 100;
+    KArray<KObject*> objects;
+    objects.Push(first);
+    objects.Push(second);
+    objects.Push(base);
+    return objects;
+}
+
+void PackageSeeds()
+{
+    KPackage* package = CreatePackage("seed", "");
+    MakeObjects(package);
+    package->Save();
+    Bytes v3 = MemoryFile("pkg\\seed");
+    WriteSeed("package_fuzzer", "saved-v3", v3);
+
+    // The same file as version 2.0: the header text and the block's transform
+    // differ, the layout does not.
+    Bytes v2 = v3;
+    std::memcpy(&v2[2], kPackageHeaderV2, 23);
+    uint32_t length = uint32_t(v2[25]) | uint32_t(v2[26]) << 8 | uint32_t(v2[27]) << 16 | uint32_t(v2[28]) << 24;
+    UndoPackageHeaderTransform(&v2[29], int32_t(length), PackageVersion::V3);
+    Bytes plain(v2.begin() + 29, v2.begin() + 29 + length);
+    ScrambleBytes(&v2[29], int32_t(length));
+    WriteSeed("package_fuzzer", "saved-v2", v2);
+
+    // Version 1.0: the index straight after the header text, no tag, no
+    // length; the data blocks follow at their recorded offsets.
+    KMap<KString, PackageIndexEntry> index;
+    KMemoryReader reader(plain.data(), int32_t(plain.size()));
+    KString tag;
+    uint32_t first = 0;
+    uint8_t second = 0;
+    float third = 0;
+    ArchiveString(reader, tag);
+    ArchiveU32(reader, first);
+    ArchiveU8(reader, second);
+    ArchiveU32(reader, third);
+    (void)ArchivePackageIndex(reader, index, int32_t(v3.size()));
+    KMemoryWriter counter;
+    KString header(kPackageHeaderV1);
+    ArchiveString(counter, header);
+    (void)ArchivePackageIndex(counter, index, 0);
+    int32_t shift = counter.Tell() - int32_t(29 + length);
+    for (auto& node : index)
+        node.value.offset += shift;
+    KMemoryWriter v1Writer;
+    ArchiveString(v1Writer, header);
+    (void)ArchivePackageIndex(v1Writer, index, 0);
+    KArray<uint8_t> v1;
+    GetMemoryWriterBytes(&v1Writer, v1);
+    Bytes v1File(v1.begin(), v1.end());
+    v1File.insert(v1File.end(), v3.begin() + 29 + length, v3.end());
+    WriteSeed("package_fuzzer", "saved-v1", v1File);
+    ForgetFuzzState();
+}
+
+void ConfigSeeds()
+{
+    const char* ini = "[Zenthor]\r\nEngine=Zenthor.KEngine\r\nLevel = Start = here \r\nActorEditor=True\r\n"
+                      "\r\n[ObjectMgr]\r\nPkgRootDir=Packages\r\n[VERSION]\r\nver=1.0.3\r\nbuild=57\r\n"
+                      "[ Zenthor ]\r\n;x=1\r\n[broken\r\n=value\r\n";
+    WriteSeed("config_fuzzer", "main-ini", std::string(ini));
+    KArray<KKeyValue> pairs;
+    pairs.Push(KKeyValue { "camLocation.x", "1.500000" });
+    pairs.Push(KKeyValue { "daySlice[0].fogStart", "2" });
+    pairs.Push(KKeyValue { "b", "" });
+    pairs.Push(KKeyValue { "b", "c = d" });
+    (void)WriteKeyValueFile("client.ini", pairs);
+    WriteSeed("config_fuzzer", "key-value", MemoryFile("client.ini"));
+    KString text;
+    (void)ReadTextFile("client.ini", text);
+    (void)SaveScrambledText("client.ecf", text);
+    WriteSeed("config_fuzzer", "key-value-scrambled", MemoryFile("client.ecf"));
+    ForgetFuzzState();
+}
+
+void ImageSeeds()
+{
+    using namespace image_files;
+    WriteSeed("image_fuzzer", "bmp-2x2", MakeBmp(2, 2, { kBlack, kWhite, kWhite, Rgb { 1, 2, 3 } }));
+    Bytes raw = MakeTgaHeader(2, 2, 2);
+    for (int i = 0; i < 16; ++i)
+        raw.push_back(uint8_t(i * 16 + 1));
+    WriteSeed("image_fuzzer", "tga-raw", raw);
+    Bytes rle = MakeTgaHeader(10, 4, 2);
+    Append(rle, { 0x85, 1, 2, 3, 4, 0x01, 5, 6, 7, 8, 9, 10, 11, 12 });
+    WriteSeed("image_fuzzer", "tga-rle", rle);
+    WriteSeed("image_fuzzer", "dds-dxt1", MakeDds("DXT1", 8, 8, 4, 32 + 8 + 8 + 8));
+    WriteSeed("image_fuzzer", "dds-dxt5", MakeDds("DXT5", 4, 8, 0, 32));
+    WriteSeed("image_fuzzer", "dds-dxt3", MakeDds("DXT3", 4, 4, 1, 16));
+}
+
+void ObjectTextSeeds()
+{
+    KPackage* package = CreatePackage("seed", "");
+    KArray<KObject*> objects = MakeObjects(package);
+    ObjectTextList list;
+    for (KObject* object : objects)
+        list.entries.Push(ObjectTextEntry { "", object });
+    KString text;
+    ExportObjectsText(list, text);
+    WriteSeed("object_text_fuzzer", "export", std::string(text.Text()));
+    list.entries[0].name = "renamed";
+    ExportObjectsText(list, text);
+    WriteSeed("object_text_fuzzer", "export-renamed", std::string(text.Text()));
+    WriteSeed("object_text_fuzzer", "loose",
+              std::string("FuzzThing a { count = 3\r\n\r\n ints=2\r\n ints[1]=9\r\n}\r\nFuzzThing a\r\n{\r\n}\r\n"
+                          "FuzzBase b {\r\nbaseRef=a\r\n}\r\nNoClass c {\r\n}\r\n"));
+
+    // The walk's paths and values, as "client.ini" holds them.
+    std::string lines;
+    KPropertyIterator walk(objects[0], nullptr);
+    KString path;
+    KString value;
+    while (walk.Next()) {
+        walk.CurrentPath(path);
+        walk.CurrentProperty()->ToText(walk.CurrentData(), value);
+        lines += std::string(path.Text()) + "=" + value.Text() + "\r\n";
+    }
+    WriteSeed("property_path_fuzzer", "walk", lines);
+    WriteSeed("property_path_fuzzer", "grow", std::string("vecs[3].y=2\r\ndaySlice[2].points[1].z=1\r\nints=5\r\n"
+                                                          "labels[1]=x\r\nnames[0]=None\r\nkind=FuzzBase\r\n"));
+    ForgetFuzzState();
+}
+
+void TokenSeeds()
+{
+    WriteSeed("token_fuzzer", "command", std::string(".set none.thing count 5\r\n  \t abc def\r\n"));
+    WriteSeed("token_fuzzer", "quoted", std::string("\"-server=\"Main One\" -id=12abc TRUE yes\r\n\r\nrun x"));
+    WriteSeed("token_fuzzer", "lines", std::string("a\r\n\r\nb\r\nkey  =  value = more\r\n=x\r\nabc\ndef"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: make_fuzz_seeds <folder>\n");
+        return 2;
+    }
+    gOut = argv[1];
+    PrepareFuzzing();
+    PackageSeeds();
+    ConfigSeeds();
+    ImageSeeds();
+    ObjectTextSeeds();
+    TokenSeeds();
+    return 0;
+}
