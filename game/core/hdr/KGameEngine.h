@@ -139,8 +139,6 @@ public:
 // The game engine between its Init and its Shutdown; null otherwise.
 KGameEngine* GetGameEngine();
 
-// Paths of files that failed to load since start-up, each once.
-extern KArray<KString> MissingFileList;
 // Interface layouts come from the script archive instead of the disk.
 extern bool UseScriptArchive;
 

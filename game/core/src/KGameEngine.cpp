@@ -10,11 +10,11 @@
 #include "KLog.h"
 #include "KObjectManager.h"
 #include "KPlatform.h"
+#include "KResourceReport.h"
 #include "KUnit.h"
 #include "PlatProcess.h"
 #include "TableFileKey.h"
 
-KArray<KString> MissingFileList;
 bool UseScriptArchive = false;
 bool KeyInputLocked = false;
 
@@ -133,7 +133,7 @@ void KGameEngine::Tick(float dt)
     if (dayTime > serverFloats[GSF_DayTimePeriod])
         dayTime -= serverFloats[GSF_DayTimePeriod];
 
-    if (MissingFileList.Count() > lostFileErrNum) {
+    if (MissingFileCount() > lostFileErrNum) {
         const char* text = errMessages.IsEmpty() ? "" : errMessages[0].Text();
         if (gFatalHandler)
             gFatalHandler(text);
