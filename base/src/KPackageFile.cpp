@@ -347,31 +347,38 @@ void KPackage::SavePackageFile()
             object->package = nullptr;
     }
     PackageDropList.Empty();
-
-    // The new index is built aside: until the new file has replaced the old
-    // one, the package keeps reading the old file with the old offsets.
-    PackageIndex saved;
-    CopyIndex(saved);
+    // An entry whose object is gone and whose data this file never held has
+    // nothing to save.
     KArray<KString> noData;
-    for (const auto& node : saved) {
+    for (const auto& node : index) {
         const PackageIndexEntry& entry = node.value;
         if (!entry.object && (!reader || entry.offset < 0 || entry.size < 0))
             noData.Push(node.key);
     }
     for (const KString& fullName : noData)
-        saved.Remove(fullName);
+        index.Remove(fullName);
 
     KString headerText(kPackageHeaderV3);
     KCountingArchive counter;
     ArchiveString(counter, headerText);
     int32_t blockStart = counter.Tell();
-    WriteHeaderBlock(counter, saved);
+    WriteHeaderBlock(counter, index);
     int32_t blockLength = counter.Tell() - blockStart;
 
+    // The entries take their new places in index order, in place, so the
+    // index keeps its own order; the old places are kept until the new file
+    // has replaced the old one, which the package reads until then.
+    struct OldPlace {
+        PackageIndexEntry* entry;
+        int32_t offset;
+        int32_t size;
+    };
+    KArray<OldPlace> oldPlaces;
     file->Seek(kHeaderBlockStart + blockLength);
     KArray<uint8_t> copied;
-    for (auto& node : saved) {
+    for (auto& node : index) {
         PackageIndexEntry& entry = node.value;
+        oldPlaces.Push({ &entry, entry.offset, entry.size });
         int32_t offset = file->Tell();
         if (entry.object) {
             entry.object->Serialize(*file);
@@ -386,7 +393,7 @@ void KPackage::SavePackageFile()
     }
 
     KMemoryWriter memory;
-    WriteHeaderBlock(memory, saved);
+    WriteHeaderBlock(memory, index);
     KArray<uint8_t> block;
     GetMemoryWriterBytes(&memory, block);
     TransformPackageHeader(block.Data(), block.Count());
@@ -399,14 +406,15 @@ void KPackage::SavePackageFile()
     file.reset();
 
     // One rename replaces the file; when it fails the old file, reader and
-    // index stay as they were.
+    // offsets stay as they were.
     if (!ReplaceFileByName(path.Text(), temporary.Text())) {
         DeleteFileByName(temporary.Text(), true);
+        for (const OldPlace& place : oldPlaces) {
+            place.entry->offset = place.offset;
+            place.entry->size = place.size;
+        }
         return;
     }
     delete reader;
     reader = OpenFileReader(path.Text(), true, false);
-    index.Clear();
-    for (const auto& node : saved)
-        index.Set(node.key, node.value);
 }

@@ -585,3 +585,106 @@ TEST_F(PackageFileTest, HeaderChecks)
             ClosePackage(package);
     }
 }
+
+namespace {
+
+struct FileEntry {
+    std::string name;
+    uint32_t offset;
+    uint32_t size;
+};
+
+// The index entries of a version 3.0 file, in file order.
+std::vector<FileEntry> FileEntries(const std::string& file)
+{
+    std::string block = UndoVersion3Block(file.substr(29, U32At(file, 25)));
+    size_t at = 14;
+    auto text = [&]() {
+        size_t length = uint8_t(block[at]) | size_t(uint8_t(block[at + 1])) << 8;
+        std::string value = block.substr(at + 2, length);
+        at += 2 + length;
+        return value;
+    };
+    uint32_t count = U32At(block, at);
+    at += 4;
+    std::vector<FileEntry> entries;
+    for (uint32_t i = 0; i < count; ++i) {
+        FileEntry entry;
+        entry.name = text();
+        text();
+        entry.offset = U32At(block, at);
+        entry.size = U32At(block, at + 4);
+        at += 8;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::vector<std::string> IndexOrder(const KPackage& package)
+{
+    std::vector<std::string> names;
+    for (const auto& node : package.index)
+        names.push_back(node.key.Text());
+    return names;
+}
+
+} // namespace
+
+TEST_F(PackageFileTest, SavingWritesEntriesAndBlocksInIndexOrder)
+{
+    // Names ending in letters 8 apart share a bucket of a small index; 30
+    // names make it grow and rehash.
+    std::vector<std::vector<std::string>> sets = {
+        { "a", "i" },
+        { "a", "i", "q", "y" },
+        { "b", "j", "c", "r", "k", "z", "s" },
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back("n" + std::to_string(i));
+    sets.push_back(many);
+
+    for (const auto& names : sets) {
+        KPackage* package = CreatePackage("order", "");
+        ASSERT_NE(package, nullptr);
+        for (size_t i = 0; i < names.size(); ++i)
+            NewItem(package, names[i].c_str(), int32_t(i), names[i].c_str());
+        std::vector<std::string> order = IndexOrder(*package);
+
+        package->SavePackageFile();
+        std::string file = m_folder.Read("order");
+        std::vector<FileEntry> entries = FileEntries(file);
+        ASSERT_EQ(entries.size(), order.size());
+        uint32_t next = entries.empty() ? 0 : entries[0].offset;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].name, order[i]) << names.size() << " names, entry " << i;
+            EXPECT_EQ(entries[i].offset, next) << "blocks lie in entry order";
+            next += entries[i].size;
+        }
+        EXPECT_EQ(next, file.size());
+        EXPECT_EQ(IndexOrder(*package), order);
+
+        // Saved again, nothing moves.
+        package->SavePackageFile();
+        EXPECT_EQ(m_folder.Read("order"), file);
+        EXPECT_EQ(IndexOrder(*package), order);
+
+        // Reopened: the index reads the entries in file order, and listing
+        // and loading follow that index.
+        package = SaveAndReopen(package);
+        ASSERT_NE(package, nullptr);
+        std::vector<std::string> reopened = IndexOrder(*package);
+        package->LoadAllObjects();
+        KArray<KObject*> loaded;
+        package->GetObjects(loaded);
+        ASSERT_EQ(size_t(loaded.Count()), reopened.size());
+        for (size_t i = 0; i < reopened.size(); ++i)
+            EXPECT_EQ(loaded[int32_t(i)]->name.Text(), reopened[i]);
+        package->SavePackageFile();
+        entries = FileEntries(m_folder.Read("order"));
+        for (size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(entries[i].name, reopened[i]);
+        ClosePackage(package);
+        std::filesystem::remove(m_folder.Path("order"));
+    }
+}

@@ -67,6 +67,7 @@ TEST(Startup, ReportsThreeStepsInOrderBeforeTheEngine)
     TempFolder folder;
     std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());
+    gEvents.clear();
     RecordingSplash splash;
     splash.Show(nullptr, "no-such-logo.bmp");
     std::string config = WriteMainConfig(folder.Path(), "startup.ini");
