@@ -90,14 +90,18 @@ void ApplyEntry(const KProperty* property, void* address, const KArray<uint8_t>&
         property->Serialize(reader, address);
         return;
     }
-    auto* scratch = static_cast<uint8_t*>(K_MALLOC(size_t(property->ValueSize()) + 1));
+    // Most values are a few bytes: their scratch lives on the stack.
+    alignas(16) uint8_t local[64];
+    size_t scratchSize = size_t(property->ValueSize()) + 1;
+    auto* scratch = scratchSize <= sizeof(local) ? local : static_cast<uint8_t*>(K_MALLOC(scratchSize));
     property->Construct(scratch);
     KEntryReader reader(bytes.Data(), bytes.Count());
     property->Serialize(reader, scratch);
     if (reader.ReadWhole())
         property->CopyValue(address, scratch);
     property->Destruct(scratch);
-    KFree(scratch);
+    if (scratch != local)
+        KFree(scratch);
 }
 
 void WriteEntries(KObject* object, KArchive& archive)
@@ -161,8 +165,13 @@ bool KObjectBlockReader::Advance()
 {
     while (m_remaining > 0) {
         --m_remaining;
+        // The path as ArchiveString reads it, into buffers that are reused.
+        uint16_t length = 0;
+        ArchiveU16(m_archive, length);
+        m_bytes.Resize(length);
+        m_archive.Serialize(m_bytes.Data(), length);
+        m_path.Assign(reinterpret_cast<const char*>(m_bytes.Data()), length);
         uint16_t size = 0;
-        ArchiveString(m_archive, m_path);
         ArchiveU16(m_archive, size);
         m_bytes.Resize(size);
         m_archive.Serialize(m_bytes.Data(), size);
