@@ -186,7 +186,9 @@ KObject* KPackage::LoadObject(const char* fullName)
 
 void KPackage::LoadAllObjects()
 {
+    // Arrays grow by 3 elements at a time: size this one first.
     KArray<KString> names;
+    names.Reserve(index.Count());
     for (const auto& node : index)
         names.Push(node.key);
     bool readHere = reader && fileBytes.IsEmpty() && reader->TotalSize() > 0;

@@ -927,6 +927,10 @@ TEST_F(PackageLoadTest, SavedBytesStayTheSame)
             Item("saved.i7")->count = 700;
             package->SavePackageFile();
         }
+        // A dropped object stays in memory outside the package: free it, so
+        // that the name is free for the next run.
+        if (KObject* dropped = ObjectMap.FindValue("saved.drop"))
+            DeleteObject(dropped, ClearReferences::No, RemoveFromPackage::Yes);
         std::string saved = m_folder.Read("saved");
         std::string fixture = std::string(TEST_FIXTURES_DIR) + "/packages/" + c.name;
         std::ifstream in(fixture, std::ios::binary);

@@ -128,9 +128,8 @@ uint32_t Pack(uint32_t color, const std::vector<uint32_t>& masks)
         uint32_t mask = channel < int(masks.size()) ? masks[size_t(channel)] : 0;
         if (!mask)
             continue;
-        uint32_t value = (color >> (16 - 8 * channel)) & 0xFF;   // red, green, blue
-        if (channel == 3)
-            value = color >> 24;
+        // Red, green, blue, then alpha.
+        uint32_t value = channel == 3 ? color >> 24 : (color >> (16 - 8 * channel)) & 0xFF;
         int shift = __builtin_ctz(mask);
         uint32_t top = mask >> shift;
         packed |= (value * top / 255) << shift;
