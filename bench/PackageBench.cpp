@@ -71,7 +71,10 @@ std::filesystem::path Root()
         BenchItem::StaticClass();
         FinishClassRegistry();
         PkgRootDir = path.string().c_str();
-        std::atexit([] { std::filesystem::remove_all(Root()); });
+        // The folder's name must outlive this function's static, which is
+        // destroyed before the handler runs.
+        static const std::filesystem::path* folder = new std::filesystem::path(path);
+        std::atexit([] { std::filesystem::remove_all(*folder); });
         return path;
     }();
     return root;
