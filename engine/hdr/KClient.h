@@ -39,6 +39,11 @@ public:
     int32_t GetNewViewWidth() const { return isFullScr ? fsWidth : newWinWidth; }
     int32_t GetNewViewHeight() const { return isFullScr ? fsHeight : newWinHeight; }
 
+    /// \name Fonts
+    // Appends a fonts entry for the file with the height and border width,
+    // every other member as in a new entry.
+    virtual void LoadFont(const char* fontFile, int32_t height, int32_t borderWidth);
+
     /// \name Cursor and input method
     KPoint GetCursorPos() const { return cursorPos; }
     bool IsImeOpen() const { return imeOpen; }

@@ -56,3 +56,14 @@ void DeclareClient(KStruct& type)
 } // namespace
 
 K_IMPLEMENT_CLASS(KClient, "Zenthor", DeclareClient)
+
+void KClient::LoadFont(const char* fontFile, int32_t height, int32_t borderWidth)
+{
+    // Asked for its effect on the device only; the interface is not needed.
+    if (renderDevice)
+        (void)renderDevice->GetRenderInterface();
+    KFont* font = fonts.InsertOne(fonts.Count());
+    font->height = height;
+    font->chnFontFile = fontFile ? fontFile : "";
+    font->borderWidth = borderWidth;
+}
