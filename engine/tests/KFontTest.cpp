@@ -53,4 +53,24 @@ TEST_F(CanvasTest, LoadFontAppendsAnEntryWithOnlyItsArgumentsSet)
     EXPECT_EQ(font.texture, nullptr);
 }
 
+TEST_F(CanvasTest, FontTexturesLiveFromInitToExit)
+{
+    KClient* owner = Make<KClient>();
+    owner->fonts.InsertOne(0)->height = 12;
+    owner->LoadFont("a.ttf", 14, 0);
+    for (int32_t i = 0; i < 3; ++i)
+        owner->ftFonts.InsertOne(i)->height = 10 + i;
+    owner->MakeFontTextures();
+    for (const KFont& font : owner->fonts)
+        EXPECT_NE(font.texture, nullptr);
+    for (const KFTFont& font : owner->ftFonts)
+        EXPECT_NE(font.texture, nullptr);
+    EXPECT_NE(owner->ftFonts[0].texture, owner->ftFonts[1].texture);
+    owner->ftFonts[0].wideMap.Set(uint16_t(0x4E2D), 1);
+    owner->FreeFonts();
+    EXPECT_EQ(owner->fonts.Count(), 0);
+    EXPECT_EQ(owner->ftFonts.Count(), 0);
+    owner->FreeFonts();
+}
+
 } // namespace

@@ -101,6 +101,15 @@ TEST(KStats, ProgramRegistryStartsEmptyAndHidden)
     EXPECT_FALSE(TheStats->display);
 }
 
+TEST_F(CanvasTest, TheEngineCommandStatSwitchesTheProgramRegistry)
+{
+    bool before = TheStats->display;
+    EXPECT_TRUE(engine->Exec("stat"));
+    EXPECT_NE(TheStats->display, before);
+    EXPECT_TRUE(engine->Exec("stat"));
+    EXPECT_EQ(TheStats->display, before);
+}
+
 TEST_F(CanvasTest, StatisticsDrawShownLinesGreenOverYellowThenZeroEverything)
 {
     KStats stats;
