@@ -120,7 +120,7 @@ public:
     // One cell of a 4 x 4 atlas, eight cells a second from the engine's time.
     void DrawAnimatedTile(const KRect& rect, KTextureBase* texture, const KColor& color, int32_t blendMode,
                           bool programFlag, bool useMask);
-    // Nine pieces: corners at their texel size, edges stretched along their
+    // Nine tiles: corners at their texel size, edges stretched along their
     // side, the centre both ways. borders holds the left, top, right and
     // bottom widths, cut from the texel rectangle in the same way.
     void DrawFramedRect(const KRect& rect, KTextureBase* texture, const KRect& texels, const KRect& borders,

@@ -39,6 +39,10 @@ public:
     int32_t GetNewViewWidth() const { return isFullScr ? fsWidth : newWinWidth; }
     int32_t GetNewViewHeight() const { return isFullScr ? fsHeight : newWinHeight; }
 
+    /// \name Cursor and input method
+    KPoint GetCursorPos() const { return cursorPos; }
+    bool IsImeOpen() const { return imeOpen; }
+
     /// \name Fonts
     // Appends a fonts entry for the file with the height and border width,
     // every other member as in a new entry.
@@ -48,10 +52,6 @@ public:
     // At Exit: the entries' textures are deleted (references to them are
     // left alone), their glyph caches cleared, and both lists emptied.
     void FreeFonts();
-
-    /// \name Cursor and input method
-    KPoint GetCursorPos() const { return cursorPos; }
-    bool IsImeOpen() const { return imeOpen; }
 
     // Properties, in declaration order.
     KArray<KFont> fonts;

@@ -313,9 +313,9 @@ void KCanvas::DrawFramedRect(const KRect& rect, KTextureBase* texture, const KRe
                                 texels.bottom };
     for (int32_t row = 0; row < 3; ++row) {
         for (int32_t column = 0; column < 3; ++column) {
-            KRect piece { screenX[column], screenY[row], screenX[column + 1], screenY[row + 1] };
+            KRect tile { screenX[column], screenY[row], screenX[column + 1], screenY[row + 1] };
             KRect source { texelX[column], texelY[row], texelX[column + 1], texelY[row + 1] };
-            DrawTexture(piece, texture, source, color, mode, flag, useMask);
+            DrawTexture(tile, texture, source, color, mode, flag, useMask);
         }
     }
 }

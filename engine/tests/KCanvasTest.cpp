@@ -284,7 +284,7 @@ TEST_F(CanvasTest, AnimatedTileShowsTheFrameOfTheEngineTime)
     EXPECT_FLOAT_EQ(v[2].v, 0.25f);
 }
 
-TEST_F(CanvasTest, FramedRectDrawsNinePiecesCutAtTheBorders)
+TEST_F(CanvasTest, FramedRectDrawsNineTilesCutAtTheBorders)
 {
     KTexture* texture = MakeTexture(32, 32);
     {
