@@ -159,8 +159,9 @@ public:
 
 private:
     int32_t BoneCount() const { return mesh->_skel.Count(); }
-    // Creates the channels up to channel with their defaults.
-    void EnsureChannel(int32_t channel);
+    // Creates the channels up to channel: channel 0 with baseWeight, the
+    // others with 0, all driving the whole skeleton.
+    void EnsureChannel(int32_t channel, float baseWeight);
     // Null when callbacks removed the entry or its channel.
     AnimEntry* EntryAt(int32_t channel, int32_t entry);
     // Time, notifies, end and loop counting of entry e of channel c.

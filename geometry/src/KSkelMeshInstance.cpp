@@ -61,7 +61,7 @@ KSkelMeshInstance::~KSkelMeshInstance()
 // ---------------------------------------------------------------------------
 // Animations and channels
 
-void KSkelMeshInstance::EnsureChannel(int32_t channel)
+void KSkelMeshInstance::EnsureChannel(int32_t channel, float baseWeight)
 {
     int32_t first = channels.Count();
     if (channel < first)
@@ -69,7 +69,7 @@ void KSkelMeshInstance::EnsureChannel(int32_t channel)
     channels.Resize(channel + 1);
     for (int32_t c = first; c <= channel; ++c) {
         AnimChannel& made = channels[c];
-        made.weight = c == 0 ? kBaseChannelWeight : 0.0f;
+        made.weight = c == 0 ? baseWeight : 0.0f;
         made.startBone = 0;
         made.stopBone = BoneCount();
         made.pose.Resize(BoneCount());
@@ -109,7 +109,7 @@ void KSkelMeshInstance::PlayAnim(KName name, int32_t loops, float rate, float bl
     entry.keys.Resize(2 * BoneCount());
     entry.maskDirty = 1;
 
-    EnsureChannel(channel);
+    EnsureChannel(channel, kBaseChannelWeight);
     AnimChannel& target = channels[channel];
     target.entries.Push(entry);
     target.paused = 0;
@@ -146,7 +146,8 @@ bool KSkelMeshInstance::SetChannelBone(int32_t channel, KName bone)
 {
     if (channel < 0)
         return true;
-    EnsureChannel(channel);
+    // Channels made here start silent, channel 0 included.
+    EnsureChannel(channel, 0.0f);
     AnimChannel& target = channels[channel];
     for (AnimEntry& entry : target.entries)
         entry.maskDirty = 1;
