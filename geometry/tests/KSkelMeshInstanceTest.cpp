@@ -219,16 +219,23 @@ TEST_F(KSkelMeshInstanceTest, BonesNoChannelCoversKeepTheUnsetMarker)
 TEST_F(KSkelMeshInstanceTest, WithNoChannelPlayingTheLastPoseStays)
 {
     AddAnim("once", 2, 0.5f, 7);
+    AddAnim("wave", 2, 0.5f, 20);
     KSkelMeshInstance& inst = MakeInstance();
     inst.PlayAnim(N("once"), 0, 1.0f, 0, 0, false, false);
+    inst.SetChannelBone(1, N("upper"));
+    inst.PlayAnim(N("wave"), 0, 1.0f, 0, 1, false, false);
+    inst.SetChannelWeight(1, 1.0f);
     inst.Update(0.25f);
     inst.Update(1.0f);
     ASSERT_TRUE(inst.channels[0].entries.IsEmpty());
-    const float held = X(inst, 0);
-    EXPECT_FALSE(std::isnan(held));
+    ASSERT_TRUE(inst.channels[1].entries.IsEmpty());
+    const float root = X(inst, 0);
+    const float upper = X(inst, 1);
+    // Both channels still hold poses but no weight is in play.
     inst.Update(0.1f);
-    EXPECT_FLOAT_EQ(X(inst, 0), held);
-    EXPECT_FALSE(std::isnan(inst.boneMatrices[0].M[3][0]));
+    EXPECT_FLOAT_EQ(X(inst, 0), root);
+    EXPECT_FLOAT_EQ(X(inst, 1), upper);
+    EXPECT_FALSE(std::isnan(inst.boneMatrices[2].M[3][0]));
 }
 
 TEST_F(KSkelMeshInstanceTest, StopAnimRemovesEntriesThenAnEmptyChannel)
