@@ -63,3 +63,8 @@ std::string CleanZipName(std::string name);
 // A cleaned name as relative path components joined by "/"; empty when the
 // name is refused (absolute, or a "..", or nothing left).
 std::string SafeRelativePath(const std::string& name);
+
+// Moves every file below folder `from` to the same place below `to`,
+// matching existing names there without regard to case and never through
+// a symbolic link. False when something could not be moved.
+[[nodiscard]] bool MoveExtractedTree(const std::string& from, const std::string& to);

@@ -455,3 +455,52 @@ uint32_t UnzipItem(ZipHandle* handle, int32_t index, const std::string& targetNa
     }
     return result;
 }
+
+namespace {
+
+bool MoveTree(int from, int to)
+{
+    int copy = dup(from);
+    DIR* listing = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (!listing) {
+        if (copy >= 0)
+            close(copy);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(listing))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        struct stat info;
+        if (fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        std::string target = MatchEntry(to, name);
+        if (S_ISDIR(info.st_mode)) {
+            FdCloser source(openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            FdCloser destination(OpenFolders(to, { target }, 1, true));
+            if (source.fd < 0 || destination.fd < 0 || !MoveTree(source.fd, destination.fd))
+                return false;
+        } else if (S_ISREG(info.st_mode)) {
+            struct stat existing;
+            if (fstatat(to, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode))
+                return false;
+            if (renameat(from, name.c_str(), to, target.c_str()) != 0)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool MoveExtractedTree(const std::string& from, const std::string& to)
+{
+    FdCloser source(open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FdCloser destination(open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return source.fd >= 0 && destination.fd >= 0 && MoveTree(source.fd, destination.fd);
+}
