@@ -76,6 +76,8 @@ std::string MatchEntry(int folder, const std::string& name)
         close(copy);
         return name;
     }
+    // The copy shares the folder's read position with the original.
+    rewinddir(listing);
     std::vector<std::string> matches;
     while (dirent* entry = readdir(listing))
         if (strcasecmp(entry->d_name, name.c_str()) == 0)
@@ -458,7 +460,9 @@ uint32_t UnzipItem(ZipHandle* handle, int32_t index, const std::string& targetNa
 
 namespace {
 
-bool MoveTree(int from, int to)
+// With check set nothing moves: it only tells whether every move would work,
+// so that a package is placed completely or not at all.
+bool MoveTree(int from, int to, bool check)
 {
     int copy = dup(from);
     DIR* listing = copy >= 0 ? fdopendir(copy) : nullptr;
@@ -467,6 +471,7 @@ bool MoveTree(int from, int to)
             close(copy);
         return false;
     }
+    rewinddir(listing);
     std::vector<std::string> names;
     while (dirent* entry = readdir(listing))
         if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
@@ -478,16 +483,21 @@ bool MoveTree(int from, int to)
         if (fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
         std::string target = MatchEntry(to, name);
+        struct stat existing;
+        bool exists = fstatat(to, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
         if (S_ISDIR(info.st_mode)) {
+            if (exists && !S_ISDIR(existing.st_mode))
+                return false;
+            if (check && !exists)
+                continue;
             FdCloser source(openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            FdCloser destination(OpenFolders(to, { target }, 1, true));
-            if (source.fd < 0 || destination.fd < 0 || !MoveTree(source.fd, destination.fd))
+            FdCloser destination(OpenFolders(to, { target }, 1, !check));
+            if (source.fd < 0 || destination.fd < 0 || !MoveTree(source.fd, destination.fd, check))
                 return false;
         } else if (S_ISREG(info.st_mode)) {
-            struct stat existing;
-            if (fstatat(to, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode))
+            if (exists && !S_ISREG(existing.st_mode))
                 return false;
-            if (renameat(from, name.c_str(), to, target.c_str()) != 0)
+            if (!check && renameat(from, name.c_str(), to, target.c_str()) != 0)
                 return false;
         } else {
             return false;
@@ -502,5 +512,6 @@ bool MoveExtractedTree(const std::string& from, const std::string& to)
 {
     FdCloser source(open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     FdCloser destination(open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return source.fd >= 0 && destination.fd >= 0 && MoveTree(source.fd, destination.fd);
+    return source.fd >= 0 && destination.fd >= 0 && MoveTree(source.fd, destination.fd, true)
+        && MoveTree(source.fd, destination.fd, false);
 }
