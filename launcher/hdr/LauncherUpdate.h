@@ -35,5 +35,9 @@ bool CheckForUpdate();
 bool DownloadUpdate();
 bool ApplyUpdatePackage();
 
-// Breaks off the transfer in progress, from any thread.
+// Breaks off the transfer in progress and any later one, from any thread;
+// the program is ending, so no message follows.
 void AbortUpdateTransfer();
+// Lets transfers run again (the update window does this as it opens).
+void AllowUpdateTransfers();
+bool UpdateTransfersStopped();

@@ -68,6 +68,7 @@ bool CDlgUpdate::OnInitDialog()
     Redraw();
 
     if (LauncherApp* app = GetLauncherApp()) {
+        AllowUpdateTransfers();
         app->SetTransferAbort(&AbortUpdateTransfer);
         app->StartUpdateThread([](LauncherContext&, const std::atomic<bool>& stop) { UpdateWorker(stop); });
     }

@@ -23,6 +23,7 @@ constexpr int32_t kBlockSize = 4095;
 
 std::mutex gTransferLock;
 plat::HttpRequest* gTransfer { nullptr };
+bool gTransfersStopped { false };
 
 // Registers the request that AbortUpdateTransfer breaks off.
 struct TransferSlot {
@@ -30,6 +31,8 @@ struct TransferSlot {
     {
         std::lock_guard hold(gTransferLock);
         gTransfer = &request;
+        if (gTransfersStopped)
+            request.Abort();
     }
     ~TransferSlot()
     {
@@ -84,8 +87,21 @@ bool CheckForUpdate()
 void AbortUpdateTransfer()
 {
     std::lock_guard hold(gTransferLock);
+    gTransfersStopped = true;
     if (gTransfer)
         gTransfer->Abort();
+}
+
+void AllowUpdateTransfers()
+{
+    std::lock_guard hold(gTransferLock);
+    gTransfersStopped = false;
+}
+
+bool UpdateTransfersStopped()
+{
+    std::lock_guard hold(gTransferLock);
+    return gTransfersStopped;
 }
 
 bool DownloadFile(const std::string& url, const std::string& partialPath, const std::string& agent)
@@ -155,6 +171,9 @@ bool DownloadFile(const std::string& url, const std::string& partialPath, const 
         context.downloadDone = float(onDisk + received);
     }
     files.Close(file);
+    // The program is ending: the part stays for the next start, with no message.
+    if (broken && request.Aborted())
+        return false;
     if (broken) {
         WriteLog("download %s broke: %s\n", plat::AddressForLog(url).c_str(), request.ErrorText().c_str());
         ShowMessageByCode(32);
@@ -190,6 +209,8 @@ bool DownloadUpdate()
     LauncherContext& context = *GetLauncherContext();
     if (!plat::FileExists(context.packageName.c_str())) {
         if (!DownloadToFile(context.updateURL, context.packageName, false)) {
+            if (UpdateTransfersStopped())
+                return false;
             ShowMessageByCode(14);
             return false;
         }

@@ -9,7 +9,9 @@
 #include "TestZip.h"
 #include "ZoneList.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -431,4 +433,31 @@ TEST_F(UpdateWindowRun, ABrokenDownloadResumesOnTheNextStartAndInstalls)
     auto starts = m_starts->Recorded();
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].commandLine, Folder() + "Wendrel.exe");
+}
+
+TEST_F(UpdateWindowRun, ClosingDuringADownloadEndsAtOnceAndKeepsThePart)
+{
+    std::string package = Bytes(20000);
+    m_server.Route("/upd/TLVR1042.tlupd", [&](const loopback::HttpRequestRecord& r) {
+        loopback::HttpReply reply = loopback::ReplyWithRange(r, package);
+        reply.stallAfter = 300;
+        reply.stallMs = 10000;
+        return reply;
+    });
+    plat::HttpDefaults().idleTimeoutMs = 20000;
+    std::string partial = m_folder.Path("TLVR1042.tlupd.dlhalf!");
+    plat::TheDialogModel().OnModal(kUpdateTemplate, { [&](plat::Dialog& window) {
+        for (int i = 0; i < 500; ++i) {
+            std::error_code error;
+            if (std::filesystem::file_size(partial, error) >= 300 && !error)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        window.OnCommand(kUpdateCancel, 0);
+    } });
+    auto started = std::chrono::steady_clock::now();
+    Run();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(Templates(), (std::vector<int32_t> { -kUpdateTemplate }));
+    EXPECT_EQ(m_folder.Read("TLVR1042.tlupd.dlhalf!"), package.substr(0, 300));
 }

@@ -64,6 +64,7 @@ public:
 
     // Breaks off the request from any thread.
     void Abort();
+    bool Aborted() const { return m_abort; }
     void Close();
 
 private:
