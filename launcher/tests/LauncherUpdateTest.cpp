@@ -461,3 +461,20 @@ TEST_F(UpdateWindowRun, ClosingDuringADownloadEndsAtOnceAndKeepsThePart)
     EXPECT_EQ(Templates(), (std::vector<int32_t> { -kUpdateTemplate }));
     EXPECT_EQ(m_folder.Read("TLVR1042.tlupd.dlhalf!"), package.substr(0, 300));
 }
+
+TEST_F(LauncherUpdate, TheWebPagesFollowTheWindow)
+{
+    for (int32_t id : { 129, 134, 152, 153, 186, 184, 156 })
+        WritePng(id, 40, 20);
+    CDlgUpdate window;
+    window.Move({ 100, 200, 1124, 868 });
+    window.OnMove();
+    EXPECT_EQ(window.PicturePage().WindowRect().left, 150);
+    EXPECT_EQ(window.PicturePage().WindowRect().top, 329);
+    EXPECT_EQ(window.PicturePage().WindowRect().Width(), 943);
+    EXPECT_EQ(window.PicturePage().WindowRect().Height(), 51);
+    EXPECT_EQ(window.AnnouncePage().WindowRect().left, 150);
+    EXPECT_EQ(window.AnnouncePage().WindowRect().top, 387);
+    EXPECT_EQ(window.AnnouncePage().WindowRect().Width(), 496);
+    EXPECT_EQ(window.AnnouncePage().WindowRect().Height(), 466);
+}
