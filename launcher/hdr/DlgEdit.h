@@ -28,6 +28,8 @@ public:
     // The account text of the combo box.
     std::string Account() const { return m_accounts.Text(); }
     plat::Edit& Password() { return m_password; }
+    // The typed password; the box's text is overwritten before it is emptied.
+    std::string TakePassword();
     CUIComboBox& Accounts() { return m_accounts; }
 
     static constexpr uint32_t kKeyColor = plat::MakeArgb(255, 200, 200, 200);

@@ -49,3 +49,12 @@ intptr_t CDlgEdit::WindowProc(uint32_t message, uintptr_t wParam, intptr_t lPara
     }
     return 1;
 }
+
+std::string CDlgEdit::TakePassword()
+{
+    std::string password = m_password.Text();
+    // Assigning within the capacity reuses the box's buffer, so this overwrites the typed bytes.
+    m_password.SetText(std::string(password.size(), '\0'));
+    m_password.SetText("");
+    return password;
+}

@@ -51,4 +51,14 @@ TEST_F(AccountPanel, DeletingAnItemForgetsTheAccount)
     EXPECT_EQ(panel.Accounts().ItemText(1), "c3");
 }
 
+TEST_F(AccountPanel, TakingThePasswordEmptiesTheBox)
+{
+    CDlgEdit panel;
+    panel.Create(nullptr);
+    panel.Show(true);
+    ASSERT_TRUE(plat::Driver::TypeText(kAccountPanelTemplate, kPasswordEdit, "secret1"));
+    EXPECT_EQ(panel.TakePassword(), "secret1");
+    EXPECT_EQ(panel.Password().Text(), "");
+}
+
 } // namespace
