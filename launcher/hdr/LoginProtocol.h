@@ -24,8 +24,7 @@ inline constexpr const char* kUnreadableReplyText =
     "\xB6\xC1\xC8\xA1loginRes.xml\xCA\xA7\xB0\xDC";
 
 // Requests
-// Percent-encodes every byte but letters, digits and "-_.~".
-std::string PercentEncode(const std::string& value);
+// Values in the queries are percent-encoded: an "&" in an account stays one value.
 std::string BuildLoginURL(const LauncherContext& context, const std::string& account, const std::string& digest);
 std::string BuildCodeLoginURL(const LauncherContext& context, const std::string& code);
 std::string BuildCodeCheckURL(const LauncherContext& context, const std::string& code);

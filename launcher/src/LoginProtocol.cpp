@@ -9,6 +9,7 @@
 #include "Md5Hex.h"
 #include "MessageDlg.h"
 #include "PlatFiles.h"
+#include "PlatHttp.h"
 
 #include <tinyxml.h>
 
@@ -109,23 +110,7 @@ void StartClientFromReply()
 
 } // namespace
 
-std::string PercentEncode(const std::string& value)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char c : value) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            encoded += char(c);
-        } else {
-            encoded += '%';
-            encoded += kDigits[c >> 4];
-            encoded += kDigits[c & 15];
-        }
-    }
-    return encoded;
-}
+using plat::PercentEncode;
 
 std::string BuildLoginURL(const LauncherContext& context, const std::string& account, const std::string& digest)
 {

@@ -8,7 +8,6 @@ namespace {
 
 using plat::Driver::StepCommand;
 
-const std::string kLoginURL = "http://member.talvor.example/interface/login.php";
 const std::string kDigest = "3364ec7d637c4b10175e7810fc1169dd";  // "secret1" with the built-in salt
 const std::string kUnknownError = " \xCE\xB4\xD6\xAA\xB4\xED\xCE\xF3";
 
@@ -28,7 +27,9 @@ TEST_F(LoginProtocol, SuccessfulLoginSendsTheDigestAndStartsTheClient)
 
     EXPECT_EQ(code, 1);
     ASSERT_EQ(m_server->Requests().size(), 1u);
-    EXPECT_EQ(m_server->Requests()[0].url, kLoginURL + "?u=ab%26cd1&p=" + kDigest + "&g=vr&t=xml&s=7");
+    EXPECT_EQ(m_server->Requests()[0].url, m_server->Url(kLoginPath) + "?u=ab%26cd1&p=" + kDigest + "&g=vr&t=xml&s=7");
+    EXPECT_EQ(m_server->Requests()[0].values.at("u"), "ab&cd1");
+    EXPECT_EQ(m_server->Requests()[0].values.at("s"), "7");
     EXPECT_TRUE(password.empty());
     // No "vd" in the reply: its place stays empty.
     EXPECT_EQ(StartedCommandLine(),
@@ -41,9 +42,7 @@ TEST_F(LoginProtocol, SuccessfulLoginSendsTheDigestAndStartsTheClient)
 
 TEST_F(LoginProtocol, SaltComesFromTheTestSettings)
 {
-    WriteSettings("1");
-    std::string config = "[testConfig]\r\nloginURL=" + kLoginURL + "\r\nloginSalt=abcde\r\n";
-    m_folder.Write("WendrelConfig.ini", config);
+    WriteConfig("loginSalt=abcde\r\n");
     m_server->AnswerXml(kLoginPath, ErrorReply(1001));
     std::string password = "secret1";
     Run([&](LauncherContext&) { LoginWithPassword("player1", password); });
@@ -64,7 +63,6 @@ TEST_F(LoginProtocol, RequestsPercentEncodeTheirValues)
     EXPECT_EQ(BuildCodeLoginURL(context, "ab3d"),
               "http://h/l.php?u=a%20b%26c%3Dd&p=0f&g=vr&t=xml&c=ab3d&p2=x%3By&s=12");
     EXPECT_EQ(BuildCodeCheckURL(context, "a&"), "http://h/c.php?c=a%26&p=x%3By");
-    EXPECT_EQ(PercentEncode("\xD5\xC5-_.~"), "%D5%C5-_.~");
 }
 
 TEST_F(LoginProtocol, CookieIsTheTextBetweenTheNameAndTheSemicolon)
@@ -146,6 +144,8 @@ TEST_F(LoginProtocol, UnreadableOrUnreachableAnswersShowTheReadFailure)
         plat::TheDialogModel().Reset();
         if (reachable)
             m_server->AnswerXml(kLoginPath, "<html>busy");
+        else
+            m_folder.Write("WendrelConfig.ini", "[testConfig]\r\nloginURL=http://127.0.0.1:1/interface/login.php\r\n");
         std::string password = "secret1";
         int32_t code = Run([&](LauncherContext& context) {
             LoginWithPassword("player1", password);
@@ -200,10 +200,10 @@ TEST_F(LoginProtocol, Error1101OpensTheCodeWindowAndASecond1101ShowsNothing)
     for (const auto& request : m_server->Requests())
         targets.push_back(request.url);
     ASSERT_EQ(targets.size(), 6u);
-    EXPECT_EQ(targets[1], "http://member.talvor.example/interface/vcode.php");
-    EXPECT_EQ(m_server->Requests()[1].host, "member.talvor.example");
-    EXPECT_EQ(targets[2], "http://member.talvor.example/interface/check_code.php?c=ab3d&p=abc");
-    EXPECT_EQ(targets[3], kLoginURL + "?u=player1&p=" + kDigest + "&g=vr&t=xml&c=ab3d&p2=abc&s=7");
+    EXPECT_EQ(targets[1], m_server->Url(kPicturePath));
+    EXPECT_EQ(m_server->Requests()[1].host, m_server->Host());
+    EXPECT_EQ(targets[2], m_server->Url(kCheckPath) + "?c=ab3d&p=abc");
+    EXPECT_EQ(targets[3], m_server->Url(kLoginPath) + "?u=player1&p=" + kDigest + "&g=vr&t=xml&c=ab3d&p2=abc&s=7");
     std::string log = ReadFile("log1.txt");
     EXPECT_EQ(log.find("abc"), std::string::npos);
     EXPECT_EQ(log.find(kDigest), std::string::npos);

@@ -6,7 +6,7 @@
 #include "AccountList.h"
 #include "LauncherApp.h"
 #include "LauncherTestFolder.h"
-#include "LoginHttp.h"
+#include "LoopbackHttpServer.h"
 
 #include <deque>
 #include <fstream>
@@ -15,50 +15,61 @@
 #include <mutex>
 #include <sstream>
 
-// Answers GETs by the address's path; the last reply of a path repeats.
-// Paths without replies cannot be reached.
-class ScriptedMemberServer final : public LoginHttp {
+// The member server on 127.0.0.1: replies are queued per path and the
+// last one of a path repeats; a path without replies answers 404.
+class MemberServer {
 public:
     struct Request {
-        std::string url;
-        std::string host;
+        std::string url;     // "http://127.0.0.1:<port>" + the target with its query
+        std::string host;    // the Host header
+        std::map<std::string, std::string> values;
     };
 
-    void Answer(const std::string& path, LoginHttpReply reply) { m_replies[path].push_back(std::move(reply)); }
-    void AnswerXml(const std::string& path, const std::string& body) { Answer(path, { true, 200, "", body }); }
+    void Answer(const std::string& path, int32_t status, const std::string& headers, const std::string& body)
+    {
+        loopback::HttpReply reply;
+        reply.status = status;
+        reply.reason = status == 200 ? "OK" : "Error";
+        for (size_t start = 0; start < headers.size();) {
+            size_t end = headers.find("\r\n", start);
+            std::string line = headers.substr(start, end - start);
+            size_t colon = line.find(':');
+            if (colon != std::string::npos)
+                reply.headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+            start = end == std::string::npos ? headers.size() : end + 2;
+        }
+        reply.body = body;
+        std::lock_guard<std::mutex> hold(m_lock);
+        bool first = m_replies[path].empty();
+        m_replies[path].push_back(reply);
+        if (first)
+            m_http.Route(path, [this, path](const loopback::HttpRequestRecord&) {
+                std::lock_guard<std::mutex> hold(m_lock);
+                auto& queue = m_replies[path];
+                loopback::HttpReply next = queue.front();
+                if (queue.size() > 1)
+                    queue.pop_front();
+                return next;
+            });
+    }
+    void AnswerXml(const std::string& path, const std::string& body) { Answer(path, 200, "", body); }
 
-    LoginHttpReply Get(const std::string& url, const std::string& host) override
+    std::vector<Request> Requests() const
     {
-        m_requests.push_back({ url, host });
-        auto found = m_replies.find(PathOf(url));
-        if (found == m_replies.end() || found->second.empty())
-            return {};
-        LoginHttpReply reply = found->second.front();
-        if (found->second.size() > 1)
-            found->second.pop_front();
-        return reply;
+        std::vector<Request> requests;
+        for (const loopback::HttpRequestRecord& record : m_http.Requests())
+            requests.push_back({ "http://127.0.0.1:" + std::to_string(m_http.Port()) + record.target,
+                                 record.Header("Host"), record.values });
+        return requests;
     }
-
-    const std::vector<Request>& Requests() const { return m_requests; }
-    size_t Count(const std::string& path) const
-    {
-        size_t n = 0;
-        for (const Request& request : m_requests)
-            n += PathOf(request.url) == path;
-        return n;
-    }
-    static std::string PathOf(const std::string& url)
-    {
-        size_t start = url.find("://");
-        start = url.find('/', start == std::string::npos ? 0 : start + 3);
-        if (start == std::string::npos)
-            return "/";
-        return url.substr(start, url.find('?') - start);
-    }
+    size_t Count(const std::string& path) const { return m_http.RequestsTo(path).size(); }
+    std::string Url(const std::string& path) const { return m_http.Url(path); }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(m_http.Port()); }
 
 private:
-    std::map<std::string, std::deque<LoginHttpReply>> m_replies;
-    std::vector<Request> m_requests;
+    loopback::LoopbackHttpServer m_http;
+    std::mutex m_lock;
+    std::map<std::string, std::deque<loopback::HttpReply>> m_replies;
 };
 
 inline constexpr const char* kLoginPath = "/interface/login.php";
@@ -80,24 +91,28 @@ protected:
     void SetUp() override
     {
         LauncherTestFolder::SetUp();
-        WriteSettings("0");
+        setenv("NO_PROXY", "127.0.0.1", 1);
+        WriteSettings("1");
+        WriteConfig();
         WritePng(149, 320, 260);  // code-login window
         WritePng(185, 72, 24);    // its cancel button
-        auto server = std::make_unique<ScriptedMemberServer>();
-        m_server = server.get();
-        InstallLoginHttp(std::move(server));
         AccountList::Instance().Load();
     }
-    void TearDown() override
+
+    // The test file with every login endpoint on the member server.
+    void WriteConfig(const std::string& extra = "")
     {
-        InstallLoginHttp(nullptr);
-        LauncherTestFolder::TearDown();
+        m_folder.Write("WendrelConfig.ini",
+                       "[testConfig]\r\nloginURL=" + m_server->Url(kLoginPath) + "\r\nloginVcodeURL="
+                           + m_server->Host() + "\r\nloginVcodeFile=" + kPicturePath + "\r\nloginVcodeCheckURL="
+                           + m_server->Url(kCheckPath) + "\r\nloginAreaURL=http://member.talvor.example/login_area.php\r\n"
+                           + extra);
     }
 
     void ServePicture(const std::string& headers = "Set-Cookie: PHPSESSID=abc; path=/\r\n", int32_t status = 200,
                       const std::string& body = MakePng(91, 31))
     {
-        m_server->Answer(kPicturePath, { true, status, headers, body });
+        m_server->Answer(kPicturePath, status, headers, body);
     }
 
     // Runs the launcher to its main window, chooses server 7 there and runs body.
@@ -136,5 +151,5 @@ protected:
         return starts.empty() ? std::string() : starts.back().commandLine;
     }
 
-    ScriptedMemberServer* m_server { nullptr };
+    std::unique_ptr<MemberServer> m_server { std::make_unique<MemberServer>() };
 };
