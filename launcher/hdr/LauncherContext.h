@@ -56,6 +56,7 @@ struct LauncherContext {
     int32_t serverId { 0 };
     std::string accountName;
     std::string passwordDigest;
+    std::string loginSalt;           // the member server's salt of password digests
     std::string saveAccount;
     std::vector<ServerEntry> recommendedServers;
     std::vector<ServerEntry> telecomServers;

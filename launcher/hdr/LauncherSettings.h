@@ -23,6 +23,11 @@ inline constexpr int32_t kMessageCount = 45;
 // settings are chosen and the test file is missing.
 [[nodiscard]] bool LoadEndpoints(LauncherContext& context);
 
+// The salt of password digests; it must equal the member server's. Test
+// settings may give another as "loginSalt" in the test file.
+inline constexpr const char* kLoginSaltKey = "loginSalt";
+inline constexpr const char* kBuiltInLoginSalt = "tL8v2";
+
 // The endpoint fields in the test file's key order, with their built-in values.
 struct EndpointSetting {
     const char* key;

@@ -31,7 +31,9 @@ bool LoadEndpoints(LauncherContext& context)
             return false;
         for (const EndpointSetting& setting : kEndpoints)
             context.*setting.field = plat::ReadProfileString(kTestConfigFile, "testConfig", setting.key, "", 1023);
+        context.loginSalt = plat::ReadProfileString(kTestConfigFile, "testConfig", kLoginSaltKey, kBuiltInLoginSalt);
     } else {
+        context.loginSalt = kBuiltInLoginSalt;
         for (const EndpointSetting& setting : kEndpoints)
             context.*setting.field = setting.builtIn;
     }
