@@ -10,11 +10,14 @@
 #include "KLog.h"
 #include "KObjectManager.h"
 #include "KPlatform.h"
+#include "KCameraPathNode.h"
+#include "KGeom.h"
+#include "KTexture.h"
 #include "KUnit.h"
+#include "KUnitAction.h"
 #include "PlatProcess.h"
 #include "TableFileKey.h"
 
-KArray<KString> MissingFileList;
 bool UseScriptArchive = false;
 bool KeyInputLocked = false;
 
@@ -26,7 +29,22 @@ GameFatalHandler gFatalHandler = nullptr;
 // "《Vorlund》 %s" in the game's GBK text.
 constexpr const char* kWindowTitleFormat = "\xA1\xB6Vorlund\xA1\xB7 %s";
 
-void DeclareGameEngine(KStruct& type)
+// Runs the operation and adds the seconds it took to a "Client" counter.
+template <typename Operation>
+void Timed(const char* counter, Operation operation)
+{
+    double start = GetHighResTime();
+    operation();
+    AddClientStat(counter, GetHighResTime() - start);
+}
+
+} // namespace
+
+K_IMPLEMENT_CLASS(KGameEngine, "GAME", KGameEngine::RegisterProperties)
+
+// The password stays readable by name, but no object write-back, text export
+// or dump may carry it.
+void KGameEngine::RegisterProperties(KStruct& type)
 {
     KMemberList<KGameEngine>(type)
         .Add(&KGameEngine::pingDelta, "pingDelta")
@@ -46,26 +64,245 @@ void DeclareGameEngine(KStruct& type)
         .Add(&KGameEngine::_zoneWeb, "_zoneWeb")
         .Add(&KGameEngine::connInstSv, "connInstSv")
         .Add(&KGameEngine::userName, "userName")
-        .Add(&KGameEngine::password, "password")
+        .Add(&KGameEngine::password, "password", PF_NotStored)
         .Add(&KGameEngine::myUnitName, "myUnitName")
+        .Add(&KGameEngine::magicCardTable, "magicCardTable")
+        .Add(&KGameEngine::magicComposeTable, "magicComposeTable")
+        .Add(&KGameEngine::magicFurnaceTable, "magicFurnaceTable")
+        .Add(&KGameEngine::magicRewardTable, "magicRewardTable")
+        .Add(&KGameEngine::magicGroupTable, "magicGroupTable")
+        .Add(&KGameEngine::entryTable, "entryTable")
+        .Add(&KGameEngine::hellTable, "hellTable")
+        .Add(&KGameEngine::unitClsTable, "unitClsTable")
+        .Add(&KGameEngine::emoteTable, "emoteTable")
+        .Add(&KGameEngine::stateTable, "stateTable")
+        .Add(&KGameEngine::charInfoTable, "charInfoTable")
+        .Add(&KGameEngine::strTable, "strTable")
+        .Add(&KGameEngine::unitPropTable, "unitPropTable")
+        .Add(&KGameEngine::skillTable, "skillTable")
+        .Add(&KGameEngine::unitDispIdTable, "unitDispIdTable")
+        .Add(&KGameEngine::faceTable, "faceTable")
+        .Add(&KGameEngine::hairTable, "hairTable")
+        .Add(&KGameEngine::itemTable, "itemTable")
+        .Add(&KGameEngine::itemEnchatTable, "itemEnchatTable")
+        .Add(&KGameEngine::itemDecomposTable, "itemDecomposTable")
+        .Add(&KGameEngine::achievementcounterTable, "achievementcounterTable")
+        .Add(&KGameEngine::achievementTable, "achievementTable")
+        .Add(&KGameEngine::achievementPointTable, "achievementPointTable")
+        .Add(&KGameEngine::suitTable, "suitTable")
+        .Add(&KGameEngine::autoTable, "autoTable")
+        .Add(&KGameEngine::actionPathTable, "actionPathTable")
+        .Add(&KGameEngine::questDescTable, "questDescTable")
+        .Add(&KGameEngine::questSubLocTable, "questSubLocTable")
+        .Add(&KGameEngine::petSpawn, "petSpawn")
+        .Add(&KGameEngine::petChgEffTable, "petChgEffTable")
+        .Add(&KGameEngine::petPossTable, "petPossTable")
+        .Add(&KGameEngine::createUETable, "createUETable")
+        .Add(&KGameEngine::freshMDTable, "freshMDTable")
+        .Add(&KGameEngine::lotteryTable, "lotteryTable")
+        .Add(&KGameEngine::gProduceTable, "gProduceTable")
+        .Add(&KGameEngine::gBuildingTable, "gBuildingTable")
+        .Add(&KGameEngine::gCommandTable, "gCommandTable")
+        .Add(&KGameEngine::gExpendTable, "gExpendTable")
+        .Add(&KGameEngine::formulaTable, "formulaTable")
+        .Add(&KGameEngine::enchantFormulaTable, "enchantFormulaTable")
+        .Add(&KGameEngine::mountTable, "mountTable")
+        .Add(&KGameEngine::supplyTable, "supplyTable")
+        .Add(&KGameEngine::localItemTable, "localItemTable")
+        .Add(&KGameEngine::questTable, "questTable")
+        .Add(&KGameEngine::transTable, "transTable")
+        .Add(&KGameEngine::randEffTable, "randEffTable")
+        .Add(&KGameEngine::rankTable, "rankTable")
+        .Add(&KGameEngine::MSLevelTable, "MSLevelTable")
+        .Add(&KGameEngine::CertTable, "CertTable")
+        .Add(&KGameEngine::campTable, "campTable")
+        .Add(&KGameEngine::troopsLvlTable, "troopsLvlTable")
+        .Add(&KGameEngine::secondLvlInfoTable, "secondLvlInfoTable")
+        .Add(&KGameEngine::vipFunInfoTable, "vipFunInfoTable")
+        .Add(&KGameEngine::vipStoreInfoTable, "vipStoreInfoTable")
+        .Add(&KGameEngine::vipDescTable, "vipDescTable")
+        .Add(&KGameEngine::onlineInfoTable, "onlineInfoTable")
+        .Add(&KGameEngine::recruitmentTable, "recruitmentTable")
+        .Add(&KGameEngine::evilTable, "evilTable")
+        .Add(&KGameEngine::fabao_base_prop, "fabao_base_prop")
+        .Add(&KGameEngine::fabao_exp, "fabao_exp")
+        .Add(&KGameEngine::fabao_growth, "fabao_growth")
+        .Add(&KGameEngine::fabao_props_name, "fabao_props_name")
+        .Add(&KGameEngine::fabao_props_table, "fabao_props_table")
+        .Add(&KGameEngine::fabao_skill, "fabao_skill")
+        .Add(&KGameEngine::fabao_hecheng_level, "fabao_hecheng_level")
+        .Add(&KGameEngine::fabao_name, "fabao_name")
+        .Add(&KGameEngine::mapIconTable, "mapIconTable")
+        .Add(&KGameEngine::mapMarkTable, "mapMarkTable")
+        .Add(&KGameEngine::Pratice_base, "Pratice_base")
+        .Add(&KGameEngine::PraticeGut, "PraticeGut")
+        .Add(&KGameEngine::catapultDmgTable, "catapultDmgTable")
+        .Add(&KGameEngine::catapultTypeTable, "catapultTypeTable")
+        .Add(&KGameEngine::demonSoulBaseProp, "demonSoulBaseProp")
+        .Add(&KGameEngine::demonSoulExp, "demonSoulExp")
+        .Add(&KGameEngine::demonSoulName, "demonSoulName")
+        .Add(&KGameEngine::demonSoulLvl, "demonSoulLvl")
+        .Add(&KGameEngine::pointCouponsMaxtable, "pointCouponsMaxtable")
+        .Add(&KGameEngine::demonSoulSkillTable, "demonSoulSkillTable")
+        .Add(&KGameEngine::guidPassiveTable, "guidPassiveTable")
+        .Add(&KGameEngine::petProEquipLvlTable, "petProEquipLvlTable")
+        .Add(&KGameEngine::meritsDiscriptionTable, "meritsDiscriptionTable")
+        .Add(&KGameEngine::meritsLevelTable, "meritsLevelTable")
+        .Add(&KGameEngine::petProfession_lvl, "petProfession_lvl")
+        .Add(&KGameEngine::entryMusic, "entryMusic")
+        .Add(&KGameEngine::proTable, "proTable")
+        .Add(&KGameEngine::westSkyTable, "westSkyTable")
+        .Add(&KGameEngine::yin_yang_panTable, "yin_yang_panTable")
+        .Add(&KGameEngine::OLRewardTable, "OLRewardTable")
+        .Add(&KGameEngine::lvlInfoTable, "lvlInfoTable")
+        .Add(&KGameEngine::filterWordFile, "filterWordFile")
+        .Add(&KGameEngine::chatEmoteTable, "chatEmoteTable")
+        .Add(&KGameEngine::repNameTable, "repNameTable")
+        .Add(&KGameEngine::repLvlTable, "repLvlTable")
+        .Add(&KGameEngine::cardTable, "cardTable")
+        .Add(&KGameEngine::cardRewardTable, "cardRewardTable")
+        .Add(&KGameEngine::petGrowthTable, "petGrowthTable")
+        .Add(&KGameEngine::guildTechnicTable, "guildTechnicTable")
+        .Add(&KGameEngine::helpXML, "helpXML")
+        .Add(&KGameEngine::helpTable, "helpTable")
+        .Add(&KGameEngine::monthTable, "monthTable")
+        .Add(&KGameEngine::miniHelpTable, "miniHelpTable")
+        .Add(&KGameEngine::activityTable, "activityTable")
+        .Add(&KGameEngine::activeDegreeTable, "activeDegreeTable")
+        .Add(&KGameEngine::activeRewardTable, "activeRewardTable")
+        .Add(&KGameEngine::guildQuestXml, "guildQuestXml")
+        .Add(&KGameEngine::guildMemLvlXml, "guildMemLvlXml")
         .Add(&KGameEngine::pathInfoXml, "pathInfoXml")
+        .Add(&KGameEngine::RollBoxRewardTable, "RollBoxRewardTable")
+        .Add(&KGameEngine::GoldenInheritanceTable, "GoldenInheritanceTable")
+        .Add(&KGameEngine::mountCardTable, "mountCardTable")
+        .Add(&KGameEngine::mountRewardTable, "mountRewardTable")
+        .Add(&KGameEngine::mountCollectTable, "mountCollectTable")
+        .Add(&KGameEngine::EquipSkillTable, "EquipSkillTable")
+        .Add(&KGameEngine::fiveDefendTable, "fiveDefendTable")
+        .Add(&KGameEngine::vipTable, "vipTable")
+        .Add(&KGameEngine::QStarHoleRateTable, "QStarHoleRateTable")
+        .Add(&KGameEngine::QStarLevelTable, "QStarLevelTable")
+        .Add(&KGameEngine::QStarMapTable, "QStarMapTable")
+        .Add(&KGameEngine::QStarStoneTable, "QStarStoneTable")
+        .Add(&KGameEngine::WingsLevelTable, "WingsLevelTable")
+        .Add(&KGameEngine::WingsPropTable, "WingsPropTable")
+        .Add(&KGameEngine::WingsCollectTable, "WingsCollectTable")
+        .Add(&KGameEngine::SheliLevelTable, "SheliLevelTable")
+        .Add(&KGameEngine::SheliColorLevelTable, "SheliColorLevelTable")
+        .Add(&KGameEngine::SheliItemInfoTable, "SheliItemInfoTable")
+        .Add(&KGameEngine::SheliWingTable, "SheliWingTable")
+        .Add(&KGameEngine::cameraPathNodes, "cameraPathNodes")
+        .Add(&KGameEngine::moveCameraTime, "moveCameraTime")
+        .Add(&KGameEngine::gcNpcList, "gcNpcList")
+        .Add(&KGameEngine::TurntableReward, "TurntableReward")
+        .Add(&KGameEngine::WishTable, "WishTable")
+        .Add(&KGameEngine::ArenaScoreLevelTable, "ArenaScoreLevelTable")
+        .Add(&KGameEngine::lootEffect, "lootEffect")
+        .Add(&KGameEngine::vipEffect, "vipEffect")
+        .Add(&KGameEngine::questGiverEffect, "questGiverEffect")
+        .Add(&KGameEngine::questInvGiverEffect, "questInvGiverEffect")
+        .Add(&KGameEngine::questRewardEffect, "questRewardEffect")
+        .Add(&KGameEngine::questInvRewardEffect, "questInvRewardEffect")
+        .Add(&KGameEngine::questDirectEffect, "questDirectEffect")
+        .Add(&KGameEngine::mountEffect, "mountEffect")
+        .Add(&KGameEngine::updateEffect, "updateEffect")
+        .Add(&KGameEngine::profEffect, "profEffect")
+        .Add(&KGameEngine::atcDmgEffect, "atcDmgEffect")
+        .Add(&KGameEngine::atcCritEffect, "atcCritEffect")
+        .Add(&KGameEngine::toolTailEffect, "toolTailEffect")
+        .Add(&KGameEngine::toolTailDefTex, "toolTailDefTex")
+        .Add(&KGameEngine::moveDestEffect, "moveDestEffect")
+        .Add(&KGameEngine::moveDirEffect, "moveDirEffect")
+        .Add(&KGameEngine::soulOKEffect, "soulOKEffect")
+        .Add(&KGameEngine::stoneQidao, "stoneQidao")
+        .Add(&KGameEngine::stoneJuji, "stoneJuji")
+        .Add(&KGameEngine::stoneBaoKai, "stoneBaoKai")
+        .Add(&KGameEngine::itemLevelEffects, "itemLevelEffects")
+        .Add(&KGameEngine::attackLoopAction, "attackLoopAction")
+        .Add(&KGameEngine::attackAction, "attackAction")
+        .Add(&KGameEngine::prepareAction, "prepareAction")
+        .Add(&KGameEngine::npcCursors, "npcCursors")
+        .Add(&KGameEngine::lootCursor, "lootCursor")
+        .Add(&KGameEngine::dlgCursor, "dlgCursor")
+        .Add(&KGameEngine::tpCursor, "tpCursor")
+        .Add(&KGameEngine::attackCursor, "attackCursor")
+        .Add(&KGameEngine::dhSkillTex, "dhSkillTex")
+        .Add(&KGameEngine::dhNormalTex, "dhNormalTex")
+        .Add(&KGameEngine::dhDmgTex, "dhDmgTex")
+        .Add(&KGameEngine::dhMDmgTex, "dhMDmgTex")
+        .Add(&KGameEngine::dhHealTex, "dhHealTex")
+        .Add(&KGameEngine::dhSPTex, "dhSPTex")
+        .Add(&KGameEngine::dhExpTex, "dhExpTex")
+        .Add(&KGameEngine::dhMissTex, "dhMissTex")
+        .Add(&KGameEngine::dhCriticalTex, "dhCriticalTex")
+        .Add(&KGameEngine::dhMMissTex, "dhMMissTex")
+        .Add(&KGameEngine::dhBlockTex, "dhBlockTex")
+        .Add(&KGameEngine::dhLuckTex, "dhLuckTex")
+        .Add(&KGameEngine::dhParryTex, "dhParryTex")
+        .Add(&KGameEngine::experienceTex, "experienceTex")
+        .Add(&KGameEngine::spTex, "spTex")
+        .Add(&KGameEngine::honorTex, "honorTex")
+        .Add(&KGameEngine::immueTex, "immueTex")
+        .Add(&KGameEngine::dhInterBattleScoreModifyTex, "dhInterBattleScoreModifyTex")
+        .Add(&KGameEngine::dhInterBattleScoreFrontTex, "dhInterBattleScoreFrontTex")
+        .Add(&KGameEngine::underLineTex, "underLineTex")
+        .Add(&KGameEngine::attackHPTex, "attackHPTex")
+        .Add(&KGameEngine::mapInfos, "mapInfos")
+        .Add(&KGameEngine::radarRadius, "radarRadius")
+        .Add(&KGameEngine::selProjTex, "selProjTex")
+        .Add(&KGameEngine::selLocTex, "selLocTex")
+        .Add(&KGameEngine::unitNameFont, "unitNameFont")
+        .Add(&KGameEngine::unitDelTimeFont, "unitDelTimeFont")
+        .Add(&KGameEngine::selCharNameFont, "selCharNameFont")
+        .Add(&KGameEngine::chatLenMax, "chatLenMax")
+        .Add(&KGameEngine::bossIEntry, "bossIEntry")
+        .Add(&KGameEngine::chatLife, "chatLife")
+        .Add(&KGameEngine::chatFont, "chatFont")
+        .Add(&KGameEngine::chatTex, "chatTex")
+        .Add(&KGameEngine::guildIcons, "guildIcons")
+        .Add(&KGameEngine::guildUnions, "guildUnions")
+        .Add(&KGameEngine::pkIcons, "pkIcons")
+        .Add(&KGameEngine::desireIcons, "desireIcons")
+        .Add(&KGameEngine::vipIcons, "vipIcons")
+        .Add(&KGameEngine::loginCharLvlName, "loginCharLvlName")
+        .Add(&KGameEngine::loginCharCamLoc, "loginCharCamLoc")
+        .Add(&KGameEngine::loginCharCamRot, "loginCharCamRot")
+        .Add(&KGameEngine::loginCharRots, "loginCharRots")
         .Add(&KGameEngine::uiDir, "uiDir")
+        .Add(&KGameEngine::selectCharLvlName, "selectCharLvlName")
+        .Add(&KGameEngine::selectCharCamLoc, "selectCharCamLoc")
+        .Add(&KGameEngine::selectCharCamRot, "selectCharCamRot")
+        .Add(&KGameEngine::selectCharLocs, "selectCharLocs")
+        .Add(&KGameEngine::selectCharRots, "selectCharRots")
+        .Add(&KGameEngine::actionPgkDefs, "actionPgkDefs")
+        .Add(&KGameEngine::createCharLvlName, "createCharLvlName")
+        .Add(&KGameEngine::createCharCamLoc, "createCharCamLoc")
+        .Add(&KGameEngine::createCharCamRot, "createCharCamRot")
+        .Add(&KGameEngine::createCharLoc, "createCharLoc")
+        .Add(&KGameEngine::createCharRot, "createCharRot")
+        .Add(&KGameEngine::nameShowDist, "nameShowDist")
+        .Add(&KGameEngine::autoSelFOV, "autoSelFOV")
+        .Add(&KGameEngine::autoSelDist, "autoSelDist")
+        .Add(&KGameEngine::autoSelTimeout, "autoSelTimeout")
+        .Add(&KGameEngine::camActionDelta, "camActionDelta")
+        .Add(&KGameEngine::camZoomSpeed, "camZoomSpeed")
+        .Add(&KGameEngine::camZoomStep, "camZoomStep")
+        .Add(&KGameEngine::camCurDist, "camCurDist")
+        .Add(&KGameEngine::camRotScale, "camRotScale")
+        .Add(&KGameEngine::forceValidDist, "forceValidDist")
+        .Add(&KGameEngine::forceMoveDist, "forceMoveDist")
+        .Add(&KGameEngine::moveHBFreq, "moveHBFreq")
+        .Add(&KGameEngine::chatCacheMax, "chatCacheMax")
+        .Add(&KGameEngine::duelGeom, "duelGeom")
+        .Add(&KGameEngine::chatInterval, "chatInterval")
+        .Add(&KGameEngine::onlineShopInterval, "onlineShopInterval")
+        .Add(&KGameEngine::frameColors, "frameColors")
+        .Add(&KGameEngine::useVFSFirst, "useVFSFirst")
         .Add(&KGameEngine::lostFileErrNum, "lostFileErrNum")
         .Add(&KGameEngine::errMessages, "errMessages");
 }
 
-// Runs the operation and adds the seconds it took to a "Client" counter.
-template <typename Operation>
-void Timed(const char* counter, Operation operation)
-{
-    double start = GetHighResTime();
-    operation();
-    AddClientStat(counter, GetHighResTime() - start);
-}
-
-} // namespace
-
-K_IMPLEMENT_CLASS(KGameEngine, "GAME", DeclareGameEngine)
 
 KGameEngine* GetGameEngine()
 {
@@ -133,7 +370,7 @@ void KGameEngine::Tick(float dt)
     if (dayTime > serverFloats[GSF_DayTimePeriod])
         dayTime -= serverFloats[GSF_DayTimePeriod];
 
-    if (MissingFileList.Count() > lostFileErrNum) {
+    if (MissingFileCount() > lostFileErrNum) {
         const char* text = errMessages.IsEmpty() ? "" : errMessages[0].Text();
         if (gFatalHandler)
             gFatalHandler(text);
@@ -223,7 +460,12 @@ void KGameEngine::LoadUi(const char* fileName)
 void RegisterGameClasses()
 {
     KUnit::StaticClass();
+    KUnitAction::StaticClass();
+    KStructTraits<KMapInfo>::Get();
+    KStructTraits<KGCNpc>::Get();
+    KStructTraits<KChgFrameColor>::Get();
     KGameEngine::StaticClass();
+    GameScriptNameLists();
 }
 
 void RegisterGameEngineClass()
