@@ -2,6 +2,7 @@
 #include "KCameraPathNode.h"
 #include "KClass.h"
 #include "KGameEngine.h"
+#include "KFileArchive.h"
 #include "KGeom.h"
 #include "KObjectManager.h"
 #include "KObjectText.h"
@@ -220,6 +221,13 @@ TEST_F(GameConfigurationTest, ThePasswordIsReadableByNameButNeverExported)
     ASSERT_TRUE(ExportObjectsText(list, text));
     EXPECT_GE(text.Find("player7"), 0);
     EXPECT_LT(text.Find("Secret9"), 0);
+
+    // Nor does the object's own stored form carry it.
+    KMemoryWriter writer;
+    engine->Serialize(writer);
+    std::string bytes(reinterpret_cast<const char*>(writer.Bytes().Data()), size_t(writer.Bytes().Count()));
+    EXPECT_NE(bytes.find("player7"), std::string::npos);
+    EXPECT_EQ(bytes.find("Secret9"), std::string::npos);
 }
 
 TEST(GameStructs, LayoutsAndMembersInOrder)
