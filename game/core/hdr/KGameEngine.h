@@ -8,20 +8,25 @@
 // forwarded while there is none.
 //
 // Its configuration properties carry no built-in values: the constructor
-// zeroes them and the class defaults file gives them.
-//
-// NOTE: only the configuration properties used so far are declared; the
-// others join in their place in the list when their users arrive.
+// zeroes them and the class defaults file gives them (one key per property;
+// a missing key leaves zero, false, null or empty).
 
 #include "GameConnection.h"
 #include "KArray.h"
 #include "KController.h"
 #include "KMap.h"
+#include "KResourceReport.h"
+#include "GameStructs.h"
+#include "KCameraPathNode.h"
 #include "KString.h"
+#include "KValueStructs.h"
 
 #include <cstdint>
 
 class KCanvas;
+class KGeom;
+class KTexture;
+class KUnitAction;
 class KRenderInterface;
 class KUnit;
 struct UnitPropertyDef;
@@ -39,6 +44,9 @@ constexpr int32_t kMaxRequestsPerSecond = 100;
 class KGameEngine : public KController {
     K_CLASS(KGameEngine, KController)
 public:
+    // Declares the configuration properties in their fixed order.
+    static void RegisterProperties(KStruct& type);
+
     /// \name Lifecycle
     // Start-up: key table, command line, window title, script interface,
     // client states, unit property schema. Always true.
@@ -113,15 +121,248 @@ public:
     KString _zoneIp;
     KString _zoneWeb;
     bool connInstSv { false };
-    bool tablesLoaded { false };
     KString userName;
-    // The launcher's one-time login token: never logged or reported.
+    // The launcher's one-time login token: never logged, reported, stored or exported.
     KString password;
     KString myUnitName;
+    KString magicCardTable;
+    KString magicComposeTable;
+    KString magicFurnaceTable;
+    KString magicRewardTable;
+    KString magicGroupTable;
+    KString entryTable;
+    KString hellTable;
+    KString unitClsTable;
+    KString emoteTable;
+    KString stateTable;
+    KString charInfoTable;
+    KString strTable;
+    KString unitPropTable;
+    KString skillTable;
+    KString unitDispIdTable;
+    KString faceTable;
+    KString hairTable;
+    KString itemTable;
+    KString itemEnchatTable;
+    KString itemDecomposTable;
+    KString achievementcounterTable;
+    KString achievementTable;
+    KString achievementPointTable;
+    KString suitTable;
+    KString autoTable;
+    KString actionPathTable;
+    KString questDescTable;
+    KString questSubLocTable;
+    KString petSpawn;
+    KString petChgEffTable;
+    KString petPossTable;
+    KString createUETable;
+    KString freshMDTable;
+    KString lotteryTable;
+    KString gProduceTable;
+    KString gBuildingTable;
+    KString gCommandTable;
+    KString gExpendTable;
+    KString formulaTable;
+    KString enchantFormulaTable;
+    KString mountTable;
+    KString supplyTable;
+    KString localItemTable;
+    KString questTable;
+    KString transTable;
+    KString randEffTable;
+    KString rankTable;
+    KString MSLevelTable;
+    KString CertTable;
+    KString campTable;
+    KString troopsLvlTable;
+    KString secondLvlInfoTable;
+    KString vipFunInfoTable;
+    KString vipStoreInfoTable;
+    KString vipDescTable;
+    KString onlineInfoTable;
+    KString recruitmentTable;
+    KString evilTable;
+    KString fabao_base_prop;
+    KString fabao_exp;
+    KString fabao_growth;
+    KString fabao_props_name;
+    KString fabao_props_table;
+    KString fabao_skill;
+    KString fabao_hecheng_level;
+    KString fabao_name;
+    KString mapIconTable;
+    KString mapMarkTable;
+    KString Pratice_base;
+    KString PraticeGut;
+    KString catapultDmgTable;
+    KString catapultTypeTable;
+    KString demonSoulBaseProp;
+    KString demonSoulExp;
+    KString demonSoulName;
+    KString demonSoulLvl;
+    KString pointCouponsMaxtable;
+    KString demonSoulSkillTable;
+    KString guidPassiveTable;
+    KString petProEquipLvlTable;
+    KString meritsDiscriptionTable;
+    KString meritsLevelTable;
+    KString petProfession_lvl;
+    KString entryMusic;
+    KString proTable;
+    KString westSkyTable;
+    KString yin_yang_panTable;
+    KString OLRewardTable;
+    KString lvlInfoTable;
+    KString filterWordFile;
+    KString chatEmoteTable;
+    KString repNameTable;
+    KString repLvlTable;
+    KString cardTable;
+    KString cardRewardTable;
+    KString petGrowthTable;
+    KString guildTechnicTable;
+    KString helpXML;
+    KString helpTable;
+    KString monthTable;
+    KString miniHelpTable;
+    KString activityTable;
+    KString activeDegreeTable;
+    KString activeRewardTable;
+    KString guildQuestXml;
+    KString guildMemLvlXml;
     KString pathInfoXml;
+    KString RollBoxRewardTable;
+    KString GoldenInheritanceTable;
+    KString mountCardTable;
+    KString mountRewardTable;
+    KString mountCollectTable;
+    KString EquipSkillTable;
+    KString fiveDefendTable;
+    KString vipTable;
+    KString QStarHoleRateTable;
+    KString QStarLevelTable;
+    KString QStarMapTable;
+    KString QStarStoneTable;
+    KString WingsLevelTable;
+    KString WingsPropTable;
+    KString WingsCollectTable;
+    KString SheliLevelTable;
+    KString SheliColorLevelTable;
+    KString SheliItemInfoTable;
+    KString SheliWingTable;
+    KArray<KCameraPathNode> cameraPathNodes;
+    float moveCameraTime { 0 };
+    KArray<KGCNpc> gcNpcList;
+    KString TurntableReward;
+    KString WishTable;
+    KString ArenaScoreLevelTable;
+    KGeom* lootEffect { nullptr };
+    KGeom* vipEffect { nullptr };
+    KGeom* questGiverEffect { nullptr };
+    KGeom* questInvGiverEffect { nullptr };
+    KGeom* questRewardEffect { nullptr };
+    KGeom* questInvRewardEffect { nullptr };
+    KGeom* questDirectEffect { nullptr };
+    KGeom* mountEffect { nullptr };
+    KGeom* updateEffect { nullptr };
+    KGeom* profEffect { nullptr };
+    KGeom* atcDmgEffect { nullptr };
+    KGeom* atcCritEffect { nullptr };
+    KGeom* toolTailEffect { nullptr };
+    KTexture* toolTailDefTex { nullptr };
+    KGeom* moveDestEffect { nullptr };
+    KGeom* moveDirEffect { nullptr };
+    KGeom* soulOKEffect { nullptr };
+    KGeom* stoneQidao { nullptr };
+    KGeom* stoneJuji { nullptr };
+    KGeom* stoneBaoKai { nullptr };
+    KArray<KGeom*> itemLevelEffects;
+    KUnitAction* attackLoopAction { nullptr };
+    KUnitAction* attackAction { nullptr };
+    KUnitAction* prepareAction { nullptr };
+    KArray<KTexture*> npcCursors;
+    KTexture* lootCursor { nullptr };
+    KTexture* dlgCursor { nullptr };
+    KTexture* tpCursor { nullptr };
+    KTexture* attackCursor { nullptr };
+    KTexture* dhSkillTex { nullptr };
+    KTexture* dhNormalTex { nullptr };
+    KTexture* dhDmgTex { nullptr };
+    KTexture* dhMDmgTex { nullptr };
+    KTexture* dhHealTex { nullptr };
+    KTexture* dhSPTex { nullptr };
+    KTexture* dhExpTex { nullptr };
+    KTexture* dhMissTex { nullptr };
+    KTexture* dhCriticalTex { nullptr };
+    KTexture* dhMMissTex { nullptr };
+    KTexture* dhBlockTex { nullptr };
+    KTexture* dhLuckTex { nullptr };
+    KTexture* dhParryTex { nullptr };
+    KTexture* experienceTex { nullptr };
+    KTexture* spTex { nullptr };
+    KTexture* honorTex { nullptr };
+    KTexture* immueTex { nullptr };
+    KTexture* dhInterBattleScoreModifyTex { nullptr };
+    KTexture* dhInterBattleScoreFrontTex { nullptr };
+    KTexture* underLineTex { nullptr };
+    KTexture* attackHPTex { nullptr };
+    KArray<KMapInfo> mapInfos;
+    float radarRadius { 0 };
+    KTexture* selProjTex { nullptr };
+    KTexture* selLocTex { nullptr };
+    int32_t unitNameFont { 0 };
+    int32_t unitDelTimeFont { 0 };
+    int32_t selCharNameFont { 0 };
+    int32_t chatLenMax { 0 };
+    int32_t bossIEntry { 0 };
+    float chatLife { 0 };
+    int32_t chatFont { 0 };
+    KTexture* chatTex { nullptr };
+    KArray<KTexture*> guildIcons;
+    KArray<KTexture*> guildUnions;
+    KArray<KTexture*> pkIcons;
+    KArray<KTexture*> desireIcons;
+    KArray<KTexture*> vipIcons;
+    KString loginCharLvlName;
+    KVector loginCharCamLoc;
+    KRotator loginCharCamRot;
+    KArray<KRotator> loginCharRots;
     KString uiDir;
+    KString selectCharLvlName;
+    KVector selectCharCamLoc;
+    KRotator selectCharCamRot;
+    KArray<KVector> selectCharLocs;
+    KArray<KRotator> selectCharRots;
+    KArray<KString> actionPgkDefs;
+    KString createCharLvlName;
+    KVector createCharCamLoc;
+    KRotator createCharCamRot;
+    KVector createCharLoc;
+    KRotator createCharRot;
+    float nameShowDist { 0 };
+    int32_t autoSelFOV { 0 };
+    float autoSelDist { 0 };
+    float autoSelTimeout { 0 };
+    float camActionDelta { 0 };
+    float camZoomSpeed { 0 };
+    float camZoomStep { 0 };
+    float camCurDist { 0 };
+    float camRotScale { 0 };
+    float forceValidDist { 0 };
+    float forceMoveDist { 0 };
+    float moveHBFreq { 0 };
+    int32_t chatCacheMax { 0 };
+    KGeom* duelGeom { nullptr };
+    float chatInterval { 0 };
+    float onlineShopInterval { 0 };
+    KArray<KChgFrameColor> frameColors;
+    bool useVFSFirst { false };
     int32_t lostFileErrNum { 0 };
     KArray<KString> errMessages;
+
+    // Set once the data tables are loaded; not a configuration property.
+    bool tablesLoaded { false };
 
     GameConnection connection;
     KMap<uint32_t, KUnit*> unitMap;

@@ -9,7 +9,6 @@
 #include "GameSeams.h"
 #include "InGameState.h"
 #include "KGameEngine.h"
-#include "KResourceReport.h"
 #include "KUnit.h"
 #include "NetMessage.h"
 
