@@ -17,6 +17,7 @@
 #include "KArray.h"
 #include "KController.h"
 #include "KMap.h"
+#include "KResourceReport.h"
 #include "KString.h"
 
 #include <cstdint>
@@ -123,7 +124,7 @@ public:
     int32_t lostFileErrNum { 0 };
     KArray<KString> errMessages;
 
-    GameConnection connection;
+    GameConnection connection { this };
     KMap<uint32_t, KUnit*> unitMap;
     float requestWindowTime { 0 };
     int32_t requestsThisSecond { 0 };
@@ -139,8 +140,6 @@ public:
 // The game engine between its Init and its Shutdown; null otherwise.
 KGameEngine* GetGameEngine();
 
-// Paths of files that failed to load since start-up, each once.
-extern KArray<KString> MissingFileList;
 // Interface layouts come from the script archive instead of the disk.
 extern bool UseScriptArchive;
 

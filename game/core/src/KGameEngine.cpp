@@ -14,7 +14,6 @@
 #include "PlatProcess.h"
 #include "TableFileKey.h"
 
-KArray<KString> MissingFileList;
 bool UseScriptArchive = false;
 bool KeyInputLocked = false;
 
