@@ -47,6 +47,28 @@ inline uint32_t KMapHash(K key)
     return uint32_t(std::make_unsigned_t<K>(key));
 }
 
+// Finds a string-keyed node by its key text in constant time, for maps whose
+// chains grow long (the object map never resizes). It only answers look-ups:
+// the chains, and so iteration, stay exactly as they are. Holds the newest
+// node of each key; its keys point into the nodes' own keys.
+class KMapFastIndex {
+public:
+    KMapFastIndex();
+    ~KMapFastIndex();
+    KMapFastIndex(const KMapFastIndex&) = delete;
+    KMapFastIndex& operator=(const KMapFastIndex&) = delete;
+
+    void* Find(const char* key) const;
+    // The node becomes the one found for its key text.
+    void Set(const char* key, void* node);
+    void Erase(const char* key);
+    void Clear();
+
+private:
+    struct Table;
+    Table* m_table;
+};
+
 // Selects the object map's constructor.
 struct KObjectMapForm {};
 inline constexpr KObjectMapForm kObjectMapForm {};
@@ -66,14 +88,21 @@ public:
 
     // Creation
     KMap() { m_buckets.InsertNExact(0, nullptr, kMinBuckets); }
-    // The object map: 16384 buckets that nothing ever resizes.
-    explicit KMap(KObjectMapForm) { m_buckets.InsertNExact(0, nullptr, kObjectMapBuckets); }
+    // The object map: 16384 buckets that nothing ever resizes, with fast
+    // look-ups.
+    explicit KMap(KObjectMapForm)
+    {
+        m_buckets.InsertNExact(0, nullptr, kObjectMapBuckets);
+        UseFastLookup();
+    }
     ~KMap();
     KMap(const KMap&) = delete;
     KMap& operator=(const KMap&) = delete;
 
     int32_t Count() const { return m_count; }
     int32_t BucketCount() const { return m_buckets.Count(); }
+    // From now on, look-ups by key (KString keys) no longer walk the chains.
+    void UseFastLookup() requires std::same_as<K, KString>;
 
     // Lookup. Keys compare as their type does: strings byte for byte and
     // case-sensitively, an unallocated string being the empty text. KString
@@ -138,12 +167,27 @@ public:
 private:
     template <typename Q>
     Node** FindLink(const Q& key) const;
+    // The newest node with the key, null when absent.
+    template <typename Q>
+    Node* FindNode(const Q& key) const
+    {
+        if constexpr (std::same_as<K, KString>) {
+            if (m_fast)
+                return static_cast<Node*>(m_fast->Find(KeyText(key)));
+        }
+        return *FindLink(key);
+    }
     template <typename Q>
     V* FindIn(const Q& key) const
     {
-        Node** link = FindLink(key);
-        return *link ? &(*link)->value : nullptr;
+        Node* node = FindNode(key);
+        return node ? &node->value : nullptr;
     }
+    static const char* KeyText(const KString& key) { return key.Text(); }
+    static const char* KeyText(const char* key) { return key; }
+    // After the newest node of a key left its chain at link: the next one
+    // of the key (older) becomes the one found, if any.
+    void FastAfterRemoval(Node* const* link, const char* key);
     static V ValueOrDefault(const V* value) { return value ? *value : V(); }
     template <typename Q>
     V& FindOrAddAt(const Q& key);
@@ -163,6 +207,7 @@ private:
 
     KArray<Node*> m_buckets;
     int32_t m_count { 0 };
+    KMapFastIndex* m_fast { nullptr };
 };
 
 // A map holds no pointer into its own record: the nodes and the bucket
@@ -249,6 +294,34 @@ KMap<K, V>::~KMap()
 {
     DeleteNodes();
     m_buckets.Destroy();
+    delete m_fast;
+}
+
+template <typename K, typename V>
+void KMap<K, V>::UseFastLookup() requires std::same_as<K, KString>
+{
+    if (m_fast)
+        return;
+    m_fast = new KMapFastIndex();
+    // Chains list the newest node of a key first.
+    for (Node* node : m_buckets) {
+        for (; node; node = node->next) {
+            if (!m_fast->Find(node->key.Text()))
+                m_fast->Set(node->key.Text(), node);
+        }
+    }
+}
+
+template <typename K, typename V>
+void KMap<K, V>::FastAfterRemoval(Node* const* link, const char* key)
+{
+    for (Node* node = *link; node; node = node->next) {
+        if (node->key == key) {
+            m_fast->Set(node->key.Text(), node);
+            return;
+        }
+    }
+    m_fast->Erase(key);
 }
 
 template <typename K, typename V>
@@ -265,7 +338,7 @@ template <typename K, typename V>
 template <typename Q>
 V& KMap<K, V>::FindOrAddAt(const Q& key)
 {
-    if (Node* node = *FindLink(key))
+    if (Node* node = FindNode(key))
         return node->value;
     V& value = Link(new Node { K(key), V(), nullptr })->value;
     Grow();
@@ -276,7 +349,7 @@ template <typename K, typename V>
 template <typename Q>
 void KMap<K, V>::SetAt(const Q& key, const V& value)
 {
-    if (Node* node = *FindLink(key)) {
+    if (Node* node = FindNode(key)) {
         node->value = value;
         return;
     }
@@ -296,11 +369,21 @@ template <typename K, typename V>
 template <typename Q>
 void KMap<K, V>::RemoveAt(const Q& key)
 {
+    if constexpr (std::same_as<K, KString>) {
+        if (m_fast && !m_fast->Find(KeyText(key)))
+            return;
+    }
     Node** link = FindLink(key);
     Node* node = *link;
     if (!node)
         return;
     *link = node->next;
+    if constexpr (std::same_as<K, KString>) {
+        if (m_fast) {
+            KString text(node->key);
+            FastAfterRemoval(link, text.Text());
+        }
+    }
     delete node;
     --m_count;
     Shrink();
@@ -316,6 +399,13 @@ void KMap<K, V>::RemoveEvery(const K& key)
             K copy(key);
             RemoveEvery(copy);
             return;
+        }
+    }
+    if constexpr (std::same_as<K, KString>) {
+        if (m_fast) {
+            if (!m_fast->Find(key.Text()))
+                return;
+            m_fast->Erase(key.Text());
         }
     }
     while (Node* node = *link) {
@@ -399,6 +489,10 @@ typename KMap<K, V>::Node* KMap<K, V>::Link(Node* node)
     node->next = *head;
     *head = node;
     ++m_count;
+    if constexpr (std::same_as<K, KString>) {
+        if (m_fast)
+            m_fast->Set(node->key.Text(), node);
+    }
     return node;
 }
 
@@ -422,6 +516,10 @@ void KMap<K, V>::Shrink()
 template <typename K, typename V>
 void KMap<K, V>::DeleteNodes()
 {
+    if constexpr (std::same_as<K, KString>) {
+        if (m_fast)
+            m_fast->Clear();
+    }
     for (Node* node : m_buckets) {
         while (node) {
             Node* next = node->next;

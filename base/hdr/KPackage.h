@@ -47,9 +47,12 @@ public:
     // Writes the package to its file.
     void SavePackageFile();
     // The object of the full name, loaded from the file when needed. Null
-    // when the index has no such entry.
+    // when the index has no such entry. Objects it refers to are loaded
+    // first, one after another, so chains of any length fit on the stack.
     KObject* LoadObject(const char* fullName);
     void LoadAllObjects();
+    // Fills fileBytes from the reader, which is left where it was.
+    void ReadWholeFile();
 
     // In-memory side.
     // Makes this package the object's package and enters it in the index
@@ -78,5 +81,8 @@ public:
     KMap<KString, PackageIndexEntry> index;
     // Open on the package file while the package exists; null without a file.
     KArchive* reader { nullptr };
+    // The whole file, read once while many of its objects load or save;
+    // empty otherwise.
+    KArray<uint8_t> fileBytes;
 };
 K_RELOCATABLE(PackageIndexEntry);

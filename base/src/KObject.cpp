@@ -1,6 +1,8 @@
 #include "KObject.h"
 
 #include "KArchive.h"
+#include "KObjectBlock.h"
+#include "KObjectManager.h"
 #include "KMemory.h"
 
 #include <cstring>
@@ -88,14 +90,18 @@ void ApplyEntry(const KProperty* property, void* address, const KArray<uint8_t>&
         property->Serialize(reader, address);
         return;
     }
-    auto* scratch = static_cast<uint8_t*>(K_MALLOC(size_t(property->ValueSize()) + 1));
+    // Most values are a few bytes: their scratch lives on the stack.
+    alignas(16) uint8_t local[64];
+    size_t scratchSize = size_t(property->ValueSize()) + 1;
+    auto* scratch = scratchSize <= sizeof(local) ? local : static_cast<uint8_t*>(K_MALLOC(scratchSize));
     property->Construct(scratch);
     KEntryReader reader(bytes.Data(), bytes.Count());
     property->Serialize(reader, scratch);
     if (reader.ReadWhole())
         property->CopyValue(address, scratch);
     property->Destruct(scratch);
-    KFree(scratch);
+    if (scratch != local)
+        KFree(scratch);
 }
 
 void WriteEntries(KObject* object, KArchive& archive)
@@ -144,32 +150,74 @@ void WriteEntries(KObject* object, KArchive& archive)
     archive.Seek(end);
 }
 
-void ReadEntries(KObject* object, KArchive& archive)
+} // namespace
+
+KObjectBlockReader::KObjectBlockReader(KObject* object, KArchive& archive)
+    : m_object(object)
+    , m_archive(archive)
 {
     uint16_t count = 0;
     ArchiveU16(archive, count);
-    KString path;
-    KArray<uint8_t> bytes;
-    // The count is only what the block claims: once its bytes are used up no
-    // further entry can follow, however many it announced.
-    for (int32_t i = 0; i < count && !archive.AtEnd(); ++i) {
-        uint16_t size = 0;
-        ArchiveString(archive, path);
-        ArchiveU16(archive, size);
-        bytes.Resize(size);
-        archive.Serialize(bytes.Data(), size);
-        KResolvedProperty target = ResolvePropertyPath(object, object->GetClass(), path.Text(), false);
-        if (target.found)
-            ApplyEntry(target.property, target.address, bytes);
-    }
+    m_remaining = count;
 }
 
-} // namespace
+bool KObjectBlockReader::Advance()
+{
+    // The count is only what the block claims: once its bytes are used up no
+    // further entry can follow, however many it announced.
+    while (m_remaining > 0 && !m_archive.AtEnd()) {
+        --m_remaining;
+        // The path as ArchiveString reads it, into buffers that are reused.
+        uint16_t length = 0;
+        ArchiveU16(m_archive, length);
+        m_bytes.Resize(length);
+        m_archive.Serialize(m_bytes.Data(), length);
+        m_path.Assign(reinterpret_cast<const char*>(m_bytes.Data()), length);
+        uint16_t size = 0;
+        ArchiveU16(m_archive, size);
+        m_bytes.Resize(size);
+        m_archive.Serialize(m_bytes.Data(), size);
+        KResolvedProperty target = ResolvePropertyPath(m_object, m_object->GetClass(), m_path.Text(), false);
+        if (!target.found)
+            continue;
+        const KValueProperty* value = target.property->AsValueProperty();
+        if (!value || !value->AsObjectProperty()) {
+            ApplyEntry(target.property, target.address, m_bytes);
+            continue;
+        }
+        // An object reference is its text alone (KObjectProperty::Serialize
+        // is ArchiveObject): read it as that would, then look it up.
+        KEntryReader reader(m_bytes.Data(), m_bytes.Count());
+        ArchiveString(reader, m_reference);
+        m_address = target.address;
+        m_readWhole = reader.ReadWhole();
+        if (m_reference.Equals("none")) {
+            ApplyReference(nullptr);
+            continue;
+        }
+        if (KObject* found = ObjectMap.FindValue(m_reference.Text())) {
+            ApplyReference(found);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+void KObjectBlockReader::ApplyReference(KObject* referenced)
+{
+    if (m_readWhole)
+        *static_cast<KObject**>(m_address) = referenced;
+    m_address = nullptr;
+}
 
 void KObject::Serialize(KArchive& archive)
 {
-    if (archive.IsLoading())
-        ReadEntries(this, archive);
-    else
+    if (!archive.IsLoading()) {
         WriteEntries(this, archive);
+        return;
+    }
+    KObjectBlockReader reader(this, archive);
+    while (!reader.Advance())
+        reader.ApplyReference(FindObjectByPath(reader.Reference()));
 }

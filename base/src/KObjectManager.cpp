@@ -36,9 +36,13 @@ const char* PackageNameOf(const KPackage* package)
 
 void InitObjectManager()
 {
-    GetConfigString("ObjectMgr", "PkgRootDir", PkgRootDir);
-    GetConfigString("ObjectMgr", "ClsCfgDir", ClsCfgDir);
-    GetConfigString("ObjectMgr", "ClsCfgExt", ClsCfgExt);
+    // A missing key empties its setting rather than keeping an earlier text.
+    KString* settings[] = { &PkgRootDir, &ClsCfgDir, &ClsCfgExt };
+    const char* keys[] = { "PkgRootDir", "ClsCfgDir", "ClsCfgExt" };
+    for (int32_t i = 0; i < 3; ++i) {
+        if (!GetConfigString("ObjectMgr", keys[i], *settings[i]))
+            settings[i]->Clear();
+    }
     RegisterBaseClasses();
     FinishClassRegistry();
 }

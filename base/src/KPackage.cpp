@@ -7,6 +7,8 @@
 KPackage::KPackage(const char* name)
     : name(name)
 {
+    // Loading asks the index for every object and reference by name.
+    index.UseFastLookup();
 }
 
 KPackage::~KPackage()

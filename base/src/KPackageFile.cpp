@@ -47,6 +47,52 @@ bool ReadString(KArchive& archive, KString& text)
     return true;
 }
 
+// A memory archive for one block at a time that grows by doubling; seeking
+// back to patch a size costs nothing here, unlike in the file writer.
+class KBlockWriter final : public KArchive {
+public:
+    KBlockWriter()
+        : KArchive(false)
+    {
+    }
+
+    void Serialize(void* data, int32_t length) override
+    {
+        if (length <= 0)
+            return;
+        LengthenTo(m_position + length);
+        std::memcpy(m_bytes.Data() + m_position, data, size_t(length));
+        m_position += length;
+    }
+    int32_t TotalSize() override { return m_bytes.Count(); }
+    void Seek(int32_t position) override
+    {
+        position = position < 0 ? 0 : position;
+        LengthenTo(position);
+        m_position = position;
+    }
+
+    void Empty()
+    {
+        m_bytes.Resize(0);
+        m_position = 0;
+    }
+    uint8_t* Data() { return m_bytes.Data(); }
+    int32_t Count() const { return m_bytes.Count(); }
+
+private:
+    void LengthenTo(int32_t count)
+    {
+        if (count <= m_bytes.Count())
+            return;
+        if (count > m_bytes.Capacity())
+            m_bytes.Reserve(count > 2 * m_bytes.Capacity() ? count : 2 * m_bytes.Capacity());
+        m_bytes.Resize(count);
+    }
+
+    KArray<uint8_t> m_bytes;
+};
+
 void ComplementMultiplesOfFour(uint8_t* bytes, int32_t count)
 {
     for (int32_t i = 0; i < count; i += 4)
@@ -280,51 +326,6 @@ void KPackage::NewPackageFile(const char* subFolder)
     ready = reader != nullptr;
 }
 
-KObject* KPackage::LoadObject(const char* fullName)
-{
-    PackageIndexEntry* entry = index.Find(fullName);
-    if (!entry) {
-        LogLine("%s  object", fullName);
-        return nullptr;
-    }
-    if (entry->object)
-        return entry->object;
-    // An entry that this file holds no data for has nothing to load.
-    if (!reader || !entry->cls || entry->offset < 0 || entry->size < 0)
-        return nullptr;
-    if (ObjectMap.Find(fullName)) {
-        CheckReportText += fullName;
-        CheckReportText += "\r\n";
-        return nullptr;
-    }
-
-    // The object reads its own block only, from memory: damaged data cannot
-    // run into the next block or past the file, and the reader is back where
-    // it was before the object resolves references into this package.
-    KArray<uint8_t> data { entry->size };
-    int32_t position = reader->Tell();
-    reader->Seek(entry->offset);
-    reader->Serialize(data.Data(), entry->size);
-    reader->Seek(position);
-
-    KObject* object = AllocObject(entry->cls, fullName, nullptr);
-    entry->object = object;
-    object->package = this;
-    KMemoryReader block(data.Data(), data.Count());
-    object->Serialize(block);
-    object->PostLoad();
-    return object;
-}
-
-void KPackage::LoadAllObjects()
-{
-    KArray<KString> names;
-    for (const auto& node : index)
-        names.Push(node.key);
-    for (const KString& fullName : names)
-        LoadObject(fullName.Text());
-}
-
 void KPackage::CopyIndex(PackageIndex& copy) const
 {
     copy.Clear();
@@ -347,66 +348,87 @@ void KPackage::SavePackageFile()
             object->package = nullptr;
     }
     PackageDropList.Empty();
-
-    // The new index is built aside: until the new file has replaced the old
-    // one, the package keeps reading the old file with the old offsets.
-    PackageIndex saved;
-    CopyIndex(saved);
+    // An entry whose object is gone and whose data this file never held has
+    // nothing to save.
     KArray<KString> noData;
-    for (const auto& node : saved) {
+    for (const auto& node : index) {
         const PackageIndexEntry& entry = node.value;
         if (!entry.object && (!reader || entry.offset < 0 || entry.size < 0))
             noData.Push(node.key);
     }
     for (const KString& fullName : noData)
-        saved.Remove(fullName);
+        index.Remove(fullName);
 
     KString headerText(kPackageHeaderV3);
     KCountingArchive counter;
     ArchiveString(counter, headerText);
     int32_t blockStart = counter.Tell();
-    WriteHeaderBlock(counter, saved);
+    WriteHeaderBlock(counter, index);
     int32_t blockLength = counter.Tell() - blockStart;
 
+    // The entries take their new places in index order, in place, so the
+    // index keeps its own order; the old places are kept until the new file
+    // has replaced the old one, which the package reads until then. Each
+    // block is assembled in memory and written with one call.
+    struct OldPlace {
+        PackageIndexEntry* entry;
+        int32_t offset;
+        int32_t size;
+    };
+    KArray<OldPlace> oldPlaces;
+    oldPlaces.Reserve(index.Count());
+    bool readWhole = false;
+    for (const auto& node : index) {
+        if (!node.value.object && fileBytes.IsEmpty() && !readWhole && reader->TotalSize() > 0) {
+            ReadWholeFile();
+            readWhole = true;
+        }
+    }
     file->Seek(kHeaderBlockStart + blockLength);
-    KArray<uint8_t> copied;
-    for (auto& node : saved) {
+    int32_t offset = file->Tell();
+    KBlockWriter block;
+    for (auto& node : index) {
         PackageIndexEntry& entry = node.value;
-        int32_t offset = file->Tell();
+        oldPlaces.Push({ &entry, entry.offset, entry.size });
         if (entry.object) {
-            entry.object->Serialize(*file);
+            block.Empty();
+            entry.object->Serialize(block);
+            // A value too long for its entry is backed over: Tell, not the
+            // bytes held, is the block's end.
+            file->Serialize(block.Data(), block.Tell());
+            entry.size = block.Tell();
         } else {
-            copied.Resize(entry.size);
-            reader->Seek(entry.offset);
-            reader->Serialize(copied.Data(), entry.size);
-            file->Serialize(copied.Data(), entry.size);
+            file->Serialize(fileBytes.Data() + entry.offset, entry.size);
         }
         entry.offset = offset;
-        entry.size = file->Tell() - offset;
+        offset += entry.size;
     }
 
-    KMemoryWriter memory;
-    WriteHeaderBlock(memory, saved);
-    KArray<uint8_t> block;
-    GetMemoryWriterBytes(&memory, block);
-    TransformPackageHeader(block.Data(), block.Count());
+    block.Empty();
+    WriteHeaderBlock(block, index);
+    TransformPackageHeader(block.Data(), block.Tell());
 
     uint32_t length = uint32_t(blockLength);
     file->Seek(0);
     ArchiveString(*file, headerText);
     ArchiveU32(*file, length);
-    file->Serialize(block.Data(), block.Count());
+    file->Serialize(block.Data(), block.Tell());
     file.reset();
+    // The old file's bytes are of no use once it is replaced.
+    if (readWhole)
+        fileBytes.Destroy();
 
     // One rename replaces the file; when it fails the old file, reader and
-    // index stay as they were.
+    // offsets stay as they were.
     if (!ReplaceFileByName(path.Text(), temporary.Text())) {
         DeleteFileByName(temporary.Text(), true);
+        for (const OldPlace& place : oldPlaces) {
+            place.entry->offset = place.offset;
+            place.entry->size = place.size;
+        }
         return;
     }
     delete reader;
     reader = OpenFileReader(path.Text(), true, false);
-    index.Clear();
-    for (const auto& node : saved)
-        index.Set(node.key, node.value);
+    fileBytes.Destroy();
 }

@@ -361,6 +361,28 @@ TEST(KClassRegistryTest, StartUpReadsTheObjectManagerSettings)
     ClsCfgExt.Clear();
 }
 
+TEST(KClassRegistryTest, StartUpEmptiesObjectManagerSettingsThatAreMissing)
+{
+    TempFolder folder;
+    folder.Write("main.ini", "[ObjectMgr]\r\nClsCfgExt=ini\r\n[Zenthor]\r\nEngine=KObject\r\n");
+    PkgRootDir = "stale root";
+    ClsCfgDir = "stale folder";
+    ClsCfgExt = "stale";
+    LoadMainConfig(folder.Path("main.ini").c_str());
+    InitObjectManager();
+    EXPECT_STREQ(PkgRootDir.Text(), "");
+    EXPECT_STREQ(ClsCfgDir.Text(), "");
+    EXPECT_STREQ(ClsCfgExt.Text(), "ini");
+
+    // No section at all empties all three.
+    folder.Write("other.ini", "[Zenthor]\r\nEngine=KObject\r\n");
+    LoadMainConfig(folder.Path("other.ini").c_str());
+    ClsCfgExt = "stale";
+    InitObjectManager();
+    EXPECT_STREQ(ClsCfgExt.Text(), "");
+    FreeConfigCache();
+}
+
 TEST(KClassRegistryTest, ClassTokensAreLookedUp)
 {
     InitObjectManager();

@@ -313,3 +313,44 @@ TEST(KMap, ObjectMapKeepsItsBuckets)
     EXPECT_EQ(objects.BucketCount(), 16384);
     EXPECT_EQ(objects.NextUsedBucket(0), -1);
 }
+
+TEST(KMap, FastLookupAnswersAsTheChainsDoAndKeepsTheirOrder)
+{
+    // The same operations on a plain map and on one with fast look-ups,
+    // names chosen to share buckets; both must answer and iterate alike.
+    KMap<KString, int> plain;
+    KMap<KString, int> fast;
+    fast.UseFastLookup();
+    struct Step {
+        char op;   // a: Add, s: Set, r: Remove, R: RemoveAll, c: Clear
+        const char* key;
+        int value;
+    } steps[] = {
+        { 's', "a", 1 }, { 's', "i", 2 }, { 'a', "a", 3 }, { 'a', "q", 4 }, { 'a', "a", 5 },
+        { 'r', "a", 0 }, { 's', "y", 6 }, { 'R', "q", 0 }, { 'r', "zz", 0 }, { 'a', "i", 7 },
+        { 'R', "a", 0 }, { 's', "i", 8 }, { 'a', "b", 9 }, { 'r', "i", 0 }, { 'c', "", 0 },
+        { 's', "a", 10 }, { 'a', "a", 11 },
+    };
+    auto apply = [](KMap<KString, int>& map, const Step& step) {
+        switch (step.op) {
+        case 'a': map.Add(KString(step.key)) = step.value; break;
+        case 's': map.Set(step.key, step.value); break;
+        case 'r': map.Remove(step.key); break;
+        case 'R': map.RemoveAll(KString(step.key)); break;
+        case 'c': map.Clear(); break;
+        }
+    };
+    auto listing = [](const KMap<KString, int>& map) {
+        std::vector<std::string> nodes;
+        for (const auto& node : map)
+            nodes.push_back(std::string(node.key.Text()) + "=" + std::to_string(node.value));
+        return nodes;
+    };
+    for (const Step& step : steps) {
+        apply(plain, step);
+        apply(fast, step);
+        EXPECT_EQ(listing(fast), listing(plain)) << step.op << step.key;
+        for (const char* key : { "a", "i", "q", "y", "b", "zz" })
+            EXPECT_EQ(fast.FindValue(key), plain.FindValue(key)) << step.op << step.key << " then " << key;
+    }
+}

@@ -10,6 +10,8 @@
 #include "KPackage.h"
 #include "KPlatform.h"
 #include "KStruct.h"
+#include "KName.h"
+#include "KWorker.h"
 #include "PlatFiles.h"
 #include "TempFolder.h"
 
@@ -17,6 +19,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -583,5 +588,356 @@ TEST_F(PackageFileTest, HeaderChecks)
         EXPECT_EQ(package != nullptr, c.ready) << c.what;
         if (package)
             ClosePackage(package);
+    }
+}
+
+namespace {
+
+struct FileEntry {
+    std::string name;
+    uint32_t offset;
+    uint32_t size;
+};
+
+// The index entries of a version 3.0 file, in file order.
+std::vector<FileEntry> FileEntries(const std::string& file)
+{
+    std::string block = UndoVersion3Block(file.substr(29, U32At(file, 25)));
+    size_t at = 14;
+    auto text = [&]() {
+        size_t length = uint8_t(block[at]) | size_t(uint8_t(block[at + 1])) << 8;
+        std::string value = block.substr(at + 2, length);
+        at += 2 + length;
+        return value;
+    };
+    uint32_t count = U32At(block, at);
+    at += 4;
+    std::vector<FileEntry> entries;
+    for (uint32_t i = 0; i < count; ++i) {
+        FileEntry entry;
+        entry.name = text();
+        text();
+        entry.offset = U32At(block, at);
+        entry.size = U32At(block, at + 4);
+        at += 8;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::vector<std::string> IndexOrder(const KPackage& package)
+{
+    std::vector<std::string> names;
+    for (const auto& node : package.index)
+        names.push_back(node.key.Text());
+    return names;
+}
+
+} // namespace
+
+TEST_F(PackageFileTest, SavingWritesEntriesAndBlocksInIndexOrder)
+{
+    // Names ending in letters 8 apart share a bucket of a small index; 30
+    // names make it grow and rehash.
+    std::vector<std::vector<std::string>> sets = {
+        { "a", "i" },
+        { "a", "i", "q", "y" },
+        { "b", "j", "c", "r", "k", "z", "s" },
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back("n" + std::to_string(i));
+    sets.push_back(many);
+
+    for (const auto& names : sets) {
+        KPackage* package = CreatePackage("order", "");
+        ASSERT_NE(package, nullptr);
+        for (size_t i = 0; i < names.size(); ++i)
+            NewItem(package, names[i].c_str(), int32_t(i), names[i].c_str());
+        std::vector<std::string> order = IndexOrder(*package);
+
+        package->SavePackageFile();
+        std::string file = m_folder.Read("order");
+        std::vector<FileEntry> entries = FileEntries(file);
+        ASSERT_EQ(entries.size(), order.size());
+        uint32_t next = entries.empty() ? 0 : entries[0].offset;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].name, order[i]) << names.size() << " names, entry " << i;
+            EXPECT_EQ(entries[i].offset, next) << "blocks lie in entry order";
+            next += entries[i].size;
+        }
+        EXPECT_EQ(next, file.size());
+        EXPECT_EQ(IndexOrder(*package), order);
+
+        // Saved again, nothing moves.
+        package->SavePackageFile();
+        EXPECT_EQ(m_folder.Read("order"), file);
+        EXPECT_EQ(IndexOrder(*package), order);
+
+        // Reopened: the index reads the entries in file order, and listing
+        // and loading follow that index.
+        package = SaveAndReopen(package);
+        ASSERT_NE(package, nullptr);
+        std::vector<std::string> reopened = IndexOrder(*package);
+        package->LoadAllObjects();
+        KArray<KObject*> loaded;
+        package->GetObjects(loaded);
+        ASSERT_EQ(size_t(loaded.Count()), reopened.size());
+        for (size_t i = 0; i < reopened.size(); ++i)
+            EXPECT_EQ(loaded[int32_t(i)]->name.Text(), reopened[i]);
+        package->SavePackageFile();
+        entries = FileEntries(m_folder.Read("order"));
+        for (size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(entries[i].name, reopened[i]);
+        ClosePackage(package);
+        std::filesystem::remove(m_folder.Path("order"));
+    }
+}
+
+// Records the order of its PostLoad calls.
+class PkgLoadOrder : public KObject {
+    K_CLASS(PkgLoadOrder, KObject)
+    KObject* first { nullptr };
+    KObject* second { nullptr };
+    void PostLoad() override { order.push_back(GetLocalName()); }
+    static std::vector<std::string> order;
+};
+
+std::vector<std::string> PkgLoadOrder::order;
+
+// Arrays of numbers and of references, a name and a text.
+class PkgBag : public KObject {
+    K_CLASS(PkgBag, KObject)
+    KArray<int32_t> values;
+    KArray<KObject*> refs;
+    KName tag;
+    KString note;
+};
+
+namespace {
+
+void DeclarePkgLoadOrder(KStruct& type)
+{
+    KMemberList<PkgLoadOrder>(type).Add(&PkgLoadOrder::first, "first").Add(&PkgLoadOrder::second, "second");
+}
+
+void DeclarePkgBag(KStruct& type)
+{
+    KMemberList<PkgBag>(type)
+        .Add(&PkgBag::values, "values")
+        .Add(&PkgBag::refs, "refs")
+        .Add(&PkgBag::tag, "tag")
+        .Add(&PkgBag::note, "note");
+}
+
+} // namespace
+
+K_IMPLEMENT_CLASS(PkgLoadOrder, "Base", DeclarePkgLoadOrder)
+K_IMPLEMENT_CLASS(PkgBag, "Base", DeclarePkgBag)
+
+namespace {
+
+class PackageLoadTest : public PackageFileTest {
+protected:
+    void SetUp() override
+    {
+        InitNames();
+        PkgLoadOrder::StaticClass();
+        PkgBag::StaticClass();
+        PackageFileTest::SetUp();
+        PkgLoadOrder::order.clear();
+    }
+
+    // A package "chain" of count objects, each referring to the next.
+    void SaveChain(int32_t count)
+    {
+        KPackage* package = CreatePackage("chain", "");
+        ASSERT_NE(package, nullptr);
+        std::vector<PkgItem*> items;
+        for (int32_t i = 0; i < count; ++i)
+            items.push_back(NewItem(package, ("n" + std::to_string(i)).c_str(), i));
+        for (int32_t i = 0; i + 1 < count; ++i)
+            items[size_t(i)]->link = items[size_t(i) + 1];
+        package->SavePackageFile();
+        ClosePackage(package);
+    }
+
+    // Follows the chain from its first object; the count of objects reached
+    // in order, or -1 at the first one out of place.
+    static int32_t WalkChain(PkgItem* item)
+    {
+        int32_t reached = 0;
+        for (; item; item = item->link, ++reached) {
+            if (item->count != reached || item->name != ("chain.n" + std::to_string(reached)).c_str())
+                return -1;
+        }
+        return reached;
+    }
+};
+
+class ChainJob : public KJob {
+public:
+    void Run() override { first = Cast<PkgItem>(FindObjectByPath("chain.n0")); }
+    PkgItem* first { nullptr };
+};
+
+} // namespace
+
+TEST_F(PackageLoadTest, LongReferenceChainsLoadOnTheMainThread)
+{
+    constexpr int32_t kCount = 100000;
+    SaveChain(kCount);
+    // One object asked for: the whole chain follows from it.
+    PkgItem* first = Item("chain.n0");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(WalkChain(first), kCount);
+    KPackage* package = FindPackageByName("chain");
+    ASSERT_NE(package, nullptr);
+    EXPECT_TRUE(package->fileBytes.IsEmpty());   // the whole-file copy is dropped after the load
+
+    // Saved again, and loaded whole.
+    package = SaveAndReopen(package);
+    ASSERT_NE(package, nullptr);
+    package->LoadAllObjects();
+    EXPECT_EQ(WalkChain(Item("chain.n0")), kCount);
+}
+
+TEST_F(PackageLoadTest, LongReferenceChainsLoadOnTheWorkerThread)
+{
+    constexpr int32_t kCount = 100000;
+    SaveChain(kCount);
+    StartWorkerThread();
+    ChainJob job;
+    QueueJob(&job);
+    job.Wait();
+    StopWorkerThread();
+    EXPECT_EQ(WalkChain(job.first), kCount);
+}
+
+TEST_F(PackageLoadTest, ReferencedObjectsFinishLoadingFirst)
+{
+    // a -> b -> c, a -> d, d -> a, and e in another package referring to b.
+    KPackage* package = CreatePackage("tree", "");
+    KPackage* other = CreatePackage("side", "");
+    auto make = [](KPackage* in, const char* name) {
+        return static_cast<PkgLoadOrder*>(CreateObject(&PkgLoadOrder::StaticClass(), name, nullptr, in));
+    };
+    PkgLoadOrder* a = make(package, "a");
+    PkgLoadOrder* b = make(package, "b");
+    PkgLoadOrder* c = make(package, "c");
+    PkgLoadOrder* d = make(package, "d");
+    PkgLoadOrder* e = make(other, "e");
+    a->first = b;
+    a->second = d;
+    b->first = c;
+    d->first = a;
+    e->first = b;
+    other->SavePackageFile();
+    ClosePackage(other);
+    package->SavePackageFile();
+    ClosePackage(package);
+
+    auto* loaded = Cast<PkgLoadOrder>(FindObjectByPath("side.e"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(PkgLoadOrder::order, (std::vector<std::string> { "c", "b", "e" }));
+    loaded = Cast<PkgLoadOrder>(FindObjectByPath("tree.a"));
+    EXPECT_EQ(PkgLoadOrder::order, (std::vector<std::string> { "c", "b", "e", "d", "a" }));
+    auto* d2 = Cast<PkgLoadOrder>(FindObjectByPath("tree.d"));
+    ASSERT_NE(d2, nullptr);
+    EXPECT_EQ(d2->first, loaded);
+    EXPECT_EQ(loaded->second, d2);
+    EXPECT_EQ(Cast<PkgLoadOrder>(loaded->first)->first, FindObjectByPath("tree.c"));
+}
+
+
+// The bytes each package saves to, fixed when they were first written.
+TEST_F(PackageLoadTest, SavedBytesStayTheSame)
+{
+    auto bag = [](KPackage* package, const char* name) {
+        return static_cast<PkgBag*>(CreateObject(&PkgBag::StaticClass(), name, nullptr, package));
+    };
+    auto item = [](KPackage* package, const char* name, int32_t count, const char* label) {
+        auto* made = static_cast<PkgItem*>(CreateObject(&PkgItem::StaticClass(), name, nullptr, package));
+        made->count = count;
+        made->label = label;
+        return made;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(KPackage*)> build;
+        bool reopenAndTouchOne;
+    } cases[] = {
+        { "empty", [](KPackage*) {}, false },
+        { "one", [&](KPackage* p) { item(p, "only", 0, ""); }, false },
+        { "refs",
+          [&](KPackage* p) {
+              PkgItem* a = item(p, "a", 1, "");
+              PkgItem* b = item(p, "b", 2, "");
+              PkgItem* c = item(p, "c", 3, "");
+              a->link = b;
+              b->link = a;
+              c->link = c;
+          },
+          false },
+        { "arrays",
+          [&](KPackage* p) {
+              PkgItem* a = item(p, "a", 1, "");
+              PkgBag* x = bag(p, "x");
+              for (int32_t v : { 5, -1, 70000 })
+                  x->values.Push(v);
+              x->refs.Push(a);
+              x->refs.Push(nullptr);
+              x->refs.Push(x);
+              x->tag = KName::FromText("Tagged");
+              bag(p, "empty");
+          },
+          false },
+        { "strings",
+          [&](KPackage* p) {
+              item(p, "plain", 0, "some text");
+              item(p, "gbk", 0, "\xc4\xe3\xba\xc3");
+              item(p, "long", 0, std::string(300, 'x').c_str());
+              PkgBag* y = bag(p, "y");
+              y->note = "a note\r\nover two lines";
+          },
+          false },
+        { "dropped",
+          [&](KPackage* p) {
+              item(p, "keep", 1, "");
+              item(p, "drop", 2, "");
+              item(p, "also", 3, "");
+              PackageDropList.Push(KString("saved.drop"));
+          },
+          false },
+        { "partly-loaded",
+          [&](KPackage* p) {
+              for (int32_t i = 0; i < 20; ++i)
+                  item(p, ("i" + std::to_string(i)).c_str(), i, "same");
+          },
+          true },
+    };
+    for (const Case& c : cases) {
+        KPackage* package = CreatePackage("saved", "");
+        ASSERT_NE(package, nullptr) << c.name;
+        c.build(package);
+        package->SavePackageFile();
+        if (c.reopenAndTouchOne) {
+            package = SaveAndReopen(package);
+            ASSERT_NE(package, nullptr);
+            Item("saved.i7")->count = 700;
+            package->SavePackageFile();
+        }
+        // A dropped object stays in memory outside the package: free it, so
+        // that the name is free for the next run.
+        if (KObject* dropped = ObjectMap.FindValue("saved.drop"))
+            DeleteObject(dropped, ClearReferences::No, RemoveFromPackage::Yes);
+        std::string saved = m_folder.Read("saved");
+        std::string fixture = std::string(TEST_FIXTURES_DIR) + "/packages/" + c.name;
+        std::ifstream in(fixture, std::ios::binary);
+        ASSERT_TRUE(in.good()) << fixture;
+        std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(saved, expected) << c.name;
+        ClosePackage(package);
+        std::filesystem::remove(m_folder.Path("saved"));
     }
 }

@@ -47,6 +47,16 @@ public:
     KPoint GetCursorPos() const { return cursorPos; }
     bool IsImeOpen() const { return imeOpen; }
 
+    /// \name Fonts
+    // Appends a fonts entry for the file with the height and border width,
+    // every other member as in a new entry.
+    virtual void LoadFont(const char* fontFile, int32_t height, int32_t borderWidth);
+    // At Init: every entry of both lists gets a new unnamed texture.
+    void MakeFontTextures();
+    // At Exit: the entries' textures are deleted (references to them are
+    // left alone), their glyph caches cleared, and both lists emptied.
+    void FreeFonts();
+
     // Properties, in declaration order.
     KArray<KFont> fonts;
     KArray<KFTFont> ftFonts;

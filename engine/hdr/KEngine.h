@@ -29,7 +29,8 @@ public:
     void MainLoop();
 
     /// \name Commands
-    // "checkIB" writes the resource report to "checkIB.txt"; every other
+    // "stat" switches the frame statistics (KStats::Toggle with the rest of
+    // the line). "checkIB" writes the resource report to "checkIB.txt"; every other
     // command goes to KEngineSystem::Exec.
     bool Exec(const char* command) override;
 

@@ -54,6 +54,21 @@ struct KFont {
 K_RELOCATABLE(KFont);
 
 struct KFTFont {
+    /// \name Glyph lookups
+    // A double-byte character is keyed by its first UTF-16 code unit in the
+    // system code page; one that cannot be converted is never found.
+    // The glyph index of the character, -1 when it was never cached.
+    int32_t FindGlyphIndex(const char* character) const;
+    bool HasGlyph(const char* character) const;
+    // The glyph of an index, null when absent.
+    const KChar_Image* GetGlyph(int32_t index) const;
+    // The glyph of a single-byte character, null when absent.
+    const KChar_Image* FindByteGlyph(uint8_t character) const;
+    // Stamps a cached character with the engine's frame count, so that the
+    // drawing interface reuses the least recently used cell first; an
+    // uncached one is left alone.
+    void TouchGlyph(const char* character);
+
     int32_t height { 0 };
     KString chnFace;
     KString engFace;

@@ -64,9 +64,9 @@ public:
     void drawTriListByMask(const KMaskVertex* vertices, int32_t count, KTextureBase* texture, KTextureBase* mask,
                            bool programFlag) override;
 
-    // Enters the character (its one or two bytes as the key) with a fixed
-    // record under the next glyph index; a character seen before keeps its
-    // index.
+    // Enters the character under its UTF-16 code unit, as the font's
+    // lookups expect, with a fixed record under the next glyph index; a
+    // character seen before keeps its index, one with no code unit gets -1.
     int32_t CacheFtGlyph(KFTFont& font, int32_t fontIndex, const char* character) override;
     void SetPaletteBaseColor(KPalletteTexture& palette, float r, float g, float b) override;
     // Writes nothing; answers saveSucceeds.

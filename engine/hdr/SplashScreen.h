@@ -22,8 +22,8 @@ struct GdiBitmap {
     ~GdiBitmap();
 };
 
-// Reads a BMP file into a bitmap. False when the file is missing, is not an
-// uncompressed 8-, 24- or 32-bit BMP, or its offsets lie outside the file.
+// Reads a BMP file of any kind DecodeBitmapFile reads into a bitmap. False
+// when the file is missing, is of another kind, or runs short of its pixels.
 [[nodiscard]] bool LoadBitmapFile(const char* path, GdiBitmap& bitmap);
 
 class SplashScreen {

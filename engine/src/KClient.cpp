@@ -2,6 +2,9 @@
 
 #include "KAudioDevice.h"
 #include "KRenderDevice.h"
+#include "KTexture.h"
+
+#include "KObjectManager.h"
 
 namespace {
 
@@ -56,3 +59,62 @@ void DeclareClient(KStruct& type)
 } // namespace
 
 K_IMPLEMENT_CLASS(KClient, "Zenthor", DeclareClient)
+
+void KClient::LoadFont(const char* fontFile, int32_t height, int32_t borderWidth)
+{
+    // Asked for its effect on the device only; the interface is not needed.
+    if (renderDevice)
+        (void)renderDevice->GetRenderInterface();
+    KFont* font = fonts.InsertOne(fonts.Count());
+    font->height = height;
+    font->chnFontFile = fontFile ? fontFile : "";
+    font->borderWidth = borderWidth;
+}
+
+namespace {
+
+KTexture* MakeFontTexture()
+{
+    return Cast<KTexture>(CreateObject(&KTexture::StaticClass(), nullptr, nullptr, nullptr));
+}
+
+void DeleteFontTexture(KTexture*& texture)
+{
+    DeleteObject(texture, ClearReferences::No, RemoveFromPackage::Yes);
+    texture = nullptr;
+}
+
+} // namespace
+
+void KClient::MakeFontTextures()
+{
+    for (KFont& font : fonts)
+        font.texture = MakeFontTexture();
+    for (KFTFont& font : ftFonts)
+        font.texture = MakeFontTexture();
+}
+
+void KClient::FreeFonts()
+{
+    for (KFont& font : fonts) {
+        if (!font.texture)
+            continue;
+        DeleteFontTexture(font.texture);
+        // The storage stays for the next device.
+        font.glyphRecords.Empty();
+        font.glyphCodes.Empty();
+        font.glyphStamps.Empty();
+        font.glyphMap.Clear();
+    }
+    for (KFTFont& font : ftFonts) {
+        if (!font.texture)
+            continue;
+        DeleteFontTexture(font.texture);
+        font.wideMap.Clear();
+        font.lastUseMap.Clear();
+        font.byteMap.Clear();
+        font.indexMap.Clear();
+    }
+    fonts.Empty();
+    ftFonts.Empty();
+}

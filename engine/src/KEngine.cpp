@@ -2,6 +2,7 @@
 
 #include "KController.h"
 #include "KMaterial.h"
+#include "KStats.h"
 #include "KTexture.h"
 
 #include "KConfig.h"
@@ -67,6 +68,10 @@ bool KEngine::Exec(const char* command)
             LogLine("Failed to write %s", "checkIB.txt");
         return true;
     }
+    if (ParseKeyword(&cursor, "stat")) {
+        TheStats->Toggle(cursor);
+        return true;
+    }
     return KEngineSystem::Exec(command);
 }
 
@@ -79,6 +84,7 @@ bool KEngine::Exit()
 
 void KEngine::MainLoop()
 {
+    TheStats->RegisterCounters();
     double last = GetHighResTime();
     while (!IsQuitRequested()) {
         double now = GetHighResTime();

@@ -2,6 +2,7 @@
 
 #include "KClient.h"
 #include "KFont.h"
+#include "KPlatform.h"
 #include "KTexture.h"
 
 #include <cstdarg>
@@ -225,8 +226,10 @@ int32_t RecordingDrawInterface::CacheFtGlyph(KFTFont& font, int32_t fontIndex, c
     Record("CacheFtGlyph %d", fontIndex);
     if (!character || !character[0])
         return -1;
-    auto first = uint8_t(character[0]);
-    uint16_t key = first < 0x80 ? first : uint16_t(first << 8 | uint8_t(character[1]));
+    int32_t unit = AnsiToUtf16Char(character);
+    if (unit < 0)
+        return -1;
+    auto key = uint16_t(unit);
     if (const int32_t* known = font.wideMap.Find(key))
         return *known;
     int32_t index = nextGlyph++;

@@ -185,6 +185,9 @@ public:
     void Unload() override;
     // True when the collision data has positions; false before a load.
     bool HasCollision() const override { return !collisionData.positions.IsEmpty(); }
+    // Writes the render data as "MaxObj\StaticMesh\<local name>.obj" (CR LF
+    // lines; the folder must exist). False when the file cannot be created.
+    bool ExportToObj();
 
     StaticMeshData renderData;
     StaticMeshData collisionData;

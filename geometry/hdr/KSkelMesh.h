@@ -104,6 +104,9 @@ class KSkelMesh : public KMesh {
 public:
     /// \name Geometry operations
     KSkelMesh* AsSkelMesh() override { return this; }
+    // A KSkelMeshInstance playing defaultAnim for ever on channel 0, already
+    // updated once by 0.01 seconds so that it has a pose. The caller owns it.
+    KGeomInstance* CreateInstance(KActor* owner) override;
     // Reads the ".skem" file, then the ".anim" file unless animLoaded.
     void Load(bool background) override;
     // Frees the frames and the sections; the properties stay.
@@ -125,6 +128,10 @@ public:
     /// \name Files
     // "Resource\SkelMesh\<package>\<name>" + extension.
     KString GetFilePath(const char* extension) const;
+    // One "MaxObj\SkelMesh\<local name>_<section name>.obj" per section, in
+    // the order of sections (CR LF lines; the folder must exist). False at
+    // the first file that cannot be created; the files before it stay.
+    bool ExportToObj();
 
     // Properties and fields, in declaration order.
     KArray<KBone> _skel;

@@ -14,4 +14,6 @@ void RegisterGeometryClasses()
     KSkelAnim::StaticClass();
     KSkelMesh::StaticClass();
     KAnimNotify::StaticClass();
+    KANSound::StaticClass();
+    RegisterMeshExportCommand();
 }

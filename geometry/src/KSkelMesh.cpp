@@ -6,6 +6,7 @@
 #include "KPackage.h"
 #include "KPlatform.h"
 #include "KResourceReport.h"
+#include "KSkelMeshInstance.h"
 
 namespace {
 
@@ -249,6 +250,18 @@ void KSkelMesh::Unload()
             anim->FreeFrames();
     FreeSections();
     animLoaded = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Instances
+
+KGeomInstance* KSkelMesh::CreateInstance(KActor* owner)
+{
+    KSkelMeshInstance* instance = new KSkelMeshInstance(this, owner);
+    instance->PlayAnim(defaultAnim, -1, 1.0f, 0.0f, 0, true, false);
+    // A pose before the first frame.
+    instance->Update(0.01f);
+    return instance;
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // folder moved into a fresh temporary folder (resource paths are relative to
 // it), the log open there, and empty missing-file records.
 
+#include "KClass.h"
 #include "KEngineClasses.h"
 #include "KGeometryClasses.h"
 #include "KLog.h"

@@ -60,6 +60,9 @@ public:
     using UpdateBody = std::function<void(LauncherContext& context, const std::atomic<bool>& stop)>;
     bool StartUpdateThread(UpdateBody body);
     bool UpdateThreadRunning() const;
+    // Sets the stop flag, breaks off the transfer and waits for the worker
+    // within the bound; ExitInstance does the same.
+    void StopUpdateThread();
     // Called by ExitInstance to break off a transfer in progress.
     void SetTransferAbort(std::function<void()> abort) { m_abortTransfer = std::move(abort); }
     // How long ExitInstance waits for the worker before leaving it behind.

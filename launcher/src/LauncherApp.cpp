@@ -1,5 +1,9 @@
 #include "LauncherApp.h"
 
+#include "DlgUpdate.h"
+#include "LauncherUpdate.h"
+#include "ZoneList.h"
+
 #include "LauncherLog.h"
 #include "LauncherRelaunch.h"
 #include "LauncherSettings.h"
@@ -35,12 +39,9 @@ LauncherSteps DefaultLauncherSteps()
     LauncherSteps steps;
     steps.registerInstallPath = [] { RegisterInstallPath(); };
     steps.relaunchFromCopy = [](const std::string& argument) { return int32_t(RelaunchFromCopy(argument)); };
-    steps.loadZoneList = [] { return false; };
-    steps.checkForUpdate = [] {
-        if (LauncherContext* context = GetLauncherContext())
-            context->mode = ModeMain;
-    };
-    steps.showUpdateWindow = [] {};
+    steps.loadZoneList = [] { return LoadZoneList(); };
+    steps.checkForUpdate = [] { CheckForUpdate(); };
+    steps.showUpdateWindow = [] { ShowUpdateWindow(); };
     steps.showMainWindow = [] {};
     return steps;
 }
@@ -105,7 +106,7 @@ bool LauncherApp::InitInstance()
     return false;
 }
 
-int32_t LauncherApp::ExitInstance()
+void LauncherApp::StopUpdateThread()
 {
     if (m_worker) {
         m_worker->stop = true;
@@ -126,6 +127,11 @@ int32_t LauncherApp::ExitInstance()
         else
             m_updateThread.detach();
     }
+}
+
+int32_t LauncherApp::ExitInstance()
+{
+    StopUpdateThread();
     SetLauncherContext(nullptr);
     m_context.reset();
     return 0;

@@ -24,6 +24,15 @@ class KActor : public KObject {
 public:
     KActor();
 
+    /// \name Operations the actor's geometry instance calls back
+    // An animation on the channel reached its last frame; the plain actor
+    // does nothing with it.
+    virtual void UpdateChannelWeights(int32_t channel) { }
+    // Plays sound as a 3D sound at the actor through the client's audio
+    // device; nothing when there is no client or no device.
+    virtual void PlaySound(KSound* sound, float maxDist, float minDist, bool loop);
+    virtual void StopSounds();
+
     // Properties, in declaration order.
     bool isSkipLvlTick { false };
     KVector location {};

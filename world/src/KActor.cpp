@@ -2,6 +2,9 @@
 
 #include "KLevel.h"
 
+#include "KAudioDevice.h"
+#include "KClient.h"
+#include "KEngine.h"
 #include "KGeom.h"
 #include "KMaterial.h"
 #include "KPawn.h"
@@ -130,4 +133,25 @@ K_IMPLEMENT_CLASS(KPawn, "Zenthor", DeclarePawn)
 KActor::KActor()
 {
     KStructTraits<KBox>::Get().Construct(&boundBox);
+}
+
+namespace {
+
+KAudioDevice* ClientAudioDevice()
+{
+    return TheEngine && TheEngine->client ? TheEngine->client->audioDevice : nullptr;
+}
+
+} // namespace
+
+void KActor::PlaySound(KSound* sound, float maxDist, float minDist, bool loop)
+{
+    if (KAudioDevice* device = ClientAudioDevice())
+        device->Play3DSound(sound, this, minDist, maxDist, loop);
+}
+
+void KActor::StopSounds()
+{
+    if (KAudioDevice* device = ClientAudioDevice())
+        device->Stop3DSounds(this);
 }

@@ -10,6 +10,7 @@
 #include "KLog.h"
 #include "KObjectManager.h"
 #include "KPlatform.h"
+#include "KResourceReport.h"
 #include "KUnit.h"
 #include "PlatProcess.h"
 #include "TableFileKey.h"
@@ -132,7 +133,7 @@ void KGameEngine::Tick(float dt)
     if (dayTime > serverFloats[GSF_DayTimePeriod])
         dayTime -= serverFloats[GSF_DayTimePeriod];
 
-    if (MissingFileList.Count() > lostFileErrNum) {
+    if (MissingFileCount() > lostFileErrNum) {
         const char* text = errMessages.IsEmpty() ? "" : errMessages[0].Text();
         if (gFatalHandler)
             gFatalHandler(text);

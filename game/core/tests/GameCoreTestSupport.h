@@ -9,6 +9,7 @@
 #include "GameSeams.h"
 #include "InGameState.h"
 #include "KGameEngine.h"
+#include "KResourceReport.h"
 #include "KUnit.h"
 #include "NetMessage.h"
 

@@ -1,0 +1,209 @@
+// Package load and save against raw reads and writes of the same bytes.
+//
+// Each object has 3 ints, 2 floats, a string, a name, an 8-element int array
+// and a reference to another object of its package, all away from their
+// defaults. For each object count the package is built and saved once;
+// the cases then time:
+//   RawRead      read() of the whole file (file cache warm)
+//   RawWrite     write() of the same bytes to a new file
+//   Load         OpenPackage(name, true) of the closed package
+//   Save         SavePackageFile of the fully loaded package
+// Compare Load with RawRead and Save with RawWrite at the same count.
+
+#include "KClass.h"
+#include "KName.h"
+#include "KObject.h"
+#include "KObjectManager.h"
+#include "KPackage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class BenchItem : public KObject {
+    K_CLASS(BenchItem, KObject)
+    int32_t first { 0 };
+    int32_t second { 0 };
+    int32_t third { 0 };
+    float speed { 0 };
+    float scale { 0 };
+    KString label;
+    KName tag;
+    KArray<int32_t> values;
+    BenchItem* other { nullptr };
+};
+
+namespace {
+
+void DeclareBenchItem(KStruct& type)
+{
+    KMemberList<BenchItem>(type)
+        .Add(&BenchItem::first, "first")
+        .Add(&BenchItem::second, "second")
+        .Add(&BenchItem::third, "third")
+        .Add(&BenchItem::speed, "speed")
+        .Add(&BenchItem::scale, "scale")
+        .Add(&BenchItem::label, "label")
+        .Add(&BenchItem::tag, "tag")
+        .Add(&BenchItem::values, "values")
+        .Add(&BenchItem::other, "other");
+}
+
+} // namespace
+
+K_IMPLEMENT_CLASS(BenchItem, "Base", DeclareBenchItem)
+
+namespace {
+
+std::filesystem::path Root()
+{
+    static std::filesystem::path root = [] {
+        std::filesystem::path path = std::filesystem::temp_directory_path()
+            / ("package-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(path);
+        InitNames();
+        BenchItem::StaticClass();
+        FinishClassRegistry();
+        PkgRootDir = path.string().c_str();
+        // The folder's name must outlive this function's static, which is
+        // destroyed before the handler runs.
+        static const std::filesystem::path* folder = new std::filesystem::path(path);
+        std::atexit([] { std::filesystem::remove_all(*folder); });
+        return path;
+    }();
+    return root;
+}
+
+std::string PackageName(int64_t count)
+{
+    return "items" + std::to_string(count);
+}
+
+// Builds and saves the package of count objects once; closed afterwards.
+std::string MakePackage(int64_t count)
+{
+    std::filesystem::path path = Root() / PackageName(count);
+    if (std::filesystem::exists(path))
+        return path.string();
+    KPackage* package = CreatePackage(PackageName(count).c_str(), "");
+    std::vector<BenchItem*> items;
+    items.reserve(size_t(count));
+    for (int64_t i = 0; i < count; ++i) {
+        std::string name = "Item_" + std::to_string(i);
+        auto* item = static_cast<BenchItem*>(CreateObject(&BenchItem::StaticClass(), name.c_str(), nullptr, package));
+        item->first = int32_t(i);
+        item->second = int32_t(i * 3 + 1);
+        item->third = -int32_t(i);
+        item->speed = float(i) * 0.5f + 1;
+        item->scale = 2.5f;
+        item->label = ("label of item " + std::to_string(i)).c_str();
+        item->tag = KName::FromText(i % 2 ? "odd" : "even");
+        for (int32_t v = 0; v < 8; ++v)
+            item->values.Push(int32_t(i) + v + 1);
+        items.push_back(item);
+    }
+    // Each refers to a scattered other object of the package.
+    for (int64_t i = 0; i < count; ++i)
+        items[size_t(i)]->other = items[size_t((i * 7919 + 13) % count)];
+    package->SavePackageFile();
+    ClosePackage(package);
+    return path.string();
+}
+
+std::vector<char> ReadAll(const std::string& path)
+{
+    std::vector<char> bytes(std::filesystem::file_size(path));
+    int file = open(path.c_str(), O_RDONLY);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
+        if (got <= 0)
+            break;
+        done += size_t(got);
+    }
+    close(file);
+    return bytes;
+}
+
+void SetBytes(benchmark::State& state, const std::string& path)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+    state.counters["per_object"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void RawRead(benchmark::State& state)
+{
+    std::string path = MakePackage(state.range(0));
+    for (auto _ : state) {
+        std::vector<char> bytes = ReadAll(path);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    SetBytes(state, path);
+}
+
+void RawWrite(benchmark::State& state)
+{
+    std::string path = MakePackage(state.range(0));
+    std::vector<char> bytes = ReadAll(path);
+    std::string copy = path + ".raw";
+    for (auto _ : state) {
+        int file = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t put = write(file, bytes.data() + done, bytes.size() - done);
+            if (put <= 0)
+                break;
+            done += size_t(put);
+        }
+        close(file);
+    }
+    std::filesystem::remove(copy);
+    SetBytes(state, path);
+}
+
+void Load(benchmark::State& state)
+{
+    std::string path = MakePackage(state.range(0));
+    std::string name = PackageName(state.range(0));
+    for (auto _ : state) {
+        KPackage* package = OpenPackage(name.c_str(), true);
+        state.PauseTiming();
+        if (!package || package->index.Count() != state.range(0))
+            state.SkipWithError("the package did not load");
+        else
+            ClosePackage(package);
+        state.ResumeTiming();
+    }
+    SetBytes(state, path);
+}
+
+void Save(benchmark::State& state)
+{
+    std::string path = MakePackage(state.range(0));
+    KPackage* package = OpenPackage(PackageName(state.range(0)).c_str(), true);
+    for (auto _ : state)
+        package->SavePackageFile();
+    ClosePackage(package);
+    SetBytes(state, path);
+}
+
+void Counts(benchmark::internal::Benchmark* bench)
+{
+    for (int64_t count : { 1000, 10000, 100000, 1000000 })
+        bench->Arg(count);
+    bench->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+}
+
+} // namespace
+
+BENCHMARK(RawRead)->Apply(Counts);
+BENCHMARK(RawWrite)->Apply(Counts);
+BENCHMARK(Load)->Apply(Counts);
+BENCHMARK(Save)->Apply(Counts);

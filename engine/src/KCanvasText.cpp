@@ -1,0 +1,133 @@
+#include "KCanvas.h"
+
+#include "KClient.h"
+#include "KFont.h"
+#include "KTexture.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsLeadByte(char byte)
+{
+    return uint8_t(byte) >= 0x80;
+}
+
+} // namespace
+
+KFTFont* KCanvas::FindFont(int32_t fontIndex) const
+{
+    if (fontIndex < 0 || fontIndex >= client.ftFonts.Count())
+        return nullptr;
+    return &client.ftFonts[fontIndex];
+}
+
+int32_t KCanvas::GetGlyph(const char* character, KFTFont& font, int32_t fontIndex, KPoint pen,
+                          KGlyphPlacement& placement)
+{
+    const KChar_Image* glyph = nullptr;
+    if (!IsLeadByte(character[0])) {
+        // Single-byte glyphs are made with the font, never on demand.
+        glyph = font.FindByteGlyph(uint8_t(character[0]));
+    } else {
+        int32_t index = font.FindGlyphIndex(character);
+        if (index >= 0) {
+            glyph = font.GetGlyph(index);
+            font.TouchGlyph(character);
+        } else {
+            // The font texture is about to change under the pending quads.
+            Flush();
+            index = draw.CacheFtGlyph(font, fontIndex, character);
+            if (index >= 0)
+                glyph = font.GetGlyph(index);
+        }
+    }
+    if (!glyph)
+        return -1;
+    placement.u0 = glyph->uLeft;
+    placement.v0 = glyph->vTop;
+    placement.u1 = glyph->uRight;
+    placement.v1 = glyph->vBottom;
+    placement.position = KPoint { pen.x + glyph->offsetX, pen.y };
+    placement.rect = KRect { placement.position.x, pen.y, placement.position.x + glyph->width,
+                             pen.y + glyph->height };
+    return glyph->advance;
+}
+
+void KCanvas::DrawGlyphs(const char* text, float penX, int32_t penY, int32_t fontIndex, const KColor& color1,
+                         const KColor& color2, int32_t letterSpacing, bool flag, float scale,
+                         const KArray<KRect>* shadowOffsets, bool wholePixels)
+{
+    KFTFont* font = FindFont(fontIndex);
+    if (!font || !text)
+        return;
+    uint32_t top = PackColor(color1);
+    // Both rows take the top colour's alpha.
+    uint32_t bottom = (PackColor(color2) & 0x00FFFFFFu) | (top & 0xFF000000u);
+    uint32_t shadow = bottom;
+    KTextureBase* texture = font->texture;
+
+    const char* cursor = text;
+    while (*cursor) {
+        int32_t length = IsLeadByte(*cursor) ? 2 : 1;
+        // NOTE: A lead byte cut off by the end of the text ends it; its
+        // partner would be the terminator.
+        if (length == 2 && cursor[1] == 0)
+            break;
+        KGlyphPlacement placement;
+        int32_t advance = GetGlyph(cursor, *font, fontIndex, KPoint { int32_t(penX), penY }, placement);
+        cursor += length;
+        if (advance < 0)
+            continue;
+        const KRect& rect = placement.rect;
+        if (shadowOffsets) {
+            for (const KRect& offset : *shadowOffsets) {
+                KRect moved { rect.left + offset.left, rect.top + offset.top, rect.right + offset.right,
+                              rect.bottom + offset.bottom };
+                DrawQuad(moved, texture, shadow, shadow, placement.u0, placement.v0, placement.u1, placement.v1, 1,
+                         flag, scale);
+            }
+        }
+        DrawQuad(rect, texture, top, bottom, placement.u0, placement.v0, placement.u1, placement.v1, 1, flag,
+                 scale);
+        penX = penX + float(advance) * scale + float(letterSpacing);
+        if (wholePixels)
+            penX = float(int32_t(penX));
+    }
+}
+
+void KCanvas::DrawText(const char* text, int32_t penX, int32_t penY, int32_t fontIndex, const KColor& color1,
+                       const KColor& color2, int32_t letterSpacing, bool flag)
+{
+    DrawGlyphs(text, float(penX), penY, fontIndex, color1, color2, letterSpacing, flag, 1.0f, nullptr, true);
+}
+
+void KCanvas::DrawTextStyled(const char* text, float penX, int32_t penY, int32_t fontIndex, const KColor& color1,
+                             const KColor& color2, int32_t letterSpacing, bool flag, float scale,
+                             const KArray<KRect>* shadowOffsets)
+{
+    DrawGlyphs(text, penX, penY, fontIndex, color1, color2, letterSpacing, flag, scale, shadowOffsets, false);
+}
+
+void KCanvas::DrawTextAt(const char* text, int32_t penX, int32_t penY, int32_t fontIndex, const KColor& color1,
+                         const KColor& color2, int32_t letterSpacing, bool flag, float scale)
+{
+    DrawGlyphs(text, float(penX), penY, fontIndex, color1, color2, letterSpacing, flag, scale, nullptr, true);
+}
+
+void KCanvas::MeasureText(const char* text, int32_t fontIndex, int32_t& width, int32_t& height) const
+{
+    const KFTFont* font = FindFont(fontIndex);
+    if (!font) {
+        width = height = 0;
+        return;
+    }
+    MeasureTextHeight(text, font->height, width, height);
+}
+
+void KCanvas::MeasureTextHeight(const char* text, int32_t fontHeight, int32_t& width, int32_t& height)
+{
+    height = fontHeight;
+    auto length = float(text ? std::strlen(text) : 0);
+    width = int32_t(length * float(fontHeight) * 0.5f);
+}

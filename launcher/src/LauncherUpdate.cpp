@@ -1,0 +1,314 @@
+#include "LauncherUpdate.h"
+
+#include "ClientStart.h"
+#include "LauncherApp.h"
+#include "LauncherLog.h"
+#include "MessageDlg.h"
+#include "PlatClock.h"
+#include "PlatDialogModel.h"
+#include "PlatFiles.h"
+#include "PlatHttp.h"
+#include "PlatProfile.h"
+#include "PlatStart.h"
+#include "ZipReader.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+constexpr const char* kRequestHeaders =
+    "Accept: */*\r\nUser-Agent:  Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n";
+constexpr int32_t kBlockSize = 4095;
+
+std::mutex gTransferLock;
+plat::HttpRequest* gTransfer { nullptr };
+bool gTransfersStopped { false };
+
+// Registers the request that AbortUpdateTransfer breaks off.
+struct TransferSlot {
+    explicit TransferSlot(plat::HttpRequest& request)
+    {
+        std::lock_guard hold(gTransferLock);
+        gTransfer = &request;
+        if (gTransfersStopped)
+            request.Abort();
+    }
+    ~TransferSlot()
+    {
+        std::lock_guard hold(gTransferLock);
+        gTransfer = nullptr;
+    }
+};
+
+void CloseMainWindow()
+{
+    if (LauncherApp* app = GetLauncherApp())
+        if (plat::Window* main = app->MainWindow())
+            main->PostMessage(plat::WM_CLOSE);
+}
+
+// The start of a "Content-Range: bytes <start>-<end>/<total>" value; -1 when unreadable.
+int64_t RangeStart(const std::string& value)
+{
+    if (value.rfind("bytes ", 0) != 0)
+        return -1;
+    char* end = nullptr;
+    long long start = std::strtoll(value.c_str() + 6, &end, 10);
+    return end && *end == '-' ? int64_t(start) : -1;
+}
+
+std::string FileNamePart(const std::string& path)
+{
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::string PackageNameFor(int32_t build)
+{
+    return "TLVR" + std::to_string(build) + ".tlupd";
+}
+
+bool CheckForUpdate()
+{
+    LauncherContext& context = *GetLauncherContext();
+    if (context.localBuild < context.serverBuild) {
+        context.packageName = PackageNameFor(context.localBuild + 1);
+        context.updateURL += context.packageName;
+        context.mode = ModeDownload;
+    } else {
+        context.mode = ModeMain;
+    }
+    return true;
+}
+
+void AbortUpdateTransfer()
+{
+    std::lock_guard hold(gTransferLock);
+    gTransfersStopped = true;
+    if (gTransfer)
+        gTransfer->Abort();
+}
+
+void AllowUpdateTransfers()
+{
+    std::lock_guard hold(gTransferLock);
+    gTransfersStopped = false;
+}
+
+bool UpdateTransfersStopped()
+{
+    std::lock_guard hold(gTransferLock);
+    return gTransfersStopped;
+}
+
+bool DownloadFile(const std::string& url, const std::string& partialPath, const std::string& agent)
+{
+    LauncherContext& context = *GetLauncherContext();
+    plat::FileLayer& files = plat::Files();
+    plat::FileHandle file = files.Open(partialPath.c_str(), plat::FileOpen::OpenAppend);
+    if (!file) {
+        ShowMessageByCode(14);
+        return false;
+    }
+    int64_t onDisk = files.Size(file);
+    std::string headers = kRequestHeaders;
+    if (onDisk > 0)
+        headers += "Range: bytes=" + std::to_string(onDisk) + "-\r\n";
+    headers += "Pragma: no-cache\r\nCache-Control: no-cache\r\n";
+
+    plat::HttpRequest request;
+    TransferSlot slot(request);
+    plat::HttpOptions options;
+    options.agent = agent;
+    if (!request.Open(url, headers, options)) {
+        WriteLog("open %s failed: %s\n", plat::AddressForLog(url).c_str(), request.ErrorText().c_str());
+        files.Close(file);
+        ShowMessageByCode(14);
+        return false;
+    }
+    // Only a range that continues the bytes on disk is appended; a whole
+    // file starts the partial file again; anything else is no package data.
+    bool good = request.Status() == 206 ? onDisk > 0 && RangeStart(request.Header("Content-Range")) == onDisk
+                                        : request.Status() == 200;
+    if (!good) {
+        WriteLog("download %s answered %d\n", plat::AddressForLog(url).c_str(), request.Status());
+        files.Close(file);
+        ShowMessageByCode(14);
+        return false;
+    }
+    if (request.Status() == 200 && onDisk > 0) {
+        files.Close(file);
+        file = files.Open(partialPath.c_str(), plat::FileOpen::CreateAlways);
+        onDisk = 0;
+        if (!file) {
+            ShowMessageByCode(14);
+            return false;
+        }
+    }
+    int64_t length = request.ContentLength();
+    context.downloadTotal = float(onDisk + length);
+    context.downloadDone = float(onDisk);
+
+    char block[kBlockSize];
+    int64_t received = 0;
+    bool broken = false;
+    while (true) {
+        int32_t got = request.Read(block, kBlockSize);
+        if (got < 0) {
+            broken = true;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (files.Write(file, block, got) != got) {
+            broken = true;
+            break;
+        }
+        received += got;
+        context.downloadDone = float(onDisk + received);
+    }
+    files.Close(file);
+    // The program is ending: the part stays for the next start, with no message.
+    if (broken && request.Aborted())
+        return false;
+    if (broken) {
+        WriteLog("download %s broke: %s\n", plat::AddressForLog(url).c_str(), request.ErrorText().c_str());
+        ShowMessageByCode(32);
+        return false;
+    }
+    return true;
+}
+
+bool DownloadToFile(const std::string& url, const std::string& targetPath, bool quiet)
+{
+    if (!plat::IsWebAddress(url)) {
+        if (!quiet)
+            plat::TheDialogModel().AddMessageBox("URL info erro", "ERRO");
+        return false;
+    }
+    std::string partial = targetPath + kPartialSuffix;
+    std::string agent = "Update Download " + FileNamePart(targetPath);
+    WriteLog("m_strTmpFileName = %s\n", partial.c_str());
+    WriteLog("strAgentCaption = %s\n", agent.c_str());
+    bool done = DownloadFile(url, partial, agent);
+    if (done && !plat::Files().Rename(partial.c_str(), targetPath.c_str())) {
+        plat::Clock().Sleep(1000);
+        if (!plat::Files().Rename(partial.c_str(), targetPath.c_str())) {
+            WriteLog("rename %s failed\n", partial.c_str());
+            return false;
+        }
+    }
+    return done;
+}
+
+bool DownloadUpdate()
+{
+    LauncherContext& context = *GetLauncherContext();
+    if (!plat::FileExists(context.packageName.c_str())) {
+        if (!DownloadToFile(context.updateURL, context.packageName, false)) {
+            if (UpdateTransfersStopped())
+                return false;
+            ShowMessageByCode(14);
+            return false;
+        }
+    }
+    context.mode = ModeApply;
+    return true;
+}
+
+namespace {
+
+// A bad package: the archive is released first, so message 15's OK can delete it.
+bool BadPackage(ZipHandle* zip, bool closeWindow)
+{
+    CloseZip(zip);
+    LauncherContext& context = *GetLauncherContext();
+    context.error = 15;
+    ShowMessageByCode(15);
+    if (closeWindow)
+        CloseMainWindow();
+    return false;
+}
+
+void WriteVersion(int32_t build, const std::string& version)
+{
+    if (!plat::WriteProfileString("./tlversion.vsn", "VERSION", "build", std::to_string(build).c_str())
+        || !plat::WriteProfileString("./tlversion.vsn", "VERSION", "ver", version.c_str()))
+        WriteLog("write tlversion.vsn failed\n");
+}
+
+} // namespace
+
+bool ApplyUpdatePackage()
+{
+    LauncherContext& context = *GetLauncherContext();
+    ZipHandle* zip = OpenZip(context.packageName);
+    ZipEntry entry;
+    if (!zip || GetZipItem(zip, -1, entry) != ZR_OK)
+        return BadPackage(zip, false);
+    int32_t count = entry.index;
+    int32_t checkItem = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (GetZipItem(zip, i, entry) != ZR_OK)
+            return BadPackage(zip, false);
+        if (std::string(entry.name) == kCheckFile) {
+            checkItem = i;
+            break;
+        }
+    }
+    if (checkItem < 0)
+        return BadPackage(zip, false);
+    if (UnzipItem(zip, checkItem, kCheckFile) != ZR_OK)
+        return BadPackage(zip, true);
+
+    context.buildFrom = std::atoi(plat::ReadProfileString("./ncheck_v.txt", "VERSION", "bfrom", "0").c_str());
+    context.buildTo = std::atoi(plat::ReadProfileString("./ncheck_v.txt", "VERSION", "bto", "0").c_str());
+    context.finalVersion = plat::ReadProfileString("./ncheck_v.txt", "VERSION", "final_version", "");
+    if (context.localBuild < context.buildFrom || context.localBuild > context.buildTo) {
+        CloseZip(zip);
+        ShowMessageByCode(14);
+        CloseMainWindow();
+        return false;
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all(kStagingFolder, ignored);
+    context.itemsTotal = float(count);
+    bool good = true;
+    for (int32_t j = 0; j < count && good; ++j) {
+        good = GetZipItem(zip, j, entry) == ZR_OK;
+        if (good && std::string(entry.name) != kCheckFile) {
+            std::string path = SafeRelativePath(entry.name);
+            good = !path.empty() && UnzipItem(zip, j, std::string(kStagingFolder) + "/" + path) == ZR_OK;
+            if (!good)
+                WriteLog("extract item %d failed\n", j);
+        }
+        context.itemsDone = float(j);
+    }
+    CloseZip(zip);
+    if (good)
+        good = MoveExtractedTree(kStagingFolder, ".");
+    std::filesystem::remove_all(kStagingFolder, ignored);
+    if (!good) {
+        WriteVersion(context.localBuild, context.localVer);
+        ShowMessageByCode(25);
+        return false;
+    }
+
+    context.mode = ModeMain;
+    WriteVersion(context.buildTo, context.finalVersion);
+    // Archives made on Windows carry no exec bit.
+    for (const char* program : { "Wendrel.exe", "Talvor.exe" })
+        if (plat::FileExists(program))
+            plat::MakeExecutable(plat::ResolvePath(program).c_str());
+    std::string command = context.launcherFolder + "Wendrel.exe";
+    if (!context.launchToken.empty())
+        command += " " + context.launchToken;
+    if (!RunProgram(command))
+        WriteLog("restart after the update failed\n");
+    CloseMainWindow();
+    return true;
+}
