@@ -17,7 +17,6 @@
 #include "KArray.h"
 #include "KController.h"
 #include "KMap.h"
-#include "KResourceReport.h"
 #include "KString.h"
 
 #include <cstdint>
