@@ -35,3 +35,8 @@ extern KArray<KUnit*> CharacterPreviews;
 // Sender name -> 1.
 extern KMap<KString, int32_t> HiddenChatSenders;
 extern uint32_t LineChangeTicket;
+// A change of server line is under way: the connection it closes raises
+// nothing.
+extern bool LineChangePending;
+// The server announced the coming disconnect (message 265).
+extern bool DisconnectAnnounced;

@@ -6,6 +6,7 @@
 // that the game engine and the state machine use.
 
 #include "ClientState.h"
+#include "GameSeams.h"
 #include "KArray.h"
 #include "KString.h"
 
@@ -16,6 +17,8 @@ public:
     void Enter() override { disconnected = false; }
     void Leave() override { disconnected = false; }
     void RegisterHandlers() override { }
+    // The camera controller lets go of the mouse, so no drag stays pending.
+    void ReleaseCameraMouse() { RecordSeamCall("ReleaseMouse"); }
 
     // The local player's unit; null before it exists.
     KUnit* playerUnit { nullptr };

@@ -364,7 +364,7 @@ public:
     // Set once the data tables are loaded; not a configuration property.
     bool tablesLoaded { false };
 
-    GameConnection connection;
+    GameConnection connection { this };
     KMap<uint32_t, KUnit*> unitMap;
     float requestWindowTime { 0 };
     int32_t requestsThisSecond { 0 };

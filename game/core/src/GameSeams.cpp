@@ -14,6 +14,8 @@ KArray<CharacterEntry> CharacterList;
 KArray<KUnit*> CharacterPreviews;
 KMap<KString, int32_t> HiddenChatSenders;
 uint32_t LineChangeTicket = 0;
+bool LineChangePending = false;
+bool DisconnectAnnounced = false;
 
 namespace {
 

@@ -50,7 +50,7 @@ protected:
             keys.cipherTable[i] = uint32_t(i * 2654435761u);
         server = std::make_unique<LoopbackGameServer>(keys);
         server->listen();
-        connection = std::make_unique<GameConnection>(keys);
+        connection = std::make_unique<GameConnection>(nullptr, keys);
         State(CS_Auth).toRegister = { { 478, LoginAnswer }, { 614, LateInAuth } };
         State(CS_SelectChar).toRegister = { { 614, Selection } };
         SetUpClientStates();

@@ -136,7 +136,7 @@ TEST_F(GameEngineTest, TickRunsItsStepsInOrderAndAppliesTheRequestBeforeTheState
     SetClientState(CS_Auth, false);
     SeamCalls().clear();
     engine->Tick(0.1f);
-    EXPECT_EQ(Recorded(), (Calls { "GameConnection::Tick", "SweepUnitDispLoads", "Leave 0", "Enter 1",
+    EXPECT_EQ(Recorded(), (Calls { "SweepUnitDispLoads", "Leave 0", "Enter 1",
                                 "SampleProcessStats", "Tick 1" }));
 }
 

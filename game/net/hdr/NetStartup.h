@@ -13,3 +13,8 @@ void NetStartup();
 void NetCleanup();
 // The network lock; null outside NetStartup .. NetCleanup.
 KLock* GetNetLock();
+
+// The machine's adapter address that the login messages carry: 12 lower-case
+// hex digits of the first adapter that answers, or "" when none does. The
+// text lives in one static buffer that the next call overwrites.
+const char* GetNetbiosMac();

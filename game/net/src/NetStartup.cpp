@@ -2,7 +2,10 @@
 
 #include "KFatal.h"
 #include "KPlatform.h"
+#include "PlatCrashUpload.h"
 #include "PlatSockets.h"
+
+#include <vector>
 
 namespace {
 
@@ -38,4 +41,16 @@ void NetCleanup()
 KLock* GetNetLock()
 {
     return g_netLock;
+}
+
+const char* GetNetbiosMac()
+{
+    static char text[64];
+    text[0] = 0;
+    std::vector<uint8_t> address = plat::CrashUpload().FirstAdapterAddress();
+    if (address.size() < 6)
+        return text;
+    FormatInto(text, sizeof(text), "%02x%02x%02x%02x%02x%02x", address[0], address[1], address[2], address[3],
+               address[4], address[5]);
+    return text;
 }

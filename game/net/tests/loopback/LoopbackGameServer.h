@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace loopback {
@@ -46,6 +47,24 @@ private:
     bool m_failed { false };
     std::string m_context;
 };
+
+// The system messages the server may send in any client state; combine them
+// with send or sendFrames.
+inline BodyWriter pingReply(float sentTime) { return std::move(BodyWriter(1210).f32(sentTime)); }
+inline BodyWriter startPlayReports() { return BodyWriter(182); }
+inline BodyWriter instanceServer(const std::string& host, uint16_t port)
+{
+    return std::move(BodyWriter(221).str(host).u16(port));
+}
+inline BodyWriter serverInt(uint32_t index, int32_t value) { return std::move(BodyWriter(1424).u32(index).i32(value)); }
+inline BodyWriter serverFloat(uint32_t index, float value) { return std::move(BodyWriter(56).u32(index).f32(value)); }
+inline BodyWriter serverString(uint32_t index, const std::string& text)
+{
+    return std::move(BodyWriter(647).u32(index).str(text));
+}
+// Ends the client at once with exit code 1.
+inline BodyWriter forceQuit() { return BodyWriter(716); }
+inline BodyWriter orderLineChange() { return BodyWriter(531); }
 
 class LoopbackGameServer {
 public:

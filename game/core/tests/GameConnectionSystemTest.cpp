@@ -1,0 +1,337 @@
+// The game connection's own work against the loopback game server over real
+// TCP on 127.0.0.1: keep-alive, play-time report, system messages in every
+// state, and what a lost connection tells the interface.
+
+#include "FrontEndLists.h"
+#include "GameConnection.h"
+#include "GameCoreTestSupport.h"
+#include "KEngine.h"
+#include "LoopbackGameServer.h"
+#include "PlatClock.h"
+#include "PlatSockets.h"
+#include "TempFolder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+using loopback::BodyReader;
+using loopback::BodyWriter;
+using loopback::LoopbackGameServer;
+
+namespace {
+
+std::vector<uint16_t> gDispatched;
+int gQuits = 0;
+
+void RecordDispatch(ClientState*, NetMessageReader& reader)
+{
+    gDispatched.push_back(reader.Id());
+}
+
+void RecordQuit()
+{
+    ++gQuits;
+}
+
+class SystemMessageTest : public GameCoreTest {
+protected:
+    void SetUp() override
+    {
+        GameCoreTest::SetUp();
+        previousSockets = plat::InstallSockets(std::make_unique<plat::PosixSockets>());
+        auto clock = std::make_unique<plat::FakeClock>();
+        fakeClock = clock.get();
+        previousClock = plat::InstallClock(std::move(clock));
+        previousEngine = TheEngine;
+        TheEngine = &engine;
+        for (int i = 0; i < 8; ++i) {
+            keys.frameKey[i] = uint8_t(0x29 * (i + 2));
+            keys.sendKey[i] = uint8_t(0x43 * (i + 1));
+        }
+        for (size_t i = 0; i < keys.cipherTable.size(); ++i)
+            keys.cipherTable[i] = uint32_t(i * 2246822519u + 7);
+        server = std::make_unique<LoopbackGameServer>(keys);
+        server->listen();
+        owner = std::make_unique<KGameEngine>();
+        owner->pingDelta = 1.0e6f;
+        connection = std::make_unique<GameConnection>(owner.get(), keys);
+        for (int32_t i = 0; i < kClientStateCount; ++i)
+            if (i != CS_InGame)
+                State(i).toRegister = { { 614, RecordDispatch }, { 1457, RecordDispatch }, { 1424, RecordDispatch } };
+        SetUpClientStates();
+        for (uint16_t id : { 614, 1457, 1424 })
+            GetInGameState().handlers.entries[id] = RecordDispatch;
+        SetClientState(CS_InGame, true);
+        gDispatched.clear();
+        gQuits = 0;
+        SetGameQuitHook(RecordQuit);
+        LineChangePending = false;
+        DisconnectAnnounced = false;
+        Connect();
+    }
+    void TearDown() override
+    {
+        SetGameQuitHook(nullptr);
+        LineChangePending = false;
+        DisconnectAnnounced = false;
+        connection.reset();
+        owner.reset();
+        server.reset();
+        TheEngine = previousEngine;
+        plat::InstallClock(std::move(previousClock));
+        plat::InstallSockets(std::move(previousSockets));
+        GameCoreTest::TearDown();
+    }
+
+    void Connect()
+    {
+        ASSERT_TRUE(connection->Connect("127.0.0.1", server->port(), true));
+        ASSERT_TRUE(server->waitForClient());
+        connection->TakeSentByteCount();
+    }
+
+    // One frame of dt seconds of running time; true when bytes went out.
+    bool Frame(float dt)
+    {
+        engine.frameTime = dt;
+        engine.time += dt;
+        connection->Tick(dt);
+        return connection->TakeSentByteCount() > 0;
+    }
+
+    // Ticks without moving the running time until done answers true.
+    void PumpUntil(const std::function<bool()>& done)
+    {
+        auto start = std::chrono::steady_clock::now();
+        while (!done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            connection->Tick(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(done()) << server->log();
+    }
+
+    // Sends a message and a marker behind it, and pumps until the marker
+    // reached the current state.
+    void Deliver(const std::vector<loopback::Bytes>& bodies)
+    {
+        std::vector<loopback::Bytes> frames = bodies;
+        frames.push_back(BodyWriter(614));
+        size_t before = gDispatched.size();
+        server->sendFrames(frames);
+        PumpUntil([&] { return gDispatched.size() > before && gDispatched.back() == 614; });
+    }
+
+    std::unique_ptr<plat::SocketLayer> previousSockets;
+    std::unique_ptr<plat::ClockLayer> previousClock;
+    plat::FakeClock* fakeClock { nullptr };
+    KEngine* previousEngine { nullptr };
+    KEngine engine;
+    NetKeys keys;
+    std::unique_ptr<LoopbackGameServer> server;
+    std::unique_ptr<KGameEngine> owner;
+    std::unique_ptr<GameConnection> connection;
+};
+
+} // namespace
+
+TEST_F(SystemMessageTest, AKeepAliveGoesOutOnlyWhenMoreThanPingDeltaHasPassed)
+{
+    SetClientState(CS_SelectChar, true);
+    owner->pingDelta = 1;
+    std::vector<int> sentIn;
+    for (int frame = 1; frame <= 10; ++frame)
+        if (Frame(0.25f))
+            sentIn.push_back(frame);
+    // 1.25 s is past 0; 2.25 s is exactly 1 s after 1.25 s, so 2.5 s sends.
+    EXPECT_EQ(sentIn, (std::vector<int> { 5, 10 }));
+    server->expect(MSG_KeepAlive).f32(1.25f);
+    server->expect(MSG_KeepAlive).f32(2.5f);
+    EXPECT_FLOAT_EQ(connection->lastPingTime, 2.5f);
+}
+
+TEST_F(SystemMessageTest, TheLoginStateHoldsTheKeepAliveAndTheFirstTickAfterItSendsAtOnce)
+{
+    owner->pingDelta = 1;
+    SetClientState(CS_Auth, true);
+    for (int frame = 0; frame < 20; ++frame)
+        EXPECT_FALSE(Frame(0.25f)) << frame;
+    EXPECT_FLOAT_EQ(connection->lastPingTime, 0);
+    SetClientState(CS_SelectChar, true);
+    EXPECT_TRUE(Frame(0.25f));
+    server->expect(MSG_KeepAlive).f32(5.25f);
+}
+
+TEST_F(SystemMessageTest, APingReplyMeasuresTheRoundTripAndNeverGoesNegative)
+{
+    struct Case {
+        float sent;
+        float expected;
+    };
+    const Case cases[] = { { 10.0f, 0.0f }, { 9.5f, 0.48f }, { 12.0f, 0.0f } };
+    engine.time = 10.0f;
+    engine.frameTime = 0.02f;
+    for (const Case& c : cases) {
+        connection->pingTime = -1;
+        Deliver({ loopback::pingReply(c.sent) });
+        EXPECT_NEAR(connection->pingTime, c.expected, 1e-5) << c.sent;
+    }
+}
+
+TEST_F(SystemMessageTest, PlayTimeIsReportedOnceMoreThanFifteenSecondsOfPlayFramesPassed)
+{
+    fakeClock->milliseconds = 5000;
+    Deliver({ loopback::startPlayReports() });
+    EXPECT_TRUE(connection->playReportActive);
+    EXPECT_FLOAT_EQ(connection->playReportStart, 5000);
+    int reportedIn = 0;
+    for (int tick = 1; tick <= 61 && !reportedIn; ++tick) {
+        fakeClock->Advance(250);
+        if (Frame(0.25f))
+            reportedIn = tick;
+    }
+    EXPECT_EQ(reportedIn, 61);
+    server->expect(MSG_PlayTimeReport).f32(15.25f);
+    EXPECT_FLOAT_EQ(connection->playReportTimer, 0);
+}
+
+TEST_F(SystemMessageTest, LeavingPlayStopsTheReportsUntilTheNextStart)
+{
+    Deliver({ loopback::startPlayReports() });
+    SetClientState(CS_SelectChar, true);
+    Frame(0.25f);
+    EXPECT_FALSE(connection->playReportActive);
+    SetClientState(CS_InGame, true);
+    for (int tick = 0; tick < 80; ++tick)
+        EXPECT_FALSE(Frame(0.25f)) << tick;
+}
+
+TEST_F(SystemMessageTest, ServerConstantsAreStoredAndIndicesOutsideTheTablesIgnored)
+{
+    owner->serverInts[kServerIntCount - 1] = 11;
+    owner->serverInts[8] = 5;
+    owner->serverFloats[kServerFloatCount - 1] = 1.5f;
+    owner->serverStrings[kServerStringCount - 1] = "kept";
+    Deliver({ loopback::serverInt(7, -42), loopback::serverFloat(28, 0.75f), loopback::serverString(3, "fee"),
+              loopback::instanceServer("127.0.0.1", 40123),
+              loopback::serverInt(kServerIntCount, 1), loopback::serverInt(0xFFFFFFFF, 1),
+              loopback::serverFloat(kServerFloatCount, 9), loopback::serverString(kServerStringCount, "no"),
+              // Cut short: the index arrives, the value does not.
+              BodyWriter(1424).u32(8) });
+    EXPECT_EQ(owner->serverInts[7], -42);
+    EXPECT_FLOAT_EQ(owner->serverFloats[28], 0.75f);
+    EXPECT_STREQ(owner->serverStrings[3].Text(), "fee");
+    EXPECT_STREQ(owner->instServerAddr.Text(), "127.0.0.1");
+    EXPECT_EQ(owner->instServerPort, 40123);
+    EXPECT_EQ(owner->serverInts[kServerIntCount - 1], 11);
+    EXPECT_FLOAT_EQ(owner->serverFloats[kServerFloatCount - 1], 1.5f);
+    EXPECT_STREQ(owner->serverStrings[kServerStringCount - 1].Text(), "kept");
+    EXPECT_EQ(owner->serverInts[8], 5);
+}
+
+TEST_F(SystemMessageTest, SystemMessagesAreHandledInEveryStateAndNeverReachItsHandlers)
+{
+    for (int32_t state : { CS_ServerList, CS_Auth, CS_SelectChar, CS_CreateChar, CS_InGame, CS_ActorEditor }) {
+        SetClientState(state, true);
+        gDispatched.clear();
+        Deliver({ loopback::serverInt(1, state + 100), BodyWriter(1457) });
+        EXPECT_EQ(owner->serverInts[1], state + 100);
+        EXPECT_EQ(gDispatched, (std::vector<uint16_t> { 1457, 614 })) << state;
+    }
+}
+
+TEST_F(SystemMessageTest, ALineChangeOrderStillDispatchesTheFramesBehindIt)
+{
+    SetClientState(CS_SelectChar, true);
+    server->sendFrames({ loopback::orderLineChange(), BodyWriter(1457), BodyWriter(614) });
+    PumpUntil([&] { return gDispatched.size() == 2; });
+    EXPECT_EQ(gDispatched, (std::vector<uint16_t> { 1457, 614 }));
+    EXPECT_EQ(connection->GetState(), TCP_LineChangeOrdered);
+    // From then on the pump drives the change of line.
+    connection->Tick(0);
+    EXPECT_EQ(GetChangeLineStep(), 4);
+}
+
+TEST_F(SystemMessageTest, TheServersQuitGoesThroughTheQuitHook)
+{
+    Deliver({ loopback::forceQuit() });
+    EXPECT_EQ(gQuits, 1);
+}
+
+TEST_F(SystemMessageTest, ALostConnectionIsReportedOnlyInSelectionAndPlay)
+{
+    struct Case {
+        int32_t state;
+        bool lineChange;
+        bool announced;
+        bool event;
+        bool released;
+    };
+    const Case cases[] = {
+        { CS_ServerList, false, false, false, false },
+        { CS_Auth, false, false, false, false },
+        { CS_SelectChar, false, false, true, false },
+        { CS_CreateChar, false, false, false, false },
+        { CS_InGame, false, false, true, true },
+        { CS_ActorEditor, false, false, false, false },
+        { CS_SelectChar, true, false, false, false },
+        { CS_InGame, true, false, false, false },
+        { CS_InGame, false, true, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " line " << c.lineChange << " announced " << c.announced);
+        SetClientState(c.state, true);
+        LineChangePending = c.lineChange;
+        DisconnectAnnounced = c.announced;
+        FiredGameEvents().clear();
+        SeamCalls().clear();
+        server->close();
+        PumpUntil([&] { return connection->GetState() == TCP_Closed; });
+        ASSERT_EQ(FiredGameEvents().size(), c.event ? 1u : 0u);
+        if (c.event) {
+            EXPECT_EQ(FiredGameEvents()[0].id, CLGE_ServerDisconnected);
+            EXPECT_TRUE(FiredGameEvents()[0].args.empty());
+        }
+        EXPECT_EQ(GetInGameState().disconnected, c.event && c.state == CS_InGame);
+        std::vector<std::string> calls = Recorded();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "ReleaseMouse"), c.released ? 1 : 0);
+        GetInGameState().disconnected = false;
+        Connect();
+    }
+}
+
+namespace {
+
+// OnMessage without a socket, for the test that must end the process.
+class OpenConnection : public GameConnection {
+public:
+    using GameConnection::GameConnection;
+    using GameConnection::OnMessage;
+};
+
+// Hands the connection the server's 716 with the real quit in place.
+void ReceiveQuit()
+{
+    SetGameQuitHook(nullptr);
+    OpenConnection connection(nullptr, NetKeys {});
+    const uint8_t body[2] = { uint8_t(MSG_ForceQuit & 0xFF), uint8_t(MSG_ForceQuit >> 8) };
+    NetMessageReader reader(body, 2);
+    connection.OnMessage(reader);
+}
+
+} // namespace
+
+TEST(GameConnectionDeathTest, TheServersQuitEndsTheProcessWithExitCodeOne)
+{
+    TempFolder folder;
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path(folder.Path());
+            ReceiveQuit();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
