@@ -10,6 +10,7 @@
 #include "KName.h"
 #include "KObjectManager.h"
 #include "KTexture.h"
+#include "MadeObjects.h"
 #include "RecordingRenderDevice.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-class CanvasTest : public ::testing::Test {
+class CanvasTest : public ::testing::Test, protected MadeObjects {
 protected:
     static constexpr int32_t kViewWidth = 640;
     static constexpr int32_t kViewHeight = 480;
@@ -62,18 +63,8 @@ protected:
     {
         TheEngine = savedEngine;
         client->ftFonts.Destroy();
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            DeleteObject(*it, ClearReferences::No, RemoveFromPackage::Yes);
+        DeleteMade();
         ShutdownNames();
-    }
-
-    template <typename T>
-    T* Make(const char* name = nullptr)
-    {
-        KObject* object = CreateObject(&T::StaticClass(), name, nullptr, nullptr);
-        if (object)
-            made.push_back(object);
-        return Cast<T>(object);
     }
 
     KTexture* MakeTexture(int32_t width, int32_t height, const char* name = nullptr)
@@ -117,5 +108,4 @@ protected:
     KClient* client { nullptr };
     KEngine* engine { nullptr };
     KEngine* savedEngine { nullptr };
-    std::vector<KObject*> made;
 };

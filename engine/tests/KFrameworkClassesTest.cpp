@@ -12,6 +12,7 @@
 #include "KObjectManager.h"
 #include "KRenderDevice.h"
 #include "KTexture.h"
+#include "MadeObjects.h"
 #include "RecordingRenderDevice.h"
 
 #include "TempFolder.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-class FrameworkClassesTest : public ::testing::Test {
+class FrameworkClassesTest : public ::testing::Test, protected MadeObjects {
 protected:
     void SetUp() override
     {
@@ -36,21 +37,10 @@ protected:
 
     void TearDown() override
     {
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            DeleteObject(*it, ClearReferences::No, RemoveFromPackage::Yes);
+        DeleteMade();
         ShutdownNames();
     }
 
-    template <typename T>
-    T* Make(const char* name = nullptr)
-    {
-        KObject* object = CreateObject(&T::StaticClass(), name, nullptr, nullptr);
-        if (object)
-            made.push_back(object);
-        return Cast<T>(object);
-    }
-
-    std::vector<KObject*> made;
 };
 
 std::vector<std::string> WalkPaths(KObject* object)

@@ -1,4 +1,5 @@
 // The render device's base behaviour and its headless double.
+#include "MadeObjects.h"
 #include "RecordingRenderDevice.h"
 
 #include "KClient.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-class RenderDeviceTest : public ::testing::Test {
+class RenderDeviceTest : public ::testing::Test, protected MadeObjects {
 protected:
     void SetUp() override
     {
@@ -28,21 +29,10 @@ protected:
 
     void TearDown() override
     {
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            DeleteObject(*it, ClearReferences::No, RemoveFromPackage::Yes);
+        DeleteMade();
         ShutdownNames();
     }
 
-    template <typename T>
-    T* Make(const char* name = nullptr)
-    {
-        KObject* object = CreateObject(&T::StaticClass(), name, nullptr, nullptr);
-        if (object)
-            made.push_back(object);
-        return Cast<T>(object);
-    }
-
-    std::vector<KObject*> made;
     KClient* client { nullptr };
 };
 

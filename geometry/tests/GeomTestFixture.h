@@ -12,6 +12,7 @@
 #include "KPackage.h"
 #include "KPlatform.h"
 #include "KResourceReport.h"
+#include "MadeObjects.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@
 #include <string>
 #include <vector>
 
-class GeomFileTest : public ::testing::Test {
+class GeomFileTest : public ::testing::Test, protected MadeObjects {
 protected:
     void SetUp() override
     {
@@ -38,9 +39,7 @@ protected:
 
     void TearDown() override
     {
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            DeleteObject(*it, ClearReferences::No, RemoveFromPackage::Yes);
-        made.clear();
+        DeleteMade();
         ClearResourceRecords();
         CloseLogFile();
         std::filesystem::current_path(previous);
@@ -51,10 +50,7 @@ protected:
     template <typename T>
     T* Make(const char* name)
     {
-        KObject* object = CreateObject(&T::StaticClass(), name, nullptr, &package);
-        if (object)
-            made.push_back(object);
-        return Cast<T>(object);
+        return MadeObjects::Make<T>(name, &package);
     }
 
     std::string Log() const
@@ -74,5 +70,4 @@ protected:
     TempFolder folder;
     std::filesystem::path previous;
     KPackage package { "pkg" };
-    std::vector<KObject*> made;
 };

@@ -1,6 +1,7 @@
 // The geometry classes as declared: properties, first values and the base
 // bodies of the geometry operations.
 #include "KGeom.h"
+#include "MadeObjects.h"
 
 #include "KClassTable.h"
 #include "KEngineClasses.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-class KGeomTest : public ::testing::Test {
+class KGeomTest : public ::testing::Test, protected MadeObjects {
 protected:
     void SetUp() override
     {
@@ -28,21 +29,10 @@ protected:
 
     void TearDown() override
     {
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            DeleteObject(*it, ClearReferences::No, RemoveFromPackage::Yes);
+        DeleteMade();
         ShutdownNames();
     }
 
-    template <typename T>
-    T* Make()
-    {
-        KObject* object = CreateObject(&T::StaticClass(), nullptr, nullptr, nullptr);
-        if (object)
-            made.push_back(object);
-        return Cast<T>(object);
-    }
-
-    std::vector<KObject*> made;
 };
 
 std::vector<std::string> OwnMemberNames(const KStruct& type)

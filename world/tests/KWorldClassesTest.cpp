@@ -10,6 +10,7 @@
 #include "KPawn.h"
 #include "KTerrainSector.h"
 #include "KWorldClasses.h"
+#include "MadeObjects.h"
 
 #include "TempFolder.h"
 
@@ -27,7 +28,7 @@ K_IMPLEMENT_CLASS(TPawnChild, "Zenthor", nullptr)
 
 namespace {
 
-class KWorldClassesTest : public ::testing::Test {
+class KWorldClassesTest : public ::testing::Test, protected MadeObjects {
 protected:
     void SetUp() override
     {
@@ -42,22 +43,12 @@ protected:
 
     void TearDown() override
     {
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            DeleteObject(*it, ClearReferences::No, RemoveFromPackage::Yes);
+        DeleteMade();
         if (!ClsCfgDir.IsEmpty()) {
             ClsCfgDir.Clear();
             Rebuild({ &KPawn::StaticClass(), &TPawnChild::StaticClass() });
         }
         ShutdownNames();
-    }
-
-    template <typename T>
-    T* Make()
-    {
-        KObject* object = CreateObject(&T::StaticClass(), nullptr, nullptr, nullptr);
-        if (object)
-            made.push_back(object);
-        return Cast<T>(object);
     }
 
     static void Rebuild(std::initializer_list<KClass*> classes)
@@ -75,7 +66,6 @@ protected:
         target.property->FromText(text, target.address);
     }
 
-    std::vector<KObject*> made;
 };
 
 std::vector<std::string> OwnMemberNames(const KStruct& type)
