@@ -1,5 +1,7 @@
 // The sound-library audio device over the headless sound layer: 2D samples,
 // 3D slots and the waiting list, provider changes, volumes and music.
+#include "KController.h"
+#include "KEngine.h"
 #include "KEngineClasses.h"
 #include "KMSSAudioDevice.h"
 #include "KName.h"
@@ -388,6 +390,33 @@ TEST_F(MSSAudioDeviceTest, SoundOffFollowsTheWindowFocus)
     EXPECT_FLOAT_EQ(audio->masterVolume, 0);
     device->SetSoundOn(true);
     EXPECT_FLOAT_EQ(audio->masterVolume, 1);
+}
+
+TEST_F(MSSAudioDeviceTest, ListenerFollowsTheControllerCamera)
+{
+    ASSERT_TRUE(device->Init());
+    auto* engine = Cast<KEngine>(CreateObject(&KEngine::StaticClass(), nullptr, nullptr, nullptr));
+    auto* controller = Cast<KController>(CreateObject(&KController::StaticClass(), nullptr, nullptr, nullptr));
+    engine->controller = controller;
+    controller->camLocation = { 100, 0, 0 };
+    controller->camRotation = { 0, 16384, 0 };   // a quarter turn of yaw
+    KEngine* saved = TheEngine;
+    TheEngine = engine;
+    device->Tick(0.1f);
+    // A loop near the camera starts, the same loop near the origin waits.
+    device->Play3DSound(sounds["hum"], Actor(1, { 95, 0, 0 }), 1, 10, true);
+    device->Play3DSound(sounds["wind"], Actor(2, { 0, 0, 0 }), 1, 10, true);
+    TheEngine = saved;
+    FakeAudio::Voice& l = Voice(device->listener);
+    EXPECT_FLOAT_EQ(l.position.x, 100);
+    EXPECT_NEAR(l.face.x, 0, 1e-4);
+    EXPECT_NEAR(l.face.y, 1, 1e-4);
+    EXPECT_NEAR(l.up.z, 1, 1e-4);
+    EXPECT_EQ(device->slots[0].sound, sounds["hum"]);
+    EXPECT_EQ(device->pending.Count(), 1);
+    engine->controller = nullptr;
+    DeleteObject(controller, ClearReferences::No, RemoveFromPackage::Yes);
+    DeleteObject(engine, ClearReferences::No, RemoveFromPackage::Yes);
 }
 
 TEST_F(MSSAudioDeviceTest, StartupFailureIsFatal)
