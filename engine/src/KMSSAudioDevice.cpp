@@ -374,8 +374,9 @@ void KMSSAudioDevice::Tick(float dt)
         }
         for (int32_t i = 0; i < pending.Count(); ++i)
             pending[i].distance = DistanceToListener(pending[i].actor);
-        std::stable_sort(&pending[0], &pending[0] + pending.Count(),
-            [](const Sound3DEntry& a, const Sound3DEntry& b) { return a.distance > b.distance; });
+        if (pending.Count() > 1)
+            std::stable_sort(&pending[0], &pending[0] + pending.Count(),
+                [](const Sound3DEntry& a, const Sound3DEntry& b) { return a.distance > b.distance; });
         for (int32_t i = 0; i < kNum3DSlots; ++i) {
             if (!freeSlot[i])
                 continue;
