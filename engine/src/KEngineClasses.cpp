@@ -5,6 +5,7 @@
 #include "KConsole.h"
 #include "KController.h"
 #include "KEngine.h"
+#include "KMSSAudioDevice.h"
 #include "KMaterial.h"
 #include "KRenderDevice.h"
 #include "KSound.h"
@@ -45,6 +46,7 @@ void RegisterEngineClasses()
     KInteraction::StaticClass();
     KAudioDevice::StaticClass();
     KSound::StaticClass();
+    KMSSAudioDevice::StaticClass();
 
     RegisterTextureFactory();
 }

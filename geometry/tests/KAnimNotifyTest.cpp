@@ -22,9 +22,10 @@ struct PlayedSound {
 
 class RecordingAudioDevice : public KAudioDevice {
 public:
-    void Play3DSound(KSound* sound, KActor* actor, float minDist, float maxDist, bool loop) override
+    bool Play3DSound(KSound* sound, KActor* actor, float minDist, float maxDist, bool loop) override
     {
         played.push_back({ sound, actor, minDist, maxDist, loop });
+        return true;
     }
     std::vector<PlayedSound> played;
 };

@@ -2,6 +2,7 @@
 
 #include "KActor.h"
 #include "KLevel.h"
+#include "KMSSAudioDevice.h"
 #include "KPawn.h"
 
 void RegisterWorldClasses()
@@ -18,4 +19,6 @@ void RegisterWorldClasses()
     KAntiPortal::StaticClass();
     KFogVolume::StaticClass();
     KPawn::StaticClass();
+    // The audio device places 3D sounds at their actors.
+    KMSSAudioDevice::ActorLocation = [](const KActor* actor) { return actor->location; };
 }

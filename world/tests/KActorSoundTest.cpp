@@ -16,10 +16,11 @@ namespace {
 
 class RecordingAudioDevice : public KAudioDevice {
 public:
-    void Play3DSound(KSound* sound, KActor* actor, float minDist, float maxDist, bool loop) override
+    bool Play3DSound(KSound* sound, KActor* actor, float minDist, float maxDist, bool loop) override
     {
         calls.push_back("play " + std::to_string(minDist) + " " + std::to_string(maxDist) + (loop ? " loop" : ""));
         lastActor = actor;
+        return true;
     }
     void Stop3DSounds(KActor* actor) override
     {
