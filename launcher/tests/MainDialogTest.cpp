@@ -246,3 +246,22 @@ TEST_F(MainWindow, TokensThatWouldBreakTheCommandLineStartNothing)
     }
     EXPECT_EQ(ReadFile("log1.txt").find("a\"b"), std::string::npos);
 }
+
+TEST_F(MainWindow, TelecomServersShareTheCellsAndFollowTheNetcomButtons)
+{
+    RunWindow({ Server("N0", 0), Server("N1", 0) }, {}, [&](LauncherContext& context, MainDialog& window) {
+        context.telecomServers = { Server("T0", 1) };
+        window.BuildServerButtons();
+        ASSERT_EQ(window.ZoneButtons().size(), 3u);
+        EXPECT_EQ(window.ZoneButtons()[2]->Id(), 2028);
+        EXPECT_EQ(window.ZoneButtons()[2]->WindowRect(), window.ZoneButtons()[0]->WindowRect());
+        window.OnCommand(2028, 0);
+        EXPECT_EQ(window.SelectionIndex(), 8);
+        EXPECT_EQ(context.serverName, "T0");
+        window.ZoneButtons()[2]->Select(true);
+        window.OnCommand(2021, 0);
+        EXPECT_EQ(window.ZoneButtons()[2]->Frame(), 0);
+        // Drawn after (over) the netcom entry of the same cell.
+        EXPECT_EQ(plat::TheDialogModel().TextAt(kMainTemplate, 72 + 18, 303 + 6), "N0T0");
+    });
+}
