@@ -1,6 +1,7 @@
 #include "LauncherApp.h"
 
 #include "DlgUpdate.h"
+#include "MainDialog.h"
 #include "LauncherUpdate.h"
 #include "ZoneList.h"
 
@@ -42,7 +43,7 @@ LauncherSteps DefaultLauncherSteps()
     steps.loadZoneList = [] { return LoadZoneList(); };
     steps.checkForUpdate = [] { CheckForUpdate(); };
     steps.showUpdateWindow = [] { ShowUpdateWindow(); };
-    steps.showMainWindow = [] {};
+    steps.showMainWindow = [] { ShowMainWindow(); };
     return steps;
 }
 
