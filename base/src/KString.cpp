@@ -94,7 +94,9 @@ void KString::Assign(const char* bytes, int32_t length)
         return;
     }
     Reserve(length);
-    memmove(m_begin, bytes, size_t(length));
+    // An empty run may come with no bytes at all (an empty array's data).
+    if (length > 0)
+        memmove(m_begin, bytes, size_t(length));
     m_end = m_begin + length;
     *m_end = 0;
 }

@@ -25,6 +25,19 @@ TEST(KString, EmptyFormsReadAlike)
     EXPECT_FALSE(KString("abc", 0).IsAllocated());
 }
 
+TEST(KString, AnEmptyRunWithoutBytesEmptiesTheString)
+{
+    KString fresh;
+    fresh.Assign(nullptr, 0);
+    EXPECT_EQ(fresh.Length(), 0);
+    EXPECT_STREQ(fresh.Text(), "");
+
+    KString used("abc");
+    used.Assign(nullptr, 0);
+    EXPECT_EQ(used.Length(), 0);
+    EXPECT_STREQ(used.Text(), "");
+}
+
 TEST(KString, GrowsToLengthPlusSevenAndNeverShrinks)
 {
     KString s;
