@@ -45,6 +45,19 @@ bool Complete(const NetMessageReader& reader)
     return !reader.HasOverrun();
 }
 
+// 1424, 56 and 647: an index into one of the server tables, then its value.
+// An index outside the table is ignored.
+template <typename T, size_t N, typename ReadValue>
+void StoreServerValue(NetMessageReader& reader, T (&table)[N], ReadValue readValue)
+{
+    uint32_t index = 0;
+    T value {};
+    ArchiveU32(reader, index);
+    readValue(reader, value);
+    if (Complete(reader) && index < N)
+        table[index] = value;
+}
+
 } // namespace
 
 void SetGameQuitHook(GameQuitHook hook)
@@ -125,33 +138,18 @@ void GameConnection::OnMessage(NetMessageReader& reader)
         }
         return;
     }
-    case MSG_ServerInt: {
-        uint32_t index = 0;
-        int32_t value = 0;
-        ArchiveU32(reader, index);
-        ArchiveU32(reader, value);
-        if (Complete(reader) && m_owner && index < uint32_t(kServerIntCount))
-            m_owner->serverInts[index] = value;
+    case MSG_ServerInt:
+        if (m_owner)
+            StoreServerValue<int32_t>(reader, m_owner->serverInts, [](auto& r, int32_t& v) { ArchiveU32(r, v); });
         return;
-    }
-    case MSG_ServerFloat: {
-        uint32_t index = 0;
-        float value = 0;
-        ArchiveU32(reader, index);
-        ArchiveU32(reader, value);
-        if (Complete(reader) && m_owner && index < uint32_t(kServerFloatCount))
-            m_owner->serverFloats[index] = value;
+    case MSG_ServerFloat:
+        if (m_owner)
+            StoreServerValue<float>(reader, m_owner->serverFloats, [](auto& r, float& v) { ArchiveU32(r, v); });
         return;
-    }
-    case MSG_ServerString: {
-        uint32_t index = 0;
-        KString text;
-        ArchiveU32(reader, index);
-        ArchiveString(reader, text);
-        if (Complete(reader) && m_owner && index < uint32_t(kServerStringCount))
-            m_owner->serverStrings[index] = text;
+    case MSG_ServerString:
+        if (m_owner)
+            StoreServerValue<KString>(reader, m_owner->serverStrings, [](auto& r, KString& v) { ArchiveString(r, v); });
         return;
-    }
     case MSG_ForceQuit:
         gQuitHook();
         return;

@@ -174,6 +174,9 @@ private:
     template <class T>
     static void Hold(T*& slot, T* object);
     Result CreateChecked(uint32_t pool, uint32_t bytes, const char* what);
+    // A render target or depth surface in the default pool.
+    Result CreateDefaultSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t usage, ResourceKind kind,
+                                const char* what, Surface** surface);
 
     std::shared_ptr<DeviceCore> m_core;
     std::unique_ptr<DeviceBacking> m_backing;

@@ -442,29 +442,27 @@ Result Device::CreateIndexBuffer(uint32_t size, uint32_t usage, uint32_t format,
 
 Result Device::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, Surface** surface)
 {
-    *surface = nullptr;
-    if (width == 0 || height == 0 || FormatUnitBytes(format) == 0)
-        return kErrInvalidCall;
-    if (Result result = CreateChecked(POOL_DEFAULT, LevelBytes(format, width, height), "CreateRenderTarget");
-        result != kOk)
-        return result;
-    SurfaceDesc desc { format, USAGE_RENDERTARGET, POOL_DEFAULT, 0, width, height };
-    *surface = Surface::Make(m_core, ResourceKind::Surface, desc, false);
-    Log(Text("CreateRenderTarget(%ux%u, format %u)", width, height, format));
-    return kOk;
+    return CreateDefaultSurface(width, height, format, USAGE_RENDERTARGET, ResourceKind::Surface,
+                                "CreateRenderTarget", surface);
 }
 
 Result Device::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, Surface** surface)
 {
+    return CreateDefaultSurface(width, height, format, USAGE_DEPTHSTENCIL, ResourceKind::DepthSurface,
+                                "CreateDepthStencilSurface", surface);
+}
+
+Result Device::CreateDefaultSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t usage,
+                                    ResourceKind kind, const char* what, Surface** surface)
+{
     *surface = nullptr;
     if (width == 0 || height == 0 || FormatUnitBytes(format) == 0)
         return kErrInvalidCall;
-    if (Result result = CreateChecked(POOL_DEFAULT, LevelBytes(format, width, height), "CreateDepthStencilSurface");
-        result != kOk)
+    if (Result result = CreateChecked(POOL_DEFAULT, LevelBytes(format, width, height), what); result != kOk)
         return result;
-    SurfaceDesc desc { format, USAGE_DEPTHSTENCIL, POOL_DEFAULT, 0, width, height };
-    *surface = Surface::Make(m_core, ResourceKind::DepthSurface, desc, false);
-    Log(Text("CreateDepthStencilSurface(%ux%u, format %u)", width, height, format));
+    SurfaceDesc desc { format, usage, POOL_DEFAULT, 0, width, height };
+    *surface = Surface::Make(m_core, kind, desc, false);
+    Log(Text("%s(%ux%u, format %u)", what, width, height, format));
     return kOk;
 }
 
