@@ -24,7 +24,7 @@ TEST_F(ElementTables, ElementAndLevelAreComparedInEightBits)
     EXPECT_EQ(GetFiveDefendInfo(4, 1), nullptr);
 }
 
-TEST_F(ElementTables, EffectsAreNamePlusAmountPieces)
+TEST_F(ElementTables, EffectsAreNamePlusAmountItems)
 {
     const char* name = "AE_IsOnline";
     int32_t value = FindEnumValue(name);
@@ -39,7 +39,7 @@ TEST_F(ElementTables, EffectsAreNamePlusAmountPieces)
     EXPECT_EQ(effects[1].amount, 3.0f);
     const KArray<FiveDefendEffect>& gaps = GetFiveDefendInfo(1, 2)->effects;
     ASSERT_EQ(gaps.Count(), 2);
-    EXPECT_EQ(gaps[0].property, 0);     // the empty piece gives 0, 0
+    EXPECT_EQ(gaps[0].property, 0);     // the empty item gives 0, 0
     EXPECT_EQ(gaps[0].amount, 0.0f);
     EXPECT_EQ(gaps[1].property, value);
     EXPECT_EQ(gaps[1].amount, 0.0f);
