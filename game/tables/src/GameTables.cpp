@@ -1,17 +1,31 @@
 #include "GameTables.h"
 
+#include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
 #include "GuildTechnicTable.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
+#include "OLRewardTable.h"
+#include "ProfessionTables.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
+#include "VipTables.h"
+#include "WestSkyTable.h"
+#include "YinYangPanTable.h"
 
 namespace {
 // Loading order. vipFunInfoTable, vipStoreInfoTable and vipDescTable go first
 // of all; vipTable, TurntableReward and WishTable come near the end, in that
 // order.
 constexpr GameTableEntry kEntries[] = {
+    { "vipFunInfoTable", LoadVipFunInfoTable, nullptr },
+    { "vipStoreInfoTable", LoadVipStoreInfoTable, nullptr },
+    { "vipDescTable", LoadVipDescTable, nullptr },
+    { "charInfoTable", [](const char* path) { LoadCharInfoTable(path); }, FreeCharInfoTable },
+    { "proTable", LoadProTable, FreeProTable },
+    { "westSkyTable", [](const char* path) { LoadWestSkyTable(path); }, nullptr },
+    { "yin_yang_panTable", [](const char* path) { LoadYinYangPanTable(path); }, nullptr },
+    { "OLRewardTable", LoadOLRewardTable, FreeOLRewardTable },
     { "lvlInfoTable", LoadLvlInfoTable, FreeLvlInfoTable },
     { "MSLevelTable", LoadMSLevelTable, FreeMSLevelTable },
     { "guildTechnicTable", LoadGuildTechnicTable, FreeGuildTechnicTable },
@@ -21,6 +35,7 @@ constexpr GameTableEntry kEntries[] = {
     { "monthTable", LoadMonthTable, FreeMonthTable },
     { "lotteryTable", LoadLotteryTable, nullptr },
     { "recruitmentTable", LoadRecruitmentTable, nullptr },
+    { "petProEquipLvlTable", LoadPetProEquipLvlTable, FreePetProEquipLvlTable },
     { "vipTable", LoadVipTable, nullptr },
     { "TurntableReward", LoadTurntableReward, nullptr },
     { "WishTable", LoadWishTable, nullptr },

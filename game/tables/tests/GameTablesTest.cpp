@@ -1,12 +1,18 @@
 #include "GameTables.h"
 
+#include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
 #include "GuildTechnicTable.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
+#include "OLRewardTable.h"
+#include "ProfessionTables.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
 #include "TableTestFolder.h"
+#include "VipTables.h"
+#include "WestSkyTable.h"
+#include "YinYangPanTable.h"
 
 #include <filesystem>
 #include <fstream>
@@ -31,6 +37,19 @@ const std::map<std::string, std::string> kSampleTables = {
     { "vipTable", "level,exp\r\n1,120\r\n" },
     { "TurntableReward", "item_guid,num\r\n9,300\r\n" },
     { "WishTable", "item_guid,item_num\r\n5,3\r\n" },
+    { "vipFunInfoTable", "type,lvl1\r\nEVVF_BoothTax,0.5\r\n" },
+    { "vipStoreInfoTable", "item_guid,lvl1\r\n20010,4\r\n" },
+    { "vipDescTable", "type,lvl1\r\n2,high\r\n" },
+    { "petProEquipLvlTable", "profession,lvl\r\n3,300\r\n" },
+};
+
+// Sample documents of the XML tables, opened under the key's path exactly.
+const std::map<std::string, std::string> kSampleXml = {
+    { "charInfoTable", "<Profession prof_id=\"2\" name=\"c\" male_displayID=\"5\" female_displayID=\"6\"/>" },
+    { "proTable", "<Professions><P name=\"p\" id=\"1\" parent=\"0\"/></Professions>" },
+    { "westSkyTable", "<WestSky WestSkyName=\"w\" WestSkyId=\"4\"/>" },
+    { "yin_yang_panTable", "<YinYangPan YinYangPanId=\"3\"><Inside><InsideInfo des=\"d\"/></Inside></YinYangPan>" },
+    { "OLRewardTable", "<Rewards><RewardID id=\"8\" name=\"r\"/></Rewards>" },
 };
 
 // Every answer the loaded tables give for the samples.
@@ -41,7 +60,11 @@ std::string Lookups()
         << GetRepLevelInfo(50)->Name.Text() << ' ' << GetRepZoneName(7).Text() << ' ' << FindCreateUEInfo(1001)->hand
         << ' ' << int(GetMonthInfo(2)->day) << ' ' << GetLotteryInfo(8)->name.Text() << ' '
         << RecruitmentList[0]->dest_name.Text() << ' ' << VipExpByLevel.find(1) << ' '
-        << int(TurntableRewardList[0]->num) << ' ' << int(WishInfoList[0]->item_num);
+        << int(TurntableRewardList[0]->num) << ' ' << int(WishInfoList[0]->item_num) << ' '
+        << GetVipFunValue(3, 1) << ' ' << GetVipStoreMaxNum(20010, 1) << ' '
+        << GetVipDescLines(VDG_High, 1)->Count() << ' ' << int(FindPetProEquipLvlInfo(3)->lvl) << ' '
+        << GetCharInfoDisplayId(2, 1) << ' ' << GetProParentId(1) << ' ' << GetWestSkyInfo(4)->WestSkyName.Text()
+        << ' ' << GetYinYangPanInfo(3)->inside[0].text.Text() << ' ' << GetOLRewardInfo(8)->name.Text();
     return out.str();
 }
 
@@ -66,6 +89,15 @@ protected:
         TurntableRewardList.clearAndFree();
         WishInfoList.clearAndFree();
         guildTechnicTypes.Empty();
+        VipStoreMap.clearAndFree();
+        for (auto& group : VipDescLines)
+            for (KArray<KString>& lines : group)
+                lines.Empty();
+        VipFunGrid.fill(0.0f);
+        WestSkyList.clearAndFree();
+        WestSkyCardList.Empty();
+        WestSkyCardMap.Clear();
+        YinYangPanMap.clearAndFree();
     }
     TablePathSource PathsInFolder()
     {
@@ -79,7 +111,8 @@ TEST_F(GameTables, EveryEntryHasAKeyOnceAndALoader)
     for (const GameTableEntry& entry : GameTableEntries()) {
         EXPECT_TRUE(keys.insert(entry.configKey).second) << entry.configKey;
         EXPECT_NE(entry.load, nullptr) << entry.configKey;
-        EXPECT_TRUE(kSampleTables.count(entry.configKey)) << entry.configKey << " has no sample";
+        EXPECT_TRUE(kSampleTables.count(entry.configKey) + kSampleXml.count(entry.configKey))
+            << entry.configKey << " has no sample";
     }
     // The three tables the reward features read load in this order.
     std::vector<std::string> order;
@@ -88,15 +121,21 @@ TEST_F(GameTables, EveryEntryHasAKeyOnceAndALoader)
     auto at = [&](const char* key) { return std::find(order.begin(), order.end(), key) - order.begin(); };
     EXPECT_LT(at("vipTable"), at("TurntableReward"));
     EXPECT_LT(at("TurntableReward"), at("WishTable"));
+    // The VIP tables load first of all.
+    EXPECT_EQ(order[0], "vipFunInfoTable");
+    EXPECT_EQ(order[1], "vipStoreInfoTable");
+    EXPECT_EQ(order[2], "vipDescTable");
 }
 
 TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
 {
     for (const auto& [key, csv] : kSampleTables)
         folder.Write("data/" + key + ".csv", csv);
+    for (const auto& [key, xml] : kSampleXml)
+        folder.Write("data/" + key, xml);
     LoadGameTables(PathsInFolder());
     std::string first = Lookups();
-    EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3");
+    EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3 0.5 4 1 44 5 0 w d r");
     for (const auto& [key, csv] : kSampleTables) {
         EXPECT_TRUE(std::filesystem::exists(folder.Path("data/" + key + ".tbl"))) << key;
         std::filesystem::remove(folder.Path("data/" + key + ".csv"));
