@@ -5,6 +5,8 @@
 #include "ServerListState.h"
 
 #include "GameCoreTestSupport.h"
+#include "KAudioDevice.h"
+#include "KClient.h"
 #include "KConfig.h"
 #include "LoopbackGameServer.h"
 #include "LoopbackHttpServer.h"
@@ -91,6 +93,17 @@ void Deliver(MessageHandler handler, uint16_t id, const std::vector<uint8_t>& fi
     handler(GetClientStateAt(CS_ServerList), reader);
 }
 
+// Remembers the music streams it is asked to play.
+class StreamRecorder : public KAudioDevice {
+public:
+    bool PlayStream(const char* file) override
+    {
+        streams.push_back(file);
+        return true;
+    }
+    std::vector<std::string> streams;
+};
+
 class ServerList : public GameCoreTest {
 protected:
     void SetUp() override
@@ -144,11 +157,13 @@ protected:
 
     // A game engine started with the world list at url and the list file
     // name dbFileName: its Init enters the server list state.
-    void StartEngine(const std::string& url, const char* dbFileName = "\\list.xml")
+    void StartEngine(const std::string& url, const char* dbFileName = "\\list.xml", KClient* client = nullptr)
     {
         WriteConfig();
         engine = std::make_unique<KGameEngine>();
         engine->dbFileName = dbFileName;
+        engine->entryMusic = "Music\\login.mp3";
+        engine->client = client;
         plat::SetRawCommandLine(("Talvor.exe \"C:\\Game\\Talvor.exe\" dev:Azure " + url + " player token").c_str());
         engine->Init();
     }
@@ -257,7 +272,11 @@ TEST_F(ServerList, AFileThatIsNotXmlKeepsTheOldList)
 TEST_F(ServerList, EnterDownloadsReadsAndAnnouncesTheList)
 {
     http.Route("/zone.xml", Reply(kList));
-    StartEngine(http.Url("/zone.xml"));
+    KClient client;
+    StreamRecorder audio;
+    client.audioDevice = &audio;
+    StartEngine(http.Url("/zone.xml"), "\\list.xml", &client);
+    EXPECT_EQ(audio.streams, std::vector<std::string> { "Music\\login.mp3" });
     EXPECT_TRUE(IsClientState(CS_ServerList));
     EXPECT_EQ(FiredIds(), std::vector<int32_t> { CLGE_LoginGetServerList });
     EXPECT_EQ(Names(), (std::vector<std::string> { "", "A", "a", "b" }));
@@ -267,6 +286,7 @@ TEST_F(ServerList, EnterDownloadsReadsAndAnnouncesTheList)
     std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
     const std::string firstLine = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n";
     EXPECT_EQ(text.substr(0, firstLine.size()), firstLine);
+    engine->client = nullptr;
 }
 
 // Each case: what the list address answers; the list then stays empty.
