@@ -10,6 +10,7 @@
 #include "KConfig.h"
 #include "LoopbackGameServer.h"
 #include "LoopbackHttpServer.h"
+#include "NetTestKeys.h"
 #include "PlatProcess.h"
 #include "PlatSockets.h"
 #include "TableFileKey.h"
@@ -73,17 +74,6 @@ loopback::HttpReply Reply(const std::string& body, int32_t status = 200)
     return reply;
 }
 
-std::string Hex(const uint8_t* bytes, size_t count)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
-
 // Runs a handler of the state on a body made of the id and the bytes.
 void Deliver(MessageHandler handler, uint16_t id, const std::vector<uint8_t>& fields)
 {
@@ -136,23 +126,10 @@ protected:
     // the main configuration; the table key starts at 00 01 ... 0F.
     void WriteConfig()
     {
-        std::mt19937 random(0x5EED);
-        for (uint8_t& byte : keys.frameKey)
-            byte = uint8_t(random());
-        for (uint8_t& byte : keys.sendKey)
-            byte = uint8_t(random());
-        for (uint32_t& word : keys.cipherTable)
-            word = uint32_t(random());
+        keys = RandomNetKeys(0x5EED);
         Key tableKey = CountingKey();
-        std::string table;
-        for (uint32_t word : keys.cipherTable)
-            for (int shift = 0; shift < 32; shift += 8)
-                table += char(uint8_t(word >> shift));
-        folder.Write("cipher.tbl", table);
-        folder.Write("main.ini", "[Net]\r\nFrameKey=" + Hex(keys.frameKey, 8) + "\r\nSendKey=" + Hex(keys.sendKey, 8)
-                                     + "\r\nTableKey=" + Hex(tableKey.data(), tableKey.size())
-                                     + "\r\nCipherTableFile=" + folder.Path("cipher.tbl") + "\r\n");
-        LoadMainConfig(folder.Path("main.ini").c_str());
+        memcpy(keys.tableKey, tableKey.data(), tableKey.size());
+        LoadMainConfig(WriteNetConfig(folder, keys).c_str());
     }
 
     // A game engine started with the world list at url and the list file
