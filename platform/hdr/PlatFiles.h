@@ -133,6 +133,10 @@ std::string FolderOfPath(const char* path);
 // The name after the last "\" and "/", cut at its first point.
 std::string BaseNameOfPath(const char* path);
 
+// The process's current folder without a trailing separator, asked with a
+// buffer of `capacity` bytes; empty when it does not fit or is unknown.
+std::string CurrentFolder(int32_t capacity = 256);
+
 // The program file's full path (/proc/self/exe unless set).
 std::string ModuleFileName();
 // Tests pretend to be another program file; null returns to the real one.

@@ -204,6 +204,16 @@ std::string gModuleOverride;
 bool gModuleOverridden = false;
 }
 
+std::string CurrentFolder(int32_t capacity)
+{
+    if (capacity <= 0)
+        return {};
+    std::vector<char> buffer(size_t(capacity), '\0');
+    if (!getcwd(buffer.data(), buffer.size()))
+        return {};
+    return std::string(buffer.data());
+}
+
 std::string ModuleFileName()
 {
     {

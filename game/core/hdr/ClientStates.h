@@ -3,10 +3,12 @@
 // the state table: 0 ServerListState, 1 AuthState, 2 SelectCharState,
 // 3 CreateCharState, 5 ActorEditorState (4 is InGameState, InGameState.h).
 //
-// NOTE: skeletons to be replaced by the states themselves: each enters and
-// leaves without doing anything and registers no handlers yet.
+// NOTE: the states other than ServerListState are skeletons to be replaced
+// by the states themselves: each enters and leaves without doing anything
+// and registers no handlers yet.
 
 #include "ClientState.h"
+#include "ServerListState.h"
 
 enum ClientStateIndex : int32_t {
     CS_ServerList = 0,
@@ -15,12 +17,6 @@ enum ClientStateIndex : int32_t {
     CS_CreateChar = 3,
     CS_InGame = 4,
     CS_ActorEditor = 5,
-};
-
-class ServerListState : public ClientState {
-public:
-    void Enter() override { }
-    void RegisterHandlers() override { }
 };
 
 class AuthState : public ClientState {

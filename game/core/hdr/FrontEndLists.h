@@ -1,34 +1,26 @@
 #pragma once
 // The process-wide lists of the front end: the worlds of the downloaded
-// world list, the characters of the account and their preview units, the
-// chat senders whose messages are hidden, and the ticket of a change of
-// server line.
+// world list (ServerListState.h), the characters of the account and their
+// preview units, the chat senders whose messages are hidden, and the ticket
+// of a change of server line.
 //
-// NOTE: seams to be replaced by the server list, character list, chat and
+// NOTE: seams to be replaced by the character list, chat and
 // change-of-line code; the entries hold only what is used so far.
 
 #include "KArray.h"
 #include "KMap.h"
 #include "KString.h"
+#include "ServerListState.h"
 
 #include <cstdint>
 
 class KUnit;
-
-struct WorldEntry {
-    KString name;
-    KString worldIP;
-    int32_t wPort { 0 };
-};
-
-K_RELOCATABLE(WorldEntry);
 
 struct CharacterEntry {
     KString name;
 };
 K_RELOCATABLE(CharacterEntry);
 
-extern KArray<WorldEntry> WorldList;
 extern KArray<CharacterEntry> CharacterList;
 // Units the character screens spawned through the game engine.
 extern KArray<KUnit*> CharacterPreviews;

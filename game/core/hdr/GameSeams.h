@@ -31,7 +31,10 @@ void RecordSeamCall(const char* format, ...) __attribute__((format(printf, 1, 2)
 /// \name Client game events
 // Ids used here.
 enum ClientGameEvent : int32_t {
+    CLGE_LoginGetServerList = 4,
+    CLGE_LoginGetServerListRetry = 5,
     CLGE_Loading = 11,
+    CLGE_ServerConnFailed = 13,
     CLGE_ServerDisconnected = 15,
     CLGE_UnitDestroy = 41,
 };

@@ -9,7 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-KArray<WorldEntry> WorldList;
 KArray<CharacterEntry> CharacterList;
 KArray<KUnit*> CharacterPreviews;
 KMap<KString, int32_t> HiddenChatSenders;

@@ -3,6 +3,7 @@
 #include "AchievementTables.h"
 #include "AutoTable.h"
 #include "CertTable.h"
+#include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
 #include "ElementTables.h"
 #include "FaceAndGrowthTables.h"
@@ -10,16 +11,29 @@
 #include "LevelTables.h"
 #include "LotteryTables.h"
 #include "MountCardTables.h"
+#include "OLRewardTable.h"
 #include "PetTables.h"
+#include "ProfessionTables.h"
 #include "QuestTables.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
+#include "VipTables.h"
+#include "WestSkyTable.h"
+#include "YinYangPanTable.h"
 
 namespace {
 // Loading order. vipFunInfoTable, vipStoreInfoTable and vipDescTable go first
 // of all; vipTable, TurntableReward and WishTable come near the end, in that
 // order.
 constexpr GameTableEntry kEntries[] = {
+    { "vipFunInfoTable", LoadVipFunInfoTable, nullptr },
+    { "vipStoreInfoTable", LoadVipStoreInfoTable, nullptr },
+    { "vipDescTable", LoadVipDescTable, nullptr },
+    { "charInfoTable", [](const char* path) { LoadCharInfoTable(path); }, FreeCharInfoTable },
+    { "proTable", LoadProTable, FreeProTable },
+    { "westSkyTable", [](const char* path) { LoadWestSkyTable(path); }, nullptr },
+    { "yin_yang_panTable", [](const char* path) { LoadYinYangPanTable(path); }, nullptr },
+    { "OLRewardTable", LoadOLRewardTable, FreeOLRewardTable },
     { "lvlInfoTable", LoadLvlInfoTable, FreeLvlInfoTable },
     { "MSLevelTable", LoadMSLevelTable, FreeMSLevelTable },
     { "guildTechnicTable", LoadGuildTechnicTable, FreeGuildTechnicTable },
@@ -52,6 +66,7 @@ constexpr GameTableEntry kEntries[] = {
     { "mountCollectTable", LoadMountCollectTable, nullptr },
     { "EquipSkillTable", LoadEquipSkillTable, nullptr },
     { "fiveDefendTable", LoadFiveDefendTable, nullptr },
+    { "petProEquipLvlTable", LoadPetProEquipLvlTable, FreePetProEquipLvlTable },
     { "vipTable", LoadVipTable, nullptr },
     { "TurntableReward", LoadTurntableReward, nullptr },
     { "WishTable", LoadWishTable, nullptr },

@@ -3,6 +3,7 @@
 #include "AchievementTables.h"
 #include "AutoTable.h"
 #include "CertTable.h"
+#include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
 #include "ElementTables.h"
 #include "FaceAndGrowthTables.h"
@@ -10,11 +11,16 @@
 #include "LevelTables.h"
 #include "LotteryTables.h"
 #include "MountCardTables.h"
+#include "OLRewardTable.h"
 #include "PetTables.h"
+#include "ProfessionTables.h"
 #include "QuestTables.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
 #include "TableTestFolder.h"
+#include "VipTables.h"
+#include "WestSkyTable.h"
+#include "YinYangPanTable.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -64,6 +70,19 @@ const std::map<std::string, std::string> kSampleTables = {
     { "mountCollectTable", "guid,materials\r\n13,1;2\r\n" },
     { "EquipSkillTable", "level,exp\r\n2,20\r\n" },
     { "fiveDefendTable", "element,level,exp\r\n1,1,11\r\n" },
+    { "vipFunInfoTable", "type,lvl1\r\nEVVF_BoothTax,0.5\r\n" },
+    { "vipStoreInfoTable", "item_guid,lvl1\r\n20010,4\r\n" },
+    { "vipDescTable", "type,lvl1\r\n2,high\r\n" },
+    { "petProEquipLvlTable", "profession,lvl\r\n3,300\r\n" },
+};
+
+// Sample documents of the XML tables, opened under the key's path exactly.
+const std::map<std::string, std::string> kSampleXml = {
+    { "charInfoTable", "<Profession prof_id=\"2\" name=\"c\" male_displayID=\"5\" female_displayID=\"6\"/>" },
+    { "proTable", "<Professions><P name=\"p\" id=\"1\" parent=\"0\"/></Professions>" },
+    { "westSkyTable", "<WestSky WestSkyName=\"w\" WestSkyId=\"4\"/>" },
+    { "yin_yang_panTable", "<YinYangPan YinYangPanId=\"3\"><Inside><InsideInfo des=\"d\"/></Inside></YinYangPan>" },
+    { "OLRewardTable", "<Rewards><RewardID id=\"8\" name=\"r\"/></Rewards>" },
 };
 
 // Every answer the loaded tables give for the samples.
@@ -74,7 +93,11 @@ std::string Lookups()
         << GetRepLevelInfo(50)->Name.Text() << ' ' << GetRepZoneName(7).Text() << ' ' << FindCreateUEInfo(1001)->hand
         << ' ' << int(GetMonthInfo(2)->day) << ' ' << GetLotteryInfo(8)->name.Text() << ' '
         << RecruitmentList[0]->dest_name.Text() << ' ' << VipExpByLevel.find(1) << ' '
-        << int(TurntableRewardList[0]->num) << ' ' << int(WishInfoList[0]->item_num);
+        << int(TurntableRewardList[0]->num) << ' ' << int(WishInfoList[0]->item_num) << ' '
+        << GetVipFunValue(3, 1) << ' ' << GetVipStoreMaxNum(20010, 1) << ' '
+        << GetVipDescLines(VDG_High, 1)->Count() << ' ' << int(FindPetProEquipLvlInfo(3)->lvl) << ' '
+        << GetCharInfoDisplayId(2, 1) << ' ' << GetProParentId(1) << ' ' << GetWestSkyInfo(4)->WestSkyName.Text()
+        << ' ' << GetYinYangPanInfo(3)->inside[0].text.Text() << ' ' << GetOLRewardInfo(8)->name.Text();
     out << " | " << GetCertInfo(6)->name.Text() << ' ' << GetPetGrowthInfo(15)->growth_level << ' '
         << GetQuestDesc(3, 1)->Text() << ' ' << GetQuestSubLoc(3)->Text() << ' ' << GetPetChgEffInfo(2)->fushen << ' '
         << GetPetPossInfo(1, 2)->state_guid << ' ' << GetAchievementCounterInfo(5)->counter_num_max << ' '
@@ -120,6 +143,15 @@ protected:
         MountCollectList.clearAndFree();
         EquipSkillExpMap.clearAndFree();
         FiveDefendList.clearAndFree();
+        VipStoreMap.clearAndFree();
+        for (auto& group : VipDescLines)
+            for (KArray<KString>& lines : group)
+                lines.Empty();
+        VipFunGrid.fill(0.0f);
+        WestSkyList.clearAndFree();
+        WestSkyCardList.Empty();
+        WestSkyCardMap.Clear();
+        YinYangPanMap.clearAndFree();
     }
     TablePathSource PathsInFolder()
     {
@@ -133,7 +165,8 @@ TEST_F(GameTables, EveryEntryHasAKeyOnceAndALoader)
     for (const GameTableEntry& entry : GameTableEntries()) {
         EXPECT_TRUE(keys.insert(entry.configKey).second) << entry.configKey;
         EXPECT_NE(entry.load, nullptr) << entry.configKey;
-        EXPECT_TRUE(kSampleTables.count(entry.configKey)) << entry.configKey << " has no sample";
+        EXPECT_TRUE(kSampleTables.count(entry.configKey) + kSampleXml.count(entry.configKey))
+            << entry.configKey << " has no sample";
     }
     // The three tables the reward features read load in this order.
     std::vector<std::string> order;
@@ -142,15 +175,21 @@ TEST_F(GameTables, EveryEntryHasAKeyOnceAndALoader)
     auto at = [&](const char* key) { return std::find(order.begin(), order.end(), key) - order.begin(); };
     EXPECT_LT(at("vipTable"), at("TurntableReward"));
     EXPECT_LT(at("TurntableReward"), at("WishTable"));
+    // The VIP tables load first of all.
+    EXPECT_EQ(order[0], "vipFunInfoTable");
+    EXPECT_EQ(order[1], "vipStoreInfoTable");
+    EXPECT_EQ(order[2], "vipDescTable");
 }
 
 TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
 {
     for (const auto& [key, csv] : kSampleTables)
         folder.Write("data/" + key + ".csv", csv);
+    for (const auto& [key, xml] : kSampleXml)
+        folder.Write("data/" + key, xml);
     LoadGameTables(PathsInFolder());
     std::string first = Lookups();
-    EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3 | cert 4 desc gate 9 77 50 ach 2 100 npc "
+    EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3 0.5 4 1 44 5 0 w d r | cert 4 desc gate 9 77 50 ach 2 100 npc "
                      "quest, one 1 40 50 60 merit 70 2.5 90 11 120 2 20 11");
     for (const auto& [key, csv] : kSampleTables) {
         EXPECT_TRUE(std::filesystem::exists(folder.Path("data/" + key + ".tbl"))) << key;

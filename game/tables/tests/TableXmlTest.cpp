@@ -79,4 +79,66 @@ TEST(TableXml, ElementText)
     EXPECT_EQ(texts, (std::vector<std::string> { "hello", "" }));
 }
 
+TEST(TableXml, TopLevelWalkTellsARefusalFromACompleteFile)
+{
+    TempFolder folder;
+    folder.Write("t.xml", "<?xml version=\"1.0\"?><Head/><Stage id=\"1\"/><!-- c --><Stage id=\"2\"/>"
+                          "<Other id=\"3\"/><Stage/>");
+    std::string path = folder.Path("t.xml");
+    std::vector<int32_t> ids;
+    auto take = [&](const TiXmlElement& element) {
+        ids.push_back(AttrInt(element, "id").value_or(-1));
+        return AttrInt(element, "id").has_value();
+    };
+    XmlWalk same = LoadXmlTopLevel(path.c_str(), "Stage", XmlSiblings::SameName, take);
+    EXPECT_EQ(ids, (std::vector<int32_t> { 1, 2, -1 }));
+    EXPECT_TRUE(same.read);
+    EXPECT_TRUE(same.refused);
+    EXPECT_EQ(same.accepted, 2);
+    EXPECT_FALSE(same.Complete());
+
+    ids.clear();
+    XmlWalk any = LoadXmlTopLevel(path.c_str(), "Stage", XmlSiblings::AnyName, [&](const TiXmlElement& element) {
+        ids.push_back(AttrInt(element, "id").value_or(-1));
+        return true;
+    });
+    EXPECT_EQ(ids, (std::vector<int32_t> { 1, 2, 3, -1 }));
+    EXPECT_TRUE(any.Complete());
+
+    XmlWalk none = LoadXmlTopLevel(path.c_str(), "Missing", XmlSiblings::SameName, take);
+    EXPECT_TRUE(none.Complete());
+    EXPECT_EQ(none.accepted, 0);
+    XmlWalk unread = LoadXmlTopLevel(folder.Path("missing.xml").c_str(), "Stage", XmlSiblings::SameName, take);
+    EXPECT_FALSE(unread.read);
+    EXPECT_FALSE(unread.Complete());
+}
+
+TEST(TableXml, AttributeReaders)
+{
+    TempFolder folder;
+    folder.Write("t.xml", "<Row n=\"-7\" r=\"2.5e1\" t=\"\" x=\"12ab\"/>");
+    LoadXmlTopLevel(folder.Path("t.xml").c_str(), "Row", XmlSiblings::SameName, [](const TiXmlElement& e) {
+        int32_t number = 99;
+        ReadAttr(e, "absent", number);
+        EXPECT_EQ(number, 99);
+        ReadAttr(e, "x", number);
+        EXPECT_EQ(number, 12);
+        EXPECT_TRUE(ReadAttrAtLeast(e, "absent", 0, number));
+        EXPECT_EQ(number, 12);
+        EXPECT_FALSE(ReadAttrAtLeast(e, "n", -1, number));
+        EXPECT_EQ(number, -7);
+        EXPECT_EQ(AttrReal(e, "r"), 25.0);
+        EXPECT_FALSE(AttrReal(e, "absent").has_value());
+        KString text("keep");
+        EXPECT_FALSE(ReadRequiredText(e, "t", text));
+        EXPECT_FALSE(ReadRequiredText(e, "absent", text));
+        EXPECT_STREQ(text.Text(), "keep");
+        ReadAttr(e, "t", text);
+        EXPECT_STREQ(text.Text(), "");
+        EXPECT_FALSE(AttrObject(e, "absent").has_value());
+        EXPECT_EQ(AttrObject(e, "t"), std::optional<KObject*>(nullptr));
+        return true;
+    });
+}
+
 } // namespace

@@ -66,6 +66,17 @@ inline BodyWriter serverString(uint32_t index, const std::string& text)
 inline BodyWriter forceQuit() { return BodyWriter(716); }
 inline BodyWriter orderLineChange() { return BodyWriter(531); }
 
+// The world server's answers to the world choice (391): the table key
+// permutation (16 indices) and the table key bytes (four index, value pairs).
+inline BodyWriter tableKeyPermutation(const Bytes& indices) { return std::move(BodyWriter(1111).u8s(indices)); }
+inline BodyWriter tableKeyBytes(const std::vector<std::pair<uint8_t, uint8_t>>& pairs)
+{
+    BodyWriter body(1153);
+    for (const auto& [index, value] : pairs)
+        body.u8(index).u8(value);
+    return body;
+}
+
 class LoopbackGameServer {
 public:
     explicit LoopbackGameServer(const NetKeys& keys);

@@ -1,0 +1,72 @@
+#include "UrlDownload.h"
+
+#include "KLog.h"
+#include "PlatFiles.h"
+#include "PlatHttp.h"
+
+#include <string>
+
+namespace {
+constexpr int32_t kFirstErrorStatus = 400;
+
+// Fills the piece as far as the answer goes: a short read from the network
+// is not the end. Answers the bytes read, or -1 when the transfer broke off
+// before any.
+int32_t ReadPiece(plat::HttpRequest& request, char* piece, bool& broken)
+{
+    int32_t filled = 0;
+    while (filled < kDownloadPieceSize) {
+        int32_t count = request.Read(piece + filled, kDownloadPieceSize - filled);
+        if (count <= 0) {
+            broken = count < 0;
+            break;
+        }
+        filled += count;
+    }
+    return filled;
+}
+
+// Writes the piece with every LF stored as CR LF; false when the file took
+// less than all of it.
+bool StorePiece(plat::FileHandle file, const char* piece, int32_t count)
+{
+    std::string text;
+    text.reserve(size_t(count) * 2);
+    for (int32_t i = 0; i < count; ++i) {
+        if (piece[i] == '\n')
+            text += '\r';
+        text += piece[i];
+    }
+    return plat::Files().Write(file, text.data(), int32_t(text.size())) == int32_t(text.size());
+}
+} // namespace
+
+bool DownloadUrlToFile(KString url, KString fileName, const DownloadPieceWatch& watch)
+{
+    plat::HttpRequest request;
+    plat::HttpOptions options;
+    options.agent = kDownloadAgent;
+    if (!request.Open(url.Text(), {}, options))
+        return false;
+    if (request.Status() >= kFirstErrorStatus) {
+        LogLine("Download answered HTTP %d", request.Status());
+        return false;
+    }
+    plat::FileHandle file = plat::Files().Open(fileName.Text(), plat::FileOpen::CreateAlways);
+    if (!file)
+        return false;
+    bool stored = true;
+    bool broken = false;
+    char piece[kDownloadPieceSize];
+    while (stored && !broken) {
+        int32_t count = ReadPiece(request, piece, broken);
+        if (count == 0)
+            break;
+        if (watch)
+            watch(count);
+        stored = StorePiece(file, piece, count);
+    }
+    plat::Files().Close(file);
+    request.Close();
+    return stored && !broken;
+}
