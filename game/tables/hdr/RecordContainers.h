@@ -25,6 +25,7 @@
 #include "KMemory.h"
 #include "KString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -94,6 +95,9 @@ public:
     void storeAt(int32_t index, T* record);
     // Frees every record and empties the list.
     void clearAndFree();
+    // Reorders the records by less, keeping equal ones in their order.
+    template <typename Less>
+    void sortStable(Less less) { std::stable_sort(m_records.begin(), m_records.end(), less); }
 
 private:
     KArray<T*> m_records;

@@ -35,9 +35,14 @@ enum class XmlSiblings : uint8_t { SameName, AnyName };
 int32_t LoadXml(const char* path, const char* rootName, const char* childName, XmlSiblings siblings,
                 const std::function<bool(const TiXmlElement&)>& take);
 
-// The children of one element, walked the same way.
-int32_t ForEachChild(const TiXmlElement& parent, const char* childName, XmlSiblings siblings,
+// The child elements of an element or of a whole document, walked the same
+// way; a null childName starts at the first child element of any name.
+int32_t ForEachChild(const TiXmlNode& parent, const char* childName, XmlSiblings siblings,
                      const std::function<bool(const TiXmlElement&)>& take);
+
+// Reads and parses the file into document; false when it cannot be read or
+// parsed. For files whose records stand at the top level, without a root.
+bool OpenXml(const char* path, TiXmlDocument& document);
 
 // atoi of the attribute's text; nullopt when it is absent.
 std::optional<int32_t> AttrInt(const TiXmlElement& element, const char* name);

@@ -3,12 +3,13 @@
 #include "KFileHelpers.h"
 #include "KParse.h"
 
-int32_t ForEachChild(const TiXmlElement& parent, const char* childName, XmlSiblings siblings,
+int32_t ForEachChild(const TiXmlNode& parent, const char* childName, XmlSiblings siblings,
                      const std::function<bool(const TiXmlElement&)>& take)
 {
     int32_t accepted = 0;
     const char* followName = siblings == XmlSiblings::SameName ? childName : nullptr;
-    for (const TiXmlElement* element = parent.FirstChildElement(childName); element;
+    const TiXmlElement* first = childName ? parent.FirstChildElement(childName) : parent.FirstChildElement();
+    for (const TiXmlElement* element = first; element;
          element = followName ? element->NextSiblingElement(followName) : element->NextSiblingElement()) {
         if (!take(*element))
             break;
@@ -17,17 +18,22 @@ int32_t ForEachChild(const TiXmlElement& parent, const char* childName, XmlSibli
     return accepted;
 }
 
-int32_t LoadXml(const char* path, const char* rootName, const char* childName, XmlSiblings siblings,
-                const std::function<bool(const TiXmlElement&)>& take)
+bool OpenXml(const char* path, TiXmlDocument& document)
 {
     // Read through the files layer, so names match without regard to case.
     KArray<uint8_t> bytes;
     if (!path || !LoadFileBytes(path, bytes, true))
-        return 0;
+        return false;
     bytes.Push(0);
-    TiXmlDocument document;
     document.Parse(reinterpret_cast<const char*>(bytes.Data()), nullptr, TIXML_ENCODING_LEGACY);
-    if (document.Error())
+    return !document.Error();
+}
+
+int32_t LoadXml(const char* path, const char* rootName, const char* childName, XmlSiblings siblings,
+                const std::function<bool(const TiXmlElement&)>& take)
+{
+    TiXmlDocument document;
+    if (!OpenXml(path, document))
         return 0;
     const TiXmlElement* root = document.RootElement();
     if (!root || (rootName && root->ValueStr() != rootName))

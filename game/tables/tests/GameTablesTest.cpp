@@ -1,9 +1,18 @@
 #include "GameTables.h"
 
+#include "ActivityTables.h"
+#include "CampTables.h"
+#include "CardTables.h"
+#include "CatapultTables.h"
 #include "CharacterCreationTables.h"
+#include "FreshMDTable.h"
+#include "GuildBuildingTables.h"
+#include "GuildTables.h"
 #include "GuildTechnicTable.h"
+#include "HelpTables.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
+#include "PerLevelTables.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
 #include "TableTestFolder.h"
@@ -31,6 +40,32 @@ const std::map<std::string, std::string> kSampleTables = {
     { "vipTable", "level,exp\r\n1,120\r\n" },
     { "TurntableReward", "item_guid,num\r\n9,300\r\n" },
     { "WishTable", "item_guid,item_num\r\n5,3\r\n" },
+    { "helpTable", "id,tabName,pic\r\n1,Tab,a.png;b.png\r\n" },
+    { "gProduceTable", "guid,need_building,gmoney\r\n7,EGB_Tailor 2,70\r\n" },
+    { "gBuildingTable", "guid,level,building_time\r\nEGB_Granary,2,90.9\r\n" },
+    { "gCommandTable", "level,token_name\r\n1,token\r\n" },
+    { "gExpendTable", "level,expend_money\r\n3,300\r\n" },
+    { "pointCouponsMaxtable", "level,max\r\n10,1000\r\n" },
+    { "miniHelpTable", "level,quest\r\n300,hint\r\n" },
+    { "activityTable", "id,Name,EndTime\r\n4,party,0\r\n" },
+    { "activeDegreeTable", "activity_id,is_open,is_show,point\r\n6,true,true,15\r\n" },
+    { "activeRewardTable", "reward_id,is_open,need_point\r\n2,true,40\r\n" },
+    { "guildMemLvlXml", "level,num\r\nEGB_FenDuo,25\r\n" },
+    { "campTable", "flag,camp_id,camp_name\r\n1,28,north\r\n" },
+    { "troopsLvlTable", "level,exp\r\n1,10\r\n2,20\r\n" },
+    { "secondLvlInfoTable", "level,exp\r\n4,400\r\n" },
+    { "onlineInfoTable", "level,region\r\n30,a;b\r\n" },
+    { "freshMDTable", "id,subId,eventName\r\n1,2,start\r\n" },
+    { "cardTable", "guid,level,name\r\n7,1,card\r\n" },
+    { "cardRewardTable", "card_point,item_id\r\n100,5001\r\n" },
+    { "catapultDmgTable", "weapon_type,armor_type,rate\r\nECWT_Siege,ECAT_Fort,2.5\r\n" },
+    { "catapultTypeTable", "type,group,force\r\n1,1,1\r\n2,1,2\r\n" },
+    { "guidPassiveTable", "level,name\r\n2,passive\r\n" },
+};
+
+// The XML tables, written under their key's name as it stands.
+const std::map<std::string, std::string> kSampleXmlTables = {
+    { "guildQuestXml", "<Q quest_guid=\"12\"><Quest need_num=\"3\"/></Q>" },
 };
 
 // Every answer the loaded tables give for the samples.
@@ -42,6 +77,16 @@ std::string Lookups()
         << ' ' << int(GetMonthInfo(2)->day) << ' ' << GetLotteryInfo(8)->name.Text() << ' '
         << RecruitmentList[0]->dest_name.Text() << ' ' << VipExpByLevel.find(1) << ' '
         << int(TurntableRewardList[0]->num) << ' ' << int(WishInfoList[0]->item_num);
+    out << ' ' << (*HelpTabs.find("Tab"))[0]->pics.Count() << ' ' << GetGProduceInfo(7)->gmoney << ' '
+        << GetGBuildingInfo(3, 2)->building_time << ' ' << GetGCommandInfoByLvl(1)->token_name.Text() << ' '
+        << GetGExpendInfo(3)->expend_money << ' ' << GetPointCouponsMax(10) << ' ' << GetMiniHelpInfo(44)->quest.Text()
+        << ' ' << GetActivityInfo(4)->EndTime << ' ' << GetActiveDegreeInfo(6)->point << ' '
+        << GetActiveRewardInfo(2)->need_point << ' ' << GetGuildMemLvlInfo(1)->num << ' '
+        << GetCampInfo(28)->camp_name.Text() << ' ' << GetTroopsLvlInfo(0)->max_level << ' ' << GetSecondLevelExp(4)
+        << ' ' << GetOnlineInfo(30)->region.Count() << ' ' << FreshMDByEventName.find("start")->subId << ' '
+        << GetCardInfoByIndex(0)->name.Text() << ' ' << GetCardRewardInfo(0)->item_id << ' '
+        << GetCatapultDamageRate(2, 4) << ' ' << IsCatapultEnemy(1, 2) << ' ' << GuidPassiveList[0]->name.Text() << ' '
+        << GetGuildQuestInfo(12)->needs[0].need_num;
     return out.str();
 }
 
@@ -66,6 +111,22 @@ protected:
         TurntableRewardList.clearAndFree();
         WishInfoList.clearAndFree();
         guildTechnicTypes.Empty();
+        ActivityDayList.clearAndFree();
+        ActivityWeekList.clearAndFree();
+        ActivityList.clearAndFree();
+        ActiveDegreeShownList.clearAndFree();
+        ActiveDegreeList.clearAndFree();
+        ActiveRewardOpenList.clearAndFree();
+        ActiveRewardList.clearAndFree();
+        GuildMemLvlList.clearAndFree();
+        SecondLvlInfoByLevel.clearAndFree();
+    }
+    void WriteSamples()
+    {
+        for (const auto& [key, csv] : kSampleTables)
+            folder.Write("data/" + key + ".csv", csv);
+        for (const auto& [key, xml] : kSampleXmlTables)
+            folder.Write("data/" + key, xml);
     }
     TablePathSource PathsInFolder()
     {
@@ -79,7 +140,8 @@ TEST_F(GameTables, EveryEntryHasAKeyOnceAndALoader)
     for (const GameTableEntry& entry : GameTableEntries()) {
         EXPECT_TRUE(keys.insert(entry.configKey).second) << entry.configKey;
         EXPECT_NE(entry.load, nullptr) << entry.configKey;
-        EXPECT_TRUE(kSampleTables.count(entry.configKey)) << entry.configKey << " has no sample";
+        EXPECT_TRUE(kSampleTables.count(entry.configKey) + kSampleXmlTables.count(entry.configKey))
+            << entry.configKey << " has no sample";
     }
     // The three tables the reward features read load in this order.
     std::vector<std::string> order;
@@ -92,11 +154,11 @@ TEST_F(GameTables, EveryEntryHasAKeyOnceAndALoader)
 
 TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
 {
-    for (const auto& [key, csv] : kSampleTables)
-        folder.Write("data/" + key + ".csv", csv);
+    WriteSamples();
     LoadGameTables(PathsInFolder());
     std::string first = Lookups();
-    EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3");
+    EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3"
+                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3");
     for (const auto& [key, csv] : kSampleTables) {
         EXPECT_TRUE(std::filesystem::exists(folder.Path("data/" + key + ".tbl"))) << key;
         std::filesystem::remove(folder.Path("data/" + key + ".csv"));
