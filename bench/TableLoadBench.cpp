@@ -1,5 +1,5 @@
 // Data tables loaded through the table machinery against a raw read of the
-// same files. About 130 MB of CSV shaped like the game's tables (many
+// same files. About 120 MB of CSV shaped like the game's tables (many
 // columns, GBK texts, enumeration names and lists in cells) is generated
 // into a temporary folder at start and removed at exit; the first load
 // writes the ".tbl" forms, which every timed run then reads, as the game
