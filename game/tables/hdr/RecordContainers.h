@@ -95,9 +95,13 @@ public:
     void storeAt(int32_t index, T* record);
     // Frees every record and empties the list.
     void clearAndFree();
-    // Reorders the records by less, keeping equal ones in their order.
+    // Orders the records by less(a, b) on the records; equal ones keep
+    // their order.
     template <typename Less>
-    void sortStable(Less less) { std::stable_sort(m_records.begin(), m_records.end(), less); }
+    void sortBy(Less less)
+    {
+        std::stable_sort(m_records.begin(), m_records.end(), [&](const T* a, const T* b) { return less(*a, *b); });
+    }
 
 private:
     KArray<T*> m_records;

@@ -16,6 +16,10 @@
 // Attributes come back as std::optional, so an absent attribute differs
 // from an empty one. Numbers read as atoi does.
 //
+// Files whose top level holds several elements use the top-level walk, and
+// a loader that must tell an unreadable file from an empty one reads the
+// XmlWalk it returns.
+//
 // Main thread only.
 
 #include "KString.h"
@@ -35,14 +39,28 @@ enum class XmlSiblings : uint8_t { SameName, AnyName };
 int32_t LoadXml(const char* path, const char* rootName, const char* childName, XmlSiblings siblings,
                 const std::function<bool(const TiXmlElement&)>& take);
 
-// The child elements of an element or of a whole document, walked the same
-// way; a null childName starts at the first child element of any name.
-int32_t ForEachChild(const TiXmlNode& parent, const char* childName, XmlSiblings siblings,
+// The children of one element, walked the same way.
+int32_t ForEachChild(const TiXmlElement& parent, const char* childName, XmlSiblings siblings,
                      const std::function<bool(const TiXmlElement&)>& take);
 
-// Reads and parses the file into document; false when it cannot be read or
-// parsed. For files whose records stand at the top level, without a root.
-bool OpenXml(const char* path, TiXmlDocument& document);
+// How a walk ended. Default: nothing read.
+struct XmlWalk {
+    bool read { false };        // the document was loaded and parsed
+    bool refused { false };     // an element was refused; the walk stopped there
+    int32_t accepted { 0 };
+
+    // Read, and no element refused.
+    bool Complete() const { return read && !refused; }
+};
+
+using XmlTake = std::function<bool(const TiXmlElement&)>;
+
+// The walk over the document's top level: its first element named firstName,
+// then the following siblings as above.
+XmlWalk LoadXmlTopLevel(const char* path, const char* firstName, XmlSiblings siblings, const XmlTake& take);
+// The children of one element or of a document, walked the same way; `read`
+// is always true. A null childName starts at the first child element.
+XmlWalk WalkChildren(const TiXmlNode& parent, const char* childName, XmlSiblings siblings, const XmlTake& take);
 
 // atoi of the attribute's text; nullopt when it is absent.
 std::optional<int32_t> AttrInt(const TiXmlElement& element, const char* name);

@@ -3,24 +3,11 @@
 #include "KFileHelpers.h"
 #include "KParse.h"
 
-int32_t ForEachChild(const TiXmlNode& parent, const char* childName, XmlSiblings siblings,
-                     const std::function<bool(const TiXmlElement&)>& take)
+namespace {
+// Reads the file through the files layer, so names match without regard to
+// case. False when it cannot be read or parsed.
+bool ParseDocument(const char* path, TiXmlDocument& document)
 {
-    int32_t accepted = 0;
-    const char* followName = siblings == XmlSiblings::SameName ? childName : nullptr;
-    const TiXmlElement* first = childName ? parent.FirstChildElement(childName) : parent.FirstChildElement();
-    for (const TiXmlElement* element = first; element;
-         element = followName ? element->NextSiblingElement(followName) : element->NextSiblingElement()) {
-        if (!take(*element))
-            break;
-        ++accepted;
-    }
-    return accepted;
-}
-
-bool OpenXml(const char* path, TiXmlDocument& document)
-{
-    // Read through the files layer, so names match without regard to case.
     KArray<uint8_t> bytes;
     if (!path || !LoadFileBytes(path, bytes, true))
         return false;
@@ -28,12 +15,44 @@ bool OpenXml(const char* path, TiXmlDocument& document)
     document.Parse(reinterpret_cast<const char*>(bytes.Data()), nullptr, TIXML_ENCODING_LEGACY);
     return !document.Error();
 }
+} // namespace
+
+XmlWalk WalkChildren(const TiXmlNode& parent, const char* childName, XmlSiblings siblings, const XmlTake& take)
+{
+    XmlWalk walk { .read = true };
+    const char* followName = siblings == XmlSiblings::SameName ? childName : nullptr;
+    // Comments and text between the elements are passed over.
+    const TiXmlElement* first = childName ? parent.FirstChildElement(childName) : parent.FirstChildElement();
+    for (const TiXmlElement* element = first; element;
+         element = followName ? element->NextSiblingElement(followName) : element->NextSiblingElement()) {
+        if (!take(*element)) {
+            walk.refused = true;
+            break;
+        }
+        ++walk.accepted;
+    }
+    return walk;
+}
+
+int32_t ForEachChild(const TiXmlElement& parent, const char* childName, XmlSiblings siblings,
+                     const std::function<bool(const TiXmlElement&)>& take)
+{
+    return WalkChildren(parent, childName, siblings, take).accepted;
+}
+
+XmlWalk LoadXmlTopLevel(const char* path, const char* firstName, XmlSiblings siblings, const XmlTake& take)
+{
+    TiXmlDocument document;
+    if (!ParseDocument(path, document))
+        return {};
+    return WalkChildren(document, firstName, siblings, take);
+}
 
 int32_t LoadXml(const char* path, const char* rootName, const char* childName, XmlSiblings siblings,
                 const std::function<bool(const TiXmlElement&)>& take)
 {
     TiXmlDocument document;
-    if (!OpenXml(path, document))
+    if (!ParseDocument(path, document))
         return 0;
     const TiXmlElement* root = document.RootElement();
     if (!root || (rootName && root->ValueStr() != rootName))

@@ -143,7 +143,7 @@ TEST_F(RecordContainers, TwoLevelMapNeedsBothKeys)
     EXPECT_EQ(map.find(3, 5), nullptr);
 }
 
-TEST_F(RecordContainers, SortStableKeepsEqualRecordsInTheirOrder)
+TEST_F(RecordContainers, SortByKeepsEqualRecordsInTheirOrder)
 {
     RecordList<CountedInfo> list;
     const int32_t keys[] = { 3, 1, 3, 2, 1 };
@@ -151,7 +151,7 @@ TEST_F(RecordContainers, SortStableKeepsEqualRecordsInTheirOrder)
         list.append(Make(key));
     CountedInfo* firstThree = list[0];
     CountedInfo* secondThree = list[2];
-    list.sortStable([](const CountedInfo* a, const CountedInfo* b) { return a->key < b->key; });
+    list.sortBy([](const CountedInfo& a, const CountedInfo& b) { return a.key < b.key; });
     std::vector<int32_t> sorted;
     for (const CountedInfo* record : list)
         sorted.push_back(record->key);
@@ -160,7 +160,7 @@ TEST_F(RecordContainers, SortStableKeepsEqualRecordsInTheirOrder)
     EXPECT_EQ(list[4], secondThree);
     EXPECT_EQ(CountedInfo::live, 5);
     RecordList<CountedInfo> empty;
-    empty.sortStable([](const CountedInfo* a, const CountedInfo* b) { return a->key < b->key; });
+    empty.sortBy([](const CountedInfo& a, const CountedInfo& b) { return a.key < b.key; });
     EXPECT_EQ(empty.Count(), 0);
 }
 

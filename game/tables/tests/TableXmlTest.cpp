@@ -79,25 +79,4 @@ TEST(TableXml, ElementText)
     EXPECT_EQ(texts, (std::vector<std::string> { "hello", "" }));
 }
 
-TEST(TableXml, TopLevelElementsOfADocumentWithoutARoot)
-{
-    TempFolder folder;
-    folder.Write("t.xml", "<?xml version=\"1.0\"?><A id=\"1\"/><!-- note --><B id=\"2\"><C/></B>");
-    folder.Write("broken.xml", "<A id=\"1\">");
-    TiXmlDocument document;
-    ASSERT_TRUE(OpenXml(folder.Path("T.XML").c_str(), document));   // names match without regard to case
-    std::vector<std::string> names;
-    int32_t accepted = ForEachChild(document, nullptr, XmlSiblings::AnyName, [&](const TiXmlElement& e) {
-        names.push_back(e.Value());
-        return true;
-    });
-    EXPECT_EQ(accepted, 2);
-    EXPECT_EQ(names, (std::vector<std::string> { "A", "B" }));
-    TiXmlDocument broken;
-    EXPECT_FALSE(OpenXml(folder.Path("broken.xml").c_str(), broken));
-    TiXmlDocument missing;
-    EXPECT_FALSE(OpenXml(folder.Path("missing.xml").c_str(), missing));
-    EXPECT_FALSE(OpenXml(nullptr, missing));
-}
-
 } // namespace

@@ -76,20 +76,20 @@ struct ActivityFiling {
 // NOTE: the calendar's own rule ("higher Priority or earlier BeginTime") is
 // no strict weak ordering and can make std::sort run off the array; this
 // one is, and the sort is stable so equal activities keep their order.
-bool ActivityBefore(const ActivityInfo* a, const ActivityInfo* b)
+bool ActivityBefore(const ActivityInfo& a, const ActivityInfo& b)
 {
-    if (a->isCurrent != b->isCurrent)
-        return a->isCurrent;
-    if (a->Priority != b->Priority)
-        return a->Priority > b->Priority;
-    return a->BeginTime < b->BeginTime;
+    if (a.isCurrent != b.isCurrent)
+        return a.isCurrent;
+    if (a.Priority != b.Priority)
+        return a.Priority > b.Priority;
+    return a.BeginTime < b.BeginTime;
 }
 
 void SortActivities()
 {
-    ActivityDayList.sortStable(ActivityBefore);
-    ActivityWeekList.sortStable(ActivityBefore);
-    ActivityList.sortStable(ActivityBefore);
+    ActivityDayList.sortBy(ActivityBefore);
+    ActivityWeekList.sortBy(ActivityBefore);
+    ActivityList.sortBy(ActivityBefore);
 }
 
 bool IsShown(const ActiveDegreeInfo& degree) { return degree.is_open && degree.is_show; }
@@ -109,8 +109,8 @@ void LoadActiveDegreeTable(const char* path)
     if (IsEmptyPath(path))
         return;
     LoadCsv(path, kDegreeColumns, appendAlso(ActiveDegreeList, ActiveDegreeShownList, IsShown));
-    ActiveDegreeShownList.sortStable(
-        [](const ActiveDegreeInfo* a, const ActiveDegreeInfo* b) { return a->index_id < b->index_id; });
+    ActiveDegreeShownList.sortBy(
+        [](const ActiveDegreeInfo& a, const ActiveDegreeInfo& b) { return a.index_id < b.index_id; });
 }
 
 void LoadActiveRewardTable(const char* path)

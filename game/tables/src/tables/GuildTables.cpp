@@ -59,6 +59,7 @@ bool TakeQuest(const TiXmlElement& element)
     quest->quest_guid = *guid;
     ForEachChild(element, "Quest", XmlSiblings::AnyName,
                  [&](const TiXmlElement& need) { return TakeNeed(*quest, need); });
+    GuildQuestSlots.prepare();
     GuildQuestSlots.put(quest->quest_guid, quest);
     return true;
 }
@@ -68,11 +69,10 @@ void LoadGuildQuestXml(const char* path)
 {
     if (IsEmptyPath(path))
         return;
-    TiXmlDocument document;
-    if (!OpenXml(path, document))
-        return;
-    GuildQuestSlots.prepare();
-    ForEachChild(document, nullptr, XmlSiblings::AnyName, TakeQuest);
+    // Slots are made only once the file has been read: an unreadable file
+    // leaves them as they were.
+    if (LoadXmlTopLevel(path, nullptr, XmlSiblings::AnyName, TakeQuest).read)
+        GuildQuestSlots.prepare();
 }
 
 void LoadGuildMemLvlXml(const char* path)
