@@ -10,7 +10,14 @@
 //   BM_Loaders        the loaders: the above plus every record filled
 
 #include "AchievementTables.h"
+#include "ActivityTables.h"
+#include "CampTables.h"
+#include "CardTables.h"
+#include "CatapultTables.h"
+#include "FreshMDTable.h"
+#include "GuildBuildingTables.h"
 #include "GuildTechnicTable.h"
+#include "HelpTables.h"
 #include "KFileHelpers.h"
 #include "KTableFile.h"
 #include "QuestTables.h"
@@ -159,6 +166,93 @@ void WriteAchievementTable(const std::string& path)
     std::ofstream(path + ".csv", std::ios::binary) << text;
 }
 
+// Game feature tables at several times their real size: lists and enum
+// names in cells, grouped and split filings, the activity sort.
+struct FeatureTable {
+    const char* name;
+    const char* header;
+    std::string (*row)(std::mt19937& random, int32_t row);
+    int32_t rows;
+    void (*load)(const char* path);
+};
+
+std::string Number(std::mt19937& random, uint32_t below) { return std::to_string(random() % below); }
+
+void FreeActivityLists()
+{
+    ActivityDayList.clearAndFree();
+    ActivityWeekList.clearAndFree();
+    ActivityList.clearAndFree();
+}
+
+const FeatureTable kFeatureTables[] = {
+    { "card", "guid,name,Describe1,Describe2,type,level,star_level,displayer_id,need_exp,static_effects,need_items,"
+              "skill_guid,clock_time",
+      [](std::mt19937& random, int32_t row) {
+          return std::to_string(row / 5) + "," + GbkText(random, 3) + "," + GbkText(random, 12) + "," +
+                 GbkText(random, 12) + ",kind," + std::to_string(row % 5 + 1) + "," + Number(random, 5) + "," +
+                 Number(random, 9999) + "," + Number(random, 99999) + ",AE_IsOnline 10;AE_IsBlock 2.5," +
+                 Number(random, 9999) + " 3;5002 1," + Number(random, 9999) + ",60";
+      },
+      40000, LoadCardTable },
+    { "activity", "id,Name,BeginTime,EndTime,Time_Des,Content,About,WeekID,isDay,Priority,Entry",
+      [](std::mt19937& random, int32_t row) {
+          return std::to_string(row) + "," + GbkText(random, 3) + "," + Number(random, 2400) + ",0," +
+                 GbkText(random, 4) + ",\"" + GbkText(random, 10) + "\"\"x\"\"\"," + GbkText(random, 10) + "," +
+                 Number(random, 8) + "," + Number(random, 2) + "," + Number(random, 10) + "," + std::to_string(row);
+      },
+      20000, LoadActivityTable },
+    { "camp", "flag,camp_id,camp_name,camp_desc,camp_icon,office_id,office_name,office_items1,office_items2,battle,"
+              "battle_name,battle_needlvl",
+      [](std::mt19937& random, int32_t row) {
+          return std::to_string(row % 3 + 1) + "," + std::to_string(28 + row % 3) + "," + GbkText(random, 2) + "," +
+                 GbkText(random, 10) + ",Icons.Camp," + Number(random, 99) + "," + GbkText(random, 2) +
+                 ",101;102;103,201;202,war" + Number(random, 9) + "," + GbkText(random, 3) + ",40";
+      },
+      40000, LoadCampTable },
+    { "building", "guid,level,description,need_buildings,gmoney,prosperity,material,popularity,building_time,"
+                  "member_max,gmoney_max,gmaterial_max,exp_time,profit",
+      [](std::mt19937& random, int32_t row) {
+          return std::string(row % 2 ? "EGB_Pawnshop" : "EGB_Tailor") + "," + std::to_string(row % 200) + "," +
+                 GbkText(random, 15) + ",EGB_ZongDuo 3;EGB_Granary 1," + Number(random, 9999) + "," +
+                 Number(random, 9999) + "," + Number(random, 9999) + "," + Number(random, 9999) + ",90.9,1.5,2,3,4,5";
+      },
+      40000, LoadGBuildingTable },
+    { "produce", "guid,need_building,gmoney,prosperity,material,popularity,building_time",
+      [](std::mt19937& random, int32_t row) {
+          return std::to_string(row % 5000) + ",EGB_College 2;EGB_Tailor " + Number(random, 9) + "," +
+                 Number(random, 9999) + ",1,2,3," + Number(random, 999);
+      },
+      40000, LoadGProduceTable },
+    { "catapult", "type,weapon_type,armor_type,group,force,skills",
+      [](std::mt19937& random, int32_t row) {
+          return std::to_string(row % 3000) + ",ECWT_Siege,ECAT_Fort," + Number(random, 9) + "," + Number(random, 3) +
+                 ",101 1;102 2;103 3";
+      },
+      20000, LoadCatapultTypeTable },
+    { "help", "id,tabName,parent,child,path,pic",
+      [](std::mt19937& random, int32_t row) {
+          return std::to_string(row) + ",Tab" + Number(random, 40) + "," + GbkText(random, 3) + "," +
+                 GbkText(random, 3) + ",a/b/c,a.png;b.png;c.png";
+      },
+      40000, LoadHelpTable },
+    { "fresh", "id,subId,desc,descList,questId,eventName,itemGuid,live_time,is_Continue,con_time,locX,locY",
+      [](std::mt19937& random, int32_t row) {
+          return std::to_string(row) + "," + Number(random, 300) + "," + GbkText(random, 20) + ",x," +
+                 Number(random, 9999) + ",event" + std::to_string(row % 9000) + ",5001,1.5,1,2.5,100.25,-3.5";
+      },
+      40000, LoadFreshMDTable },
+};
+
+void WriteFeatureTable(const FeatureTable& table, const std::string& path)
+{
+    std::mt19937 random(11);
+    std::string text = std::string(table.header) + "\r\n";
+    for (int32_t row = 0; row < table.rows; ++row)
+        text += table.row(random, row) + "\r\n";
+    std::ofstream(path + ".csv", std::ios::binary) << text;
+}
+
 // The generated folder: made on first use, removed at exit.
 class BenchData {
 public:
@@ -178,6 +272,10 @@ public:
         WriteQuestTable(questPath);
         achievementPath = (m_folder / "achievement").string();
         WriteAchievementTable(achievementPath);
+        for (const FeatureTable& table : kFeatureTables) {
+            featurePaths.push_back((m_folder / table.name).string());
+            WriteFeatureTable(table, featurePaths.back());
+        }
         for (const auto& entry : std::filesystem::directory_iterator(m_folder))
             csvBytes += int64_t(entry.file_size());
         LoadAll();   // writes the ".tbl" forms
@@ -196,6 +294,8 @@ public:
         tables.emplace_back(technicPath, ',');
         tables.emplace_back(questPath, '*');
         tables.emplace_back(achievementPath, ',');
+        for (const std::string& path : featurePaths)
+            tables.emplace_back(path, ',');
         return tables;
     }
     void LoadAll() const
@@ -205,6 +305,8 @@ public:
         LoadGuildTechnicTable(technicPath.c_str());
         LoadQuestTable(questPath.c_str());
         LoadAchievementTable(achievementPath.c_str());
+        for (size_t i = 0; i < featurePaths.size(); ++i)
+            kFeatureTables[i].load(featurePaths[i].c_str());
     }
     static void FreeAll()
     {
@@ -213,9 +315,18 @@ public:
         guildTechnicTypes.Empty();
         FreeQuestTable();
         FreeAchievementTable();
+        FreeCardTable();
+        FreeActivityLists();
+        FreeCampTable();
+        FreeGBuildingTable();
+        FreeGProduceTable();
+        FreeCatapultTypeTable();
+        FreeHelpTable();
+        FreeFreshMDTable();
     }
 
     std::vector<std::string> itemPaths;
+    std::vector<std::string> featurePaths;
     std::string technicPath;
     std::string questPath;
     std::string achievementPath;

@@ -15,6 +15,8 @@
 //
 // Filings, each one visible word of the table's rule:
 //   append(list)                  appended in file order
+//   appendAlso(list, index, keep) appended in file order, and also to the
+//                                 borrowed index when keep(record)
 //   atRow(list)                   list sized to the row count, row r at index r
 //   intoSlot(slots, &T::key)      slots made full size, record at its key; a
 //                                 key outside the slots skips the row
@@ -68,6 +70,32 @@ struct AppendFiling {
 };
 template <typename T, RecordOwnership ownership>
 AppendFiling<T, ownership> append(RecordList<T, ownership>& list) { return { list }; }
+
+template <typename T>
+struct AppendAlsoFiling {
+    RecordList<T>& list;
+    RecordList<T, RecordOwnership::Borrowed>& index;
+    bool (*keep)(const T& record);
+    void Clear()
+    {
+        index.clearAndFree();
+        list.clearAndFree();
+    }
+    void Begin(int32_t rowCount) { list.reserveMore(rowCount); }
+    bool File(T* record, int32_t)
+    {
+        if (keep(*record))
+            index.append(record);
+        list.append(record);
+        return true;
+    }
+};
+template <typename T>
+AppendAlsoFiling<T> appendAlso(RecordList<T>& list, RecordList<T, RecordOwnership::Borrowed>& index,
+                               bool (*keep)(const T& record))
+{
+    return { list, index, keep };
+}
 
 template <typename T, RecordOwnership ownership>
 struct AtRowFiling {

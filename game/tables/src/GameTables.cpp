@@ -1,17 +1,26 @@
 #include "GameTables.h"
 
 #include "AchievementTables.h"
+#include "ActivityTables.h"
 #include "AutoTable.h"
+#include "CampTables.h"
+#include "CardTables.h"
+#include "CatapultTables.h"
 #include "CertTable.h"
 #include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
 #include "ElementTables.h"
 #include "FaceAndGrowthTables.h"
+#include "FreshMDTable.h"
+#include "GuildBuildingTables.h"
+#include "GuildTables.h"
 #include "GuildTechnicTable.h"
+#include "HelpTables.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
 #include "MountCardTables.h"
 #include "OLRewardTable.h"
+#include "PerLevelTables.h"
 #include "PetTables.h"
 #include "ProfessionTables.h"
 #include "QuestTables.h"
@@ -67,6 +76,28 @@ constexpr GameTableEntry kEntries[] = {
     { "EquipSkillTable", LoadEquipSkillTable, nullptr },
     { "fiveDefendTable", LoadFiveDefendTable, nullptr },
     { "petProEquipLvlTable", LoadPetProEquipLvlTable, FreePetProEquipLvlTable },
+    { "helpTable", LoadHelpTable, FreeHelpTable },
+    { "gProduceTable", LoadGProduceTable, FreeGProduceTable },
+    { "gBuildingTable", LoadGBuildingTable, FreeGBuildingTable },
+    { "gCommandTable", LoadGCommandTable, FreeGCommandTable },
+    { "gExpendTable", LoadGExpendTable, FreeGExpendTable },
+    { "pointCouponsMaxtable", LoadPointCouponsMaxtable, FreePointCouponsMaxtable },
+    { "miniHelpTable", LoadMiniHelpTable, FreeMiniHelpTable },
+    { "activityTable", LoadActivityTable, nullptr },
+    { "activeDegreeTable", LoadActiveDegreeTable, nullptr },
+    { "activeRewardTable", LoadActiveRewardTable, nullptr },
+    { "guildQuestXml", LoadGuildQuestXml, FreeGuildQuestXml },
+    { "guildMemLvlXml", LoadGuildMemLvlXml, nullptr },
+    { "campTable", LoadCampTable, FreeCampTable },
+    { "troopsLvlTable", LoadTroopsLvlTable, FreeTroopsLvlTable },
+    { "secondLvlInfoTable", LoadSecondLvlInfoTable, nullptr },
+    { "onlineInfoTable", LoadOnlineInfoTable, FreeOnlineInfoTable },
+    { "freshMDTable", LoadFreshMDTable, FreeFreshMDTable },
+    { "cardTable", LoadCardTable, FreeCardTable },
+    { "cardRewardTable", LoadCardRewardTable, FreeCardRewardTable },
+    { "catapultDmgTable", LoadCatapultDmgTable, FreeCatapultDmgTable },
+    { "catapultTypeTable", LoadCatapultTypeTable, FreeCatapultTypeTable },
+    { "guidPassiveTable", LoadGuidPassiveTable, FreeGuidPassiveTable },
     { "vipTable", LoadVipTable, nullptr },
     { "TurntableReward", LoadTurntableReward, nullptr },
     { "WishTable", LoadWishTable, nullptr },

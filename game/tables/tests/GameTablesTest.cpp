@@ -1,17 +1,26 @@
 #include "GameTables.h"
 
 #include "AchievementTables.h"
+#include "ActivityTables.h"
 #include "AutoTable.h"
+#include "CampTables.h"
+#include "CardTables.h"
+#include "CatapultTables.h"
 #include "CertTable.h"
 #include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
 #include "ElementTables.h"
 #include "FaceAndGrowthTables.h"
+#include "FreshMDTable.h"
+#include "GuildBuildingTables.h"
+#include "GuildTables.h"
 #include "GuildTechnicTable.h"
+#include "HelpTables.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
 #include "MountCardTables.h"
 #include "OLRewardTable.h"
+#include "PerLevelTables.h"
 #include "PetTables.h"
 #include "ProfessionTables.h"
 #include "QuestTables.h"
@@ -74,6 +83,27 @@ const std::map<std::string, std::string> kSampleTables = {
     { "vipStoreInfoTable", "item_guid,lvl1\r\n20010,4\r\n" },
     { "vipDescTable", "type,lvl1\r\n2,high\r\n" },
     { "petProEquipLvlTable", "profession,lvl\r\n3,300\r\n" },
+    { "helpTable", "id,tabName,pic\r\n1,Tab,a.png;b.png\r\n" },
+    { "gProduceTable", "guid,need_building,gmoney\r\n7,EGB_Tailor 2,70\r\n" },
+    { "gBuildingTable", "guid,level,building_time\r\nEGB_Granary,2,90.9\r\n" },
+    { "gCommandTable", "level,token_name\r\n1,token\r\n" },
+    { "gExpendTable", "level,expend_money\r\n3,300\r\n" },
+    { "pointCouponsMaxtable", "level,max\r\n10,1000\r\n" },
+    { "miniHelpTable", "level,quest\r\n300,hint\r\n" },
+    { "activityTable", "id,Name,EndTime\r\n4,party,0\r\n" },
+    { "activeDegreeTable", "activity_id,is_open,is_show,point\r\n6,true,true,15\r\n" },
+    { "activeRewardTable", "reward_id,is_open,need_point\r\n2,true,40\r\n" },
+    { "guildMemLvlXml", "level,num\r\nEGB_FenDuo,25\r\n" },
+    { "campTable", "flag,camp_id,camp_name\r\n1,28,north\r\n" },
+    { "troopsLvlTable", "level,exp\r\n1,10\r\n2,20\r\n" },
+    { "secondLvlInfoTable", "level,exp\r\n4,400\r\n" },
+    { "onlineInfoTable", "level,region\r\n30,a;b\r\n" },
+    { "freshMDTable", "id,subId,eventName\r\n1,2,start\r\n" },
+    { "cardTable", "guid,level,name\r\n7,1,card\r\n" },
+    { "cardRewardTable", "card_point,item_id\r\n100,5001\r\n" },
+    { "catapultDmgTable", "weapon_type,armor_type,rate\r\nECWT_Siege,ECAT_Fort,2.5\r\n" },
+    { "catapultTypeTable", "type,group,force\r\n1,1,1\r\n2,1,2\r\n" },
+    { "guidPassiveTable", "level,name\r\n2,passive\r\n" },
 };
 
 // Sample documents of the XML tables, opened under the key's path exactly.
@@ -83,6 +113,7 @@ const std::map<std::string, std::string> kSampleXml = {
     { "westSkyTable", "<WestSky WestSkyName=\"w\" WestSkyId=\"4\"/>" },
     { "yin_yang_panTable", "<YinYangPan YinYangPanId=\"3\"><Inside><InsideInfo des=\"d\"/></Inside></YinYangPan>" },
     { "OLRewardTable", "<Rewards><RewardID id=\"8\" name=\"r\"/></Rewards>" },
+    { "guildQuestXml", "<Q quest_guid=\"12\"><Quest need_num=\"3\"/></Q>" },
 };
 
 // Every answer the loaded tables give for the samples.
@@ -110,6 +141,16 @@ std::string Lookups()
         << MountCardItemMap.find(1002) << ' ' << GetMountRewardInfoByIndex(0)->point << ' '
         << GetMountCollectInfo(13)->materials.Count() << ' ' << GetEquipSkillExp(2) << ' '
         << GetFiveDefendInfo(1, 1)->exp;
+    out << ' ' << (*HelpTabs.find("Tab"))[0]->pics.Count() << ' ' << GetGProduceInfo(7)->gmoney << ' '
+        << GetGBuildingInfo(3, 2)->building_time << ' ' << GetGCommandInfoByLvl(1)->token_name.Text() << ' '
+        << GetGExpendInfo(3)->expend_money << ' ' << GetPointCouponsMax(10) << ' ' << GetMiniHelpInfo(44)->quest.Text()
+        << ' ' << GetActivityInfo(4)->EndTime << ' ' << GetActiveDegreeInfo(6)->point << ' '
+        << GetActiveRewardInfo(2)->need_point << ' ' << GetGuildMemLvlInfo(1)->num << ' '
+        << GetCampInfo(28)->camp_name.Text() << ' ' << GetTroopsLvlInfo(0)->max_level << ' ' << GetSecondLevelExp(4)
+        << ' ' << GetOnlineInfo(30)->region.Count() << ' ' << FreshMDByEventName.find("start")->subId << ' '
+        << GetCardInfoByIndex(0)->name.Text() << ' ' << GetCardRewardInfo(0)->item_id << ' '
+        << GetCatapultDamageRate(2, 4) << ' ' << IsCatapultEnemy(1, 2) << ' ' << GuidPassiveList[0]->name.Text() << ' '
+        << GetGuildQuestInfo(12)->needs[0].need_num;
     return out.str();
 }
 
@@ -152,6 +193,22 @@ protected:
         WestSkyCardList.Empty();
         WestSkyCardMap.Clear();
         YinYangPanMap.clearAndFree();
+        ActivityDayList.clearAndFree();
+        ActivityWeekList.clearAndFree();
+        ActivityList.clearAndFree();
+        ActiveDegreeShownList.clearAndFree();
+        ActiveDegreeList.clearAndFree();
+        ActiveRewardOpenList.clearAndFree();
+        ActiveRewardList.clearAndFree();
+        GuildMemLvlList.clearAndFree();
+        SecondLvlInfoByLevel.clearAndFree();
+    }
+    void WriteSamples()
+    {
+        for (const auto& [key, csv] : kSampleTables)
+            folder.Write("data/" + key + ".csv", csv);
+        for (const auto& [key, xml] : kSampleXml)
+            folder.Write("data/" + key, xml);
     }
     TablePathSource PathsInFolder()
     {
@@ -183,14 +240,12 @@ TEST_F(GameTables, EveryEntryHasAKeyOnceAndALoader)
 
 TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
 {
-    for (const auto& [key, csv] : kSampleTables)
-        folder.Write("data/" + key + ".csv", csv);
-    for (const auto& [key, xml] : kSampleXml)
-        folder.Write("data/" + key, xml);
+    WriteSamples();
     LoadGameTables(PathsInFolder());
     std::string first = Lookups();
     EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3 0.5 4 1 44 5 0 w d r | cert 4 desc gate 9 77 50 ach 2 100 npc "
-                     "quest, one 1 40 50 60 merit 70 2.5 90 11 120 2 20 11");
+                     "quest, one 1 40 50 60 merit 70 2.5 90 11 120 2 20 11"
+                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3");
     for (const auto& [key, csv] : kSampleTables) {
         EXPECT_TRUE(std::filesystem::exists(folder.Path("data/" + key + ".tbl"))) << key;
         std::filesystem::remove(folder.Path("data/" + key + ".csv"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // Counts live records, so tests see what a container frees.
@@ -139,6 +141,27 @@ TEST_F(RecordContainers, TwoLevelMapNeedsBothKeys)
     map.clearAndFree();
     EXPECT_EQ(CountedInfo::live, 0);
     EXPECT_EQ(map.find(3, 5), nullptr);
+}
+
+TEST_F(RecordContainers, SortByKeepsEqualRecordsInTheirOrder)
+{
+    RecordList<CountedInfo> list;
+    const int32_t keys[] = { 3, 1, 3, 2, 1 };
+    for (int32_t key : keys)
+        list.append(Make(key));
+    CountedInfo* firstThree = list[0];
+    CountedInfo* secondThree = list[2];
+    list.sortBy([](const CountedInfo& a, const CountedInfo& b) { return a.key < b.key; });
+    std::vector<int32_t> sorted;
+    for (const CountedInfo* record : list)
+        sorted.push_back(record->key);
+    EXPECT_EQ(sorted, (std::vector<int32_t> { 1, 1, 2, 3, 3 }));
+    EXPECT_EQ(list[3], firstThree);
+    EXPECT_EQ(list[4], secondThree);
+    EXPECT_EQ(CountedInfo::live, 5);
+    RecordList<CountedInfo> empty;
+    empty.sortBy([](const CountedInfo& a, const CountedInfo& b) { return a.key < b.key; });
+    EXPECT_EQ(empty.Count(), 0);
 }
 
 } // namespace

@@ -231,4 +231,20 @@ TEST_F(LoadCsvTest, RecordUsedWritesTheReducedCopyAfterTheLastRow)
     EXPECT_TRUE(std::filesystem::exists(folder.Path("items.tbl")));
 }
 
+TEST_F(LoadCsvTest, AppendAlsoIndexesTheKeptRecords)
+{
+    RecordList<PairInfo> all;
+    RecordList<PairInfo, RecordOwnership::Borrowed> kept;
+    std::string path = Csv("also", { "key,value", "1,0", "2,5", "3,0", "4,7" });
+    auto hasValue = [](const PairInfo& p) { return p.value != 0; };
+    EXPECT_EQ(LoadCsv(path.c_str(), kPairColumns, appendAlso(all, kept, +hasValue)), 4);
+    ASSERT_EQ(kept.Count(), 2);
+    EXPECT_EQ(kept[0], all[1]);
+    EXPECT_EQ(kept[1], all[3]);
+    // Clearing empties the index before the records it points at go.
+    LoadCsv(path.c_str(), kPairColumns, appendAlso(all, kept, +hasValue), { .clearFirst = true });
+    EXPECT_EQ(all.Count(), 4);
+    EXPECT_EQ(kept.Count(), 2);
+}
+
 } // namespace
