@@ -7,7 +7,9 @@
 #include "KObjectManager.h"
 #include "KPackage.h"
 #include "KParse.h"
+#include "KPlatform.h"
 #include "KResourceReport.h"
+#include "KStats.h"
 #include "KTerrainSector.h"
 #include "KTexture.h"
 
@@ -165,7 +167,7 @@ void ForEachUpperMesh(KTerrainInfo* info, void (*apply)(KGeom*))
         return;
     for (const TerrainUpperLayer& layer : info->upperLayers)
         if (layer.staticMesh)
-            apply(reinterpret_cast<KGeom*>(layer.staticMesh));
+            apply(layer.staticMesh);
 }
 
 } // namespace
@@ -292,6 +294,7 @@ bool KLevel::Init()
     fromSlice = 0;
     toSlice = kNoSlice;
     LoadAreaMap();
+    // NOTE: the day slices' sky actors are made here once the day time exists.
     flareMax = kFlareMax;
     flareAlpha = 0;
     flareDir = 0;
@@ -332,11 +335,21 @@ bool KLevel::Exit()
         if (actor->geom && actor->cellRefCount > 0)
             actor->ReleaseGeom();
     ForEachUpperMesh(terrainInfo, [](KGeom* mesh) { mesh->Release(); });
+    // NOTE: the device data of the tiles and the sky actors of the day
+    // slices are released here once the drawing of tiles and the day time
+    // exist.
     return true;
 }
 
 void KLevel::Tick(float dt)
 {
+    // NOTE: the activation of loaded sectors comes with sector streaming;
+    // its time goes to validateZoneCycles.
+    double started = GetHighResTime();
+    if (TheStats)
+        TheStats->validateZoneCycles += GetHighResTime() - started;
+
+    started = GetHighResTime();
     ++frameCount;
     for (KTerrainSector* sector : activeSectors)
         for (int32_t i = 0; i < sector->actors.Count(); ++i) {
@@ -356,12 +369,18 @@ void KLevel::Tick(float dt)
         }
     for (int32_t i = 0; i < staticActors.Count(); ++i)
         staticActors[i]->Tick(dt);
+    if (TheStats)
+        TheStats->actorTickCycles += GetHighResTime() - started;
 
+    // NOTE: the day time and the sky actors come with their own update.
+    started = GetHighResTime();
     flareAlpha += dt * flareDir;
     if (flareAlpha > flareMax)
         flareAlpha = flareMax;
     if (flareAlpha < 0)
         flareAlpha = 0;
+    if (TheStats)
+        TheStats->dayUpdateCycles += GetHighResTime() - started;
 }
 
 bool KLevel::Exec(const char* command)

@@ -366,3 +366,48 @@ TEST_F(KLevelTest, MovesStopShortOfBlockersUnlessTheyIgnoreCollision)
     EXPECT_NEAR(faller->location.z, 10 + hits.time * -20, 1e-4f);
     EXPECT_GT(faller->location.z, 1.9f);
 }
+
+TEST_F(KLevelTest, ExitDestroysDynamicActorsAndReleasesPackageGeometry)
+{
+    KStaticMesh* grass = Make<KStaticMesh>("grass", &package);
+    KTerrainInfo* terrain = Make<KTerrainInfo>("terrain", &package);
+    TerrainUpperLayer layer { grass, false };
+    terrain->upperLayers.Push(layer);
+    KLevel* other = Make<KLevel>("other");
+    other->width = 2;
+    other->length = 2;
+    other->zoneSize = 100;
+    other->terrainInfo = terrain;
+    ASSERT_TRUE(other->Init());
+    EXPECT_EQ(grass->refCount, 1);
+    for (KTerrainSector* sector : other->sectors) {
+        sector->isActive = 1;
+        other->activeSectors.Push(sector);
+    }
+
+    TTestMesh* mesh = Make<TTestMesh>("mesh", &package);
+    KActor* dynamic = other->SpawnActor(&KActor::StaticClass(), nullptr, { 10, 10, 0 }, {}, true, true);
+    ASSERT_NE(dynamic, nullptr);
+    ASSERT_TRUE(dynamic->SetGeomInLevel(mesh, false));
+    KActor* child = other->SpawnActor(&KActor::StaticClass(), nullptr, { 20, 20, 0 }, {}, true, true);
+    ASSERT_TRUE(child->AttachTo(dynamic));
+    KActor* stored = Make<KActor>("stored", &package);
+    stored->geom = mesh;
+    stored->scale = { 1, 1, 1 };
+    ASSERT_NE(other->AddActor(stored, true), nullptr);
+    EXPECT_EQ(stored->cellRefCount, 1);
+    EXPECT_EQ(mesh->refCount, 2);
+    // An actor of another level goes too, references to it cleared.
+    KActor* elsewhere = Spawn({ 50, 50, 0 });
+    const KString names[] = { dynamic->name, child->name, elsewhere->name };
+
+    ASSERT_TRUE(other->Exit());
+    for (const KString& name : names)
+        EXPECT_EQ(ObjectMap.Find(name), nullptr) << name.Text();
+    Forget(elsewhere);
+    EXPECT_NE(ObjectMap.Find(stored->name), nullptr);
+    EXPECT_EQ(stored->geomInstance, nullptr);
+    EXPECT_EQ(stored->geom, mesh);
+    EXPECT_EQ(mesh->refCount, 0);
+    EXPECT_EQ(grass->refCount, 0);
+}
