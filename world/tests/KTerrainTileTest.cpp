@@ -312,3 +312,28 @@ TEST_F(KTerrainTileTest, AMissingNeighbourSkipsItsBorder)
     north.Init();
     EXPECT_FALSE(north.ConvertBorders("grid", 5, 5));
 }
+
+TEST_F(KTerrainTileTest, EditedInteriorNormalsAreRecomputedBeforeTheSave)
+{
+    std::filesystem::create_directories(folder.Path("Resource/Terrain/lvl"));
+    for (int32_t x = -1; x <= 1; ++x)
+        for (int32_t y = -1; y <= 1; ++y)
+            level->GetSector(x, y)->tile.vertices.Resize(1);
+    KTerrainTile& tile = Tile();
+    tile.vertices.Resize(9);
+    // A ramp rising by one per cell along x.
+    for (int32_t i = 0; i < 9; ++i)
+        tile.vertices[i] = { float(i % 3), { 0, 0, 1 }, {}, 0 };
+    tile.modified = 1;
+    tile.normalsDirty = 1;
+    tile.Release();
+    EXPECT_EQ(tile.normalsDirty, 0);
+    EXPECT_EQ(tile.modified, 0);
+    tile.Load(false);
+    ASSERT_EQ(tile.vertices.Count(), 9);
+    EXPECT_NEAR(tile.vertices[4].normal.x, -0.70710678f, 1e-5f);
+    EXPECT_NEAR(tile.vertices[4].normal.z, 0.70710678f, 1e-5f);
+    // Border vertices keep theirs until the neighbours take part.
+    EXPECT_EQ(tile.vertices[0].normal.z, 1);
+    EXPECT_EQ(Log().find("normals not recomputed"), std::string::npos);
+}
