@@ -467,7 +467,7 @@ TEST_F(KActorTest, LightNeedsARadiusAndAChannelOfAtLeastOneStep)
     struct Case {
         float radius;
         KColor color;
-        KColor spec;
+        KColor specular;
         bool expected;
     };
     const Case cases[] = {
@@ -482,7 +482,7 @@ TEST_F(KActorTest, LightNeedsARadiusAndAChannelOfAtLeastOneStep)
     for (const Case& c : cases) {
         actor->lightRadius = c.radius;
         actor->lightColor = c.color;
-        actor->lightSpecColor = c.spec;
+        actor->lightSpecColor = c.specular;
         EXPECT_EQ(actor->HasLight(), c.expected) << c.radius << " " << c.color.b;
     }
     KBox box;
