@@ -11,6 +11,7 @@
 // the reader allocate for a count it cannot hold nor read beyond its end.
 // Writing always answers true.
 
+#include "KArchive.h"
 #include "KArray.h"
 #include "KVector.h"
 #include "KValueStructs.h"
@@ -52,3 +53,30 @@ bool SerializeFaceGroups(KArchive& archive, KArray<FaceGroup>& array);
 
 // Bytes from the archive's position to its end (0 for a writer).
 int64_t ArchiveBytesLeft(KArchive& archive);
+
+// Reads a count (the array operators' first step): count is 0 for an empty
+// or negative one; false when the count or its elements do not fit in the
+// rest of the archive.
+bool ReadArrayCount(KArchive& archive, int32_t bytesPerElement, int32_t& count);
+
+// The operator for any element that is stored as its raw bytes.
+template <typename T>
+bool SerializeRawArray(KArchive& archive, KArray<T>& array)
+{
+    if (archive.IsLoading()) {
+        array.Empty();
+        int32_t count = 0;
+        if (!ReadArrayCount(archive, int32_t(sizeof(T)), count))
+            return false;
+        if (count > 0) {
+            array.Resize(count);
+            archive.Serialize(array.Data(), count * int32_t(sizeof(T)));
+        }
+        return true;
+    }
+    int32_t count = array.Count();
+    ArchiveU32(archive, count);
+    if (count > 0)
+        archive.Serialize(array.Data(), count * int32_t(sizeof(T)));
+    return true;
+}

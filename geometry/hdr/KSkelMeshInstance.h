@@ -125,6 +125,22 @@ public:
     // False when the bone is not found.
     bool SetBoneControl(KName bone, const KRotator& turn, bool turnEnabled, bool absolute);
 
+    /// \name Bones and parts
+    // The bone's current model-space matrix; false when the mesh has no bone
+    // of that name.
+    bool GetBoneMatrixByName(KName bone, KMatrix* out) const;
+    // False when index is not a bone matrix.
+    bool GetBoneMatrix(int32_t index, KMatrix* out) const;
+    // The frame of the point fraction of the way from the parent bone's
+    // origin (0) to the named bone's (1): translation(fraction t) times the
+    // parent's matrix, t being the bone's current local translation. The
+    // root is its own parent. False when the bone is missing.
+    bool GetBoneLinkMatrix(KName bone, float fraction, KMatrix* out) const;
+    // Shows the named section of the slot, or with "none" the mesh's default
+    // section of the slot. False for a slot or part the mesh lacks; the
+    // selection then stays.
+    bool SetPart(int32_t slot, KName part);
+
     /// \name Skinning and poses
     // The skinning cache of a slot; the slot must be valid.
     KSkinPart* GetSkinPart(int32_t slot) { return skinParts[slot]; }

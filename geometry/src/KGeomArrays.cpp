@@ -12,10 +12,9 @@ static_assert(sizeof(KTriangleIndices) == 12);
 
 constexpr int32_t kFaceGroupBytes = 13;
 
-// Reads the count and empties the array; false when the count itself or the
-// elements it announces do not fit in the rest of the archive. count is 0
-// for an empty (or negative) count.
-bool ReadCount(KArchive& archive, int32_t bytesPerElement, int32_t& count)
+} // namespace
+
+bool ReadArrayCount(KArchive& archive, int32_t bytesPerElement, int32_t& count)
 {
     count = 0;
     if (ArchiveBytesLeft(archive) < 4)
@@ -29,29 +28,6 @@ bool ReadCount(KArchive& archive, int32_t bytesPerElement, int32_t& count)
     count = stored;
     return true;
 }
-
-template <typename T>
-bool SerializeRawArray(KArchive& archive, KArray<T>& array)
-{
-    if (archive.IsLoading()) {
-        array.Empty();
-        int32_t count = 0;
-        if (!ReadCount(archive, int32_t(sizeof(T)), count))
-            return false;
-        if (count > 0) {
-            array.Resize(count);
-            archive.Serialize(array.Data(), count * int32_t(sizeof(T)));
-        }
-        return true;
-    }
-    int32_t count = array.Count();
-    ArchiveU32(archive, count);
-    if (count > 0)
-        archive.Serialize(array.Data(), count * int32_t(sizeof(T)));
-    return true;
-}
-
-} // namespace
 
 int64_t ArchiveBytesLeft(KArchive& archive)
 {
@@ -91,7 +67,7 @@ bool SerializeFaceGroups(KArchive& archive, KArray<FaceGroup>& array)
     int32_t count = array.Count();
     if (archive.IsLoading()) {
         array.Empty();
-        if (!ReadCount(archive, kFaceGroupBytes, count))
+        if (!ReadArrayCount(archive, kFaceGroupBytes, count))
             return false;
         array.Resize(count);
     } else {

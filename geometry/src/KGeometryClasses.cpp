@@ -2,6 +2,7 @@
 
 #include "KAnimNotify.h"
 #include "KGeom.h"
+#include "KParticleSys.h"
 #include "KSkelMesh.h"
 
 void RegisterGeometryClasses()
@@ -13,6 +14,8 @@ void RegisterGeometryClasses()
     KStaticMesh::StaticClass();
     KSkelAnim::StaticClass();
     KSkelMesh::StaticClass();
+    KEmitter::StaticClass();
+    KParticleSys::StaticClass();
     KAnimNotify::StaticClass();
     KANSound::StaticClass();
     RegisterMeshExportCommand();

@@ -562,3 +562,58 @@ void KSkelMeshInstance::CollectPoints(KArray<KVector>& out, int32_t parent, int3
     for (int32_t child : mesh->_skel[bone]._children)
         CollectPoints(out, bone, child, step, depthLeft - 1);
 }
+
+// ---------------------------------------------------------------------------
+// Bones and parts
+
+bool KSkelMeshInstance::GetBoneMatrixByName(KName bone, KMatrix* out) const
+{
+    const KBone* found = mesh->FindBone(bone);
+    if (!found)
+        return false;
+    return GetBoneMatrix(int32_t(found - mesh->_skel.begin()), out);
+}
+
+bool KSkelMeshInstance::GetBoneMatrix(int32_t index, KMatrix* out) const
+{
+    if (index < 0 || index >= boneMatrices.Count())
+        return false;
+    *out = boneMatrices[index];
+    return true;
+}
+
+bool KSkelMeshInstance::GetBoneLinkMatrix(KName bone, float fraction, KMatrix* out) const
+{
+    const KBone* found = mesh->FindBone(bone);
+    if (!found)
+        return false;
+    // The root counts as its own parent.
+    const KBone* parent = mesh->FindParentBone(bone, 0, 0);
+    if (!parent)
+        return false;
+    int32_t index = int32_t(found - mesh->_skel.begin());
+    int32_t parentIndex = int32_t(parent - mesh->_skel.begin());
+    if (index >= pose.Count() || parentIndex >= boneMatrices.Count())
+        return false;
+    const KVector t = pose[index].translation;
+    *out = KMatrix::Multiply(KMatrix::Translation(fraction * t.x, fraction * t.y, fraction * t.z),
+                             boneMatrices[parentIndex]);
+    return true;
+}
+
+bool KSkelMeshInstance::SetPart(int32_t slot, KName part)
+{
+    if (slot < 0 || slot >= partSections.Count())
+        return false;
+    if (part == KName()) {
+        if (slot >= mesh->defaultSecs.Count())
+            return false;
+        partSections[slot] = mesh->defaultSecs[slot];
+        return true;
+    }
+    const MeshSection* section = mesh->FindPart(slot, part);
+    if (!section)
+        return false;
+    partSections[slot] = section->sectionId;
+    return true;
+}

@@ -1,9 +1,15 @@
 #pragma once
 // Actors: everything placed in a level, with a location, rotation and scale,
-// a geometry with its skins, light and shadow settings and an ambient sound.
-// KAntiPortal is an occluder, KFogVolume a volume of local fog. A new actor
-// has no geometry, no skins, a zero scale and transparency 0 unless its class
-// file sets them; its names are "none".
+// a geometry with its skins and its per-actor instance, a collision
+// cylinder, light and shadow settings, an ambient sound and an attachment
+// tree (an actor may follow a parent actor, or a bone of the parent's
+// skeletal mesh). KAntiPortal is an occluder, KFogVolume a volume of local
+// fog. A new actor has no geometry, no skins, a zero scale and transparency
+// 0 unless its class file sets them; its names are "none".
+//
+// The actor owns its geometry instance and one reference on its geometry;
+// it does not own its children or its effect actors, which the level
+// destroys. Main thread only, except cellRefCount (see cellRefBusy).
 
 #include "KArray.h"
 #include "KMatrix.h"
@@ -11,27 +17,129 @@
 #include "KObject.h"
 #include "KValueStructs.h"
 
+#include <atomic>
 #include <cstdint>
 
 class KGeom;
 class KGeomInstance;
 class KLevel;
 class KMaterial;
+class KPawn;
+class KSkelMeshInstance;
 class KSound;
+class KTerrainSector;
+struct BandingTail;
+struct LineCheckResult;
+
+// A colour channel as the device takes it: times 255, truncated toward zero
+// and clamped to 0..255.
+inline int32_t ColorChannelByte(float channel)
+{
+    const float scaled = channel * 255.0f;
+    if (!(scaled > 0))
+        return 0;
+    return scaled >= 255.0f ? 255 : int32_t(scaled);
+}
+
+// One sector cell that holds an actor.
+struct SectorCell {
+    KTerrainSector* sector;
+    int32_t index;
+};
 
 class KActor : public KObject {
     K_CLASS(KActor, KObject)
 public:
     KActor();
+    ~KActor() override;
 
-    /// \name Operations the actor's geometry instance calls back
+    // A property set from text: the placement and geometry before it are
+    // kept in one snapshot shared by all actors, so an edit runs both steps
+    // on the same actor with no other actor's edit in between.
+    void BeginPropertyChange() override { PreEditChange(); }
+    void EndPropertyChange() override { PostEditChange(); }
+
+    /// \name Virtual operations, in order
+    virtual void PreEditChange();
+    // Re-places the actor with the edited location and rotation (the old
+    // placement stays when the level refuses), applies an edited geometry,
+    // the part, the default animation and the ambient sound. Nothing for an
+    // actor outside a level.
+    virtual void PostEditChange();
+    // Once after the level has loaded the actor: grows a particle system's
+    // box by its emit points and derives the cylinder from the geometry box.
+    virtual void PostLevelInit();
+    // The actor leaves the level.
+    virtual void Exit() { }
+    // Self-rotation, BandingTail effects, the instance (unless hidden), then
+    // the children.
+    virtual void Tick(float dt);
     // An animation on the channel reached its last frame; the plain actor
     // does nothing with it.
     virtual void UpdateChannelWeights(int32_t channel) { }
+    // A box of half size extent swept from start to end against the actor:
+    // the geometry's own test where it has collision and the cylinder is not
+    // in use, the cylinder otherwise. Hits are appended to hits->actorHits.
+    virtual bool LineCheck(const KVector& start, const KVector& end, const KVector& extent, LineCheckResult* hits);
+    virtual bool IsTranslucent();
+    // The light colour (or else its specular colour) has a channel of at
+    // least 1/255 and lightRadius is above 0.
+    virtual bool HasLight();
+    // The box and sphere of the actor's light.
+    virtual KBox* GetBoundingBox(KBox* out);
+    virtual KSphere* GetLightSphere(KSphere* out);
+    // worldMatrix, invMatrix, boundBox and boundSphere from the placement.
+    virtual void UpdateTransform();
     // Plays sound as a 3D sound at the actor through the client's audio
     // device; nothing when there is no client or no device.
     virtual void PlaySound(KSound* sound, float maxDist, float minDist, bool loop);
     virtual void StopSounds();
+
+    /// \name Geometry
+    // For actors outside a level (model previews): no sound, no effects.
+    void SetGeom(KGeom* newGeom);
+    // The full change in a level. Setting the instance's own geometry again
+    // does nothing unless force. A geometry whose file is lost is replaced
+    // by "system.defSM"; false with geom null when that is missing or lost
+    // too, or when the level refuses the actor.
+    bool SetGeomInLevel(KGeom* newGeom, bool force);
+    // Drops the reference on geom (which stays set) and destroys the instance:
+    // the level's part when the actor leaves it.
+    void ReleaseGeom();
+    // Spawns, attaches and sets up the effect actor of one entry.
+    void CreateBandTailEffect(BandingTail& entry);
+
+    /// \name Attachment
+    // Attaches to newParent, moves to it, or with null detaches (the actor
+    // is registered again). False for package actors, parked actors and
+    // refused registrations; the attachment then stays.
+    bool AttachTo(KActor* newParent);
+    // Places one attached child from this actor.
+    void UpdateChild(KActor* child);
+    // Every sector of sectorCells is active; true for an actor in no cell.
+    bool AreCellsLoaded() const;
+
+    /// \name Animation and parts: forwarded to the skeletal-mesh instance
+    // Without one they do nothing and answer false or 0.
+    void PlayAnim(KName name, int32_t loops, float rate, float blendTime, int32_t channel, bool noRestart,
+                  bool reverse);
+    void StopAnim(KName anim, int32_t channel);
+    bool SetAnimChannelWeight(int32_t channel, float weight);
+    float GetAnimChannelWeight(int32_t channel);
+    bool SetAnimChannelBone(int32_t channel, KName bone);
+    bool SetAnimChannelStopBone(int32_t channel, KName bone);
+    bool SetBoneControl(KName bone, const KRotator& turn, bool turnEnabled, bool absolute);
+    bool GetBoneMatrixByName(KName bone, KMatrix* out);
+    bool SetMeshPart(int32_t slot, KName part);
+    // Nothing for a slot at or past the number of slots.
+    void SetPartVisible(int32_t slot, bool visible);
+    // Whether the skeletal geometry has the animation; needs no instance.
+    bool HasAnim(KName anim);
+    // Whether the instance's mesh has an animation of that name, byte for
+    // byte; the channels are not looked at.
+    bool IsAnimPlaying(const char* text);
+    // The instance as a skeletal-mesh instance, or null.
+    KSkelMeshInstance* SkelInstance() const;
 
     // Properties, in declaration order.
     bool isSkipLvlTick { false };
@@ -40,18 +148,18 @@ public:
     KVector scale {};
     bool isBlock { false };
     bool useBCylinder { false };
-    float bcHeight { 0 };
+    float bcHeight { 0 };               // half height before scale
     float bcRadius { 0 };
-    float childScale { 0 };
+    float childScale { 0 };             // scale of attached children without a carrier
     float curScale { 0 };
     bool scaleDir { false };
     bool isSkipLvlRender { false };     // the scene renderer skips the actor
     bool waterReflect { false };        // drawn in the water reflection
-    float transparency { 0 };           // skipped by the renderer at 1 or more
+    float transparency { 0 };           // above 0.00001 the actor is translucent
     int32_t sectionId { 0 };
     KName sectionName;
     KName defaultAnim;
-    KArray<KMaterial*> skins;
+    KArray<KMaterial*> skins;           // when empty the geometry's skins apply
     KGeom* geom { nullptr };
     bool castShadow { false };
     bool isNetUnit { false };
@@ -61,7 +169,7 @@ public:
     KColor glow {};
     KColor lightColor {};
     KColor lightSpecColor {};
-    float lightRadius { 0 };
+    float lightRadius { 0 };            // 0 or less: no light
     bool lightTerrain { false };
     bool lightDynActors { false };
     bool includeLightActors { false };
@@ -69,26 +177,61 @@ public:
     KSound* ambientSound { nullptr };
     float ambientMinDist { 0 };
     float ambientMaxDist { 0 };
-    KRotator selfRotSpeed {};
-    bool _isHide { false };
+    KRotator selfRotSpeed {};           // added every tick, whatever the frame time
+    bool _isHide { false };             // the instance is not updated
     bool isEffect { false };
-    bool isEffectCreate { false };
+    bool isEffectCreate { false };      // the BandingTail effects of geom exist
 
-    // Not properties: the attachment, the runtime instance and the links
-    // the level keeps.
+    // Not properties: nothing below is stored in a package.
+    // The level keeps the actor in its static list instead of sector cells.
+    uint8_t isStatic { 0 };
+    // Offset and rotation relative to the parent or its bone.
     KVector attachLocation {};
     KRotator attachRotation {};
+    // The parent's bone the actor follows; "none" follows the parent itself.
     KName attachBone;
+    // 0: at the bone; otherwise 1 - fraction of the way from the parent bone
+    // to attachBone.
+    float attachBoneFraction { 0 };
+    // On a parent: children whose bone is missing follow its root bone.
+    uint8_t rootAttachFallback { 0 };
     KGeomInstance* geomInstance { nullptr };
     KArray<KActor*> effectActors;
     KLevel* level { nullptr };
+    uint32_t tickStamp { 0 };
+    uint32_t queryStamp { 0 };
+    uint32_t renderStamp { 0 };
+    uint8_t renderedThisFrame { 0 };
+    uint8_t ambientPlaying { 0 };
+    // The level's swept tests and queries skip the actor.
+    uint8_t skipLineCheck { 0 };
+    // A dynamic actor parked when its sector was unloaded.
+    uint8_t isUnloaded { 0 };
+    // Guards cellRefCount, which the sector loader changes on the worker.
+    std::atomic<uint8_t> cellRefBusy { 0 };
+    // Package actors: the number of sector cells that hold the actor.
+    int32_t cellRefCount { 0 };
+    KMatrix worldMatrix {};
+    KMatrix invMatrix {};
+    KSphere boundSphere {};
+    KArray<SectorCell> sectorCells;
     KActor* parent { nullptr };
     KArray<KActor*> children;
-    KArray<int32_t> sectorCells;
-    KMatrix worldMatrix {};
-    KSphere boundSphere {};
     // The tiny box around the origin until the actor is placed.
     KBox boundBox;
+    // KLevel::MoveActor moves the actor without a swept test.
+    uint8_t noCollision { 0 };
+    // Set by the game while a mount carries the actor; a child with a
+    // carrier keeps its own scale.
+    KPawn* carrier { nullptr };
+
+private:
+    // Runs the BandingTail effect creation of a mesh geometry once.
+    void CreateTailEffects();
+    // The cylinder from the geometry box (full extents, not halves).
+    void CylinderFromGeomBox();
+    // Destroys the instance, if any.
+    void DropInstance();
 };
 
 // An occluder.

@@ -14,11 +14,14 @@
 
 #include <cstdint>
 
+class ActorFilter;
+class KActor;
 class KGeom;
 class KStaticMesh;
 class KTerrainInfo;
 class KTerrainSector;
 class KTexture;
+struct LineCheckResult;
 
 // One object of the sky.
 struct SkyUnit {
@@ -63,6 +66,72 @@ class KLevel : public KEngineSystem {
     K_CLASS(KLevel, KEngineSystem)
 public:
     ~KLevel() override;
+
+    /// \name Engine system
+    // Builds the grid and registers the package's actors. False, with
+    // nothing built, unless width and length are even and above 0 and
+    // zoneSize is above 0.
+    bool Init() override;
+    bool Exit() override;
+    // Ticks every actor of the active sectors once, then the static actors,
+    // then the day time and the lens flare.
+    void Tick(float dt) override;
+    // "spawn", "destroy", "dayUpdate" and "setDaySlice" are always handled;
+    // anything else goes to KEngineSystem::Exec.
+    bool Exec(const char* command) override;
+
+    /// \name Grid
+    // Sector (x, y) covers x * zoneSize .. (x + 1) * zoneSize; x runs from
+    // -width/2 to width/2 - 1, y likewise with length. No range checks.
+    KTerrainSector* GetSector(int32_t x, int32_t y) const;
+    // Floor of p / zoneSize in double precision, clamped to the grid.
+    void GetSectorCoords(const KVector& p, int32_t* outX, int32_t* outY) const;
+    KTerrainSector* GetSectorAt(const KVector& p) const;
+    void GetSectorRange(const KVector& min, const KVector& max, int32_t* x0, int32_t* y0, int32_t* x1,
+                        int32_t* y1) const;
+    // Every sector under the box is active.
+    bool IsRangeActive(const KBox& box) const;
+
+    /// \name Areas
+    // The id of the dayAreas entry whose colour the area map shows at (x, y);
+    // 0 when none matches or there is no area texture.
+    int32_t GetAreaAt(float x, float y) const;
+    // areaMap from the file of areaTex.
+    void LoadAreaMap();
+
+    /// \name Actors
+    // Into the cells of the sectors under the actor's box, or into
+    // staticActors. With fitTest every one of those sectors must be active.
+    // Attached actors are refused.
+    bool RegisterActor(KActor* actor, bool fitTest);
+    // Refused for attached actors and while a sector of the actor's cells is
+    // not active.
+    bool UnregisterActor(KActor* actor);
+    // Registers a new actor, references its geometry, makes its instance and
+    // runs PostLevelInit. A refused actor is deleted and null returned.
+    KActor* AddActor(KActor* actor, bool noFitTest);
+    // Null for a class that is not an actor's or a name already used.
+    KActor* SpawnActor(KClass* cls, const char* name, const KVector& location, const KRotator& rotation,
+                       bool outsidePackage, bool noFitTest);
+    // A placement without a swept test; a refused one leaves the actor where
+    // it was.
+    bool PlaceActor(KActor* actor, const KVector& newLocation, const KRotator& newRotation);
+    // Moves by delta, stopping 0.9 short of the first blocking hit.
+    bool MoveActor(KActor* actor, const KVector& delta, const KRotator& newRotation, LineCheckResult* hits);
+    // Moves up or down by dz, tested with a ray from the bottom of the box.
+    bool MoveActorVertical(KActor* actor, float dz, LineCheckResult* hits);
+    // packageSafe refuses package actors.
+    bool DestroyActor(KActor* actor, bool packageSafe);
+    // Destroys the attached actors, deepest first; always true.
+    bool DestroyChildren(KActor* actor);
+
+    /// \name Swept tests
+    // Every actor of the active sectors that the filter keeps (once each)
+    // tests the sweep itself; true when any reported a hit.
+    bool LineCheckActors(const KVector& start, const KVector& end, const KVector& extent, KActor* ignore,
+                         ActorFilter* filter, LineCheckResult* hits);
+    bool LineCheck(const KVector& start, const KVector& end, const KVector& extent, KActor* ignore,
+                   ActorFilter* filter, LineCheckResult* hits, bool terrainOnly);
 
     // Properties, in declaration order.
     int32_t width { 0 };                // sectors along x
@@ -118,10 +187,32 @@ public:
     float waveSpawnTime { 0 };
     KTexture* woldMoveMap { nullptr };
 
-    // The grid of terrain sectors, owned: each is destroyed with the level.
+    // Not properties: nothing below is stored in the package.
+    // Area-driven day time: the slices blended from and to (999: none).
+    int32_t fromSlice { 0 };
+    int32_t toSlice { 0 };
+    float transitionLeft { 0 };
+    // The current, blended day time that the renderer reads.
+    DayTimeInfo dayTimeInfo;
+    int32_t drawFromSlice { 0 };
+    int32_t drawToSlice { 0 };
+    KVector streamLocation {};
+    // areaTex's uSize x vSize words.
+    KArray<uint32_t> areaMap;
+    float flareDir { 0 };
+    float flareMax { 0 };
+    float flareAlpha { 0 };
+    // Grows by one every Tick; actors keep it in tickStamp.
+    uint32_t frameCount { 0 };
+    // The grid, owned: each is destroyed with the level.
     KArray<KTerrainSector*> sectors;
-    // The day time being blended towards; not a property.
-    DayTimeInfo targetDayTimeInfo;
+    KVector viewCenter {};
+    float streamRadius { 0 };
+    KArray<KTerrainSector*> activeSectors;
+    KArray<KTerrainSector*> pendingSectors;
+    KArray<KTerrainSector*> unloadSectors;
+    KArray<KActor*> staticActors;
+    KArray<KActor*> parkedActors;
 };
 
 // One texture layer of the terrain.

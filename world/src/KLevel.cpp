@@ -1,8 +1,20 @@
 #include "KLevel.h"
 
+#include "KActor.h"
+#include "KFileHelpers.h"
 #include "KGeom.h"
+#include "KLog.h"
+#include "KObjectManager.h"
+#include "KPackage.h"
+#include "KParse.h"
+#include "KPlatform.h"
+#include "KResourceReport.h"
+#include "KStats.h"
 #include "KTerrainSector.h"
 #include "KTexture.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -137,8 +149,327 @@ K_IMPLEMENT_STRUCT(TerrainUpperLayer, DeclareTerrainUpperLayer, nullptr, nullptr
 K_IMPLEMENT_CLASS(KTerrainInfo, "Zenthor", DeclareTerrainInfo)
 K_IMPLEMENT_CLASS(KLevel, "Zenthor", DeclareLevel)
 
+namespace {
+
+// Init keeps the streaming radius and the decoration radius within these.
+constexpr float kMaxValidateRadius = 750.0f;
+constexpr float kClampedFogStart = 133.0f;
+constexpr float kClampedFogEnd = 607.0f;
+constexpr float kMaxDecoRadius = 150.0f;
+// The lens flare never gets more opaque than this.
+constexpr float kFlareMax = 0.3f;
+// toSlice without a transition.
+constexpr int32_t kNoSlice = 999;
+
+void ForEachUpperMesh(KTerrainInfo* info, void (*apply)(KGeom*))
+{
+    if (!info)
+        return;
+    for (const TerrainUpperLayer& layer : info->upperLayers)
+        if (layer.staticMesh)
+            apply(layer.staticMesh);
+}
+
+} // namespace
+
 KLevel::~KLevel()
 {
     for (KTerrainSector* sector : sectors)
         delete sector;
+}
+
+// ---------------------------------------------------------------------------
+// Sectors
+
+KVector KTerrainSector::GetMinCorner() const
+{
+    return { float(gridX) * level->zoneSize, float(gridY) * level->zoneSize, 0 };
+}
+
+KVector KTerrainSector::GetMaxCorner() const
+{
+    return { float(gridX + 1) * level->zoneSize, float(gridY + 1) * level->zoneSize, 0 };
+}
+
+KVector KTerrainSector::GetCenter() const
+{
+    return { (float(gridX) + 0.5f) * level->zoneSize, (float(gridY) + 0.5f) * level->zoneSize, 0 };
+}
+
+KTerrainSector* KLevel::GetSector(int32_t x, int32_t y) const
+{
+    return sectors[(x + width / 2) + (y + length / 2) * width];
+}
+
+void KLevel::GetSectorCoords(const KVector& p, int32_t* outX, int32_t* outY) const
+{
+    auto clamp = [](double cell, int32_t count) {
+        int32_t index = int32_t(cell);
+        if (index < -count / 2)
+            return -count / 2;
+        if (index > count / 2 - 1)
+            return count / 2 - 1;
+        return index;
+    };
+    // Far outside the grid the floor does not fit an integer: clamp it first.
+    auto cellOf = [this](float coordinate, int32_t count) {
+        double cell = std::floor(double(coordinate) / double(zoneSize));
+        return std::isnan(cell) ? 0.0 : std::fmax(-double(count), std::fmin(double(count), cell));
+    };
+    *outX = clamp(cellOf(p.x, width), width);
+    *outY = clamp(cellOf(p.y, length), length);
+}
+
+KTerrainSector* KLevel::GetSectorAt(const KVector& p) const
+{
+    int32_t x, y;
+    GetSectorCoords(p, &x, &y);
+    return GetSector(x, y);
+}
+
+void KLevel::GetSectorRange(const KVector& min, const KVector& max, int32_t* x0, int32_t* y0, int32_t* x1,
+                            int32_t* y1) const
+{
+    GetSectorCoords(min, x0, y0);
+    GetSectorCoords(max, x1, y1);
+}
+
+bool KLevel::IsRangeActive(const KBox& box) const
+{
+    int32_t x0, y0, x1, y1;
+    GetSectorRange(box.min, box.max, &x0, &y0, &x1, &y1);
+    for (int32_t x = x0; x <= x1; ++x)
+        for (int32_t y = y0; y <= y1; ++y)
+            if (!GetSector(x, y)->isActive)
+                return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Engine system
+
+bool KLevel::Init()
+{
+    if (width < 1 || width % 2 != 0 || length < 1 || length % 2 != 0 || !(zoneSize > 0))
+        return false;
+    ForEachUpperMesh(terrainInfo, [](KGeom* mesh) { mesh->AddRef(false); });
+
+    for (KTerrainSector* sector : sectors)
+        delete sector;
+    sectors.Empty();
+    sectors.Resize(length * width);
+    for (int32_t x = -width / 2; x < width / 2; ++x)
+        for (int32_t y = -length / 2; y < length / 2; ++y) {
+            KTerrainSector*& sector = sectors[(x + width / 2) + (y + length / 2) * width];
+            sector = new KTerrainSector;
+            sector->level = this;
+            sector->gridX = x;
+            sector->gridY = y;
+            sector->tile.Setup(sector);
+        }
+
+    KArray<KActor*> actors;
+    if (package) {
+        KArray<KObject*> objects;
+        package->GetObjects(objects);
+        for (KObject* object : objects)
+            if (KActor* actor = Cast<KActor>(object))
+                actors.Push(actor);
+    }
+    for (KActor* actor : actors) {
+        actor->level = this;
+        RegisterActor(actor, false);
+    }
+    for (KActor* actor : actors)
+        actor->PostLevelInit();
+
+    if (validateRadius > kMaxValidateRadius) {
+        validateRadius = kMaxValidateRadius;
+        curDayTimeInfo.fogStart = kClampedFogStart;
+        curDayTimeInfo.fogEnd = kClampedFogEnd;
+    }
+    if (decoRadius > kMaxDecoRadius)
+        decoRadius = kMaxDecoRadius;
+    dayTimeInfo = curDayTimeInfo;
+    fromSlice = 0;
+    toSlice = kNoSlice;
+    LoadAreaMap();
+    // NOTE: the day slices' sky actors are made here once the day time exists.
+    flareMax = kFlareMax;
+    flareAlpha = 0;
+    flareDir = 0;
+    return true;
+}
+
+bool KLevel::Exit()
+{
+    for (KTerrainSector* sector : sectors)
+        sector->Wait();
+
+    KArray<KActor*> others;
+    KArray<KActor*> packaged;
+    KArray<KActor*> dynamic;
+    for (const auto& node : ObjectMap)
+        if (KActor* actor = Cast<KActor>(node.value)) {
+            if (!actor->level)
+                continue;
+            if (actor->level != this)
+                others.Push(actor);
+            else if (actor->package)
+                packaged.Push(actor);
+            else if (!actor->parent && !actor->isUnloaded)
+                dynamic.Push(actor);
+        }
+    for (KActor* actor : others)
+        DeleteObject(actor, ClearReferences::Yes, RemoveFromPackage::Yes);
+    for (KActor* actor : dynamic) {
+        if (actor->package || actor->isUnloaded || !UnregisterActor(actor))
+            continue;
+        actor->StopSounds();
+        actor->Exit();
+        DestroyChildren(actor);
+        actor->ReleaseGeom();
+        DeleteObject(actor, ClearReferences::No, RemoveFromPackage::Yes);
+    }
+    for (KActor* actor : packaged)
+        if (actor->geom && actor->cellRefCount > 0)
+            actor->ReleaseGeom();
+    ForEachUpperMesh(terrainInfo, [](KGeom* mesh) { mesh->Release(); });
+    // NOTE: the device data of the tiles and the sky actors of the day
+    // slices are released here once the drawing of tiles and the day time
+    // exist.
+    return true;
+}
+
+void KLevel::Tick(float dt)
+{
+    // NOTE: the activation of loaded sectors comes with sector streaming;
+    // its time goes to validateZoneCycles.
+    double started = GetHighResTime();
+    if (TheStats)
+        TheStats->validateZoneCycles += GetHighResTime() - started;
+
+    started = GetHighResTime();
+    ++frameCount;
+    for (KTerrainSector* sector : activeSectors)
+        for (int32_t i = 0; i < sector->actors.Count(); ++i) {
+            KActor* actor = sector->actors[i];
+            if (!actor)
+                continue;
+            if (actor->ambientSound && !actor->ambientPlaying) {
+                actor->PlaySound(actor->ambientSound, actor->ambientMaxDist, actor->ambientMinDist, true);
+                actor->ambientPlaying = 1;
+            }
+            // An actor in several active sectors is ticked once.
+            if (actor->tickStamp != frameCount) {
+                actor->tickStamp = frameCount;
+                if (!actor->isSkipLvlTick)
+                    actor->Tick(dt);
+            }
+        }
+    for (int32_t i = 0; i < staticActors.Count(); ++i)
+        staticActors[i]->Tick(dt);
+    if (TheStats)
+        TheStats->actorTickCycles += GetHighResTime() - started;
+
+    // NOTE: the day time and the sky actors come with their own update.
+    started = GetHighResTime();
+    flareAlpha += dt * flareDir;
+    if (flareAlpha > flareMax)
+        flareAlpha = flareMax;
+    if (flareAlpha < 0)
+        flareAlpha = 0;
+    if (TheStats)
+        TheStats->dayUpdateCycles += GetHighResTime() - started;
+}
+
+bool KLevel::Exec(const char* command)
+{
+    const char* cursor = command;
+    if (ParseKeyword(&cursor, "spawn")) {
+        KString name;
+        KClass* cls = nullptr;
+        KVector at {};
+        if (ParseToken(&cursor, name) && ParseClass(&cursor, cls) && ParseFloat(&cursor, at.x)
+            && ParseFloat(&cursor, at.y) && ParseFloat(&cursor, at.z)) {
+            bool outside = false;
+            ParseBool(&cursor, outside);
+            SpawnActor(cls, name.Text(), at, KRotator { 0, 0, 0 }, outside, false);
+        }
+        return true;
+    }
+    if (ParseKeyword(&cursor, "destroy")) {
+        KObject* object = nullptr;
+        if (ParseObject(&cursor, object))
+            if (KActor* actor = Cast<KActor>(object)) {
+                bool packageSafe = false;
+                ParseBool(&cursor, packageSafe);
+                DestroyActor(actor, packageSafe);
+            }
+        return true;
+    }
+    if (ParseKeyword(&cursor, "dayUpdate")) {
+        enableDayUpdate = !enableDayUpdate;
+        return true;
+    }
+    if (ParseKeyword(&cursor, "setDaySlice")) {
+        int32_t n = -1;
+        if (ParseInt(&cursor, n) && n >= 0 && n < daySlice.Count())
+            daySlice[n] = curDayTimeInfo;
+        return true;
+    }
+    return KEngineSystem::Exec(command);
+}
+
+// ---------------------------------------------------------------------------
+// Areas
+
+void KLevel::LoadAreaMap()
+{
+    areaMap.Destroy();
+    if (!areaTex)
+        return;
+    const int32_t words = areaTex->uSize > 0 && areaTex->vSize > 0 ? areaTex->uSize * areaTex->vSize : 0;
+    const KString path = areaTex->GetFilePath();
+    KArray<uint8_t> bytes;
+    areaMap.Resize(words);
+    if (words > 0)
+        std::memset(areaMap.Data(), 0, size_t(words) * 4);
+    if (!LoadFileBytes(path.Text(), bytes, true)) {
+        LogLine("%s", path.Text());
+        ReportMissingFile(path);
+        return;
+    }
+    // A short file fills what it has; the rest stays zero.
+    const int32_t available = bytes.Count() / 4;
+    if (available < words)
+        LogLine("Area map %s is short: %d of %d pixels", path.Text(), available, words);
+    for (int32_t i = 0; i < words && i < available; ++i) {
+        const uint8_t* b = bytes.Data() + i * 4;
+        areaMap[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    }
+}
+
+int32_t KLevel::GetAreaAt(float x, float y) const
+{
+    if (!areaTex)
+        return 0;
+    const int32_t uSize = areaTex->uSize;
+    const int32_t vSize = areaTex->vSize;
+    const float s = float(uSize) / (float(width) * zoneSize);
+    const int64_t index = int64_t(int32_t(float(uSize / 2) + x * s))
+        + int64_t(uSize) * int64_t(int32_t(float(vSize / 2) + y * s));
+    int32_t red = 255, green = 255, blue = 255, alpha = 255;
+    if (index >= 0 && index < areaMap.Count()) {
+        const uint32_t word = areaMap[int32_t(index)];
+        red = int32_t(word >> 16 & 0xFF);
+        green = int32_t(word >> 8 & 0xFF);
+        blue = int32_t(word & 0xFF);
+        alpha = 0;
+    }
+    for (const CombineArea& area : dayAreas)
+        if (ColorChannelByte(area.areaColor.a) == alpha && ColorChannelByte(area.areaColor.r) == red
+            && ColorChannelByte(area.areaColor.g) == green && ColorChannelByte(area.areaColor.b) == blue)
+            return area.areaID;
+    return 0;
 }

@@ -262,7 +262,7 @@ TEST_F(KWorldClassesTest, DestroyingALevelFreesItsDayTimesSkiesAndSectors)
     Set(level, "curDayTimeInfo.skyUnitsDesc[2].location.z", "1");
     Set(level, "dayAreas[3].areaID", "7");
     Set(level, "terrLodBias", "5");
-    level->targetDayTimeInfo.skyUnitsDesc.Resize(3);
+    level->dayTimeInfo.skyUnitsDesc.Resize(3);
     ASSERT_EQ(level->daySlice.Count(), 4);
     EXPECT_EQ(level->daySlice[3].skyUnitsDesc.Count(), 5);
     EXPECT_EQ(level->daySlice[3].skyUnitsDesc[4].scale.x, 2.5f);

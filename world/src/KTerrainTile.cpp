@@ -1,0 +1,471 @@
+#include "KTerrainTile.h"
+
+#include "KFileArchive.h"
+#include "KGeomArrays.h"
+#include "KLevel.h"
+#include "KLog.h"
+#include "KMath.h"
+#include "KPackage.h"
+#include "KPlatform.h"
+#include "KResourceReport.h"
+#include "KTerrainSector.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// ConvertBorders works on tiles of this many vertices per side.
+constexpr int32_t kConvertSide = 64;
+// Heights closer than this are the same height.
+constexpr float kWeldTolerance = 0.000001f;
+// A neighbour file that cannot be created is tried this many more times.
+constexpr int32_t kWriteRetries = 3;
+constexpr float kWriteRetryDelay = 0.1f;
+
+void YieldIf(bool yield)
+{
+    if (yield)
+        SleepSeconds(0);
+}
+
+KVector Normalized(const KVector& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return length > 0 ? ScaleVector(v, 1.0f / length) : KVector { 0, 0, 1 };
+}
+
+// A value between the lower and the upper limit in steps of 1/100.
+float EdgeParam(float upper, float lower)
+{
+    const int32_t r = KRand() % 100;
+    return lower + float(r) * (upper - lower) * 0.01f;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Archive operators
+
+bool SerializeTerrainVertices(KArchive& archive, KArray<TerrainVertex>& array)
+{
+    return SerializeRawArray(archive, array);
+}
+
+bool SerializeWordArray(KArchive& archive, KArray<uint32_t>& array)
+{
+    return SerializeRawArray(archive, array);
+}
+
+bool SerializeDecorations(KArchive& archive, KArray<Decoration>& array)
+{
+    if (!archive.IsLoading()) {
+        int32_t count = array.Count();
+        ArchiveU32(archive, count);
+        for (Decoration& decoration : array)
+            archive.Serialize(&decoration, kDecorationFileBytes);
+        return true;
+    }
+    array.Empty();
+    int32_t count = 0;
+    if (!ReadArrayCount(archive, kDecorationFileBytes, count))
+        return false;
+    array.Resize(count);
+    for (Decoration& decoration : array) {
+        archive.Serialize(&decoration, kDecorationFileBytes);
+        decoration.viewDistSq = 0;
+        decoration.swayRotation = decoration.rotation;
+    }
+    return true;
+}
+
+bool SerializeDecorationLists(KArchive& archive, KArray<KArray<Decoration>>& lists)
+{
+    if (!archive.IsLoading()) {
+        int32_t count = lists.Count();
+        ArchiveU32(archive, count);
+        for (KArray<Decoration>& list : lists)
+            SerializeDecorations(archive, list);
+        return true;
+    }
+    lists.Empty();
+    int32_t count = 0;
+    // Every list takes at least its own count.
+    if (!ReadArrayCount(archive, 4, count))
+        return false;
+    lists.Resize(count);
+    for (KArray<Decoration>& list : lists)
+        if (!SerializeDecorations(archive, list))
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Set-up and bounds
+
+void KTerrainTile::Init()
+{
+    terrainInfo = nullptr;
+    level = nullptr;
+    sector = nullptr;
+    bounds = { { -0.00001f, -0.00001f, -0.00001f }, { 0.00001f, 0.00001f, 0.00001f } };
+    edgePoints.Empty();
+    edgeValues.Empty();
+    edgeParamA.Empty();
+    edgeTime.Empty();
+    edgeParamB.Empty();
+    edgeParamC.Empty();
+    vertices.Empty();
+    decorations.Empty();
+    layerIndices.Empty();
+    decoLayerIndices.Empty();
+    drawnThisFrame = 0;
+    auxIndex = -1;
+}
+
+void KTerrainTile::Setup(KTerrainSector* owner)
+{
+    sector = owner;
+    level = owner->level;
+    terrainInfo = level ? level->terrainInfo : nullptr;
+    const int32_t tileNum = terrainInfo ? terrainInfo->tileNum : 0;
+    cellSize = level && tileNum > 0 ? level->zoneSize / float(tileNum) : 0;
+    const KVector corner = level ? owner->GetMinCorner() : KVector { 0, 0, 0 };
+    localToWorld = KMatrix::Multiply(KMatrix::Scaling(cellSize, cellSize, cellSize),
+                                     KMatrix::Translation(corner.x, corner.y, corner.z));
+    worldToLocal = localToWorld.Inverse();
+}
+
+void KTerrainTile::UpdateBounds()
+{
+    if (sector && sector->level) {
+        const KVector low = sector->GetMinCorner();
+        const KVector high = sector->GetMaxCorner();
+        bounds.min.x = low.x;
+        bounds.min.y = low.y;
+        bounds.max.x = high.x;
+        bounds.max.y = high.y;
+    }
+    float lowest = 0;
+    float highest = 0;
+    for (int32_t i = 0; i < vertices.Count(); ++i) {
+        const float h = vertices[i].height * cellSize;
+        lowest = i == 0 ? h : FMin(lowest, h);
+        highest = i == 0 ? h : FMax(highest, h);
+    }
+    bounds.min.z = lowest;
+    bounds.max.z = highest == lowest ? highest + 0.1f : highest;
+}
+
+bool KTerrainTile::ComputeNormals()
+{
+    if (!normalsDirty)
+        return true;
+    if (vertices.IsEmpty())
+        return false;
+    // An empty neighbour grid inside the level ends the computation.
+    if (sector && level && level->width > 0) {
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                const int32_t x = sector->gridX + dx;
+                const int32_t y = sector->gridY + dy;
+                if ((dx || dy) && x >= -level->width / 2 && x < level->width / 2 && y >= -level->length / 2
+                    && y < level->length / 2 && level->GetSector(x, y)->tile.vertices.IsEmpty())
+                    return false;
+            }
+    }
+    // NOTE: the interior only; the borders from the neighbours come with the
+    // terrain geometry.
+    const int32_t side = int32_t(std::lround(std::sqrt(double(vertices.Count()))));
+    if (side * side != vertices.Count() || side < 3)
+        return false;
+    auto h = [&](int32_t x, int32_t y) { return vertices[x + y * side].height; };
+    for (int32_t y = 1; y < side - 1; ++y)
+        for (int32_t x = 1; x < side - 1; ++x) {
+            KVector sum { 0, 0, 0 };
+            // The six triangles around (x, y): T1 and T2 of the cells that touch it.
+            const int32_t cells[4][2] = { { x - 1, y - 1 }, { x, y - 1 }, { x - 1, y }, { x, y } };
+            for (const auto& cell : cells) {
+                const int32_t cx = cell[0];
+                const int32_t cy = cell[1];
+                const KVector t1 = Normalized({ h(cx, cy) - h(cx + 1, cy), h(cx + 1, cy) - h(cx + 1, cy + 1), 1 });
+                const KVector t2 = Normalized({ h(cx, cy + 1) - h(cx + 1, cy + 1), h(cx, cy) - h(cx, cy + 1), 1 });
+                // T1 holds (cx, cy), (cx + 1, cy), (cx + 1, cy + 1); T2 (cx, cy), (cx, cy + 1), (cx + 1, cy + 1).
+                const bool inT1 = (x == cx && y == cy) || (x == cx + 1 && y == cy) || (x == cx + 1 && y == cy + 1);
+                const bool inT2 = (x == cx && y == cy) || (x == cx && y == cy + 1) || (x == cx + 1 && y == cy + 1);
+                if (inT1)
+                    sum = sum + t1;
+                if (inT2)
+                    sum = sum + t2;
+            }
+            vertices[x + y * side].normal = Normalized(sum);
+        }
+    UpdateBounds();
+    normalsDirty = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+KString KTerrainTile::FilePath(const char* packageName, int32_t column, int32_t row, const char* extension)
+{
+    KString path;
+    KString::Format(path, "Resource\\Terrain\\%s\\%s_%03d_%03d%s", packageName, packageName, column, row,
+                    extension);
+    return path;
+}
+
+KString KTerrainTile::SectorPath(const char* extension) const
+{
+    if (!sector || !level || !level->package)
+        return KString();
+    return FilePath(level->package->name.Text(), sector->gridX + level->width / 2,
+                    sector->gridY + level->length / 2, extension);
+}
+
+bool KTerrainTile::ReadTer(const KString& path, bool yield)
+{
+    std::unique_ptr<KFileReader> reader(OpenFileReader(path.Text(), true, false));
+    if (!reader)
+        return false;
+    bool whole = SerializeTerrainVertices(*reader, vertices);
+    YieldIf(yield);
+    // A damaged file keeps what it had before the damage; nothing is read past its end.
+    whole = whole && ArchiveBytesLeft(*reader) >= 5;
+    if (whole) {
+        ArchiveU8(*reader, hasWater);
+        ArchiveU32(*reader, waterHeight);
+        whole = SerializeWordArray(*reader, layerIndices);
+    }
+    if (whole && ArchiveBytesLeft(*reader) >= 16) {
+        ArchiveU32(*reader, waterColor.r);
+        ArchiveU32(*reader, waterColor.g);
+        ArchiveU32(*reader, waterColor.b);
+        ArchiveU32(*reader, waterColor.a);
+    } else {
+        waterColor = kDefaultWaterColor;
+    }
+    if (!whole)
+        LogLine("Terrain file %s is damaged", path.Text());
+    reader.reset();
+    YieldIf(yield);
+    return true;
+}
+
+bool KTerrainTile::WriteTer(const KString& path)
+{
+    std::unique_ptr<KFileWriter> writer(OpenFileWriter(path.Text(), 0, true, false));
+    if (!writer)
+        return false;
+    SerializeTerrainVertices(*writer, vertices);
+    ArchiveU8(*writer, hasWater);
+    ArchiveU32(*writer, waterHeight);
+    SerializeWordArray(*writer, layerIndices);
+    ArchiveU32(*writer, waterColor.r);
+    ArchiveU32(*writer, waterColor.g);
+    ArchiveU32(*writer, waterColor.b);
+    ArchiveU32(*writer, waterColor.a);
+    return true;
+}
+
+void KTerrainTile::Load(bool yield)
+{
+    modified = 0;
+    const KString ter = SectorPath(".ter");
+    if (!ReadTer(ter, yield)) {
+        LogLine("%s", ter.Text());
+        ReportMissingFile(ter);
+        return;
+    }
+
+    if (std::unique_ptr<KFileReader> dec { OpenFileReader(SectorPath(".dec").Text(), true, false) }) {
+        SerializeDecorationLists(*dec, decorations);
+        YieldIf(yield);
+        SerializeRawArray(*dec, decoLayerIndices);
+        YieldIf(yield);
+    }
+
+    if (std::unique_ptr<KFileReader> wat { OpenFileReader(SectorPath(".wat").Text(), true, false) }) {
+        if (ArchiveBytesLeft(*wat) >= int64_t(sizeof(edgeLimits)))
+            for (float& limit : edgeLimits)
+                ArchiveU32(*wat, limit);
+        if (SerializeVectorArray(*wat, edgePoints))
+            SerializeWordArray(*wat, edgeValues);
+        // One value of each kind per point, rebuilt from scratch on every load.
+        edgeParamA.Empty();
+        edgeTime.Empty();
+        edgeParamB.Empty();
+        edgeParamC.Empty();
+        for (int32_t i = 0; i < edgePoints.Count(); ++i) {
+            edgeParamA.Push(EdgeParam(edgeLimits[0], edgeLimits[1]));
+            edgeTime.Push(0);
+            edgeParamB.Push(EdgeParam(edgeLimits[2], edgeLimits[3]));
+            edgeParamC.Push(EdgeParam(edgeLimits[4], edgeLimits[5]));
+        }
+    }
+    UpdateBounds();
+}
+
+bool KTerrainTile::Save()
+{
+    if (!modified)
+        return true;
+    if (vertices.IsEmpty()) {
+        modified = 0;
+        return true;
+    }
+    const KString ter = SectorPath(".ter");
+    if (ter.IsEmpty() || !WriteTer(ter)) {
+        // The editor's changes stay marked, so that a later save can write them.
+        LogLine("Failed to save terrain %s", ter.Text());
+        return false;
+    }
+    if (!decorations.IsEmpty() && !decoLayerIndices.IsEmpty()) {
+        const KString path = SectorPath(".dec");
+        if (std::unique_ptr<KFileWriter> dec { OpenFileWriter(path.Text(), 0, true, false) }) {
+            SerializeDecorationLists(*dec, decorations);
+            SerializeRawArray(*dec, decoLayerIndices);
+        } else {
+            LogLine("Failed to save terrain %s", path.Text());
+        }
+    }
+    const KString wat = SectorPath(".wat");
+    if (edgePoints.Count() != edgeValues.Count() || edgePoints.IsEmpty()) {
+        DeleteFileByName(wat.Text(), true);
+    } else if (std::unique_ptr<KFileWriter> writer { OpenFileWriter(wat.Text(), 0, true, false) }) {
+        for (float& limit : edgeLimits)
+            ArchiveU32(*writer, limit);
+        SerializeVectorArray(*writer, edgePoints);
+        SerializeWordArray(*writer, edgeValues);
+    } else {
+        LogLine("Failed to save terrain %s", wat.Text());
+    }
+    modified = 0;
+    return true;
+}
+
+void KTerrainTile::Release()
+{
+    if (modified) {
+        // Heights edited next to a tile that is not loaded keep their old
+        // border normals rather than being lost.
+        if (!ComputeNormals())
+            LogLine("Terrain %s: normals not recomputed, saved with the old ones", SectorPath(".ter").Text());
+        if (!Save())
+            return;
+        modified = 0;
+    }
+    vertices.Destroy();
+    layerIndices.Destroy();
+    decoLayerIndices.Destroy();
+}
+
+// ---------------------------------------------------------------------------
+// Border conversion
+
+bool KTerrainTile::WeldBorder(TerrainVertex* const* a, TerrainVertex* const* b, int32_t count)
+{
+    bool changed = false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (std::fabs(a[i]->height - b[i]->height) <= kWeldTolerance)
+            continue;
+        const float mean = (a[i]->height + b[i]->height) * 0.5f;
+        const KVector normal = Normalized(a[i]->normal + b[i]->normal);
+        a[i]->height = b[i]->height = mean;
+        a[i]->normal = b[i]->normal = normal;
+        changed = true;
+    }
+    return changed;
+}
+
+bool KTerrainTile::WeldCorner(TerrainVertex& a, TerrainVertex& b, TerrainVertex& c, TerrainVertex& d)
+{
+    if (a.height == b.height && a.height == c.height && a.height == d.height)
+        return false;
+    const float mean = (a.height + b.height + c.height + d.height) * 0.25f;
+    const KVector normal = Normalized(a.normal + b.normal + c.normal + d.normal);
+    for (TerrainVertex* v : { &a, &b, &c, &d }) {
+        v->height = mean;
+        v->normal = normal;
+    }
+    return true;
+}
+
+bool KTerrainTile::ConvertBorders(const char* packageName, int32_t column, int32_t row)
+{
+    constexpr int32_t n = kConvertSide;
+    const KString own = FilePath(packageName, column, row, ".ter");
+    if (!ReadTer(own, false)) {
+        LogLine("conversionTerrain: cannot read %s", own.Text());
+        return false;
+    }
+    if (vertices.Count() != n * n) {
+        LogLine("conversionTerrain: %s is not a %d x %d grid", own.Text(), n, n);
+        return false;
+    }
+    auto readNeighbour = [&](KTerrainTile& tile, int32_t c, int32_t r) {
+        const KString path = FilePath(packageName, c, r, ".ter");
+        if (tile.ReadTer(path, false) && tile.vertices.Count() == n * n)
+            return true;
+        // A missing neighbour leaves that border as it is.
+        LogLine("conversionTerrain: no neighbour %s, border skipped", path.Text());
+        tile.vertices.Empty();
+        return false;
+    };
+    const bool lastColumn = fileColumns > 0 && column >= fileColumns - 1;
+    const bool lastRow = fileRows > 0 && row >= fileRows - 1;
+
+    KTerrainTile east, north, diagonal;
+    bool fe = false, fn = false, fd = false;
+    TerrainVertex* a[n];
+    TerrainVertex* b[n];
+    const bool haveEast = !lastColumn && readNeighbour(east, column + 1, row);
+    if (haveEast) {
+        for (int32_t i = 0; i < n; ++i) {
+            a[i] = &vertices[(n - 1) + i * n];
+            b[i] = &east.vertices[i * n];
+        }
+        fe = WeldBorder(a, b, n);
+    }
+    const bool haveNorth = !lastRow && readNeighbour(north, column, row + 1);
+    if (haveNorth) {
+        for (int32_t i = 0; i < n; ++i) {
+            a[i] = &vertices[i + (n - 1) * n];
+            b[i] = &north.vertices[i];
+        }
+        fn = WeldBorder(a, b, n);
+    }
+    const bool haveDiagonal = !lastColumn && !lastRow && readNeighbour(diagonal, column + 1, row + 1);
+    if (haveEast && haveNorth && haveDiagonal)
+        fd = WeldCorner(vertices[(n - 1) + (n - 1) * n], east.vertices[(n - 1) * n], north.vertices[n - 1],
+                        diagonal.vertices[0]);
+
+    float lowest = vertices[0].height;
+    for (const TerrainVertex& v : vertices)
+        lowest = FMin(lowest, v.height);
+    if (waterHeight <= lowest)
+        hasWater = 0;
+
+    if (!(fe || fn || fd))
+        return true;
+    bool written = WriteTer(own);
+    auto writeNeighbour = [&](KTerrainTile& tile, int32_t c, int32_t r) {
+        const KString path = FilePath(packageName, c, r, ".ter");
+        for (int32_t attempt = 0; attempt <= kWriteRetries; ++attempt) {
+            if (attempt > 0)
+                SleepSeconds(kWriteRetryDelay);
+            if (tile.WriteTer(path))
+                return true;
+        }
+        LogLine("conversionTerrain: cannot write %s", path.Text());
+        return false;
+    };
+    if ((fe || fd) && !east.vertices.IsEmpty())
+        written = writeNeighbour(east, column + 1, row) && written;
+    if ((fn || fd) && !north.vertices.IsEmpty())
+        written = writeNeighbour(north, column, row + 1) && written;
+    if (fd)
+        written = writeNeighbour(diagonal, column + 1, row + 1) && written;
+    return written;
+}
