@@ -14,6 +14,7 @@
 //
 // Main thread only.
 
+#include "KD3DResource.h"
 #include "KD3DStateCache.h"
 #include "KRenderDevice.h"
 #include "KString.h"
@@ -87,6 +88,8 @@ public:
     KString TakeScreenshot(bool timestamped);
 
     /// \name For the drawing code and tests
+    // Forgets the pending texture read and closes its file.
+    void ClearPendingTexture();
     plat::gfx::System* GetSystem() const { return d3d; }
     plat::gfx::Device* GetDevice() const { return device; }
 
@@ -99,17 +102,15 @@ protected:
     // Asks the client to set its mode again, which ends in SetRes.
     virtual void RequestClientMode(int32_t width, int32_t height, bool fullScreen);
 
-    // NOTE: the resource cache, the texture loading, the font and palette
-    // textures and the full drawing interface belong to the drawing code
-    // that builds on this device; until it exists these do the least.
     // Stamps the cached resource of a texture the client needs every frame.
-    virtual void KeepResourceAlive(KTextureBase* texture) { }
+    virtual void KeepResourceAlive(KTextureBase* texture);
     // The periodic pass over the resource cache.
-    virtual void EvictResources(bool periodic) { ++evictionPasses; }
+    virtual void EvictResources(bool periodic);
     // Makes the resource of the pending texture from its read data.
-    virtual void FinishPendingTexture() { }
+    virtual void FinishPendingTexture();
     // The device texture of a texture object, loaded at once when it has none.
     virtual plat::gfx::Texture* DeviceTextureOf(KTexture* texture);
+    // NOTE: the glyph and palette textures come with the text drawing.
     // Builds the glyph and palette textures after a create or reset.
     virtual void BuildFontAndPaletteTextures() { }
     // The drawing interface for this device.
@@ -143,6 +144,8 @@ public:
     KTexture* cursorTexture { nullptr };
     uint32_t textureMemory { 0 };
     KD3DStateCache stateCache;
+    // Device data of engine objects; emptied with every drawing interface.
+    KD3DResourceCache resources { *this };
     KRenderInterface* renderInterface { nullptr };
     KString shaderPath;
     float vsVersion { 0 };
@@ -167,8 +170,4 @@ public:
 
     // "shot" files written since the program started.
     int32_t shotCount { 0 };
-
-private:
-    // The stand-in device textures made for texture objects (the cursor).
-    std::vector<std::pair<KTexture*, plat::gfx::Texture*>> m_deviceTextures;
 };
