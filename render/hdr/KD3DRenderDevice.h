@@ -14,6 +14,8 @@
 //
 // Main thread only.
 
+#include "KD3DFont.h"
+#include "KD3DPalette.h"
 #include "KD3DResource.h"
 #include "KD3DStateCache.h"
 #include "KRenderDevice.h"
@@ -26,6 +28,8 @@
 
 class KArchive;
 class KTextureBase;
+struct KFTFont;
+struct KPalletteTexture;
 
 // A display mode of the adapter, as Init lists it.
 struct KD3DDisplayMode {
@@ -87,6 +91,21 @@ public:
     // file name, empty when nothing could be written (the failure is logged).
     KString TakeScreenshot(bool timestamped);
 
+    /// \name Glyph and palette textures (made again by every SetRes)
+    // The texture of a FreeType font entry: the single-byte characters
+    // packed in rows at the top, an empty cell grid below.
+    void CreateFtFontTexture(KFTFont& entry, int32_t index);
+    // A palette texture of NextPowerOfTwo(width) × height; true when made or
+    // already there.
+    bool CreatePaletteTexture(KPalletteTexture& palette, int32_t width, int32_t height);
+    // Fills the palette from generator 0 (the box, base colour red) or 1
+    // (the hue bar); false when the palette has no texture.
+    bool FillPaletteTexture(KPalletteTexture& palette, int32_t generator);
+    // A square picture texture of NextPowerOfTwo(size).
+    bool CreateSwatchTexture(KTexture*& texture, int32_t size);
+    // Copies a generator row by row into the palette's texture and pixels.
+    void UploadPalette(KPalletteTexture& palette, const KPaletteGenerator& generator);
+
     /// \name For the drawing code and tests
     // Forgets the pending texture read and closes its file.
     void ClearPendingTexture();
@@ -110,9 +129,8 @@ protected:
     virtual void FinishPendingTexture();
     // The device texture of a texture object, loaded at once when it has none.
     virtual plat::gfx::Texture* DeviceTextureOf(KTexture* texture);
-    // NOTE: the glyph and palette textures come with the text drawing.
     // Builds the glyph and palette textures after a create or reset.
-    virtual void BuildFontAndPaletteTextures() { }
+    virtual void BuildFontAndPaletteTextures();
     // The drawing interface for this device.
     virtual KRenderInterface* MakeRenderInterface();
 
@@ -167,6 +185,11 @@ public:
     KArray<uint8_t> pendingData;
     int32_t pendingRead { 0 };
     bool pendingDone { false };
+
+    // The FreeType faces of the client's FreeType font entries, by index,
+    // and the two palette generators.
+    KArray<font*> ftFonts;
+    KPaletteGenerator* palettes[2] {};
 
     // "shot" files written since the program started.
     int32_t shotCount { 0 };

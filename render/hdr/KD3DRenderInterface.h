@@ -76,6 +76,11 @@ uint32_t UploadFormatOf(int32_t textureFormat);
 // Bytes of one level in a texture data file; levels below 4x4 count as 4x4.
 uint32_t TextureLevelSize(uint32_t format, uint32_t width, uint32_t height);
 
+// The texture matrix of a texture scrolling at (u, v) texels a second at
+// engine time t: a translation of t × rate modulo 1,024, which keeps the
+// offsets small while wrap addressing hides whole units.
+KMatrix TexturePanMatrix(float time, float u, float v);
+
 class KD3DRenderInterface : public KRenderInterface {
 public:
     static constexpr int32_t kStackSize = 256;

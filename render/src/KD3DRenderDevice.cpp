@@ -130,6 +130,13 @@ void KD3DRenderDevice::ReleaseDevice()
 {
     delete renderInterface;
     renderInterface = nullptr;
+    for (font*& face : ftFonts)
+        delete face;
+    ftFonts.Empty();
+    for (KPaletteGenerator*& generator : palettes) {
+        delete generator;
+        generator = nullptr;
+    }
     SafeRelease(backBuffer);
     SafeRelease(depthSurface);
     SafeRelease(device);

@@ -13,6 +13,7 @@
 #include "KTexture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace plat::gfx;
@@ -41,6 +42,15 @@ uint32_t TextureLevelSize(uint32_t format, uint32_t width, uint32_t height)
     if (format == FMT_DXT3 || format == FMT_DXT5)
         return w * h;
     return w * h * 4;
+}
+
+KMatrix TexturePanMatrix(float time, float u, float v)
+{
+    auto wrapped = [time](float rate) {
+        const float turns = time * rate / 1024.0f;
+        return (turns - std::floor(turns)) * 1024.0f;
+    };
+    return MakeMatrixFromLocRotScale(wrapped(u), wrapped(v), 0, 0, 0, 0, 1, 1, 1);
 }
 
 namespace {

@@ -14,6 +14,12 @@ namespace {
 
 class ResourceCacheTest : public DrawingTest {
 protected:
+    void SetUp() override
+    {
+        DrawingTest::SetUp();
+        // The device's own palette and picture textures would be the oldest.
+        device.resources.FreeAllResources();
+    }
     KD3DResourceCache& resources() { return device.resources; }
     // A resource of the texture kind for a handle.
     KD3DResource* MakeResource(KResourceHandle& handle) { return new KD3DTextureResource(device, handle); }
@@ -232,13 +238,12 @@ TEST_F(ResourceCacheTest, ANewDrawingInterfaceStartsWithAnEmptyCacheAndNewSerial
     resources().AcquireTerrainBuffer(3);
     const uint32_t serial = resources().serialCounter;
     ASSERT_NE(device.SetRes(&client), nullptr) << "the reset succeeds: nothing of the default pool survives";
-    EXPECT_EQ(resources().LiveCount(), 0);
+    EXPECT_EQ(resources().LiveCount(), 4) << "only the palette and picture textures made again";
     EXPECT_EQ(resources().terrainBuffers.Count(), 0);
     EXPECT_EQ(resources().FindResource(kept), nullptr);
     KResourceHandle next;
     MakeResource(next);
     EXPECT_GT(next.serial, serial) << "serials go on across resets";
-    EXPECT_EQ(next.index, 0u);
 }
 
 } // namespace
