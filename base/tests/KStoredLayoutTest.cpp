@@ -124,19 +124,18 @@ std::string WalkBlock(T* object)
     return BytesOf(out);
 }
 
-template <typename T>
 void SetDefaults(KClass& cls)
 {
-    // The block is an instance image whose members are live values.
-    auto* defaults = reinterpret_cast<T*>(cls.Defaults());
-    defaults->count = 5;
-    defaults->label = "default";
-    defaults->tag = KName::FromText("Dflt");
-    defaults->values.Empty();
+    DefaultValue<int32_t>(cls, "count") = 5;
+    DefaultValue<KString>(cls, "label") = "default";
+    DefaultValue<KName>(cls, "tag") = KName::FromText("Dflt");
+    auto& values = DefaultValue<KArray<int32_t>>(cls, "values");
+    values.Empty();
     for (int32_t v : { 1, 2, 3 })
-        defaults->values.Push(v);
-    defaults->texts.Empty();
-    defaults->texts.Push(KString("a"));
+        values.Push(v);
+    auto& texts = DefaultValue<KArray<KString>>(cls, "texts");
+    texts.Empty();
+    texts.Push(KString("a"));
 }
 
 using Change = std::function<void(LayoutThing&, KPackage*, KObject* outside)>;
@@ -209,8 +208,8 @@ protected:
         LayoutThing::StaticClass();
         LayoutTwin::StaticClass();
         FinishClassRegistry();
-        SetDefaults<LayoutThing>(LayoutThing::StaticClass());
-        SetDefaults<LayoutTwin>(LayoutTwin::StaticClass());
+        SetDefaults(LayoutThing::StaticClass());
+        SetDefaults(LayoutTwin::StaticClass());
         m_package = CreatePackage("layouts", "");
         m_outside = Make<LayoutThing>("loose");
     }
