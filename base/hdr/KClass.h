@@ -23,8 +23,11 @@
 #include "KStruct.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 class KObject;
+class KStoredLayout;
 
 class KClass : public KStruct {
 public:
@@ -62,6 +65,11 @@ public:
     // (property path, object path) pairs looked up after every class has
     // its defaults.
     KArray<KKeyValue> deferredRefs;
+
+    // How its objects' data blocks are written and read, worked out on
+    // first use (KStoredLayout::Of).
+    std::once_flag storedLayoutOnce;
+    std::unique_ptr<KStoredLayout> storedLayout;
 
 private:
     KClassGetter m_superGetter { nullptr };

@@ -5,6 +5,7 @@
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KParse.h"
+#include "KStoredLayout.h"
 
 KClass* ClassRegistrationList = nullptr;
 KMap<KString, KClass*> ClassMap;

@@ -1,7 +1,7 @@
 #include "KMap.h"
 
-#include <string_view>
-#include <unordered_map>
+#include <cstring>
+#include <vector>
 
 uint32_t HashString(const char* text)
 {
@@ -16,8 +16,77 @@ uint32_t HashString(const char* text)
     return hash;
 }
 
+namespace {
+
+// Keys are texts without their length: one pass hashes them.
+uint64_t HashText(const char* text)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c)
+        hash = (hash ^ *c) * 1099511628211ull;
+    return hash ^ (hash >> 29);
+}
+
+// A slot's key: null while never used, kErased once its entry was erased.
+const char* const kErased = reinterpret_cast<const char*>(1);
+constexpr size_t kFirstCapacity = 64;
+
+} // namespace
+
+// Open addressing with the full hash in each slot, so a probe reads the key
+// text (elsewhere on the heap) only when the hashes already agree.
 struct KMapFastIndex::Table {
-    std::unordered_map<std::string_view, void*> nodes;
+    struct Slot {
+        uint64_t hash;
+        const char* key;
+        void* node;
+    };
+
+    std::vector<Slot> slots = std::vector<Slot>(kFirstCapacity);
+    size_t live { 0 };
+    size_t erased { 0 };
+
+    size_t Mask() const { return slots.size() - 1; }
+
+    Slot* Lookup(const char* key, uint64_t hash)
+    {
+        for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+            Slot& slot = slots[i];
+            if (!slot.key)
+                return nullptr;
+            if (slot.hash == hash && slot.key != kErased && std::strcmp(slot.key, key) == 0)
+                return &slot;
+        }
+    }
+
+    void Place(const char* key, uint64_t hash, void* node)
+    {
+        size_t i = hash & Mask();
+        while (slots[i].key && slots[i].key != kErased)
+            i = (i + 1) & Mask();
+        if (slots[i].key == kErased)
+            --erased;
+        slots[i] = { hash, key, node };
+        ++live;
+    }
+
+    // Keeps at most half the slots taken, erased ones included.
+    void MakeRoom()
+    {
+        if ((live + erased + 1) * 2 <= slots.size())
+            return;
+        size_t capacity = slots.size();
+        while ((live + 1) * 4 > capacity)
+            capacity *= 2;
+        std::vector<Slot> old(capacity);
+        old.swap(slots);
+        live = 0;
+        erased = 0;
+        for (const Slot& slot : old) {
+            if (slot.key && slot.key != kErased)
+                Place(slot.key, slot.hash, slot.node);
+        }
+    }
 };
 
 KMapFastIndex::KMapFastIndex()
@@ -32,24 +101,38 @@ KMapFastIndex::~KMapFastIndex()
 
 void* KMapFastIndex::Find(const char* key) const
 {
-    auto found = m_table->nodes.find(std::string_view(key));
-    return found == m_table->nodes.end() ? nullptr : found->second;
+    Table::Slot* slot = m_table->Lookup(key, HashText(key));
+    return slot ? slot->node : nullptr;
 }
 
 void KMapFastIndex::Set(const char* key, void* node)
 {
-    // The stored key must be the text of the node now found: erase first, so
-    // that it never points into an older node that may go.
-    m_table->nodes.erase(std::string_view(key));
-    m_table->nodes.emplace(std::string_view(key), node);
+    // The stored key must be the text of the node now found: it must never
+    // point into an older node that may go.
+    uint64_t hash = HashText(key);
+    if (Table::Slot* slot = m_table->Lookup(key, hash)) {
+        slot->key = key;
+        slot->node = node;
+        return;
+    }
+    m_table->MakeRoom();
+    m_table->Place(key, hash, node);
 }
 
 void KMapFastIndex::Erase(const char* key)
 {
-    m_table->nodes.erase(std::string_view(key));
+    Table::Slot* slot = m_table->Lookup(key, HashText(key));
+    if (!slot)
+        return;
+    slot->key = kErased;
+    slot->node = nullptr;
+    --m_table->live;
+    ++m_table->erased;
 }
 
 void KMapFastIndex::Clear()
 {
-    m_table->nodes.clear();
+    m_table->slots.assign(kFirstCapacity, Table::Slot {});
+    m_table->live = 0;
+    m_table->erased = 0;
 }

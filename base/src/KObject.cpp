@@ -3,6 +3,8 @@
 #include "KArchive.h"
 #include "KObjectBlock.h"
 #include "KObjectManager.h"
+#include "KName.h"
+#include "KStoredLayout.h"
 #include "KMemory.h"
 
 #include <cstring>
@@ -77,16 +79,16 @@ private:
 // are not exactly one value of the property is skipped. The value is read
 // once, into a scratch value that is taken only when it filled the entry, so
 // a reference is looked up (and its package opened) only once.
-void ApplyEntry(const KProperty* property, void* address, const KArray<uint8_t>& bytes)
+void ApplyEntry(const KProperty* property, void* address, const uint8_t* bytes, int32_t count)
 {
     const KValueProperty* value = property->AsValueProperty();
     if (!value || value->AsStructProperty())
         return;     // its members are entries of their own
     if (value->AsArrayProperty()) {
         // An array's entry is its 16-bit count, which resizes it in place.
-        if (bytes.Count() != 2)
+        if (count != 2)
             return;
-        KEntryReader reader(bytes.Data(), bytes.Count());
+        KEntryReader reader(bytes, count);
         property->Serialize(reader, address);
         return;
     }
@@ -95,7 +97,7 @@ void ApplyEntry(const KProperty* property, void* address, const KArray<uint8_t>&
     size_t scratchSize = size_t(property->ValueSize()) + 1;
     auto* scratch = scratchSize <= sizeof(local) ? local : static_cast<uint8_t*>(K_MALLOC(scratchSize));
     property->Construct(scratch);
-    KEntryReader reader(bytes.Data(), bytes.Count());
+    KEntryReader reader(bytes, count);
     property->Serialize(reader, scratch);
     if (reader.ReadWhole())
         property->CopyValue(address, scratch);
@@ -104,7 +106,24 @@ void ApplyEntry(const KProperty* property, void* address, const KArray<uint8_t>&
         KFree(scratch);
 }
 
-void WriteEntries(KObject* object, KArchive& archive)
+uint16_t Read16(const uint8_t* at)
+{
+    return uint16_t(at[0] | (at[1] << 8));
+}
+
+// The text of a string entry that is exactly its 16-bit length and bytes.
+bool WholeText(const uint8_t* value, int32_t size, const char*& text, int32_t& length)
+{
+    if (size < 2 || Read16(value) != size - 2)
+        return false;
+    text = reinterpret_cast<const char*>(value + 2);
+    length = size - 2;
+    return true;
+}
+
+} // namespace
+
+void WriteEntriesByWalk(KObject* object, KArchive& archive)
 {
     KClass* cls = object->GetClass();
     bool haveDefaults = cls->defaults.Count() == cls->size;
@@ -150,58 +169,176 @@ void WriteEntries(KObject* object, KArchive& archive)
     archive.Seek(end);
 }
 
+namespace {
+
+void WriteEntries(KObject* object, KArchive& archive)
+{
+    KClass* cls = object->GetClass();
+    const KStoredLayout* layout = KStoredLayout::Of(cls);
+    if (!layout) {
+        WriteEntriesByWalk(object, archive);
+        return;
+    }
+    thread_local KBlockBytes block;
+    block.Clear();
+    bool haveDefaults = cls->defaults.Count() == cls->size;
+    layout->Write(reinterpret_cast<const uint8_t*>(object), haveDefaults ? cls->Defaults() : nullptr, block);
+    archive.Serialize(const_cast<uint8_t*>(block.Data()), block.Size());
+}
+
 } // namespace
 
 KObjectBlockReader::KObjectBlockReader(KObject* object, KArchive& archive)
     : m_object(object)
     , m_archive(archive)
+    , m_layout(KStoredLayout::Of(object->GetClass()))
 {
     uint16_t count = 0;
     ArchiveU16(archive, count);
     m_remaining = count;
 }
 
+KObjectBlockReader::KObjectBlockReader(KObject* object, KArchive& archive, const uint8_t* data, int32_t size)
+    : KObjectBlockReader(object, archive)
+{
+    m_data = data;
+    m_size = size;
+    m_position = archive.Tell();
+}
+
 bool KObjectBlockReader::Advance()
 {
+    if (!m_data) {
+        while (m_remaining > 0 && !m_archive.AtEnd()) {
+            if (!AdvanceThroughArchive())
+                return false;
+        }
+        return true;
+    }
     // The count is only what the block claims: once its bytes are used up no
     // further entry can follow, however many it announced.
-    while (m_remaining > 0 && !m_archive.AtEnd()) {
+    while (m_remaining > 0 && m_position < m_size) {
+        const uint8_t* at = m_data + m_position;
+        int32_t left = m_size - m_position;
+        int32_t pathLength = left >= 2 ? Read16(at) : 0;
+        int32_t size = left >= 4 + pathLength ? Read16(at + 2 + pathLength) : 0;
+        if (left < 4 + pathLength + size || left < 4 + pathLength) {
+            // A damaged last entry reads as the archive reads it.
+            m_archive.Seek(m_position);
+            bool done = AdvanceThroughArchive();
+            m_position = m_archive.Tell();
+            if (!done)
+                return false;
+            continue;
+        }
         --m_remaining;
-        // The path as ArchiveString reads it, into buffers that are reused.
-        uint16_t length = 0;
-        ArchiveU16(m_archive, length);
-        m_bytes.Resize(length);
-        m_archive.Serialize(m_bytes.Data(), length);
-        m_path.Assign(reinterpret_cast<const char*>(m_bytes.Data()), length);
-        uint16_t size = 0;
-        ArchiveU16(m_archive, size);
-        m_bytes.Resize(size);
-        m_archive.Serialize(m_bytes.Data(), size);
-        KResolvedProperty target = ResolvePropertyPath(m_object, m_object->GetClass(), m_path.Text(), false);
-        if (!target.found)
-            continue;
-        const KValueProperty* value = target.property->AsValueProperty();
-        if (!value || !value->AsObjectProperty()) {
-            ApplyEntry(target.property, target.address, m_bytes);
-            continue;
-        }
-        // An object reference is its text alone (KObjectProperty::Serialize
-        // is ArchiveObject): read it as that would, then look it up.
-        KEntryReader reader(m_bytes.Data(), m_bytes.Count());
-        ArchiveString(reader, m_reference);
-        m_address = target.address;
-        m_readWhole = reader.ReadWhole();
-        if (m_reference.Equals("none")) {
-            ApplyReference(nullptr);
-            continue;
-        }
-        if (KObject* found = ObjectMap.FindValue(m_reference.Text())) {
-            ApplyReference(found);
-            continue;
-        }
-        return false;
+        m_position += 4 + pathLength + size;
+        if (!Apply(reinterpret_cast<const char*>(at + 2), pathLength, at + 4 + pathLength, size))
+            return false;
     }
     return true;
+}
+
+bool KObjectBlockReader::AdvanceThroughArchive()
+{
+    --m_remaining;
+    // The path as ArchiveString reads it, into buffers that are reused.
+    uint16_t length = 0;
+    ArchiveU16(m_archive, length);
+    m_bytes.Resize(length);
+    m_archive.Serialize(m_bytes.Data(), length);
+    m_path.Assign(reinterpret_cast<const char*>(m_bytes.Data()), length);
+    uint16_t size = 0;
+    ArchiveU16(m_archive, size);
+    m_bytes.Resize(size);
+    m_archive.Serialize(m_bytes.Data(), size);
+    return Apply(m_path.Text(), m_path.Length(), m_bytes.Data(), m_bytes.Count());
+}
+
+bool KObjectBlockReader::Apply(const char* path, int32_t pathLength, const uint8_t* value, int32_t size)
+{
+    int32_t index = -1;
+    const KStoredMember* member = m_layout ? m_layout->Find(path, pathLength, index) : nullptr;
+    if (member)
+        return ApplyStored(*member, index, value, size);
+    return ApplyByPath(path, pathLength, value, size);
+}
+
+bool KObjectBlockReader::ApplyStored(const KStoredMember& member, int32_t index, const uint8_t* value, int32_t size)
+{
+    auto* address = reinterpret_cast<uint8_t*>(m_object) + member.offset;
+    if (member.array) {
+        if (index < 0) {
+            ApplyEntry(member.property, address, value, size);
+            return true;
+        }
+        if (index >= member.array->Count(address))
+            return true;    // no such element: the path leads nowhere
+        address = static_cast<uint8_t*>(member.array->ElementData(address, index));
+    }
+    const char* text = nullptr;
+    int32_t length = 0;
+    switch (member.kind) {
+    case KStoredKind::Raw:
+        if (size == member.size)
+            std::memcpy(address, value, size_t(size));
+        return true;
+    case KStoredKind::Bool:
+        if (size == 1)
+            *address = *value != 0;
+        return true;
+    case KStoredKind::String:
+        if (WholeText(value, size, text, length))
+            reinterpret_cast<KString*>(address)->Assign(text, length);
+        return true;
+    case KStoredKind::Name:
+        // A partly read name still enters the name table: leave that to the
+        // descriptor.
+        if (!WholeText(value, size, text, length)) {
+            ApplyEntry(member.array ? member.array->element : member.property, address, value, size);
+            return true;
+        }
+        m_path.Assign(text, length);
+        *reinterpret_cast<KName*>(address) = KName::FromText(m_path.Text());
+        return true;
+    case KStoredKind::Object:
+        return TakeReference(address, value, size);
+    }
+    return true;
+}
+
+bool KObjectBlockReader::ApplyByPath(const char* path, int32_t pathLength, const uint8_t* value, int32_t size)
+{
+    if (path != m_path.Text())
+        m_path.Assign(path, pathLength);
+    KResolvedProperty target = ResolvePropertyPath(m_object, m_object->GetClass(), m_path.Text(), false);
+    if (!target.found)
+        return true;
+    const KValueProperty* property = target.property->AsValueProperty();
+    if (!property || !property->AsObjectProperty()) {
+        ApplyEntry(target.property, target.address, value, size);
+        return true;
+    }
+    return TakeReference(target.address, value, size);
+}
+
+bool KObjectBlockReader::TakeReference(void* address, const uint8_t* value, int32_t size)
+{
+    // An object reference is its text alone (KObjectProperty::Serialize is
+    // ArchiveObject): read it as that would, then look it up.
+    KEntryReader reader(value, size);
+    ArchiveString(reader, m_reference);
+    m_address = address;
+    m_readWhole = reader.ReadWhole();
+    if (m_reference.Equals("none")) {
+        ApplyReference(nullptr);
+        return true;
+    }
+    if (KObject* found = ObjectMap.FindValue(m_reference.Text())) {
+        ApplyReference(found);
+        return true;
+    }
+    return false;
 }
 
 void KObjectBlockReader::ApplyReference(KObject* referenced)

@@ -12,11 +12,16 @@
 class KArchive;
 class KObject;
 class KProperty;
+class KStoredLayout;
+struct KStoredMember;
 
 class KObjectBlockReader {
 public:
     // Reads from the archive's position on; the archive outlives the reader.
     KObjectBlockReader(KObject* object, KArchive& archive);
+    // The same, when the archive reads the given bytes from their start:
+    // entries are then taken straight from memory.
+    KObjectBlockReader(KObject* object, KArchive& archive, const uint8_t* data, int32_t size);
 
     // Applies entries in stored order. True when the block is done; false
     // when an object reference names an object that is not in memory: the
@@ -27,8 +32,22 @@ public:
     void ApplyReference(KObject* referenced);
 
 private:
+    // One entry read through the archive.
+    [[nodiscard]] bool AdvanceThroughArchive();
+    // Applies one whole entry; false when it waits for its reference.
+    [[nodiscard]] bool Apply(const char* path, int32_t pathLength, const uint8_t* value, int32_t size);
+    [[nodiscard]] bool ApplyStored(const KStoredMember& member, int32_t index, const uint8_t* value, int32_t size);
+    [[nodiscard]] bool ApplyByPath(const char* path, int32_t pathLength, const uint8_t* value, int32_t size);
+    [[nodiscard]] bool TakeReference(void* address, const uint8_t* value, int32_t size);
+
     KObject* m_object;
     KArchive& m_archive;
+    const KStoredLayout* m_layout { nullptr };
+    // The bytes the archive reads, and the position in them; null when
+    // entries go through the archive.
+    const uint8_t* m_data { nullptr };
+    int32_t m_size { 0 };
+    int32_t m_position { 0 };
     int32_t m_remaining { 0 };
     KString m_path;
     KArray<uint8_t> m_bytes;
@@ -37,3 +56,7 @@ private:
     void* m_address { nullptr };
     bool m_readWhole { false };
 };
+
+// The data block as the walk over the class's descriptors writes it; objects
+// write the same bytes faster when their class has a stored layout.
+void WriteEntriesByWalk(KObject* object, KArchive& archive);

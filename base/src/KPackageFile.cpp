@@ -11,6 +11,7 @@
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KPlatform.h"
+#include "KStoredLayout.h"
 
 #include <climits>
 #include <cstring>
@@ -93,10 +94,62 @@ private:
     KArray<uint8_t> m_bytes;
 };
 
+enum class Fetch { Object, Values, Names };
+
+template <typename Places>
+void PrefetchObject(const Places& places, int32_t at, Fetch what)
+{
+    if (at >= places.Count())
+        return;
+    KObject* object = places[at].object;
+    if (!object)
+        return;
+    if (what == Fetch::Object) {
+        for (int32_t line = 0; line < 256; line += 64)
+            __builtin_prefetch(reinterpret_cast<const uint8_t*>(object) + line);
+        return;
+    }
+    const KStoredLayout* layout = KStoredLayout::Of(object->GetClass());
+    if (!layout)
+        return;
+    if (what == Fetch::Values)
+        layout->PrefetchValues(reinterpret_cast<const uint8_t*>(object));
+    else
+        layout->PrefetchReferenceNames(reinterpret_cast<const uint8_t*>(object));
+}
+
 void ComplementMultiplesOfFour(uint8_t* bytes, int32_t count)
 {
     for (int32_t i = 0; i < count; i += 4)
         bytes[i] = uint8_t(~bytes[i]);
+}
+
+// ArchiveString's writing, without a copy of the text.
+void WriteText(KArchive& archive, const char* text, int32_t length)
+{
+    uint16_t stored = uint16_t(length < kMaxArchiveStringLength ? length : kMaxArchiveStringLength);
+    ArchiveU16(archive, stored);
+    if (stored != 0)
+        archive.Serialize(const_cast<char*>(text), stored);
+}
+
+int32_t StoredTextLength(int32_t length)
+{
+    return 2 + (length < kMaxArchiveStringLength ? length : kMaxArchiveStringLength);
+}
+
+// The header block before its index entries: "ver", three values, the count.
+constexpr int32_t kHeaderBlockFixedLength = 2 + 3 + 4 + 1 + 4 + 4;
+
+const char* IndexClassName(const PackageIndexEntry& entry)
+{
+    return entry.cls ? entry.cls->name.Text() : "none";
+}
+
+// What ArchivePackageIndex writes for one entry.
+int32_t IndexEntryLength(const KString& name, const PackageIndexEntry& entry)
+{
+    return StoredTextLength(name.Length()) + StoredTextLength(int32_t(std::strlen(IndexClassName(entry)))) + 4 + 4;
 }
 
 void WriteHeaderBlock(KArchive& archive, PackageIndex& index)
@@ -244,10 +297,9 @@ bool ArchivePackageIndex(KArchive& archive, PackageIndex& index, int32_t fileSiz
         uint32_t count = uint32_t(index.Count());
         ArchiveU32(archive, count);
         for (auto& node : index) {
-            KString name(node.key);
-            KString className(node.value.cls ? node.value.cls->name.Text() : "none");
-            ArchiveString(archive, name);
-            ArchiveString(archive, className);
+            const char* className = IndexClassName(node.value);
+            WriteText(archive, node.key.Text(), node.key.Length());
+            WriteText(archive, className, int32_t(std::strlen(className)));
             ArchiveU32(archive, node.value.offset);
             ArchiveU32(archive, node.value.size);
         }
@@ -351,20 +403,18 @@ void KPackage::SavePackageFile()
     // An entry whose object is gone and whose data this file never held has
     // nothing to save.
     KArray<KString> noData;
+    bool needOldBytes = false;
     for (const auto& node : index) {
         const PackageIndexEntry& entry = node.value;
-        if (!entry.object && (!reader || entry.offset < 0 || entry.size < 0))
+        if (entry.object)
+            continue;
+        if (!reader || entry.offset < 0 || entry.size < 0)
             noData.Push(node.key);
+        else
+            needOldBytes = true;
     }
     for (const KString& fullName : noData)
         index.Remove(fullName);
-
-    KString headerText(kPackageHeaderV3);
-    KCountingArchive counter;
-    ArchiveString(counter, headerText);
-    int32_t blockStart = counter.Tell();
-    WriteHeaderBlock(counter, index);
-    int32_t blockLength = counter.Tell() - blockStart;
 
     // The entries take their new places in index order, in place, so the
     // index keeps its own order; the old places are kept until the new file
@@ -372,24 +422,33 @@ void KPackage::SavePackageFile()
     // block is assembled in memory and written with one call.
     struct OldPlace {
         PackageIndexEntry* entry;
+        KObject* object;
         int32_t offset;
         int32_t size;
     };
     KArray<OldPlace> oldPlaces;
     oldPlaces.Reserve(index.Count());
-    bool readWhole = false;
-    for (const auto& node : index) {
-        if (!node.value.object && fileBytes.IsEmpty() && !readWhole && reader->TotalSize() > 0) {
-            ReadWholeFile();
-            readWhole = true;
-        }
+    int32_t blockLength = kHeaderBlockFixedLength;
+    for (auto& node : index) {
+        PackageIndexEntry& entry = node.value;
+        oldPlaces.Push({ &entry, entry.object, entry.offset, entry.size });
+        blockLength += IndexEntryLength(node.key, entry);
     }
+    bool readWhole = needOldBytes && fileBytes.IsEmpty() && reader->TotalSize() > 0;
+    if (readWhole)
+        ReadWholeFile();
+
+    KString headerText(kPackageHeaderV3);
     file->Seek(kHeaderBlockStart + blockLength);
     int32_t offset = file->Tell();
     KBlockWriter block;
-    for (auto& node : index) {
-        PackageIndexEntry& entry = node.value;
-        oldPlaces.Push({ &entry, entry.offset, entry.size });
+    for (int32_t i = 0; i < oldPlaces.Count(); ++i) {
+        // Objects lie all over the heap: ask for the ones a few steps ahead
+        // now, so that writing waits on memory less.
+        PrefetchObject(oldPlaces, i + 24, Fetch::Object);
+        PrefetchObject(oldPlaces, i + 16, Fetch::Values);
+        PrefetchObject(oldPlaces, i + 8, Fetch::Names);
+        PackageIndexEntry& entry = *oldPlaces[i].entry;
         if (entry.object) {
             block.Empty();
             entry.object->Serialize(block);

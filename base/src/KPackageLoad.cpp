@@ -30,7 +30,7 @@ struct LoadFrame {
     LoadFrame(KObject* loaded, const uint8_t* data, int32_t size)
         : object(loaded)
         , memory(data, size)
-        , block(loaded, memory)
+        , block(loaded, memory, data, size)
     {
     }
 

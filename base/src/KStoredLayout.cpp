@@ -1,0 +1,348 @@
+#include "KStoredLayout.h"
+
+#include "KClass.h"
+#include "KName.h"
+#include "KObject.h"
+#include "KProperty.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr int32_t kMaxEntryCount = 65535;
+constexpr int32_t kMaxEntrySize = 65535;
+constexpr size_t kMaxStoredText = 65535;
+
+// The kind of a plain value; false for any other descriptor.
+bool KindOf(const KProperty* property, KStoredKind& kind, int32_t& size)
+{
+    size = property->ValueSize();
+    if (dynamic_cast<const KIntProperty*>(property) || dynamic_cast<const KFloatProperty*>(property)
+        || dynamic_cast<const KEnumProperty*>(property))
+        kind = KStoredKind::Raw;
+    else if (dynamic_cast<const KBoolProperty*>(property))
+        kind = KStoredKind::Bool;
+    else if (dynamic_cast<const KStringProperty*>(property))
+        kind = KStoredKind::String;
+    else if (dynamic_cast<const KNameProperty*>(property))
+        kind = KStoredKind::Name;
+    else if (dynamic_cast<const KObjectProperty*>(property))
+        kind = KStoredKind::Object;
+    else
+        return false;
+    return true;
+}
+
+std::unique_ptr<KStoredLayout> Build(KClass* cls)
+{
+    std::vector<KStoredMember> members;
+    int32_t count = cls->ChildCount(nullptr);
+    members.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const KValueProperty* value = cls->Child(i)->AsValueProperty();
+        if (!value)
+            return nullptr;
+        KStoredMember member;
+        member.property = value;
+        member.offset = value->offset;
+        member.stored = !(value->flags & PF_NotStored);
+        KString name;
+        cls->ChildName(i, name);
+        member.path.assign(name.Text(), size_t(name.Length()));
+        const KProperty* described = value;
+        if (const KArrayProperty* array = value->AsArrayProperty()) {
+            member.array = array;
+            member.elementsStored = !(array->element->flags & PF_NotStored);
+            described = array->element;
+        }
+        if (!KindOf(described, member.kind, member.size))
+            return nullptr;
+        // Paths are found by their text: two members of one name (a class
+        // hiding its super's) resolve to the first, which the table can't tell.
+        for (const KStoredMember& earlier : members) {
+            if (earlier.path == member.path)
+                return nullptr;
+        }
+        members.push_back(std::move(member));
+    }
+    return std::make_unique<KStoredLayout>(std::move(members));
+}
+
+uint32_t HashPath(const char* path, int32_t length)
+{
+    uint32_t hash = 2166136261u;
+    for (int32_t i = 0; i < length; ++i)
+        hash = (hash ^ uint8_t(path[i])) * 16777619u;
+    return hash;
+}
+
+// "[n]" after a member's name, in the form the walk writes it; anything else
+// (leading zeros, signs, spaces) is left to the descriptors.
+bool ParseIndex(const char* text, int32_t length, int32_t& index)
+{
+    if (length < 3 || text[0] != '[' || text[length - 1] != ']' || length > 2 + 9)
+        return false;
+    const char* digits = text + 1;
+    int32_t count = length - 2;
+    if (count > 1 && digits[0] == '0')
+        return false;
+    int32_t value = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return false;
+        value = value * 10 + (digits[i] - '0');
+    }
+    index = value;
+    return true;
+}
+
+int32_t ArrayCount(const KArrayProperty* array, const uint8_t* data)
+{
+    return array->Count(data);
+}
+
+const uint8_t* ElementAt(const KArrayProperty* array, const uint8_t* data, int32_t index)
+{
+    return static_cast<const uint8_t*>(array->ElementData(const_cast<uint8_t*>(data), index));
+}
+
+bool SameValue(const KStoredMember& member, const uint8_t* value, const uint8_t* fallback)
+{
+    switch (member.kind) {
+    case KStoredKind::Raw:
+    case KStoredKind::Bool:
+        return std::memcmp(value, fallback, size_t(member.size)) == 0;
+    case KStoredKind::String:
+        return *reinterpret_cast<const KString*>(value) == *reinterpret_cast<const KString*>(fallback);
+    case KStoredKind::Name:
+        return std::memcmp(value, fallback, sizeof(KName)) == 0;
+    case KStoredKind::Object:
+        return std::memcmp(value, fallback, sizeof(KObject*)) == 0;
+    }
+    return false;
+}
+
+// The text a string, name or reference is stored as.
+void TextOf(const KStoredMember& member, const uint8_t* value, const char*& text, size_t& length)
+{
+    switch (member.kind) {
+    case KStoredKind::String: {
+        const auto& string = *reinterpret_cast<const KString*>(value);
+        text = string.Text();
+        length = size_t(string.Length());
+        return;
+    }
+    case KStoredKind::Name:
+        text = reinterpret_cast<const KName*>(value)->Text();
+        break;
+    case KStoredKind::Object: {
+        KObject* object = *reinterpret_cast<KObject* const*>(value);
+        bool stored = object && object != UnresolvedReference && object->package;
+        if (stored) {
+            text = object->name.Text();
+            length = size_t(object->name.Length());
+            return;
+        }
+        text = "none";
+        break;
+    }
+    default:
+        text = "";
+        break;
+    }
+    length = std::strlen(text);
+}
+
+void Put16(uint8_t* at, size_t value)
+{
+    at[0] = uint8_t(value);
+    at[1] = uint8_t(value >> 8);
+}
+
+class BlockWriter {
+public:
+    BlockWriter(KBlockBytes& out)
+        : m_out(out)
+        , m_countAt(size_t(out.Size()))
+    {
+        out.Append(2);
+    }
+
+    bool Full() const { return m_count >= kMaxEntryCount; }
+
+    // The path as ArchiveString writes it; element paths get "[index]".
+    void Path(const std::string& path, int32_t index)
+    {
+        char digits[12];
+        int32_t digitCount = 0;
+        if (index >= 0) {
+            uint32_t rest = uint32_t(index);
+            do {
+                digits[digitCount++] = char('0' + rest % 10);
+                rest /= 10;
+            } while (rest);
+        }
+        size_t length = path.size() + (index >= 0 ? size_t(digitCount) + 2 : 0);
+        uint8_t* at = m_out.Append(2 + length);
+        Put16(at, length);
+        std::memcpy(at + 2, path.data(), path.size());
+        if (index >= 0) {
+            uint8_t* step = at + 2 + path.size();
+            *step++ = '[';
+            while (digitCount)
+                *step++ = uint8_t(digits[--digitCount]);
+            *step = ']';
+        }
+    }
+
+    void Value(const KStoredMember& member, const std::string& path, int32_t index, const uint8_t* value)
+    {
+        if (member.kind == KStoredKind::Raw || member.kind == KStoredKind::Bool) {
+            Path(path, index);
+            uint8_t* at = m_out.Append(2 + size_t(member.size));
+            Put16(at, size_t(member.size));
+            std::memcpy(at + 2, value, size_t(member.size));
+            ++m_count;
+            return;
+        }
+        const char* text = nullptr;
+        size_t length = 0;
+        TextOf(member, value, text, length);
+        if (length > kMaxStoredText)
+            length = kMaxStoredText;
+        // A value its 16-bit size cannot describe is left out.
+        if (2 + length > size_t(kMaxEntrySize))
+            return;
+        Path(path, index);
+        uint8_t* at = m_out.Append(4 + length);
+        Put16(at, 2 + length);
+        Put16(at + 2, length);
+        std::memcpy(at + 4, text, length);
+        ++m_count;
+    }
+
+    void Count(const std::string& path, int32_t count)
+    {
+        Path(path, -1);
+        uint8_t* at = m_out.Append(4);
+        Put16(at, 2);
+        Put16(at + 2, size_t(count > kMaxEntryCount ? kMaxEntryCount : count));
+        ++m_count;
+    }
+
+    ~BlockWriter() { m_out.Put16(m_countAt, uint16_t(m_count)); }
+
+private:
+    KBlockBytes& m_out;
+    size_t m_countAt;
+    int32_t m_count { 0 };
+};
+
+} // namespace
+
+KStoredLayout::KStoredLayout(std::vector<KStoredMember> members)
+    : m_members(std::move(members))
+{
+    size_t slots = 16;
+    while (slots < m_members.size() * 2)
+        slots *= 2;
+    m_slots.assign(slots, 0);
+    m_mask = uint32_t(slots - 1);
+    for (size_t i = 0; i < m_members.size(); ++i) {
+        const std::string& path = m_members[i].path;
+        uint32_t slot = HashPath(path.data(), int32_t(path.size())) & m_mask;
+        while (m_slots[slot])
+            slot = (slot + 1) & m_mask;
+        m_slots[slot] = int32_t(i + 1);
+    }
+}
+
+const KStoredLayout* KStoredLayout::Of(KClass* cls)
+{
+    std::call_once(cls->storedLayoutOnce, [cls] { cls->storedLayout = Build(cls); });
+    return cls->storedLayout.get();
+}
+
+const KStoredMember* KStoredLayout::FindExact(const char* path, int32_t length) const
+{
+    uint32_t slot = HashPath(path, length) & m_mask;
+    while (int32_t taken = m_slots[slot]) {
+        const KStoredMember& member = m_members[size_t(taken - 1)];
+        if (member.path.size() == size_t(length) && std::memcmp(member.path.data(), path, size_t(length)) == 0)
+            return &member;
+        slot = (slot + 1) & m_mask;
+    }
+    return nullptr;
+}
+
+const KStoredMember* KStoredLayout::Find(const char* path, int32_t length, int32_t& index) const
+{
+    index = -1;
+    if (length > 0 && path[length - 1] == ']') {
+        const char* open = static_cast<const char*>(std::memchr(path, '[', size_t(length)));
+        if (!open)
+            return nullptr;
+        int32_t nameLength = int32_t(open - path);
+        const KStoredMember* member = FindExact(path, nameLength);
+        if (!member || !member->array || !ParseIndex(open, length - nameLength, index))
+            return nullptr;
+        return member;
+    }
+    return FindExact(path, length);
+}
+
+void KStoredLayout::Write(const uint8_t* object, const uint8_t* defaults, KBlockBytes& out) const
+{
+    BlockWriter block(out);
+    for (const KStoredMember& member : m_members) {
+        if (block.Full())
+            return;
+        const uint8_t* value = object + member.offset;
+        const uint8_t* fallback = defaults ? defaults + member.offset : nullptr;
+        if (!member.array) {
+            if (member.stored && !(fallback && SameValue(member, value, fallback)))
+                block.Value(member, member.path, -1, value);
+            continue;
+        }
+        int32_t count = ArrayCount(member.array, value);
+        int32_t fallbackCount = fallback ? ArrayCount(member.array, fallback) : 0;
+        // Arrays are equal when their counts are.
+        if (member.stored && !(fallback && count == fallbackCount))
+            block.Count(member.path, count);
+        if (!member.elementsStored)
+            continue;
+        for (int32_t i = 0; i < count && !block.Full(); ++i) {
+            const uint8_t* element = ElementAt(member.array, value, i);
+            if (fallback && i < fallbackCount && SameValue(member, element, ElementAt(member.array, fallback, i)))
+                continue;
+            block.Value(member, member.path, i, element);
+        }
+    }
+}
+
+void KStoredLayout::PrefetchValues(const uint8_t* object) const
+{
+    for (const KStoredMember& member : m_members) {
+        const uint8_t* value = object + member.offset;
+        if (member.array) {
+            if (member.array->Count(value) > 0)
+                __builtin_prefetch(ElementAt(member.array, value, 0));
+        } else if (member.kind == KStoredKind::String) {
+            __builtin_prefetch(reinterpret_cast<const KString*>(value)->Text());
+        } else if (member.kind == KStoredKind::Object) {
+            __builtin_prefetch(*reinterpret_cast<KObject* const*>(value));
+        }
+    }
+}
+
+void KStoredLayout::PrefetchReferenceNames(const uint8_t* object) const
+{
+    for (const KStoredMember& member : m_members) {
+        if (member.kind != KStoredKind::Object || member.array)
+            continue;
+        KObject* referenced = *reinterpret_cast<KObject* const*>(object + member.offset);
+        if (referenced && referenced != UnresolvedReference)
+            __builtin_prefetch(referenced->name.Text());
+    }
+}

@@ -1,0 +1,357 @@
+// Object data blocks written and read through a class's stored layout must be
+// the blocks and values of the walk over its descriptors. A twin class with
+// the same members plus a struct (which keeps it on the walk) reads every
+// block the old way; blocks are compared through what the walk writes.
+
+#include "KObjectBlock.h"
+#include "KStoredLayout.h"
+
+#include "KArchive.h"
+#include "KClass.h"
+#include "KEnumNames.h"
+#include "KFileArchive.h"
+#include "KName.h"
+#include "KObjectManager.h"
+#include "KPackage.h"
+#include "MadeObjects.h"
+#include "PropertyTestTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#define LAYOUT_MEMBERS                                                                                   \
+    int32_t count { 0 };                                                                                 \
+    float speed { 0 };                                                                                   \
+    bool enabled { false };                                                                              \
+    int32_t layer { 0 };                                                                                 \
+    KString label;                                                                                       \
+    KName tag;                                                                                           \
+    KObject* target { nullptr };                                                                         \
+    KArray<int32_t> values;                                                                              \
+    KArray<KString> texts;                                                                               \
+    KArray<KObject*> refs;                                                                               \
+    int32_t transient { 0 };                                                                             \
+    KArray<int32_t> hidden;
+
+class LayoutBase : public KObject {
+    K_CLASS(LayoutBase, KObject)
+    int32_t baseCount { 0 };
+};
+
+class LayoutThing : public LayoutBase {
+    K_CLASS(LayoutThing, LayoutBase)
+    LAYOUT_MEMBERS
+};
+
+class LayoutTwin : public LayoutBase {
+    K_CLASS(LayoutTwin, LayoutBase)
+    LAYOUT_MEMBERS
+    TestVector extra {};
+};
+
+namespace {
+
+void DeclareLayoutBase(KStruct& type)
+{
+    KMemberList<LayoutBase>(type).Add(&LayoutBase::baseCount, "baseCount");
+}
+
+template <typename T>
+KMemberList<T> DeclareLayoutMembers(KStruct& type)
+{
+    KMemberList<T> list(type);
+    list.Add(&T::count, "count")
+        .Add(&T::speed, "speed")
+        .Add(&T::enabled, "enabled")
+        .Add(&T::layer, "layer", TLT_Names)
+        .Add(&T::label, "label")
+        .Add(&T::tag, "tag")
+        .Add(&T::target, "target")
+        .Add(&T::values, "values")
+        .Add(&T::texts, "texts")
+        .Add(&T::refs, "refs")
+        .Add(&T::transient, "transient", PF_NotStored)
+        .Add(&T::hidden, "hidden", PF_NotStored);
+    return list;
+}
+
+void DeclareLayoutThing(KStruct& type)
+{
+    DeclareLayoutMembers<LayoutThing>(type);
+}
+
+void DeclareLayoutTwin(KStruct& type)
+{
+    DeclareLayoutMembers<LayoutTwin>(type).Add(&LayoutTwin::extra, "extra");
+}
+
+} // namespace
+
+K_IMPLEMENT_CLASS(LayoutBase, "Base", DeclareLayoutBase)
+K_IMPLEMENT_CLASS(LayoutThing, "Base", DeclareLayoutThing)
+K_IMPLEMENT_CLASS(LayoutTwin, "Base", DeclareLayoutTwin)
+
+namespace {
+
+// A value too long for its entry is backed over, its bytes left behind: the
+// block ends at Tell.
+std::string BytesOf(KMemoryWriter& writer)
+{
+    return std::string(reinterpret_cast<const char*>(writer.Bytes().Data()), size_t(writer.Tell()));
+}
+
+// Blocks hold texts of 64 KB: say where two differ instead of printing them.
+::testing::AssertionResult SameBytes(const std::string& first, const std::string& second)
+{
+    if (first == second)
+        return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < first.size() && at < second.size() && first[at] == second[at])
+        ++at;
+    return ::testing::AssertionFailure() << "sizes " << first.size() << " and " << second.size()
+                                         << ", first difference at " << at;
+}
+
+template <typename T>
+std::string WalkBlock(T* object)
+{
+    KMemoryWriter out;
+    WriteEntriesByWalk(object, out);
+    return BytesOf(out);
+}
+
+void SetDefaults(KClass& cls)
+{
+    DefaultValue<int32_t>(cls, "count") = 5;
+    DefaultValue<KString>(cls, "label") = "default";
+    DefaultValue<KName>(cls, "tag") = KName::FromText("Dflt");
+    auto& values = DefaultValue<KArray<int32_t>>(cls, "values");
+    values.Empty();
+    for (int32_t v : { 1, 2, 3 })
+        values.Push(v);
+    auto& texts = DefaultValue<KArray<KString>>(cls, "texts");
+    texts.Empty();
+    texts.Push(KString("a"));
+}
+
+using Change = std::function<void(LayoutThing&, KPackage*, KObject* outside)>;
+
+struct ChangeCase {
+    const char* name;
+    Change change;
+};
+
+std::vector<ChangeCase> ChangeCases()
+{
+    return {
+        { "as made", [](LayoutThing&, KPackage*, KObject*) {} },
+        { "numbers",
+          [](LayoutThing& o, KPackage*, KObject*) {
+              o.baseCount = -7;
+              o.count = 0;
+              o.speed = -0.0f;
+              o.enabled = true;
+              o.layer = 2;
+              o.transient = 99;
+          } },
+        { "texts",
+          [](LayoutThing& o, KPackage*, KObject*) {
+              o.label = "\xc4\xe3\xba\xc3 with\r\nlines";
+              o.tag = KName::FromText("Other");
+              o.texts.Empty();
+              o.texts.Push(KString("a"));
+              o.texts.Push(KString(""));
+              o.texts.Push(KString(std::string(65533, 'x').c_str()));
+              o.texts.Push(KString(std::string(65534, 'y').c_str()));
+              o.texts.Push(KString(std::string(70000, 'z').c_str()));
+          } },
+        { "empty label", [](LayoutThing& o, KPackage*, KObject*) { o.label.Clear(); } },
+        { "longer array",
+          [](LayoutThing& o, KPackage*, KObject*) {
+              o.values.Empty();
+              for (int32_t v : { 1, 9, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 })
+                  o.values.Push(v);
+          } },
+        { "shorter and empty arrays",
+          [](LayoutThing& o, KPackage*, KObject*) {
+              o.values.Empty();
+              o.values.Push(2);
+              o.texts.Empty();
+          } },
+        { "references",
+          [](LayoutThing& o, KPackage* package, KObject* outside) {
+              o.target = &o;
+              o.refs.Push(nullptr);
+              o.refs.Push(outside);
+              o.refs.Push(&o);
+              o.refs.Push(UnresolvedReference);
+              (void)package;
+          } },
+        { "outside reference", [](LayoutThing& o, KPackage*, KObject* outside) { o.target = outside; } },
+        { "not stored array",
+          [](LayoutThing& o, KPackage*, KObject*) {
+              o.hidden.Push(4);
+              o.hidden.Push(0);
+          } },
+    };
+}
+
+class StoredLayoutTest : public ::testing::Test, protected MadeObjects {
+protected:
+    void SetUp() override
+    {
+        InitNames();
+        LayoutThing::StaticClass();
+        LayoutTwin::StaticClass();
+        FinishClassRegistry();
+        SetDefaults(LayoutThing::StaticClass());
+        SetDefaults(LayoutTwin::StaticClass());
+        m_package = CreatePackage("layouts", "");
+        m_outside = Make<LayoutThing>("loose");
+    }
+
+    void TearDown() override
+    {
+        DeleteMade();
+        if (m_package)
+            ClosePackage(m_package);
+    }
+
+    LayoutThing* Changed(const ChangeCase& c, const char* name)
+    {
+        auto* object = Make<LayoutThing>(name, m_package);
+        c.change(*object, m_package, m_outside);
+        return object;
+    }
+
+    // The stored block read into a fresh thing from memory, as packages load
+    // it, and into a fresh twin through the archive with the descriptors.
+    void ReadBoth(const std::string& block, LayoutThing*& thing, LayoutTwin*& twin)
+    {
+        thing = Make<LayoutThing>();
+        twin = Make<LayoutTwin>();
+        auto* data = reinterpret_cast<const uint8_t*>(block.data());
+        KMemoryReader memory(data, int32_t(block.size()));
+        KObjectBlockReader reader(thing, memory, data, int32_t(block.size()));
+        while (!reader.Advance())
+            reader.ApplyReference(FindObjectByPath(reader.Reference()));
+        KMemoryReader archive(data, int32_t(block.size()));
+        twin->Serialize(archive);
+    }
+
+    KPackage* m_package { nullptr };
+    LayoutThing* m_outside { nullptr };
+};
+
+} // namespace
+
+TEST_F(StoredLayoutTest, CoversPlainClassesOnly)
+{
+    const KStoredLayout* layout = KStoredLayout::Of(&LayoutThing::StaticClass());
+    ASSERT_NE(layout, nullptr);
+    std::vector<std::string> paths;
+    for (const KStoredMember& member : layout->Members())
+        paths.push_back(member.path);
+    // The walk's order: own members first, then the super's.
+    EXPECT_EQ(paths, (std::vector<std::string> { "count", "speed", "enabled", "layer", "label", "tag", "target",
+                                                  "values", "texts", "refs", "transient", "hidden", "baseCount" }));
+    EXPECT_EQ(KStoredLayout::Of(&LayoutTwin::StaticClass()), nullptr);
+    EXPECT_EQ(KStoredLayout::Of(&TestThing::StaticClass()), nullptr);
+
+    int32_t index = 0;
+    struct Lookup {
+        const char* path;
+        const char* member;
+        int32_t index;
+    } lookups[] = {
+        { "count", "count", -1 },   { "values", "values", -1 }, { "values[0]", "values", 0 },
+        { "values[12]", "values", 12 }, { "values[012]", nullptr, 0 }, { "values[-1]", nullptr, 0 },
+        { "values[]", nullptr, 0 }, { "count[1]", nullptr, 0 },    { "Count", nullptr, 0 },
+        { "values[1].x", nullptr, 0 }, { "", nullptr, 0 },
+    };
+    for (const Lookup& l : lookups) {
+        const KStoredMember* found = layout->Find(l.path, int32_t(std::strlen(l.path)), index);
+        if (!l.member) {
+            EXPECT_EQ(found, nullptr) << l.path;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << l.path;
+        EXPECT_EQ(found->path, l.member);
+        EXPECT_EQ(index, l.index) << l.path;
+    }
+}
+
+TEST_F(StoredLayoutTest, WritesTheBytesOfTheWalk)
+{
+    int32_t n = 0;
+    for (const ChangeCase& c : ChangeCases()) {
+        LayoutThing* object = Changed(c, ("w" + std::to_string(n++)).c_str());
+        KMemoryWriter fast;
+        object->Serialize(fast);
+        EXPECT_TRUE(SameBytes(BytesOf(fast), WalkBlock(object))) << c.name;
+
+        // Without defaults every stored value is written.
+        KClass& cls = LayoutThing::StaticClass();
+        KArray<uint8_t> defaults = std::move(cls.defaults);
+        KMemoryWriter bare;
+        object->Serialize(bare);
+        std::string walked = WalkBlock(object);
+        cls.defaults = std::move(defaults);
+        EXPECT_TRUE(SameBytes(BytesOf(bare), walked)) << c.name << " without defaults";
+    }
+}
+
+TEST_F(StoredLayoutTest, ReadsWhatTheDescriptorsRead)
+{
+    std::vector<std::string> blocks;
+    int32_t n = 0;
+    for (const ChangeCase& c : ChangeCases())
+        blocks.push_back(WalkBlock(Changed(c, ("r" + std::to_string(n++)).c_str())));
+
+    // Entries the layout must refuse or leave to the descriptors.
+    auto entry = [](const std::string& path, const std::string& value) {
+        std::string bytes;
+        bytes += char(path.size());
+        bytes += char(path.size() >> 8);
+        bytes += path;
+        bytes += char(value.size());
+        bytes += char(value.size() >> 8);
+        return bytes + value;
+    };
+    auto block = [](int32_t count, const std::string& entries) {
+        return std::string { char(count), char(count >> 8) } + entries;
+    };
+    std::string text = std::string("\x04\x00", 2) + "note";
+    blocks.push_back(block(14, entry("speed", "\x01\x02\x03\x04\x05") + entry("values[0]", "\x01\x02\x03\x04\x05\x06")
+                                   + entry("count", "\x01\x02\x03") + entry("count", std::string("\x07\0\0\0", 4))
+                                   + entry("enabled", "\x05") + entry("values[1]", std::string("\x09\0\0\0", 4))
+                                   + entry("values[01]", std::string("\x08\0\0\0", 4))
+                                   + entry("values[3]", std::string("\x08\0\0\0", 4))
+                                   + entry("label", text + "x") + entry("label", std::string("\x09\x00", 2) + "short")
+                                   + entry("tag", std::string("\x05\x00", 2) + "Par") + entry("tag", text)
+                                   + entry("values", "\x02") + entry("texts", std::string("\x04\x00", 2))));
+    blocks.push_back(block(4, entry("values", std::string("\x05\x00", 2)) + entry("values[4]", std::string("\x0b\0\0\0", 4))
+                                  + entry("target", std::string("\x0e\x00", 2) + "layouts.r1") + entry("target", "\x01")));
+    blocks.push_back(block(3, entry("refs", std::string("\x02\x00", 2)) + entry("refs[1]", std::string("\x04\x00", 2) + "none")
+                                  + entry("refs[0]", std::string("\x0a\x00", 2) + "layouts.r6")));
+    blocks.push_back(block(2, entry("transient", std::string("\x01\0\0\0", 4)) + entry("nothing", std::string("\0\0\x80\x3f", 4))));
+
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const std::string& whole = blocks[b];
+        // Every cut of the block: a damaged end reads as the archive reads it.
+        for (size_t length = 0; length <= whole.size(); length += (whole.size() > 2000 && length > 64 ? 997 : 1)) {
+            std::string cut = whole.substr(0, length);
+            LayoutThing* thing = nullptr;
+            LayoutTwin* twin = nullptr;
+            ReadBoth(cut, thing, twin);
+            ASSERT_TRUE(SameBytes(WalkBlock(thing), WalkBlock(twin))) << "block " << b << " cut at " << length;
+            DeleteObject(thing, ClearReferences::No, RemoveFromPackage::Yes);
+            DeleteObject(twin, ClearReferences::No, RemoveFromPackage::Yes);
+            made.resize(made.size() - 2);
+        }
+    }
+}
