@@ -2,6 +2,7 @@
 
 #include "KActor.h"
 #include "KLevel.h"
+#include "KLevelOps.h"
 #include "KMSSAudioDevice.h"
 #include "KPawn.h"
 
@@ -21,4 +22,11 @@ void RegisterWorldClasses()
     KPawn::StaticClass();
     // The audio device places 3D sounds at their actors.
     KMSSAudioDevice::ActorLocation = [](const KActor* actor) { return actor->location; };
+    // The engine loads, ticks and exits levels through these.
+    // NOTE: sector streaming is not built yet, so the streaming call is left
+    // to do nothing.
+    KLevelOps ops;
+    ops.asLevel = [](KObject* object) -> KLevel* { return Cast<KLevel>(object); };
+    ops.asSystem = [](KLevel* level) -> KEngineSystem* { return level; };
+    InstallLevelOps(ops);
 }
