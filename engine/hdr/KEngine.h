@@ -51,6 +51,13 @@ public:
     // controller's level reference follows.
     virtual void LoadLevel(const char* packageName);
 
+    /// \name Controller
+    // Replaces the controller by a new KCONTROLLER of the class, which gets
+    // the client, the level and the old controller's camera, and starts it.
+    // Nothing for a class that is no controller or that the current
+    // controller already is.
+    void ChangeController(KClass* cls);
+
     /// \name Frame rate
     // Takes frameTime into the window of the last 21 frame times.
     virtual void UpdateFrameRate();
@@ -60,9 +67,14 @@ public:
     void SetServerTime(int32_t seconds);
 
     /// \name Commands
-    // "stat" switches the frame statistics (KStats::Toggle with the rest of
-    // the line). "checkIB" writes the resource report to "checkIB.txt"; every other
-    // command goes to KEngineSystem::Exec.
+    // "quit" and "exit" request a quit; "loadLevel <package>" loads a level;
+    // "chgCtrl <class>" replaces the controller by one of that class, which
+    // keeps the camera; "stat" switches the frame statistics (the rest of the
+    // line goes to KStats::Toggle); "cine <flight>" starts a camera flight.
+    // The resource tools ("clearRes", "checkIB", ...) are in
+    // KResourceTools.h. "checkLevelActor <word>" skips the word and takes the
+    // rest as a command of its own. Command words compare exactly; every
+    // other text goes to KEngineSystem::Exec.
     bool Exec(const char* command) override;
 
     // Properties, in declaration order.

@@ -7,6 +7,8 @@
 
 #include "KVector.h"
 
+#include <cstdint>
+
 class KEngineSystem;
 class KLevel;
 class KObject;
@@ -19,6 +21,10 @@ struct KLevelOps {
     // Streams the terrain sectors around the location; with wait it returns
     // once the queued loads have finished.
     void (*updateStreaming)(KLevel* level, const KVector& location, bool wait) { nullptr };
+    // True for an actor whose geom is not set ("checkLevel").
+    bool (*actorLacksGeometry)(KObject* object) { nullptr };
+    // Converts the terrain file of the level's sector ("conversionTerrain").
+    bool (*convertTerrain)(const char* levelName, int32_t x, int32_t y) { nullptr };
 };
 
 // Replaces every operation (a null one does nothing or answers null);
@@ -31,3 +37,6 @@ KLevel* AsLevel(KObject* object);
 KEngineSystem* LevelSystem(KLevel* level);
 // Nothing for a null level.
 void UpdateLevelStreaming(KLevel* level, const KVector& location, bool wait);
+// False without the operation.
+bool ActorLacksGeometry(KObject* object);
+bool ConvertLevelTerrain(const char* levelName, int32_t x, int32_t y);

@@ -1,9 +1,11 @@
 #include "KEngine.h"
 
+#include "KCineController.h"
 #include "KClient.h"
 #include "KController.h"
 #include "KLevelOps.h"
 #include "KMaterial.h"
+#include "KResourceTools.h"
 #include "KStats.h"
 #include "KTexture.h"
 
@@ -15,7 +17,6 @@
 #include "KPackage.h"
 #include "KParse.h"
 #include "KPlatform.h"
-#include "KResourceReport.h"
 #include "PlatClock.h"
 
 #include <climits>
@@ -205,16 +206,76 @@ void KEngine::LoadLevel(const char* packageName)
 bool KEngine::Exec(const char* command)
 {
     const char* cursor = command;
-    if (ParseKeyword(&cursor, "checkIB")) {
-        if (!WriteResourceReport("checkIB.txt"))
-            LogLine("Failed to write %s", "checkIB.txt");
+    if (ParseKeyword(&cursor, "quit") || ParseKeyword(&cursor, "exit")) {
+        RequestQuit(false);
+        return true;
+    }
+    if (ParseKeyword(&cursor, "loadLevel")) {
+        KString packageName;
+        if (ParseToken(&cursor, packageName))
+            LoadLevel(packageName.Text());
+        return true;
+    }
+    if (ParseKeyword(&cursor, "chgCtrl")) {
+        KClass* cls = nullptr;
+        ParseClass(&cursor, cls);
+        ChangeController(cls);
         return true;
     }
     if (ParseKeyword(&cursor, "stat")) {
         TheStats->Toggle(cursor);
         return true;
     }
+    if (ParseKeyword(&cursor, "cine")) {
+        KObject* object = nullptr;
+        ParseObject(&cursor, object);
+        if (KCineController* flight = Cast<KCineController>(object))
+            flight->Init();
+        return true;
+    }
+    if (ParseKeyword(&cursor, "checkLevelActor")) {
+        KString word;
+        ParseToken(&cursor, word);
+        // Only these two of the tools are looked for in the rest.
+        const char* rest = cursor;
+        if (ParseKeyword(&rest, "conversionTerrain") || ParseKeyword(&rest, "checkLevel"))
+            return RunResourceTool(cursor) == KToolAnswer::Handled;
+        return KEngineSystem::Exec(cursor);
+    }
+    KToolAnswer answer = RunResourceTool(command);
+    if (answer != KToolAnswer::NotMine)
+        return answer == KToolAnswer::Handled;
     return KEngineSystem::Exec(command);
+}
+
+void KEngine::ChangeController(KClass* cls)
+{
+    if (!cls || !KClass::IsChildOf(cls, &KController::StaticClass()))
+        return;
+    if (controller && controller->IsA(cls))
+        return;
+    bool replacing = controller != nullptr;
+    KVector location {};
+    KRotator rotation {};
+    if (replacing) {
+        location = controller->camLocation;
+        rotation = controller->camRotation;
+        controller->Exit();
+        KController* old = controller;
+        controller = nullptr;
+        DeleteObject(old, ClearReferences::Yes, RemoveFromPackage::Yes);
+    }
+    controller = Cast<KController>(CreateObject(cls, "KCONTROLLER", nullptr, nullptr));
+    if (!controller)
+        return;
+    controller->client = client;
+    // The new controller streams the level the old one did.
+    controller->level = level;
+    if (replacing) {
+        controller->camLocation = location;
+        controller->camRotation = rotation;
+    }
+    controller->Init();
 }
 
 bool LoadEngineClass(bool noClient)

@@ -28,3 +28,13 @@ void UpdateLevelStreaming(KLevel* level, const KVector& location, bool wait)
     if (level && gLevelOps.updateStreaming)
         gLevelOps.updateStreaming(level, location, wait);
 }
+
+bool ActorLacksGeometry(KObject* object)
+{
+    return object && gLevelOps.actorLacksGeometry && gLevelOps.actorLacksGeometry(object);
+}
+
+bool ConvertLevelTerrain(const char* levelName, int32_t x, int32_t y)
+{
+    return gLevelOps.convertTerrain && gLevelOps.convertTerrain(levelName, x, y);
+}
