@@ -11,6 +11,7 @@
 #include "KPlatform.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -165,6 +166,12 @@ void EngineTest::TearDown()
     plat::InstallClock(nullptr);
     GatherSystemInfo(nullptr);
     ShutdownNames();
+}
+
+void EngineTest::ExitChild(bool ok)
+{
+    TearDown();
+    std::exit(ok ? 0 : 2);
 }
 
 void EngineTest::DeleteEngineObjects()

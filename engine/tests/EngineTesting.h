@@ -94,6 +94,9 @@ protected:
 
     // The engine object made the way the start-up makes it.
     KEngine* StartEngine(bool noClient = false);
+    // Ends a death test's child: exit code 0 when ok, else 2, after the
+    // clean-up of TearDown, so the leak checker finds nothing left.
+    [[noreturn]] void ExitChild(bool ok);
     // Deletes KENGINE, KCLIENT and KCONTROLLER (TearDown does it too).
     void DeleteEngineObjects();
     // Moves the fake clock on.

@@ -87,7 +87,7 @@ TEST_F(EngineCommandTest, QuitAndExitRequestAQuit)
         EXPECT_EXIT(
             {
                 bool handled = engine->Exec(command);
-                std::exit(handled && IsQuitRequested() ? 0 : 2);
+                ExitChild(handled && IsQuitRequested());
             },
             ::testing::ExitedWithCode(0), "")
             << command;

@@ -359,7 +359,7 @@ TEST_F(EngineTest, TickOfTheEngineRunsTheMainLoopOnceMoreUntilAQuit)
         {
             TestClient::quitAfterTicks = 3;
             bool handled = RunCommand("tick KEngine");
-            std::exit(handled && engine->frameCount == 3 && IsQuitRequested() ? 0 : 2);
+            ExitChild(handled && engine->frameCount == 3 && IsQuitRequested());
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -372,7 +372,7 @@ TEST_F(EngineTest, MainLoopEndsAtTheQuitAndRegistersTheCounters)
             TestClient::quitAfterTicks = 2;
             RunEngine();
             bool registered = TheStats->FindGroup("Global") != nullptr;
-            std::exit(engine->frameCount == 2 && registered ? 0 : 2);
+            ExitChild(engine->frameCount == 2 && registered);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -71,7 +71,7 @@ TEST_F(StartupTest, QuitBeforeRunEngineEndsLoopBeforeFirstPass)
             (void)LoadEngineClass(false);
             RequestQuit(false);
             RunEngine();
-            std::exit(TheEngine->frameCount == 0 && EngineEvents().back() != "client tick 0" ? 0 : 2);
+            ExitChild(TheEngine->frameCount == 0 && EngineEvents().back() != "client tick 0");
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -85,7 +85,7 @@ TEST_F(StartupTest, FailedControllerInitStillRunsTheLoop)
             bool result = LoadEngineClass(false);
             RunEngine();
             auto* controller = static_cast<KGameEngine*>(TheEngine->controller);
-            std::exit(!result && controller->ticks == 3 ? 0 : 2);
+            ExitChild(!result && controller->ticks == 3);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -101,7 +101,7 @@ TEST_F(StartupTest, NormalRunExitsControllerThenClientAndReturnsZero)
             const std::vector<std::string>& events = EngineEvents();
             bool exited = events.size() >= 2 && events[events.size() - 2] == "controller exit"
                 && events.back() == "client exit";
-            std::exit(result == 0 && exited ? 0 : 2);
+            ExitChild(result == 0 && exited);
         },
         ::testing::ExitedWithCode(0), "");
 }
