@@ -3,6 +3,12 @@
 // sink (KOutputDevice): every line written to it is kept, with its kind, in
 // a list that is never trimmed. Its font is an index into the client's
 // FreeType fonts, named by the FS_ list.
+//
+// It starts closed: while closed it takes no key and draws nothing. While
+// open, Enter starts capturing the input line and the next Enter runs it
+// as a command; while capturing it swallows every key, mouse move and held
+// key, so nothing behind it sees them. Typed characters never reach its
+// input line: only the keys below and the clipboard (Ctrl+V) change it.
 
 #include "KArray.h"
 #include "KEnumNames.h"
@@ -10,6 +16,8 @@
 #include "KLog.h"
 #include "KString.h"
 #include "KValueStructs.h"
+
+struct KFTFont;
 
 #include <cstdint>
 
@@ -32,6 +40,19 @@ constexpr int32_t kConsoleHistorySize = 16;
 class KConsole : public KInteraction, public KOutputDevice {
     K_CLASS(KConsole, KInteraction)
 public:
+    /// \name Interaction
+    // Takes the client in; closed, not capturing, following the end.
+    void Init(KClient* owner);
+    void SetClient(KClient* owner) override { Init(owner); }
+    bool OnMouseMove(float dx, float dy) override { return IsCapturing(); }
+    bool OnKey(int32_t key, int32_t action) override;
+    bool OnKeyHeld(int32_t key, float dt) override { return IsCapturing(); }
+    // Only while open: the shown lines, and the input bar while capturing.
+    void Draw(KCanvas* canvas) override;
+    bool IsCapturing() const { return capturing; }
+    // The view height over the font's height, less one; 0 without a font.
+    int32_t LinesPerPage() const;
+
     /// \name Log sink
     // Each appends a line of its kind; a null text gives an empty line.
     void Write(const char* text) override { AddLine(CLK_Plain, text); }
@@ -60,4 +81,11 @@ public:
 
 private:
     void AddLine(EConsoleLineKind kind, const char* text);
+    void RunInput();
+    void PageUp();
+    void PageDown();
+    void BrowseHistory(int32_t step);
+    void Paste();
+    // The client's ftFonts entry of font; null when font names none.
+    const KFTFont* Font() const;
 };

@@ -2,6 +2,7 @@
 
 #include "KAnimNotify.h"
 #include "KGeom.h"
+#include "KMeshChecks.h"
 #include "KParticleSys.h"
 #include "KSkelMesh.h"
 
@@ -18,5 +19,5 @@ void RegisterGeometryClasses()
     KParticleSys::StaticClass();
     KAnimNotify::StaticClass();
     KANSound::StaticClass();
-    RegisterMeshExportCommand();
+    InstallEngineMeshOps();
 }
