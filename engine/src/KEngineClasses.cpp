@@ -12,6 +12,7 @@
 #include "KTexture.h"
 #include "KTextureFactory.h"
 #include "KValueStructs.h"
+#include "KWinClient.h"
 
 void RegisterEngineClasses()
 {
@@ -33,6 +34,7 @@ void RegisterEngineClasses()
     KController::StaticClass();
     KConsole::StaticClass();
     KClient::StaticClass();
+    KWinClient::StaticClass();
     KEngine::StaticClass();
     KTextureBase::StaticClass();
     KTexture::StaticClass();
