@@ -173,6 +173,11 @@ public:
     // pending blend mode, then empties the batches.
     void Flush();
 
+    /// \name What the canvas draws for
+    // Callers that change the drawing state around their quads use these.
+    KRenderInterface& DrawInterface() const { return draw; }
+    KClient& Client() const { return client; }
+
     // Turns the texture coordinates of the next quads (16-bit angle units;
     // 0 none). Callers put it back to 0 after their call.
     int32_t rotation { 0 };

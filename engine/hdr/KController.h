@@ -24,6 +24,8 @@ public:
     // Reads the key-command table named by keyCmdTableName; a file that
     // cannot be read leaves the table as it is. Always true.
     bool Init() override;
+    // Streams the engine's level around camLocation (without waiting).
+    void Tick(float dt) override;
 
     /// \name Drawing and input (the base does nothing unless said)
     // Copies camLocation and camRotation out.
@@ -40,6 +42,14 @@ public:
     virtual void OnChar(int32_t code, const char* text) { }
     // The text is the callee's; the base drops it.
     virtual void OnImeText(int32_t kind, KString text) { }
+
+    /// \name Commands
+    // "setCamLoc x y z" moves the camera when all three numbers are there;
+    // "cineLoc <flight>" appends the camera as a node to that cinematic
+    // controller's path and spreads the node times evenly from 0 to 1. Both
+    // count as handled whatever their arguments; everything else goes to
+    // KEngineSystem::Exec.
+    bool Exec(const char* command) override;
 
     // Properties, in declaration order.
     KVector camLocation {};

@@ -1,12 +1,12 @@
 #pragma once
 // The engine object: the one KEngine owns the client, the controller and the
-// current level, runs the main loop with its frame timing and keeps the game
-// server's clock. Code all over the program reads its time values through
-// TheEngine.
+// current level, runs the main loop with its frame timing, measures the frame
+// rate and keeps the game server's clock. LoadEngineClass makes it from the
+// class that the main configuration names; code all over the program reads
+// its time values through TheEngine.
 //
-// NOTE: this is the start-up seam only. The controller is still made by the
-// factory that the program installs in place of a class looked up from
-// configuration.
+// The level class lives in the world library, above this one: the engine
+// reaches it through KLevelOps.h.
 
 #include "KArray.h"
 #include "KEngineSystem.h"
@@ -19,19 +19,62 @@ class KLevel;
 class KMaterial;
 class KTexture;
 
+// The frame-rate window: the most recent frame times kept.
+constexpr int32_t kFrameTimeWindow = 21;
+// Stands in for a frame time when the clock went backwards.
+constexpr float kBackwardsFrameTime = 0.033f;
+
 class KEngine : public KEngineSystem {
     K_CLASS(KEngine, KEngineSystem)
 public:
+    /// \name Lifecycle
+    // Creates and starts the client KCLIENT (from clientClass, else the
+    // configuration's Zenthor/Client), resets the clock, then creates the
+    // controller KCONTROLLER of class KGameEngine and answers its Init. A
+    // missing class, or an object of the wrong class, is fatal. A second
+    // Init keeps the client and controller it already has.
     bool Init() override;
+    // Exits the controller, the level and the client, in that order; nothing
+    // is destroyed. Always true.
     bool Exit() override;
     // The main loop: returns when a quit has been requested.
     void Tick(float ignored) override { MainLoop(); }
     void MainLoop();
+    // One pass of the main loop: frame time, frame rate, server clock, level
+    // tick, client tick and the frame sleep.
+    void RunFramePass();
+
+    /// \name Levels
+    // Makes the package's "KLEVEL" the current level. The current level's
+    // own package (in any letter case) is kept as it is; any other level is
+    // exited and its package closed first. Whatever comes of it, the
+    // controller's level reference follows.
+    virtual void LoadLevel(const char* packageName);
+
+    /// \name Controller
+    // Replaces the controller by a new KCONTROLLER of the class, which gets
+    // the client, the level and the old controller's camera, and starts it.
+    // Nothing for a class that is no controller or that the current
+    // controller already is.
+    void ChangeController(KClass* cls);
+
+    /// \name Frame rate
+    // Takes frameTime into the window of the last 21 frame times.
+    virtual void UpdateFrameRate();
+
+    /// \name Server clock
+    // A server time in seconds has arrived: the clock runs on from it.
+    void SetServerTime(int32_t seconds);
 
     /// \name Commands
-    // "stat" switches the frame statistics (KStats::Toggle with the rest of
-    // the line). "checkIB" writes the resource report to "checkIB.txt"; every other
-    // command goes to KEngineSystem::Exec.
+    // "quit" and "exit" request a quit; "loadLevel <package>" loads a level;
+    // "chgCtrl <class>" replaces the controller by one of that class, which
+    // keeps the camera; "stat" switches the frame statistics (the rest of the
+    // line goes to KStats::Toggle); "cine <flight>" starts a camera flight.
+    // The resource tools ("clearRes", "checkIB", ...) are in
+    // KResourceTools.h. "checkLevelActor <word>" skips the word and takes the
+    // rest as a command of its own. Command words compare exactly; every
+    // other text goes to KEngineSystem::Exec.
     bool Exec(const char* command) override;
 
     // Properties, in declaration order.
@@ -49,6 +92,7 @@ public:
     KClient* client { nullptr };
     // Seconds of the last frame.
     float frameTime { 0 };
+    // 0 while no frame took measurable time.
     int32_t frameRate { 0 };
     float frameTimeSum { 0 };
     // The most recent frame times, newest first.
@@ -61,6 +105,7 @@ public:
     // The game server's clock, in seconds (Unix time).
     int32_t serverTimeBase { 0 };
     bool serverClockRunning { false };
+    // The system millisecond counter when serverTimeBase arrived.
     uint32_t serverClockStart { 0 };
     int32_t serverTime { 0 };
 };
@@ -68,15 +113,13 @@ public:
 // The one engine object; null until LoadEngineClass.
 extern KEngine* TheEngine;
 
-using ControllerFactory = KController* (*)();
-// The program names its controller here (configuration does once classes register).
-void SetControllerFactory(ControllerFactory factory);
-
 // Automated runs: the main loop requests a quit after this many passes
 // (0, the default, runs until something else quits).
 void SetFrameLimit(int32_t frames);
 
-// Creates the engine object and runs its Init; returns Init's result.
+// Creates the engine object KENGINE of the class named by the main
+// configuration's Zenthor/Engine and runs its Init; returns Init's result.
+// No such class, or one that is no KEngine, is fatal.
 bool LoadEngineClass(bool noClient);
 // Runs the engine's main loop once, until a quit.
 void RunEngine();

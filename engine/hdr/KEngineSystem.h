@@ -21,8 +21,11 @@ public:
     virtual void Tick(float dt) { }
 
     /// \name Commands
-    // Not handled here; the systems that answer commands replace it.
-    bool Exec(const char* command) override { return false; }
+    // "init", "shut" or "tick" followed by this system's own class name
+    // (exactly) runs Init, Exit or Tick; "tick" takes the frame time from the
+    // next word (0 without one). Words after these are ignored. Anything
+    // else is not handled. Systems with commands of their own end here.
+    bool Exec(const char* command) override;
 };
 
 class KDevice : public KEngineSystem {

@@ -1,8 +1,11 @@
 #include "KController.h"
 
+#include "KCineController.h"
+#include "KEngine.h"
 #include "KEnumNames.h"
 #include "KExecHandler.h"
 #include "KFileHelpers.h"
+#include "KLevelOps.h"
 #include "KParse.h"
 #include "KTexture.h"
 
@@ -50,4 +53,29 @@ void KController::OnKey(int32_t key, int32_t action)
     if (action != 1 || key < 0 || key >= kKeyCommandCount || keyCommands[key].IsEmpty())
         return;
     (void)RunCommand(keyCommands[key].Text());
+}
+
+void KController::Tick(float)
+{
+    if (TheEngine)
+        UpdateLevelStreaming(TheEngine->level, camLocation, false);
+}
+
+bool KController::Exec(const char* command)
+{
+    const char* cursor = command;
+    if (ParseKeyword(&cursor, "setCamLoc")) {
+        float x, y, z;
+        if (ParseFloat(&cursor, x) && ParseFloat(&cursor, y) && ParseFloat(&cursor, z))
+            camLocation = KVector { x, y, z };
+        return true;
+    }
+    if (ParseKeyword(&cursor, "cineLoc")) {
+        KObject* object = nullptr;
+        ParseObject(&cursor, object);
+        if (KCineController* flight = Cast<KCineController>(object))
+            flight->AppendPathNode(camLocation, camRotation);
+        return true;
+    }
+    return KEngineSystem::Exec(command);
 }

@@ -1,6 +1,8 @@
 #include "KEngineClasses.h"
 
 #include "KAudioDevice.h"
+#include "KCameraPathNode.h"
+#include "KCineController.h"
 #include "KClient.h"
 #include "KConsole.h"
 #include "KController.h"
@@ -27,11 +29,13 @@ void RegisterEngineClasses()
     KStructTraits<RenderSetting>::Get();
     KStructTraits<AudioSetting>::Get();
     KStructTraits<MaterialTrans>::Get();
+    KStructTraits<KCameraPathNode>::Get();
 
     KEngineSystem::StaticClass();
     KDevice::StaticClass();
     KRenderDevice::StaticClass();
     KController::StaticClass();
+    KCineController::StaticClass();
     KConsole::StaticClass();
     KClient::StaticClass();
     KWinClient::StaticClass();

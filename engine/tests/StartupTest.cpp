@@ -1,3 +1,5 @@
+#include "EngineTesting.h"
+
 #include "KConfig.h"
 #include "KController.h"
 #include "KEngine.h"
@@ -16,135 +18,102 @@
 
 namespace {
 
-std::vector<std::string> gEvents;
-
-// Records the splash statuses and the lifecycle calls in one sequence.
+// Records the splash statuses in the sequence of the lifecycle calls.
 class RecordingSplash : public SplashScreen {
 public:
     void SetStatus(const char* text, float progress) override
     {
-        gEvents.push_back(std::string("status ") + text + " " + std::to_string(progress).substr(0, 3));
+        EngineEvents().push_back(std::string("status ") + text + " " + std::to_string(progress).substr(0, 3));
         SplashScreen::SetStatus(text, progress);
     }
 };
 
-class CountingController : public KController {
-public:
-    bool Init() override
+// The main configuration naming the engine, the client and the controller.
+constexpr const char* kMainConfig = "[Zenthor]\r\nEngine=KEngine\r\nClient=TestClient\r\nController=KGameEngine\r\n";
+
+// The start-up runs the worker thread, which sleeps on the clock: the fake
+// clock is not made for two threads, so these tests keep the system's.
+class StartupTest : public EngineTest {
+protected:
+    void SetUp() override
     {
-        gEvents.push_back("controller init");
-        return initResult;
+        EngineTest::SetUp();
+        plat::InstallClock(nullptr);
+        clock = nullptr;
+        GatherSystemInfo(nullptr);
     }
-    bool Exit() override
-    {
-        gEvents.push_back("controller exit");
-        return true;
-    }
-    void Tick(float) override
-    {
-        if (++ticks >= quitAfter)
-            RequestQuit(false);
-    }
-    bool initResult { true };
-    int ticks { 0 };
-    int quitAfter { 3 };
 };
-
-CountingController gController;
-
-// The main configuration the base start-up insists on; returns its path.
-std::string WriteMainConfig(const std::filesystem::path& folder, const std::string& name)
-{
-    std::filesystem::path path = folder / name;
-    std::ofstream(path, std::ios::binary) << "[Zenthor]\r\nEngine=Zenthor.KEngine\r\n";
-    return path.string();
-}
 
 } // namespace
 
-TEST(Startup, ReportsThreeStepsInOrderBeforeTheEngine)
+TEST_F(StartupTest, ReportsThreeStepsInOrderBeforeTheEngine)
 {
-    // The log opens in the current folder: keep it out of the build tree.
-    TempFolder folder;
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.Path());
-    gEvents.clear();
     RecordingSplash splash;
     splash.Show(nullptr, "no-such-logo.bmp");
-    std::string config = WriteMainConfig(folder.Path(), "startup.ini");
-    InitBaseFramework(nullptr, config.c_str());
-    SetControllerFactory([]() -> KController* { return &gController; });
+    folder.Write("startup.ini", kMainConfig);
+    InitBaseFramework(nullptr, folder.Path("startup.ini").c_str());
+    RegisterEngineTestClasses();
     (void)LoadEngineClass(false);
-    ShutdownBaseFramework();
-    std::filesystem::current_path(previous);
     std::vector<std::string> expected = {
         "status Initializing base framework. 0.0", "status Initializing system. 0.1",
-        "status Initializing object manager. 0.2", "status ok 1.0", "controller init",
+        "status Initializing object manager. 0.2", "client init", "controller init with client",
     };
-    EXPECT_EQ(gEvents, expected);
+    EXPECT_EQ(EngineEvents(), expected);
+    DeleteEngineObjects();
+    ShutdownBaseFramework();
     TheSplash = nullptr;
 }
 
-TEST(Startup, QuitBeforeRunEngineEndsLoopBeforeFirstPass)
+TEST_F(StartupTest, QuitBeforeRunEngineEndsLoopBeforeFirstPass)
 {
-    TempFolder folder;
-    std::string config = WriteMainConfig(folder.Path(), "startup.ini");
     EXPECT_EXIT(
         {
-            LoadMainConfig(config.c_str());
-            SetControllerFactory([]() -> KController* { return &gController; });
             (void)LoadEngineClass(false);
             RequestQuit(false);
             RunEngine();
-            FreeConfigCache();
-            std::exit(gController.ticks == 0 && TheEngine->frameCount == 0 ? 0 : 2);
+            std::exit(TheEngine->frameCount == 0 && EngineEvents().back() != "client tick 0" ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(Startup, FailedControllerInitStillRunsTheLoop)
+TEST_F(StartupTest, FailedControllerInitStillRunsTheLoop)
 {
-    TempFolder folder;
-    std::string config = WriteMainConfig(folder.Path(), "startup.ini");
     EXPECT_EXIT(
         {
-            LoadMainConfig(config.c_str());
-            gController.initResult = false;
-            SetControllerFactory([]() -> KController* { return &gController; });
+            KGameEngine::initResult = false;
+            TestClient::quitAfterTicks = 3;
             bool result = LoadEngineClass(false);
             RunEngine();
-            FreeConfigCache();
-            std::exit(!result && gController.ticks == 3 ? 0 : 2);
+            auto* controller = static_cast<KGameEngine*>(TheEngine->controller);
+            std::exit(!result && controller->ticks == 3 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(Startup, NormalRunExitsControllerAndReturnsZero)
+TEST_F(StartupTest, NormalRunExitsControllerThenClientAndReturnsZero)
 {
-    TempFolder folder;
-    WriteMainConfig(folder.Path(), std::string(GetModuleBaseName()) + ".ini");
+    folder.Write(std::string(GetModuleBaseName()) + ".ini", kMainConfig);
     EXPECT_EXIT(
         {
-            std::filesystem::current_path(folder.Path());   // no logo.bmp here
-            SetControllerFactory([]() -> KController* { return &gController; });
+            // No logo.bmp in the current folder.
+            TestClient::quitAfterTicks = 3;
             int result = WinMain(nullptr, nullptr, "", 0);
-            bool exited = !gEvents.empty() && gEvents.back() == "controller exit";
-            std::exit(result == 0 && exited && gController.ticks == 3 ? 0 : 2);
+            const std::vector<std::string>& events = EngineEvents();
+            bool exited = events.size() >= 2 && events[events.size() - 2] == "controller exit"
+                && events.back() == "client exit";
+            std::exit(result == 0 && exited ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(Startup, ConfigurationWithoutEngineClassIsFatal)
+TEST_F(StartupTest, ConfigurationWithoutEngineClassIsFatal)
 {
-    TempFolder folder;
     for (const char* text : { "[Zenthor]\r\nClient=WinClient.KWinClient\r\n", "[Zenthor]\r\nEngine=\r\n" }) {
         folder.Write("startup.ini", text);
         EXPECT_EXIT(
             {
-                // The crash dump lands in the current folder.
-                std::filesystem::current_path(folder.Path());
+                FreeConfigCache();
                 LoadMainConfig(folder.Path("startup.ini").c_str());
-                SetControllerFactory([]() -> KController* { return &gController; });
                 (void)LoadEngineClass(false);
                 std::exit(0);
             },

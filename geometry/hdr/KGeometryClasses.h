@@ -4,8 +4,3 @@
 // class registry; calling it again does nothing new.
 
 void RegisterGeometryClasses();
-
-// Registers the "exportMeshToObj <package.name>" command handler once: it
-// exports a static or skeletal mesh (KStaticMesh::ExportToObj,
-// KSkelMesh::ExportToObj) and does nothing for other names.
-void RegisterMeshExportCommand();

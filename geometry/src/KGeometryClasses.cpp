@@ -2,6 +2,7 @@
 
 #include "KAnimNotify.h"
 #include "KGeom.h"
+#include "KMeshChecks.h"
 #include "KSkelMesh.h"
 
 void RegisterGeometryClasses()
@@ -15,5 +16,5 @@ void RegisterGeometryClasses()
     KSkelMesh::StaticClass();
     KAnimNotify::StaticClass();
     KANSound::StaticClass();
-    RegisterMeshExportCommand();
+    InstallEngineMeshOps();
 }

@@ -84,27 +84,6 @@ bool WriteObjFile(const char* folder, const char* name, const std::string& text)
     return true;
 }
 
-// "exportMeshToObj <package.name>": static meshes first, then skeletal ones;
-// other objects and unknown names do nothing.
-class KMeshExportCommand : public KExecHandler {
-public:
-    bool Exec(const char* command) override
-    {
-        const char* cursor = command;
-        if (!ParseKeyword(&cursor, "exportMeshToObj"))
-            return false;
-        KString name;
-        if (!ParseToken(&cursor, name))
-            return true;
-        KObject* object = FindObjectByPath(name.Text());
-        if (KStaticMesh* mesh = Cast<KStaticMesh>(object))
-            mesh->ExportToObj();
-        else if (KSkelMesh* mesh = Cast<KSkelMesh>(object))
-            mesh->ExportToObj();
-        return true;
-    }
-};
-
 } // namespace
 
 bool KStaticMesh::ExportToObj()
@@ -133,9 +112,4 @@ bool KSkelMesh::ExportToObj()
             return false;
     }
     return true;
-}
-
-void RegisterMeshExportCommand()
-{
-    static KMeshExportCommand command;
 }

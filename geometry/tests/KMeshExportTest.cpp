@@ -1,5 +1,6 @@
 // Wavefront OBJ export of static and skeletal meshes and its command.
 #include "KGeom.h"
+#include "KEngine.h"
 #include "KExecHandler.h"
 #include "KSkelMesh.h"
 
@@ -11,6 +12,13 @@ namespace {
 
 class KMeshExportTest : public GeomFileTest {
 protected:
+    // The engine object carries out the command "exportMeshToObj".
+    void SetUp() override
+    {
+        GeomFileTest::SetUp();
+        engine = MadeObjects::Make<KEngine>();
+    }
+
     // Four vertices, two triangles; vertex 3 has vertex 1's coordinates.
     template <typename Data>
     static void FillQuad(Data& data)
@@ -50,6 +58,8 @@ protected:
                "f 1/1 3/3 4/2\r\n"
                "# 2 faces\r\n\r\n";
     }
+
+    KEngine* engine { nullptr };
 
     void MakeFolder(const char* relative) { std::filesystem::create_directories(folder.Path(relative)); }
 

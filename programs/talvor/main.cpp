@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     // Classes that only configuration names must still be registered.
     RegisterGeometryClasses();
     RegisterWorldClasses();
-    RegisterGameEngineClass();
+    RegisterGameClasses();
     RegisterRenderClasses();
     return WinMain(nullptr, nullptr, "", 0);
 }

@@ -2,6 +2,7 @@
 
 #include "KActor.h"
 #include "KLevel.h"
+#include "KLevelOps.h"
 #include "KMSSAudioDevice.h"
 #include "KPawn.h"
 
@@ -21,4 +22,15 @@ void RegisterWorldClasses()
     KPawn::StaticClass();
     // The audio device places 3D sounds at their actors.
     KMSSAudioDevice::ActorLocation = [](const KActor* actor) { return actor->location; };
+    // The engine loads, ticks and exits levels through these.
+    // NOTE: sector streaming and the terrain tile's conversion are not built
+    // yet, so those two calls are left to do nothing.
+    KLevelOps ops;
+    ops.asLevel = [](KObject* object) -> KLevel* { return Cast<KLevel>(object); };
+    ops.asSystem = [](KLevel* level) -> KEngineSystem* { return level; };
+    ops.actorLacksGeometry = [](KObject* object) {
+        KActor* actor = Cast<KActor>(object);
+        return actor && !actor->geom;
+    };
+    InstallLevelOps(ops);
 }

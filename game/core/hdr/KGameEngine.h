@@ -390,6 +390,3 @@ void SetGameFatalHandler(GameFatalHandler handler);
 
 // The game's registration list: one line per class.
 void RegisterGameClasses();
-// Registers the classes and makes the engine create its controller as a
-// KGameEngine object.
-void RegisterGameEngineClass();

@@ -468,11 +468,3 @@ void RegisterGameClasses()
     KGameEngine::StaticClass();
     GameScriptNameLists();
 }
-
-void RegisterGameEngineClass()
-{
-    RegisterGameClasses();
-    SetControllerFactory([]() -> KController* {
-        return Cast<KGameEngine>(CreateObject(&KGameEngine::StaticClass(), "KCONTROLLER", nullptr, nullptr));
-    });
-}

@@ -1,0 +1,42 @@
+#pragma once
+// What the engine and the controllers ask of the level. KLevel is built by
+// the world library, which links above this one, so the engine cannot name
+// its class or call it directly: the world's class registration installs
+// these operations (InstallLevelOps). Until then no object is a level and
+// streaming does nothing.
+
+#include "KVector.h"
+
+#include <cstdint>
+
+class KEngineSystem;
+class KLevel;
+class KObject;
+
+struct KLevelOps {
+    // The object as a level; null when it is none.
+    KLevel* (*asLevel)(KObject* object) { nullptr };
+    // The level's engine-system side (Init, Exit, Tick) and its object.
+    KEngineSystem* (*asSystem)(KLevel* level) { nullptr };
+    // Streams the terrain sectors around the location; with wait it returns
+    // once the queued loads have finished.
+    void (*updateStreaming)(KLevel* level, const KVector& location, bool wait) { nullptr };
+    // True for an actor whose geom is not set ("checkLevel").
+    bool (*actorLacksGeometry)(KObject* object) { nullptr };
+    // Converts the terrain file of the level's sector ("conversionTerrain").
+    bool (*convertTerrain)(const char* levelName, int32_t x, int32_t y) { nullptr };
+};
+
+// Replaces every operation (a null one does nothing or answers null);
+// returns the operations installed before.
+KLevelOps InstallLevelOps(const KLevelOps& ops);
+
+// Null for a null object or when no level class is installed.
+KLevel* AsLevel(KObject* object);
+// Null for a null level.
+KEngineSystem* LevelSystem(KLevel* level);
+// Nothing for a null level.
+void UpdateLevelStreaming(KLevel* level, const KVector& location, bool wait);
+// False without the operation.
+bool ActorLacksGeometry(KObject* object);
+bool ConvertLevelTerrain(const char* levelName, int32_t x, int32_t y);

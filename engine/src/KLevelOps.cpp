@@ -1,0 +1,40 @@
+#include "KLevelOps.h"
+
+namespace {
+
+KLevelOps gLevelOps;
+
+} // namespace
+
+KLevelOps InstallLevelOps(const KLevelOps& ops)
+{
+    KLevelOps previous = gLevelOps;
+    gLevelOps = ops;
+    return previous;
+}
+
+KLevel* AsLevel(KObject* object)
+{
+    return object && gLevelOps.asLevel ? gLevelOps.asLevel(object) : nullptr;
+}
+
+KEngineSystem* LevelSystem(KLevel* level)
+{
+    return level && gLevelOps.asSystem ? gLevelOps.asSystem(level) : nullptr;
+}
+
+void UpdateLevelStreaming(KLevel* level, const KVector& location, bool wait)
+{
+    if (level && gLevelOps.updateStreaming)
+        gLevelOps.updateStreaming(level, location, wait);
+}
+
+bool ActorLacksGeometry(KObject* object)
+{
+    return object && gLevelOps.actorLacksGeometry && gLevelOps.actorLacksGeometry(object);
+}
+
+bool ConvertLevelTerrain(const char* levelName, int32_t x, int32_t y)
+{
+    return gLevelOps.convertTerrain && gLevelOps.convertTerrain(levelName, x, y);
+}

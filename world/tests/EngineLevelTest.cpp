@@ -1,0 +1,79 @@
+// The engine loads, ticks and exits the real level class through the
+// operations the world's registration installs.
+#include "KEngine.h"
+#include "KEngineClasses.h"
+#include "KExecHandler.h"
+#include "KGeometryClasses.h"
+#include "KLevel.h"
+#include "KLevelOps.h"
+#include "KName.h"
+#include "KObjectManager.h"
+#include "KPackage.h"
+#include "KWorldClasses.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EngineLevelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitNames();
+        RegisterEngineClasses();
+        RegisterGeometryClasses();
+        RegisterWorldClasses();
+        FinishClassRegistry();
+        PkgRootDir = folder.Path().c_str();
+        engine = Cast<KEngine>(CreateObject(&KEngine::StaticClass(), nullptr, nullptr, nullptr));
+    }
+
+    void TearDown() override
+    {
+        DeleteObject(engine, ClearReferences::No, RemoveFromPackage::Yes);
+        for (;;) {
+            auto it = PackageMap.begin();
+            if (it == PackageMap.end())
+                break;
+            ClosePackage(it->value);
+        }
+        PkgRootDir.Clear();
+        ShutdownNames();
+    }
+
+    // A level package whose grid a level can start with.
+    KLevel* MakeLevelPackage(const char* name)
+    {
+        KPackage* package = CreatePackage(name, "");
+        auto* level = Cast<KLevel>(CreateObject(&KLevel::StaticClass(), "KLEVEL", nullptr, package));
+        level->width = 2;
+        level->length = 2;
+        level->zoneSize = 1;
+        return level;
+    }
+
+    TempFolder folder;
+    KEngine* engine { nullptr };
+};
+
+} // namespace
+
+TEST_F(EngineLevelTest, LevelsAreKnownToTheEngine)
+{
+    KLevel* level = MakeLevelPackage("town");
+    EXPECT_EQ(AsLevel(level), level);
+    EXPECT_EQ(LevelSystem(level), level);
+    EXPECT_EQ(AsLevel(engine), nullptr);
+}
+
+TEST_F(EngineLevelTest, LoadLevelTakesTheRealLevelAndItsCommands)
+{
+    KLevel* level = MakeLevelPackage("town");
+    engine->LoadLevel("Town");
+    EXPECT_EQ(engine->level, level);
+    EXPECT_TRUE(RunCommand("tick KLevel 0.1"));
+    engine->LoadLevel("TOWN");
+    EXPECT_EQ(engine->level, level);
+}
