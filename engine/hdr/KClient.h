@@ -79,6 +79,9 @@ public:
     // One frame through the render device; without a drawing interface
     // (device lost) drawnFrames restarts at 0 and nothing is drawn.
     virtual void DrawFrame();
+    // The shader-model switches from the device's versions, then the drawing
+    // state every frame starts from.
+    void ResetFrameState(KRenderInterface* drawInterface);
     virtual void RenderScene(KRenderInterface* drawInterface);
     // Border bars, the controller, the interactions last to first (so the
     // console is on top) and the statistics, on one canvas.
@@ -92,6 +95,17 @@ public:
     // Rebuilds screenMatrix (view pixels to clip space, shifted by half a
     // pixel) and its inverse from the view size; a size below 1 counts as 1.
     void BuildScreenMatrices();
+
+    /// \name Commands
+    // "getTexMem", "setRes <width> <height> <full screen>", "clacTerHeight"
+    // and "shotMap <block size>"; every other text goes to
+    // KEngineSystem::Exec.
+    bool Exec(const char* command) override;
+    // Photographs the level from above in blocks of blockSize x blockSize
+    // sectors, one 512 x 512 picture each, labelled with the sector numbers.
+    // False, with nothing changed, without a level, a controller or a block
+    // size of at least 1.
+    bool ShotMap(int32_t blockSize);
 
     /// \name Picking
     // The point projected through sceneView and taken back to view pixels:
@@ -226,3 +240,8 @@ protected:
     // The engine's controller, null when there is none.
     static KController* CurrentController();
 };
+
+// The number of sector (row, column) of the map-shot block that starts at
+// (a, b) of a grid of length sectors: (a + row + length / 2) x length +
+// (b + column + length / 2).
+int32_t MapShotSectorNumber(int32_t a, int32_t b, int32_t row, int32_t column, int32_t length);

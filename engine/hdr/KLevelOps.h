@@ -13,6 +13,9 @@ class KEngineSystem;
 class KLevel;
 class KObject;
 
+// Below every terrain: where the search for a highest point starts.
+constexpr float kLowestTerrain = -100000.0f;
+
 struct KLevelOps {
     // The object as a level; null when it is none.
     KLevel* (*asLevel)(KObject* object) { nullptr };
@@ -23,6 +26,15 @@ struct KLevelOps {
     void (*updateStreaming)(KLevel* level, const KVector& location, bool wait) { nullptr };
     // True for an actor whose geom is not set ("checkLevel").
     bool (*actorLacksGeometry)(KObject* object) { nullptr };
+    // The grid the map shot walks: sectors along x and y (even) and the
+    // edge of one sector in world units.
+    void (*getGrid)(KLevel* level, int32_t& width, int32_t& length, float& sectorSize) { nullptr };
+    // The map shot's set-up of the level: the day time stands still and the
+    // streaming view radius becomes 2500.
+    void (*prepareMapShot)(KLevel* level) { nullptr };
+    // The highest terrain point of sector (x, y) of the grid centred on the
+    // origin.
+    float (*sectorTop)(KLevel* level, int32_t x, int32_t y) { nullptr };
     // Converts the terrain file of the level's sector ("conversionTerrain").
     bool (*convertTerrain)(const char* levelName, int32_t x, int32_t y) { nullptr };
 };
@@ -40,3 +52,8 @@ void UpdateLevelStreaming(KLevel* level, const KVector& location, bool wait);
 // False without the operation.
 bool ActorLacksGeometry(KObject* object);
 bool ConvertLevelTerrain(const char* levelName, int32_t x, int32_t y);
+// A grid of 0 x 0 sectors of size 0 without the operation.
+void GetLevelGrid(KLevel* level, int32_t& width, int32_t& length, float& sectorSize);
+void PrepareLevelMapShot(KLevel* level);
+// Without the operation every sector lies below any terrain: -100000.
+float LevelSectorTop(KLevel* level, int32_t x, int32_t y);

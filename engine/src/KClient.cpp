@@ -323,16 +323,8 @@ void KClient::Tick(float dt)
     });
 }
 
-void KClient::DrawFrame()
+void KClient::ResetFrameState(KRenderInterface* drawInterface)
 {
-    KRenderInterface* drawInterface = nullptr;
-    if (renderDevice)
-        Timed(&KStats::drawBeginCycles, [&] { drawInterface = renderDevice->BeginFrame(); });
-    if (!drawInterface) {
-        drawnFrames = 0;
-        return;
-    }
-
     float vertexVersion = 0;
     float pixelVersion = 0;
     drawInterface->GetShaderVersions(vertexVersion, pixelVersion);
@@ -363,6 +355,19 @@ void KClient::DrawFrame()
     drawInterface->SetTransform(2, IdentityMatrix);
     drawInterface->SetFog(false, 0, 1000, 0, 0, 0, 0);
     drawInterface->SetAmbientColor(0, 0, 0, 0);
+}
+
+void KClient::DrawFrame()
+{
+    KRenderInterface* drawInterface = nullptr;
+    if (renderDevice)
+        Timed(&KStats::drawBeginCycles, [&] { drawInterface = renderDevice->BeginFrame(); });
+    if (!drawInterface) {
+        drawnFrames = 0;
+        return;
+    }
+
+    ResetFrameState(drawInterface);
 
     drawInterface->PushRenderState();
     Timed(&KStats::drawSceneCycles, [&] { RenderScene(drawInterface); });

@@ -38,3 +38,23 @@ bool ConvertLevelTerrain(const char* levelName, int32_t x, int32_t y)
 {
     return gLevelOps.convertTerrain && gLevelOps.convertTerrain(levelName, x, y);
 }
+
+void GetLevelGrid(KLevel* level, int32_t& width, int32_t& length, float& sectorSize)
+{
+    width = 0;
+    length = 0;
+    sectorSize = 0;
+    if (level && gLevelOps.getGrid)
+        gLevelOps.getGrid(level, width, length, sectorSize);
+}
+
+void PrepareLevelMapShot(KLevel* level)
+{
+    if (level && gLevelOps.prepareMapShot)
+        gLevelOps.prepareMapShot(level);
+}
+
+float LevelSectorTop(KLevel* level, int32_t x, int32_t y)
+{
+    return level && gLevelOps.sectorTop ? gLevelOps.sectorTop(level, x, y) : kLowestTerrain;
+}

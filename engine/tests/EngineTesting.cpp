@@ -62,6 +62,13 @@ void TestClient::Tick(float dt)
         RequestQuit(false);
 }
 
+bool TestClient::SetMode(int32_t width, int32_t height, bool fullScreen)
+{
+    EngineEvents().push_back("setMode " + std::to_string(width) + " " + std::to_string(height) + " "
+                             + std::to_string(int(fullScreen)));
+    return true;
+}
+
 bool KGameEngine::Init()
 {
     EngineEvents().push_back(client ? "controller init with client" : "controller init");

@@ -43,6 +43,8 @@ public:
     // Records, ticks the controller as the client does and requests a quit
     // after quitAfterTicks ticks (0: never).
     void Tick(float dt) override;
+    // Records "setMode <width> <height> <full screen>".
+    bool SetMode(int32_t width, int32_t height, bool fullScreen) override;
 
     static inline int32_t quitAfterTicks = 0;
     int32_t ticks { 0 };

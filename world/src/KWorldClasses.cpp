@@ -23,11 +23,20 @@ void RegisterWorldClasses()
     // The audio device places 3D sounds at their actors.
     KMSSAudioDevice::ActorLocation = [](const KActor* actor) { return actor->location; };
     // The engine loads, ticks and exits levels through these.
-    // NOTE: sector streaming and the terrain tile's conversion are not built
-    // yet, so those two calls are left to do nothing.
+    // NOTE: sector streaming, the sectors' heights and the terrain tile's
+    // conversion are not built yet, so those calls are left to do nothing.
     KLevelOps ops;
     ops.asLevel = [](KObject* object) -> KLevel* { return Cast<KLevel>(object); };
     ops.asSystem = [](KLevel* level) -> KEngineSystem* { return level; };
+    ops.getGrid = [](KLevel* level, int32_t& width, int32_t& length, float& sectorSize) {
+        width = level->width;
+        length = level->length;
+        sectorSize = level->zoneSize;
+    };
+    ops.prepareMapShot = [](KLevel* level) {
+        level->enableDayUpdate = false;
+        level->validateRadius = 2500.0f;
+    };
     ops.actorLacksGeometry = [](KObject* object) {
         KActor* actor = Cast<KActor>(object);
         return actor && !actor->geom;

@@ -3,8 +3,10 @@
 #include "KEngine.h"
 #include "KEngineClasses.h"
 #include "KExecHandler.h"
+#include "KGeom.h"
 #include "KGeometryClasses.h"
 #include "KLevel.h"
+#include "KActor.h"
 #include "KLevelOps.h"
 #include "KName.h"
 #include "KObjectManager.h"
@@ -14,6 +16,8 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -76,4 +80,20 @@ TEST_F(EngineLevelTest, LoadLevelTakesTheRealLevelAndItsCommands)
     EXPECT_TRUE(RunCommand("tick KLevel 0.1"));
     engine->LoadLevel("TOWN");
     EXPECT_EQ(engine->level, level);
+}
+
+TEST_F(EngineLevelTest, CheckLevelListsActorsWithoutGeometry)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    PkgRootDir = "Packages";
+    KPackage* package = CreatePackage("vale", "Level");
+    ASSERT_NE(package, nullptr);
+    auto* bare = Cast<KActor>(CreateObject(&KActor::StaticClass(), "bare", nullptr, package));
+    auto* dressed = Cast<KActor>(CreateObject(&KActor::StaticClass(), "dressed", nullptr, package));
+    dressed->geom = Cast<KGeom>(CreateObject(&KStaticMesh::StaticClass(), "rock", nullptr, package));
+    ASSERT_TRUE(bare && dressed && dressed->geom);
+    EXPECT_TRUE(engine->Exec("checkLevel"));
+    EXPECT_EQ(folder.Read("checkLevel.txt"), "vale.bare\r\n");
+    std::filesystem::current_path(previous);
 }
