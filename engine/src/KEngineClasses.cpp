@@ -14,6 +14,7 @@
 #include "KTexture.h"
 #include "KTextureFactory.h"
 #include "KValueStructs.h"
+#include "KWinClient.h"
 
 void RegisterEngineClasses()
 {
@@ -37,6 +38,7 @@ void RegisterEngineClasses()
     KCineController::StaticClass();
     KConsole::StaticClass();
     KClient::StaticClass();
+    KWinClient::StaticClass();
     KEngine::StaticClass();
     KTextureBase::StaticClass();
     KTexture::StaticClass();

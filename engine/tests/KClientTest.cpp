@@ -4,6 +4,7 @@
 #include "KConsole.h"
 #include "KSceneHooks.h"
 #include "KTexture.h"
+#include "SplashScreen.h"
 
 #include <cmath>
 #include <sstream>
@@ -241,6 +242,26 @@ TEST_F(ClientObjectTest, ExitReleasesTexturesAndDevicesAndExitsInteractions)
     auto* device = Cast<RecordingRenderDevice>(client->renderDevice);
     EXPECT_EQ(device->calls.Last(), "Exit");
     EXPECT_EQ(ConsumerJournal(), std::vector<std::string> { "A exit 0 0" });
+}
+
+TEST_F(ClientObjectTest, StartUpReportsEachDeviceAndClosesTheSplash)
+{
+    struct StatusSplash : SplashScreen {
+        void SetStatus(const char* text, float progress) override
+        {
+            statuses.push_back(std::string(text) + " " + std::to_string(int(progress * 10)));
+        }
+        std::vector<std::string> statuses;
+    } splash;
+    SplashScreen* previous = TheSplash;
+    TheSplash = &splash;
+    client->renDevCls = &RecordingRenderDevice::StaticClass();
+    client->audDevCls = &KAudioDevice::StaticClass();
+    bool started = client->Init();
+    TheSplash = previous;
+    ASSERT_TRUE(started);
+    std::vector<std::string> expected { "Initializing render device. 4", "Initializing audio device. 5", "ok 10" };
+    EXPECT_EQ(splash.statuses, expected);
 }
 
 TEST_F(ClientObjectTest, ScreenMatrixShiftsByHalfAPixel)

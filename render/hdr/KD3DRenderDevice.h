@@ -120,11 +120,11 @@ public:
 
 protected:
     /// \name Seams to the neighbours
-    // NOTE: the client does not offer its window handle and mode change
-    // yet; these stand in for them until it does.
-    // The client's main window (the device's focus and device window).
-    virtual void* GetClientWindow() { return nullptr; }
-    // Asks the client to set its mode again, which ends in SetRes.
+    // The client's main window (the device's focus and device window); null
+    // without a client.
+    virtual void* GetClientWindow();
+    // Asks the client to set its mode again (KClient::SetMode), which ends
+    // in SetRes.
     virtual void RequestClientMode(int32_t width, int32_t height, bool fullScreen);
 
     // Stamps the cached resource of a texture the client needs every frame.

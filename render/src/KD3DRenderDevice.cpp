@@ -278,10 +278,15 @@ KRenderInterface* KD3DRenderDevice::MakeRenderInterface()
     return new KD3DProgramRenderInterface(*this);
 }
 
+void* KD3DRenderDevice::GetClientWindow()
+{
+    return client ? client->GetWindowHandle() : nullptr;
+}
+
 void KD3DRenderDevice::RequestClientMode(int32_t width, int32_t height, bool fullScreen)
 {
-    // The client's mode change ends in SetRes with the client's sizes.
-    SetRes(client);
+    if (client)
+        client->SetMode(width, height, fullScreen);
 }
 
 /// Frame
