@@ -87,6 +87,12 @@ private:
     KString m_folder;
 };
 
+/// \name Program vertex declarations
+// Makes declarations 6 to 12 (the meshes, skinning, shadow volumes and
+// instancing of the shader level) into their entries, growing the array to
+// 15 entries when shorter. A failure is fatal with the entry's text.
+void CreateProgramDeclarations(plat::gfx::Device* device, KArray<plat::gfx::VertexLayout*>& declarations);
+
 /// \name Precompiled files
 // The file's words, or null when it cannot be opened (no message). A file
 // whose size does not match its count gives an empty array, which no

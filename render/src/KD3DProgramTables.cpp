@@ -106,6 +106,76 @@ const KD3DProgramName KD3DProgramTables::PixelList[] = {
 };
 const int32_t KD3DProgramTables::PixelListCount = int32_t(std::size(PixelList));
 
+/// Program vertex declarations
+
+namespace {
+
+enum : uint8_t { T_FLOAT2 = 1, T_FLOAT3 = 2, T_FLOAT4 = 3, T_COLOR = 4 };
+enum : uint8_t { U_POSITION = 0, U_BLENDWEIGHT = 1, U_BLENDINDICES = 2, U_NORMAL = 3, U_TEXCOORD = 5,
+                 U_TANGENT = 6, U_BINORMAL = 7, U_COLOR = 10 };
+
+VertexElement Element(uint16_t stream, uint16_t offset, uint8_t type, uint8_t usage, uint8_t index = 0)
+{
+    return VertexElement { stream, offset, type, 0, usage, index };
+}
+
+struct ProgramDeclaration {
+    int32_t index;
+    std::vector<VertexElement> elements;
+    const char* failure;
+};
+
+std::vector<ProgramDeclaration> ProgramDeclarations()
+{
+    const char* mesh = "Failed to create program vertex decl!";
+    const char* skin = "Failed to create program skin vertex decl!";
+    const char* shadow = "Failed to create program shadow vertex decl!";
+    std::vector<VertexElement> staticMesh = { Element(0, 0, T_FLOAT3, U_POSITION), Element(0, 12, T_FLOAT3, U_NORMAL),
+                                              Element(0, 24, T_FLOAT2, U_TEXCOORD), Element(0, 32, T_FLOAT3, U_TANGENT),
+                                              Element(0, 44, T_FLOAT3, U_BINORMAL) };
+    std::vector<VertexElement> skinned = staticMesh;
+    skinned.push_back(Element(0, 56, T_FLOAT4, U_BLENDWEIGHT));
+    skinned.push_back(Element(0, 72, T_FLOAT4, U_BLENDINDICES));
+    return {
+        { 6, staticMesh, mesh },
+        { 7,
+          { Element(0, 0, T_FLOAT3, U_POSITION), Element(0, 12, T_FLOAT3, U_NORMAL), Element(0, 24, T_FLOAT2, U_TEXCOORD),
+            Element(0, 32, T_FLOAT2, U_TEXCOORD, 1), Element(0, 40, T_FLOAT3, U_TANGENT),
+            Element(0, 52, T_FLOAT3, U_BINORMAL) },
+          mesh },
+        { 8, skinned, skin },
+        { 9, { Element(0, 0, T_FLOAT3, U_POSITION), Element(0, 12, T_FLOAT3, U_NORMAL) }, shadow },
+        { 10, { Element(0, 0, T_FLOAT4, U_POSITION) }, shadow },
+        { 11,
+          { Element(0, 0, T_FLOAT3, U_POSITION), Element(0, 12, T_FLOAT3, U_NORMAL),
+            Element(0, 24, T_FLOAT4, U_BLENDWEIGHT), Element(0, 40, T_FLOAT4, U_BLENDINDICES),
+            Element(0, 56, T_FLOAT4, U_BLENDWEIGHT, 1), Element(0, 72, T_FLOAT4, U_BLENDWEIGHT, 2),
+            Element(0, 88, T_FLOAT4, U_BLENDINDICES, 1), Element(0, 104, T_FLOAT4, U_BLENDINDICES, 2) },
+          skin },
+        // Stream 0 is drawn with the 56-byte mesh vertex as its stride; its
+        // binormal is not declared.
+        { 12,
+          { Element(0, 0, T_FLOAT3, U_POSITION), Element(0, 12, T_FLOAT3, U_NORMAL), Element(0, 24, T_FLOAT2, U_TEXCOORD),
+            Element(0, 32, T_FLOAT3, U_TANGENT), Element(1, 0, T_COLOR, U_COLOR),
+            Element(1, 4, T_FLOAT4, U_TEXCOORD, 1), Element(1, 20, T_FLOAT4, U_TEXCOORD, 2),
+            Element(1, 36, T_FLOAT4, U_TEXCOORD, 3) },
+          skin },
+    };
+}
+
+} // namespace
+
+void CreateProgramDeclarations(Device* device, KArray<VertexLayout*>& declarations)
+{
+    if (declarations.Count() < 15)
+        declarations.Resize(15);
+    for (const ProgramDeclaration& declaration : ProgramDeclarations()) {
+        SafeRelease(declarations[declaration.index]);
+        if (device->CreateVertexLayout(declaration.elements, &declarations[declaration.index]) != kOk)
+            FatalError(declaration.failure);
+    }
+}
+
 /// Precompiled files
 
 KArray<uint32_t>* ReadShaderCode(const char* path)

@@ -4,6 +4,7 @@
 
 #include "KD3DProgramTables.h"
 
+#include "gfx/GfxGlGraphics.h"
 #include "gfx/GfxSystem.h"
 
 #include "TempFolder.h"
@@ -238,6 +239,67 @@ TEST(ShaderCodeTest, OnlyWordsOfTheStageFitCreation)
     words.Push(0xFFFE0200);
     EXPECT_TRUE(ShaderCodeFitsStage(words, ProgramStage::Vertex));
     EXPECT_FALSE(ShaderCodeFitsStage(words, ProgramStage::Pixel));
+}
+
+TEST_F(ProgramTablesTest, ProgramDeclarationsFillEntriesSixToTwelve)
+{
+    Load(VertexShaderVersion(2, 0), PixelShaderVersion(2, 0));
+    KArray<VertexLayout*> declarations;
+    CreateProgramDeclarations(device, declarations);
+    ASSERT_EQ(declarations.Count(), 15);
+    struct Expected {
+        int32_t index;
+        size_t elements;
+        uint16_t lastStream, lastOffset;
+    } expected[] = { { 6, 5, 0, 44 }, { 7, 6, 0, 52 }, { 8, 7, 0, 72 }, { 9, 2, 0, 12 },
+                     { 10, 1, 0, 0 }, { 11, 8, 0, 104 }, { 12, 8, 1, 36 } };
+    for (const Expected& e : expected) {
+        ASSERT_NE(declarations[e.index], nullptr) << e.index;
+        const auto& elements = declarations[e.index]->Elements();
+        EXPECT_EQ(elements.size(), e.elements) << e.index;
+        EXPECT_EQ(elements.back().stream, e.lastStream) << e.index;
+        EXPECT_EQ(elements.back().offset, e.lastOffset) << e.index;
+    }
+    for (int32_t index : { 0, 5, 13, 14 })
+        EXPECT_EQ(declarations[index], nullptr);
+    for (auto& declaration : declarations)
+        SafeRelease(declaration);
+}
+
+// The team's shader files, as the client ships them, on the OpenGL backing:
+// every one compiles and links with the layer's declarations.
+TEST(ProgramTablesGlTest, EveryShippedProgramBuildsOnOpenGL)
+{
+    TempFolder folder;
+    const auto home = std::filesystem::current_path();
+    const auto root = std::filesystem::path(TEST_FIXTURES_DIR).parent_path().parent_path().parent_path();
+    std::filesystem::copy(root / "sample" / "Shader", folder.Path("Shader"));
+    std::filesystem::current_path(folder.Path());
+    GlGraphics graphics;
+    System* system = graphics.OpenSystem();
+    ASSERT_NE(system, nullptr) << "no EGL display: " << graphics.lastError;
+    Device* device = nullptr;
+    ASSERT_EQ(system->CreateDevice(0, DEVTYPE_HAL, nullptr, 0, Windowed(), &device), kOk);
+    {
+        KD3DProgramTables tables;
+        tables.Init(system, device, "Shader\\");
+        tables.Load(3.0f, 3.0f);
+        int32_t vertex = 0, pixel = 0;
+        for (Program* program : tables.vertexPrograms)
+            vertex += program != nullptr;
+        for (Program* program : tables.pixelPrograms)
+            pixel += program != nullptr;
+        EXPECT_EQ(vertex, 31);
+        EXPECT_EQ(pixel, 37);
+        // Pixel shaders 1.4 alone: the terrain program from its file.
+        KD3DProgramTables terrain;
+        terrain.Init(system, device, "Shader\\");
+        terrain.Load(1.1f, 1.4f);
+        EXPECT_NE(terrain.pixelPrograms[KD3DProgramTables::kTerrain14], nullptr);
+    }
+    SafeRelease(device);
+    SafeRelease(system);
+    std::filesystem::current_path(home);
 }
 
 /// The fatal paths
