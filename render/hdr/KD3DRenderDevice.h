@@ -145,6 +145,9 @@ public:
     KD3DStateCache stateCache;
     KRenderInterface* renderInterface { nullptr };
     KString shaderPath;
+    // The graphics layer Init installs: "opengl" draws through Mesa, "null"
+    // keeps everything in memory; empty keeps the layer already installed.
+    KString graphicsBacking;
     float vsVersion { 0 };
     float psVersion { 0 };
     bool hdrTargetOk { false };

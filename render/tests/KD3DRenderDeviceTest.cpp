@@ -248,6 +248,29 @@ TEST_F(RenderDeviceTest, ShotNamesCountEveryCommandAndTheFolderIsMade)
     EXPECT_EQ(folder.Read("shot/c1.bmp"), "<missing>");
 }
 
+// The same cleared picture, byte for byte, on the backing the configuration
+// names; the OpenGL one reads its framebuffer back.
+TEST_F(RenderDeviceTest, ShotIsTheSameOnEitherBackingTheConfigurationNames)
+{
+    TempFolder folder;
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    for (const char* backing : { "null", "opengl" }) {
+        device.graphicsBacking = backing;
+        ASSERT_TRUE(device.Init());
+        EXPECT_EQ(device.GetSystem()->Config().adapters[0].identifier.driver, backing);
+        ASSERT_NE(device.SetRes(&client), nullptr);
+        device.GetDevice()->SetViewport(Viewport { 8, 4, 20, 10, 0, 1 });
+        ASSERT_EQ(device.GetDevice()->Clear(CLEAR_TARGET, 0xFF336699, 1, 0), kOk);
+        EXPECT_FALSE(device.TakeScreenshot(false).IsEmpty());
+        device.Exit();
+    }
+    std::filesystem::current_path(home);
+    std::string null = folder.Read("shot/c0.bmp");
+    ASSERT_EQ(null.size(), 54u + 64 * 3 * 48);
+    EXPECT_EQ(null, folder.Read("shot/c1.bmp"));
+}
+
 TEST_F(RenderDeviceTest, ShotThatCannotBeWrittenIsLogged)
 {
     TempFolder folder;

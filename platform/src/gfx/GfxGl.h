@@ -73,6 +73,9 @@ public:
     ~Context();
 
     std::string renderer;
+    // Counts the textures and surfaces freed: GL reuses their names, so a
+    // framebuffer that remembers what it holds checks this first.
+    uint64_t surfacesFreed { 0 };
     // Generated fixed-function stages by key, shared by every device.
     std::map<std::string, std::unique_ptr<ProgramData>> fixedPrograms;
 

@@ -186,6 +186,7 @@ private:
     std::array<GLuint, 8> m_samplers {};
     Attachment m_color;
     Attachment m_depth;
+    uint64_t m_surfacesFreed { 0 };
     StateMemory m_memory;
     std::map<uint32_t, std::unique_ptr<LayoutData>> m_fvfLayouts;
     std::array<const void*, 8> m_boundTextures {};
@@ -223,10 +224,13 @@ Backing::~Backing()
 
 void Backing::OnSurfacesMade(Device& device)
 {
+    // New surfaces start as zeros, as the null device's memory does.
     if (device.BackBuffer())
         EnsureSurface(m_context, *device.BackBuffer());
     if (device.DepthSurface())
         EnsureSurface(m_context, *device.DepthSurface());
+    m_memory.ForgetAll();
+    Clear(device, CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0, 0, 0);
 }
 
 Attachment Backing::AttachmentOf(Surface* surface)
@@ -260,6 +264,12 @@ void Backing::Attach(GLuint framebuffer, GLenum point, const Attachment& attachm
 
 void Backing::BindTargets(Device& device)
 {
+    // NOTE: GL reuses the names of freed textures and surfaces; after any
+    // was freed, a new one with an old name must not look attached already.
+    if (m_surfacesFreed != m_context->surfacesFreed) {
+        m_surfacesFreed = m_context->surfacesFreed;
+        m_color.level = m_depth.level = -1;
+    }
     Attachment color = AttachmentOf(device.CurrentTarget());
     Surface* depthSurface = device.CurrentDepth();
     Attachment depth = AttachmentOf(depthSurface);

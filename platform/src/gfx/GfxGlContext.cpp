@@ -103,11 +103,13 @@ Context::~Context()
 TextureData::~TextureData()
 {
     f.DeleteTextures(1, &name);
+    ++context->surfacesFreed;
 }
 
 SurfaceData::~SurfaceData()
 {
     f.DeleteRenderbuffers(1, &renderbuffer);
+    ++context->surfacesFreed;
 }
 
 BufferData::~BufferData()
