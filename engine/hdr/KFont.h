@@ -88,6 +88,17 @@ struct KFTFont {
     // Glyph index to its glyph.
     KMap<uint16_t, KChar_Image> indexMap;
     KTexture* texture { nullptr };
+
+    // The texture's layout, set by the render device when it builds the
+    // texture: the single-byte rows at the top, then a grid of cells of
+    // cellHeight texels from row dynamicTop.
+    int32_t maxBearingY { 0 };
+    int32_t maxGlyphHeight { 0 };
+    int32_t asciiRowHeight { 0 };
+    int32_t cellHeight { 0 };
+    int32_t cellsPerRow { 0 };
+    int32_t dynamicRows { 0 };
+    int32_t dynamicTop { 0 };
 };
 K_RELOCATABLE(KFTFont);
 

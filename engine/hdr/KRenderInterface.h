@@ -72,6 +72,9 @@ struct KRenderState {
     float fogStart { 0 }, fogEnd { 0 };
     KColor fogColor {};
     KColor ambientColor {};
+    // User clip plane 0 and its coefficients a, b, c, d.
+    bool clipPlaneEnable { false };
+    float clipPlane[4] {};
     bool scissorEnable { false };
     KRect scissor {};
     int32_t meshTint { 0 };

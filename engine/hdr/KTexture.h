@@ -12,6 +12,7 @@
 
 #include "KEnumNames.h"
 #include "KObject.h"
+#include "KResourceHandle.h"
 #include "KString.h"
 
 #include <cstdint>
@@ -35,10 +36,9 @@ public:
     int32_t vSize { 0 };
     int32_t mipLevel { 0 };
 
-    // The render device's handle of the texture in its resource cache, and
-    // one further word of the device's; zero until the device loads it.
-    uint32_t resourceHandle { 0 };
-    uint32_t deviceWord { 0 };
+    // The render device's handle of the texture in its resource cache; zero
+    // until the device loads it.
+    KResourceHandle resourceHandle;
 
 protected:
     // Empty when the default folder applies.

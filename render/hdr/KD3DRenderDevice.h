@@ -14,6 +14,9 @@
 //
 // Main thread only.
 
+#include "KD3DFont.h"
+#include "KD3DPalette.h"
+#include "KD3DResource.h"
 #include "KD3DStateCache.h"
 #include "KRenderDevice.h"
 #include "KString.h"
@@ -25,6 +28,8 @@
 
 class KArchive;
 class KTextureBase;
+struct KFTFont;
+struct KPalletteTexture;
 
 // A display mode of the adapter, as Init lists it.
 struct KD3DDisplayMode {
@@ -86,7 +91,24 @@ public:
     // file name, empty when nothing could be written (the failure is logged).
     KString TakeScreenshot(bool timestamped);
 
+    /// \name Glyph and palette textures (made again by every SetRes)
+    // The texture of a FreeType font entry: the single-byte characters
+    // packed in rows at the top, an empty cell grid below.
+    void CreateFtFontTexture(KFTFont& entry, int32_t index);
+    // A palette texture of NextPowerOfTwo(width) × height; true when made or
+    // already there.
+    bool CreatePaletteTexture(KPalletteTexture& palette, int32_t width, int32_t height);
+    // Fills the palette from generator 0 (the box, base colour red) or 1
+    // (the hue bar); false when the palette has no texture.
+    bool FillPaletteTexture(KPalletteTexture& palette, int32_t generator);
+    // A square picture texture of NextPowerOfTwo(size).
+    bool CreateSwatchTexture(KTexture*& texture, int32_t size);
+    // Copies a generator row by row into the palette's texture and pixels.
+    void UploadPalette(KPalletteTexture& palette, const KPaletteGenerator& generator);
+
     /// \name For the drawing code and tests
+    // Forgets the pending texture read and closes its file.
+    void ClearPendingTexture();
     plat::gfx::System* GetSystem() const { return d3d; }
     plat::gfx::Device* GetDevice() const { return device; }
 
@@ -99,19 +121,16 @@ protected:
     // Asks the client to set its mode again, which ends in SetRes.
     virtual void RequestClientMode(int32_t width, int32_t height, bool fullScreen);
 
-    // NOTE: the resource cache, the texture loading, the font and palette
-    // textures and the full drawing interface belong to the drawing code
-    // that builds on this device; until it exists these do the least.
     // Stamps the cached resource of a texture the client needs every frame.
-    virtual void KeepResourceAlive(KTextureBase* texture) { }
+    virtual void KeepResourceAlive(KTextureBase* texture);
     // The periodic pass over the resource cache.
-    virtual void EvictResources(bool periodic) { ++evictionPasses; }
+    virtual void EvictResources(bool periodic);
     // Makes the resource of the pending texture from its read data.
-    virtual void FinishPendingTexture() { }
+    virtual void FinishPendingTexture();
     // The device texture of a texture object, loaded at once when it has none.
     virtual plat::gfx::Texture* DeviceTextureOf(KTexture* texture);
     // Builds the glyph and palette textures after a create or reset.
-    virtual void BuildFontAndPaletteTextures() { }
+    virtual void BuildFontAndPaletteTextures();
     // The drawing interface for this device.
     virtual KRenderInterface* MakeRenderInterface();
 
@@ -143,6 +162,8 @@ public:
     KTexture* cursorTexture { nullptr };
     uint32_t textureMemory { 0 };
     KD3DStateCache stateCache;
+    // Device data of engine objects; emptied with every drawing interface.
+    KD3DResourceCache resources { *this };
     KRenderInterface* renderInterface { nullptr };
     KString shaderPath;
     // The graphics layer Init installs: "opengl" draws through Mesa, "null"
@@ -168,10 +189,11 @@ public:
     int32_t pendingRead { 0 };
     bool pendingDone { false };
 
+    // The FreeType faces of the client's FreeType font entries, by index,
+    // and the two palette generators.
+    KArray<font*> ftFonts;
+    KPaletteGenerator* palettes[2] {};
+
     // "shot" files written since the program started.
     int32_t shotCount { 0 };
-
-private:
-    // The stand-in device textures made for texture objects (the cursor).
-    std::vector<std::pair<KTexture*, plat::gfx::Texture*>> m_deviceTextures;
 };

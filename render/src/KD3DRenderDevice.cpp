@@ -3,6 +3,7 @@
 #include "KArchive.h"
 #include "KClient.h"
 #include "KD3DErrors.h"
+#include "KD3DProgramRenderInterface.h"
 #include "KEngine.h"
 #include "KFatal.h"
 #include "KFont.h"
@@ -42,107 +43,6 @@ float ShaderVersion(uint32_t word)
 {
     return float((word >> 8) & 0xFF) + float(word & 0xFF) * 0.1f;
 }
-
-// NOTE: stands in for the drawing interface of the drawing code, which is
-// built on this device later: it keeps the drawing state, clears through
-// the device and draws nothing.
-class KD3DInterfaceStandIn final : public KRenderInterface {
-public:
-    explicit KD3DInterfaceStandIn(KD3DRenderDevice& device) : m_device(device)
-    {
-        const PresentParams& params = device.presentParams;
-        m_state.viewport[2] = int32_t(params.backBufferWidth);
-        m_state.viewport[3] = int32_t(params.backBufferHeight);
-    }
-
-    void PushRenderState() override { m_stack.push_back(m_state); }
-    void PopRenderState() override
-    {
-        if (!m_stack.empty()) {
-            m_state = m_stack.back();
-            m_stack.pop_back();
-        }
-    }
-    const KRenderState& GetRenderState() const override { return m_state; }
-    void BeginSceneRender() override { }
-    void ApplyHDRPostProcess(bool underWater) override { }
-    void SetCubeMap(int32_t first, int32_t second, int32_t third) override { }
-    void SetScissor(bool enable, const KRect& rect) override
-    {
-        m_state.scissorEnable = enable;
-        m_state.scissor = rect;
-    }
-    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override
-    {
-        m_state.viewport[0] = x;
-        m_state.viewport[1] = y;
-        m_state.viewport[2] = width;
-        m_state.viewport[3] = height;
-    }
-    void SetCullMode(int32_t mode) override { m_state.cullMode = mode; }
-    void SetFillMode(int32_t solid) override { m_state.fillMode = solid; }
-    void SetDepthTest(bool test, bool write) override
-    {
-        m_state.depthTest = test;
-        m_state.depthWrite = write;
-    }
-    void SetBlend(bool enable, int32_t source, int32_t destination) override
-    {
-        m_state.blendEnable = enable;
-        m_state.srcBlend = source;
-        m_state.destBlend = destination;
-    }
-    void SetAlphaTest(bool enable, uint8_t reference) override
-    {
-        m_state.alphaTest = enable;
-        m_state.alphaRef = reference;
-    }
-    void SetStencil(int32_t func, int32_t reference, int32_t mask, int32_t fail, int32_t depthFail, int32_t pass,
-                    int32_t writeMask) override
-    {
-    }
-    void SetTransform(int32_t kind, const KMatrix& matrix) override { }
-    void SetFog(bool enable, float start, float end, float r, float g, float b, float a) override { }
-    void SetAmbientColor(float r, float g, float b, float a) override { }
-    void Clear(bool target, float r, float g, float b, float a, bool depth, float z, bool stencil,
-               uint32_t stencilValue) override
-    {
-        auto channel = [](float value) { return uint32_t(std::clamp(value, 0.0f, 1.0f) * 255.0f); };
-        uint32_t flags = (target ? CLEAR_TARGET : 0) | (depth ? CLEAR_ZBUFFER : 0) | (stencil ? CLEAR_STENCIL : 0);
-        if (m_device.device)
-            m_device.device->Clear(flags, channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b), z,
-                                   stencilValue);
-    }
-    void drawPointList(const KLineVertex* vertices, int32_t count) override { }
-    void drawLineList(const KLineVertex* vertices, int32_t count) override { }
-    void DrawScreenTriangles(const KScreenTriangleVertex* vertices, int32_t count, KTextureBase* texture,
-                             bool programFlag) override
-    {
-    }
-    void DrawScreenQuads(const KScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices,
-                         int32_t indexCount, int32_t baseVertex, KTextureBase* texture, bool programFlag,
-                         bool secondFlag) override
-    {
-    }
-    void drawTriListByMask(const KMaskVertex* vertices, int32_t count, KTextureBase* texture, KTextureBase* mask,
-                           bool programFlag) override
-    {
-    }
-    int32_t CacheFtGlyph(KFTFont& font, int32_t fontIndex, const char* character) override { return -1; }
-    void SetPaletteBaseColor(KPalletteTexture& palette, float r, float g, float b) override { }
-    bool SaveSurfaceToFile(const char* path) override { return false; }
-    bool GetShaderVersions(float& vertex, float& pixel) override
-    {
-        vertex = m_device.vsVersion;
-        pixel = m_device.psVersion;
-        return m_device.device != nullptr;
-    }
-
-private:
-    KD3DRenderDevice& m_device;
-    KRenderState m_state;
-    std::vector<KRenderState> m_stack;
-};
 
 } // namespace
 
@@ -234,9 +134,13 @@ void KD3DRenderDevice::ReleaseDevice()
 {
     delete renderInterface;
     renderInterface = nullptr;
-    for (auto& [texture, deviceTexture] : m_deviceTextures)
-        SafeRelease(deviceTexture);
-    m_deviceTextures.clear();
+    for (font*& face : ftFonts)
+        delete face;
+    ftFonts.Empty();
+    for (KPaletteGenerator*& generator : palettes) {
+        delete generator;
+        generator = nullptr;
+    }
     SafeRelease(backBuffer);
     SafeRelease(depthSurface);
     SafeRelease(device);
@@ -372,7 +276,7 @@ void KD3DRenderDevice::CreateDevice()
 
 KRenderInterface* KD3DRenderDevice::MakeRenderInterface()
 {
-    return new KD3DInterfaceStandIn(*this);
+    return new KD3DProgramRenderInterface(*this);
 }
 
 void KD3DRenderDevice::RequestClientMode(int32_t width, int32_t height, bool fullScreen)
@@ -388,6 +292,8 @@ KRenderInterface* KD3DRenderDevice::BeginFrame()
     if (!device || device->TestCooperativeLevel() != kOk)
         return nullptr;
     device->BeginScene();
+    if (auto* drawing = dynamic_cast<KD3DRenderInterface*>(renderInterface))
+        drawing->BeginFrameHook();
     return renderInterface;
 }
 
@@ -502,16 +408,52 @@ bool KD3DRenderDevice::SetCursorImage(int32_t hotSpotX, int32_t hotSpotY, KTextu
 
 Texture* KD3DRenderDevice::DeviceTextureOf(KTexture* texture)
 {
-    for (auto& [object, deviceTexture] : m_deviceTextures)
-        if (object == texture)
-            return deviceTexture;
-    Texture* made = nullptr;
-    if (device->CreateTexture(uint32_t(texture->uSize), uint32_t(texture->vSize), 1, 0, FMT_A8R8G8B8, POOL_MANAGED,
-                              &made)
-        != kOk)
-        return nullptr;
-    m_deviceTextures.emplace_back(texture, made);
-    return made;
+    auto* drawing = dynamic_cast<KD3DRenderInterface*>(renderInterface);
+    return drawing ? drawing->TextureOf(texture) : nullptr;
+}
+
+/// Resource cache
+
+void KD3DRenderDevice::KeepResourceAlive(KTextureBase* texture)
+{
+    if (texture)
+        (void)resources.FindResource(texture->resourceHandle);
+}
+
+void KD3DRenderDevice::EvictResources(bool periodic)
+{
+    ++evictionPasses;
+    resources.EvictResources(periodic);
+}
+
+void KD3DRenderDevice::FinishPendingTexture()
+{
+    auto* drawing = dynamic_cast<KD3DRenderInterface*>(renderInterface);
+    KTexture* texture = pendingTexture;
+    if (!drawing || !texture)
+        return;
+    KD3DResource* found = resources.FindResource(texture->resourceHandle);
+    KD3DTextureResource* resource = found ? found->AsTexture() : nullptr;
+    if (resource && resource->texture) {
+        // Made meanwhile by a draw that could not wait.
+        ClearPendingTexture();
+        return;
+    }
+    const bool made = !resource;
+    if (made)
+        resource = new KD3DTextureResource(*this, texture->resourceHandle);
+    if (!drawing->LoadTexture(texture, *resource) && made)
+        delete resource;
+}
+
+void KD3DRenderDevice::ClearPendingTexture()
+{
+    delete pendingReader;
+    pendingReader = nullptr;
+    pendingTexture = nullptr;
+    pendingData.Empty();
+    pendingRead = 0;
+    pendingDone = false;
 }
 
 /// Commands

@@ -1,0 +1,31 @@
+#pragma once
+// KD3DProgramRenderInterface: the shader level of the drawing interface,
+// the object the render device makes. It adds the declarations of the
+// program drawing (6 to 12), the tables of vertex (31) and pixel (39)
+// programs, and the five render-target textures of the post-processing:
+// two scene copies of the view size (16-bit float channels when the device
+// can blend into them) and three of a quarter of it.
+
+#include "KD3DFixedRenderInterface.h"
+
+class KTexture;
+
+class KD3DProgramRenderInterface : public KD3DFixedRenderInterface {
+public:
+    static constexpr int32_t kVertexProgramCount = 31;
+    static constexpr int32_t kPixelProgramCount = 39;
+
+    explicit KD3DProgramRenderInterface(KD3DRenderDevice& owner);
+    // Deletes the render-target texture objects.
+    ~KD3DProgramRenderInterface() override;
+
+    KTexture* sceneCopy0 { nullptr };
+    KTexture* sceneCopy1 { nullptr };
+    KTexture* smallTarget0 { nullptr };
+    KTexture* smallTarget1 { nullptr };
+    KTexture* smallTarget2 { nullptr };
+
+protected:
+    // Loads the program tables by the device's shader versions.
+    void LoadPrograms();
+};

@@ -1,0 +1,264 @@
+#pragma once
+// KD3DRenderInterface: the base level of the drawing interface over the
+// graphics layer. The render device makes one after every device create or
+// reset (as its shader level, KD3DProgramRenderInterface) and deletes it
+// before the next; deleting it frees every cached device resource.
+//
+// This level keeps the render-state record and its stack, sets states
+// through the device's state cache, owns the dynamic vertex and index
+// buffers and the vertex declarations of the simple primitives, and draws
+// points, lines and the textured screen primitives of the 2D canvas.
+//
+// The operations keep the order of the original drawing interface (66
+// entries); entries that belong to the mesh, terrain, water, sky, particle,
+// shadow and post-processing drawing are noted in their places and arrive
+// with that drawing. Entries with no known purpose stay callable and
+// harmless.
+//
+// Every primitive uploads its vertices into the dynamic buffers, locked from
+// 0 with DISCARD, for exactly one draw call. A lock or unlock failure is
+// fatal with the operation's text and the result code's name.
+//
+// Main thread only.
+
+#include "KArray.h"
+#include "KMatrix.h"
+#include "KRenderInterface.h"
+#include "KResourceHandle.h"
+#include "KVector.h"
+
+#include "gfx/GfxObjects.h"
+
+#include <cstdint>
+#include <cstring>
+
+class KD3DRenderDevice;
+class KD3DResource;
+class KD3DTextureResource;
+class KD3DCubeTextureResource;
+class KGeom;
+class KLevel;
+class KMaterial;
+class KTexture;
+class KTextureBase;
+
+// The render-state record of the drawing object is the engine's KRenderState.
+
+// A vertex of declaration 1: position and packed colour (16 bytes).
+struct KD3DLineVertex {
+    float x, y, z;
+    uint32_t color;
+};
+
+// A vertex of declaration 3: position, packed colour, two coordinate pairs.
+struct KD3DMultexVertex {
+    float x, y, z;
+    uint32_t color;
+    float u0, v0, u1, v1;
+};
+static_assert(sizeof(KD3DLineVertex) == 16 && sizeof(KD3DMultexVertex) == 32);
+
+// The bits of a float, as float render states carry it.
+inline uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+// Each channel × 255, truncated toward zero, clamped to 0..255; packed as
+// alpha << 24 | red << 16 | green << 8 | blue.
+uint32_t PackColor(float r, float g, float b, float a);
+
+// The device format a texture object's `format` uploads as: the DXT formats
+// as themselves (TF_DXT1a as DXT1), anything else as A8R8G8B8.
+uint32_t UploadFormatOf(int32_t textureFormat);
+// Bytes of one level in a texture data file; levels below 4x4 count as 4x4.
+uint32_t TextureLevelSize(uint32_t format, uint32_t width, uint32_t height);
+
+// The texture matrix of a texture scrolling at (u, v) texels a second at
+// engine time t: a translation of t × rate modulo 1,024, which keeps the
+// offsets small while wrap addressing hides whole units.
+KMatrix TexturePanMatrix(float time, float u, float v);
+
+class KD3DRenderInterface : public KRenderInterface {
+public:
+    static constexpr int32_t kStackSize = 256;
+    static constexpr int32_t kDeclarationCount = 15;
+    static constexpr uint32_t kDynVertexBytes = 524288;
+    static constexpr uint32_t kDynIndexBytes = 98304;
+    // Vertices of each scratch array of the screen and masked triangles.
+    static constexpr int32_t kScratchVertices = 1024;
+
+    // Makes declarations 0 to 3 and the two dynamic buffers (fatal on
+    // failure).
+    explicit KD3DRenderInterface(KD3DRenderDevice& owner);
+    // Frees every cached resource and the terrain pool, the declarations,
+    // the programs and the dynamic buffers.
+    ~KD3DRenderInterface() override;
+
+    /// \name 2-3 State stack
+    // NOTE: the stack holds 256 records; going deeper, or popping an empty
+    // stack, is fatal rather than a write outside it.
+    void PushRenderState() override;
+    // Sets the saved record again through the setters, applies, drops it.
+    void PopRenderState() override;
+    const KRenderState& GetRenderState() const override { return state; }
+
+    /// \name 4-6 Scene passes
+    void BeginSceneRender() override { }
+    // Entry 5: does nothing at every level.
+    virtual void UnusedOperation() { }
+    void ApplyHDRPostProcess(bool underWater) override { }
+
+    /// \name Engine-side setters outside the list
+    // Does nothing: cube maps are chosen by SetRenderTarget.
+    void SetCubeMap(int32_t first, int32_t second, int32_t third) override { }
+    // Kept in the record; the rectangle reaches no device state.
+    void SetScissor(bool enable, const KRect& rect) override;
+
+    /// \name 7-19 State setters
+    // A cube map changes only the record; another texture becomes render
+    // target 0 with its own depth surface or the device's; null brings the
+    // back buffer back. False when the texture's target could not be made.
+    virtual bool SetRenderTarget(KTextureBase* target, int32_t face, bool createDepth);
+    virtual KTextureBase* GetRenderTarget() { return state.target; }
+    // A disable keeps the old coefficients.
+    virtual void SetClipPlane(bool enable, float a, float b, float c, float d);
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    // 0 clockwise, 1 counter-clockwise, anything else none.
+    void SetCullMode(int32_t mode) override;
+    void SetFillMode(int32_t solid) override;
+    void SetDepthTest(bool test, bool write) override;
+    void SetBlend(bool enable, int32_t sourceFactor, int32_t destinationFactor) override;
+    void SetAlphaTest(bool enable, uint8_t reference) override;
+    void SetStencil(int32_t func, int32_t reference, int32_t mask, int32_t fail, int32_t depthFail, int32_t pass,
+                    int32_t writeMask) override;
+    // 0 world, 1 view, 2 projection; other kinds do nothing.
+    void SetTransform(int32_t kind, const KMatrix& matrix) override;
+    void SetFog(bool enable, float start, float end, float r, float g, float b, float a) override;
+    void SetAmbientColor(float r, float g, float b, float a) override;
+    /// \name 20 (fixed level)
+    virtual void SetTintColor(float r, float g, float b, float a) = 0;
+    // 21 CaptureSceneCopy: the post-processing (shader level).
+
+    /// \name 22 Clear: the whole viewport, at once
+    void Clear(bool target, float r, float g, float b, float a, bool depth, float z, bool stencil,
+               uint32_t stencilValue) override;
+    // 23-25 DrawStaticMesh, DrawSkeletalMesh, DrawParticle: the mesh and
+    // particle drawing.
+
+    /// \name 26-30 Simple primitives
+    void drawPointList(const KLineVertex* vertices, int32_t count) override;
+    void drawLineList(const KLineVertex* vertices, int32_t count) override;
+    void DrawScreenTriangles(const KScreenTriangleVertex* vertices, int32_t count, KTextureBase* texture,
+                             bool programFlag) override;
+    void DrawScreenQuads(const KScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices,
+                         int32_t indexCount, int32_t baseVertex, KTextureBase* texture, bool programFlag,
+                         bool secondFlag) override;
+    void drawTriListByMask(const KMaskVertex* vertices, int32_t count, KTextureBase* texture, KTextureBase* mask,
+                           bool programFlag) override;
+    // 31-33 drawWaterSurf, DrawWaterEdge, DrawSkyDome: the water and sky.
+
+    /// \name 34-37 (fixed level)
+    virtual void DisableColorWrite() = 0;
+    virtual void EnableColorWrite() = 0;
+    // 36 DrawStaticMeshGeometry: the mesh drawing.
+    // Entry 37: two arguments, does nothing.
+    virtual void UnusedPairOperation(int32_t first, int32_t second) = 0;
+    // 38 DrawTerrain: the terrain drawing.
+
+    /// \name 39 Terrain pool
+    // Frees the terrain buffer of a sector key for reuse.
+    virtual void ReleaseResourceOf(int32_t terrainKey);
+    // 40-48 shadow volumes, mesh instancing, projections: their drawing.
+
+    /// \name 49-54 Text, palettes, surfaces (fixed level)
+    // SaveSurfaceToFile here writes nothing and answers true.
+    bool SaveSurfaceToFile(const char* path) override { return true; }
+
+    /// \name 55-57 Lookups and the frame hook
+    // FindResource of the object's handle; null for a null object.
+    virtual KD3DResource* FindTextureResource(KTextureBase* texture);
+    // False without a device.
+    bool GetShaderVersions(float& vertex, float& pixel) override;
+    // Entry 57, called by BeginFrame: does nothing at every level.
+    virtual void BeginFrameHook() { }
+
+    /// \name 58-62 Textures and render targets
+    // A texture, its level-0 surface and, when asked, a depth surface.
+    virtual bool CreateRenderTarget(KTextureBase* texture, KD3DTextureResource& resource, bool withDepth);
+    // Makes nothing; true.
+    virtual bool CreateCubeRenderTarget(KTextureBase* texture, KD3DCubeTextureResource& resource) { return true; }
+    virtual void LoadTextureNow(KTexture* texture, KD3DTextureResource& resource);
+    // As LoadTextureNow under the device's per-tick budget; false when the
+    // upload was deferred.
+    virtual bool LoadTexture(KTexture* texture, KD3DTextureResource& resource);
+    // Entry 62: two arguments, answers true at every level.
+    virtual bool UnusedPairQuery(int32_t first, int32_t second) { return true; }
+
+    /// \name 63-64 Flushes of simple vertices
+    void flushDynBufSimpleVerts(const KScreenVertex* vertices, int32_t count, plat::gfx::Texture* texture,
+                                bool programFlag);
+    // `spare` is not read.
+    void flushDynBufSimpleIndicesVerts(const KScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices,
+                                       int32_t indexCount, int32_t baseVertex, plat::gfx::Texture* texture,
+                                       bool spare, bool programFlag);
+
+    /// \name 65-66 (fixed level)
+    virtual void SetMeshTint(int32_t value) = 0;
+    // The fixed level answers false: no undulating particles.
+    virtual bool BeginUndulateParticles() = 0;
+
+    /// \name Helpers of the drawing code (not in the operation list)
+    // The device texture of a texture object, found or made and loaded at
+    // once; null for a null object or a cube map.
+    plat::gfx::Texture* TextureOf(KTextureBase* texture);
+    // The override list's entry when the index is inside it and the entry
+    // is set, else the mesh's own skin when inside its list, else null.
+    static KMaterial* GetSkinTexture(const KGeom* mesh, const KArray<KMaterial*>* overrides, int32_t index);
+    // A compiled program file as words (a 32-bit count, then the words);
+    // null when it cannot be opened or is shorter than its count.
+    static KArray<uint32_t>* ReadShaderCode(const char* path);
+    // Writes size / 4 words after their count; false when the file cannot
+    // be created.
+    static bool WriteShaderCode(const char* path, const void* bytes, int32_t size);
+    KD3DRenderDevice& Owner() const { return *device; }
+    int32_t StackDepth() const { return stackTop + 1; }
+
+protected:
+    // Makes one declaration by its index, fatal with its text on failure.
+    void MakeDeclaration(int32_t index);
+    // Points and lines share their upload and states.
+    void UploadLineVertices(const char* operation, const KLineVertex* vertices, int32_t count);
+    void SetModulateStage();
+    // Copies bytes into the dynamic vertex buffer, locked from 0 with DISCARD.
+    void FillDynamicVertices(const char* operation, const void* bytes, uint32_t size);
+    void FillDynamicIndices(const char* operation, const uint16_t* indices, uint32_t count);
+    void SetSimplePixelStages(bool programFlag);
+    void DrawMaskedBatch(const KMaskVertex* vertices, int32_t count, plat::gfx::Texture* texture,
+                         plat::gfx::Texture* mask, bool programFlag);
+
+public:
+    KRenderState state;
+    KRenderState stateStack[kStackSize];
+    int32_t stackTop { -1 };
+    KD3DRenderDevice* device;
+    KArray<plat::gfx::VertexLayout*> declarations;
+    KArray<plat::gfx::Program*> vertexPrograms;
+    KArray<plat::gfx::Program*> pixelPrograms;
+    plat::gfx::Buffer* dynVertexBuffer { nullptr };
+    plat::gfx::Buffer* dynIndexBuffer { nullptr };
+    KArray<KArray<uint32_t>*> vertexCode;
+    KArray<KArray<uint32_t>*> pixelCode;
+    KMatrix invWorld { IdentityMatrix };
+    KMatrix invView { IdentityMatrix };
+    KVector eyePosition {};
+    // The level being drawn, set by the scene renderer.
+    KLevel* level { nullptr };
+
+protected:
+    // The scratch arrays of the screen and masked triangles.
+    KScreenVertex simpleScratch[kScratchVertices];
+    KD3DMultexVertex multexScratch[kScratchVertices];
+};

@@ -1,0 +1,88 @@
+#pragma once
+// A render device on the null graphics layer with its drawing interface
+// made, an engine object whose time the tests set, a fake clock (so device
+// creation does not sleep) and the engine's classes registered, so texture
+// objects can be made.
+
+#include "KClient.h"
+#include "KD3DProgramRenderInterface.h"
+#include "KD3DRenderDevice.h"
+#include "KEngine.h"
+#include "KEngineClasses.h"
+#include "KName.h"
+#include "KTexture.h"
+#include "MadeObjects.h"
+
+#include "PlatClock.h"
+#include "gfx/GfxSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+class DrawingTest : public ::testing::Test, protected MadeObjects {
+protected:
+    void SetUp() override
+    {
+        InitNames();
+        RegisterEngineClasses();
+        FinishClassRegistry();
+        auto layer = std::make_unique<plat::gfx::NullGraphics>(ConfigFor());
+        graphics = layer.get();
+        previousGraphics = plat::gfx::InstallGraphics(std::move(layer));
+        previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
+        savedEngine = TheEngine;
+        TheEngine = &engine;
+        client.winWidth = 64;
+        client.winHeight = 48;
+        ASSERT_TRUE(device.Init());
+        ASSERT_NE(device.SetRes(&client), nullptr);
+        drawing = static_cast<KD3DProgramRenderInterface*>(device.GetRenderInterface());
+        graphics->journal->Clear();
+    }
+    void TearDown() override
+    {
+        device.Exit();
+        DeleteMade();
+        TheEngine = savedEngine;
+        plat::gfx::InstallGraphics(std::move(previousGraphics));
+        plat::InstallClock(std::move(previousClock));
+    }
+    // The machine the device runs on; tests may change it before SetUp.
+    virtual plat::gfx::SystemConfig ConfigFor() { return plat::gfx::DefaultSystemConfig(); }
+
+    plat::gfx::Journal& journal() { return *graphics->journal; }
+    plat::gfx::Device& gfx() { return *device.GetDevice(); }
+    KD3DStateCache& cache() { return device.stateCache; }
+    // A texture object of the given size and format with no data file.
+    KTexture* MakeTexture(int32_t width, int32_t height, ETextureFormat format = TF_RGBA8)
+    {
+        KTexture* texture = Make<KTexture>();
+        texture->uSize = width;
+        texture->vSize = height;
+        texture->format = format;
+        return texture;
+    }
+    static float Float(uint32_t bits)
+    {
+        float value;
+        std::memcpy(&value, &bits, 4);
+        return value;
+    }
+    static uint32_t Bits(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        return bits;
+    }
+
+    plat::gfx::NullGraphics* graphics { nullptr };
+    std::unique_ptr<plat::gfx::GraphicsLayer> previousGraphics;
+    std::unique_ptr<plat::ClockLayer> previousClock;
+    KEngine* savedEngine { nullptr };
+    KEngine engine;
+    KClient client;
+    KD3DRenderDevice device;
+    KD3DProgramRenderInterface* drawing { nullptr };
+};
