@@ -1,6 +1,6 @@
 #pragma once
-// KD3DProgramTables: the vertex and pixel programs of the drawing
-// interface's shader level, by fixed table index. The shader folder holds
+// KD3DProgramTables: loads the vertex and pixel programs of the drawing
+// interface's shader level into its tables, by fixed table index. The shader folder holds
 // each program's source ("N.vsh", "N.psh"; the team's GLSL, see the render
 // design) and its precompiled words ("N.cv", "N.cp": a 32-bit count, then
 // the words). A precompiled file, once present, is never rebuilt: the
@@ -43,14 +43,16 @@ public:
     static const KD3DProgramName PixelList[];
     static const int32_t PixelListCount;
 
-    KD3DProgramTables() = default;
-    KD3DProgramTables(const KD3DProgramTables&) = delete;
-    KD3DProgramTables& operator=(const KD3DProgramTables&) = delete;
-    ~KD3DProgramTables() { Release(); }
+    // Works on the drawing interface's four tables, which keep what is loaded.
+    KD3DProgramTables(KArray<plat::gfx::Program*>& vertexPrograms, KArray<plat::gfx::Program*>& pixelPrograms,
+                      KArray<KArray<uint32_t>*>& vertexCode, KArray<KArray<uint32_t>*>& pixelCode)
+        : vertexPrograms(vertexPrograms), pixelPrograms(pixelPrograms), vertexCode(vertexCode), pixelCode(pixelCode)
+    {
+    }
 
     /// \name Life
-    // Sizes the four tables (all null) for a device; the system compiles.
-    // `folder` ends with its separator ("Shader\").
+    // Empties and sizes the four tables (all null) for a device; the system
+    // compiles. `folder` ends with its separator ("Shader\").
     void Init(plat::gfx::System* system, plat::gfx::Device* device, const KString& folder);
     // What the shader level's constructor loads by the device's shader
     // versions (major + minor × 0.1): both 2.0 or more, every program;
@@ -73,10 +75,10 @@ public:
     // Vertex and pixel shader majors both 3 or more.
     bool IsSM3() const;
 
-    KArray<plat::gfx::Program*> vertexPrograms;
-    KArray<plat::gfx::Program*> pixelPrograms;
-    KArray<KArray<uint32_t>*> vertexCode;
-    KArray<KArray<uint32_t>*> pixelCode;
+    KArray<plat::gfx::Program*>& vertexPrograms;
+    KArray<plat::gfx::Program*>& pixelPrograms;
+    KArray<KArray<uint32_t>*>& vertexCode;
+    KArray<KArray<uint32_t>*>& pixelCode;
 
 private:
     void Precompile(plat::gfx::ProgramStage stage, const KString& name, const KString& profile);
@@ -87,20 +89,6 @@ private:
     KString m_folder;
 };
 
-/// \name Program vertex declarations
-// Makes declarations 6 to 12 (the meshes, skinning, shadow volumes and
-// instancing of the shader level) into their entries, growing the array to
-// 15 entries when shorter. A failure is fatal with the entry's text.
-void CreateProgramDeclarations(plat::gfx::Device* device, KArray<plat::gfx::VertexLayout*>& declarations);
-
-/// \name Precompiled files
-// The file's words, or null when it cannot be opened (no message). A file
-// whose size does not match its count gives an empty array, which no
-// program is made from.
-KArray<uint32_t>* ReadShaderCode(const char* path);
-// Creates (overwrites) the file and writes size / 4 words after the count;
-// false when the file cannot be written.
-bool WriteShaderCode(const char* path, const void* bytes, uint32_t size);
 // Whether words may go to program creation for the stage: a header token of
 // that stage first. Empty words are not.
 bool ShaderCodeFitsStage(const KArray<uint32_t>& words, plat::gfx::ProgramStage stage);

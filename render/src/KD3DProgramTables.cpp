@@ -1,6 +1,7 @@
 #include "KD3DProgramTables.h"
 
 #include "KD3DErrors.h"
+#include "KD3DRenderInterface.h"
 #include "KFatal.h"
 #include "KFileArchive.h"
 
@@ -106,114 +107,7 @@ const KD3DProgramName KD3DProgramTables::PixelList[] = {
 };
 const int32_t KD3DProgramTables::PixelListCount = int32_t(std::size(PixelList));
 
-/// Program vertex declarations
-
-namespace {
-
-enum : uint8_t { T_FLOAT2 = 1, T_FLOAT3 = 2, T_FLOAT4 = 3, T_COLOR = 4 };
-enum : uint8_t { U_POSITION = 0, U_BLENDWEIGHT = 1, U_BLENDINDICES = 2, U_NORMAL = 3, U_TEXCOORD = 5,
-                 U_TANGENT = 6, U_BINORMAL = 7, U_COLOR = 10 };
-
-VertexElement Element(uint16_t stream, uint16_t offset, uint8_t type, uint8_t usage, uint8_t index = 0)
-{
-    return VertexElement { stream, offset, type, 0, usage, index };
-}
-
-struct ProgramDeclaration {
-    int32_t index;
-    std::vector<VertexElement> elements;
-    const char* failure;
-};
-
-std::vector<ProgramDeclaration> ProgramDeclarations()
-{
-    const char* mesh = "Failed to create program vertex decl!";
-    const char* skin = "Failed to create program skin vertex decl!";
-    const char* shadow = "Failed to create program shadow vertex decl!";
-    std::vector<VertexElement> staticMesh = { Element(0, 0, T_FLOAT3, U_POSITION), Element(0, 12, T_FLOAT3, U_NORMAL),
-                                              Element(0, 24, T_FLOAT2, U_TEXCOORD), Element(0, 32, T_FLOAT3, U_TANGENT),
-                                              Element(0, 44, T_FLOAT3, U_BINORMAL) };
-    std::vector<VertexElement> skinned = staticMesh;
-    skinned.push_back(Element(0, 56, T_FLOAT4, U_BLENDWEIGHT));
-    skinned.push_back(Element(0, 72, T_FLOAT4, U_BLENDINDICES));
-    return {
-        { 6, staticMesh, mesh },
-        { 7,
-          { Element(0, 0, T_FLOAT3, U_POSITION), Element(0, 12, T_FLOAT3, U_NORMAL), Element(0, 24, T_FLOAT2, U_TEXCOORD),
-            Element(0, 32, T_FLOAT2, U_TEXCOORD, 1), Element(0, 40, T_FLOAT3, U_TANGENT),
-            Element(0, 52, T_FLOAT3, U_BINORMAL) },
-          mesh },
-        { 8, skinned, skin },
-        { 9, { Element(0, 0, T_FLOAT3, U_POSITION), Element(0, 12, T_FLOAT3, U_NORMAL) }, shadow },
-        { 10, { Element(0, 0, T_FLOAT4, U_POSITION) }, shadow },
-        { 11,
-          { Element(0, 0, T_FLOAT3, U_POSITION), Element(0, 12, T_FLOAT3, U_NORMAL),
-            Element(0, 24, T_FLOAT4, U_BLENDWEIGHT), Element(0, 40, T_FLOAT4, U_BLENDINDICES),
-            Element(0, 56, T_FLOAT4, U_BLENDWEIGHT, 1), Element(0, 72, T_FLOAT4, U_BLENDWEIGHT, 2),
-            Element(0, 88, T_FLOAT4, U_BLENDINDICES, 1), Element(0, 104, T_FLOAT4, U_BLENDINDICES, 2) },
-          skin },
-        // Stream 0 is drawn with the 56-byte mesh vertex as its stride; its
-        // binormal is not declared.
-        { 12,
-          { Element(0, 0, T_FLOAT3, U_POSITION), Element(0, 12, T_FLOAT3, U_NORMAL), Element(0, 24, T_FLOAT2, U_TEXCOORD),
-            Element(0, 32, T_FLOAT3, U_TANGENT), Element(1, 0, T_COLOR, U_COLOR),
-            Element(1, 4, T_FLOAT4, U_TEXCOORD, 1), Element(1, 20, T_FLOAT4, U_TEXCOORD, 2),
-            Element(1, 36, T_FLOAT4, U_TEXCOORD, 3) },
-          skin },
-    };
-}
-
-} // namespace
-
-void CreateProgramDeclarations(Device* device, KArray<VertexLayout*>& declarations)
-{
-    if (declarations.Count() < 15)
-        declarations.Resize(15);
-    for (const ProgramDeclaration& declaration : ProgramDeclarations()) {
-        SafeRelease(declarations[declaration.index]);
-        if (device->CreateVertexLayout(declaration.elements, &declarations[declaration.index]) != kOk)
-            FatalError(declaration.failure);
-    }
-}
-
 /// Precompiled files
-
-KArray<uint32_t>* ReadShaderCode(const char* path)
-{
-    KFileReader* reader = OpenFileReader(path, false, false);
-    if (!reader)
-        return nullptr;
-    auto* words = new KArray<uint32_t>();
-    int32_t size = reader->TotalSize();
-    uint32_t count = 0;
-    if (size >= 4)
-        reader->Serialize(&count, 4);
-    // The count must describe the file exactly before anything is read on
-    // its word; a file that lies yields no program.
-    if (size >= 4 && (size - 4) % 4 == 0 && uint64_t(count) * 4 == uint64_t(size - 4) && count != 0) {
-        words->Resize(int32_t(count));
-        reader->Serialize(words->begin(), int32_t(count) * 4);
-    }
-    delete reader;
-    return words;
-}
-
-bool WriteShaderCode(const char* path, const void* bytes, uint32_t size)
-{
-    KFileWriter* writer = OpenFileWriter(path, FWF_ClearReadOnly, true, false);
-    if (!writer)
-        return false;
-    uint32_t count = size / 4;
-    writer->Serialize(&count, 4);
-    const auto* words = static_cast<const uint8_t*>(bytes);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t word;
-        std::memcpy(&word, words + size_t(i) * 4, 4);
-        writer->Serialize(&word, 4);
-    }
-    delete writer;
-    return true;
-}
 
 bool ShaderCodeFitsStage(const KArray<uint32_t>& words, ProgramStage stage)
 {
@@ -305,7 +199,7 @@ void KD3DProgramTables::Precompile(ProgramStage stage, const KString& name, cons
 {
     bool vertex = stage == ProgramStage::Vertex;
     KString compiledPath = m_folder + name.Text() + Extension(stage, true);
-    if (KArray<uint32_t>* existing = ReadShaderCode(compiledPath.Text())) {
+    if (KArray<uint32_t>* existing = KD3DRenderInterface::ReadShaderCode(compiledPath.Text())) {
         delete existing;
         return;
     }
@@ -324,7 +218,7 @@ void KD3DProgramTables::Precompile(ProgramStage stage, const KString& name, cons
         RaiseErrorf("Failed to create pixel shader \"%s\"!", name.Text());
     }
     SafeRelease(check);
-    WriteShaderCode(compiledPath.Text(), words.data(), uint32_t(words.size() * 4));
+    KD3DRenderInterface::WriteShaderCode(compiledPath.Text(), words.data(), int32_t(words.size() * 4));
 }
 
 /// Loading
@@ -334,7 +228,7 @@ void KD3DProgramTables::LoadEntry(ProgramStage stage, const KD3DProgramName& ent
     bool vertex = stage == ProgramStage::Vertex;
     KArray<Program*>& programs = vertex ? vertexPrograms : pixelPrograms;
     KArray<KArray<uint32_t>*>& code = vertex ? vertexCode : pixelCode;
-    KArray<uint32_t>* words = ReadShaderCode((m_folder + entry.name + Extension(stage, true)).Text());
+    KArray<uint32_t>* words = KD3DRenderInterface::ReadShaderCode((m_folder + entry.name + Extension(stage, true)).Text());
     delete code[entry.index];
     code[entry.index] = words;
     SafeRelease(programs[entry.index]);
@@ -386,7 +280,7 @@ bool KD3DProgramTables::LoadTerrain14PixelShader()
     SafeRelease(pixelPrograms[kTerrain14]);
     delete pixelCode[kTerrain14];
     pixelCode[kTerrain14] = nullptr;
-    std::unique_ptr<KArray<uint32_t>> present(ReadShaderCode(compiledPath.Text()));
+    std::unique_ptr<KArray<uint32_t>> present(KD3DRenderInterface::ReadShaderCode(compiledPath.Text()));
     if (present) {
         // Present: loaded like every other entry (and checked the same way).
         LoadEntry(ProgramStage::Pixel, kEntry);
@@ -399,6 +293,6 @@ bool KD3DProgramTables::LoadTerrain14PixelShader()
     if (m_device->CreateProgram(ProgramStage::Pixel, words, &pixelPrograms[kTerrain14]) != kOk)
         RaiseErrorf("Failed to create pixel shader \"%s\"!", kEntry.name);
     // The assembled words are not kept: code entry 30 stays null.
-    WriteShaderCode(compiledPath.Text(), words.data(), uint32_t(words.size() * 4));
+    KD3DRenderInterface::WriteShaderCode(compiledPath.Text(), words.data(), int32_t(words.size() * 4));
     return true;
 }

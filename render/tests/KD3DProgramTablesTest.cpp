@@ -55,6 +55,16 @@ std::string FileBytes(uint32_t count, const std::vector<uint32_t>& words)
     return bytes;
 }
 
+// The drawing interface's four tables with the loader working on them.
+struct Tables {
+    KArray<Program*> vertexPrograms;
+    KArray<Program*> pixelPrograms;
+    KArray<KArray<uint32_t>*> vertexCode;
+    KArray<KArray<uint32_t>*> pixelCode;
+    KD3DProgramTables loader { vertexPrograms, pixelPrograms, vertexCode, pixelCode };
+    ~Tables() { loader.Release(); }
+};
+
 class ProgramTablesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -69,7 +79,7 @@ protected:
     }
     void TearDown() override
     {
-        tables.Release();
+        tables.loader.Release();
         SafeRelease(device);
         SafeRelease(system);
         std::filesystem::current_path(home);
@@ -81,7 +91,7 @@ protected:
     // A device of the given shader versions and tables loaded for it.
     void Load(uint32_t vertexVersion, uint32_t pixelVersion)
     {
-        tables.Release();
+        tables.loader.Release();
         SafeRelease(device);
         SafeRelease(system);
         graphics.config.caps.vertexShaderVersion = vertexVersion;
@@ -90,9 +100,9 @@ protected:
         ASSERT_EQ(system->CreateDevice(0, DEVTYPE_HAL, nullptr, CREATE_HARDWARE_VERTEXPROCESSING, Windowed(),
                                        &device),
                   kOk);
-        tables.Init(system, device, "Shader\\");
+        tables.loader.Init(system, device, "Shader\\");
         auto version = [](uint32_t word) { return float((word >> 8) & 0xFF) + float(word & 0xFF) * 0.1f; };
-        tables.Load(version(vertexVersion), version(pixelVersion));
+        tables.loader.Load(version(vertexVersion), version(pixelVersion));
     }
 
     std::set<int32_t> Filled(const KArray<Program*>& programs)
@@ -118,7 +128,7 @@ protected:
     NullGraphics graphics;
     System* system { nullptr };
     Device* device { nullptr };
-    KD3DProgramTables tables;
+    Tables tables;
 };
 
 TEST_F(ProgramTablesTest, ModelThreeNeedsBothMajorsAtThree)
@@ -199,37 +209,11 @@ TEST_F(ProgramTablesTest, PrecompiledFileIsTheCountThenTheWords)
     EXPECT_EQ(folder.Read("Shader/geomEffect.cp").substr(4, 4), std::string("\x00\x01\xFF\xFF", 4));
 }
 
-TEST(ShaderCodeTest, ReadGivesNullForAMissingFileAndNothingForOneThatLies)
+TEST_F(ProgramTablesTest, PrecompiledFileShorterThanItsCountIsCompiledAgain)
 {
-    TempFolder folder;
-    EXPECT_EQ(ReadShaderCode(folder.Path("none.cv").c_str()), nullptr);
-    struct Case {
-        const char* name;
-        std::string bytes;
-        int32_t words;
-    } cases[] = {
-        { "exact", FileBytes(2, { 0xFFFE0200, 7 }), 2 },
-        { "count beyond the file", FileBytes(1000000, { 0xFFFE0200, 7 }), 0 },
-        { "count short of the file", FileBytes(1, { 0xFFFE0200, 7 }), 0 },
-        { "count zero", FileBytes(0, {}), 0 },
-        { "torn word", FileBytes(1, { 0xFFFE0200 }) + "x", 0 },
-        { "shorter than a count", std::string("ab"), 0 },
-    };
-    for (const Case& c : cases) {
-        folder.Write(c.name, c.bytes);
-        std::unique_ptr<KArray<uint32_t>> words(ReadShaderCode(folder.Path(c.name).c_str()));
-        ASSERT_NE(words, nullptr) << c.name;
-        EXPECT_EQ(words->Count(), c.words) << c.name;
-    }
-}
-
-TEST(ShaderCodeTest, WriteStoresWholeWordsAfterTheCount)
-{
-    TempFolder folder;
-    const uint8_t bytes[10] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
-    ASSERT_TRUE(WriteShaderCode(folder.Path("x.cp").c_str(), bytes, sizeof bytes));
-    EXPECT_EQ(folder.Read("x.cp"), std::string("\x02\x00\x00\x00\x01\x02\x03\x04\x05\x06\x07\x08", 12));
-    EXPECT_FALSE(WriteShaderCode(folder.Path("no/such/folder/x.cp").c_str(), bytes, sizeof bytes));
+    folder.Write("Shader/phong1L.cv", FileBytes(900, { 0xFFFE0200, kShaderMarker, 0 }));
+    Load(VertexShaderVersion(2, 0), PixelShaderVersion(2, 0));
+    EXPECT_EQ(TextOf(tables.vertexCode[0]), SourceOf("phong1L.vsh"));
 }
 
 TEST(ShaderCodeTest, OnlyWordsOfTheStageFitCreation)
@@ -239,31 +223,6 @@ TEST(ShaderCodeTest, OnlyWordsOfTheStageFitCreation)
     words.Push(0xFFFE0200);
     EXPECT_TRUE(ShaderCodeFitsStage(words, ProgramStage::Vertex));
     EXPECT_FALSE(ShaderCodeFitsStage(words, ProgramStage::Pixel));
-}
-
-TEST_F(ProgramTablesTest, ProgramDeclarationsFillEntriesSixToTwelve)
-{
-    Load(VertexShaderVersion(2, 0), PixelShaderVersion(2, 0));
-    KArray<VertexLayout*> declarations;
-    CreateProgramDeclarations(device, declarations);
-    ASSERT_EQ(declarations.Count(), 15);
-    struct Expected {
-        int32_t index;
-        size_t elements;
-        uint16_t lastStream, lastOffset;
-    } expected[] = { { 6, 5, 0, 44 }, { 7, 6, 0, 52 }, { 8, 7, 0, 72 }, { 9, 2, 0, 12 },
-                     { 10, 1, 0, 0 }, { 11, 8, 0, 104 }, { 12, 8, 1, 36 } };
-    for (const Expected& e : expected) {
-        ASSERT_NE(declarations[e.index], nullptr) << e.index;
-        const auto& elements = declarations[e.index]->Elements();
-        EXPECT_EQ(elements.size(), e.elements) << e.index;
-        EXPECT_EQ(elements.back().stream, e.lastStream) << e.index;
-        EXPECT_EQ(elements.back().offset, e.lastOffset) << e.index;
-    }
-    for (int32_t index : { 0, 5, 13, 14 })
-        EXPECT_EQ(declarations[index], nullptr);
-    for (auto& declaration : declarations)
-        SafeRelease(declaration);
 }
 
 // The team's shader files, as the client ships them, on the OpenGL backing:
@@ -281,9 +240,9 @@ TEST(ProgramTablesGlTest, EveryShippedProgramBuildsOnOpenGL)
     Device* device = nullptr;
     ASSERT_EQ(system->CreateDevice(0, DEVTYPE_HAL, nullptr, 0, Windowed(), &device), kOk);
     {
-        KD3DProgramTables tables;
-        tables.Init(system, device, "Shader\\");
-        tables.Load(3.0f, 3.0f);
+        Tables tables;
+        tables.loader.Init(system, device, "Shader\\");
+        tables.loader.Load(3.0f, 3.0f);
         int32_t vertex = 0, pixel = 0;
         for (Program* program : tables.vertexPrograms)
             vertex += program != nullptr;
@@ -292,9 +251,9 @@ TEST(ProgramTablesGlTest, EveryShippedProgramBuildsOnOpenGL)
         EXPECT_EQ(vertex, 31);
         EXPECT_EQ(pixel, 37);
         // Pixel shaders 1.4 alone: the terrain program from its file.
-        KD3DProgramTables terrain;
-        terrain.Init(system, device, "Shader\\");
-        terrain.Load(1.1f, 1.4f);
+        Tables terrain;
+        terrain.loader.Init(system, device, "Shader\\");
+        terrain.loader.Load(1.1f, 1.4f);
         EXPECT_NE(terrain.pixelPrograms[KD3DProgramTables::kTerrain14], nullptr);
     }
     SafeRelease(device);
@@ -335,9 +294,9 @@ TEST_P(ProgramTablesFatalTest, EndsWithItsText)
             Device* device = nullptr;
             if (system->CreateDevice(0, DEVTYPE_HAL, nullptr, 0, Windowed(), &device) != kOk)
                 std::exit(2);
-            KD3DProgramTables tables;
-            tables.Init(system, device, "Shader\\");
-            tables.Load(3.0f, 3.0f);
+            Tables tables;
+            tables.loader.Init(system, device, "Shader\\");
+            tables.loader.Load(3.0f, 3.0f);
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr(c.text));
@@ -348,11 +307,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FatalCase { "count zero",
                     [](TempFolder& f, NullGraphics&) { f.Write("Shader/phong1L.cv", FileBytes(0, {})); },
-                    "Failed to create vertex shader \"phong1L\"!" },
-        FatalCase { "count beyond the file",
-                    [](TempFolder& f, NullGraphics&) {
-                        f.Write("Shader/phong1L.cv", FileBytes(900, { 0xFFFE0200, kShaderMarker, 0 }));
-                    },
                     "Failed to create vertex shader \"phong1L\"!" },
         FatalCase { "pixel words in a vertex file",
                     [](TempFolder& f, NullGraphics&) {

@@ -12,6 +12,7 @@
 #include "PlatClock.h"
 #include "gfx/GfxSystem.h"
 
+#include "ShippedShaders.h"
 #include "TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -35,6 +36,16 @@ public:
     };
     std::vector<ModeRequest> modeRequests;
     int32_t finishedTextures { 0 };
+    // The folder Init chose; the tests then use the shipped shaders' copy.
+    KString shaderPathOfInit;
+
+    bool Init() override
+    {
+        bool result = KD3DRenderDevice::Init();
+        shaderPathOfInit = shaderPath;
+        shaderPath = ShippedShaders().c_str();
+        return result;
+    }
 
 protected:
     void RequestClientMode(int32_t width, int32_t height, bool fullScreen) override
@@ -324,7 +335,7 @@ TEST_F(RenderDeviceTest, DeviceInfoAndHdrTarget)
     Install(config);
     ASSERT_TRUE(device.Init());
     EXPECT_FALSE(device.hdrTargetOk);
-    EXPECT_EQ(device.shaderPath, "Shader\\");
+    EXPECT_EQ(device.shaderPathOfInit, "Shader\\");
     ASSERT_NE(device.SetRes(&client), nullptr);
     KDeviceInfo info;
     device.GetDeviceInfo(info);
@@ -387,7 +398,7 @@ TEST(RenderClasses, DeviceClassAsTheManifestListsIt)
     std::vector<std::string> names;
     for (const KValueProperty* property : cls.properties)
         names.push_back(property->name.Text());
-    EXPECT_EQ(names, (std::vector<std::string> { "evictTime", "evictDelta", "MaxLoadSize" }));
+    EXPECT_EQ(names, (std::vector<std::string> { "evictTime", "evictDelta", "MaxLoadSize", "graphicsBacking" }));
     KD3DRenderDevice device;
     void* address = &device;
     const char* path = "MaxLoadSize";
@@ -426,7 +437,7 @@ TEST_P(RenderDeviceFatalTest, EndsWithItsText)
             KClient client;
             client.winWidth = 32;
             client.winHeight = 32;
-            KD3DRenderDevice device;
+            TestDevice device;
             device.Init();
             if (c.setRes) {
                 device.SetRes(&client);
