@@ -1,7 +1,8 @@
 // Frames per second of the OpenGL backing on Mesa llvmpipe at 1024 x 768:
 // a bare clear and present, and a frame of 2,000 textured screen quads drawn
 // as the 2D canvas draws them (one locked batch of the simple vertex), and
-// the same quads with a draw each. Items per second are frames per second.
+// the same quads with a draw each. Items per second are frames per second
+// (of wall time: llvmpipe draws on its own threads).
 
 #include "gfx/GfxGlGraphics.h"
 
@@ -138,7 +139,7 @@ void ClearAndPresent(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(ClearAndPresent)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClearAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void TexturedScreenQuadsBatched(benchmark::State& state)
 {
@@ -159,7 +160,7 @@ void TexturedScreenQuadsBatched(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(TexturedScreenQuadsBatched)->Unit(benchmark::kMillisecond);
+BENCHMARK(TexturedScreenQuadsBatched)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void TexturedScreenQuadsOneDrawEach(benchmark::State& state)
 {
@@ -179,6 +180,6 @@ void TexturedScreenQuadsOneDrawEach(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(TexturedScreenQuadsOneDrawEach)->Unit(benchmark::kMillisecond);
+BENCHMARK(TexturedScreenQuadsOneDrawEach)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
