@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 
 using namespace plat::gfx;
@@ -403,6 +404,63 @@ TEST_F(GlDeviceTest, PreTransformedVerticesLandOnTheirPixels)
     EXPECT_EQ(PixelAt(pixels, 3, 4), 0xFF000000u);
     EXPECT_EQ(PixelAt(pixels, 4, 6), 0xFF000000u);
     EXPECT_EQ(PixelAt(pixels, 4, 3), 0xFF000000u);
+}
+
+TEST_F(GlDeviceTest, FixedFogBlendsByEyeDepth)
+{
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    device->SetRenderState(RS_FOGENABLE, 1);
+    device->SetRenderState(RS_FOGCOLOR, 0xFF000000);
+    device->SetRenderState(RS_FOGSTART, std::bit_cast<uint32_t>(0.0f));
+    device->SetRenderState(RS_FOGEND, std::bit_cast<uint32_t>(1.0f));
+    device->Clear(CLEAR_TARGET, 0xFF0000FF, 1, 0);
+    // World and view are identity: the eye depth is the vertex's z.
+    const float z = 0.25f;
+    DrawTriangles({ { -0.5f, -0.5f, z, 0xFFFFFFFF, 0, 0 }, { 7.5f, -0.5f, z, 0xFFFFFFFF, 0, 0 },
+                    { -0.5f, 7.5f, z, 0xFFFFFFFF, 0, 0 } });
+    uint32_t pixel = PixelAt(Picture(), 1, 1);
+    EXPECT_NEAR(int((pixel >> 16) & 0xFF), 191, 1);   // (end - d) / (end - start) = 0.75 of white
+    EXPECT_NEAR(int(pixel & 0xFF), 191, 1);
+}
+
+TEST_F(GlDeviceTest, FixedClipPlaneKeepsTheWorldsPositiveSide)
+{
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    const float plane[4] = { 1, 0, 0, -8 };   // x >= 8 stays
+    device->SetClipPlane(0, plane);
+    device->SetRenderState(RS_CLIPPLANEENABLE, 1);
+    device->Clear(CLEAR_TARGET, 0xFF000000, 1, 0);
+    DrawScreenRect(0, 0, 16, 4);
+    auto pixels = Picture();
+    EXPECT_EQ(PixelAt(pixels, 6, 1), 0xFF000000u);
+    EXPECT_EQ(PixelAt(pixels, 10, 1), 0xFFFFFFFFu);
+}
+
+TEST_F(GlDeviceTest, PointSpriteTexturesFromTheTopLeft)
+{
+    const uint32_t texels[4] = { 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF };
+    Texture* texture = MakeTexture(2, 2, FMT_A8R8G8B8, texels, 8, 2);
+    device->SetTexture(0, texture);
+    UseTextureOnly();
+    device->SetRenderState(RS_POINTSPRITEENABLE, 1);
+    device->SetRenderState(RS_POINTSIZE, std::bit_cast<uint32_t>(8.0f));
+    device->Clear(CLEAR_TARGET, 0xFF000000, 1, 0);
+    void* data = nullptr;
+    const SimpleVertex point { 16, 16, 0, 0xFFFFFFFF, 0, 0 };
+    ASSERT_EQ(vertices->Lock(0, sizeof point, &data, LOCK_DISCARD), kOk);
+    std::memcpy(data, &point, sizeof point);
+    ASSERT_EQ(vertices->Unlock(), kOk);
+    device->SetVertexLayout(layout);
+    device->SetStreamSource(0, vertices, 0, sizeof(SimpleVertex));
+    device->DrawPrimitive(PT_POINTLIST, 0, 1);
+    auto pixels = Picture();
+    EXPECT_EQ(PixelAt(pixels, 13, 13), texels[0]);
+    EXPECT_EQ(PixelAt(pixels, 18, 13), texels[1]);
+    EXPECT_EQ(PixelAt(pixels, 13, 18), texels[2]);
+    EXPECT_EQ(PixelAt(pixels, 18, 18), texels[3]);
+    texture->Release();
 }
 
 TEST(GlGraphicsTest, ConfigurationChoosesTheBacking)
