@@ -463,6 +463,29 @@ TEST_F(GlDeviceTest, PointSpriteTexturesFromTheTopLeft)
     texture->Release();
 }
 
+TEST_F(GlDeviceTest, LinesGetTheirDepthBiasThoughGlOffsetsOnlyTriangles)
+{
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    device->SetRenderState(RS_ZENABLE, 1);
+    device->SetRenderState(RS_ZFUNC, CMP_LESS);
+    for (float bias : { 0.0f, -0.01f }) {
+        device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1, 0);
+        device->SetRenderState(RS_DEPTHBIAS, 0);
+        // Both at depth 0.5: LESS fails the line unless it is biased nearer.
+        DrawTriangles({ { -1, -1, 0.5f, 0xFF0000FF, 0, 0 }, { 64, -1, 0.5f, 0xFF0000FF, 0, 0 },
+                        { -1, 64, 0.5f, 0xFF0000FF, 0, 0 } });
+        device->SetRenderState(RS_DEPTHBIAS, std::bit_cast<uint32_t>(bias));
+        const SimpleVertex line[2] = { { 0, 8, 0.5f, 0xFFFFFFFF, 0, 0 }, { 32, 8, 0.5f, 0xFFFFFFFF, 0, 0 } };
+        void* data = nullptr;
+        ASSERT_EQ(vertices->Lock(0, sizeof line, &data, LOCK_DISCARD), kOk);
+        std::memcpy(data, line, sizeof line);
+        ASSERT_EQ(vertices->Unlock(), kOk);
+        device->DrawPrimitive(PT_LINELIST, 0, 1);
+        EXPECT_EQ(PixelAt(Picture(), 16, 8), bias == 0 ? 0xFF0000FFu : 0xFFFFFFFFu) << "bias " << bias;
+    }
+}
+
 TEST(GlGraphicsTest, ConfigurationChoosesTheBacking)
 {
     EXPECT_NE(dynamic_cast<GlGraphics*>(MakeGraphicsLayer("opengl").get()), nullptr);
