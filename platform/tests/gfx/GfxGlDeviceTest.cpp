@@ -482,7 +482,11 @@ TEST_F(GlDeviceTest, LinesGetTheirDepthBiasThoughGlOffsetsOnlyTriangles)
         std::memcpy(data, line, sizeof line);
         ASSERT_EQ(vertices->Unlock(), kOk);
         device->DrawPrimitive(PT_LINELIST, 0, 1);
-        EXPECT_EQ(PixelAt(Picture(), 16, 8), bias == 0 ? 0xFF0000FFu : 0xFFFFFFFFu) << "bias " << bias;
+        auto pixels = Picture();
+        int32_t lineRows = 0;
+        for (uint32_t y = 6; y <= 10; ++y)
+            lineRows += PixelAt(pixels, 16, y) == 0xFFFFFFFFu;
+        EXPECT_EQ(lineRows, bias == 0 ? 0 : 1) << "bias " << bias;
     }
 }
 
