@@ -13,6 +13,7 @@
 #include "KMap.h"
 #include "KStruct.h"
 #include "KString.h"
+#include "KValueStructs.h"
 
 #include <cstdint>
 
@@ -50,6 +51,23 @@ struct KFont {
     KArray<uint32_t> glyphStamps;
     KMap<uint16_t, int32_t> glyphMap;
     KMap<uint16_t, int32_t> glyphUseMap;
+
+    // The texture's layout, set by the render device when it builds the
+    // texture: 128 half-width cells in rows at the top, then a grid of
+    // height × height cells. glyphCodes and glyphStamps hold the code and
+    // last use of each grid cell in use.
+    float halfCellUV { 0 };
+    float cellUV { 0 };
+    int32_t asciiRows { 0 };
+    int32_t asciiPerRow { 0 };
+    int32_t textureSize { 0 };
+    int32_t cellsPerRow { 0 };
+    int32_t freeRows { 0 };
+    // Top-left texture coordinates (u, v) of each grid cell drawn, and of
+    // the single-byte characters 0 to 127.
+    KMap<int32_t, KVector2> cellOrigins;
+    KArray<KVector2> asciiOrigins;
+    float dynamicTopV { 0 };
 };
 K_RELOCATABLE(KFont);
 

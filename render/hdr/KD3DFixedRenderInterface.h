@@ -7,6 +7,8 @@
 
 #include "KD3DRenderInterface.h"
 
+struct KFont;
+
 class KD3DFixedRenderInterface : public KD3DRenderInterface {
 public:
     explicit KD3DFixedRenderInterface(KD3DRenderDevice& owner);
@@ -20,6 +22,11 @@ public:
     void UnusedPairOperation(int32_t first, int32_t second) override { }
 
     /// \name 49-54 Text, palettes, surfaces
+    // Puts the text's first (double-byte) character into a grid cell of the
+    // entry's texture, the oldest one when all are used; answers the cell.
+    // FreeType draws it with the device's face of the same index; when that
+    // fails, or there is no such face, the entry's fallback rasteriser does.
+    virtual int32_t CacheGdiGlyph(KFont& font, int32_t fontIndex, const char* text);
     // Puts the character into a cell of the entry's grid (the least
     // recently stamped one when all are used) and records its glyph;
     // answers the cell.

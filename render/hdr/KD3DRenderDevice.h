@@ -14,6 +14,7 @@
 //
 // Main thread only.
 
+#include "GdiFont.h"
 #include "KD3DFont.h"
 #include "KD3DPalette.h"
 #include "KD3DResource.h"
@@ -28,6 +29,7 @@
 
 class KArchive;
 class KTextureBase;
+struct KFont;
 struct KFTFont;
 struct KPalletteTexture;
 
@@ -92,6 +94,10 @@ public:
     KString TakeScreenshot(bool timestamped);
 
     /// \name Glyph and palette textures (made again by every SetRes)
+    // The texture of a font entry: the single-byte characters in half-width
+    // cells at the top (drawn with FreeType), an empty cell grid below; and
+    // the entry's fallback rasteriser.
+    void CreateGdiFontTexture(KFont& entry, int32_t index);
     // The texture of a FreeType font entry: the single-byte characters
     // packed in rows at the top, an empty cell grid below.
     void CreateFtFontTexture(KFTFont& entry, int32_t index);
@@ -191,6 +197,7 @@ public:
 
     // The FreeType faces of the client's FreeType font entries, by index,
     // and the two palette generators.
+    KArray<GdiFont*> gdiFonts;
     KArray<font*> ftFonts;
     KPaletteGenerator* palettes[2] {};
 

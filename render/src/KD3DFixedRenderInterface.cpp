@@ -41,6 +41,62 @@ void KD3DFixedRenderInterface::EnableColorWrite()
     device->GetDevice()->SetRenderState(RS_COLORWRITEENABLE, 15);
 }
 
+int32_t KD3DFixedRenderInterface::CacheGdiGlyph(KFont& entry, int32_t fontIndex, const char* text)
+{
+    KD3DResource* found = entry.texture ? FindTextureResource(entry.texture) : nullptr;
+    KD3DTextureResource* resource = found ? found->AsTexture() : nullptr;
+    const int32_t capacity = entry.cellsPerRow * entry.freeRows;
+    if (!text || !text[0] || !resource || !resource->texture || capacity <= 0 || fontIndex < 0
+        || fontIndex >= device->gdiFonts.Count() || !device->gdiFonts[fontIndex])
+        return -1;
+    const uint16_t code = uint16_t(uint8_t(text[0]) | uint8_t(text[1]) << 8);
+    int32_t cell = entry.glyphCodes.Count();
+    if (cell < capacity) {
+        entry.glyphCodes.Push(code);
+        entry.glyphStamps.Push(1);
+    } else {
+        const uint32_t stamp = TheEngine ? uint32_t(TheEngine->frameCount) : 0;
+        cell = 0;
+        for (int32_t i = 1; i < capacity; ++i)
+            if (stamp - entry.glyphStamps[i] > stamp - entry.glyphStamps[cell])
+                cell = i;
+        entry.glyphCodes[cell] = code;
+        entry.glyphStamps[cell] = 1;
+    }
+
+    const int32_t height = entry.height;
+    const int32_t size = entry.textureSize;
+    const int32_t x0 = cell % entry.cellsPerRow * height;
+    const int32_t y0 = (cell / entry.cellsPerRow + entry.asciiRows) * height;
+    entry.cellOrigins.Set(cell, KVector2 { float(x0) / float(size), float(y0) / float(size) });
+    const Rect rect { x0, y0, x0 + height, y0 + height };
+    LockedRect locked;
+    if (Result result = resource->texture->LockRect(0, locked, &rect, 0); result != kOk)
+        RaiseErrorf("LockRect failed(%s).", D3DErrorName(result));
+
+    // NOTE: the FreeType face comes from the FreeType list by the same
+    // index; when that list is shorter the fallback draws at once.
+    KChar_Image record {};
+    font* face = fontIndex < device->ftFonts.Count() ? device->ftFonts[fontIndex] : nullptr;
+    if (!face || !face->Rasterize(text, locked, 0, 0, 0xFFFFFFFF, 0xFF1E1E1E, record, true)) {
+        GdiFont& fallback = *device->gdiFonts[fontIndex];
+        fallback.Rasterize(text, 2);
+        for (int32_t row = 0; row < height && row < fallback.cellHeight; ++row) {
+            auto* out = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.bits) + size_t(row) * size_t(locked.pitch));
+            for (int32_t column = 0; column < height && column < fallback.cellWidth; ++column) {
+                uint32_t pixel = fallback.bits[size_t(row) * size_t(fallback.cellWidth) + size_t(column)];
+                // The fallback writes no alpha: what it drew is opaque.
+                if (pixel != 0 && (pixel >> 24) == 0)
+                    pixel |= 0xFF000000u;
+                out[column] = ArgbToArgb4444(pixel);
+            }
+        }
+    }
+    if (Result result = resource->texture->UnlockRect(0); result != kOk)
+        RaiseErrorf("LockRect failed(%s).", D3DErrorName(result));
+    return cell;
+}
+
 int32_t KD3DFixedRenderInterface::CacheFtGlyph(KFTFont& entry, int32_t fontIndex, const char* character)
 {
     const int32_t code = character && character[0] ? AnsiToUtf16Char(character) : -1;

@@ -137,6 +137,9 @@ void KD3DRenderDevice::ReleaseDevice()
     for (font*& face : ftFonts)
         delete face;
     ftFonts.Empty();
+    for (GdiFont*& face : gdiFonts)
+        delete face;
+    gdiFonts.Empty();
     for (KPaletteGenerator*& generator : palettes) {
         delete generator;
         generator = nullptr;

@@ -50,6 +50,15 @@ void KD3DRenderDevice::BuildFontAndPaletteTextures()
 {
     if (!client)
         return;
+    for (int32_t i = gdiFonts.Count() - 1; i >= client->fonts.Count(); --i)
+        delete gdiFonts[i];
+    const int32_t previousGdi = gdiFonts.Count();
+    gdiFonts.Resize(client->fonts.Count());
+    for (int32_t i = previousGdi; i < gdiFonts.Count(); ++i)
+        gdiFonts[i] = nullptr;
+    for (int32_t i = 0; i < client->fonts.Count(); ++i)
+        CreateGdiFontTexture(client->fonts[i], i);
+
     for (int32_t i = ftFonts.Count() - 1; i >= client->ftFonts.Count(); --i)
         delete ftFonts[i];
     const int32_t previous = ftFonts.Count();
@@ -67,7 +76,54 @@ void KD3DRenderDevice::BuildFontAndPaletteTextures()
     CreateSwatchTexture(client->pwdValidateTex, 64);
 }
 
-/// FreeType font entries
+/// Font entries
+
+void KD3DRenderDevice::CreateGdiFontTexture(KFont& entry, int32_t index)
+{
+    KTexture* texture = EnsureTextureObject(entry.texture);
+    const int32_t height = entry.height;
+    if (!texture || height <= 1)
+        return;
+    const int32_t size = int32_t(NextPowerOfTwo(uint32_t(height < 33 ? height * 32 : height * 16)));
+    texture->uSize = size;
+    texture->vSize = size;
+    entry.halfCellUV = float(height) / float(size) * 0.5f;
+    entry.cellUV = float(height) / float(size);
+    entry.asciiOrigins.Empty();
+    entry.cellOrigins.Clear();
+
+    KD3DTextureResource* resource = MakeManagedTexture(*this, *texture, uint32_t(size), uint32_t(size), FMT_A4R4G4B4);
+    LockedRect locked;
+    if (Result result = resource->texture->LockRect(0, locked, nullptr, 0); result != kOk)
+        RaiseErrorf("LockRect failed(%s).", D3DErrorName(result));
+
+    font face;
+    face.init(entry.chnFontFile.Text(), height, height, height, height, entry.isBorder, entry.borderWidth,
+              entry.isBold);
+    entry.asciiPerRow = size / (height / 2) - 1;
+    entry.asciiRows = (128 + entry.asciiPerRow - 1) / entry.asciiPerRow;
+    for (int32_t c = 0; c < 128; ++c) {
+        const int32_t x = c % entry.asciiPerRow * height / 2;
+        const int32_t y = c / entry.asciiPerRow * height;
+        const char text[2] = { char(c), 0 };
+        KChar_Image record {};
+        face.Rasterize(text, locked, x, y, kTextColor, kBorderColor, record, false);
+        entry.asciiOrigins.Push(KVector2 { float(x) / float(size), float(y) / float(size) });
+    }
+
+    if (Result result = resource->texture->UnlockRect(0); result != kOk)
+        RaiseErrorf("LockRect failed(%s).", D3DErrorName(result));
+    entry.textureSize = size;
+    entry.dynamicTopV = float(entry.asciiRows * height) / float(size);
+    entry.cellsPerRow = size / height;
+    entry.freeRows = entry.cellsPerRow - entry.asciiRows;
+    entry.glyphCodes.Empty();
+    entry.glyphStamps.Empty();
+
+    delete gdiFonts[index];
+    gdiFonts[index] = new GdiFont(height, height, entry.engFace.Text(), entry.engFontFile.Text(), entry.isBorder,
+                                  entry.isBold, entry.isNScale);
+}
 
 void KD3DRenderDevice::CreateFtFontTexture(KFTFont& entry, int32_t index)
 {

@@ -1,5 +1,6 @@
 // Glyph atlases of the FreeType font entries, palettes and picture textures.
 
+#include "GdiFont.h"
 #include "KD3DFont.h"
 #include "KD3DPalette.h"
 
@@ -217,6 +218,95 @@ TEST_F(FontTextureTest, BordersShrinkThePixelSize)
     face.SetSize(20, 20, 16, 16, true, 0, false);
     EXPECT_EQ(face.pixelWidth, 16) << "a border of width 0 is no border";
     EXPECT_FALSE(face.border);
+}
+
+class GdiFontTextureTest : public FontTextureTest {
+protected:
+    KFont& AddGdiFont(int32_t height, bool border = false)
+    {
+        KFont* entry = client.fonts.InsertOne(client.fonts.Count());
+        entry->height = height;
+        entry->chnFontFile = kFontFile.c_str();
+        entry->engFontFile = kFontFile.c_str();
+        entry->isBorder = border;
+        entry->borderWidth = border ? 1 : 0;
+        return *entry;
+    }
+};
+
+TEST_F(GdiFontTextureTest, TextureSizesAndTheHalfWidthRows)
+{
+    KFont& small = AddGdiFont(16);
+    KFont& large = AddGdiFont(40);
+    Rebuild();
+    EXPECT_EQ(small.textureSize, 512);
+    EXPECT_EQ(small.asciiPerRow, 63);
+    EXPECT_EQ(small.asciiRows, 3);
+    EXPECT_EQ(small.freeRows, 29);
+    EXPECT_FLOAT_EQ(small.asciiOrigins[64].u, 8.0f / 512.0f);
+    EXPECT_FLOAT_EQ(small.asciiOrigins[64].v, 16.0f / 512.0f);
+    EXPECT_EQ(large.texture->uSize, 1024);
+    EXPECT_EQ(device.gdiFonts.Count(), 2);
+}
+
+TEST_F(GdiFontTextureTest, WithoutAFreeTypeFaceTheFallbackDrawsOpaqueTexels)
+{
+    KFont& entry = AddGdiFont(16);
+    Rebuild();
+    ASSERT_EQ(device.ftFonts.Count(), 0) << "the FreeType list is shorter";
+    EXPECT_EQ(drawing->CacheGdiGlyph(entry, 0, "A"), 0);
+    Texture* texture = DeviceTexture(entry.texture);
+    const int32_t top = entry.asciiRows * 16;
+    EXPECT_GT(InkIn(texture, 0, top, 16, top + 16), 5);
+    EXPECT_GT(InkIn(texture, 0, top, 16, top + 16, 0xFFFF), 3) << "fully covered texels are opaque white";
+    ASSERT_NE(entry.cellOrigins.Find(0), nullptr);
+    EXPECT_FLOAT_EQ(entry.cellOrigins.Find(0)->v, float(top) / 512.0f);
+    EXPECT_EQ(entry.glyphCodes[0], uint16_t('A'));
+}
+
+TEST_F(GdiFontTextureTest, AFullGridReusesTheOldestCell)
+{
+    KFont& entry = AddGdiFont(16);
+    Rebuild();
+    entry.freeRows = 1;
+    entry.cellsPerRow = 2;
+    EXPECT_EQ(drawing->CacheGdiGlyph(entry, 0, "\xD6\xD0"), 0);
+    EXPECT_EQ(drawing->CacheGdiGlyph(entry, 0, "\xCE\xC4"), 1);
+    engine.frameCount = 20;
+    entry.glyphStamps[0] = 12;
+    entry.glyphStamps[1] = 9;
+    EXPECT_EQ(drawing->CacheGdiGlyph(entry, 0, "\xD7\xD6"), 1);
+    EXPECT_EQ(entry.glyphCodes[1], 0xD6D7);
+    EXPECT_EQ(entry.glyphStamps[1], 1u);
+    entry.glyphStamps[0] = 1;
+    EXPECT_EQ(drawing->CacheGdiGlyph(entry, 0, "B"), 0) << "equal ages: the lower index";
+}
+
+TEST(GlyphRasterizerTest, DrawsColourAndLeavesAlphaZero)
+{
+    GlyphRasterizer rasterizer(kFontFile.c_str(), 14);
+    ASSERT_TRUE(rasterizer.Valid());
+    std::vector<uint32_t> pixels(16 * 16, 0);
+    rasterizer.Draw(pixels.data(), 16, 16, "H", 1, 1, 1, 0xFFFFFF);
+    int32_t drawn = 0;
+    for (uint32_t pixel : pixels) {
+        drawn += pixel != 0;
+        EXPECT_EQ(pixel >> 24, 0u);
+    }
+    EXPECT_GT(drawn, 10);
+    EXPECT_FALSE(GlyphRasterizer("no such file.ttf", 14).Valid());
+}
+
+TEST(GdiFontDeathTest, AFaceThatCannotBeMadeIsFatal)
+{
+    TempFolder folder;
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path(folder.Path());
+            GdiFont face(16, 16, "Arial", "missing.ttf", false, false, false);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), HasSubstr("CreateFont failed."));
 }
 
 TEST_F(FontTextureTest, PalettesAreBuiltWithTheDevice)
