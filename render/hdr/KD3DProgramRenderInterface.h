@@ -19,11 +19,19 @@ public:
     // Deletes the render-target texture objects.
     ~KD3DProgramRenderInterface() override;
 
+    // Binds the undulating-particle programs (vertex 30, pixel 38) with the
+    // scene copy not drawn into on stage 1 and world x view x projection in
+    // c0-c3; false without post-processing, below shader model 2 or with
+    // multisampling, when the caller must not draw such particles.
+    bool BeginUndulateParticles() override;
+
     KTexture* sceneCopy0 { nullptr };
     KTexture* sceneCopy1 { nullptr };
     KTexture* smallTarget0 { nullptr };
     KTexture* smallTarget1 { nullptr };
     KTexture* smallTarget2 { nullptr };
+    // The scene copy (0 or 1) the scene is drawn into.
+    int32_t currentSceneCopy { 0 };
 
 protected:
     // Loads the program tables by the device's shader versions.

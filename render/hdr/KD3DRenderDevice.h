@@ -172,6 +172,9 @@ public:
     KD3DResourceCache resources { *this };
     KRenderInterface* renderInterface { nullptr };
     KString shaderPath;
+    // The graphics layer Init installs: "opengl" draws through Mesa, "null"
+    // keeps everything in memory; empty keeps the layer already installed.
+    KString graphicsBacking;
     float vsVersion { 0 };
     float psVersion { 0 };
     bool hdrTargetOk { false };

@@ -1,6 +1,7 @@
 #include "KD3DProgramRenderInterface.h"
 
 #include "KClient.h"
+#include "KD3DProgramTables.h"
 #include "KD3DRenderDevice.h"
 #include "KObjectManager.h"
 #include "KTexture.h"
@@ -70,7 +71,24 @@ KD3DProgramRenderInterface::~KD3DProgramRenderInterface()
 
 void KD3DProgramRenderInterface::LoadPrograms()
 {
-    // NOTE: the shader programs are loaded by the program tables' loader,
-    // which arrives with the shader files; until then both tables stay empty
-    // and every draw takes its fixed-function path.
+    KD3DProgramTables tables(vertexPrograms, pixelPrograms, vertexCode, pixelCode);
+    tables.Init(device->d3d, device->device, device->shaderPath);
+    tables.Load(device->vsVersion, device->psVersion);
+}
+
+bool KD3DProgramRenderInterface::BeginUndulateParticles()
+{
+    KClient* client = device->client;
+    if (!client || !client->rendSetting.imgSetting.enable || device->vsVersion < 2.0f || device->psVersion < 2.0f
+        || client->rendSetting.enableMultSamples)
+        return false;
+    SetBlend(true, 5, 6);
+    KMatrix wvp = KMatrix::Multiply(KMatrix::Multiply(state.world, state.view), state.projection);
+    device->stateCache.SetVertexShaderConstants(0, &wvp.M[0][0], 4);
+    // The scene copy that is not being drawn into holds the picture so far.
+    KTexture* copy = (~currentSceneCopy & 1) != 0 ? sceneCopy1 : sceneCopy0;
+    device->stateCache.SetTexture(1, TextureOf(copy));
+    device->stateCache.SetVertexShader(vertexPrograms[30]);
+    device->stateCache.SetPixelShader(pixelPrograms[38]);
+    return true;
 }

@@ -15,6 +15,7 @@
 #include "KTexture.h"
 
 #include "PlatFiles.h"
+#include "gfx/GfxGlGraphics.h"
 #include "gfx/GfxImageFile.h"
 
 #include <algorithm>
@@ -28,7 +29,8 @@ void DeclareD3DRenderDevice(KStruct& type)
     KMemberList<KD3DRenderDevice>(type)
         .Add(&KD3DRenderDevice::evictTime, "evictTime")
         .Add(&KD3DRenderDevice::evictDelta, "evictDelta")
-        .Add(&KD3DRenderDevice::MaxLoadSize, "MaxLoadSize");
+        .Add(&KD3DRenderDevice::MaxLoadSize, "MaxLoadSize")
+        .Add(&KD3DRenderDevice::graphicsBacking, "graphicsBacking");
 }
 
 // Creations and resets tried before giving up, and the pauses between them.
@@ -59,6 +61,8 @@ bool KD3DRenderDevice::Init()
 {
     shaderPath = "Shader\\";
     SafeRelease(d3d);
+    if (!graphicsBacking.IsEmpty())
+        InstallGraphics(MakeGraphicsLayer(graphicsBacking.Text()));
     d3d = Graphics().OpenSystem();
     if (!d3d)
         FatalError("Please install DirectX 9 or later (see Release Notes for instructions on how to obtain it)");

@@ -12,6 +12,7 @@
 #include "KName.h"
 #include "KTexture.h"
 #include "MadeObjects.h"
+#include "ShippedShaders.h"
 
 #include "PlatClock.h"
 #include "gfx/GfxSystem.h"
@@ -37,6 +38,7 @@ protected:
         client.winWidth = 64;
         client.winHeight = 48;
         ASSERT_TRUE(device.Init());
+        device.shaderPath = ShippedShaders().c_str();
         ASSERT_NE(device.SetRes(&client), nullptr);
         drawing = static_cast<KD3DProgramRenderInterface*>(device.GetRenderInterface());
         graphics->journal->Clear();

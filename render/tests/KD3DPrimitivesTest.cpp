@@ -205,7 +205,8 @@ TEST_F(PrimitivesTest, TheProgramFlagLeavesTheStagesAlone)
     drawing->DrawScreenTriangles(vertices.data(), 3, nullptr, true);
     const DrawState& drawn = journal().Draws().back().state;
     EXPECT_EQ(drawn.stageStates[0][TSS_COLOROP], uint32_t(TOP_DISABLE)) << "the start state stays";
-    EXPECT_EQ(drawn.pixelProgram, nullptr) << "no programs are loaded on this machine yet";
+    ASSERT_NE(drawing->pixelPrograms[36], nullptr);
+    EXPECT_EQ(drawn.pixelProgram, drawing->pixelPrograms[36]) << "the black-and-white program";
 }
 
 // Each operation with an injected lock or unlock failure ends with its text.

@@ -12,6 +12,7 @@
 #include "PlatClock.h"
 #include "gfx/GfxSystem.h"
 
+#include "ShippedShaders.h"
 #include "TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -35,6 +36,16 @@ public:
     };
     std::vector<ModeRequest> modeRequests;
     int32_t finishedTextures { 0 };
+    // The folder Init chose; the tests then use the shipped shaders' copy.
+    KString shaderPathOfInit;
+
+    bool Init() override
+    {
+        bool result = KD3DRenderDevice::Init();
+        shaderPathOfInit = shaderPath;
+        shaderPath = ShippedShaders().c_str();
+        return result;
+    }
 
 protected:
     void RequestClientMode(int32_t width, int32_t height, bool fullScreen) override
@@ -248,6 +259,29 @@ TEST_F(RenderDeviceTest, ShotNamesCountEveryCommandAndTheFolderIsMade)
     EXPECT_EQ(folder.Read("shot/c1.bmp"), "<missing>");
 }
 
+// The same cleared picture, byte for byte, on the backing the configuration
+// names; the OpenGL one reads its framebuffer back.
+TEST_F(RenderDeviceTest, ShotIsTheSameOnEitherBackingTheConfigurationNames)
+{
+    TempFolder folder;
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    for (const char* backing : { "null", "opengl" }) {
+        device.graphicsBacking = backing;
+        ASSERT_TRUE(device.Init());
+        EXPECT_EQ(device.GetSystem()->Config().adapters[0].identifier.driver, backing);
+        ASSERT_NE(device.SetRes(&client), nullptr);
+        device.GetDevice()->SetViewport(Viewport { 8, 4, 20, 10, 0, 1 });
+        ASSERT_EQ(device.GetDevice()->Clear(CLEAR_TARGET, 0xFF336699, 1, 0), kOk);
+        EXPECT_FALSE(device.TakeScreenshot(false).IsEmpty());
+        device.Exit();
+    }
+    std::filesystem::current_path(home);
+    std::string null = folder.Read("shot/c0.bmp");
+    ASSERT_EQ(null.size(), 54u + 64 * 3 * 48);
+    EXPECT_EQ(null, folder.Read("shot/c1.bmp"));
+}
+
 TEST_F(RenderDeviceTest, ShotThatCannotBeWrittenIsLogged)
 {
     TempFolder folder;
@@ -301,7 +335,7 @@ TEST_F(RenderDeviceTest, DeviceInfoAndHdrTarget)
     Install(config);
     ASSERT_TRUE(device.Init());
     EXPECT_FALSE(device.hdrTargetOk);
-    EXPECT_EQ(device.shaderPath, "Shader\\");
+    EXPECT_EQ(device.shaderPathOfInit, "Shader\\");
     ASSERT_NE(device.SetRes(&client), nullptr);
     KDeviceInfo info;
     device.GetDeviceInfo(info);
@@ -364,7 +398,7 @@ TEST(RenderClasses, DeviceClassAsTheManifestListsIt)
     std::vector<std::string> names;
     for (const KValueProperty* property : cls.properties)
         names.push_back(property->name.Text());
-    EXPECT_EQ(names, (std::vector<std::string> { "evictTime", "evictDelta", "MaxLoadSize" }));
+    EXPECT_EQ(names, (std::vector<std::string> { "evictTime", "evictDelta", "MaxLoadSize", "graphicsBacking" }));
     KD3DRenderDevice device;
     void* address = &device;
     const char* path = "MaxLoadSize";
@@ -403,7 +437,7 @@ TEST_P(RenderDeviceFatalTest, EndsWithItsText)
             KClient client;
             client.winWidth = 32;
             client.winHeight = 32;
-            KD3DRenderDevice device;
+            TestDevice device;
             device.Init();
             if (c.setRes) {
                 device.SetRes(&client);

@@ -52,6 +52,18 @@ struct DeviceState {
     std::vector<std::array<float, 4>> pixelConstants;
 };
 
+// One draw as the device was asked for it.
+struct DrawCall {
+    uint32_t type { 0 };            // primitive type
+    uint32_t primitives { 0 };
+    bool indexed { false };
+    uint32_t startVertex { 0 };     // drawn without indices
+    int32_t baseVertex { 0 };       // drawn with indices
+    uint32_t minIndex { 0 };
+    uint32_t vertices { 0 };
+    uint32_t startIndex { 0 };
+};
+
 // What a backing does for the device.
 class DeviceBacking {
 public:
@@ -61,7 +73,10 @@ public:
     virtual void OnSurfacesMade(Device& device) { }
     // Fills the viewport's part of the current target and depth surface.
     virtual void Clear(Device& device, uint32_t flags, uint32_t color, float z, uint32_t stencil) = 0;
-    virtual void Draw(Device& device, const std::string& call) { }
+    virtual void Draw(Device& device, const DrawCall& call) { }
+    // A program was made from its words: a hardware backing builds it here
+    // and answers a failure when it cannot.
+    virtual Result ProgramMade(Program& program) { return kOk; }
     virtual void Present(Device& device) { }
     // The surface's pixels as A8R8G8B8 rows of width × 4 bytes, top row first.
     virtual bool ReadPixels(Device& device, Surface& surface, std::vector<uint8_t>& pixels) = 0;

@@ -21,6 +21,13 @@ namespace plat::gfx {
 
 class DeviceCore;
 
+// What a backing keeps for one object (its hardware names); it is freed
+// with the object, so a backing never tracks object lifetimes itself.
+class BackingData {
+public:
+    virtual ~BackingData() = default;
+};
+
 class Object {
 public:
     Object(const Object&) = delete;
@@ -30,6 +37,9 @@ public:
     // Frees the object when the count reaches 0; returns the new count.
     uint32_t Release();
     uint32_t References() const { return m_references; }
+
+    // Set and read by the device's backing only; null on the null device.
+    std::unique_ptr<BackingData> backingData;
 
 protected:
     Object() = default;
@@ -94,6 +104,11 @@ public:
     /// \name For backings and writers
     LevelMemory& Memory() { return *m_memory; }
     const LevelMemory& Memory() const { return *m_memory; }
+
+    // The texture whose level this surface is, or null; its level index
+    // counts the levels of all faces.
+    Texture* OwnerTexture() const { return m_texture; }
+    uint32_t LevelIndex() const { return m_level; }
 
     static Surface* Make(std::shared_ptr<DeviceCore> core, ResourceKind kind, const SurfaceDesc& desc,
                          bool lockable);
@@ -166,6 +181,10 @@ public:
 
     /// \name For backings
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    // The range and flags of the last lock, for the upload after Unlock.
+    uint32_t LockedOffset() const { return m_lockOffset; }
+    uint32_t LockedSize() const { return m_lockSize; }
+    uint32_t LockedFlags() const { return m_lockFlags; }
 
     static Buffer* Make(std::shared_ptr<DeviceCore> core, ResourceKind kind, uint32_t size, uint32_t usage,
                         uint32_t format, uint32_t pool);
@@ -177,6 +196,9 @@ private:
     uint32_t m_format;
     std::vector<uint8_t> m_bytes;
     bool m_locked { false };
+    uint32_t m_lockOffset { 0 };
+    uint32_t m_lockSize { 0 };
+    uint32_t m_lockFlags { 0 };
 };
 
 // One element of a vertex layout (the original's declaration element).

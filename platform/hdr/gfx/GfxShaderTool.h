@@ -7,7 +7,9 @@
 // hardware backing may check the source, and append its own binary.
 
 #include "gfx/GfxJournal.h"
+#include "gfx/GfxObjects.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@ constexpr uint32_t kShaderMarker = 0x4C534C47;
 
 // The token of a profile "vs_M_m" or "ps_M_m"; false for any other text.
 bool ProfileToken(const char* profile, uint32_t& token);
+
+// Compiles a source for a stage as the backing will run it; false with the
+// compiler's text in `errors`.
+using SourceCheck = std::function<bool(ProgramStage stage, const std::string& source, std::string& errors)>;
 
 class ShaderTool {
 public:
@@ -38,10 +44,13 @@ public:
     // Packs source text as Compile does, without a file.
     [[nodiscard]] Result Pack(const std::string& source, const char* profile, std::vector<uint32_t>& words,
                               std::string& errors);
+    // A hardware backing checks every source it packs; none packs unchecked.
+    void SetSourceCheck(SourceCheck check) { m_check = std::move(check); }
 
 private:
     std::shared_ptr<Journal> m_journal;
     std::shared_ptr<Faults> m_faults;
+    SourceCheck m_check;
 };
 
 } // namespace plat::gfx

@@ -483,6 +483,11 @@ Result Device::CreateProgram(ProgramStage stage, const std::vector<uint32_t>& wo
     if (Result fault = m_core->faults->Take(FaultOp::CreateProgram); fault != kOk)
         return fault;
     *program = new Program(stage, words);
+    if (Result result = m_backing->ProgramMade(**program); result != kOk) {
+        SafeRelease(*program);
+        Log(Text("CreateProgram(%s) = 0x%08X", stage == ProgramStage::Vertex ? "vertex" : "pixel", result));
+        return result;
+    }
     Log(Text("CreateProgram(%s, %zu words)", stage == ProgramStage::Vertex ? "vertex" : "pixel", words.size()));
     return kOk;
 }
@@ -647,7 +652,11 @@ Result Device::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primi
     std::string call = Text("DrawPrimitive(%u, %u, %u)", type, startVertex, primitives);
     Log(call);
     m_core->journal->AddDraw(call, m_state.draw);
-    m_backing->Draw(*this, call);
+    DrawCall draw;
+    draw.type = type;
+    draw.primitives = primitives;
+    draw.startVertex = startVertex;
+    m_backing->Draw(*this, draw);
     return kOk;
 }
 
@@ -660,7 +669,15 @@ Result Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t 
                               startIndex, primitives);
     Log(call);
     m_core->journal->AddDraw(call, m_state.draw);
-    m_backing->Draw(*this, call);
+    DrawCall draw;
+    draw.type = type;
+    draw.primitives = primitives;
+    draw.indexed = true;
+    draw.baseVertex = baseVertex;
+    draw.minIndex = minIndex;
+    draw.vertices = vertices;
+    draw.startIndex = startIndex;
+    m_backing->Draw(*this, draw);
     return kOk;
 }
 

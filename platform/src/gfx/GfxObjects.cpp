@@ -291,6 +291,9 @@ Result Buffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags)
     if ((flags & LOCK_DISCARD) != 0 && (Usage() & USAGE_DYNAMIC) != 0)
         std::fill(m_bytes.begin(), m_bytes.end(), kDiscardFill);
     m_locked = true;
+    m_lockOffset = offset;
+    m_lockSize = size == 0 ? uint32_t(m_bytes.size()) - offset : size;
+    m_lockFlags = flags;
     *data = m_bytes.data() + offset;
     return kOk;
 }

@@ -36,6 +36,9 @@ Result ShaderTool::Pack(const std::string& source, const char* profile, std::vec
         errors = m_faults->compileErrorText;
         return fault;
     }
+    ProgramStage stage = (token & 0xFFFF0000) == 0xFFFE0000 ? ProgramStage::Vertex : ProgramStage::Pixel;
+    if (m_check && !m_check(stage, source, errors))
+        return kErrInvalidCall;
     words = { token, kShaderMarker, uint32_t(source.size()) };
     size_t first = words.size();
     words.resize(first + (source.size() + 3) / 4, 0);

@@ -1,0 +1,12 @@
+// shadowVolume: a shadow-volume vertex: points whose normal faces away from the light move away from it
+// Constants: c0-c3 the rows of world x view x projection; c4 the light in object space (w 1 for a point, 0 for a direction); c5.x the extrusion length
+
+vec4 vs_main()
+{
+    vec3 position = aPosition.xyz;
+    vec3 away = c[4].w != 0.0 ? position - c[4].xyz : -c[4].xyz;
+    if (dot(aNormal, away) > 0.0)
+        position += normalize(away) * c[5].x;
+    vColor0 = vec4(0.0);
+    return mat4(c[0], c[1], c[2], c[3]) * vec4(position, 1.0);
+}

@@ -1,0 +1,21 @@
+// skinProj: a skinned vertex: up to four bones blended, then world x view x projection
+// Constants: c0-c3 the rows of world x view x projection; from c14 three registers per bone, the first three rows of its transposed matrix
+
+const int kFirstBone = 14;
+
+vec3 Bone(int bone, vec4 position)
+{
+    int at = kFirstBone + 3 * bone;
+    return vec3(dot(c[at], position), dot(c[at + 1], position), dot(c[at + 2], position));
+}
+
+vec4 vs_main()
+{
+    vec4 position = vec4(aPosition.xyz, 1.0);
+    vec3 blended = vec3(0.0);
+    for (int i = 0; i < 4; ++i)
+        blended += aBlendWeight0[i] * Bone(int(aBlendIndices0[i]), position);
+    vColor0 = vec4(1.0);
+    vTex0 = aTexCoord0;
+    return mat4(c[0], c[1], c[2], c[3]) * vec4(blended, 1.0);
+}
