@@ -2,6 +2,7 @@
 
 #include "KActor.h"
 #include "KLevel.h"
+#include "KTerrainTile.h"
 #include "KLevelOps.h"
 #include "KMSSAudioDevice.h"
 #include "KPawn.h"
@@ -40,6 +41,11 @@ void RegisterWorldClasses()
     ops.actorLacksGeometry = [](KObject* object) {
         KActor* actor = Cast<KActor>(object);
         return actor && !actor->geom;
+    };
+    // "conversionTerrain": a new, empty tile converts the sector's file.
+    ops.convertTerrain = [](const char* levelName, int32_t x, int32_t y) {
+        KTerrainTile tile;
+        return tile.ConvertBorders(levelName, x, y);
     };
     InstallLevelOps(ops);
 }

@@ -1,5 +1,6 @@
 // Terrain tile files: ".ter", ".dec" and ".wat" loaded, saved and released,
 // the border welds and the conversion of neighbouring tile files.
+#include "KLevelOps.h"
 #include "KMath.h"
 #include "KTerrainTile.h"
 #include "WorldTestFixture.h"
@@ -336,4 +337,16 @@ TEST_F(KTerrainTileTest, EditedInteriorNormalsAreRecomputedBeforeTheSave)
     // Border vertices keep theirs until the neighbours take part.
     EXPECT_EQ(tile.vertices[0].normal.z, 1);
     EXPECT_EQ(Log().find("normals not recomputed"), std::string::npos);
+}
+
+TEST_F(KTerrainTileTest, TheEngineCommandConvertsThroughTheWorld)
+{
+    constexpr int32_t n = 64;
+    folder.Write(Grid(0, 0), TerBytes(n * n, [](int32_t) { return 1.0f; }));
+    const std::string east = TerBytes(n * n, [](int32_t) { return 3.0f; });
+    folder.Write(Grid(1, 0), east);
+    EXPECT_TRUE(ConvertLevelTerrain("grid", 0, 0));
+    // The file grid is unknown to a new tile: the east border is welded.
+    EXPECT_NE(folder.Read(Grid(1, 0)), east);
+    EXPECT_FALSE(ConvertLevelTerrain("grid", 7, 7));
 }
