@@ -81,6 +81,17 @@ struct KRenderState {
 
     int32_t ViewportWidth() const { return viewport[2]; }
     int32_t ViewportHeight() const { return viewport[3]; }
+    void SetStencil(int32_t func, int32_t reference, int32_t mask, int32_t fail, int32_t depthFail, int32_t pass,
+                    int32_t writeMask)
+    {
+        stencilFunc = func;
+        stencilRef = reference;
+        stencilMask = mask;
+        stencilFail = fail;
+        stencilDepthFail = depthFail;
+        stencilPass = pass;
+        stencilWriteMask = writeMask;
+    }
 };
 
 class KRenderInterface {

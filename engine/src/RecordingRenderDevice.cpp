@@ -143,13 +143,7 @@ void RecordingDrawInterface::SetStencil(int32_t func, int32_t reference, int32_t
                                         int32_t depthFail, int32_t pass, int32_t writeMask)
 {
     Record("SetStencil %d %d %d %d %d %d %d", func, reference, mask, fail, depthFail, pass, writeMask);
-    state.stencilFunc = func;
-    state.stencilRef = reference;
-    state.stencilMask = mask;
-    state.stencilFail = fail;
-    state.stencilDepthFail = depthFail;
-    state.stencilPass = pass;
-    state.stencilWriteMask = writeMask;
+    state.SetStencil(func, reference, mask, fail, depthFail, pass, writeMask);
 }
 
 void RecordingDrawInterface::SetTransform(int32_t kind, const KMatrix& matrix)

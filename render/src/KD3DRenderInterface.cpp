@@ -257,13 +257,7 @@ void KD3DRenderInterface::SetStencil(int32_t func, int32_t reference, int32_t ma
     cache.SetRenderState(KD3DStateCache::CRS_StencilZFail, uint32_t(depthFail));
     cache.SetRenderState(KD3DStateCache::CRS_StencilPass, uint32_t(pass));
     cache.SetRenderState(KD3DStateCache::CRS_StencilWriteMask, uint32_t(writeMask));
-    state.stencilFunc = func;
-    state.stencilRef = reference;
-    state.stencilMask = mask;
-    state.stencilFail = fail;
-    state.stencilDepthFail = depthFail;
-    state.stencilPass = pass;
-    state.stencilWriteMask = writeMask;
+    state.SetStencil(func, reference, mask, fail, depthFail, pass, writeMask);
 }
 
 void KD3DRenderInterface::SetTransform(int32_t kind, const KMatrix& matrix)
