@@ -48,7 +48,10 @@ void KTerrainSector::Run()
         if (!actor)
             continue;
         LockCellRefs(actor);
-        if (actor->cellRefCount == 0 && actor->geom) {
+        // Only package actors' geometry follows their cells: a spawned actor
+        // took its reference and instance when it was added, and taking them
+        // again here would leak both.
+        if (actor->cellRefCount == 0 && actor->geom && actor->package) {
             actor->geom->AddRef(yieldOnLoad != 0);
             actor->geomInstance = actor->geom->CreateInstance(actor);
         }

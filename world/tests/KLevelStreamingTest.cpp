@@ -203,10 +203,16 @@ TEST_F(KLevelStreamingTest, WaitingTicksEveryActorOnceWithOneSecond)
         actor->SetGeom(mesh);
         actors.push_back(actor);
     }
+    std::vector<KGeomInstance*> instances;
+    for (KActor* actor : actors)
+        instances.push_back(actor->geomInstance);
     level->UpdateStreaming({ 10, 20, 0 }, true);
-    for (KActor* actor : actors) {
-        auto* instance = static_cast<CountingInstance*>(actor->geomInstance);
+    // The load leaves the spawned actors' own references and instances.
+    EXPECT_EQ(mesh->refCount, 3);
+    for (size_t i = 0; i < actors.size(); ++i) {
+        auto* instance = static_cast<CountingInstance*>(actors[i]->geomInstance);
         ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance, instances[i]);
         EXPECT_EQ(instance->updates, std::vector<float> { 1.0f });
     }
     EXPECT_EQ(level->frameCount, 1u);
