@@ -308,3 +308,30 @@ TEST_F(KLevelDayTimeTest, TheTickRunsTheClockOnlyWhenDayUpdatesAreOn)
     EXPECT_NEAR(level->curDayTime, 0.1f, 1e-6f);
     EXPECT_NEAR(level->skyTexWeight, 0.2f, 1e-5f);
 }
+
+TEST_F(KLevelDayTimeTest, InitMakesTheSkyActorsOfEverySliceAndExitDeletesThem)
+{
+    TTestMesh* dome = Make<TTestMesh>("dome", &package);
+    KPackage skyPackage { "sky" };
+    KLevel* sky = Make<KLevel>("KLEVEL", &skyPackage);
+    sky->width = 2;
+    sky->length = 2;
+    sky->zoneSize = 100;
+    for (int i = 0; i < 2; ++i) {
+        DayTimeInfo slice;
+        slice.skyUnitsDesc.Push(SkyUnit { { 0, 0, 0 }, { 1, 1, 1 }, { 0, 0, 0 }, dome });
+        sky->daySlice.Push(slice);
+    }
+    ASSERT_TRUE(sky->Init());
+    EXPECT_EQ(sky->fromSlice, 0);
+    EXPECT_EQ(sky->toSlice, 999);
+    EXPECT_EQ(sky->daySlice[0].skyActors.Count(), 1);
+    EXPECT_EQ(sky->daySlice[1].skyActors.Count(), 1);
+    EXPECT_EQ(dome->refCount, 2);
+    ASSERT_TRUE(sky->Exit());
+    EXPECT_TRUE(sky->daySlice[0].skyActors.IsEmpty());
+    EXPECT_TRUE(sky->daySlice[1].skyActors.IsEmpty());
+    EXPECT_EQ(dome->refCount, 0);
+    Forget(sky);
+    DeleteObject(sky, ClearReferences::No, RemoveFromPackage::Yes);
+}
