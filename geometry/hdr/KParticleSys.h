@@ -44,6 +44,8 @@ public:
 
     KParticleSysInstance* AsParticleSysInstance() override { return this; }
     void Update(float dt) override { }
+    // The fade the level gives a sky effect during a day-time blend.
+    void SetAlpha(float value) { alpha = value; }
 
     /// \name The trail parameters of a BandingTail entry
     void SetTailWidth(float width) { tailWidth = width; }
@@ -64,4 +66,5 @@ public:
     float tailReduce { 0 };
     float tailOffset { 0 };
     int32_t tailMaxParticles { 0 };
+    float alpha { 1 };
 };

@@ -31,8 +31,34 @@ struct SkyUnit {
     KGeom* suGeom;
 };
 
-// The lighting, fog and sky of one moment of the day.
+// The lighting, fog and sky of one moment of the day. The sky actors are
+// engine objects that CreateSkyActors makes and DestroySkyActors deletes;
+// copies share them.
 struct DayTimeInfo {
+    DayTimeInfo() = default;
+    DayTimeInfo(const DayTimeInfo& src) { Assign(src); }
+    DayTimeInfo& operator=(const DayTimeInfo& src)
+    {
+        Assign(src);
+        return *this;
+    }
+
+    // Every value, skyTex, the sky units and the actor pointers.
+    void Assign(const DayTimeInfo& src);
+    // from + (to - from) * t over the light, fog and sky values; rotators in
+    // integers, truncated toward zero. scale, the references and the
+    // arrays of the result are empty.
+    static DayTimeInfo Lerp(const DayTimeInfo& from, const DayTimeInfo& to, float t);
+
+    // An actor for the lens flare and one for every sky unit; none of them
+    // is registered in the level's cells.
+    void CreateSkyActors();
+    // Deletes the sky units' actors; the lens flare's stays.
+    void DestroySkyActors();
+    void TickSkyActors(float dt);
+    // The alpha of the sky actors that run particle systems.
+    void SetSkyAlpha(float alpha);
+
     float scale { 0 };
     KRotator sunSkyPos {};
     float skyExposure { 0 };
@@ -48,11 +74,11 @@ struct DayTimeInfo {
     KColor auxLightColor {};
     KTexture* skyTex { nullptr };
     KArray<SkyUnit> skyUnitsDesc;
+    // Not a property: the actors made from skyUnitsDesc.
+    KArray<KActor*> skyActors;
     KGeom* lensFlareGeom { nullptr };
-
-    // The sky objects made from skyUnitsDesc; not properties.
-    KArray<KObject*> skyObjects;
-    int32_t skyState { 0 };
+    // Not a property.
+    KActor* lensFlareActor { nullptr };
 };
 K_RELOCATABLE(DayTimeInfo);
 
@@ -73,12 +99,30 @@ public:
     // zoneSize is above 0.
     bool Init() override;
     bool Exit() override;
-    // Ticks every actor of the active sectors once, then the static actors,
-    // then the day time and the lens flare.
+    // Activates the sectors whose loads are done (cancelling far pending
+    // ones), ticks every actor of the active sectors once, then the static
+    // actors, then the day time, the sky actors and the lens flare.
     void Tick(float dt) override;
     // "spawn", "destroy", "dayUpdate" and "setDaySlice" are always handled;
     // anything else goes to KEngineSystem::Exec.
     bool Exec(const char* command) override;
+
+    /// \name Streaming
+    // Queues the loads of the sectors whose centres lie within
+    // validateRadius of the viewer's sector and unloads the active sectors
+    // that do not. With wait, returns once every pending load is active
+    // (and the level has ticked once with 1.0).
+    void UpdateStreaming(const KVector& location, bool wait);
+    // Tick's first step: done loads become active; queued loads of sectors
+    // beyond streamRadius + 10 are cancelled.
+    void ActivateLoadedSectors();
+
+    /// \name Day time
+    // The clock-driven blend between the slices around curDayTime.
+    void UpdateDayTime(float dt);
+    // The blend from the previous area's slice to the slice of the area
+    // under streamLocation, over dayTransitionTime.
+    void UpdateDayTimeByArea(float dt);
 
     /// \name Grid
     // Sector (x, y) covers x * zoneSize .. (x + 1) * zoneSize; x runs from
@@ -209,6 +253,8 @@ public:
     KVector viewCenter {};
     float streamRadius { 0 };
     KArray<KTerrainSector*> activeSectors;
+    // The sectors the last UpdateStreaming wanted loaded.
+    KArray<KTerrainSector*> wantedSectors;
     KArray<KTerrainSector*> pendingSectors;
     KArray<KTerrainSector*> unloadSectors;
     KArray<KActor*> staticActors;

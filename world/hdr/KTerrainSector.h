@@ -4,8 +4,8 @@
 // thread, which loads its terrain, and it holds the cells of the actors
 // whose boxes overlap it.
 //
-// NOTE: the load itself (Run) comes with the sector streaming; until then a
-// sector loads nothing and becomes active only when its isActive is set.
+// The cells are changed on the main thread while the worker may walk them in
+// Run: actorsLock guards the list (not the actors) on both threads.
 
 #include "KArray.h"
 #include "KTerrainTile.h"
@@ -13,13 +13,20 @@
 #include "KWorker.h"
 
 #include <cstdint>
+#include <mutex>
 
 class KActor;
 class KLevel;
 
 class KTerrainSector : public KJob {
 public:
-    void Run() override { }
+    // Worker thread: loads the tile and takes a geometry reference for each
+    // package actor that no loaded sector holds yet.
+    void Run() override;
+    // Main thread: releases the tile; package actors drop a cell reference
+    // (and their geometry with the last), other actors are taken out,
+    // parked and exited.
+    void Unload();
 
     // World corners and centre, all with z = 0.
     KVector GetMinCorner() const;
@@ -35,6 +42,7 @@ public:
     // freeCells, reused last in, first out.
     KArray<KActor*> actors;
     KArray<int32_t> freeCells;
+    std::mutex actorsLock;
     uint8_t isVisible { 0 };
     // Loaded and in the level's activeSectors.
     uint8_t isActive { 0 };

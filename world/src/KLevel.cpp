@@ -294,7 +294,8 @@ bool KLevel::Init()
     fromSlice = 0;
     toSlice = kNoSlice;
     LoadAreaMap();
-    // NOTE: the day slices' sky actors are made here once the day time exists.
+    for (DayTimeInfo& slice : daySlice)
+        slice.CreateSkyActors();
     flareMax = kFlareMax;
     flareAlpha = 0;
     flareDir = 0;
@@ -335,17 +336,17 @@ bool KLevel::Exit()
         if (actor->geom && actor->cellRefCount > 0)
             actor->ReleaseGeom();
     ForEachUpperMesh(terrainInfo, [](KGeom* mesh) { mesh->Release(); });
-    // NOTE: the device data of the tiles and the sky actors of the day
-    // slices are released here once the drawing of tiles and the day time
-    // exist.
+    for (DayTimeInfo& slice : daySlice)
+        slice.DestroySkyActors();
+    // NOTE: the device data of the tiles are released here once the drawing
+    // of tiles exists.
     return true;
 }
 
 void KLevel::Tick(float dt)
 {
-    // NOTE: the activation of loaded sectors comes with sector streaming;
-    // its time goes to validateZoneCycles.
     double started = GetHighResTime();
+    ActivateLoadedSectors();
     if (TheStats)
         TheStats->validateZoneCycles += GetHighResTime() - started;
 
@@ -372,8 +373,13 @@ void KLevel::Tick(float dt)
     if (TheStats)
         TheStats->actorTickCycles += GetHighResTime() - started;
 
-    // NOTE: the day time and the sky actors come with their own update.
     started = GetHighResTime();
+    if (dayUpdateByLoc)
+        UpdateDayTimeByArea(dt);
+    else if (enableDayUpdate)
+        UpdateDayTime(dt);
+    for (DayTimeInfo& slice : daySlice)
+        slice.TickSkyActors(dt);
     flareAlpha += dt * flareDir;
     if (flareAlpha > flareMax)
         flareAlpha = flareMax;

@@ -55,6 +55,8 @@ bool KLevel::RegisterActor(KActor* actor, bool fitTest)
     for (int32_t x = x0; x <= x1; ++x)
         for (int32_t y = y0; y <= y1; ++y) {
             KTerrainSector* sector = GetSector(x, y);
+            // The sector's load may be walking its cells on the worker.
+            std::lock_guard<std::mutex> guard(sector->actorsLock);
             int32_t index;
             if (sector->freeCells.IsEmpty()) {
                 index = sector->actors.Count();
@@ -82,6 +84,7 @@ bool KLevel::UnregisterActor(KActor* actor)
     if (!actor->AreCellsLoaded())
         return false;
     for (const SectorCell& cell : actor->sectorCells) {
+        std::lock_guard<std::mutex> guard(cell.sector->actorsLock);
         cell.sector->actors[cell.index] = nullptr;
         cell.sector->freeCells.Push(cell.index);
     }

@@ -257,7 +257,7 @@ TEST_F(KWorldClassesTest, DestroyingALevelFreesItsDayTimesSkiesAndSectors)
         KString path;
         KString::Format(path, "daySlice[%d].skyUnitsDesc[%d].scale.x", slice, slice + 1);
         Set(level, path.Text(), "2.5");
-        level->daySlice[slice].skyObjects.Push(nullptr);
+        level->daySlice[slice].skyActors.Push(nullptr);
     }
     Set(level, "curDayTimeInfo.skyUnitsDesc[2].location.z", "1");
     Set(level, "dayAreas[3].areaID", "7");
