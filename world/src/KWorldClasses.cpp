@@ -42,6 +42,9 @@ void RegisterWorldClasses()
         KActor* actor = Cast<KActor>(object);
         return actor && !actor->geom;
     };
+    ops.updateStreaming = [](KLevel* level, const KVector& location, bool wait) {
+        level->UpdateStreaming(location, wait);
+    };
     // "conversionTerrain": a new, empty tile converts the sector's file.
     ops.convertTerrain = [](const char* levelName, int32_t x, int32_t y) {
         KTerrainTile tile;

@@ -2,6 +2,7 @@
 // package and dynamic actors, the load's geometry references, waiting, and
 // the activation and cancellation of pending sectors.
 #include "KWorker.h"
+#include "KLevelOps.h"
 #include "WorldTestFixture.h"
 
 #include <atomic>
@@ -322,4 +323,12 @@ TEST_F(KLevelStreamingTest, RegistrationsDuringALoadReachTheSectorWhole)
     // One reference per actor, one load of the file.
     EXPECT_EQ(mesh->refCount, 50);
     EXPECT_EQ(mesh->loads, 1);
+}
+
+TEST_F(KLevelStreamingTest, TheEngineStreamsThroughTheWorld)
+{
+    level->validateRadius = 100;
+    UpdateLevelStreaming(level, { 10, 20, 0 }, true);
+    ExpectNear(level->streamLocation, { 10, 20, 0 });
+    EXPECT_EQ(Grid(level->activeSectors), (std::vector<std::pair<int, int>> { { 0, 0 } }));
 }
