@@ -1,5 +1,5 @@
 // Data tables loaded through the table machinery against a raw read of the
-// same files. About 100 MB of CSV shaped like the game's tables (many
+// same files. About 120 MB of CSV shaped like the game's tables (many
 // columns, GBK texts, enumeration names and lists in cells) is generated
 // into a temporary folder at start and removed at exit; the first load
 // writes the ".tbl" forms, which every timed run then reads, as the game
@@ -9,9 +9,11 @@
 //   BM_TableFileOnly  KTableFile alone: read, decipher, cut into cells
 //   BM_Loaders        the loaders: the above plus every record filled
 
+#include "AchievementTables.h"
 #include "GuildTechnicTable.h"
 #include "KFileHelpers.h"
 #include "KTableFile.h"
+#include "QuestTables.h"
 #include "TableFileKey.h"
 #include "TableLoader.h"
 
@@ -119,6 +121,44 @@ void WriteTechnicTable(const std::string& path)
     std::ofstream(path + ".csv", std::ios::binary) << text;
 }
 
+constexpr int32_t kQuestRows = 10000;        // '*'-separated, twenty dialogues each, about 15 MB
+constexpr int32_t kAchievementRows = 40000;  // about 5 MB
+
+void WriteQuestTable(const std::string& path)
+{
+    std::mt19937 random(11);
+    std::string text = "guid*name*level*type*giver_dlg*direct_desc*receiver_dlg*rewardItems_and*rewardItems_or*"
+                       "need_item*rewardMoney*rewardExp";
+    for (int32_t n = 0; n < 20; ++n)
+        text += "*dlg_npc_entry" + std::to_string(n) + "*dlg_content" + std::to_string(n);
+    text += "\r\n";
+    for (int32_t row = 0; row < kQuestRows; ++row) {
+        text += std::to_string(row) + "*" + GbkText(random, 4) + "," + GbkText(random, 2) + "*" +
+                std::to_string(random() % 100) + "*QT_Daily*" + GbkText(random, 30) + "*" + GbkText(random, 10) + "*" +
+                GbkText(random, 20) + "*1001 2 1002 5*" + std::to_string(random() % 9999) + " 1 7 3*2001 2002*" +
+                std::to_string(random() % 100000) + "*" + std::to_string(random() % 100000);
+        for (int32_t n = 0; n < 20; ++n)
+            text += "*" + std::to_string(random() % 3 ? 5000 + n : 0) + "*" + GbkText(random, 12);
+        text += "\r\n";
+    }
+    std::ofstream(path + ".csv", std::ios::binary) << text;
+}
+
+void WriteAchievementTable(const std::string& path)
+{
+    std::mt19937 random(13);
+    std::string text = "guid,name,desc,type_1,type_2,icon,point,reward_item,item_num,reward_money,reward_exp,"
+                       "reward_rank,is_show,level,counter\r\n";
+    for (int32_t row = 0; row < kAchievementRows; ++row) {
+        int32_t category = int32_t(random() % 20);
+        text += std::to_string(row) + "," + GbkText(random, 3) + "," + GbkText(random, 12) + ",C" +
+                std::to_string(category) + ",S" + std::to_string(category * 10 + int32_t(random() % 10)) +
+                ",Icons.Ach,10,1001,1,100,200,3," + (random() % 10 ? "true" : "false") + ",5,3;;5;" +
+                std::to_string(random() % 1000) + "\r\n";
+    }
+    std::ofstream(path + ".csv", std::ios::binary) << text;
+}
+
 // The generated folder: made on first use, removed at exit.
 class BenchData {
 public:
@@ -134,36 +174,51 @@ public:
         }
         technicPath = (m_folder / "technic").string();
         WriteTechnicTable(technicPath);
+        questPath = (m_folder / "quest").string();
+        WriteQuestTable(questPath);
+        achievementPath = (m_folder / "achievement").string();
+        WriteAchievementTable(achievementPath);
         for (const auto& entry : std::filesystem::directory_iterator(m_folder))
             csvBytes += int64_t(entry.file_size());
         LoadAll();   // writes the ".tbl" forms
         FreeAll();
-        for (const std::string& path : AllPaths())
+        for (const auto& [path, separator] : AllTables())
             std::filesystem::remove(path + ".csv");
     }
     ~BenchData() { std::filesystem::remove_all(m_folder); }
 
-    std::vector<std::string> AllPaths() const
+    // Every table with its separator.
+    std::vector<std::pair<std::string, char>> AllTables() const
     {
-        std::vector<std::string> paths = itemPaths;
-        paths.push_back(technicPath);
-        return paths;
+        std::vector<std::pair<std::string, char>> tables;
+        for (const std::string& path : itemPaths)
+            tables.emplace_back(path, ',');
+        tables.emplace_back(technicPath, ',');
+        tables.emplace_back(questPath, '*');
+        tables.emplace_back(achievementPath, ',');
+        return tables;
     }
     void LoadAll() const
     {
         for (const std::string& path : itemPaths)
             LoadCsv(path.c_str(), kBenchItemColumns, append(benchItems));
         LoadGuildTechnicTable(technicPath.c_str());
+        LoadQuestTable(questPath.c_str());
+        LoadAchievementTable(achievementPath.c_str());
     }
     static void FreeAll()
     {
         benchItems.clearAndFree();
         FreeGuildTechnicTable();
         guildTechnicTypes.Empty();
+        FreeQuestTable();
+        FreeAchievementTable();
     }
 
     std::vector<std::string> itemPaths;
     std::string technicPath;
+    std::string questPath;
+    std::string achievementPath;
     int64_t csvBytes { 0 };
 
 private:
@@ -180,7 +235,7 @@ void BM_RawRead(benchmark::State& state)
 {
     BenchData& data = Data();
     for (auto _ : state) {
-        for (const std::string& path : data.AllPaths()) {
+        for (const auto& [path, separator] : data.AllTables()) {
             KArray<uint8_t> bytes;
             LoadFileBytes((path + ".tbl").c_str(), bytes, false);
             benchmark::DoNotOptimize(bytes.Data());
@@ -193,8 +248,8 @@ void BM_TableFileOnly(benchmark::State& state)
 {
     BenchData& data = Data();
     for (auto _ : state) {
-        for (const std::string& path : data.AllPaths()) {
-            KTableFile table(path.c_str(), ',', false);
+        for (const auto& [path, separator] : data.AllTables()) {
+            KTableFile table(path.c_str(), separator, false);
             benchmark::DoNotOptimize(table.RowCount());
         }
     }

@@ -25,6 +25,7 @@
 #include "KMemory.h"
 #include "KString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -94,6 +95,13 @@ public:
     void storeAt(int32_t index, T* record);
     // Frees every record and empties the list.
     void clearAndFree();
+    // Orders the records by less(a, b) on the records; equal ones keep
+    // their order.
+    template <typename Less>
+    void sortBy(Less less)
+    {
+        std::stable_sort(m_records.begin(), m_records.end(), [&](const T* a, const T* b) { return less(*a, *b); });
+    }
 
 private:
     KArray<T*> m_records;
@@ -156,6 +164,13 @@ public:
     bool addFirstWins(const K& key, V value);
     // Frees every record and returns the map to 8 empty buckets.
     void clearAndFree();
+    // Removes the key, freeing its record; nothing when absent.
+    void remove(const K& key)
+    {
+        if constexpr (kHoldsRecords)
+            DeleteRecord(m_map.FindValue(key));
+        m_map.Remove(key);
+    }
 
 private:
     KMap<K, V> m_map;
@@ -220,6 +235,18 @@ public:
 
     // The key's records in filing order; null for a key never seen.
     const KArray<T*>* find(const K& key) const { return m_lists.Find(key); }
+    // The first record of the key's list whose field equals value; null when none.
+    template <typename M, typename V>
+    T* findFirst(const K& key, M T::*field, const V& value) const
+    {
+        if (const KArray<T*>* list = find(key)) {
+            for (T* record : *list) {
+                if (record->*field == value)
+                    return record;
+            }
+        }
+        return nullptr;
+    }
     const KArray<K>& Keys() const { return m_keys; }
     void add(const K& key, T* record);
     void clearAndFree();

@@ -1,9 +1,17 @@
 #include "GameTables.h"
 
+#include "AchievementTables.h"
+#include "AutoTable.h"
+#include "CertTable.h"
 #include "CharacterCreationTables.h"
+#include "ElementTables.h"
+#include "FaceAndGrowthTables.h"
 #include "GuildTechnicTable.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
+#include "MountCardTables.h"
+#include "PetTables.h"
+#include "QuestTables.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
 
@@ -21,6 +29,29 @@ constexpr GameTableEntry kEntries[] = {
     { "monthTable", LoadMonthTable, FreeMonthTable },
     { "lotteryTable", LoadLotteryTable, nullptr },
     { "recruitmentTable", LoadRecruitmentTable, nullptr },
+    { "CertTable", LoadCertTable, FreeCertTable },
+    { "petGrowthTable", LoadPetGrowthTable, FreePetGrowthTable },
+    { "questDescTable", LoadQuestDescTable, FreeQuestDescIndex },
+    { "questSubLocTable", LoadQuestSubLocTable, nullptr },
+    { "petChgEffTable", LoadPetChgEffTable, FreePetChgEffTable },
+    { "petPossTable", LoadPetPossTable, FreePetPossTable },
+    { "achievementcounterTable", LoadAchievementcounterTable, FreeAchievementcounterTable },
+    { "achievementTable", LoadAchievementTable, FreeAchievementTable },
+    { "achievementPointTable", LoadAchievementPointTable, FreeAchievementPointTable },
+    { "autoTable", LoadAutoTable, FreeAutoTable },
+    { "questTable", LoadQuestTable, FreeQuestTable },
+    { "faceTable", LoadFaceTable, nullptr },
+    { "hairTable", LoadHairTable, nullptr },
+    { "petSpawn", LoadPetSpawn, FreePetSpawn },
+    { "meritsDiscriptionTable", LoadMeritsDiscriptionTable, FreeMeritsDiscriptionTable },
+    { "meritsLevelTable", LoadMeritsLevelTable, FreeMeritsLevelTable },
+    { "petProfession_lvl", LoadPetProfessionLvl, FreePetProfessionLvl },
+    { "GoldenInheritanceTable", LoadGoldenInheritanceTable, FreeGoldenInheritanceTable },
+    { "mountCardTable", LoadMountCardTable, nullptr },
+    { "mountRewardTable", LoadMountRewardTable, nullptr },
+    { "mountCollectTable", LoadMountCollectTable, nullptr },
+    { "EquipSkillTable", LoadEquipSkillTable, nullptr },
+    { "fiveDefendTable", LoadFiveDefendTable, nullptr },
     { "vipTable", LoadVipTable, nullptr },
     { "TurntableReward", LoadTurntableReward, nullptr },
     { "WishTable", LoadWishTable, nullptr },

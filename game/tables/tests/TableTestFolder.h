@@ -20,8 +20,16 @@ protected:
         InitNames();
         for (int32_t i = 0; i < kTableFileKeySize; ++i)
             TableFileKey[i] = uint8_t(i);
+        FreeTables();
     }
-    void TearDown() override { ShutdownNames(); }
+    void TearDown() override
+    {
+        FreeTables();
+        ShutdownNames();
+    }
+    // The fixture's tables, freed before and after each test so that no test
+    // sees another's records.
+    virtual void FreeTables() { }
 
     // Writes "<name>.csv" from its lines, each ended by CR LF, and returns
     // the table's path without extension.
