@@ -8,6 +8,7 @@
 // the values they are given. Emitter simulation comes with the emitters.
 
 #include "KArray.h"
+#include "KEmitter.h"
 #include "KGeom.h"
 #include "KGeomInstance.h"
 #include "KObject.h"
@@ -16,16 +17,6 @@
 #include <cstdint>
 
 class KTexture;
-
-// One emitter asset.
-class KEmitter : public KObject {
-    K_CLASS(KEmitter, KObject)
-public:
-    // Emission points in emitter space.
-    KArray<KVector> emitPointList;
-    // Particle size, or the upper bound of a random size.
-    KVector maxScale {};
-};
 
 class KParticleSys : public KGeom {
     K_CLASS(KParticleSys, KGeom)

@@ -4,11 +4,6 @@
 
 namespace {
 
-void DeclareEmitter(KStruct& type)
-{
-    KMemberList<KEmitter>(type).Add(&KEmitter::emitPointList, "emitPointList").Add(&KEmitter::maxScale, "maxScale");
-}
-
 void DeclareParticleSys(KStruct& type)
 {
     KMemberList<KParticleSys>(type).Add(&KParticleSys::emitters, "emitters").Add(&KParticleSys::isPHide, "isPHide");
@@ -16,7 +11,6 @@ void DeclareParticleSys(KStruct& type)
 
 } // namespace
 
-K_IMPLEMENT_CLASS(KEmitter, "Zenthor", DeclareEmitter)
 K_IMPLEMENT_CLASS(KParticleSys, "Zenthor", DeclareParticleSys)
 
 KGeomInstance* KParticleSys::CreateInstance(KActor* owner)
