@@ -210,9 +210,6 @@ public:
     virtual void InitAcceleration(int32_t i);
     virtual void InitShrink(int32_t i);
     virtual void InitTexture(int32_t i);
-    // Beam placement and re-jittering; beams come later.
-    virtual void InitBeam(int32_t i);
-    virtual void RegenerateBeam(int32_t i);
     // Emitter motion, then every live particle.
     virtual void Update(float dt);
     virtual void UpdateTail(float dt) { }
@@ -225,6 +222,16 @@ public:
     virtual void UpdateScale(int32_t i, float dt);
     virtual void UpdateColor(int32_t i);
     virtual void RemoveDead();
+
+    /// \name Beams: jittered polylines from location to direction
+    // Sizes the point and knot arrays; beamReady only with at least two
+    // knots and two points.
+    void SetupBeams();
+    // Start and end: a random point and a length along a spread direction,
+    // or the next segment of the point polyline.
+    void InitBeam(int32_t i);
+    // New knots and points with their noise.
+    void RegenerateBeam(int32_t i);
 
     // The skeletal instance of the owner's parent actor, or null.
     KSkelMeshInstance* GetParentSkelInstance() const;

@@ -94,6 +94,8 @@ KEmitterInstance::KEmitterInstance(KEmitter* emitter, KActor* owner)
     e.gravityDir = UnitOrUp(e.gravityDir);
     emitterLocation = e.eLocation;
     RebuildEmitterMatrix();
+    if (e.ptype == TPT_Beam)
+        SetupBeams();
 
     KSkelMesh* mesh = e.pgeom ? e.pgeom->AsSkelMesh() : nullptr;
     if (mesh)
@@ -463,9 +465,94 @@ void KEmitterInstance::InitColor(int32_t i)
         p.opacity *= R();
 }
 
-void KEmitterInstance::InitBeam(int32_t i) { }
+// ---------------------------------------------------------------------------
+// Beams
 
-void KEmitterInstance::RegenerateBeam(int32_t i) { }
+void KEmitterInstance::SetupBeams()
+{
+    const KEmitter& e = *emitter;
+    beamCount = 1;
+    beamVertexCount = 2 * e.highFPoints * beamCount;
+    beamIndexCount = 6 * (e.highFPoints - 1) * beamCount;
+    beamTriangleCount = 2 * (e.highFPoints - 1) * beamCount;
+    beamPoints.Resize(std::max(e.maxParticle * e.highFPoints, 0));
+    beamKnots.Resize(std::max(e.maxParticle * e.lowFPoints, 0));
+    beamPointIndex = 0;
+    beamTimer = e.spawnPointDeltaSec;
+    // Fewer than two knots or points cannot be interpolated (a division by
+    // zero): such a beam is never made, jittered or drawn.
+    beamReady = e.lowFPoints >= 2 && e.highFPoints >= 2;
+}
+
+void KEmitterInstance::InitBeam(int32_t i)
+{
+    const KEmitter& e = *emitter;
+    ParticleRecord& p = particles[i];
+    const KArray<KVector>& points = Points();
+    const int32_t P = points.Count();
+    if (e.emitType == TET_Point) {
+        if (P == 0)
+            return;
+        p.location = points[Rnd() % P];
+        KVector v = kXAxis;
+        if (e.emitRange != 0) {
+            const int32_t alpha = e.alignToRange ? e.emitRange : int32_t(R() * float(e.emitRange));
+            v = UnitOrUp(Turn(kXAxis, { alpha, 0, 0 }));
+            v = UnitOrUp(Turn(v, { 0, 0, RandomAngle() }));
+        }
+        const float r = R();
+        const float length = (1 - r) * e.epLengthMin + r * e.epLengthMax;
+        p.direction = p.location + ScaleVector(v, length);
+    } else if (e.emitType == TET_Line) {
+        if (P < 2)
+            return;
+        if (beamPointIndex + 1 >= P)
+            beamPointIndex = 0;
+        p.location = points[beamPointIndex];
+        ++beamPointIndex;
+        p.direction = points[beamPointIndex];
+    }
+}
+
+void KEmitterInstance::RegenerateBeam(int32_t i)
+{
+    const KEmitter& e = *emitter;
+    const int32_t L = e.lowFPoints;
+    const int32_t H = e.highFPoints;
+    // Records past maxParticle (a burst may hold more) own no block.
+    if (L < 2 || H < 2 || (i + 1) * L > beamKnots.Count() || (i + 1) * H > beamPoints.Count())
+        return;
+    const KVector S = particles[i].location;
+    const KVector E = particles[i].direction;
+    auto noise = [&](const KVector& low, const KVector& high) {
+        const float x = low.x + (high.x - low.x) * R();
+        const float y = low.y + (high.y - low.y) * R();
+        const float z = low.z + (high.z - low.z) * R();
+        return KVector { x, y, z };
+    };
+    KVector* knots = &beamKnots[i * L];
+    knots[0] = S;
+    for (int32_t j = 1; j < L; ++j)
+        knots[j] = S + ScaleVector(E - S, float(j) / float(L - 1)) + noise(e.lowFNoiseMin, e.lowFNoiseRange);
+    knots[L - 1] = E;
+
+    KVector* points = &beamPoints[i * H];
+    points[0] = knots[0];
+    const float pointStep = 1.0f / float(H - 1);
+    const float knotStep = 1.0f / float(L - 1);
+    int32_t m = 0;
+    float f = pointStep;
+    for (int32_t j = 1; j <= H - 1; ++j) {
+        const float u = float(L - 1) * f;
+        points[j] = ScaleVector(knots[m], 1 - u) + ScaleVector(knots[m + 1], u) + noise(e.highFNoiseMin, e.highFNoiseRange);
+        f += pointStep;
+        if (f >= knotStep && j < H - 2 && m + 2 < L) {
+            ++m;
+            f -= knotStep;
+        }
+    }
+    points[H - 1] = E;
+}
 
 // ---------------------------------------------------------------------------
 // Updates

@@ -479,3 +479,55 @@ TEST_F(KEmitterTest, WorldEmissionAndGravity)
     EXPECT_NEAR(p.location.z, -(0.1f * age - 0.005f) * 10 - (0.1f * 0.00000001f - 0.005f) * 10, 1e-5);
     EXPECT_NEAR(p.moveDir.z, -1, 1e-6);
 }
+
+TEST_F(KEmitterTest, BeamWithoutNoiseSpacesItsPointsEvenly)
+{
+    emitter->ptype = TPT_Beam;
+    emitter->lowFPoints = 2;
+    emitter->highFPoints = 5;
+    emitter->emitDir.Push({ 1, 0, 0 });
+    emitter->epLengthMin = 4;
+    emitter->epLengthMax = 4;
+    emitter->emitDensity = 10;
+    emitter->maxParticle = 2;
+    KEmitterInstance& instance = NewInstance();
+    EXPECT_TRUE(instance.beamReady);
+    EXPECT_EQ(instance.beamPoints.Count(), 10);
+    EXPECT_EQ(instance.beamIndexCount, 24);
+    instance.Tick(0.1f);
+    ASSERT_EQ(instance.liveCount, 1);
+    for (int32_t j = 0; j < 5; ++j) {
+        EXPECT_FLOAT_EQ(instance.beamPoints[j].x, float(j)) << j;
+        EXPECT_FLOAT_EQ(instance.beamPoints[j].y, 0) << j;
+    }
+}
+
+TEST_F(KEmitterTest, LineBeamsWalkThePolylineAndShortBeamsAreNeverMade)
+{
+    emitter->ptype = TPT_Beam;
+    emitter->emitType = TET_Line;
+    emitter->lowFPoints = 3;
+    emitter->highFPoints = 4;
+    emitter->emitPointList.Empty();
+    for (float x : { 0.0f, 10.0f, 20.0f })
+        emitter->emitPointList.Push({ x, 0, 0 });
+    emitter->emitDensity = 30;
+    emitter->maxParticle = 3;
+    KEmitterInstance& instance = NewInstance();
+    instance.Tick(0.1f);
+    ASSERT_EQ(instance.liveCount, 3);
+    const float expected[3][2] = { { 0, 10 }, { 10, 20 }, { 0, 10 } };
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(instance.particles[i].location.x, expected[i][0]) << i;
+        EXPECT_EQ(instance.particles[i].direction.x, expected[i][1]) << i;
+    }
+
+    for (const auto& [low, high] : { std::pair { 1, 5 }, std::pair { 2, 1 }, std::pair { 0, 0 } }) {
+        emitter->lowFPoints = low;
+        emitter->highFPoints = high;
+        KEmitterInstance& flat = NewInstance();
+        EXPECT_FALSE(flat.beamReady) << low << " " << high;
+        flat.Tick(0.1f);
+        EXPECT_EQ(flat.liveCount, 0);
+    }
+}
