@@ -212,8 +212,11 @@ public:
     virtual void InitTexture(int32_t i);
     // Emitter motion, then every live particle.
     virtual void Update(float dt);
-    virtual void UpdateTail(float dt) { }
-    virtual void DriftTail(float dt) { }
+    // The tail ring: a new cross-section per interval while active, one
+    // fewer per tick after.
+    virtual void UpdateTail(float dt);
+    // Moves long sections outward by tailDrift x tailReduce per second.
+    virtual void DriftTail(float dt);
     virtual void CountDown(float dt) { timer -= dt; }
     virtual void UpdateAfterImages(float dt) { }
     virtual void UpdateAge(int32_t i, float dt);

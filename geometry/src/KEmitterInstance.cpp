@@ -96,6 +96,14 @@ KEmitterInstance::KEmitterInstance(KEmitter* emitter, KActor* owner)
     RebuildEmitterMatrix();
     if (e.ptype == TPT_Beam)
         SetupBeams();
+    if (e.ptype == TPT_Tail) {
+        particleInstances.Resize(std::max(e.maxParticle, 0));
+        head = 0;
+        if (owner && particles.Count() > 0) {
+            particles[0].location = owner->location;
+            particles[0].rotation = owner->rotation;
+        }
+    }
 
     KSkelMesh* mesh = e.pgeom ? e.pgeom->AsSkelMesh() : nullptr;
     if (mesh)
@@ -552,6 +560,64 @@ void KEmitterInstance::RegenerateBeam(int32_t i)
         }
     }
     points[H - 1] = E;
+}
+
+// ---------------------------------------------------------------------------
+// Tails: a ring of cross-sections behind the owner
+
+void KEmitterInstance::UpdateTail(float dt)
+{
+    KEmitter& e = *emitter;
+    if (timer <= 0) {
+        if (!active) {
+            if (liveCount > 0) {
+                --liveCount;
+                timer *= 0.5f;
+            }
+        } else {
+            ++head;
+            if (head >= e.maxParticle || head >= particles.Count())
+                head = 0;
+            if (particles.Count() > e.maxParticle)
+                e.maxParticle = particles.Count() - 1;
+            timer = float(Rnd()) * tailInterval * 2 / 32767.0f;
+            if (head < particles.Count() && owner) {
+                ParticleRecord& p = particles[head];
+                p.rotation = owner->rotation;
+                const KVector outer = owner->worldMatrix.TransformPoint({ -(tailWidth + tailOffset), 0, 0 });
+                p.tailDrift = UnitOrUp(outer - owner->location);
+                p.direction = UnitOrUp(p.size);
+                const KVector inner = owner->worldMatrix.TransformPoint({ -tailOffset, 0, 0 });
+                if (tailOffset < 0) {
+                    p.location = outer;
+                    p.size = inner;
+                } else {
+                    p.size = outer;
+                    p.location = inner;
+                }
+                p.color = tailColor;
+                if (liveCount < e.maxParticle) {
+                    p.color.a = float(liveCount) / float(e.maxParticle);
+                    ++liveCount;
+                }
+            }
+        }
+    }
+    timer -= dt;
+}
+
+void KEmitterInstance::DriftTail(float dt)
+{
+    const KEmitter& e = *emitter;
+    int32_t k = head;
+    for (int32_t n = 0; n < liveCount; ++n) {
+        if (k < 0 || k >= particles.Count())
+            break;
+        ParticleRecord& p = particles[k];
+        if (Length(p.size) > 0.1f)
+            p.location = p.location + ScaleVector(p.tailDrift, tailReduce * dt);
+        k = k > 0 ? k - 1 : e.maxParticle - 1;
+    }
 }
 
 // ---------------------------------------------------------------------------

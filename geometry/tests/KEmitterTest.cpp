@@ -531,3 +531,53 @@ TEST_F(KEmitterTest, LineBeamsWalkThePolylineAndShortBeamsAreNeverMade)
         EXPECT_EQ(flat.liveCount, 0);
     }
 }
+
+TEST_F(KEmitterTest, TailEdgesFollowWidthAndOffset)
+{
+    emitter->ptype = TPT_Tail;
+    emitter->maxParticle = 4;
+    struct Case {
+        float offset;
+        float locationX;
+        float sizeX;
+    };
+    for (const Case& c : { Case { -0.5f, -0.5f, 0.5f }, Case { 0.5f, -0.5f, -1.5f } }) {
+        KEmitterInstance& tail = NewInstance();
+        tail.tailWidth = 1;
+        tail.tailOffset = c.offset;
+        tail.Tick(0.1f);
+        ASSERT_EQ(tail.liveCount, 1);
+        EXPECT_EQ(tail.head, 1);
+        EXPECT_FLOAT_EQ(tail.particles[1].location.x, c.locationX) << c.offset;
+        EXPECT_FLOAT_EQ(tail.particles[1].size.x, c.sizeX) << c.offset;
+    }
+}
+
+TEST_F(KEmitterTest, TailRingWrapsWithFillAlphaAndShrinksAfterStop)
+{
+    emitter->ptype = TPT_Tail;
+    emitter->maxParticle = 10;
+    KEmitterInstance& tail = NewInstance();
+    tail.tailColor = { 1, 1, 1, 0.75f };
+    std::vector<float> alphas;
+    for (int32_t t = 0; t < 10; ++t) {
+        tail.Tick(0.1f);
+        alphas.push_back(tail.particles[tail.head].color.a);
+    }
+    EXPECT_EQ(tail.head, 0);
+    for (int32_t k = 0; k < 10; ++k)
+        EXPECT_NEAR(alphas[k], 0.1f * float(k), 1e-6) << k;
+    tail.Tick(0.1f);
+    EXPECT_EQ(tail.head, 1);
+    EXPECT_FLOAT_EQ(tail.particles[1].color.a, 0.75f);
+    EXPECT_EQ(tail.liveCount, 10);
+
+    tail.active = 0;
+    tail.Tick(0.1f);
+    EXPECT_EQ(tail.liveCount, 9);
+    for (int32_t t = 0; t < 9; ++t)
+        tail.Tick(0.1f);
+    EXPECT_EQ(tail.liveCount, 0);
+    tail.Tick(0.1f);
+    EXPECT_EQ(tail.Capacity(), 0);
+}
