@@ -218,7 +218,8 @@ public:
     // Moves long sections outward by tailDrift x tailReduce per second.
     virtual void DriftTail(float dt);
     virtual void CountDown(float dt) { timer -= dt; }
-    virtual void UpdateAfterImages(float dt) { }
+    // Fills gaps over 0.14 units, else leaves one pose per 0.06 s.
+    virtual void UpdateAfterImages(float dt);
     virtual void UpdateAge(int32_t i, float dt);
     virtual void UpdateMotion(int32_t i, float dt);
     virtual void UpdateSpin(int32_t i, float dt);

@@ -14,6 +14,10 @@ namespace {
 
 constexpr KVector kUp { 0, 0, 1 };
 constexpr KVector kXAxis { 1, 0, 0 };
+// After-images are left at least this far apart.
+constexpr float kAfterImageGap = 0.14f;
+// The type one past TPT_Tail: records placed at the owner's emit points.
+constexpr int32_t kEmitPointType = 8;
 
 float Dot(const KVector& a, const KVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 KVector Cross(const KVector& a, const KVector& b)
@@ -96,6 +100,35 @@ KEmitterInstance::KEmitterInstance(KEmitter* emitter, KActor* owner)
     RebuildEmitterMatrix();
     if (e.ptype == TPT_Beam)
         SetupBeams();
+    if (e.ptype == TPT_Picture && !pgeomActor) {
+        KSkelMeshInstance* parentSkel = GetParentSkelInstance();
+        KSkelMesh* parentMesh = parentSkel ? parentSkel->GetGeom() : nullptr;
+        if (parentMesh) {
+            particleInstances.Resize(std::max(e.maxParticle, 0));
+            for (KGeomInstance*& each : particleInstances)
+                each = new KSkelMeshInstance(parentMesh, owner->parent);
+            head = 0;
+            timer = 0.2f;
+            if (particles.Count() > 0) {
+                particles[0].location = owner->location;
+                particles[0].rotation = owner->rotation;
+            }
+        }
+    }
+    if (int32_t(e.ptype) == kEmitPointType && owner && owner->geom && owner->geom->emitPoints.Count() > 0) {
+        const KArray<KVector>& points = owner->geom->emitPoints;
+        const KArray<KVector>& dirs = owner->geom->emitDirs;
+        particleInstances.Resize(points.Count());
+        head = points.Count();
+        for (int32_t k = 0; k < points.Count() && k < particles.Count(); ++k) {
+            particles[k].location = points[k];
+            if (k < dirs.Count()) {
+                const KVector& d = dirs[k];
+                particles[k].rotation = { int32_t(std::atan2(-d.z, std::sqrt(d.x * d.x + d.y * d.y)) * 10430.219f),
+                                          int32_t(std::atan2(d.y, d.x) * 10430.219f), 0 };
+            }
+        }
+    }
     if (e.ptype == TPT_Tail) {
         particleInstances.Resize(std::max(e.maxParticle, 0));
         head = 0;
@@ -618,6 +651,68 @@ void KEmitterInstance::DriftTail(float dt)
             p.location = p.location + ScaleVector(p.tailDrift, tailReduce * dt);
         k = k > 0 ? k - 1 : e.maxParticle - 1;
     }
+}
+
+// ---------------------------------------------------------------------------
+// After-images: a ring of poses along the owner's path
+
+void KEmitterInstance::UpdateAfterImages(float dt)
+{
+    const KEmitter& e = *emitter;
+    if (!owner || head < 0 || head >= particles.Count() || e.maxParticle <= 0)
+        return;
+    const KVector S = !e.pgeom && owner->parent ? owner->parent->scale : owner->scale;
+    const KVector newestLocation = particles[head].location;
+    const KRotator newestRotation = particles[head].rotation;
+    const float d = Length(newestLocation - owner->location);
+    auto advance = [&]() {
+        ++head;
+        if (head >= e.maxParticle)
+            head = 0;
+    };
+    auto grow = [&]() { liveCount = std::min(liveCount + 1, e.maxParticle); };
+
+    if (d > kAfterImageGap || (d == kAfterImageGap && timer <= 0)) {
+        const float f = kAfterImageGap / d;
+        const KRotator turn = { owner->rotation.pitch - newestRotation.pitch, owner->rotation.yaw - newestRotation.yaw,
+                                owner->rotation.roll - newestRotation.roll };
+        for (int32_t k = 1; float(k) * f <= 1; ++k) {
+            const float t = float(k) * f;
+            advance();
+            // The pose ring bounds the records when there is one.
+            if (!particleInstances.IsEmpty() && head >= particleInstances.Count())
+                return;
+            if (head >= particles.Count())
+                return;
+            timer = 0.06f;
+            ParticleRecord& p = particles[head];
+            p.location = LerpVector(newestLocation, owner->location, t);
+            const KRotator step = ScaleRotator(turn, t);
+            p.rotation = { newestRotation.pitch + step.pitch, newestRotation.yaw + step.yaw,
+                           newestRotation.roll + step.roll };
+            p.size = S;
+            p.life = 0.09f;
+            InitColor(head);
+            if ((parentSkelInstance || pgeomActor) && head < particleInstances.Count() && particleInstances[head])
+                if (KSkelMeshInstance* pose = particleInstances[head]->AsSkelMeshInstance())
+                    pose->CopyPoseFrom(parentSkelInstance);
+            grow();
+        }
+        return;
+    }
+    if (timer <= 0) {
+        advance();
+        timer = 0.06f;
+        if (head < particles.Count()) {
+            ParticleRecord& p = particles[head];
+            p.location = owner->location;
+            p.rotation = owner->rotation;
+            p.size = S;
+            p.life = 0;
+        }
+        grow();
+    }
+    timer -= dt;
 }
 
 // ---------------------------------------------------------------------------

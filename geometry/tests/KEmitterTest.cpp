@@ -581,3 +581,33 @@ TEST_F(KEmitterTest, TailRingWrapsWithFillAlphaAndShrinksAfterStop)
     tail.Tick(0.1f);
     EXPECT_EQ(tail.Capacity(), 0);
 }
+
+TEST_F(KEmitterTest, AfterImagesFillGapsAndMarkTimeStandingStill)
+{
+    emitter->ptype = TPT_Picture;
+    emitter->maxParticle = 32;
+    owner.location = { 0, 0, 0 };
+    KEmitterInstance& images = NewInstance();
+    ASSERT_EQ(images.Capacity(), 32);
+    // Standing still: one record per 0.06 s, life 0.
+    images.Tick(0.03f);
+    EXPECT_EQ(images.liveCount, 1);
+    EXPECT_EQ(images.head, 1);
+    EXPECT_EQ(images.particles[1].life, 0);
+    images.Tick(0.03f);
+    EXPECT_EQ(images.liveCount, 1);
+    images.Tick(0.03f);
+    EXPECT_EQ(images.liveCount, 2);
+
+    // A jump of 1.4: ten records 0.14 apart, each with life 0.09.
+    owner.location = { 1.4f, 0, 0 };
+    const int32_t before = images.head;
+    images.Tick(0.03f);
+    EXPECT_EQ(images.head, before + 10);
+    for (int32_t k = 1; k <= 10; ++k) {
+        const ParticleRecord& p = images.particles[before + k];
+        EXPECT_NEAR(p.location.x, 0.14f * float(k), 1e-5) << k;
+        EXPECT_FLOAT_EQ(p.life, 0.09f) << k;
+    }
+    EXPECT_EQ(images.liveCount, 12);
+}
