@@ -110,3 +110,47 @@ TEST_F(KEmitterSkeletonTest, SkeletalMeshParticlesGetAHiddenCarrier)
     emitter->pgeom = Make<KGeom>("plain");
     EXPECT_EQ(NewEmitter().pgeomActor, nullptr);
 }
+
+TEST_F(KEmitterSkeletonTest, AfterImagesCopyTheParentPoseAndVanishOnStop)
+{
+    emitter->needParent = false;
+    emitter->ptype = TPT_Picture;
+    emitter->maxParticle = 20;
+    KEmitterInstance& e = NewEmitter();
+    ASSERT_EQ(e.particleInstances.Count(), 20);
+    EXPECT_FLOAT_EQ(e.timer, 0.2f);
+    EXPECT_TRUE(e.particles[0].location.Equals(owner.location));
+    // Parent scale for poses without a mesh of their own.
+    owner.location = { 7.63f, 8, 9 };
+    e.Tick(0.01f);
+    ASSERT_EQ(e.head, 4);
+    KSkelMeshInstance* pose = e.particleInstances[1]->AsSkelMeshInstance();
+    ASSERT_NE(pose, nullptr);
+    ASSERT_EQ(pose->boneMatrices.Count(), instance->boneMatrices.Count());
+    EXPECT_FLOAT_EQ(pose->boneMatrices[2].M[3][0], instance->boneMatrices[2].M[3][0]);
+    EXPECT_FLOAT_EQ(e.particles[1].size.x, 3);
+
+    e.active = 0;
+    e.Tick(0.01f);
+    EXPECT_EQ(e.liveCount, 0);
+    EXPECT_EQ(e.Capacity(), 0);
+}
+
+TEST_F(KEmitterSkeletonTest, TypeEightPlacesRecordsAtTheOwnersEmitPoints)
+{
+    KGeom* sword = Make<KGeom>("sword");
+    sword->emitPoints.Push({ 1, 2, 3 });
+    sword->emitPoints.Push({ 4, 5, 6 });
+    sword->emitDirs.Push({ 0, 1, 0 });
+    sword->emitDirs.Push({ 0, 0, -1 });
+    owner.geom = sword;
+    emitter->needParent = false;
+    emitter->ptype = EParticleType(8);
+    KEmitterInstance& e = NewEmitter();
+    EXPECT_EQ(e.head, 2);
+    EXPECT_EQ(e.particleInstances.Count(), 2);
+    EXPECT_TRUE(e.particles[1].location.Equals({ 4, 5, 6 }));
+    EXPECT_EQ(e.particles[0].rotation.yaw, 16383);
+    EXPECT_EQ(e.particles[1].rotation.pitch, 16383);
+    owner.geom = nullptr;
+}
