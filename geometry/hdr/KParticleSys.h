@@ -3,11 +3,11 @@
 // ordered list of KEmitter assets; KParticleSysInstance is what one actor
 // runs of it.
 //
-// NOTE: only what actors use of them is here so far: the emit points and
-// sizes that grow an effect's box, and the BandingTail setters, which keep
-// the values they are given. Emitter simulation comes with the emitters.
+// NOTE: the system instance does not yet run KEmitterInstances (KEmitter.h);
+// it keeps the BandingTail values it is given.
 
 #include "KArray.h"
+#include "KEmitter.h"
 #include "KGeom.h"
 #include "KGeomInstance.h"
 #include "KObject.h"
@@ -17,54 +17,70 @@
 
 class KTexture;
 
-// One emitter asset.
-class KEmitter : public KObject {
-    K_CLASS(KEmitter, KObject)
-public:
-    // Emission points in emitter space.
-    KArray<KVector> emitPointList;
-    // Particle size, or the upper bound of a random size.
-    KVector maxScale {};
-};
-
 class KParticleSys : public KGeom {
     K_CLASS(KParticleSys, KGeom)
 public:
     KParticleSys* AsParticleSys() override { return this; }
     KGeomInstance* CreateInstance(KActor* owner) override;
+    // Fills empty emitter slots with "particle.defemitter" (when it exists)
+    // and references the emitters' meshes.
+    void Load(bool background) override;
+    // Releases the emitters' meshes.
+    void Unload() override;
 
     // Properties, in declaration order. An entry of emitters may be empty.
     KArray<KEmitter*> emitters;
     bool isPHide { false };
 };
 
+// One KEmitterInstance per emitter of the system, same order (null for an
+// empty slot).
 class KParticleSysInstance : public KGeomInstance {
 public:
-    KParticleSysInstance(KParticleSys* system, KActor* owner) : KGeomInstance(system, owner) { }
+    KParticleSysInstance(KParticleSys* system, KActor* owner);
+    ~KParticleSysInstance() override;
 
     KParticleSysInstance* AsParticleSysInstance() override { return this; }
-    void Update(float dt) override { }
-    // The fade the level gives a sky effect during a day-time blend.
-    void SetAlpha(float value) { alpha = value; }
+    // Waits out the start delay, then ticks every running emitter.
+    void Update(float dt) override;
+    // No emitter is active or has live particles.
+    virtual bool IsFinished();
+    // Ends emission; live particles age out.
+    virtual bool Stop();
+    virtual void SetAlpha(float alpha);
+    void SetDelay(float seconds)
+    {
+        startDelay = seconds;
+        waited = 0;
+    }
 
     /// \name The trail parameters of a BandingTail entry
-    void SetTailWidth(float width) { tailWidth = width; }
-    void SetColor(const KColor& color) { tailColor = color; }
-    void SetTailInterval(float interval) { tailInterval = interval; }
+    // Width, colour and interval go to every emitter; the rest to tails only.
+    void SetTailWidth(float width);
+    void SetColor(const KColor& color);
+    void SetTailInterval(float interval);
     // Nothing for a null texture.
     void SetTailTexture(KTexture* texture);
     // Only values above 0 are taken.
     void SetTailReduce(float reduce);
-    void SetTailOffset(float offset) { tailOffset = offset; }
-    // Nothing for 0.
+    void SetTailOffset(float offset);
+    // Nothing for 0. Restarts each tail's ring empty at the owner, with the
+    // new count as the emitter's maxParticle.
     void SetTailMaxParticles(int32_t count);
 
-    float tailWidth { 0 };
-    KColor tailColor {};
-    float tailInterval { 0 };
-    KTexture* tailTexture { nullptr };
-    float tailReduce { 0 };
-    float tailOffset { 0 };
-    int32_t tailMaxParticles { 0 };
+    // Emits from geom's points along their main axis; nothing for a null
+    // geometry or one with fewer than two points. geom's lists are changed
+    // in place and it must outlive the use.
+    void SetEmitPointList(KGeom* geom);
+
+    KArray<KEmitterInstance*> emitterInstances;
+    // The last fade SetAlpha gave (a sky effect's during a day-time blend).
     float alpha { 1 };
+    uint8_t waiting { 1 };
+    float startDelay { 0 };
+    float waited { 0 };
+
+private:
+    template <typename F>
+    void ForEachTail(F&& apply);
 };

@@ -283,6 +283,10 @@ TEST_F(KActorTest, BandingTailsSpawnEffectActorsAtTheirBonesAndGoWithTheGeometry
 {
     TTestMesh* sword = MakeMesh("sword");
     KParticleSys* trail = Make<KParticleSys>("trail", &package);
+    KEmitter* ribbon = Make<KEmitter>("ribbon", &package);
+    ribbon->ptype = TPT_Tail;
+    ribbon->maxParticle = 20;
+    trail->emitters.Push(ribbon);
     KTexture* texture = Make<KTexture>("streak", &package);
     BandingTail& entry = *sword->tptBandTails.InsertOne(0);
     entry.bandingBone = N("hand");
@@ -316,15 +320,18 @@ TEST_F(KActorTest, BandingTailsSpawnEffectActorsAtTheirBonesAndGoWithTheGeometry
     EXPECT_EQ(sword->tptBandTails[0].instance, effect->geomInstance);
     KParticleSysInstance* particles = effect->geomInstance->AsParticleSysInstance();
     ASSERT_NE(particles, nullptr);
-    EXPECT_FLOAT_EQ(particles->tailWidth, 2);
-    EXPECT_FLOAT_EQ(particles->tailColor.g, 0.5f);
-    EXPECT_FLOAT_EQ(particles->tailInterval, 0.1f);
-    EXPECT_EQ(particles->tailMaxParticles, 40);
-    EXPECT_EQ(particles->tailTexture, texture);
-    EXPECT_FLOAT_EQ(particles->tailReduce, 0.5f);
-    EXPECT_FLOAT_EQ(particles->tailOffset, 3);
+    ASSERT_EQ(particles->emitterInstances.Count(), 1);
+    const KEmitterInstance& tail = *particles->emitterInstances[0];
+    EXPECT_FLOAT_EQ(tail.tailWidth, 2);
+    EXPECT_FLOAT_EQ(tail.tailColor.g, 0.5f);
+    EXPECT_FLOAT_EQ(tail.tailInterval, 0.1f);
+    EXPECT_EQ(ribbon->maxParticle, 40);
+    EXPECT_EQ(tail.particles.Count(), 40);
+    EXPECT_EQ(tail.tailTexture, texture);
+    EXPECT_FLOAT_EQ(tail.tailReduce, 0.5f);
+    EXPECT_FLOAT_EQ(tail.tailOffset, 3);
     // Not a tail: the effect exists, its instance keeps its own values.
-    EXPECT_FLOAT_EQ(actor->effectActors[1]->geomInstance->AsParticleSysInstance()->tailWidth, 0);
+    EXPECT_FLOAT_EQ(actor->effectActors[1]->geomInstance->AsParticleSysInstance()->emitterInstances[0]->tailWidth, 1);
 
     // Ticking does not make them again.
     actor->Tick(0.1f);
