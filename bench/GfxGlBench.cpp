@@ -124,7 +124,9 @@ Scene& TheScene()
     return scene;
 }
 
-void ClearAndPresent(benchmark::State& state)
+// Times whole frames: clear, the scene's draws, present.
+template <typename Draw>
+void RunFrames(benchmark::State& state, Draw&& draw)
 {
     Scene& scene = TheScene();
     if (!scene.device) {
@@ -134,51 +136,37 @@ void ClearAndPresent(benchmark::State& state)
     for (auto _ : state) {
         scene.device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF203040, 1, 0);
         (void)scene.device->BeginScene();
+        draw(scene);
         (void)scene.device->EndScene();
         scene.device->Present();
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void ClearAndPresent(benchmark::State& state)
+{
+    RunFrames(state, [](Scene&) {});
 }
 BENCHMARK(ClearAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void TexturedScreenQuadsBatched(benchmark::State& state)
 {
-    Scene& scene = TheScene();
-    if (!scene.device) {
-        state.SkipWithError("no EGL display");
-        return;
-    }
-    for (auto _ : state) {
-        scene.device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF203040, 1, 0);
-        (void)scene.device->BeginScene();
+    RunFrames(state, [](Scene& scene) {
         scene.Upload();
         // The canvas's batches stay within 65,536 vertices of 16-bit indices.
         for (uint32_t first = 0; first < kQuads; first += 1000)
             scene.device->DrawIndexedPrimitive(PT_TRIANGLELIST, int32_t(first * 4), 0, 4000, 0, 2000);
-        (void)scene.device->EndScene();
-        scene.device->Present();
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 BENCHMARK(TexturedScreenQuadsBatched)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void TexturedScreenQuadsOneDrawEach(benchmark::State& state)
 {
-    Scene& scene = TheScene();
-    if (!scene.device) {
-        state.SkipWithError("no EGL display");
-        return;
-    }
-    for (auto _ : state) {
-        scene.device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF203040, 1, 0);
-        (void)scene.device->BeginScene();
+    RunFrames(state, [](Scene& scene) {
         scene.Upload();
         for (uint32_t quad = 0; quad < kQuads; ++quad)
             scene.device->DrawIndexedPrimitive(PT_TRIANGLELIST, int32_t(quad * 4), 0, 4, 0, 2);
-        (void)scene.device->EndScene();
-        scene.device->Present();
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 BENCHMARK(TexturedScreenQuadsOneDrawEach)->Unit(benchmark::kMillisecond)->UseRealTime();
 
