@@ -723,3 +723,30 @@ TEST_F(KPawnPlacementTest, MovingToAPointUnderWaterHeadsThereIn3D)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KPawnTest, AlignToFloorTakesPitchAndRollFromTheFloorNormal)
+{
+    KPawn* pawn = MakePawn();
+    pawn->rotation.yaw = 0;
+    // Rising ahead by 30 degrees.
+    pawn->floorNormal = { -0.5f, 0, 0.8660254f };
+    pawn->AlignToFloor();
+    EXPECT_NEAR(pawn->movePitch, -5461, 2);
+    EXPECT_NEAR(pawn->moveRoll, 0, 2);
+    // Tilted sideways.
+    pawn->floorNormal = { 0, 0.5f, 0.8660254f };
+    pawn->AlignToFloor();
+    EXPECT_NEAR(pawn->movePitch, 0, 2);
+    EXPECT_NEAR(pawn->moveRoll, 5461, 2);
+    // Pitch only.
+    pawn->pitchOnlyAlign = 1;
+    pawn->moveRoll = 77;
+    pawn->floorNormal = { -0.5f, 0.0f, 0.8660254f };
+    pawn->AlignToFloor();
+    EXPECT_NEAR(pawn->movePitch, -5461, 2);
+    EXPECT_EQ(pawn->moveRoll, 77);
+}
+
+} // namespace
