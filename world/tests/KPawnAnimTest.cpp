@@ -419,3 +419,21 @@ TEST_F(KPawnAnimTest, TheEndOfTheJumpStartCycleLeadsIntoTheJump)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KPawnAnimTest, WithoutACrossFadeTimeAnActionSwitchesAtOnce)
+{
+    KPawn* pawn = MakePawn();
+    pawn->chanTween = 0;
+    pawn->UpdateMovementAnim();
+    pawn->PlayActionAnim(N("attack"), 0, 0, false);
+    EXPECT_FLOAT_EQ(Weight(1), 10);
+    EXPECT_FLOAT_EQ(Weight(0), 0);
+    pawn->UpdateChannelWeights(1);
+    pawn->TickMainFade(0.1f);
+    EXPECT_FLOAT_EQ(Weight(1), 0);
+    EXPECT_FLOAT_EQ(Weight(0), 10);
+}
+
+} // namespace
