@@ -11,6 +11,8 @@
 #include "KLevel.h"
 #include "KPackage.h"
 #include "KParticleSys.h"
+#include "KRenderClasses.h"
+#include "KSceneHooks.h"
 #include "KStats.h"
 #include "KTerrainSector.h"
 #include "KWorldClasses.h"
@@ -615,6 +617,24 @@ TEST_F(SceneTest, TheFrameFillsTheStatistics)
     EXPECT_EQ(TheStats->visMtlNum, 0);
     EXPECT_GE(TheStats->visCheckcycles, 0);
     EXPECT_GE(TheStats->levelRenderCycles, TheStats->visCheckcycles);
+}
+
+TEST_F(SceneTest, TheClientsScenePassRendersThroughTheRenderer)
+{
+    const KSceneHooks previous = GetSceneHooks();
+    RegisterRenderClasses();
+    CountingController controller;
+    engine.controller = &controller;
+    client.zMin = 1;
+    client.zMax = 1000;
+    client.fov = 90;
+    TheStats->validZoneNum = 0;
+    client.RenderScene(drawing);
+    SetSceneHooks(previous);
+    EXPECT_EQ(controller.sceneHooks, 1);
+    EXPECT_EQ(TheStats->validZoneNum, 16);
+    EXPECT_EQ(drawing->level, level);
+    EXPECT_EQ(journal().Count("Clear(0x7, 0xFF000000, 1, 0)"), 1);
 }
 
 } // namespace

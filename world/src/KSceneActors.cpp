@@ -5,6 +5,7 @@
 
 #include "KMath.h"
 #include "KSceneView.h"
+#include "KSweepTests.h"
 #include "KTexture.h"
 #include "LineCheckResult.h"
 
@@ -31,56 +32,10 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kDegreesToRadians = kTwoPi / 360.0;
 // The near plane of a perspective projector.
 constexpr float kProjectorNear = 0.01f;
-// Below this determinant a line runs parallel to a triangle.
-constexpr float kParallelLimit = 0.0001f;
-
-KVector Cross(const KVector& a, const KVector& b)
-{
-    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
-
-float Dot(const KVector& a, const KVector& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 
 float Length(const KVector& v)
 {
-    return std::sqrt(Dot(v, v));
-}
-
-// Unit length; (0, 0, 1) for the zero vector.
-KVector UnitOrUp(const KVector& v)
-{
-    const float length = Length(v);
-    return length == 0 ? KVector { 0, 0, 1 } : ScaleVector(v, 1.0f / length);
-}
-
-// The point where the whole line through origin along direction crosses the
-// triangle, from either side; false when it runs parallel or misses.
-bool IntersectLineTriangle(const KVector& a, const KVector& b, const KVector& c, const KVector& origin,
-                           const KVector& direction, KVector* point)
-{
-    const KVector e1 = b - a;
-    const KVector e2 = c - a;
-    const KVector p = Cross(direction, e2);
-    float det = Dot(e1, p);
-    KVector offset = origin - a;
-    if (det < 0) {
-        offset = a - origin;
-        det = -det;
-    }
-    if (det < kParallelLimit)
-        return false;
-    const float u = Dot(offset, p);
-    if (u < 0 || u > det)
-        return false;
-    const KVector q = Cross(offset, e1);
-    const float v = Dot(direction, q);
-    if (v < 0 || u + v > det)
-        return false;
-    *point = a + ScaleVector(e1, u / det) + ScaleVector(e2, v / det);
-    return true;
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
 KBox BoxAround(const KVector* points, int32_t count)
@@ -122,8 +77,7 @@ void KAntiPortal::UpdateTransform()
     const KVector* local = fix ? unitSquare : localCorners;
     for (int32_t i = 0; i < 4; ++i)
         corners[i] = worldMatrix.TransformPoint(local[i]);
-    const KVector n = UnitOrUp(Cross(corners[1] - corners[0], corners[2] - corners[0]));
-    plane = { n.x, n.y, n.z, -Dot(n, corners[0]) };
+    plane = PlaneFromPoints(corners[0], corners[1], corners[2]);
     boundBox = BoxAround(corners, 4);
     boundSphere = SphereAround(boundBox);
 }
@@ -134,10 +88,9 @@ KArray<KPlane> KAntiPortal::BuildOcclusionPlanes(const KVector& eye) const
     KArray<KPlane> planes;
     planes.Reserve(5);
     for (int32_t i = 0; i < 4; ++i) {
-        const KVector a = corners[i] - eye;
-        const KVector b = corners[(i + 1) & 3] - eye;
-        const KVector n = UnitOrUp(eyeBehind ? Cross(b, a) : Cross(a, b));
-        planes.Push(KPlane { n.x, n.y, n.z, -Dot(n, eye) });
+        const KVector& a = corners[i];
+        const KVector& b = corners[(i + 1) & 3];
+        planes.Push(eyeBehind ? PlaneFromPoints(eye, b, a) : PlaneFromPoints(eye, a, b));
     }
     planes.Push(eyeBehind ? KPlane { -plane.X, -plane.Y, -plane.Z, -plane.W } : plane);
     return planes;
@@ -152,10 +105,10 @@ bool KAntiPortal::LineCheck(const KVector& start, const KVector& end, const KVec
     };
     for (const Triangle& t : { Triangle { 0, 1, 2 }, Triangle { 0, 2, 3 } }) {
         KVector hit;
-        if (!IntersectLineTriangle(corners[t.a], corners[t.b], corners[t.c], start, direction, &hit))
+        if (!RayTriangleIntersect(corners[t.a], corners[t.b], corners[t.c], start, direction, &hit))
             continue;
-        const KVector normal = UnitOrUp(Cross(corners[t.b] - corners[t.a], corners[t.c] - corners[t.a]));
-        hits->AddActorHit(this, Length(hit - start) / length, hit, normal);
+        const KPlane face = PlaneFromPoints(corners[t.a], corners[t.b], corners[t.c]);
+        hits->AddActorHit(this, Length(hit - start) / length, hit, KVector { face.X, face.Y, face.Z });
         return true;
     }
     return false;
