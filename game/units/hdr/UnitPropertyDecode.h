@@ -56,7 +56,9 @@ using UnitPropertyEntryHandler = std::function<void(KUnit& unit, const UnitPrope
                                            const UnitPropertyEntryHandler& handler = {});
 
 /// \name The local player's movement speed
-// The speed in thousandths, as last handed over (0 before any).
+// The speed in thousandths, as last handed over (0 before any); the pawn
+// movement reads it through GetOwnMoveSpeed (KPawn.h).
 int32_t OwnMoveSpeed();
-// speed * 1000, truncated toward zero to 32 bits.
+// Keeps speed * 1000, truncated toward zero to 32 bits, and makes this store
+// the pawn movement's source.
 void SetOwnMoveSpeed(float speed);

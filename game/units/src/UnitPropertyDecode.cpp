@@ -1,5 +1,6 @@
 #include "UnitPropertyDecode.h"
 
+#include "KPawn.h"
 #include "KUnit.h"
 
 #include <bit>
@@ -114,6 +115,8 @@ void SetOwnMoveSpeed(float speed)
 {
     // Truncation toward zero; what a 32-bit integer cannot hold (NaN, huge
     // values) stops the pawn rather than being undefined.
+    // The pawn asks for the speed through this store from now on.
+    SetOwnMoveSpeedSource(&OwnMoveSpeed);
     const float thousandths = speed * 1000.0f;
     if (std::isnan(thousandths) || std::fabs(thousandths) >= 2147483648.0f)
         gOwnMoveSpeed = 0;

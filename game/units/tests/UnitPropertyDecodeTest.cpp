@@ -1,3 +1,4 @@
+#include "KPawn.h"
 #include "KUnit.h"
 #include "UnitPropertyDecode.h"
 
@@ -178,6 +179,7 @@ TEST_F(UnitPropertyDecode, TheLocalPlayersSpeedIsHandedOnInWholeThousandths)
         ASSERT_TRUE(ReadUnitPropertyEntries(reader, synced, &unit, &unit));
         EXPECT_EQ(unit.GetFloat(FSpeed_C), c.speed);
         EXPECT_EQ(OwnMoveSpeed(), c.thousandths);
+        EXPECT_EQ(GetOwnMoveSpeed(), c.thousandths); // what the pawn moves by
     }
 }
 
