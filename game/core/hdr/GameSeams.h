@@ -1,9 +1,9 @@
 #pragma once
 // What the game engine object and the client states call of the subsystems
 // that do not exist yet: the interface frames and their events, the script
-// host, the data tables, the unit property schema and display loads, the
-// path map, the statistics counters, the process statistics and the level's
-// actor operations.
+// host, the data tables, the unit display loads, the path map, the
+// statistics counters, the process statistics and the level's actor
+// operations.
 //
 // NOTE: every function here is a recording seam to be replaced by its own
 // subsystem. Each call appends one line to SeamCalls() (its name and
@@ -22,7 +22,6 @@
 class KCanvas;
 class KClass;
 class KObject;
-struct UnitPropertyDef;
 
 /// \name The call record
 std::vector<std::string>& SeamCalls();
@@ -89,8 +88,6 @@ void FreeGameTable(const char* key);
 KMap<int32_t, int32_t>& HiddenSkillParticles();
 
 /// \name Units
-// Fills the synced unit properties in wire-index order.
-void DefineUnitProperties(KArray<UnitPropertyDef*>& synced);
 void SweepUnitDispLoads(float dt);
 
 /// \name Navigation

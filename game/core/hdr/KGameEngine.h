@@ -103,6 +103,9 @@ public:
     // Raises CLGE_UnitDestroy for each unit, destroys those without a mount
     // link, then the mount carriers in the order met, and empties the map.
     void DestroyAllUnits();
+    // The synced unit property of a wire index (1 to 261); null for 0 and
+    // above the count.
+    UnitPropertyDef* GetSyncedProperty(uint16_t wireIndex) const;
 
     // Properties, in declaration order.
     float pingDelta { 0 };
@@ -374,6 +377,7 @@ public:
     KString serverStrings[kServerStringCount];
     int32_t frameColorId { 0 };
     bool showFrameName { false };
+    // The synced unit properties in wire order (wire index n at n - 1).
     KArray<UnitPropertyDef*> syncedUnitProperties;
 };
 

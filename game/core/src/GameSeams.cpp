@@ -167,11 +167,6 @@ KMap<int32_t, int32_t>& HiddenSkillParticles()
     return skills;
 }
 
-void DefineUnitProperties(KArray<UnitPropertyDef*>& synced)
-{
-    RecordSeamCall("DefineUnitProperties");
-}
-
 void SweepUnitDispLoads(float dt)
 {
     RecordSeamCall("SweepUnitDispLoads");

@@ -14,6 +14,7 @@
 #include "KGeom.h"
 #include "KResourceReport.h"
 #include "KTexture.h"
+#include "KGameNPC.h"
 #include "KUnit.h"
 #include "KUnitAction.h"
 #include "PlatProcess.h"
@@ -461,6 +462,7 @@ void KGameEngine::LoadUi(const char* fileName)
 void RegisterGameClasses()
 {
     KUnit::StaticClass();
+    KGameNPC::StaticClass();
     KUnitAction::StaticClass();
     KStructTraits<KMapInfo>::Get();
     KStructTraits<KGCNpc>::Get();

@@ -2,6 +2,7 @@
 
 #include "GameSeams.h"
 #include "KUnit.h"
+#include "UnitPropertyDef.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ void KGameEngine::ResetGameData()
         FreeGameTable(key);
     tablesLoaded = false;
     syncedUnitProperties.Empty();
+}
+
+UnitPropertyDef* KGameEngine::GetSyncedProperty(uint16_t wireIndex) const
+{
+    return FindSyncedProperty(syncedUnitProperties, wireIndex);
 }
 
 KUnit* KGameEngine::FindUnit(uint32_t id) const

@@ -111,3 +111,27 @@ TEST(LevelActorsSeam, OnlyActorClassesAreSpawned)
     EXPECT_EQ(level.SpawnActor(&KObject::StaticClass(), KVector {}, KRotator {}), nullptr);
     EXPECT_FALSE(level.DestroyActor(nullptr));
 }
+
+TEST_F(GameEngineUnits, SyncedPropertiesAreFoundByWireIndexAfterEveryInit)
+{
+    // Twice: a controller started again after a shutdown reads unit messages too.
+    for (int32_t run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(engine->Init());
+        struct Row {
+            uint16_t wire;
+            int32_t index;
+        };
+        for (Row row : { Row { 1, IClass }, Row { 14, FPK }, Row { 33, FHP }, Row { 91, FSpeed_C },
+                         Row { 119, IStateFlags }, Row { 261, IArenaCoinWeekly } }) {
+            const UnitPropertyDef* definition = engine->GetSyncedProperty(row.wire);
+            ASSERT_NE(definition, nullptr) << row.wire;
+            EXPECT_EQ(definition->index, row.index) << row.wire;
+        }
+        EXPECT_EQ(engine->GetSyncedProperty(0), nullptr);
+        EXPECT_EQ(engine->GetSyncedProperty(262), nullptr);
+        ASSERT_TRUE(engine->Shutdown());
+        EXPECT_EQ(engine->syncedUnitProperties.Count(), 0);
+        EXPECT_EQ(engine->GetSyncedProperty(1), nullptr);
+    }
+}

@@ -1,9 +1,11 @@
 #include "EnumNameTable.h"
 
-// The unit property names (INone = 0 to IMAX = 804) belong to the units'
-// property schema, which also gives each property its kind. The registry
-// calls this last; until the schema exists it adds no names.
+// The unit property names (INone = 0 to IMAX = 804), each standing for its
+// property index. They come from the units' property schema table, so the
+// registry, the scripts and the schema cannot disagree.
 void RegisterUnitPropertyNames(KEnumNameMap& table)
 {
-    (void)table;
+#define UNIT_PROPERTY(name, index, kind, flags) RegisterEnumName(table, #name, index);
+#include "UnitPropertyTable.inc"
+#undef UNIT_PROPERTY
 }

@@ -189,3 +189,16 @@ TEST(EnumNameTable, CompleteForReadersInStaticInitialisers)
 {
     EXPECT_EQ(kJumpReadAtStart, 8);
 }
+
+TEST(EnumNameTable, UnitPropertyNamesStandForTheirIndices)
+{
+    EXPECT_EQ(UnitPropertyNameCount(), 805);
+    struct Case { const char* name; int32_t value; };
+    const Case cases[] = {
+        { "INone", 0 }, { "FExp", 3 }, { "FHP", 189 }, { "FSpeed_C", 542 }, { "FSpeed_P", 545 },
+        { "IStateFlags", 615 }, { "IPStateFlags", 616 }, { "IMount1", 788 }, { "IArenaCoinWeekly", 803 },
+        { "IMAX", 804 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindEnumValue(c.name), c.value) << c.name;
+}

@@ -1,0 +1,3 @@
+#include "KGameNPC.h"
+
+K_IMPLEMENT_CLASS(KGameNPC, "GAME", nullptr)
