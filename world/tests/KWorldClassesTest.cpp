@@ -140,7 +140,7 @@ TEST_F(KWorldClassesTest, EveryRegisteredClassMatchesTheManifest)
         ADD_FAILURE() << mismatch.Text();
     for (const KClassTableEntry* entry : check.pending) {
         for (const char* name : { "KTerrainInfo", "KLevel", "KGeom", "KMesh", "KStaticMesh", "KActor",
-                                  "KAntiPortal", "KFogVolume", "KPawn", "KSound" })
+                                  "KAntiPortal", "KFogVolume", "KPawn", "KSound", "KProjectile", "KEffect" })
             EXPECT_STRNE(entry->name, name);
     }
     EXPECT_TRUE(KClass::IsChildOf(&KPawn::StaticClass(), &KActor::StaticClass()));
