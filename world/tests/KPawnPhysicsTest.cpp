@@ -95,7 +95,20 @@ public:
 };
 K_IMPLEMENT_CLASS(TStepPawn, "Zenthor", nullptr)
 
+// The player's own pawn: its speed comes from the game's store.
+class TLocalPawn : public KPawn {
+    K_CLASS(TLocalPawn, KPawn)
+public:
+    bool IsLocalPlayer() override { return true; }
+};
+K_IMPLEMENT_CLASS(TLocalPawn, "Zenthor", nullptr)
+
 namespace {
+
+int32_t OwnSpeedOfFive()
+{
+    return 5000;
+}
 
 class KPawnPhysicsTest : public WorldTest {
 protected:
@@ -103,6 +116,7 @@ protected:
     {
         TSolid::StaticClass();
         TStepPawn::StaticClass();
+        TLocalPawn::StaticClass();
         WorldTest::SetUp();
         level->gravity = 20;
         level->minFloorZ = 0.7f;
@@ -143,6 +157,12 @@ protected:
             sector->tile.hasWater = true;
             sector->tile.waterHeight = height;
         }
+    }
+
+    void TearDown() override
+    {
+        SetOwnMoveSpeedSource(nullptr);
+        WorldTest::TearDown();
     }
 
     // Logical location after a Physics call.
@@ -568,6 +588,69 @@ TEST_F(KPawnPhysicsTest, TakeOffLiftDecaysAndAnIdleFlyerStandsStill)
     pawn->PhysFlying(0.2f);
     EXPECT_EQ(pawn->flyUpSpeed, 30);
     EXPECT_NEAR(pawn->takeOffLift, 9.8f, 1e-5f);
+}
+
+TEST_F(KPawnPhysicsTest, APushMovesAStandingPawnUntilItsTimeRunsOut)
+{
+    Ground();
+    KPawn* pawn = MakePawn({ 0, 0, 1.9f });
+    pawn->curSpeed = 5;
+    pawn->pushVelocity = { 10, 0, 0 };
+    pawn->pushTime = 0.05f;
+    pawn->PhysWalking(0.02f);
+    EXPECT_NEAR(pawn->location.x, 0.2f, 1e-4f);
+    EXPECT_EQ(pawn->moveBits & kMovePushed, kMovePushed);
+    EXPECT_EQ(pawn->moveChanged, 1);
+    EXPECT_NEAR(pawn->pushTime, 0.03f, 1e-6f);
+    pawn->PhysWalking(0.02f);
+    pawn->PhysWalking(0.02f);
+    EXPECT_NEAR(pawn->location.x, 0.6f, 1e-4f);
+    EXPECT_EQ(pawn->pushTime, 0);
+    ExpectNear(pawn->pushVelocity, { 0, 0, 0 });
+    pawn->moveChanged = 0;
+    pawn->PhysWalking(0.02f);
+    EXPECT_EQ(pawn->moveBits & kMovePushed, 0u);
+    EXPECT_EQ(pawn->moveChanged, 1);
+    ExpectNear(pawn->velocity, { 0, 0, 0 });
+
+    // The player's own pawn is never pushed while it walks.
+    SetOwnMoveSpeedSource(&OwnSpeedOfFive);
+    KPawn* own = MakePawn<TLocalPawn>({ 50, 50, 1.9f });
+    own->pushVelocity = { 10, 0, 0 };
+    own->pushTime = 1;
+    own->PhysWalking(0.02f);
+    EXPECT_NEAR(own->location.x, 50, 1e-4f);
+    EXPECT_EQ(own->moveBits & kMovePushed, 0u);
+    // Its walking speed is the store's, halved while backing.
+    own->movementDir = { 0, 1, 0 };
+    own->PhysWalking(0.02f);
+    EXPECT_NEAR(own->location.y, 50.1f, 1e-4f);
+    own->backing = 1;
+    own->PhysWalking(0.02f);
+    EXPECT_NEAR(own->location.y, 50.15f, 1e-4f);
+}
+
+TEST_F(KPawnPhysicsTest, ASwimmerReachingAShoreWalksOut)
+{
+    Ground();
+    struct Case {
+        float water;
+        int32_t mode;
+    };
+    const Case cases[] = { { 1, PPM_Walking }, { 10, PPM_Swimming } };
+    for (const Case& c : cases) {
+        SetWater(c.water);
+        KPawn* pawn = MakePawn({ 0, 0, 1.9f }, PPM_Swimming);
+        pawn->SettleOnFloor(0.02f);
+        EXPECT_EQ(pawn->physicMode, c.mode) << c.water;
+        EXPECT_NEAR(pawn->location.z, 1.9f, 1e-4f) << c.water;
+        if (c.mode == PPM_Walking) {
+            EXPECT_EQ(pawn->animSet, 1);
+            EXPECT_EQ(pawn->moveChanged, 1);
+        }
+        level->DestroyActor(pawn, false);
+        Forget(pawn);
+    }
 }
 
 } // namespace
