@@ -563,8 +563,8 @@ void KPawn::UpdateMovementDir()
                 moveYaw = turnTarget + 16384;
                 turnInPlace = 1;
             }
-            const int32_t left16 = moveYaw - rotation.yaw;
-            if (left16 >= -9 && left16 <= 9) {
+            const int32_t rest = moveYaw - rotation.yaw;
+            if (rest >= -9 && rest <= 9) {
                 turnInPlace = 0;
                 moveChanged = 1;
             }

@@ -389,3 +389,31 @@ TEST_F(KPawnAnimTest, MountingPlaysTheRideAndLimitsActionsToTheUpperBody)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KPawnAnimTest, TheEndOfTheJumpStartCycleLeadsIntoTheJump)
+{
+    KPawn* pawn = MakePawn();
+    pawn->moveChanged = 1;
+    pawn->Tick(0.1f);
+    EXPECT_EQ(Newest(0), "stand");
+    EXPECT_EQ(pawn->Jump(), 1);
+    EXPECT_EQ(Newest(0), "jumpA");
+    // jumpA runs one second; its end comes back through the instance.
+    for (int i = 0; i < 12 && pawn->jumpState == 1; ++i)
+        pawn->Tick(0.1f);
+    EXPECT_EQ(pawn->jumpState, 2);
+    pawn->Tick(0.1f);
+    EXPECT_EQ(Newest(0), "jumpB");
+    pawn->OnLanded(0, 0, -5);
+    EXPECT_EQ(pawn->jumpState, 3);
+    EXPECT_EQ(Newest(0), "jumpC");
+    for (int i = 0; i < 12 && pawn->jumpState == 3; ++i)
+        pawn->Tick(0.1f);
+    EXPECT_EQ(pawn->jumpState, 0);
+    pawn->Tick(0.1f);
+    EXPECT_EQ(Newest(0), "stand");
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "WorldTestFixture.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -19,7 +20,15 @@ public:
             *goneFlag = true;
     }
     bool IsLocalPlayer() override { return local; }
+    void Physics(float dt) override { physicsSteps.push_back(dt); }
+    void Tick(float dt) override
+    {
+        ++ticks;
+        KPawn::Tick(dt);
+    }
     bool local { true };
+    std::vector<float> physicsSteps;
+    int32_t ticks { 0 };
     bool* goneFlag { nullptr };
 };
 
@@ -564,6 +573,180 @@ TEST_F(KPawnTest, ExitDestroysTheMountButNotThePawn)
     rider->Exit();
     EXPECT_EQ(rider->mount, nullptr);
     EXPECT_TRUE(gone);
+}
+
+} // namespace
+
+namespace {
+
+class KPawnPlacementTest : public KPawnTest {
+protected:
+    // A wide blocking slab whose top lies at z = 1.
+    KActor* MakeFloor()
+    {
+        KActor* floor = Spawn<KActor>({ 50, 50, 0 });
+        floor->bcRadius = 40;
+        floor->bcHeight = 1;
+        floor->isBlock = true;
+        EXPECT_TRUE(level->PlaceActor(floor, floor->location, floor->rotation));
+        return floor;
+    }
+};
+
+TEST_F(KPawnPlacementTest, SetLocationOnFloorStandsThePawnOnTheFloorBelowTheTarget)
+{
+    MakeFloor();
+    KPawn* pawn = MakePawn({ 50, 50, 10 });
+    pawn->correctStepUp = 5;
+    pawn->physicMode = PPM_Falling;
+    pawn->jumpState = 2;
+    pawn->velocity = { 3, 0, -2 };
+    EXPECT_TRUE(pawn->SetLocationOnFloor(pawn->location, { 60, 50, 3 }, false));
+    EXPECT_EQ(pawn->physicMode, PPM_Walking);
+    // Falling ended as a landing.
+    EXPECT_EQ(pawn->jumpState, 3);
+    EXPECT_NEAR(pawn->location.x, 60, 1e-4f);
+    // The level's moves stop 0.9 short of the floor (the box bottom touches at 2).
+    EXPECT_NEAR(pawn->location.z, 2.9f, 0.01f);
+    ExpectNear(pawn->velocity, { 3, 0, -2 });
+
+    // Out of reach of the search: the pawn stays where it was.
+    pawn->location = { 50, 50, 10 };
+    level->PlaceActor(pawn, pawn->location, pawn->rotation);
+    EXPECT_FALSE(pawn->SetLocationOnFloor(pawn->location, { 60, 50, 30 }, false));
+    ExpectNear(pawn->location, { 50, 50, 10 });
+    // The far search reaches half as far again.
+    pawn->correctStepUp = 20;
+    EXPECT_TRUE(pawn->SetLocationOnFloor(pawn->location, { 60, 50, 30 }, true));
+    EXPECT_NEAR(pawn->location.z, 2.9f, 0.01f);
+}
+
+TEST_F(KPawnPlacementTest, SwimmingAndFlyingPawnsArePlacedWithoutAFloorSearch)
+{
+    KPawn* pawn = MakePawn({ 50, 50, 10 });
+    pawn->physicMode = PPM_Swimming;
+    pawn->visualFloorOffset = -1;
+    EXPECT_TRUE(pawn->SetLocationOnFloor(pawn->location, { 60, 50, 4 }, false));
+    ExpectNear(pawn->location, { 60, 50, 4 });
+    ExpectNear(pawn->pendingLocation, { 60, 50, 5 });
+    // A swimmer kept in place is not moved at all.
+    pawn->pendingLocation = { 0, 0, 0 };
+    EXPECT_TRUE(pawn->SetLocationOnFloor(pawn->location, pawn->location, false));
+    ExpectNear(pawn->pendingLocation, { 0, 0, 0 });
+    pawn->physicMode = kPawnFlying;
+    EXPECT_TRUE(pawn->SetLocationOnFloor(pawn->location, pawn->location, false));
+    ExpectNear(pawn->pendingLocation, { 60, 50, 5 });
+}
+
+TEST_F(KPawnPlacementTest, PlaceAndCheckWaterRaisesThePawnAndLetsItSwimInDeepWater)
+{
+    struct Case {
+        float water;
+        int32_t mode;
+        uint8_t atSurface;
+    } cases[] = {
+        { 20, PPM_Swimming, 0 },
+        { 10.7f, PPM_Swimming, 1 },
+        { 10, PPM_Falling, 0 },
+    };
+    KTerrainSector* sector = level->GetSectorAt({ 50, 50, 0 });
+    sector->tile.hasWater = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.water);
+        sector->tile.waterHeight = c.water;
+        KPawn* pawn = MakePawn({ 50, 50, 10 });
+        pawn->physicMode = PPM_Falling;
+        pawn->swimUpSpeed = 3;
+        pawn->PlaceAndCheckWater();
+        ExpectNear(pawn->location, { 50, 50, 11.43f });
+        ExpectNear(pawn->pendingLocation, { 50, 50, 11.43f });
+        EXPECT_FLOAT_EQ(pawn->visualFloorOffset, -1.43f);
+        EXPECT_EQ(pawn->pendingPlaced, 0);
+        EXPECT_EQ(pawn->physicMode, c.mode);
+        EXPECT_EQ(pawn->atSurface, c.atSurface);
+        EXPECT_EQ(pawn->animSet, c.mode == PPM_Swimming ? kAnimSetWater : kAnimSetLand);
+    }
+}
+
+TEST_F(KPawnPlacementTest, DismountingOnLandPutsThePawnOnTheFloorBelow)
+{
+    MakeFloor();
+    KPawn* rider = MakePawn({ 50, 50, 3.5f });
+    KPawn* horse = MakePawn({ 50, 50, 3 });
+    rider->SetMount(horse);
+    horse->physicMode = PPM_Walking;
+    EXPECT_EQ(rider->SetMount(nullptr), horse);
+    EXPECT_EQ(rider->physicMode, PPM_Walking);
+    EXPECT_NEAR(rider->location.z, 2.9f, 0.01f);
+    EXPECT_EQ(rider->moveChanged, 1);
+}
+
+TEST_F(KPawnPlacementTest, TickRunsThePhysicsOnlyForAFreePawnAndTicksTheMount)
+{
+    TLocalPawn* pawn = MakePawn<TLocalPawn>({ 50, 50, 10 });
+    pawn->Tick(0.05f);
+    ASSERT_EQ(pawn->physicsSteps.size(), 1u);
+    EXPECT_FLOAT_EQ(pawn->physicsSteps[0], 0.05f);
+    pawn->physicMode = PPM_None;
+    pawn->Tick(0.05f);
+    EXPECT_EQ(pawn->physicsSteps.size(), 1u);
+
+    // A rider ticks its mount and sits on it.
+    pawn->physicMode = PPM_Walking;
+    TLocalPawn* horse = MakePawn<TLocalPawn>({ 60, 50, 10 });
+    pawn->SetMount(horse);
+    pawn->attachLocation = { 0, 0, 1.5f };
+    pawn->Tick(0.05f);
+    EXPECT_EQ(pawn->physicsSteps.size(), 1u);
+    EXPECT_EQ(horse->ticks, 1);
+    EXPECT_EQ(horse->physicsSteps.size(), 1u);
+    ExpectNear(pawn->location, { 60, 50, 11.5f });
+
+    // A carried pawn has no physics of its own either.
+    TLocalPawn* passenger = MakePawn<TLocalPawn>({ 20, 20, 10 });
+    passenger->carrier = horse;
+    passenger->Tick(0.05f);
+    EXPECT_TRUE(passenger->physicsSteps.empty());
+    ExpectNear(passenger->location, { 60, 50, 10 });
+    passenger->carrier = nullptr;
+}
+
+TEST_F(KPawnPlacementTest, MovingToAPointUnderWaterHeadsThereIn3D)
+{
+    KPawn* pawn = MakePawn({ 50, 50, 10 });
+    pawn->physicMode = PPM_Swimming;
+    pawn->MoveToPoint(60, 50, 0);
+    // Down at 45 degrees.
+    EXPECT_NEAR(pawn->movementDir.x, 0.7071f, 1e-3f);
+    EXPECT_NEAR(pawn->movementDir.z, -0.7071f, 1e-3f);
+    EXPECT_EQ(pawn->moveChanged, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KPawnTest, AlignToFloorTakesPitchAndRollFromTheFloorNormal)
+{
+    KPawn* pawn = MakePawn();
+    pawn->rotation.yaw = 0;
+    // Rising ahead by 30 degrees.
+    pawn->floorNormal = { -0.5f, 0, 0.8660254f };
+    pawn->AlignToFloor();
+    EXPECT_NEAR(pawn->movePitch, -5461, 2);
+    EXPECT_NEAR(pawn->moveRoll, 0, 2);
+    // Tilted sideways.
+    pawn->floorNormal = { 0, 0.5f, 0.8660254f };
+    pawn->AlignToFloor();
+    EXPECT_NEAR(pawn->movePitch, 0, 2);
+    EXPECT_NEAR(pawn->moveRoll, 5461, 2);
+    // Pitch only.
+    pawn->pitchOnlyAlign = 1;
+    pawn->moveRoll = 77;
+    pawn->floorNormal = { -0.5f, 0.0f, 0.8660254f };
+    pawn->AlignToFloor();
+    EXPECT_NEAR(pawn->movePitch, -5461, 2);
+    EXPECT_EQ(pawn->moveRoll, 77);
 }
 
 } // namespace
