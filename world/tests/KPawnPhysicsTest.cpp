@@ -653,4 +653,29 @@ TEST_F(KPawnPhysicsTest, ASwimmerReachingAShoreWalksOut)
     }
 }
 
+TEST_F(KPawnPhysicsTest, ACreaseLeavesOnlyTheMotionBothSurfacesAllow)
+{
+    struct Case {
+        KVector na, nb, v, dir;
+        float t;
+        KVector expected;
+    };
+    const Case cases[] = {
+        // Facing each other: along the crease, turned to follow dir.
+        { { 1, 0, 0 }, { 0, -1, 0 }, { 1, 1, 1 }, { 0, 0, 1 }, 0.5f, { 0, 0, 0.5f } },
+        { { 1, 0, 0 }, { 0, -1, 0 }, { 1, 1, 1 }, { 0, 0, -1 }, 0.5f, { 0, 0, -0.5f } },
+        // Opposite walls: no crease direction, straight up.
+        { { 1, 0, 0 }, { -1, 0, 0 }, { 0, 2, 3 }, { 0, 1, 0 }, 0, { 0, 0, 3 } },
+        // Turned the same way: slide along the first, never against dir.
+        { { 1, 0, 0 }, { 0.6f, 0.8f, 0 }, { -1, 1, 0 }, { 0, 1, 0 }, 0.25f, { 0, 0.75f, 0 } },
+        { { 1, 0, 0 }, { 0.6f, 0.8f, 0 }, { -1, 1, 0 }, { 0, -1, 0 }, 0.25f, { 0, 0, 0 } },
+    };
+    KPawn* pawn = MakePawn({ 0, 0, 5 });
+    for (const Case& c : cases) {
+        KVector v = c.v;
+        pawn->SlideAlongCrease(c.dir, v, c.na, c.nb, c.t);
+        ExpectNear(v, c.expected);
+    }
+}
+
 } // namespace
