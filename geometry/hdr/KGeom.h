@@ -27,6 +27,7 @@ class KSound;
 class KStaticMesh;
 class KTexture;
 class KMesh;
+struct LineCheckResult;
 
 // One node of a static mesh's octree. A new node is the tiny box around the
 // origin with no children and no triangles.
@@ -188,6 +189,19 @@ public:
     // Writes the render data as "MaxObj\StaticMesh\<local name>.obj" (CR LF
     // lines; the folder must exist). False when the file cannot be created.
     bool ExportToObj();
+
+    /// \name Collision, in the mesh's space through the actor's matrices
+    // A segment (extent exactly zero) appends at most one hit to the
+    // LineCheckResult that hit points to: the first triangle it meets from
+    // the front, or the bounding sphere of a mesh without a tree. A box
+    // goes to SweepTriangles with the same arguments.
+    bool LineCheck(KActor* actor, const KVector& start, const KVector& end, const KVector& extent,
+                   void* hit) override;
+    // A box of half size extent swept from start to end; its earliest
+    // contact, pulled back a little, overwrites result's chosen hit when it
+    // is earlier than result->time. False without a tree or a contact.
+    bool SweepTriangles(KActor* actor, const KVector& start, const KVector& end, const KVector& extent,
+                        LineCheckResult* result);
 
     StaticMeshData renderData;
     StaticMeshData collisionData;

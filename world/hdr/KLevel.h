@@ -20,6 +20,7 @@ class KGeom;
 class KStaticMesh;
 class KTerrainInfo;
 class KTerrainSector;
+class KTerrainTile;
 class KTexture;
 struct LineCheckResult;
 
@@ -169,13 +170,38 @@ public:
     // Destroys the attached actors, deepest first; always true.
     bool DestroyChildren(KActor* actor);
 
-    /// \name Swept tests
-    // Every actor of the active sectors that the filter keeps (once each)
-    // tests the sweep itself; true when any reported a hit.
+    /// \name Swept tests and spatial queries
+    // A box of half size extent (zero: a ray) swept from start to end over
+    // the active sectors only; unloaded terrain lets it pass.
+    // Every actor under the sweep that the filter keeps (once each, hidden
+    // and skipLineCheck actors left out) tests the sweep itself; true when
+    // any reported a hit.
     bool LineCheckActors(const KVector& start, const KVector& end, const KVector& extent, KActor* ignore,
                          ActorFilter* filter, LineCheckResult* hits);
+    // A ray adds TerrainHit records; a box sets the chosen hit directly when
+    // it is earlier than hits->time.
+    bool LineCheckTerrain(const KVector& start, const KVector& end, const KVector& extent, LineCheckResult* hits);
+    // The terrain, then (unless terrainOnly) the actors.
     bool LineCheck(const KVector& start, const KVector& end, const KVector& extent, KActor* ignore,
                    ActorFilter* filter, LineCheckResult* hits, bool terrainOnly);
+    // LineCheck, then the earliest blocking hit as the chosen one: a hit
+    // after time 0.01, or an earlier one against a surface facing the
+    // motion; actors before terrain at equal times. True whenever LineCheck
+    // is, with time 1 when nothing blocks. A box keeps the terrain's and the
+    // static meshes' direct hit as the first choice.
+    bool LineCheckNearest(const KVector& start, const KVector& end, const KVector& extent, KActor* ignore,
+                          ActorFilter* filter, LineCheckResult* hits, bool terrainOnly);
+    // Empties out, then adds each actor (once) of the sectors under the
+    // cube center +- radius whose location lies within radius plus its
+    // bounding-sphere radius.
+    void GetActorsInSphere(const KVector& center, float radius, KActor* ignore, ActorFilter* filter,
+                           KArray<KActor*>* out);
+    // Empties out, then adds the tiles of the active sectors whose bounds
+    // meet the cube center +- halfSize.
+    void GetSectorsNear(const KVector& center, float halfSize, KArray<KTerrainTile*>* out);
+    // The lens flare's occlusion: flareDir -1 when a ray of 500 units from
+    // location along direction is stopped, else 1.
+    void TraceSun(const KVector& location, const KVector& direction);
 
     // Properties, in declaration order.
     int32_t width { 0 };                // sectors along x

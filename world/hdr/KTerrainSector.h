@@ -28,6 +28,14 @@ public:
     // parked and exited.
     void Unload();
 
+    // Appends the sector's water surface as 8 triangles (24 vertices) fanned
+    // around its centre at the tile's waterHeight, with uv from 0 to uvSize.
+    // Sets waterBlendColor first (the water colour, with the level's
+    // waterTrans as alpha for shader water); corners and edge middles blend
+    // the colours of the sectors that share them, except on the grid's outer
+    // ring.
+    void BuildWaterPatch(KArray<WaterVertex>* out, float uvSize);
+
     // World corners and centre, all with z = 0.
     KVector GetMinCorner() const;
     KVector GetMaxCorner() const;

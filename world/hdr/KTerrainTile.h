@@ -19,6 +19,7 @@ class KArchive;
 class KLevel;
 class KTerrainInfo;
 class KTerrainSector;
+struct LineCheckResult;
 
 // One grid vertex: 36 bytes in memory and in the file.
 struct TerrainVertex {
@@ -45,6 +46,21 @@ constexpr int32_t kDecorationFileBytes = 52;
 // The colour of water in files written before the colour was stored.
 constexpr KColor kDefaultWaterColor { 0.065f, 0.18f, 0.16f, 0.9f };
 
+// A grid vertex under the editor's terrain brush.
+struct BrushVertex {
+    KVector location;       // world
+    int32_t ix, iy;
+    TerrainVertex* vertex;  // into the tile's vertices
+    float weight;
+};
+
+// A vertex of a sector's flat water patch.
+struct WaterVertex {
+    KVector position;
+    KColor color;
+    float u, v;
+};
+
 class KTerrainTile {
 public:
     KTerrainTile() { Init(); }
@@ -55,9 +71,29 @@ public:
     void Setup(KTerrainSector* owner);
     // The box from the sector's corners and the lowest and highest height.
     void UpdateBounds();
-    // Recomputes the normals of an edited grid; false for an empty grid or
-    // an empty neighbour grid.
+    // Recomputes the normals of an edited grid (normalsDirty; nothing
+    // otherwise), the borders and corners from the neighbours' grids where
+    // the neighbours lie inside the grid's outer ring; those that do not
+    // keep their old normals. False for an empty grid or an empty neighbour
+    // grid, with normalsDirty kept.
     bool ComputeNormals();
+    // tileNum cells a side (the grid's own size for a tile outside a
+    // level's terrain); 0 when the grid does not have that many vertices.
+    int32_t GridCells() const;
+    // The tile of sector (x, y) when that sector is not on the outermost
+    // ring of the grid, else null.
+    KTerrainTile* GetNeighbourTile(int32_t x, int32_t y) const;
+
+    /// \name Swept tests, over the cells under the segment only
+    // A ray (extent zero) appends one TerrainHit per cell it crosses, with
+    // times along the segment (above 1 beyond end). A box sets the chosen
+    // hit of hits directly when its time is below hits->time. True when
+    // this tile was hit.
+    bool LineCheck(const KVector& start, const KVector& end, const KVector& extent, LineCheckResult* hits);
+    // The world editor's brush: the vertices within radius of center, with
+    // weight 1 (falloff 0), about cos(90 degrees x distance / radius)
+    // (falloff 1) or 1 - distance / radius (falloff 2). False when none.
+    bool CollectBrushVertices(const KVector& center, float radius, KArray<BrushVertex>* out, int32_t falloff);
 
     /// \name Files
     // Reads the three files (the worker may yield between steps). A missing
@@ -118,6 +154,10 @@ public:
     int32_t fileRows { 0 };
 
 private:
+    bool RayWalk(const KVector& s, const KVector& e, int32_t n, LineCheckResult* hits);
+    bool BoxWalk(const KVector& s, const KVector& e, const KVector& extent, int32_t n, LineCheckResult* hits);
+    // T1 (which 0) or T2 (which 1) of a cell, in grid space.
+    void CellTriangle(int32_t column, int32_t row, int32_t which, KVector corners[3]) const;
     // The sector's file path, or the empty text for a tile without one.
     KString SectorPath(const char* extension) const;
     // Reads a ".ter" file into the grid, water and layers; false when it

@@ -67,3 +67,9 @@ public:
     virtual ~ActorFilter() = default;
     virtual bool Skip(KActor* actor) = 0;
 };
+
+// The filter of the level's own moves: actors that do not block are left out.
+class BlockingFilter : public ActorFilter {
+public:
+    bool Skip(KActor* actor) override;
+};

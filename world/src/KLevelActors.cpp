@@ -19,21 +19,12 @@ constexpr float kMoveMargin = 0.9f;
 // Below this on every axis a delta is no move.
 constexpr float kNoMove = 0.0001f;
 
-// The counter that marks actors visited by one query.
-uint32_t gQueryCounter = 0;
-
 void UpdateCellRefCount(KActor* actor)
 {
     actor->AreCellsLoaded();
     if (actor->package)
         actor->cellRefCount = actor->sectorCells.Count();
 }
-
-// Actors the level's own moves ignore: those that do not block.
-class BlockingFilter : public ActorFilter {
-public:
-    bool Skip(KActor* actor) override { return !actor->isBlock; }
-};
 
 } // namespace
 
@@ -284,35 +275,4 @@ bool KLevel::DestroyChildren(KActor* actor)
     }
     actor->children.Empty();
     return true;
-}
-
-// ---------------------------------------------------------------------------
-// Swept tests over the actors of the active sectors
-
-bool KLevel::LineCheckActors(const KVector& start, const KVector& end, const KVector& extent, KActor* ignore,
-                             ActorFilter* filter, LineCheckResult* hits)
-{
-    const uint32_t stamp = ++gQueryCounter;
-    bool hit = false;
-    for (KTerrainSector* sector : activeSectors)
-        for (int32_t i = 0; i < sector->actors.Count(); ++i) {
-            KActor* actor = sector->actors[i];
-            if (!actor || actor == ignore || actor->queryStamp == stamp)
-                continue;
-            actor->queryStamp = stamp;
-            if (actor->skipLineCheck || (filter && filter->Skip(actor)))
-                continue;
-            if (actor->LineCheck(start, end, extent, hits))
-                hit = true;
-        }
-    return hit;
-}
-
-bool KLevel::LineCheck(const KVector& start, const KVector& end, const KVector& extent, KActor* ignore,
-                       ActorFilter* filter, LineCheckResult* hits, bool terrainOnly)
-{
-    // NOTE: the terrain takes part once its tiles have their geometry.
-    if (terrainOnly)
-        return false;
-    return LineCheckActors(start, end, extent, ignore, filter, hits);
 }

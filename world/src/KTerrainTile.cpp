@@ -101,7 +101,7 @@ bool SerializeDecorationLists(KArchive& archive, KArray<KArray<Decoration>>& lis
 }
 
 // ---------------------------------------------------------------------------
-// Set-up and bounds
+// The empty tile
 
 void KTerrainTile::Init()
 {
@@ -121,88 +121,6 @@ void KTerrainTile::Init()
     decoLayerIndices.Empty();
     drawnThisFrame = 0;
     auxIndex = -1;
-}
-
-void KTerrainTile::Setup(KTerrainSector* owner)
-{
-    sector = owner;
-    level = owner->level;
-    terrainInfo = level ? level->terrainInfo : nullptr;
-    const int32_t tileNum = terrainInfo ? terrainInfo->tileNum : 0;
-    cellSize = level && tileNum > 0 ? level->zoneSize / float(tileNum) : 0;
-    const KVector corner = level ? owner->GetMinCorner() : KVector { 0, 0, 0 };
-    localToWorld = KMatrix::Multiply(KMatrix::Scaling(cellSize, cellSize, cellSize),
-                                     KMatrix::Translation(corner.x, corner.y, corner.z));
-    worldToLocal = localToWorld.Inverse();
-}
-
-void KTerrainTile::UpdateBounds()
-{
-    if (sector && sector->level) {
-        const KVector low = sector->GetMinCorner();
-        const KVector high = sector->GetMaxCorner();
-        bounds.min.x = low.x;
-        bounds.min.y = low.y;
-        bounds.max.x = high.x;
-        bounds.max.y = high.y;
-    }
-    float lowest = 0;
-    float highest = 0;
-    for (int32_t i = 0; i < vertices.Count(); ++i) {
-        const float h = vertices[i].height * cellSize;
-        lowest = i == 0 ? h : FMin(lowest, h);
-        highest = i == 0 ? h : FMax(highest, h);
-    }
-    bounds.min.z = lowest;
-    bounds.max.z = highest == lowest ? highest + 0.1f : highest;
-}
-
-bool KTerrainTile::ComputeNormals()
-{
-    if (!normalsDirty)
-        return true;
-    if (vertices.IsEmpty())
-        return false;
-    // An empty neighbour grid inside the level ends the computation.
-    if (sector && level && level->width > 0) {
-        for (int32_t dy = -1; dy <= 1; ++dy)
-            for (int32_t dx = -1; dx <= 1; ++dx) {
-                const int32_t x = sector->gridX + dx;
-                const int32_t y = sector->gridY + dy;
-                if ((dx || dy) && x >= -level->width / 2 && x < level->width / 2 && y >= -level->length / 2
-                    && y < level->length / 2 && level->GetSector(x, y)->tile.vertices.IsEmpty())
-                    return false;
-            }
-    }
-    // NOTE: the interior only; the borders from the neighbours come with the
-    // terrain geometry.
-    const int32_t side = int32_t(std::lround(std::sqrt(double(vertices.Count()))));
-    if (side * side != vertices.Count() || side < 3)
-        return false;
-    auto h = [&](int32_t x, int32_t y) { return vertices[x + y * side].height; };
-    for (int32_t y = 1; y < side - 1; ++y)
-        for (int32_t x = 1; x < side - 1; ++x) {
-            KVector sum { 0, 0, 0 };
-            // The six triangles around (x, y): T1 and T2 of the cells that touch it.
-            const int32_t cells[4][2] = { { x - 1, y - 1 }, { x, y - 1 }, { x - 1, y }, { x, y } };
-            for (const auto& cell : cells) {
-                const int32_t cx = cell[0];
-                const int32_t cy = cell[1];
-                const KVector t1 = Normalized({ h(cx, cy) - h(cx + 1, cy), h(cx + 1, cy) - h(cx + 1, cy + 1), 1 });
-                const KVector t2 = Normalized({ h(cx, cy + 1) - h(cx + 1, cy + 1), h(cx, cy) - h(cx, cy + 1), 1 });
-                // T1 holds (cx, cy), (cx + 1, cy), (cx + 1, cy + 1); T2 (cx, cy), (cx, cy + 1), (cx + 1, cy + 1).
-                const bool inT1 = (x == cx && y == cy) || (x == cx + 1 && y == cy) || (x == cx + 1 && y == cy + 1);
-                const bool inT2 = (x == cx && y == cy) || (x == cx && y == cy + 1) || (x == cx + 1 && y == cy + 1);
-                if (inT1)
-                    sum = sum + t1;
-                if (inT2)
-                    sum = sum + t2;
-            }
-            vertices[x + y * side].normal = Normalized(sum);
-        }
-    UpdateBounds();
-    normalsDirty = 0;
-    return true;
 }
 
 // ---------------------------------------------------------------------------

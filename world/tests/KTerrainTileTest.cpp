@@ -5,6 +5,7 @@
 #include "KTerrainTile.h"
 #include "WorldTestFixture.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -317,9 +318,14 @@ TEST_F(KTerrainTileTest, AMissingNeighbourSkipsItsBorder)
 TEST_F(KTerrainTileTest, EditedInteriorNormalsAreRecomputedBeforeTheSave)
 {
     std::filesystem::create_directories(folder.Path("Resource/Terrain/lvl"));
+    // Flat neighbours of the same size.
     for (int32_t x = -1; x <= 1; ++x)
-        for (int32_t y = -1; y <= 1; ++y)
-            level->GetSector(x, y)->tile.vertices.Resize(1);
+        for (int32_t y = -1; y <= 1; ++y) {
+            KArray<TerrainVertex>& grid = level->GetSector(x, y)->tile.vertices;
+            grid.Resize(9);
+            for (TerrainVertex& v : grid)
+                v = { 0, { 0, 0, 1 }, {}, 0 };
+        }
     KTerrainTile& tile = Tile();
     tile.vertices.Resize(9);
     // A ramp rising by one per cell along x.
@@ -334,8 +340,12 @@ TEST_F(KTerrainTileTest, EditedInteriorNormalsAreRecomputedBeforeTheSave)
     ASSERT_EQ(tile.vertices.Count(), 9);
     EXPECT_NEAR(tile.vertices[4].normal.x, -0.70710678f, 1e-5f);
     EXPECT_NEAR(tile.vertices[4].normal.z, 0.70710678f, 1e-5f);
-    // Border vertices keep theirs until the neighbours take part.
-    EXPECT_EQ(tile.vertices[0].normal.z, 1);
+    // The lower left corner is flat on three sides and sees the ramp's
+    // first cell: two triangles tilted by 45 degrees of six.
+    const float tilted = 2 * 0.70710678f;
+    const float length = std::sqrt(tilted * tilted + (4 + tilted) * (4 + tilted));
+    EXPECT_NEAR(tile.vertices[0].normal.x, -tilted / length, 1e-5f);
+    EXPECT_NEAR(tile.vertices[0].normal.z, (4 + tilted) / length, 1e-5f);
     EXPECT_EQ(Log().find("normals not recomputed"), std::string::npos);
 }
 
