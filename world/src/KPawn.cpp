@@ -56,39 +56,6 @@ bool IsZero(const KVector& v)
     return v.x == 0 && v.y == 0 && v.z == 0;
 }
 
-// The level's own moves and the floor search ignore actors that do not block.
-class BlockingOnly : public ActorFilter {
-public:
-    bool Skip(KActor* actor) override { return !actor->isBlock; }
-};
-
-// The first blocking hit of a finished test into hits (time 1 when none):
-// a hit counts when it lies past the start, or at the start on a surface
-// that faces the motion.
-void ChooseNearest(const KVector& start, const KVector& end, LineCheckResult& hits)
-{
-    KVector dir = end - start;
-    const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
-    dir = length > 0 ? ScaleVector(dir, 1.0f / length) : KVector { 0, 0, 1 };
-    hits.time = 1;
-    auto consider = [&](float t, const KVector& n, const KVector& at, KActor* actor, KTerrainTile* tile) {
-        const bool blocking = t > 0.01f || dir.x * n.x + dir.y * n.y + dir.z * n.z < -0.01f;
-        if (!blocking || !(t < hits.time))
-            return;
-        hits.time = t;
-        hits.normal = n;
-        hits.location = at;
-        hits.actor = actor;
-        hits.tile = tile;
-    };
-    for (const ActorHit& record : hits.actorHits)
-        for (int32_t i = 0; i < record.times.Count(); ++i)
-            consider(record.times[i], record.normals[i], record.locations[i], record.actor, nullptr);
-    for (const TerrainHit& record : hits.terrainHits)
-        for (int32_t i = 0; i < record.times.Count(); ++i)
-            consider(record.times[i], record.normals[i], record.locations[i], nullptr, record.tile);
-}
-
 } // namespace
 
 void SetOwnMoveSpeedSource(OwnMoveSpeedSource source)
@@ -825,12 +792,8 @@ bool KPawn::SetLocationOnFloor(KVector from, KVector to, bool farSearch)
     const KVector start = to + KVector { 0, 0, h };
     const KVector end = to - KVector { 0, 0, h };
     LineCheckResult hits;
-    BlockingOnly filter;
-    bool found = false;
-    if (home->LineCheck(start, end, extent, this, &filter, &hits, false)) {
-        ChooseNearest(start, end, hits);
-        found = hits.time < 1;
-    }
+    BlockingFilter filter;
+    const bool found = home->LineCheckNearest(start, end, extent, this, &filter, &hits, false) && hits.time < 1;
 
     if (!found) {
         // Let the pawn fall for up to nine seconds of simulated time.

@@ -56,6 +56,8 @@ protected:
         KPawn* pawn = Spawn<KPawn>({ 50, 50, 10 });
         skel = GiveSkeleton(pawn);
         pawn->PostLevelInit();
+        // No idle action unless a test asks for one.
+        pawn->idleTime = 1000;
         pawn->physicMode = PPM_Walking;
         pawn->walkSpeedS = 4;
         pawn->backSlowly = 0.5f;

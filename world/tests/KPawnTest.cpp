@@ -65,6 +65,8 @@ protected:
     {
         T* pawn = Spawn<T>(at);
         pawn->PostLevelInit();
+        // No idle action unless a test asks for one.
+        pawn->idleTime = 1000;
         pawn->physicMode = PPM_Walking;
         pawn->walkSpeedS = 4;
         pawn->curSpeed = 4;
