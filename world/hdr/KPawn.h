@@ -304,4 +304,16 @@ private:
     void WeightTo(int32_t channel, float w);
     void ReverseMainFade();
     void ApplySplitRules(bool nowMoving);
+
+    // Physics helpers (KPawnPhysics.cpp).
+    // The wall slide of SlideAlongWall with the normal n to slide along.
+    void SlideAlong(const KVector& dir, const KVector& delta, const LineCheckResult& hit, const KVector& n);
+    // A falling pawn touching a floor of the normal: lands, or slides when
+    // the slope is steep and runs on.
+    void Land(const KVector& normal);
+    // pushTime runs down while pushVelocity is not zero; both clear at 0.
+    void CountDownPush(float dt);
+    // The water under the pawn covers its water line.
+    bool InWater() const;
+    void EnterWater();
 };

@@ -6,6 +6,7 @@
 #include "KLevelOps.h"
 #include "KMSSAudioDevice.h"
 #include "KPawn.h"
+#include "KProjectile.h"
 
 void RegisterWorldClasses()
 {
@@ -22,6 +23,8 @@ void RegisterWorldClasses()
     KFogVolume::StaticClass();
     KProjector::StaticClass();
     KPawn::StaticClass();
+    KProjectile::StaticClass();
+    KEffect::StaticClass();
     // The audio device places 3D sounds at their actors.
     KMSSAudioDevice::ActorLocation = [](const KActor* actor) { return actor->location; };
     // The engine loads, ticks and exits levels through these.

@@ -608,11 +608,17 @@ TEST_F(KPawnPlacementTest, SetLocationOnFloorStandsThePawnOnTheFloorBelowTheTarg
     // Falling ended as a landing.
     EXPECT_EQ(pawn->jumpState, 3);
     EXPECT_NEAR(pawn->location.x, 60, 1e-4f);
-    // The level's moves stop 0.9 short of the floor (the box bottom touches at 2).
-    EXPECT_NEAR(pawn->location.z, 2.9f, 0.01f);
+    // The level's moves stop 0.9 short of the floor (the box bottom touches
+    // at 2); the pawn is drawn standing on it.
+    EXPECT_NEAR(pawn->pendingLocation.z, 2.9f, 0.01f);
+    EXPECT_NEAR(pawn->location.z, 2.0f, 0.01f);
     ExpectNear(pawn->velocity, { 3, 0, -2 });
 
-    // Out of reach of the search: the pawn stays where it was.
+    // Out of reach of the search: without gravity the pawn falls nowhere and
+    // stays where it was.
+    pawn->pendingPlaced = 0;
+    pawn->physicMode = PPM_Falling;
+    pawn->velocity = { 0, 0, 0 };
     pawn->location = { 50, 50, 10 };
     level->PlaceActor(pawn, pawn->location, pawn->rotation);
     EXPECT_FALSE(pawn->SetLocationOnFloor(pawn->location, { 60, 50, 30 }, false));
@@ -620,7 +626,7 @@ TEST_F(KPawnPlacementTest, SetLocationOnFloorStandsThePawnOnTheFloorBelowTheTarg
     // The far search reaches half as far again.
     pawn->correctStepUp = 20;
     EXPECT_TRUE(pawn->SetLocationOnFloor(pawn->location, { 60, 50, 30 }, true));
-    EXPECT_NEAR(pawn->location.z, 2.9f, 0.01f);
+    EXPECT_NEAR(pawn->pendingLocation.z, 2.9f, 0.01f);
 }
 
 TEST_F(KPawnPlacementTest, SwimmingAndFlyingPawnsArePlacedWithoutAFloorSearch)
@@ -679,7 +685,9 @@ TEST_F(KPawnPlacementTest, DismountingOnLandPutsThePawnOnTheFloorBelow)
     horse->physicMode = PPM_Walking;
     EXPECT_EQ(rider->SetMount(nullptr), horse);
     EXPECT_EQ(rider->physicMode, PPM_Walking);
-    EXPECT_NEAR(rider->location.z, 2.9f, 0.01f);
+    // Stands 0.9 above the floor, drawn on it.
+    EXPECT_NEAR(rider->pendingLocation.z, 2.9f, 0.01f);
+    EXPECT_NEAR(rider->location.z, 2.0f, 0.01f);
     EXPECT_EQ(rider->moveChanged, 1);
 }
 

@@ -143,7 +143,8 @@ TEST_F(KWorldClassesTest, EveryRegisteredClassMatchesTheManifest)
         ADD_FAILURE() << mismatch.Text();
     for (const KClassTableEntry* entry : check.pending) {
         for (const char* name : { "KTerrainInfo", "KLevel", "KGeom", "KMesh", "KStaticMesh", "KActor",
-                                  "KAntiPortal", "KFogVolume", "KProjector", "KPawn", "KSound" })
+                                  "KAntiPortal", "KFogVolume", "KProjector", "KPawn", "KSound", "KProjectile",
+                                  "KEffect" })
             EXPECT_STRNE(entry->name, name);
     }
     EXPECT_TRUE(KClass::IsChildOf(&KPawn::StaticClass(), &KActor::StaticClass()));

@@ -10,6 +10,7 @@
 #include "KLog.h"
 #include "KObjectManager.h"
 #include "KPlatform.h"
+#include "KProjectile.h"
 #include "KCameraPathNode.h"
 #include "KGeom.h"
 #include "KResourceReport.h"
@@ -469,4 +470,9 @@ void RegisterGameClasses()
     KStructTraits<KChgFrameColor>::Get();
     KGameEngine::StaticClass();
     GameScriptNameLists();
+    // Projectiles follow their target units through the unit map.
+    InstallUnitLookup([](uint32_t id) -> KActor* {
+        KGameEngine* engine = GetGameEngine();
+        return engine ? engine->FindUnit(id) : nullptr;
+    });
 }
