@@ -1,0 +1,152 @@
+#pragma once
+// KSceneRenderer: the 3D part of one frame, the level as one KSceneView sees
+// it. The client makes one per frame (through the scene hooks), calls Render
+// once and destroys it; the water reflection renderer derives from it.
+//
+// Render first collects what is visible (Collect): the active sectors in the
+// view volume, their actors after the distance, frustum and antiportal
+// tests, sorted into opaque, translucent and particle lists, the lights,
+// fog volumes, antiportals and projectors; it blends the level's fog toward
+// the fog volumes around the eye and sets each visible tile's level of
+// detail. Then it runs the passes, each a virtual operation, in a fixed
+// order through the drawing interface.
+//
+// The lists are fixed arrays filled from index 0 and never sorted: every
+// pass draws in collection order. A full list takes nothing more.
+//
+// Main thread only.
+
+#include "KArray.h"
+#include "KMatrix.h"
+#include "KSceneView.h"
+#include "KValueStructs.h"
+#include "SceneLight.h"
+
+#include <cstdint>
+
+class KActor;
+class KAntiPortal;
+class KClient;
+class KD3DRenderInterface;
+class KFogVolume;
+class KLevel;
+class KProjector;
+class KTerrainSector;
+class KTerrainTile;
+
+class KSceneRenderer {
+public:
+    // Capacity of the sector, tile, antiportal, fog-volume, light and
+    // projector lists.
+    static constexpr int32_t kListSize = 256;
+    // Capacity of each actor list and of the two candidate lists.
+    static constexpr int32_t kActorListSize = 8192;
+
+    // One light of the frame and the actor it comes from.
+    struct LightEntry {
+        SceneLight light;
+        KActor* actor;
+    };
+
+    // Stores the four pointers; every list starts empty. Any of them may be
+    // null for a collection without drawing (drawing) or without render
+    // options (client: everything off).
+    KSceneRenderer(KLevel* level, KClient* client, KSceneView* view, KD3DRenderInterface* drawing);
+    virtual ~KSceneRenderer();
+    KSceneRenderer(const KSceneRenderer&) = delete;
+    KSceneRenderer& operator=(const KSceneRenderer&) = delete;
+
+    /// \name Virtual operations, in order
+    // The frame: collection, statistics, clears, the passes, the scene hook,
+    // and a second collection without lights when the water uses shaders.
+    virtual void Render();
+    // The visibility collection; lights only when asked. Runs the fog
+    // blending whatever the argument.
+    virtual void Collect(bool collectLights);
+    // Set isSkipLvlRender; no geometry (projectors excepted); or a
+    // transparency of 1 or more.
+    virtual bool IsSkipped(KActor* actor);
+    // The passes; the base draws nothing in them.
+    virtual void RenderUnderWaterPass() { }
+    virtual void RenderDepthPrepass() { }
+    virtual void RenderAmbientPass() { }
+    virtual void RenderVolumeShadowPass() { }
+    virtual void RenderSunPass() { }
+    virtual void RenderLightPass(LightEntry& light) { }
+    virtual void RenderMainPasses() { }
+    virtual void DrawActor(KActor* actor, SceneLight* light1, SceneLight* light2, bool basePass) { }
+    virtual void DrawActorShadow(KActor* actor, const KVector& lightVector) { }
+    virtual void RenderTranslucentPass() { }
+    virtual void RenderParticlePass(bool distortion) { }
+    virtual void RenderProjectorPass() { }
+    virtual void RenderDecorationPass() { }
+    virtual void RenderSky() { }
+    virtual void RenderSkyUnits(int32_t daySlice) { }
+    virtual void RenderLensFlare(int32_t daySlice) { }
+    virtual void RenderWater() { }
+    virtual void RenderDebugBoxes() { }
+    virtual void RenderAntiportalLines() { }
+
+    /// \name Lists
+    // Projectors to their list; an actor with geometry that is not hidden
+    // to the particle, translucent or opaque list, then its children.
+    void AddVisibleActor(KActor* actor);
+    // The next light entry: a point light from the actor's light sphere.
+    void AddLight(KActor* actor);
+    // The sector's horizontal extent, and the eye's z +- zMax.
+    KBox GetSectorBox(KTerrainSector* sector) const;
+    // Sets every list count to 0.
+    void ClearLists();
+
+    /// \name Tests
+    // Outside some plane of the frustum (never with no planes).
+    bool IsSphereOutside(const KVector& center, float radius) const;
+    bool IsBoxOutside(const KBox& box) const;
+    // Behind every plane of some visible antiportal.
+    bool IsSphereOccluded(const KVector& center, float radius) const;
+    bool IsBoxOccluded(const KBox& box) const;
+
+    KSceneView* view;
+    KD3DRenderInterface* drawing;
+    KClient* client;
+    KLevel* level;
+    KArray<KPlane> frustumPlanes;
+    KAntiPortal* antiportals[kListSize] {};
+    // The occlusion planes of antiportals[i] at index i.
+    KArray<KPlane> occlusionPlanes[kListSize];
+    int32_t antiportalCount { 0 };
+    // Fog volumes whose cylinder holds the eye, each once.
+    KFogVolume* fogInside[kListSize] {};
+    // Fog volumes within actorShowDist of the eye.
+    KFogVolume* fogNear[kListSize] {};
+    int32_t fogNearCount { 0 };
+    int32_t fogInsideCount { 0 };
+    KTerrainSector* visibleSectors[kListSize] {};
+    int32_t visibleSectorCount { 0 };
+    KTerrainTile* visibleTiles[kListSize] {};
+    int32_t visibleTileCount { 0 };
+    KActor* opaqueActors[kActorListSize] {};
+    int32_t opaqueCount { 0 };
+    KActor* translucentActors[kActorListSize] {};
+    int32_t translucentCount { 0 };
+    // Actors whose geometry is a particle system.
+    KActor* particleActors[kActorListSize] {};
+    int32_t particleCount { 0 };
+    LightEntry lights[kListSize] {};
+    int32_t lightCount { 0 };
+    KProjector* projectors[kListSize] {};
+    int32_t projectorCount { 0 };
+    // Filled by the mesh draws of this frame.
+    int32_t materialCount { 0 };
+    int32_t triangleCount { 0 };
+
+private:
+    // Moves the level's fog one step toward the fog around the eye.
+    void BlendFog();
+    // Sets the tile's lodIndex from the eye's horizontal distance.
+    void SetTileLod(KTerrainSector* sector);
+};
+
+// The stamp of the latest collection; actors looked at in it carry it in
+// renderStamp.
+extern uint32_t SceneCollectionStamp;
