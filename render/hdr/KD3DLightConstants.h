@@ -4,10 +4,14 @@
 // files. Object space is reached through the drawing interface's invWorld.
 // Shared by the mesh, terrain and particle drawing.
 
+#include "KArray.h"
 #include "KMatrix.h"
 #include "KRenderInterface.h"
-#include "KSceneLight.h"
 #include "KVector.h"
+#include "SceneLight.h"
+
+// A light list of the scene passes; entries may be null.
+using KSceneLightList = KArray<SceneLight*>;
 
 // Entry i of the list when the list has it and it is set; else null.
 const SceneLight* LightAt(const KSceneLightList& lights, int32_t index);

@@ -25,7 +25,7 @@
 #include "KMatrix.h"
 #include "KRenderInterface.h"
 #include "KResourceHandle.h"
-#include "KSceneLight.h"
+#include "KD3DLightConstants.h"
 #include "KVector.h"
 
 #include "gfx/GfxObjects.h"

@@ -250,7 +250,7 @@ void KD3DRenderInterface::SetFixedFunctionLights(const KSceneLightList& lights)
             light.direction[0] = entry->direction.x;
             light.direction[1] = entry->direction.y;
             light.direction[2] = entry->direction.z;
-            light.diffuse = ColorValue { entry->color[0], entry->color[1], entry->color[2], 0 };
+            light.diffuse = ColorValue { entry->color.r, entry->color.g, entry->color.b, 0 };
         } else if (entry->type == SLT_Point) {
             light.type = LIGHT_POINT;
             light.position[0] = entry->location.x;
@@ -258,7 +258,7 @@ void KD3DRenderInterface::SetFixedFunctionLights(const KSceneLightList& lights)
             light.position[2] = entry->location.z;
             light.range = entry->radius;
             light.attenuation2 = 8.0f / (entry->radius * entry->radius);
-            light.diffuse = ColorValue { entry->color[0], entry->color[1], entry->color[2], 1 };
+            light.diffuse = ColorValue { entry->color.r, entry->color.g, entry->color.b, 1 };
         }
         graphics->SetLight(i, light);
         graphics->LightEnable(i, true);
@@ -586,13 +586,13 @@ void KD3DProgramRenderInterface::DrawStaticMesh(KStaticMesh* mesh, const KArray<
         if (const SceneLight* first = LightAt(lights, 0)) {
             FirstLightRegister(*first, invWorld, values);
             cache.SetVertexShaderConstants(13, values, 1);
-            cache.SetPixelShaderConstants(7, first->color, 1);
-            cache.SetPixelShaderConstants(8, first->specColor, 1);
+            cache.SetPixelShaderConstants(7, &first->color.r, 1);
+            cache.SetPixelShaderConstants(8, &first->specColor.r, 1);
         }
         if (const SceneLight* second = LightAt(lights, 1)) {
             SecondLightRegister(*second, invWorld, values);
             cache.SetVertexShaderConstants(14, values, 1);
-            cache.SetPixelShaderConstants(9, second->color, 1);
+            cache.SetPixelShaderConstants(9, &second->color.r, 1);
         }
         LightFlagsRegister(lights, flag, values);
         cache.SetPixelShaderConstants(6, values, 1);

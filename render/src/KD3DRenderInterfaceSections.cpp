@@ -176,13 +176,13 @@ bool DrawPhong(KD3DProgramRenderInterface& d, const KD3DMeshSection& section, KP
         if (const SceneLight* first = LightAt(lights, 0)) {
             FirstLightRegister(*first, d.invWorld, values);
             cache.SetVertexShaderConstants(13, values, 1);
-            cache.SetPixelShaderConstants(7, first->color, 1);
-            cache.SetPixelShaderConstants(8, first->specColor, 1);
+            cache.SetPixelShaderConstants(7, &first->color.r, 1);
+            cache.SetPixelShaderConstants(8, &first->specColor.r, 1);
         }
         if (const SceneLight* second = LightAt(lights, 1)) {
             SecondLightRegister(*second, d.invWorld, values);
             cache.SetVertexShaderConstants(14, values, 1);
-            cache.SetPixelShaderConstants(9, second->color, 1);
+            cache.SetPixelShaderConstants(9, &second->color.r, 1);
         }
         LightFlagsRegister(lights, flag, values);
         cache.SetPixelShaderConstants(6, values, 1);
@@ -307,8 +307,8 @@ bool DrawAnis(KD3DProgramRenderInterface& d, const KD3DMeshSection& section, KAn
                                         : NormalizedOr(WorldTranslation(state) - location, KVector { 0, 0, 0 });
             SetRegister(cache, 5, toward.x, toward.y, toward.z, first->radius);
         }
-        cache.SetPixelShaderConstants(1, first->color, 1);
-        cache.SetPixelShaderConstants(2, first->specColor, 1);
+        cache.SetPixelShaderConstants(1, &first->color.r, 1);
+        cache.SetPixelShaderConstants(2, &first->specColor.r, 1);
     } else {
         SetRegister(cache, 5, 1, 1, 1, 0);
         const KColor none = skin ? KColor { 0, 0, 0, 0 } : state.ambientColor;
@@ -340,8 +340,8 @@ bool DrawSub(KD3DProgramRenderInterface& d, const KD3DMeshSection& section, KSub
         float light[4];
         FirstLightRegister(*first, d.invWorld, light);
         cache.SetVertexShaderConstants(13, light, 1);
-        cache.SetPixelShaderConstants(4, first->color, 1);
-        cache.SetPixelShaderConstants(5, first->specColor, 1);
+        cache.SetPixelShaderConstants(4, &first->color.r, 1);
+        cache.SetPixelShaderConstants(5, &first->specColor.r, 1);
     }
     d.SetWorldViewProjection();
     SetRegisters(cache, 4, PanMatrixOf(m->diffTrans), 4);
@@ -413,10 +413,10 @@ bool DrawFur(KD3DProgramRenderInterface& d, const KD3DMeshSection& section, KFur
     SetRegister(cache, 7, 0, 0, 0, 0);
     const float lastChannel = skin ? 0.0f : 1.0f;
     if (first) {
-        SetPixelRegister(cache, 2, first->color[0] * share, first->color[1] * share, first->color[2] * share,
+        SetPixelRegister(cache, 2, first->color.r * share, first->color.g * share, first->color.b * share,
                          lastChannel);
-        SetPixelRegister(cache, 3, first->specColor[0] * share, first->specColor[1] * share,
-                         first->specColor[2] * share, first->specColor[3] * share);
+        SetPixelRegister(cache, 3, first->specColor.r * share, first->specColor.g * share,
+                         first->specColor.b * share, first->specColor.a * share);
     } else {
         SetPixelRegister(cache, 2, 0, 0, 0, lastChannel);
         SetPixelRegister(cache, 3, 0, 0, 0, lastChannel);

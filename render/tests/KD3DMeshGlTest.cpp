@@ -151,8 +151,7 @@ TEST_F(MeshGlTest, APointLightReachesNothingBeyondItsRange)
     // by 1 / (2 d^2) times the cosine 0.75 / d, that is 0.3424. At radius 1
     // no corner is reached.
     SceneLight near = MakePoint(KVector { 0, 0, -0.25f }, 2);
-    for (float& channel : near.color)
-        channel = 1;
+    near.color = KColor { 1, 1, 1, 1 };
     KSceneLightList lights;
     lights.Push(&near);
     ClearPicture();

@@ -8,7 +8,7 @@
 #include "KGeom.h"
 #include "KGeometryClasses.h"
 #include "KMaterial.h"
-#include "KSceneLight.h"
+#include "SceneLight.h"
 #include "KSkelMesh.h"
 #include "KSkelMeshInstance.h"
 #include "KWorldClasses.h"
@@ -158,10 +158,8 @@ protected:
         light.location = location;
         light.radius = radius;
         light.direction = KVector { 0, 0, 0 };
-        for (int32_t i = 0; i < 4; ++i) {
-            light.color[i] = 0.5f;
-            light.specColor[i] = 0.25f;
-        }
+        light.color = KColor { 0.5f, 0.5f, 0.5f, 0.5f };
+        light.specColor = KColor { 0.25f, 0.25f, 0.25f, 0.25f };
         return light;
     }
     SceneLight MakeSun(const KVector& direction)
