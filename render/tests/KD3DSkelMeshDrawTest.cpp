@@ -146,7 +146,8 @@ TEST_F(SkelMeshDrawTest, WithoutProgramSkinningTheProcessorSkins)
     mesh->skins.Push(MakePhong());
     drawing->DrawSkeletalMesh(mesh, MakeInstance(mesh, 2), nullptr, {}, 0);
     ASSERT_EQ(DrawCount(), 1);
-    const DrawRecord& draw = Draws()[0];
+    const auto draws = Draws();
+    const DrawRecord& draw = draws[0];
     EXPECT_EQ(draw.state.vertexProgram, nullptr);
     EXPECT_EQ(draw.state.vertexLayout, drawing->declarations[4]);
     EXPECT_EQ(gfx().State().streams[0].buffer, drawing->dynVertexBuffer);

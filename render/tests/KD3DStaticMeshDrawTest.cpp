@@ -309,7 +309,8 @@ TEST_F(StaticMeshDrawTest, PhongRegistersFollowTheMaterial)
     EXPECT_EQ(PixelRegister(4), (std::array<float, 4> { 0.5f, 0.25f, 0, 0 }));
     // Fog ranges in object units: the actor is twice as large.
     EXPECT_EQ(VertexRegister(19), (std::array<float, 4> { 5, 10, 0, 0 }));
-    const auto& textures = Draws()[0].state.textures;
+    const auto draws = Draws();
+    const auto& textures = draws[0].state.textures;
     for (int32_t stage : { 0, 1, 2, 5 })
         EXPECT_NE(textures[size_t(stage)], nullptr) << stage;
 }
@@ -515,7 +516,8 @@ TEST_F(FixedStaticMeshTest, ABlendTextureGoesOnTheSecondStage)
         Skin(mesh, { phong });
         drawing->DrawStaticMesh(mesh, nullptr, {}, 0);
         ASSERT_EQ(DrawCount(), 1);
-        const DrawState& state = Draws()[0].state;
+        const auto draws = Draws();
+        const DrawState& state = draws[0].state;
         EXPECT_EQ(state.stageStates[1][TSS_COLOROP], uint32_t(lightMap ? TOP_MODULATE2X : TOP_MODULATE));
         EXPECT_EQ(state.stageStates[1][TSS_TEXCOORDINDEX], lightMap ? 1u : 0u);
         EXPECT_EQ(state.stageStates[1][TSS_COLORARG1], uint32_t(TA_CURRENT));
