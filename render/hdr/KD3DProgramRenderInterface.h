@@ -8,6 +8,11 @@
 
 #include "KD3DFixedRenderInterface.h"
 
+class KAnisShader;
+class KFurShader;
+class KGeomEffectShader;
+class KPhongShader;
+class KSubShader;
 class KTexture;
 
 class KD3DProgramRenderInterface : public KD3DFixedRenderInterface {
@@ -24,6 +29,37 @@ public:
     // c0-c3; false without post-processing, below shader model 2 or with
     // multisampling, when the caller must not draw such particles.
     bool BeginUndulateParticles() override;
+
+    /// \name 23-24 Meshes with programs (KD3DRenderInterfaceMeshes.cpp)
+    // Below shader model 2 both go to the fixed level.
+    void DrawStaticMesh(KStaticMesh* mesh, const KArray<KMaterial*>* skins, const KSceneLightList& lights,
+                        uint8_t flag) override;
+    void DrawSkeletalMesh(KSkelMesh* mesh, KSkelMeshInstance* instance, const KArray<KMaterial*>* skins,
+                          const KSceneLightList& lights, uint8_t flag) override;
+
+    /// \name Section draws of a static mesh; true when drawn
+    bool DrawPhongSection(const KD3DMeshSection& section, KPhongShader* material, const KSceneLightList& lights,
+                          int32_t& startIndex, bool twoSets);
+    bool DrawFurSection(const KD3DMeshSection& section, KFurShader* material, const KSceneLightList& lights,
+                        int32_t& startIndex);
+    bool DrawSubSection(const KD3DMeshSection& section, KSubShader* material, const KSceneLightList& lights,
+                        int32_t& startIndex);
+    bool DrawAnisSection(const KD3DMeshSection& section, KAnisShader* material, const KSceneLightList& lights,
+                         int32_t& startIndex);
+    bool DrawGeomEffectSection(const KD3DMeshSection& section, KGeomEffectShader* material,
+                               const KSceneLightList& lights, int32_t& startIndex);
+
+    /// \name Section draws of a skeletal mesh (start index 0); true when drawn
+    bool DrawPhongSkinned(KSkelMesh* mesh, KSkelMeshInstance* instance, const KD3DMeshSection& section,
+                          KPhongShader* material, const KSceneLightList& lights, int32_t& startIndex, uint8_t flag);
+    bool DrawFurSkinned(KSkelMesh* mesh, KSkelMeshInstance* instance, const KD3DMeshSection& section,
+                        KFurShader* material, const KSceneLightList& lights, int32_t& startIndex);
+    bool DrawSubSkinned(KSkelMesh* mesh, KSkelMeshInstance* instance, const KD3DMeshSection& section,
+                        KSubShader* material, const KSceneLightList& lights, int32_t& startIndex);
+    bool DrawAnisSkinned(KSkelMesh* mesh, KSkelMeshInstance* instance, const KD3DMeshSection& section,
+                         KAnisShader* material, const KSceneLightList& lights, int32_t& startIndex);
+    bool DrawGeomEffectSkinned(KSkelMesh* mesh, KSkelMeshInstance* instance, const KD3DMeshSection& section,
+                               KGeomEffectShader* material, const KSceneLightList& lights, int32_t& startIndex);
 
     KTexture* sceneCopy0 { nullptr };
     KTexture* sceneCopy1 { nullptr };

@@ -173,6 +173,7 @@ enum EResourceCreator {
     RC_PaletteTexture,
     RC_RenderTargetTexture,
     RC_RenderTargetDepth,
+    RC_MeshBuffer,
     RC_Count,
 };
 
