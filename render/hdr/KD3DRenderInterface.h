@@ -34,6 +34,9 @@
 
 class KD3DRenderDevice;
 class KD3DResource;
+struct KD3DTerrainBuffer;
+struct KD3DTerrainLod;
+class KTerrainTile;
 class KD3DTextureResource;
 class KD3DCubeTextureResource;
 class KGeom;
@@ -171,6 +174,8 @@ public:
     /// \name 39 Terrain pool
     // Frees the terrain buffer of a sector key for reuse.
     virtual void ReleaseResourceOf(int32_t terrainKey);
+    // The same for the sector of a tile.
+    void ReleaseResourceOf(const KTerrainTile& tile) { ReleaseResourceOf(TerrainKeyOf(tile)); }
     // 40-48 shadow volumes, mesh instancing, projections: their drawing.
 
     /// \name 49-54 Text, palettes, surfaces (fixed level)
@@ -224,6 +229,21 @@ public:
     // be created.
     static bool WriteShaderCode(const char* path, const void* bytes, int32_t size);
     KD3DRenderDevice& Owner() const { return *device; }
+
+    /// \name Terrain device data (KD3DTerrainBuffers.cpp)
+    // Makes what the pooled buffer lacks (vertex buffer, weight texture, the
+    // four layer weight textures), fills them from the tile, then makes sure
+    // the shared index list fits the tile's level; true. Creation, lock and
+    // unlock failures are fatal.
+    bool FillTerrainBuffer(KTerrainTile& tile, KD3DTerrainBuffer& buffer);
+    // Rebuilds the shared index list when the level count or the cells per
+    // side differ from the last build; true.
+    bool BuildTerrainIndexBuffers(KTerrainTile& tile, int32_t lodCount, int32_t n);
+    // The pool key of the tile's sector: gridY × the level's width + gridX.
+    static int32_t TerrainKeyOf(const KTerrainTile& tile);
+    // The shared list's entry for a level-of-detail index (past the end: the
+    // last one); null while the list is empty.
+    const KD3DTerrainLod* SelectTerrainLod(int32_t lodIndex) const;
     int32_t StackDepth() const { return stackTop + 1; }
 
 protected:
@@ -238,6 +258,8 @@ protected:
     void SetSimplePixelStages(bool programFlag);
     void DrawMaskedBatch(const KMaskVertex* vertices, int32_t count, plat::gfx::Texture* texture,
                          plat::gfx::Texture* mask, bool programFlag);
+    // A w × w weight texture with every level, regenerated from level 0.
+    plat::gfx::Texture* CreateTerrainTexture(int32_t w);
 
 public:
     KRenderState state;
