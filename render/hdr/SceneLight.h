@@ -1,21 +1,26 @@
 #pragma once
-// SceneLight: one light of the scene's light lists. The scene renderer makes
-// the records for each pass; the drawing code only reads them. A light list
-// is a KArray of pointers to records, and an entry may be null.
+// SceneLight: one light as the scene renderer hands it to the draws. The
+// renderer makes point lights from actors with a light and directional ones
+// from the day time; a draw reads them through a list of pointers, where a
+// null entry is no light.
 
-#include "KArray.h"
+#include "KValueStructs.h"
 #include "KVector.h"
 
 #include <cstdint>
 
+enum ESceneLightType : int32_t {
+    SLT_Directional = 0,
+    SLT_Point = 1,
+};
+
 struct SceneLight {
-    // 0 a directional light; anything else a point light.
-    int32_t type { 0 };
+    // Non-zero is a point light.
+    int32_t type { SLT_Directional };
     KVector location {};
     float radius { 0 };
+    // Directional lights only.
     KVector direction {};
     KColor color {};
     KColor specColor {};
 };
-
-using SceneLightList = KArray<SceneLight*>;

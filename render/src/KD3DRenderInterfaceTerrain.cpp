@@ -383,7 +383,7 @@ void KD3DRenderInterface::DrawTerrainMultipass(KTerrainTile& tile, const SceneLi
 
 void KD3DRenderInterface::SetTerrainLights(const SceneLight* light1, const SceneLight* light2)
 {
-    SceneLightList lights;
+    KArray<SceneLight*> lights;
     lights.Push(const_cast<SceneLight*>(light1));
     lights.Push(const_cast<SceneLight*>(light2));
     SetFixedFunctionLights(lights);
