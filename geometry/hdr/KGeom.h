@@ -12,6 +12,7 @@
 #include "KGeomArrays.h"
 #include "KName.h"
 #include "KObject.h"
+#include "KResourceHandle.h"
 #include "KStruct.h"
 #include "KValueStructs.h"
 
@@ -133,6 +134,8 @@ public:
     // Points and directions particle emitters spawn from.
     KArray<KVector> emitPoints;
     KArray<KVector> emitDirs;
+    // The render device's data of this geometry (mesh buffers).
+    KResourceHandle resourceHandle;
 
 protected:
     // folder + "\\" + package name + "\\" + local name + extension, relative

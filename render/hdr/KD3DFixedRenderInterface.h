@@ -47,6 +47,20 @@ public:
     // Writes the back buffer as a 32-bit TGA; false when it cannot.
     bool SaveSurfaceToFile(const char* path) override;
 
+    /// \name 23-24 Meshes without programs (KD3DRenderInterfaceMeshes.cpp)
+    void DrawStaticMesh(KStaticMesh* mesh, const KArray<KMaterial*>* skins, const KSceneLightList& lights,
+                        uint8_t flag) override;
+    // drawSkelMesh.
+    void DrawSkeletalMesh(KSkelMesh* mesh, KSkelMeshInstance* instance, const KArray<KMaterial*>* skins,
+                          const KSceneLightList& lights, uint8_t flag) override;
+    // Skins every visible slot on the processor and streams it through the
+    // dynamic buffers.
+    void drawSkelMesh(KSkelMesh* mesh, KSkelMeshInstance* instance, const KArray<KMaterial*>* skins,
+                      const KSceneLightList& lights, uint8_t flag);
+    // The Phong section of a quickDraw material, without programs.
+    bool DrawPhongSectionFixed(const KD3DMeshSection& section, KMaterial* material, const KSceneLightList& lights,
+                               int32_t& startIndex, bool twoSets);
+
     /// \name 65-66
     void SetMeshTint(int32_t value) override { state.meshTint = value; }
     bool BeginUndulateParticles() override { return false; }

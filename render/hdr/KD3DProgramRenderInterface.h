@@ -8,6 +8,11 @@
 
 #include "KD3DFixedRenderInterface.h"
 
+class KAnisShader;
+class KFurShader;
+class KGeomEffectShader;
+class KPhongShader;
+class KSubShader;
 class KTexture;
 
 class KD3DProgramRenderInterface : public KD3DFixedRenderInterface {
@@ -33,6 +38,44 @@ public:
                      int32_t lodIndex) override;
     // With the tile's own level of detail.
     void DrawTerrainProjection(KTerrainTile* tile, KTextureBase* texture, const KMatrix& projector) override;
+    // All sections in one draw; a mesh with light-map coordinates through
+    // the two-set declaration.
+    void DrawStaticMeshProjection(KStaticMesh* mesh, KTextureBase* texture, const KMatrix& projector) override;
+    // The visible parts, skinned by the programs; nothing while the client's
+    // pSkelMesh setting is off.
+    void DrawSkeletalMeshProjection(KSkelMesh* mesh, KSkelMeshInstance* instance, KTextureBase* texture,
+                                    const KMatrix& projector) override;
+
+    /// \name 23-24 Meshes with programs (KD3DRenderInterfaceMeshes.cpp)
+    // Below shader model 2 both go to the fixed level.
+    void DrawStaticMesh(KStaticMesh* mesh, const KArray<KMaterial*>* skins, const KSceneLightList& lights,
+                        uint8_t flag) override;
+    void DrawSkeletalMesh(KSkelMesh* mesh, KSkelMeshInstance* instance, const KArray<KMaterial*>* skins,
+                          const KSceneLightList& lights, uint8_t flag) override;
+
+    /// \name Section draws of a static mesh; true when drawn
+    bool DrawPhongSection(const KD3DMeshSection& section, KPhongShader* material, const KSceneLightList& lights,
+                          int32_t& startIndex, bool twoSets);
+    bool DrawFurSection(const KD3DMeshSection& section, KFurShader* material, const KSceneLightList& lights,
+                        int32_t& startIndex);
+    bool DrawSubSection(const KD3DMeshSection& section, KSubShader* material, const KSceneLightList& lights,
+                        int32_t& startIndex);
+    bool DrawAnisSection(const KD3DMeshSection& section, KAnisShader* material, const KSceneLightList& lights,
+                         int32_t& startIndex);
+    bool DrawGeomEffectSection(const KD3DMeshSection& section, KGeomEffectShader* material,
+                               const KSceneLightList& lights, int32_t& startIndex);
+
+    /// \name Section draws of a skeletal mesh (start index 0); true when drawn
+    bool DrawPhongSkinned(KSkelMesh* mesh, KSkelMeshInstance* instance, const KD3DMeshSection& section,
+                          KPhongShader* material, const KSceneLightList& lights, int32_t& startIndex, uint8_t flag);
+    bool DrawFurSkinned(KSkelMesh* mesh, KSkelMeshInstance* instance, const KD3DMeshSection& section,
+                        KFurShader* material, const KSceneLightList& lights, int32_t& startIndex);
+    bool DrawSubSkinned(KSkelMesh* mesh, KSkelMeshInstance* instance, const KD3DMeshSection& section,
+                        KSubShader* material, const KSceneLightList& lights, int32_t& startIndex);
+    bool DrawAnisSkinned(KSkelMesh* mesh, KSkelMeshInstance* instance, const KD3DMeshSection& section,
+                         KAnisShader* material, const KSceneLightList& lights, int32_t& startIndex);
+    bool DrawGeomEffectSkinned(KSkelMesh* mesh, KSkelMeshInstance* instance, const KD3DMeshSection& section,
+                               KGeomEffectShader* material, const KSceneLightList& lights, int32_t& startIndex);
 
     KTexture* sceneCopy0 { nullptr };
     KTexture* sceneCopy1 { nullptr };

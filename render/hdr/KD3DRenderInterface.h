@@ -25,6 +25,7 @@
 #include "KMatrix.h"
 #include "KRenderInterface.h"
 #include "KResourceHandle.h"
+#include "KSceneLight.h"
 #include "KVector.h"
 
 #include "gfx/GfxObjects.h"
@@ -36,19 +37,29 @@ class KD3DRenderDevice;
 class KD3DResource;
 struct KD3DTerrainBuffer;
 struct KD3DTerrainLod;
-class KSkelMesh;
-class KSkelMeshInstance;
-class KStaticMesh;
 class KTerrainTile;
-struct SceneLight;
 struct TerrainLayer;
 class KD3DTextureResource;
 class KD3DCubeTextureResource;
+class KD3DSkelMeshResource;
+class KD3DStaticMeshResource;
 class KGeom;
 class KLevel;
 class KMaterial;
+class KSkelMesh;
+class KSkelMeshInstance;
+class KStaticMesh;
 class KTexture;
 class KTextureBase;
+
+// One drawn range of a mesh's triangle list: triangleCount triangles using
+// the vertices minVertex..maxVertex; twoSided draws without culling.
+struct KD3DMeshSection {
+    int32_t triangleCount;
+    int32_t minVertex;
+    int32_t maxVertex;
+    int32_t twoSided;
+};
 
 // The render-state record of the drawing object is the engine's KRenderState.
 
@@ -153,8 +164,14 @@ public:
     /// \name 22 Clear: the whole viewport, at once
     void Clear(bool target, float r, float g, float b, float a, bool depth, float z, bool stencil,
                uint32_t stencilValue) override;
-    // 23-25 DrawStaticMesh, DrawSkeletalMesh, DrawParticle: the mesh and
-    // particle drawing.
+    /// \name 23-24 Meshes (KD3DRenderInterfaceMeshes.cpp)
+    // skins: the actor's per-section overrides (may be null); lights: the
+    // pass's light list; flag reaches pc6 at the shader level.
+    virtual void DrawStaticMesh(KStaticMesh* mesh, const KArray<KMaterial*>* skins, const KSceneLightList& lights,
+                                uint8_t flag) = 0;
+    virtual void DrawSkeletalMesh(KSkelMesh* mesh, KSkelMeshInstance* instance, const KArray<KMaterial*>* skins,
+                                  const KSceneLightList& lights, uint8_t flag) = 0;
+    // 25 DrawParticle: the particle drawing.
 
     /// \name 26-30 Simple primitives
     void drawPointList(const KLineVertex* vertices, int32_t count) override;
@@ -171,7 +188,8 @@ public:
     /// \name 34-37 (fixed level)
     virtual void DisableColorWrite() = 0;
     virtual void EnableColorWrite() = 0;
-    // 36 DrawStaticMeshGeometry: the mesh drawing.
+    /// \name 36 Every triangle of the mesh with its geometry alone
+    virtual void DrawStaticMeshGeometry(KStaticMesh* mesh);
     // Entry 37: two arguments, does nothing.
     virtual void UnusedPairOperation(int32_t first, int32_t second) = 0;
     /// \name 38 Terrain (KD3DRenderInterfaceTerrain.cpp)
@@ -270,6 +288,30 @@ public:
     // The tile's first four layers (null where an index names no layer);
     // answers how many it uses.
     static int32_t TerrainLayersOf(const KTerrainTile& tile, const TerrainLayer* layers[4]);
+
+    /// \name Mesh helpers (KD3DRenderInterfaceMeshes.cpp)
+    // Fixed-function lights 0 to 7 from the list: directional and point
+    // entries lit, null or missing entries off.
+    void SetFixedFunctionLights(const KSceneLightList& lights);
+    // The mesh's device data, found or made.
+    KD3DStaticMeshResource* StaticMeshResourceOf(KStaticMesh* mesh);
+    // One managed vertex and index buffer with the mesh's vertices (56 or 64
+    // bytes) and indices, and the section list; true.
+    bool CreateStaticMeshBuffers(KStaticMesh* mesh, KD3DStaticMeshResource& resource);
+    // The 88-byte buffers of every listed section that lacks them; stamps
+    // the use of each. True.
+    bool CreateSkinnedBuffers(KSkelMesh* mesh, KD3DSkelMeshResource& resource, const KArray<int32_t>& sections);
+    // The device texture of a material's texture, found or made: `deferred`
+    // loads through LoadTexture, else LoadTextureNow. False when the load
+    // was deferred (the new resource is deleted again).
+    bool MaterialTexture(KTexture* texture, bool deferred, plat::gfx::Texture*& out);
+    // D3DRS_CULLMODE none for a two-sided section, counter-clockwise else.
+    void SetSectionCull(bool twoSided);
+    // Applies the state cache and draws the section's triangles from
+    // startIndex.
+    void DrawMeshSection(const KD3DMeshSection& section, int32_t startIndex);
+    // c0-c3 = world × view × projection of the state record.
+    void SetWorldViewProjection();
     int32_t StackDepth() const { return stackTop + 1; }
 
 protected:
@@ -320,9 +362,6 @@ protected:
     void SetSecondTerrainLight(const SceneLight* light, uint32_t reg);
     // The fixed-function lights of the list (light 1, light 2).
     void SetTerrainLights(const SceneLight* light1, const SceneLight* light2);
-    KMatrix WorldViewProjection() const;
-    // Device lights 0 to 7 from a light list (entries may be null).
-    virtual void SetFixedFunctionLights(const KArray<SceneLight*>& lights);
     // The constants and stage 0 shared by the projections, and the reset
     // of sampler 0 after them.
     void BeginProjection(KTextureBase* texture, const KMatrix& projector);

@@ -188,7 +188,7 @@ enum EResourceCreator {
     RC_PaletteTexture,
     RC_RenderTargetTexture,
     RC_RenderTargetDepth,
-    RC_TerrainBuffer,
+    RC_MeshBuffer,
     RC_TerrainTexture,
     RC_Count,
 };

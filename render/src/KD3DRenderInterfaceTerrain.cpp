@@ -18,10 +18,14 @@
 #include "KD3DRenderDevice.h"
 #include "KD3DResource.h"
 #include "KD3DTerrainBuffers.h"
+#include "KEngine.h"
+#include "KGeom.h"
+#include "KSkelMesh.h"
+#include "KSkelMeshInstance.h"
 #include "KClient.h"
 #include "KLevel.h"
 #include "KTexture.h"
-#include "SceneLight.h"
+#include "KD3DLightConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,13 +43,29 @@ constexpr int32_t kTerrainPerVertexVertex = 23;
 constexpr int32_t kTerrainPerVertexPixel = 29;
 constexpr int32_t kTerrainProjVertex = 25;
 constexpr int32_t kTerrainProjPixel = 33;
+constexpr int32_t kSkinProjVertex = 26;
+constexpr int32_t kSkinProj3Vertex = 27;
+constexpr int32_t kStaticProjVertex = 28;
+constexpr int32_t kStaticProj2UVVertex = 29;
+constexpr int32_t kSkinProj3Pixel = 35;
+
+// Vertex declarations and strides of the meshes.
+constexpr int32_t kStaticDeclaration = 6;
+constexpr int32_t kStaticTwoSetDeclaration = 7;
+constexpr int32_t kSkinnedDeclaration = 8;
+constexpr uint32_t kStaticStride = 56;
+constexpr uint32_t kStaticTwoSetStride = 64;
+constexpr uint32_t kSkinnedStride = 88;
+
+// The skinned projection's bones: three registers each from c15.
+constexpr int32_t kProjectionBoneBase = 15;
+constexpr int32_t kVertexRegisters = 256;
 
 // Vertex declarations of the terrain vertex.
 constexpr int32_t kTerrainProgramDeclaration = 13;
 constexpr int32_t kTerrainFixedDeclaration = 14;
 
 constexpr uint32_t kTextureCount2 = 2;      // D3DTTFF_COUNT2
-constexpr float kNoFog = 100000.0f;
 
 struct Vec4 {
     float v[4];
@@ -54,6 +74,11 @@ struct Vec4 {
 Vec4 Of(const KColor& color)
 {
     return { { color.r, color.g, color.b, color.a } };
+}
+
+Vec4 Of(const float (&color)[4])
+{
+    return { { color[0], color[1], color[2], color[3] } };
 }
 
 // The direction normalised with w 0; (0, 0, 1, 0) for a zero direction.
@@ -142,11 +167,6 @@ void KD3DRenderInterface::DrawTerrainTriangles(const KTerrainTile& tile, const K
                                               uint32_t(lod.triangleCount));
 }
 
-KMatrix KD3DRenderInterface::WorldViewProjection() const
-{
-    return KMatrix::Multiply(KMatrix::Multiply(state.world, state.view), state.projection);
-}
-
 void KD3DRenderInterface::SetFirstTerrainLight(const KTerrainTile& tile, const SceneLight* light, uint32_t reg)
 {
     Vec4 value { { 1, 1, 1, 0 } };
@@ -213,8 +233,7 @@ void KD3DRenderInterface::DrawTerrainPerPixel(KTerrainTile& tile, const SceneLig
     KD3DTerrainBuffer* buffer = BeginTerrainDraw(tile, lodIndex, kTerrainProgramDeclaration, &lod);
     if (!buffer)
         return;
-    const KMatrix wvp = WorldViewProjection();
-    cache.SetVertexShaderConstants(0, &wvp.M[0][0], 4);
+    SetWorldViewProjection();
     cache.SetPixelShaderConstants(0, Of(state.ambientColor).v, 1);
     SetTerrainWeightStage(*buffer);
     cache.SetTexture(5, level ? TextureOf(level->terrBump) : nullptr);
@@ -242,14 +261,9 @@ void KD3DRenderInterface::DrawTerrainPerPixel(KTerrainTile& tile, const SceneLig
     SetSecondTerrainLight(light2, 22);
     cache.SetPixelShaderConstants(5, light2 ? Of(light2->color).v : zero.v, 1);
 
-    // The fog range in object units: the world's unit measured there.
-    const KVector unit = invWorld.TransformPoint(KVector { 1, 0, 0 });
-    const KVector origin = invWorld.TransformPoint(KVector { 0, 0, 0 });
-    const float dx = unit.x - origin.x, dy = unit.y - origin.y, dz = unit.z - origin.z;
-    const float s = std::sqrt(dx * dx + dy * dy + dz * dz);
-    const Vec4 fog = state.fogEnable ? Vec4 { { state.fogStart * s, state.fogEnd * s, 0, 0 } }
-                                     : Vec4 { { kNoFog, kNoFog, 0, 0 } };
-    cache.SetVertexShaderConstants(23, fog.v, 1);
+    float fog[4];
+    FogRegister(state, invWorld, fog);
+    cache.SetVertexShaderConstants(23, fog, 1);
     cache.SetPixelShaderConstants(7, Of(state.fogColor).v, 1);
 
     FinishTerrainDraw(tile, *lod);
@@ -275,8 +289,7 @@ void KD3DRenderInterface::DrawTerrainPerVertex(KTerrainTile& tile, const SceneLi
     KD3DTerrainBuffer* buffer = BeginTerrainDraw(tile, lodIndex, kTerrainProgramDeclaration, &lod);
     if (!buffer)
         return;
-    const KMatrix wvp = WorldViewProjection();
-    cache.SetVertexShaderConstants(0, &wvp.M[0][0], 4);
+    SetWorldViewProjection();
     cache.SetVertexShaderConstants(20, Of(state.ambientColor).v, 1);
     const Vec4 zero { { 0, 0, 0, 0 } };
     SetFirstTerrainLight(tile, light1, 21);
@@ -383,7 +396,7 @@ void KD3DRenderInterface::DrawTerrainMultipass(KTerrainTile& tile, const SceneLi
 
 void KD3DRenderInterface::SetTerrainLights(const SceneLight* light1, const SceneLight* light2)
 {
-    KArray<SceneLight*> lights;
+    KSceneLightList lights;
     lights.Push(const_cast<SceneLight*>(light1));
     lights.Push(const_cast<SceneLight*>(light2));
     SetFixedFunctionLights(lights);
@@ -394,8 +407,7 @@ void KD3DRenderInterface::SetTerrainLights(const SceneLight* light1, const Scene
 void KD3DRenderInterface::BeginProjection(KTextureBase* texture, const KMatrix& projector)
 {
     Cache& cache = device->stateCache;
-    const KMatrix wvp = WorldViewProjection();
-    cache.SetVertexShaderConstants(0, &wvp.M[0][0], 4);
+    SetWorldViewProjection();
     cache.SetVertexShaderConstants(4, &projector.M[0][0], 4);
     cache.SetTexture(0, TextureOf(texture));
     cache.SetSamplerState(0, Cache::CSS_AddressU, TADDRESS_CLAMP);
@@ -459,6 +471,101 @@ void KD3DProgramRenderInterface::DrawTerrainProjection(KTerrainTile* tile, KText
     EndProjection();
 }
 
-// NOTE: the graphics layer has no fixed-function lights yet; the mesh
-// drawing brings them, and this body with them.
-void KD3DRenderInterface::SetFixedFunctionLights(const KArray<SceneLight*>& lights) { }
+void KD3DProgramRenderInterface::DrawStaticMeshProjection(KStaticMesh* mesh, KTextureBase* texture,
+                                                          const KMatrix& projector)
+{
+    if (!mesh)
+        return;
+    Cache& cache = device->stateCache;
+    KD3DStaticMeshResource* resource = StaticMeshResourceOf(mesh);
+    if (resource->vertexBuffers.IsEmpty() || resource->indexBuffers.IsEmpty())
+        return;
+    uint32_t vertices = 0;
+    uint32_t triangles = 0;
+    for (const FaceGroup& group : mesh->renderData.faceGroups) {
+        vertices += uint32_t(std::max(group.lastVertex - group.firstVertex + 1, 0));
+        triangles += uint32_t(std::max(group.faceCount, 0));
+    }
+    // NOTE: never past the end of the index list.
+    triangles = std::min(triangles, uint32_t(mesh->renderData.indices.Count() / 3));
+    if (triangles == 0)
+        return;
+
+    BeginProjection(texture, projector);
+    cache.SetPixelShaderConstants(0, tintColor, 1);
+    const bool twoSets = mesh->useLightMap && !mesh->renderData.lightUVs.IsEmpty();
+    if (twoSets) {
+        cache.SetVertexDeclaration(declarations[kStaticTwoSetDeclaration]);
+        cache.SetStreamSource(0, resource->vertexBuffers[0], 0, kStaticTwoSetStride);
+        cache.SetTransform(Cache::CTR_Texture0 + 1, ToDevice(::IdentityMatrix));
+        cache.SetVertexShader(vertexPrograms[kStaticProj2UVVertex]);
+    } else {
+        cache.SetVertexDeclaration(declarations[kStaticDeclaration]);
+        cache.SetStreamSource(0, resource->vertexBuffers[0], 0, kStaticStride);
+        cache.SetVertexShader(vertexPrograms[kStaticProjVertex]);
+    }
+    cache.SetPixelShader(pixelPrograms[kTerrainProjPixel]);
+    cache.SetIndices(resource->indexBuffers[0]);
+    cache.Apply();
+    device->GetDevice()->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 0, vertices, 0, triangles);
+    EndProjection();
+}
+
+void KD3DProgramRenderInterface::DrawSkeletalMeshProjection(KSkelMesh* mesh, KSkelMeshInstance* instance,
+                                                            KTextureBase* texture, const KMatrix& projector)
+{
+    const KClient* client = device->client;
+    if (!mesh || !instance || !client || !client->rendSetting.pSkelMesh)
+        return;
+    Cache& cache = device->stateCache;
+
+    KArray<int32_t> parts;
+    for (int32_t slot = 0; slot < instance->partSections.Count(); ++slot) {
+        const bool shown = slot < instance->partVisible.Count() && instance->partVisible[slot];
+        if (instance->partSections[slot] != -1 && shown)
+            parts.Push(instance->partSections[slot]);
+    }
+    KD3DResource* found = device->resources.FindResource(mesh->resourceHandle);
+    KD3DSkelMeshResource* resource = found ? found->AsSkelMesh() : nullptr;
+    if (!resource)
+        resource = new KD3DSkelMeshResource(*device, mesh->resourceHandle);
+    CreateSkinnedBuffers(mesh, *resource, parts);
+
+    BeginProjection(texture, projector);
+    cache.SetPixelShaderConstants(0, tintColor, 1);
+    cache.SetVertexDeclaration(declarations[kSkinnedDeclaration]);
+    // Rows 0-2 of each transposed skinning matrix; bones that would run past
+    // the registers are left out.
+    instance->UpdateSkinMatrices(TheEngine ? TheEngine->frameCount : 0);
+    const int32_t bones = std::min({ mesh->_skel.Count(), instance->skinMatrices.Count(),
+                                     (kVertexRegisters - kProjectionBoneBase) / 3 });
+    for (int32_t i = 0; i < bones; ++i) {
+        const KMatrix& m = instance->skinMatrices[i];
+        float rows[12];
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 4; ++c)
+                rows[r * 4 + c] = m.M[c][r];
+        cache.SetVertexShaderConstants(uint32_t(kProjectionBoneBase + 3 * i), rows, 3);
+    }
+    // NOTE: the model 3 programs are loaded only when both shader versions
+    // reach 3.0, so both are tested here.
+    const bool model3 = device->vsVersion >= 3.0f && device->psVersion >= 3.0f;
+    cache.SetVertexShader(vertexPrograms[model3 ? kSkinProj3Vertex : kSkinProjVertex]);
+    cache.SetPixelShader(pixelPrograms[model3 ? kSkinProj3Pixel : kTerrainProjPixel]);
+    cache.Apply();
+
+    for (int32_t k : parts) {
+        if (k < 0 || k >= resource->vertexBuffers.Count() || !resource->vertexBuffers[k] || !resource->indexBuffers[k])
+            continue;
+        KD3DMeshSection section;
+        std::memcpy(&section, &resource->sections[k], sizeof section);
+        if (section.triangleCount <= 0 || section.maxVertex < section.minVertex)
+            continue;
+        cache.SetStreamSource(0, resource->vertexBuffers[k], 0, kSkinnedStride);
+        cache.SetIndices(resource->indexBuffers[k]);
+        device->GetDevice()->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, uint32_t(section.minVertex),
+                                                  uint32_t(section.maxVertex - section.minVertex + 1), 0,
+                                                  uint32_t(section.triangleCount));
+    }
+    EndProjection();
+}

@@ -15,7 +15,7 @@ const KRetryCounts ResourceRetryCounts[RC_Count] = {
     { 2, 2 },   // RC_PaletteTexture
     { 2, 2 },   // RC_RenderTargetTexture
     { 4, 4 },   // RC_RenderTargetDepth
-    { 3, 3 },   // RC_TerrainBuffer
+    { 3, 3 },   // RC_MeshBuffer
     { 2, 2 },   // RC_TerrainTexture
 };
 

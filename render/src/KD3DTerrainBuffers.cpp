@@ -200,7 +200,7 @@ bool KD3DRenderInterface::FillTerrainBuffer(KTerrainTile& tile, KD3DTerrainBuffe
     if (WrongSize(buffer.vertexBuffer, vertexBytes))
         SafeRelease(buffer.vertexBuffer);
     if (!buffer.vertexBuffer) {
-        const Result result = device->resources.CreateWithRetry(RC_TerrainBuffer, [&] {
+        const Result result = device->resources.CreateWithRetry(RC_MeshBuffer, [&] {
             return graphics->CreateVertexBuffer(vertexBytes, USAGE_WRITEONLY, 0, POOL_MANAGED, &buffer.vertexBuffer);
         });
         if (result != kOk)
@@ -265,7 +265,7 @@ bool KD3DRenderInterface::BuildTerrainIndexBuffers(KTerrainTile& tile, int32_t l
     auto makeBuffer = [&](KD3DTerrainLod& lod) {
         if (lod.indexBuffer)
             return;
-        const Result result = cache.CreateWithRetry(RC_TerrainBuffer, [&] {
+        const Result result = cache.CreateWithRetry(RC_MeshBuffer, [&] {
             return graphics->CreateIndexBuffer(bufferBytes, USAGE_WRITEONLY, FMT_INDEX16, POOL_MANAGED,
                                                &lod.indexBuffer);
         });

@@ -29,9 +29,7 @@ protected:
         InitNames();
         RegisterEngineClasses();
         FinishClassRegistry();
-        auto layer = std::make_unique<plat::gfx::NullGraphics>(ConfigFor());
-        graphics = layer.get();
-        previousGraphics = plat::gfx::InstallGraphics(std::move(layer));
+        previousGraphics = plat::gfx::InstallGraphics(MakeLayer());
         previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
         savedEngine = TheEngine;
         TheEngine = &engine;
@@ -41,7 +39,8 @@ protected:
         device.shaderPath = ShippedShaders().c_str();
         ASSERT_NE(device.SetRes(&client), nullptr);
         drawing = static_cast<KD3DProgramRenderInterface*>(device.GetRenderInterface());
-        graphics->journal->Clear();
+        if (graphics)
+            graphics->journal->Clear();
     }
     void TearDown() override
     {
@@ -53,6 +52,14 @@ protected:
     }
     // The machine the device runs on; tests may change it before SetUp.
     virtual plat::gfx::SystemConfig ConfigFor() { return plat::gfx::DefaultSystemConfig(); }
+    // The graphics layer the device opens: the null device of ConfigFor, or
+    // another layer (graphics then stays null).
+    virtual std::unique_ptr<plat::gfx::GraphicsLayer> MakeLayer()
+    {
+        auto layer = std::make_unique<plat::gfx::NullGraphics>(ConfigFor());
+        graphics = layer.get();
+        return layer;
+    }
 
     plat::gfx::Journal& journal() { return *graphics->journal; }
     plat::gfx::Device& gfx() { return *device.GetDevice(); }

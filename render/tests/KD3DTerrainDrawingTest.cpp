@@ -6,7 +6,6 @@
 #include "KD3DResource.h"
 #include "KD3DTerrainBuffers.h"
 #include "KResourceReport.h"
-#include "SceneLight.h"
 #include "TempFolder.h"
 #include "TerrainTesting.h"
 
@@ -124,7 +123,7 @@ TEST_F(TerrainPerPixelTest, ADirectionalLightWithoutDirectionPointsUp)
 {
     SceneLight sun;
     sun.direction = KVector { 0, 0, 0 };
-    sun.color = KColor { 0.5f, 0.25f, 1, 1 };
+    SetLightColor(sun.color, 0.5f, 0.25f, 1, 1);
     SceneLight second;
     second.direction = KVector { 0, 3, 4 };
     drawing->DrawTerrain(&sector.tile, &sun, &second, 0);
@@ -272,7 +271,7 @@ TEST_F(TerrainPerVertexTest, LightsAndAmbientGoToTheVertexRegisters)
     drawing->SetAmbientColor(0.1f, 0.2f, 0.3f, 1);
     SceneLight sun;
     sun.direction = KVector { 0, 0, -2 };
-    sun.color = KColor { 1, 0.5f, 0.25f, 1 };
+    SetLightColor(sun.color, 1, 0.5f, 0.25f, 1);
     drawing->DrawTerrain(&sector.tile, &sun, nullptr, 0);
     EXPECT_EQ(VertexConstant(20), Four(0.1f, 0.2f, 0.3f, 1));
     EXPECT_EQ(VertexConstant(21), Four(0, 0, -1, 0));

@@ -15,9 +15,9 @@
 #include "KTexture.h"
 #include "KWorldClasses.h"
 #include "MadeObjects.h"
-#include "SceneLight.h"
 #include "ShippedShaders.h"
 #include "TempFolder.h"
+#include "TerrainTesting.h"
 
 #include "PlatClock.h"
 #include "gfx/GfxSystem.h"
@@ -92,7 +92,7 @@ protected:
         }
 
         // Grid units straight onto the view: x 0..4 across, row 0 at the bottom.
-        KMatrix projection = IdentityMatrix;
+        KMatrix projection = ::IdentityMatrix;
         projection.M[0][0] = 0.5f;
         projection.M[1][1] = 0.5f;
         projection.M[2][2] = 0;
@@ -198,7 +198,7 @@ TEST_P(TerrainGlRenderingTest, ASunFromAboveLightsTheTileAndOneFromBelowLeavesTh
     drawing->SetAmbientColor(0.5f, 0.5f, 0.5f, 1);
     SceneLight sun;
     sun.direction = KVector { 0, 0, -1 };
-    sun.color = KColor { 0.5f, 0.5f, 0.5f, 1 };
+    SetLightColor(sun.color, 0.5f, 0.5f, 0.5f, 1);
     drawing->DrawTerrain(&sector.tile, &sun, nullptr, 0);
     ExpectNear(At(4, 24), { 255, 0, 0 }, 2, "ambient and sun");
 

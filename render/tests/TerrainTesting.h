@@ -10,6 +10,16 @@
 #include "KTerrainSector.h"
 #include "KWorldClasses.h"
 
+// Sets a light's colour whichever form the record keeps it in.
+inline void SetLightColor(KColor& out, float r, float g, float b, float a) { out = KColor { r, g, b, a }; }
+inline void SetLightColor(float (&out)[4], float r, float g, float b, float a)
+{
+    out[0] = r;
+    out[1] = g;
+    out[2] = b;
+    out[3] = a;
+}
+
 class TerrainTest : public DrawingTest {
 protected:
     void SetUp() override

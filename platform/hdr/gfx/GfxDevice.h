@@ -37,6 +37,8 @@ struct DeviceState {
     std::vector<Matrix> transforms;        // by transform number, 0 to 511
     std::array<std::array<float, 4>, 6> clipPlanes {};
     Material material;
+    std::array<Light, kLightCount> lights {};
+    std::array<bool, kLightCount> lightEnabled {};
     std::array<Object*, 16> textures {};
     struct Stream {
         Buffer* buffer { nullptr };
@@ -142,6 +144,9 @@ public:
     Result SetClipPlane(uint32_t index, const float plane[4]);
     Result GetClipPlane(uint32_t index, float plane[4]) const;
     Result SetMaterial(const Material& material);
+    // Lights 0 to 7; others answer kErrInvalidCall.
+    Result SetLight(uint32_t index, const Light& light);
+    Result LightEnable(uint32_t index, bool enable);
     Result SetViewport(const Viewport& viewport);
     const Viewport& GetViewport() const { return m_state.draw.viewport; }
     // Textures and programs are held by the device while set.

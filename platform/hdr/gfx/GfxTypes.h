@@ -194,6 +194,23 @@ struct Material {
     bool operator==(const Material&) const = default;
 };
 
+// A fixed-function light. A zeroed light has type 0, which no draw lights
+// with.
+enum LightType : uint32_t { LIGHT_POINT = 1, LIGHT_SPOT = 2, LIGHT_DIRECTIONAL = 3 };
+constexpr uint32_t kLightCount = 8;
+
+struct Light {
+    uint32_t type { 0 };
+    ColorValue diffuse, specular, ambient;
+    float position[3] {};
+    float direction[3] {};
+    float range { 0 };
+    float falloff { 0 };
+    float attenuation0 { 0 }, attenuation1 { 0 }, attenuation2 { 0 };
+    float theta { 0 }, phi { 0 };
+    bool operator==(const Light&) const = default;
+};
+
 // The result of locking a surface or a texture level.
 struct LockedRect {
     int32_t pitch { 0 };
@@ -321,9 +338,9 @@ enum : uint32_t {
     STENCILOP_KEEP = 1, STENCILOP_ZERO = 2, STENCILOP_REPLACE = 3, STENCILOP_INCRSAT = 4,
     STENCILOP_DECRSAT = 5, STENCILOP_INVERT = 6, STENCILOP_INCR = 7, STENCILOP_DECR = 8,
     MCS_MATERIAL = 0, MCS_COLOR1 = 1, MCS_COLOR2 = 2,
-    TOP_DISABLE = 1, TOP_SELECTARG1 = 2, TOP_SELECTARG2 = 3, TOP_MODULATE = 4,
+    TOP_DISABLE = 1, TOP_SELECTARG1 = 2, TOP_SELECTARG2 = 3, TOP_MODULATE = 4, TOP_MODULATE2X = 5,
     TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2, TA_TFACTOR = 3,
-    TTFF_DISABLE = 0,
+    TTFF_DISABLE = 0, TTFF_COUNT2 = 2,
     TADDRESS_WRAP = 1, TADDRESS_MIRROR = 2, TADDRESS_CLAMP = 3,
     TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2,
 };

@@ -183,6 +183,8 @@ void Device::ResetStates()
     for (auto& plane : m_state.clipPlanes)
         plane.fill(0);
     m_state.material = Material {};
+    m_state.lights.fill(Light {});
+    m_state.lightEnabled.fill(false);
     m_state.vertexConstants.assign(kVertexConstants, { 0, 0, 0, 0 });
     m_state.pixelConstants.assign(kPixelConstants, { 0, 0, 0, 0 });
     for (auto& texture : m_state.textures)
@@ -551,6 +553,24 @@ Result Device::SetMaterial(const Material& material)
 {
     Log("SetMaterial");
     m_state.material = material;
+    return kOk;
+}
+
+Result Device::SetLight(uint32_t index, const Light& light)
+{
+    if (index >= kLightCount)
+        return kErrInvalidCall;
+    Log(Text("SetLight(%u, %u)", index, light.type));
+    m_state.lights[index] = light;
+    return kOk;
+}
+
+Result Device::LightEnable(uint32_t index, bool enable)
+{
+    if (index >= kLightCount)
+        return kErrInvalidCall;
+    Log(Text("LightEnable(%u, %d)", index, enable ? 1 : 0));
+    m_state.lightEnabled[index] = enable;
     return kOk;
 }
 

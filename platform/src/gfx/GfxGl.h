@@ -126,7 +126,7 @@ struct LayoutData final : BackingData {
 // The uniforms of the generated fixed-function stages, by slot.
 enum FixedUniform {
     FU_World, FU_View, FU_Projection, FU_MaterialDiffuse, FU_MaterialAmbient, FU_MaterialEmissive, FU_Ambient,
-    FU_Fog, FU_TextureMatrix, FU_TextureFactor, FU_FogColor, FU_Count,
+    FU_Fog, FU_TextureMatrix, FU_TextureFactor, FU_FogColor, FU_Lights, FU_Count,
 };
 
 // Uniform locations of the layer's own values in a program.
@@ -137,7 +137,7 @@ struct ProgramUniforms {
     GLint clipPlane { -1 };
     GLint pointSize { -1 };
     GLint alphaTest { -1 };       // pixel: function, reference
-    GLint fixed[FU_Count] { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    GLint fixed[FU_Count] { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
 };
 
 struct ProgramData final : BackingData {
@@ -156,6 +156,8 @@ struct FixedVertexKey {
     bool color0 { false };
     bool color1 { false };
     bool lighting { false };
+    // Per light while lighting: 0 off, else its type (point, directional).
+    uint8_t lights[kLightCount] {};
     // Material sources of diffuse, ambient and emissive: 0 material, 1 the
     // first vertex colour, 2 the second.
     uint8_t sources[3] {};

@@ -613,6 +613,19 @@ void Backing::SetVertexUniforms(ProgramData& program, const DeviceState& state, 
             std::memcpy(matrices + 16 * stage, state.transforms[TS_TEXTURE0 + stage].data(), 64);
         f.ProgramUniformMatrix4fv(p, fixed[FU_TextureMatrix], 3, GL_FALSE, matrices);
     }
+    if (fixed[FU_Lights] >= 0) {
+        float values[kLightCount * 16] {};
+        for (uint32_t i = 0; i < kLightCount; ++i) {
+            const Light& light = state.lights[i];
+            float* out = values + 16 * i;
+            std::memcpy(out, &light.diffuse.r, 16);
+            std::memcpy(out + 4, light.position, 12);
+            std::memcpy(out + 8, light.direction, 12);
+            const float attenuation[4] { light.attenuation0, light.attenuation1, light.attenuation2, light.range };
+            std::memcpy(out + 12, attenuation, 16);
+        }
+        f.ProgramUniform4fv(p, fixed[FU_Lights], GLsizei(kLightCount * 4), values);
+    }
 }
 
 void Backing::SetPixelUniforms(ProgramData& program, const DeviceState& state)
@@ -659,6 +672,10 @@ void Backing::Draw(Device& device, const DrawCall& call)
         key.color0 = (layout->attributes & (1u << 2)) != 0;
         key.color1 = (layout->attributes & (1u << 15)) != 0;
         key.lighting = rs[RS_LIGHTING] != 0 && !key.pretransformed;
+        for (uint32_t i = 0; i < kLightCount && key.lighting; ++i) {
+            const uint32_t type = state.lightEnabled[i] ? state.lights[i].type : 0;
+            key.lights[i] = type == LIGHT_POINT || type == LIGHT_DIRECTIONAL ? uint8_t(type) : 0;
+        }
         const uint32_t sources[3] = { rs[RS_DIFFUSEMATERIALSOURCE], rs[RS_AMBIENTMATERIALSOURCE],
                                       rs[RS_EMISSIVEMATERIALSOURCE] };
         for (int i = 0; i < 3; ++i) {

@@ -167,7 +167,13 @@ std::string FixedVertexKey::Text() const
     std::snprintf(text, sizeof text, "v%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d", pretransformed, normal, color0, color1,
                   lighting, sources[0], sources[1], sources[2], coordinateIndex[0], coordinateIndex[1],
                   coordinateIndex[2], transformed[0], transformed[1], transformed[2], fog);
-    return text;
+    std::string out = text;
+    if (lighting) {
+        out += "l";
+        for (uint8_t light : lights)
+            out += char('0' + light);
+    }
+    return out;
 }
 
 std::string FixedPixelKey::Text() const
@@ -243,6 +249,8 @@ uniform vec4 uMaterialEmissive;
 uniform vec4 uAmbient;
 uniform vec4 uFog;
 uniform mat4 uTextureMatrix[3];
+// Per light: diffuse, position, direction, (attenuation 0, 1, 2, range).
+uniform vec4 uLights[32];
 void main()
 {
 )";
@@ -272,7 +280,28 @@ void main()
         text += "    vec4 diffuse = " + source(0, "uMaterialDiffuse") + ";\n";
         text += "    vec4 ambient = " + source(1, "uMaterialAmbient") + ";\n";
         text += "    vec4 emissive = " + source(2, "uMaterialEmissive") + ";\n";
-        text += "    vColor0 = vec4(clamp(uAmbient.rgb * ambient.rgb + emissive.rgb, 0.0, 1.0), diffuse.a);\n";
+        text += key.normal ? "    vec3 n = normalize((uWorld * vec4(aNormal, 0.0)).xyz);\n" : "    vec3 n = vec3(0.0);\n";
+        text += "    vec3 lit = vec3(0.0);\n";
+        for (uint32_t i = 0; i < kLightCount; ++i) {
+            const std::string at = "uLights[" + std::to_string(4 * i);
+            const std::string diffuseOf = at + "]", positionOf = "uLights[" + std::to_string(4 * i + 1) + "]";
+            const std::string directionOf = "uLights[" + std::to_string(4 * i + 2) + "]";
+            const std::string attenuationOf = "uLights[" + std::to_string(4 * i + 3) + "]";
+            if (key.lights[i] == LIGHT_DIRECTIONAL) {
+                text += "    lit += " + diffuseOf + ".rgb * max(dot(n, -" + directionOf + ".xyz), 0.0);\n";
+            } else if (key.lights[i] == LIGHT_POINT) {
+                // Nothing beyond the range; 1 / (a0 + a1 d + a2 d^2) inside it.
+                text += "    {\n        vec3 toLight = " + positionOf + ".xyz - world.xyz;\n"
+                        "        float d = length(toLight);\n"
+                        "        vec4 a = " + attenuationOf + ";\n"
+                        "        float falloff = a.x + a.y * d + a.z * d * d;\n"
+                        "        if (d <= a.w && falloff > 0.0 && d > 0.0)\n"
+                        "            lit += " + diffuseOf + ".rgb / falloff * max(dot(n, toLight / d), 0.0);\n"
+                        "    }\n";
+            }
+        }
+        text += "    vColor0 = vec4(clamp(uAmbient.rgb * ambient.rgb + lit * diffuse.rgb + emissive.rgb, 0.0, 1.0),"
+                " diffuse.a);\n";
         text += "    vColor1 = vec4(0.0);\n";
     } else {
         text += key.color0 ? "    vColor0 = aColor0;\n" : "    vColor0 = vec4(1.0);\n";
@@ -318,7 +347,7 @@ void FindUniforms(GLuint program, ProgramUniforms& uniforms)
     uniforms.alphaTest = f.GetUniformLocation(program, "uAlphaTest");
     static constexpr const char* kFixed[FU_Count] = {
         "uWorld", "uView", "uProjection", "uMaterialDiffuse", "uMaterialAmbient", "uMaterialEmissive",
-        "uAmbient", "uFog", "uTextureMatrix", "uTextureFactor", "uFogColor",
+        "uAmbient", "uFog", "uTextureMatrix", "uTextureFactor", "uFogColor", "uLights",
     };
     for (int i = 0; i < FU_Count; ++i)
         uniforms.fixed[i] = f.GetUniformLocation(program, kFixed[i]);

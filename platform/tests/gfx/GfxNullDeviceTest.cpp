@@ -445,4 +445,22 @@ TEST(ShaderToolTest, PacksSourceUnderItsProfileOrReportsTheError)
     SafeRelease(system);
 }
 
+TEST_F(NullDeviceTest, LightsAreKeptByIndexAndClearedByAReset)
+{
+    Light light;
+    light.type = LIGHT_POINT;
+    light.range = 5;
+    EXPECT_EQ(device->SetLight(7, light), kOk);
+    EXPECT_EQ(device->LightEnable(7, true), kOk);
+    EXPECT_EQ(device->SetLight(8, light), kErrInvalidCall);
+    EXPECT_EQ(device->LightEnable(8, true), kErrInvalidCall);
+    EXPECT_EQ(device->State().lights[7], light);
+    EXPECT_TRUE(device->State().lightEnabled[7]);
+    EXPECT_EQ(journal().Count("SetLight(7, 1)"), 1);
+    EXPECT_EQ(journal().Count("LightEnable(7, 1)"), 1);
+    ASSERT_EQ(device->Reset(Windowed()), kOk);
+    EXPECT_EQ(device->State().lights[7], Light {});
+    EXPECT_FALSE(device->State().lightEnabled[7]);
+}
+
 } // namespace
