@@ -363,6 +363,18 @@ TEST_F(TerrainFixedTest, AddedPassesBlendOneOneWithoutFogColourAndTheFogColourCo
     EXPECT_TRUE(drawing->GetRenderState().blendEnable) << "left at one + one";
 }
 
+TEST_F(TerrainFixedTest, TheTwoLightsBecomeFixedFunctionLights)
+{
+    SceneLight sun;
+    sun.direction = KVector { 0, 0, -1 };
+    SetLightColor(sun.color, 1, 1, 1, 1);
+    drawing->DrawTerrain(&sector.tile, &sun, nullptr, 0);
+    EXPECT_EQ(journal().Count("SetLight(0"), 1);
+    EXPECT_EQ(journal().Count("LightEnable(0, 1)"), 1);
+    EXPECT_EQ(journal().Count("LightEnable(1, 0)"), 1) << "no second light";
+    EXPECT_EQ(Draws().front().state.vertexLayout, drawing->declarations[14]);
+}
+
 /// Projection
 
 class TerrainProjectionTest : public TerrainDrawingBase {};
