@@ -274,8 +274,10 @@ bool KD3DRenderInterface::BuildTerrainIndexBuffers(KTerrainTile& tile, int32_t l
     };
     auto upload = [&](KD3DTerrainLod& lod, int32_t level) {
         KArray<uint16_t> indices;
-        if (lod.written)
+        if (lod.written) {
+            indices.Reserve(lod.triangleCount * 3);
             BuildTerrainLodIndices(n, level, indices);
+        }
         // The lock covers the triangle count, never more than the buffer.
         const uint32_t lockBytes = std::min(uint32_t(lod.triangleCount) * 6, bufferBytes);
         void* data = nullptr;
