@@ -283,7 +283,8 @@ bool KD3DRenderInterface::BuildTerrainIndexBuffers(KTerrainTile& tile, int32_t l
         void* data = nullptr;
         if (Result result = lod.indexBuffer->Lock(0, lockBytes, &data, 0); result != kOk)
             RaiseErrorf("Failed to lock index buffer! %s", D3DErrorName(result));
-        std::memcpy(data, indices.Data(), std::min(lockBytes, uint32_t(indices.Count()) * 2));
+        if (!indices.IsEmpty())
+            std::memcpy(data, indices.Data(), std::min(lockBytes, uint32_t(indices.Count()) * 2));
         if (Result result = lod.indexBuffer->Unlock(); result != kOk)
             RaiseErrorf("Failed to unlock index buffer! %s", D3DErrorName(result));
     };
