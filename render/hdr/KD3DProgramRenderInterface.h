@@ -30,6 +30,22 @@ public:
     // multisampling, when the caller must not draw such particles.
     bool BeginUndulateParticles() override;
 
+    /// \name 38, 46-48 Terrain and projections
+    // Per-pixel lighting with shader model 2 and the client's pTerrain
+    // setting, per-vertex lighting with shader model 2 without it, the
+    // pixel shader 1.4 program below model 2, else fixed-function passes.
+    void DrawTerrain(KTerrainTile* tile, const SceneLight* light1, const SceneLight* light2,
+                     int32_t lodIndex) override;
+    // With the tile's own level of detail.
+    void DrawTerrainProjection(KTerrainTile* tile, KTextureBase* texture, const KMatrix& projector) override;
+    // All sections in one draw; a mesh with light-map coordinates through
+    // the two-set declaration.
+    void DrawStaticMeshProjection(KStaticMesh* mesh, KTextureBase* texture, const KMatrix& projector) override;
+    // The visible parts, skinned by the programs; nothing while the client's
+    // pSkelMesh setting is off.
+    void DrawSkeletalMeshProjection(KSkelMesh* mesh, KSkelMeshInstance* instance, KTextureBase* texture,
+                                    const KMatrix& projector) override;
+
     /// \name 23-24 Meshes with programs (KD3DRenderInterfaceMeshes.cpp)
     // Below shader model 2 both go to the fixed level.
     void DrawStaticMesh(KStaticMesh* mesh, const KArray<KMaterial*>* skins, const KSceneLightList& lights,

@@ -1,0 +1,226 @@
+// Golden pictures of terrain on the OpenGL backing: a tile of 4 x 4 cells
+// seen from straight above fills a 64 x 48 view, its left part in layer 0
+// (red), its right part in layer 1 (blue), blended by the weights between.
+
+#include "KClient.h"
+#include "KD3DProgramRenderInterface.h"
+#include "KD3DRenderDevice.h"
+#include "KEngine.h"
+#include "KEngineClasses.h"
+#include "KGeometryClasses.h"
+#include "KLevel.h"
+#include "KName.h"
+#include "KResourceReport.h"
+#include "KTerrainSector.h"
+#include "KTexture.h"
+#include "KWorldClasses.h"
+#include "MadeObjects.h"
+#include "ShippedShaders.h"
+#include "TempFolder.h"
+#include "TerrainTesting.h"
+
+#include "PlatClock.h"
+#include "gfx/GfxSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+using namespace plat::gfx;
+
+namespace {
+
+struct Pixel {
+    int r, g, b;
+};
+
+class TerrainGlTest : public ::testing::Test, protected MadeObjects {
+protected:
+    void SetUp() override
+    {
+        InitNames();
+        RegisterEngineClasses();
+        RegisterGeometryClasses();
+        RegisterWorldClasses();
+        FinishClassRegistry();
+        ClearResourceRecords();
+        previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
+        savedEngine = TheEngine;
+        TheEngine = &engine;
+        home = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+
+        client.winWidth = kWidth;
+        client.winHeight = kHeight;
+        device.graphicsBacking = "opengl";
+        ASSERT_TRUE(device.Init()) << "the OpenGL backing needs an EGL display";
+        device.shaderPath = ShippedShaders().c_str();
+        ASSERT_NE(device.SetRes(&client), nullptr);
+        drawing = static_cast<KD3DProgramRenderInterface*>(device.GetRenderInterface());
+
+        level = Make<KLevel>("KLEVEL");
+        terrain = Make<KTerrainInfo>("terrain");
+        terrain->tileNum = kCells;
+        level->terrainInfo = terrain;
+        level->width = 2;
+        level->length = 2;
+        level->terrLodBias.Push(0.0f);
+        drawing->level = level;
+        terrain->layers.Resize(2);
+        terrain->layers[0] = Layer(SolidTexture("red", 0xFFFF0000));
+        terrain->layers[1] = Layer(SolidTexture("blue", 0xFF0000FF));
+
+        sector.level = level;
+        KTerrainTile& tile = sector.tile;
+        tile.level = level;
+        tile.sector = &sector;
+        tile.terrainInfo = terrain;
+        tile.cellSize = 1.0f;
+        tile.layerIndices.Push(0);
+        tile.layerIndices.Push(1);
+        tile.vertices.Resize((kCells + 1) * (kCells + 1));
+        for (int32_t row = 0; row <= kCells; ++row) {
+            for (int32_t column = 0; column <= kCells; ++column) {
+                TerrainVertex& v = tile.vertices[column + row * (kCells + 1)];
+                v.height = 0;
+                v.normal = KVector { 0, 0, 1 };
+                v.color = KColor { 1, 1, 1, 1 };
+                const uint32_t right = column < 2 ? 0 : column == 2 ? 127 : 255;
+                v.blend = (255 - right) | right << 8;
+            }
+        }
+
+        // Grid units straight onto the view: x 0..4 across, row 0 at the bottom.
+        KMatrix projection = ::IdentityMatrix;
+        projection.M[0][0] = 0.5f;
+        projection.M[1][1] = 0.5f;
+        projection.M[2][2] = 0;
+        projection.M[3][0] = -1;
+        projection.M[3][1] = -1;
+        projection.M[3][2] = 0.5f;
+        drawing->SetTransform(0, ::IdentityMatrix);
+        drawing->SetTransform(1, ::IdentityMatrix);
+        drawing->SetTransform(2, projection);
+        drawing->SetViewport(0, 0, kWidth, kHeight);
+        drawing->SetCullMode(2);
+        drawing->SetDepthTest(false, false);
+        drawing->SetBlend(false, 2, 1);
+        drawing->SetFog(false, 0, 0, 0, 0, 0, 0);
+        drawing->SetAmbientColor(1, 1, 1, 1);
+        drawing->Clear(true, 0, 0, 0, 1, true, 1, false, 0);
+    }
+    void TearDown() override
+    {
+        device.Exit();
+        DeleteMade();
+        ClearResourceRecords();
+        std::filesystem::current_path(home);
+        TheEngine = savedEngine;
+        plat::InstallClock(std::move(previousClock));
+    }
+
+    TerrainLayer Layer(KTexture* texture)
+    {
+        TerrainLayer layer {};
+        layer.texture = texture;
+        layer.scale = KVector2 { 1, 1 };
+        layer.specularShine = 1;
+        return layer;
+    }
+    // A 4 x 4 texture of one colour, from its data file.
+    KTexture* SolidTexture(const char* name, uint32_t argb)
+    {
+        std::string bytes;
+        for (int i = 0; i < 16; ++i)
+            bytes.append(reinterpret_cast<const char*>(&argb), 4);
+        folder.Write(std::string(name) + ".ztx", bytes);
+        KTexture* texture = Make<KTexture>(name);
+        texture->uSize = 4;
+        texture->vSize = 4;
+        texture->format = TF_RGBA8;
+        texture->mipLevel = 1;
+        texture->SetFolder(folder.Path().c_str());
+        return texture;
+    }
+    // The pixel at (x, y) of the back buffer, rows from the top.
+    Pixel At(int32_t x, int32_t y)
+    {
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(device.GetDevice()->ReadPixels(*device.backBuffer, pixels));
+        const uint8_t* p = &pixels[(size_t(y) * kWidth + size_t(x)) * 4];
+        return Pixel { p[2], p[1], p[0] };
+    }
+    void ExpectNear(Pixel actual, Pixel expected, int tolerance, const char* where)
+    {
+        EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
+        EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
+        EXPECT_NEAR(actual.b, expected.b, tolerance) << where;
+    }
+
+    static constexpr int32_t kCells = 4;
+    static constexpr int32_t kWidth = 64;
+    static constexpr int32_t kHeight = 48;
+
+    TempFolder folder;
+    std::filesystem::path home;
+    std::unique_ptr<plat::ClockLayer> previousClock;
+    KEngine* savedEngine { nullptr };
+    KEngine engine;
+    KClient client;
+    KD3DRenderDevice device;
+    KD3DProgramRenderInterface* drawing { nullptr };
+    KLevel* level { nullptr };
+    KTerrainInfo* terrain { nullptr };
+    KTerrainSector sector;
+};
+
+struct GlRendering {
+    const char* name;
+    bool pTerrain;
+};
+
+class TerrainGlRenderingTest : public TerrainGlTest, public ::testing::WithParamInterface<GlRendering> {};
+
+TEST_P(TerrainGlRenderingTest, LayersBlendAcrossTheTileByTheirWeights)
+{
+    client.rendSetting.pTerrain = GetParam().pTerrain;
+    drawing->DrawTerrain(&sector.tile, nullptr, nullptr, 0);
+    ExpectNear(At(4, 24), { 255, 0, 0 }, 1, "left: layer 0");
+    ExpectNear(At(60, 24), { 0, 0, 255 }, 1, "right: layer 1");
+    ExpectNear(At(32, 24), { 128, 0, 127 }, 2, "middle: both, as weighted");
+    ExpectNear(At(4, 2), { 255, 0, 0 }, 1, "top rows are drawn too");
+}
+
+TEST_P(TerrainGlRenderingTest, ASunFromAboveLightsTheTileAndOneFromBelowLeavesTheAmbient)
+{
+    client.rendSetting.pTerrain = GetParam().pTerrain;
+    drawing->SetAmbientColor(0.5f, 0.5f, 0.5f, 1);
+    SceneLight sun;
+    sun.direction = KVector { 0, 0, -1 };
+    SetLightColor(sun.color, 0.5f, 0.5f, 0.5f, 1);
+    drawing->DrawTerrain(&sector.tile, &sun, nullptr, 0);
+    ExpectNear(At(4, 24), { 255, 0, 0 }, 2, "ambient and sun");
+
+    sun.direction = KVector { 0, 0, 1 };
+    drawing->DrawTerrain(&sector.tile, &sun, nullptr, 0);
+    ExpectNear(At(4, 24), { 128, 0, 0 }, 2, "ambient alone");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terrain, TerrainGlRenderingTest,
+                         ::testing::Values(GlRendering { "PerPixel", true }, GlRendering { "PerVertex", false }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerrainGlTest, AProjectedTextureCoversOnlyItsSquare)
+{
+    drawing->DrawTerrain(&sector.tile, nullptr, nullptr, 0);
+    drawing->SetTintColor(1, 1, 1, 1);
+    // Object x, y in 1..3 onto u, v in 0..1.
+    KMatrix projector = KMatrix::Multiply(KMatrix::Translation(-1, -1, 0), KMatrix::Scaling(0.5f, 0.5f, 1));
+    drawing->DrawTerrainProjection(&sector.tile, SolidTexture("green", 0xFF00FF00), projector);
+    ExpectNear(At(32, 24), { 0, 255, 0 }, 1, "inside the projector's square");
+    ExpectNear(At(4, 24), { 255, 0, 0 }, 1, "outside it the terrain stays");
+    ExpectNear(At(60, 44), { 0, 0, 255 }, 1, "outside it the terrain stays");
+}
+
+} // namespace
