@@ -12,6 +12,7 @@
 #include "KGeomArrays.h"
 #include "KName.h"
 #include "KObject.h"
+#include "KResourceHandle.h"
 #include "KStruct.h"
 #include "KValueStructs.h"
 
@@ -173,6 +174,8 @@ public:
 
     // Kept for the mesh's subclasses; nothing fills it here.
     KArray<int32_t> spare;
+    // The render device's data of the mesh's shadow volume.
+    KResourceHandle shadowHandle;
 };
 
 class KStaticMesh : public KMesh {

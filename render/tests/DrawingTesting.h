@@ -28,6 +28,7 @@ protected:
     {
         InitNames();
         RegisterEngineClasses();
+        RegisterMoreClasses();
         FinishClassRegistry();
         auto layer = std::make_unique<plat::gfx::NullGraphics>(ConfigFor());
         graphics = layer.get();
@@ -51,9 +52,22 @@ protected:
         plat::gfx::InstallGraphics(std::move(previousGraphics));
         plat::InstallClock(std::move(previousClock));
     }
+    // Classes a test needs beyond the engine's, registered before the
+    // registry is finished.
+    virtual void RegisterMoreClasses() { }
     // The machine the device runs on; tests may change it before SetUp.
     virtual plat::gfx::SystemConfig ConfigFor() { return plat::gfx::DefaultSystemConfig(); }
 
+    // The device's drawing object replaced by one of a test's own class.
+    template <class T>
+    T* ReplaceDrawing()
+    {
+        delete device.renderInterface;
+        T* made = new T(device);
+        device.renderInterface = made;
+        drawing = made;
+        return made;
+    }
     plat::gfx::Journal& journal() { return *graphics->journal; }
     plat::gfx::Device& gfx() { return *device.GetDevice(); }
     KD3DStateCache& cache() { return device.stateCache; }
