@@ -5,6 +5,9 @@
 namespace {
 
 constexpr double kDegreesToRadians = 0.017453292519943295;
+// Depth of the orthographic kinds: 0.5 + this x the world coordinate, so
+// -100,000..100,000 fills the depth range.
+constexpr float kOrthoDepthScale = 0.000005f;
 
 KVector RowTimes(const float row[4], const KMatrix& m)
 {
@@ -13,9 +16,24 @@ KVector RowTimes(const float row[4], const KMatrix& m)
     return { out[0], out[1], out[2] };
 }
 
+KVector Cross(const KVector& a, const KVector& b)
+{
+    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
+}
+
+float Dot(const KVector& a, const KVector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+float Length(const KVector& v)
+{
+    return std::sqrt(Dot(v, v));
+}
+
 KVector Normalised(const KVector& v)
 {
-    float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    float length = Length(v);
     if (length == 0)
         return v;
     return ScaleVector(v, 1.0f / length);
@@ -27,13 +45,13 @@ KMatrix AxisMapping(int32_t kind, const KVector& location)
 {
     KMatrix a {};
     switch (kind) {
-    case SVP_OrthXY:
+    case CPT_OrthXY:
         a.M[0][0] = 1;
         a.M[1][1] = -1;
         a.M[2][2] = -1;
         a.M[3][2] = -location.z;
         break;
-    case SVP_OrthXZ:
+    case CPT_OrthXZ:
         a.M[0][0] = 1;
         a.M[2][1] = 1;
         a.M[1][2] = -1;
@@ -43,7 +61,7 @@ KMatrix AxisMapping(int32_t kind, const KVector& location)
         a.M[0][2] = 1;
         a.M[1][0] = 1;
         a.M[2][1] = 1;
-        if (kind == SVP_OrthYZ)
+        if (kind == CPT_OrthYZ)
             a.M[3][2] = location.x;
         break;
     }
@@ -52,6 +70,20 @@ KMatrix AxisMapping(int32_t kind, const KVector& location)
 }
 
 } // namespace
+
+KPlane PlaneFromPoints(const KVector& p0, const KVector& p1, const KVector& p2)
+{
+    KVector normal = Cross(p1 - p0, p2 - p0);
+    float length = Length(normal);
+    normal = length == 0 ? KVector { 0, 0, 1 } : ScaleVector(normal, 1.0f / length);
+    return { normal.x, normal.y, normal.z, -Dot(normal, p0) };
+}
+
+float PlaneBoxReach(const KPlane& plane, const KVector& halfExtents)
+{
+    return std::fabs(halfExtents.x * plane.X) + std::fabs(halfExtents.y * plane.Y)
+         + std::fabs(halfExtents.z * plane.Z);
+}
 
 KMatrix MakeInverseRotationMatrix(int32_t pitch, int32_t yaw, int32_t roll)
 {
@@ -70,21 +102,38 @@ KMatrix MakePerspectiveMatrix(float fov, float aspect, float nearPlane, float fa
     return m;
 }
 
+KMatrix MakeOrthoMatrix(float a, float b, float c, float d)
+{
+    KMatrix m {};
+    m.M[0][0] = 1 / a;
+    m.M[1][1] = 1 / b;
+    m.M[2][2] = c;
+    m.M[3][2] = c * d;
+    m.M[3][3] = 1;
+    return m;
+}
+
 void KSceneView::Setup()
 {
+    const bool perspective = camProjType == CPT_Perspective;
+    // NOTE: a target without size, or a perspective without depth range,
+    // would fill every matrix with infinities; the last good ones stay.
+    if (width == 0 || height == 0 || (perspective && zMax == zMin))
+        return;
+
     viewMatrix = KMatrix::Translation(-location.x, -location.y, -location.z);
-    if (camProjType == SVP_Perspective)
-        viewMatrix = KMatrix::Multiply(viewMatrix, MakeInverseRotationMatrix(rotation.pitch, rotation.yaw, rotation.roll));
+    if (perspective)
+        viewMatrix = KMatrix::Multiply(viewMatrix, MakeInverseRotationMatrix(rotation));
     viewMatrix = KMatrix::Multiply(viewMatrix, AxisMapping(camProjType, location));
     invViewMatrix = viewMatrix.Inverse();
 
-    if (camProjType == SVP_Perspective) {
+    if (perspective) {
         projMatrix = MakePerspectiveMatrix(float(fov * kDegreesToRadians), aspect, zMin, zMax);
     } else {
         projMatrix = KMatrix {};
         projMatrix.M[0][0] = 1 / (float(width) * orthoZoom * 0.5f);
         projMatrix.M[1][1] = 1 / (float(height) * orthoZoom * 0.5f);
-        projMatrix.M[2][2] = 0.000005f;
+        projMatrix.M[2][2] = kOrthoDepthScale;
         projMatrix.M[3][2] = 0.5f;
         projMatrix.M[3][3] = 1;
     }
@@ -98,6 +147,38 @@ void KSceneView::Setup()
     pixelStepY = RowTimes(stepY, invViewProjMatrix);
     screenAxisX = Normalised(pixelStepX);
     screenAxisY = Normalised(pixelStepY);
+}
+
+KArray<KPlane> KSceneView::GetFrustumPlanes() const
+{
+    KArray<KPlane> planes;
+    if (camProjType == CPT_Perspective) {
+        auto nearCorner = [&](float i, float j) {
+            const float clip[4] = { i * zMin, j * zMin, 0, zMin };
+            return RowTimes(clip, invViewProjMatrix);
+        };
+        const KVector& eye = location;
+        planes.Push(PlaneFromPoints(eye, nearCorner(-1, -1), nearCorner(-1, 1)));   // left
+        planes.Push(PlaneFromPoints(eye, nearCorner(1, -1), nearCorner(-1, -1)));   // bottom
+        planes.Push(PlaneFromPoints(eye, nearCorner(1, 1), nearCorner(1, -1)));     // right
+        planes.Push(PlaneFromPoints(eye, nearCorner(-1, 1), nearCorner(1, 1)));     // top
+        const float centreClip[4] = { 0, 0, 0, zMin };
+        KVector forward = RowTimes(centreClip, invViewProjMatrix) - eye;
+        float length = Length(forward);
+        forward = length == 0 ? KVector { 0, 0, 1 } : ScaleVector(forward, 1.0f / length);
+        KVector farPoint = eye + ScaleVector(forward, zMax);
+        planes.Push(KPlane { forward.x, forward.y, forward.z, -Dot(forward, farPoint) });
+        return planes;
+    }
+    auto corner = [&](float i, float j, float k) {
+        const float clip[4] = { i, j, k, 1 };
+        return RowTimes(clip, invViewProjMatrix);
+    };
+    planes.Push(PlaneFromPoints(corner(-1, -1, -1), corner(1, -1, 1), corner(-1, -1, 1)));  // bottom
+    planes.Push(PlaneFromPoints(corner(1, -1, -1), corner(1, 1, 1), corner(1, -1, 1)));     // right
+    planes.Push(PlaneFromPoints(corner(1, 1, -1), corner(-1, 1, 1), corner(1, 1, 1)));      // top
+    planes.Push(PlaneFromPoints(corner(-1, 1, -1), corner(-1, -1, 1), corner(-1, 1, 1)));   // left
+    return planes;
 }
 
 KProjected KSceneView::Project(const KVector& point) const

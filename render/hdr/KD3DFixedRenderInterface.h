@@ -21,6 +21,10 @@ public:
     void EnableColorWrite() override;
     void UnusedPairOperation(int32_t first, int32_t second) override { }
 
+    /// \name 38 Terrain: the per-vertex rendering
+    void DrawTerrain(KTerrainTile* tile, const SceneLight* light1, const SceneLight* light2,
+                     int32_t lodIndex) override;
+
     /// \name 49-54 Text, palettes, surfaces
     // Puts the text's first (double-byte) character into a grid cell of the
     // entry's texture, the oldest one when all are used; answers the cell.

@@ -45,6 +45,15 @@ public:
         return nullptr;
     }
 
+    /// \name 38, 46-48 Terrain and projections
+    // Per-pixel lighting with shader model 2 and the client's pTerrain
+    // setting, per-vertex lighting with shader model 2 without it, the
+    // pixel shader 1.4 program below model 2, else fixed-function passes.
+    void DrawTerrain(KTerrainTile* tile, const SceneLight* light1, const SceneLight* light2,
+                     int32_t lodIndex) override;
+    // With the tile's own level of detail.
+    void DrawTerrainProjection(KTerrainTile* tile, KTextureBase* texture, const KMatrix& projector) override;
+
     KTexture* sceneCopy0 { nullptr };
     KTexture* sceneCopy1 { nullptr };
     KTexture* smallTarget0 { nullptr };

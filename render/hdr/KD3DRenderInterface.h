@@ -35,11 +35,15 @@
 class KD3DRenderDevice;
 class KEmitterInstance;
 class KParticleSysInstance;
+class KD3DResource;
+struct KD3DTerrainBuffer;
+struct KD3DTerrainLod;
 class KSkelMesh;
 class KSkelMeshInstance;
 class KStaticMesh;
+class KTerrainTile;
 struct SceneLight;
-class KD3DResource;
+struct TerrainLayer;
 class KD3DTextureResource;
 class KD3DCubeTextureResource;
 class KGeom;
@@ -172,12 +176,29 @@ public:
     // 36 DrawStaticMeshGeometry: the mesh drawing.
     // Entry 37: two arguments, does nothing.
     virtual void UnusedPairOperation(int32_t first, int32_t second) = 0;
-    // 38 DrawTerrain: the terrain drawing.
+    /// \name 38 Terrain (KD3DRenderInterfaceTerrain.cpp)
+    // Draws a sector's tile with up to four texture layers blended by its
+    // weights, lit by up to two lights (either may be null), over the shared
+    // triangle list of the level of detail (an index past the list takes
+    // the last). Each level picks its rendering; this one draws nothing.
+    virtual void DrawTerrain(KTerrainTile* tile, const SceneLight* light1, const SceneLight* light2,
+                             int32_t lodIndex) { }
 
     /// \name 39 Terrain pool
     // Frees the terrain buffer of a sector key for reuse.
     virtual void ReleaseResourceOf(int32_t terrainKey);
-    // 40-48 shadow volumes, mesh instancing, projections: their drawing.
+    // The same for the sector of a tile.
+    void ReleaseResourceOf(const KTerrainTile& tile) { ReleaseResourceOf(TerrainKeyOf(tile)); }
+    // 40-45 shadow volumes, mesh instancing: their drawing.
+
+    /// \name 46-48 Projections (shader level; nothing here)
+    // Draw the object once more with a texture projected onto it; the
+    // projector matrix maps object space into the texture's space. The
+    // caller sets the world matrix, blend, depth and tint colour first.
+    virtual void DrawTerrainProjection(KTerrainTile* tile, KTextureBase* texture, const KMatrix& projector) { }
+    virtual void DrawStaticMeshProjection(KStaticMesh* mesh, KTextureBase* texture, const KMatrix& projector) { }
+    virtual void DrawSkeletalMeshProjection(KSkelMesh* mesh, KSkelMeshInstance* instance, KTextureBase* texture,
+                                            const KMatrix& projector) { }
 
     /// \name 49-54 Text, palettes, surfaces (fixed level)
     // SaveSurfaceToFile here writes nothing and answers true.
@@ -231,6 +252,10 @@ public:
                                         const KArray<SceneLight*>& lights) { }
     virtual void DrawParticleSkelMesh(KSkelMesh* mesh, KSkelMeshInstance* pose, const KArray<KMaterial*>* skins,
                                       const KArray<SceneLight*>& lights) { }
+    // Refills the projector work lists of an emitter in a level: the terrain
+    // tiles (as KTerrainTile*) and the actors within its pSphere of the
+    // centre, by the level's spatial queries. Here the lists stay empty.
+    virtual void GatherProjectionTargets(KEmitterInstance& emitter, KLevel& level, const KVector& centre) { }
 
     /// \name 40-42 Shadow volumes: the shader level draws them
     // `light` is (x, y, z, w): a point light's world position when w > 0,
@@ -253,6 +278,27 @@ public:
     // be created.
     static bool WriteShaderCode(const char* path, const void* bytes, int32_t size);
     KD3DRenderDevice& Owner() const { return *device; }
+
+    /// \name Terrain device data (KD3DTerrainBuffers.cpp)
+    // Makes what the pooled buffer lacks (vertex buffer, weight texture, the
+    // four layer weight textures), fills them from the tile, then makes sure
+    // the shared index list fits the tile's level; true. Creation, lock and
+    // unlock failures are fatal.
+    bool FillTerrainBuffer(KTerrainTile& tile, KD3DTerrainBuffer& buffer);
+    // Rebuilds the shared index list when the level count or the cells per
+    // side differ from the last build; true.
+    bool BuildTerrainIndexBuffers(KTerrainTile& tile, int32_t lodCount, int32_t n);
+    // The pool key of the tile's sector: gridY × the level's width + gridX.
+    static int32_t TerrainKeyOf(const KTerrainTile& tile);
+    // The shared list's entry for a level-of-detail index (past the end: the
+    // last one); null while the list is empty.
+    const KD3DTerrainLod* SelectTerrainLod(int32_t lodIndex) const;
+    // The layer's texture-coordinate transform: its rotation and its x, y
+    // scale.
+    static KMatrix TerrainLayerMatrix(const TerrainLayer& layer);
+    // The tile's first four layers (null where an index names no layer);
+    // answers how many it uses.
+    static int32_t TerrainLayersOf(const KTerrainTile& tile, const TerrainLayer* layers[4]);
     int32_t StackDepth() const { return stackTop + 1; }
 
 protected:
@@ -280,6 +326,50 @@ protected:
     // Stage 0 gets the emitter's texture when it has exactly one; see the
     // source. Applies the pending states.
     void BindParticleTexture(KEmitterInstance& emitter, bool point);
+
+    // A w × w weight texture with every level, regenerated from level 0.
+    plat::gfx::Texture* CreateTerrainTexture(int32_t w);
+
+    /// \name The terrain renderings and their parts
+    // How a layer texture missing on the device is loaded: at once, or
+    // under the per-tick budget (which may defer it).
+    enum ETerrainTextureLoad { TTL_Now, TTL_Budgeted };
+    // Vertex and pixel programs with per-pixel lighting.
+    void DrawTerrainPerPixel(KTerrainTile& tile, const SceneLight* light1, const SceneLight* light2,
+                             int32_t lodIndex);
+    // Vertex and pixel programs with per-vertex lighting.
+    void DrawTerrainPerVertex(KTerrainTile& tile, const SceneLight* light1, const SceneLight* light2,
+                              int32_t lodIndex);
+    // Fixed-function vertices, the pixel shader 1.4 program.
+    void DrawTerrain14(KTerrainTile& tile, const SceneLight* light1, const SceneLight* light2, int32_t lodIndex);
+    // Fixed function, one added pass per layer.
+    void DrawTerrainMultipass(KTerrainTile& tile, const SceneLight* light1, const SceneLight* light2,
+                              int32_t lodIndex);
+    // False when a budgeted load was deferred.
+    bool BindTerrainTexture(int32_t stage, KTextureBase* texture, ETerrainTextureLoad load);
+    // Acquires and, once per acquisition, fills the tile's buffer; sets the
+    // stream, the level's indices and the declaration. Null, with nothing
+    // to draw, when the level of detail has no written triangle list.
+    KD3DTerrainBuffer* BeginTerrainDraw(KTerrainTile& tile, int32_t lodIndex, int32_t declaration,
+                                        const KD3DTerrainLod** lod);
+    void DrawTerrainTriangles(const KTerrainTile& tile, const KD3DTerrainLod& lod);
+    // Texture-coordinate sets 0, 1, 2, apply, draw, sampler 0 back to wrap.
+    void FinishTerrainDraw(const KTerrainTile& tile, const KD3DTerrainLod& lod);
+    void SetTerrainWeightStage(KD3DTerrainBuffer& buffer);
+    // Point: object-space position with radius / cellSize; directional:
+    // the normalised direction; none: (1, 1, 1, 0).
+    void SetFirstTerrainLight(const KTerrainTile& tile, const SceneLight* light, uint32_t reg);
+    // The normalised direction, or (1, 1, 1, 1) without a light.
+    void SetSecondTerrainLight(const SceneLight* light, uint32_t reg);
+    // The fixed-function lights of the list (light 1, light 2).
+    void SetTerrainLights(const SceneLight* light1, const SceneLight* light2);
+    KMatrix WorldViewProjection() const;
+    // Device lights 0 to 7 from a light list (entries may be null).
+    virtual void SetFixedFunctionLights(const KArray<SceneLight*>& lights);
+    // The constants and stage 0 shared by the projections, and the reset
+    // of sampler 0 after them.
+    void BeginProjection(KTextureBase* texture, const KMatrix& projector);
+    void EndProjection();
 
 public:
     KRenderState state;

@@ -156,13 +156,28 @@ public:
 
 // The device data of one terrain sector, pooled by sector key outside the
 // table: a released entry keeps its device objects for the next sector.
+// NOTE: -1 is a real sector key (the sector at x -1, y 0), so a free entry
+// is told by isFree, never by its key.
 struct KD3DTerrainBuffer {
+    // Filled from the tile since it was acquired.
     bool inUse { false };
-    // -1: free.
+    // The key of the sector; -1 while free.
     int32_t key { -1 };
     plat::gfx::Buffer* vertexBuffer { nullptr };
+    // The four layer weights of each vertex in one texel.
     plat::gfx::Texture* texture { nullptr };
+    // One weight texture per layer, for the fixed-function drawing.
     KArray<plat::gfx::Texture*> textures;
+    bool isFree { true };
+};
+
+// One level of detail of the shared terrain index list.
+struct KD3DTerrainLod {
+    int32_t triangleCount { 0 };
+    plat::gfx::Buffer* indexBuffer { nullptr };
+    // False when the triangles could not be written (too many for the
+    // list's limit); such a level is not drawn.
+    bool written { false };
 };
 
 // The creators that make device objects through CreateWithRetry, each with
@@ -173,6 +188,8 @@ enum EResourceCreator {
     RC_PaletteTexture,
     RC_RenderTargetTexture,
     RC_RenderTargetDepth,
+    RC_TerrainBuffer,
+    RC_TerrainTexture,
     RC_Count,
 };
 
@@ -217,8 +234,8 @@ public:
                                                     const KD3DResource* filling = nullptr);
 
     /// \name Terrain buffer pool
-    // The entry of the key, else the last free one (taking the key), else a
-    // new empty one.
+    // The entry of the key, else the last free one (taking the key, not
+    // filled), else a new empty one.
     KD3DTerrainBuffer* AcquireTerrainBuffer(int32_t key);
     // Frees the key's entry for reuse; its device objects stay.
     void ReleaseTerrainBuffer(int32_t key);
@@ -241,11 +258,10 @@ public:
     KArray<uint32_t> freeList;
     uint32_t serialCounter { 0 };
     KArray<KD3DTerrainBuffer*> terrainBuffers;
-    // The terrain drawing's shared index buffers (triangle counts alongside)
-    // and the key they were built for; -1 when unbuilt.
-    KArray<plat::gfx::Buffer*> terrainIndexBuffers;
-    KArray<int32_t> terrainTriangleCounts;
-    int32_t terrainIndexKey { -1 };
+    // The terrain drawing's shared index list, one entry per level of
+    // detail, and the cells per tile side it was built for (-1: unbuilt).
+    KArray<KD3DTerrainLod> terrainLods;
+    int32_t terrainLodCells { -1 };
 
 private:
     bool EvictLeastRecentlyUsed(const KD3DResource* spare);

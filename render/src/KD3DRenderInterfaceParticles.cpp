@@ -16,6 +16,7 @@
 #include "KParticleSys.h"
 #include "KSkelMesh.h"
 #include "KSkelMeshInstance.h"
+#include "KTerrainTile.h"
 #include "KTexture.h"
 #include "SceneLight.h"
 
@@ -386,11 +387,11 @@ void KD3DRenderInterface::DrawBillboardParticles(KEmitterInstance& emitter, KVec
         const SceneLight* first = lights.IsEmpty() ? nullptr : lights[0];
         if (!first) {
             lightPoint = invWorld.TransformPoint(origin + KVector { 0, 0, 1000 });
-        } else if (first->kind == 0) {
+        } else if (first->type == SLT_Directional) {
             lightPoint = ScaleVector(first->direction, -1000.0f);
         } else {
-            lightPoint = invWorld.TransformPoint(first->position);
-            const KVector apart = origin - first->position;
+            lightPoint = invWorld.TransformPoint(first->location);
+            const KVector apart = origin - first->location;
             radiusSquared = Dot(apart, apart);
         }
         if (first)
@@ -509,11 +510,11 @@ void KD3DRenderInterface::DrawMeshParticles(KEmitterInstance& emitter, const KAr
     static SceneLight emitterLight;
     static KArray<SceneLight*> emitterLights;
     emitterLight = SceneLight {};
-    emitterLight.kind = 1;
-    emitterLight.position = owner ? owner->location : KVector {};
+    emitterLight.type = SLT_Point;
+    emitterLight.location = owner ? owner->location : KVector {};
     emitterLight.radius = e.lightRadius;
     emitterLight.color = e.lightColor;
-    emitterLight.specularColor = e.lightSpecColor;
+    emitterLight.specColor = e.lightSpecColor;
     emitterLights.Empty();
     emitterLights.Push(&emitterLight);
 
@@ -622,8 +623,55 @@ void KD3DRenderInterface::DrawBeamParticles(KEmitterInstance& emitter)
 
 void KD3DRenderInterface::DrawProjectorParticles(KEmitterInstance& emitter)
 {
-    // The projection draws belong to the shader level.
-    (void)emitter;
+    const KEmitter& e = *emitter.emitter;
+    KActor* owner = emitter.owner;
+    // Outside a level the lists keep what the last draw found.
+    if (owner && owner->level) {
+        emitter.projSectors.Empty();
+        emitter.projActors.Empty();
+        GatherProjectionTargets(emitter, *owner->level, owner->location + emitter.emitterLocation);
+    }
+    KTexture* texture = e.texList.IsEmpty() ? nullptr : e.texList[0];
+    const KMatrix emitterPlacement = LocRotScale(emitter.emitterLocation, e.eRotation, e.eScale);
+
+    PushRenderState();
+    const int32_t count = std::min(emitter.liveCount, emitter.particles.Count());
+    for (int32_t i = 0; i < count; ++i) {
+        const ParticleRecord& p = emitter.particles[i];
+        SetTintColor(p.color.r, p.color.g, p.color.b, p.color.a);
+        KMatrix placement = KMatrix::Multiply(LocRotScale(p.location, p.rotation, p.size), emitterPlacement);
+        if (!e.emitToWorld && owner)
+            placement.MultiplyInPlace(owner->worldMatrix);
+        const KMatrix projector = placement.Inverse();
+        if (e.projTerrain) {
+            for (void* each : emitter.projSectors) {
+                auto* tile = static_cast<KTerrainTile*>(each);
+                if (!tile)
+                    continue;
+                SetTransform(0, tile->localToWorld);
+                DrawTerrainProjection(tile, texture, KMatrix::Multiply(tile->localToWorld, projector));
+            }
+        }
+        if (e.projSActor || e.projDActor) {
+            for (KActor* actor : emitter.projActors) {
+                if (!actor || actor->_isHide || !actor->geom)
+                    continue;
+                // Package actors need projSActor, actors made at run time projDActor.
+                if (actor->package ? !e.projSActor : !e.projDActor)
+                    continue;
+                SetTransform(0, actor->worldMatrix);
+                const KMatrix onActor = KMatrix::Multiply(actor->worldMatrix, projector);
+                if (KStaticMesh* mesh = actor->geom->AsStaticMesh()) {
+                    DrawStaticMeshProjection(mesh, texture, onActor);
+                } else if (KSkelMesh* mesh = actor->geom->AsSkelMesh()) {
+                    KSkelMeshInstance* pose = actor->geomInstance ? actor->geomInstance->AsSkelMeshInstance() : nullptr;
+                    DrawSkeletalMeshProjection(mesh, pose, texture, onActor);
+                }
+            }
+        }
+    }
+    SetTintColor(1, 1, 1, 1);
+    PopRenderState();
 }
 
 /// After-images

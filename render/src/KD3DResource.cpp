@@ -15,6 +15,8 @@ const KRetryCounts ResourceRetryCounts[RC_Count] = {
     { 2, 2 },   // RC_PaletteTexture
     { 2, 2 },   // RC_RenderTargetTexture
     { 4, 4 },   // RC_RenderTargetDepth
+    { 3, 3 },   // RC_TerrainBuffer
+    { 2, 2 },   // RC_TerrainTexture
 };
 
 namespace {
@@ -229,16 +231,17 @@ KD3DTerrainBuffer* KD3DResourceCache::AcquireTerrainBuffer(int32_t key)
 {
     KD3DTerrainBuffer* free = nullptr;
     for (KD3DTerrainBuffer* entry : terrainBuffers) {
-        if (entry->key == key)
-            return entry;
-        if (entry->key == -1)
+        if (entry->isFree)
             free = entry;
+        else if (entry->key == key)
+            return entry;
     }
     if (!free) {
         free = new KD3DTerrainBuffer;
         terrainBuffers.Push(free);
     }
     free->key = key;
+    free->isFree = false;
     free->inUse = false;
     return free;
 }
@@ -246,8 +249,9 @@ KD3DTerrainBuffer* KD3DResourceCache::AcquireTerrainBuffer(int32_t key)
 void KD3DResourceCache::ReleaseTerrainBuffer(int32_t key)
 {
     for (KD3DTerrainBuffer* entry : terrainBuffers) {
-        if (entry->key == key) {
+        if (!entry->isFree && entry->key == key) {
             entry->key = -1;
+            entry->isFree = true;
             entry->inUse = false;
         }
     }
@@ -262,7 +266,8 @@ void KD3DResourceCache::FreeTerrainBuffers()
         delete entry;
     }
     terrainBuffers.Empty();
-    ReleaseAll(terrainIndexBuffers);
-    terrainTriangleCounts.Empty();
-    terrainIndexKey = -1;
+    for (KD3DTerrainLod& lod : terrainLods)
+        SafeRelease(lod.indexBuffer);
+    terrainLods.Empty();
+    terrainLodCells = -1;
 }

@@ -8,7 +8,10 @@
 #include "KActor.h"
 #include "KEmitter.h"
 #include "KGeometryClasses.h"
+#include "KLevel.h"
+#include "KPackage.h"
 #include "KParticleSys.h"
+#include "KTerrainTile.h"
 #include "KWorldClasses.h"
 #include "SceneLight.h"
 
@@ -57,7 +60,30 @@ public:
                                        state.world, skins, lights.Count(),
                                        lights.IsEmpty() ? SceneLight {} : *lights[0] });
     }
+    void GatherProjectionTargets(KEmitterInstance& emitter, KLevel& level, const KVector& centre) override
+    {
+        gatheredAt.push_back(centre);
+        for (KTerrainTile* tile : tiles)
+            emitter.projSectors.Push(tile);
+        for (KActor* actor : actors)
+            emitter.projActors.Push(actor);
+    }
+    void DrawTerrainProjection(KTerrainTile* tile, KTextureBase* texture, const KMatrix& projector) override
+    {
+        projections.push_back("tile");
+        projectors.push_back(projector);
+    }
+    void DrawStaticMeshProjection(KStaticMesh* mesh, KTextureBase* texture, const KMatrix& projector) override
+    {
+        projections.push_back(mesh->GetLocalName());
+        projectors.push_back(projector);
+    }
     std::vector<MeshDraw> meshDraws;
+    std::vector<KTerrainTile*> tiles;
+    std::vector<KActor*> actors;
+    std::vector<KVector> gatheredAt;
+    std::vector<std::string> projections;
+    std::vector<KMatrix> projectors;
 };
 
 class ParticleTest : public DrawingTest {
@@ -128,6 +154,8 @@ protected:
     }
     const DrawState& Drawn() { return journal().Draws().back().state; }
 
+    // Outlives the objects made in it.
+    KPackage package { "pkg" };
     RecordingDrawing* recording { nullptr };
     KActor* actor { nullptr };
     KParticleSys* system { nullptr };
@@ -370,8 +398,8 @@ TEST_F(ParticleTest, BillboardLightingClampsAndVolumeLightingFadesTowardTheLight
     // A point light far from the particle: its colour wins entirely.
     emitter->volumeLighting = true;
     SceneLight light;
-    light.kind = 1;
-    light.position = KVector { 0, 0, 0 };
+    light.type = SLT_Point;
+    light.location = KVector { 0, 0, 0 };
     light.color = KColor { 0, 0, 1, 1 };
     KArray<SceneLight*> lights;
     lights.Push(&light);
@@ -456,9 +484,9 @@ TEST_F(ParticleTest, MeshParticlesAreTintedAndLitByTheEmittersLight)
     EXPECT_EQ(second.tint.g, 0.5f);
     EXPECT_EQ(second.world.M[3][0], 1.0f);
     EXPECT_EQ(second.lightCount, 1);
-    EXPECT_EQ(second.firstLight.kind, 1);
+    EXPECT_EQ(second.firstLight.type, SLT_Point);
     EXPECT_EQ(second.firstLight.radius, 300.0f);
-    EXPECT_EQ(second.firstLight.position.y, 6.0f);
+    EXPECT_EQ(second.firstLight.location.y, 6.0f);
     EXPECT_EQ(recording->tintColor[1], 1.0f) << "tint back to white";
     EXPECT_EQ(drawing->GetRenderState().meshTint, 0);
     EXPECT_EQ(drawing->StackDepth(), depth);
@@ -492,6 +520,60 @@ TEST_F(ParticleTest, AfterImagesWithoutMeshOrParentDrawNothing)
     Draw();
     EXPECT_TRUE(recording->meshDraws.empty());
     EXPECT_EQ(drawing->StackDepth(), depth);
+}
+
+/// Projector particles
+
+TEST_F(ParticleTest, ProjectorParticlesProjectOntoTilesAndTheActorsTheirFlagsAllow)
+{
+    KEmitter* emitter = AddEmitter(TPT_ATProj);
+    emitter->texList.Push(MakeTexture(4, 4));
+    emitter->projTerrain = true;
+    emitter->projSActor = true;
+    emitter->emitToWorld = true;
+    KEmitterInstance& running = Start(1);
+    running.emitterLocation = KVector { 0, 0, 1 };
+    running.particles[0].size = KVector { 1, 1, 1 };
+
+    KTerrainTile tile;
+    tile.localToWorld = ::IdentityMatrix;
+    auto placed = [&](const char* name, KPackage* in) {
+        KActor* made = Make<KActor>(nullptr, in);
+        made->geom = Make<KStaticMesh>(name);
+        made->worldMatrix = ::IdentityMatrix;
+        return made;
+    };
+    KActor* packaged = placed("rock", &package);
+    KActor* dynamic = placed("spawned", nullptr);
+    KActor* hidden = placed("hidden", &package);
+    hidden->_isHide = true;
+    recording->tiles = { &tile };
+    recording->actors = { packaged, dynamic, hidden };
+
+    // Outside a level nothing is gathered.
+    Draw();
+    EXPECT_TRUE(recording->gatheredAt.empty());
+    EXPECT_TRUE(recording->projections.empty());
+
+    actor->level = Make<KLevel>();
+    actor->location = KVector { 10, 0, 0 };
+    const int32_t depth = drawing->StackDepth();
+    Draw();
+    ASSERT_EQ(recording->gatheredAt.size(), 1u);
+    EXPECT_EQ(recording->gatheredAt[0].x, 10.0f);
+    EXPECT_EQ(recording->gatheredAt[0].z, 1.0f);
+    EXPECT_EQ(recording->projections, (std::vector<std::string> { "tile", "rock" }));
+    // The projector undoes the particle's placement: (0, 0, 1) + (0, 0, 0).
+    EXPECT_FLOAT_EQ(recording->projectors[0].M[3][2], -1.0f);
+    EXPECT_EQ(recording->tintColor[0], 1.0f);
+    EXPECT_EQ(drawing->StackDepth(), depth);
+
+    // Run-time actors need projDActor.
+    emitter->projDActor = true;
+    recording->projections.clear();
+    Draw();
+    EXPECT_EQ(recording->projections, (std::vector<std::string> { "tile", "rock", "spawned" }));
+    actor->level = nullptr;
 }
 
 /// Buffer capacity

@@ -234,22 +234,80 @@ private:
     void DropInstance();
 };
 
-// An occluder.
+// An occluder: a flat quad in the level. Whatever lies wholly behind it, as
+// seen from the eye, is not drawn (the scene renderer asks for its planes).
 class KAntiPortal : public KActor {
     K_CLASS(KAntiPortal, KActor)
 public:
-    bool fix { false };
+    // The actor's matrices, the corners, the plane and the bounds from the
+    // corners (not from geometry).
+    void UpdateTransform() override;
+    // The whole line through start and end (not only the segment) against
+    // the quad; extent is ignored. A hit appends one record with a time
+    // that may exceed 1.
+    bool LineCheck(const KVector& start, const KVector& end, const KVector& extent, LineCheckResult* hits) override;
+    // The four edge planes through the eye and the quad's own plane, facing
+    // so that a point is occluded when it is behind all five.
+    KArray<KPlane> BuildOcclusionPlanes(const KVector& eye) const;
+
+    // Property.
+    bool fix { false };                 // the quad is the unit square of the actor's space
+    // The quad in world space, from the last UpdateTransform.
+    KVector corners[4] {};
+    // The quad in the actor's space when fix is off; set by the editor.
+    KVector localCorners[4] {};
+    // The plane of corners 0, 1 and 2.
+    KPlane plane {};
 };
 
-// A volume of local fog.
+// An upright cylinder of fog settings centred on the location: while the
+// eye is inside it the renderer blends the fog toward these values.
 class KFogVolume : public KActor {
     K_CLASS(KFogVolume, KActor)
 public:
-    float speed { 0 };
-    KColor cspeed {};
-    float radius { 0 };
+    // The actor's matrices, a box of +-1 across and the height tall, and
+    // the actor made a cylinder without geometry.
+    void UpdateTransform() override;
+
+    float speed { 0 };                  // of fog start and end toward these values
+    KColor cspeed {};                   // of the colour channels (r, g, b)
     float height { 0 };
+    float radius { 0 };
     float fogStart { 0 };
     float fogEnd { 0 };
     KColor fogColor {};
+};
+
+class KTexture;
+
+// Projects a texture onto the terrain and the actors around it. It can
+// shake: the projection then swings in pitch; its rotation stays.
+class KProjector : public KActor {
+    K_CLASS(KProjector, KActor)
+public:
+    // The actor's tick, then the shaking.
+    void Tick(float dt) override;
+    // The actor's matrices, projTexMatrix and bounds of radius projDist.
+    void UpdateTransform() override;
+    // The translation by -location, the inverse rotation with that pitch,
+    // then the projection. Shaking takes the perspective only for a
+    // positive projFov; the plain update for any projFov but 0.
+    KMatrix BuildProjection(int32_t pitch, bool shaking) const;
+
+    // Properties, in declaration order.
+    int32_t projType { 0 };             // EProjectorBlendType (PBT_)
+    KColor projColor {};
+    float projFov { 0 };                // degrees; 0 is orthographic
+    float projDist { 0 };               // far plane, orthographic half size, bound radius
+    bool projTerrain { false };
+    bool projSActor { false };
+    bool projDActor { false };
+    KTexture* projTex { nullptr };      // none draws nothing
+    float shakeFreq { 0 };              // seconds of one swing
+    float shake { 0 };                  // pitch amplitude, angle units
+
+    // World points to the projection's space.
+    KMatrix projTexMatrix {};
+    // Seconds of shaking so far.
+    float shakeTime { 0 };
 };

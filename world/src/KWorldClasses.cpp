@@ -20,6 +20,7 @@ void RegisterWorldClasses()
     KActor::StaticClass();
     KAntiPortal::StaticClass();
     KFogVolume::StaticClass();
+    KProjector::StaticClass();
     KPawn::StaticClass();
     // The audio device places 3D sounds at their actors.
     KMSSAudioDevice::ActorLocation = [](const KActor* actor) { return actor->location; };

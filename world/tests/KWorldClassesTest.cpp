@@ -115,6 +115,9 @@ TEST_F(KWorldClassesTest, TypesDeclareTheirPropertiesInOrder)
         { &KAntiPortal::StaticClass(), { "fix" } },
         { &KFogVolume::StaticClass(),
           { "speed", "cspeed", "radius", "height", "fogStart", "fogEnd", "fogColor" } },
+        { &KProjector::StaticClass(),
+          { "projType", "projColor", "projFov", "projDist", "projTerrain", "projSActor", "projDActor", "projTex",
+            "shakeFreq", "shake" } },
         { &KTerrainInfo::StaticClass(), { "layers", "upperLayers", "tileNum" } },
         { &KStructTraits<DayTimeInfo>::Get(),
           { "scale", "sunSkyPos", "skyExposure", "skyTurbidity", "fogColor", "fogStart", "fogEnd", "ambientColor",
@@ -140,7 +143,7 @@ TEST_F(KWorldClassesTest, EveryRegisteredClassMatchesTheManifest)
         ADD_FAILURE() << mismatch.Text();
     for (const KClassTableEntry* entry : check.pending) {
         for (const char* name : { "KTerrainInfo", "KLevel", "KGeom", "KMesh", "KStaticMesh", "KActor",
-                                  "KAntiPortal", "KFogVolume", "KPawn", "KSound" })
+                                  "KAntiPortal", "KFogVolume", "KProjector", "KPawn", "KSound" })
             EXPECT_STRNE(entry->name, name);
     }
     EXPECT_TRUE(KClass::IsChildOf(&KPawn::StaticClass(), &KActor::StaticClass()));
