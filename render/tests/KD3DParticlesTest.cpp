@@ -14,10 +14,12 @@
 #include "KTerrainTile.h"
 #include "KWorldClasses.h"
 #include "SceneLight.h"
+#include "TempFolder.h"
 
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -599,6 +601,42 @@ TEST_F(ParticleTest, EmittersBeyondTheDynamicBuffersDrawWhatFits)
         journal().Clear();
         Draw();
         EXPECT_EQ(Draws(), (std::vector<std::string> { c.draw })) << int(c.type);
+    }
+}
+
+} // namespace
+
+namespace {
+
+using ParticleDeathTest = ParticleTest;
+
+// A failed lock or unlock of the dynamic buffers ends the program with the
+// type's text and the result's name.
+TEST_F(ParticleDeathTest, BufferFailuresEndWithTheTypesText)
+{
+    struct Case {
+        EParticleType type;
+        FaultOp op;
+        const char* text;
+    };
+    const Case cases[] = {
+        { TPT_Billboard, FaultOp::Lock, "DrawParticle TPT_Billboard Failed to lock dynamic vertex buffer! D3DERR_INVALIDCALL" },
+        { TPT_Point, FaultOp::Unlock, "DrawParticle TPT_Point Failed to unlock dynamic vertex buffer! D3DERR_INVALIDCALL" },
+        { TPT_Tail, FaultOp::Lock, "DrawParticle TPT_Tail Failed to lock dynamic vertex buffer! D3DERR_INVALIDCALL" },
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        system->emitters.Empty();
+        AddEmitter(c.type);
+        Start(2);
+        EXPECT_EXIT(
+            {
+                std::filesystem::current_path(folder.Path());
+                graphics->faults->Inject(c.op, 1, kErrInvalidCall);
+                Draw();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1), ::testing::HasSubstr(c.text));
     }
 }
 

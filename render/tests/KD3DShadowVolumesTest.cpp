@@ -11,9 +11,11 @@
 #include "KSkelMesh.h"
 #include "KSkelMeshInstance.h"
 #include "KWorldClasses.h"
+#include "TempFolder.h"
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -301,6 +303,23 @@ TEST_F(ShadowTest, ASkinnedVolumeSendsBoneRowsFromC6AndDrawsTheSectionsWithShado
     EXPECT_EQ(Constant(6), (std::array<float, 4> { 1, 0, 0, 9 }));
     EXPECT_EQ(Constant(8), (std::array<float, 4> { 0, 0, 1, 0 }));
     delete skinned;
+}
+
+using ShadowDeathTest = ShadowTest;
+
+TEST_F(ShadowDeathTest, AStaticVolumeThatCannotBeFilledEndsWithTheText)
+{
+    TempFolder folder;
+    KStaticMesh* mesh = StaticMesh(3);
+    float light[4] = { 0, 0, 10, 1 };
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path(folder.Path());
+            graphics->faults->Inject(FaultOp::Lock, 1, kErrInvalidCall);
+            drawing->DrawShadowVolumes(mesh, nullptr, light, false);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), ::testing::HasSubstr("Failed to lock vertex buffer! D3DERR_INVALIDCALL"));
 }
 
 } // namespace
