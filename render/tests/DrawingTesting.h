@@ -52,22 +52,9 @@ protected:
         plat::gfx::InstallGraphics(std::move(previousGraphics));
         plat::InstallClock(std::move(previousClock));
     }
-    // Classes a test needs beyond the engine's, registered before the
-    // registry is finished.
-    virtual void RegisterMoreClasses() { }
     // The machine the device runs on; tests may change it before SetUp.
     virtual plat::gfx::SystemConfig ConfigFor() { return plat::gfx::DefaultSystemConfig(); }
 
-    // The device's drawing object replaced by one of a test's own class.
-    template <class T>
-    T* ReplaceDrawing()
-    {
-        delete device.renderInterface;
-        T* made = new T(device);
-        device.renderInterface = made;
-        drawing = made;
-        return made;
-    }
     plat::gfx::Journal& journal() { return *graphics->journal; }
     plat::gfx::Device& gfx() { return *device.GetDevice(); }
     KD3DStateCache& cache() { return device.stateCache; }
@@ -91,6 +78,20 @@ protected:
         uint32_t bits;
         std::memcpy(&bits, &value, 4);
         return bits;
+    }
+
+    // Classes a test needs beyond the engine's, registered before the
+    // registry is finished.
+    virtual void RegisterMoreClasses() { }
+    // The device's drawing object replaced by one of a test's own class.
+    template <class T>
+    T* ReplaceDrawing()
+    {
+        delete device.renderInterface;
+        T* made = new T(device);
+        device.renderInterface = made;
+        drawing = made;
+        return made;
     }
 
     plat::gfx::NullGraphics* graphics { nullptr };
