@@ -177,6 +177,8 @@ public:
 
     // Kept for the mesh's subclasses; nothing fills it here.
     KArray<int32_t> spare;
+    // The render device's data of the mesh's shadow volume.
+    KResourceHandle shadowHandle;
 };
 
 class KStaticMesh : public KMesh {

@@ -13,7 +13,9 @@ class KFurShader;
 class KGeomEffectShader;
 class KPhongShader;
 class KSubShader;
+class KD3DSkelMeshResource;
 class KTexture;
+struct KTriangleIndices;
 
 class KD3DProgramRenderInterface : public KD3DFixedRenderInterface {
 public:
@@ -29,6 +31,24 @@ public:
     // c0-c3; false without post-processing, below shader model 2 or with
     // multisampling, when the caller must not draw such particles.
     bool BeginUndulateParticles() override;
+
+    /// \name Shadow volumes (KD3DShadowVolumes.cpp)
+    // Depth test without writes, two-sided stencil counting on depth
+    // failure, no colour writes; pushes the render state.
+    void BeginShadowVolumes() override;
+    // Pops the render state; colour writes come back on for all channels.
+    void EndShadowVolumes() override;
+    // A static mesh's cached volume, a skeletal mesh's CPU volume when its
+    // actor asks for one, else the skinned volume with bone rows from c6.
+    // NOTE: a CPU volume with more vertices than the dynamic buffer holds is
+    // skipped; one with more indices is drawn in several runs.
+    void DrawShadowVolumes(KGeom* geometry, KSkelMeshInstance* pose, const float light[4], bool wireFrame) override;
+    // The skeletal resource of the mesh with the buffers of the sections
+    // ready; the skeletal drawing makes them. Null: no skinned volume.
+    virtual KD3DSkelMeshResource* PrepareSkinnedSections(KSkelMesh* mesh, const KArray<int32_t>& sectionIds)
+    {
+        return nullptr;
+    }
 
     /// \name 38, 46-48 Terrain and projections
     // Per-pixel lighting with shader model 2 and the client's pTerrain
@@ -86,6 +106,20 @@ public:
     int32_t currentSceneCopy { 0 };
 
 protected:
+    void DrawStaticShadowVolume(KStaticMesh& mesh, const float light[4]);
+    void DrawCpuShadowVolumes(KSkelMeshInstance& pose, const float light[4]);
+    void DrawSkinnedShadowVolumes(KSkelMeshInstance& pose, const float light[4]);
+    // c0-c3 world x view x projection, c4 the light in object space with its
+    // w, c5 the extrusion length.
+    void SetShadowConstants(const float light[4], float extrusion);
+
     // Loads the program tables by the device's shader versions.
     void LoadPrograms();
 };
+
+// The triangles of a CPU shadow volume over vertices doubled as near (2i)
+// and far (2i + 1) copies: the near and far caps of every triangle that
+// faces the light (plane . light > 0) and a side quad on each of its edges
+// whose neighbour is open (-1) or faces away. `out` is emptied first.
+void BuildShadowVolumeIndices(const KArray<uint16_t>& indices, const KArray<KTriangleIndices>& adjacency,
+                              const KArray<KPlane>& planes, const float light[4], KArray<uint16_t>& out);

@@ -34,6 +34,8 @@
 #include <cstring>
 
 class KD3DRenderDevice;
+class KEmitterInstance;
+class KParticleSysInstance;
 class KD3DResource;
 struct KD3DTerrainBuffer;
 struct KD3DTerrainLod;
@@ -253,6 +255,33 @@ public:
     // The fixed level answers false: no undulating particles.
     virtual bool BeginUndulateParticles() = 0;
 
+    /// \name 25 Particles (KD3DRenderInterfaceParticles.cpp)
+    // Draws every emitter of the system whose undulate flag equals the
+    // pass flag, in the system's order. Camera axes A and B span billboards
+    // and wide lines. Render states set for one emitter stay set.
+    // NOTE: an emitter whose geometry does not fit the dynamic buffers draws
+    // the particles that fit, in record order.
+    virtual void DrawParticle(KParticleSysInstance* instance, KVector axisA, KVector axisB,
+                              const KArray<SceneLight*>& lights, bool distortionPass);
+    // The mesh draws of the mesh and after-image particles; the mesh drawing
+    // hands them to DrawStaticMesh and DrawSkeletalMesh. Here they draw
+    // nothing.
+    virtual void DrawParticleStaticMesh(KStaticMesh* mesh, const KArray<KMaterial*>* skins,
+                                        const KArray<SceneLight*>& lights) { }
+    virtual void DrawParticleSkelMesh(KSkelMesh* mesh, KSkelMeshInstance* pose, const KArray<KMaterial*>* skins,
+                                      const KArray<SceneLight*>& lights) { }
+    // Refills the projector work lists of an emitter in a level: the terrain
+    // tiles (as KTerrainTile*) and the actors within its pSphere of the
+    // centre, by the level's spatial queries. Here the lists stay empty.
+    virtual void GatherProjectionTargets(KEmitterInstance& emitter, KLevel& level, const KVector& centre) { }
+
+    /// \name 40-42 Shadow volumes: the shader level draws them
+    // `light` is (x, y, z, w): a point light's world position when w > 0,
+    // else a direction.
+    virtual void BeginShadowVolumes() { }
+    virtual void DrawShadowVolumes(KGeom* geometry, KSkelMeshInstance* pose, const float light[4], bool wireFrame) { }
+    virtual void EndShadowVolumes() { }
+
     /// \name Helpers of the drawing code (not in the operation list)
     // The device texture of a texture object, found or made and loaded at
     // once; null for a null object or a cube map.
@@ -326,6 +355,20 @@ protected:
     void SetSimplePixelStages(bool programFlag);
     void DrawMaskedBatch(const KMaskVertex* vertices, int32_t count, plat::gfx::Texture* texture,
                          plat::gfx::Texture* mask, bool programFlag);
+    // The particle types, one emitter each.
+    void DrawPointParticles(KEmitterInstance& emitter);
+    void DrawLineParticles(KEmitterInstance& emitter, KVector axisA, KVector axisB);
+    void DrawBillboardParticles(KEmitterInstance& emitter, KVector axisA, KVector axisB,
+                                const KArray<SceneLight*>& lights);
+    void DrawMeshParticles(KEmitterInstance& emitter, const KArray<SceneLight*>& lights);
+    void DrawBeamParticles(KEmitterInstance& emitter);
+    void DrawProjectorParticles(KEmitterInstance& emitter);
+    void DrawAfterImages(KEmitterInstance& emitter, const KArray<SceneLight*>& lights);
+    void DrawTailParticles(KEmitterInstance& emitter);
+    // Stage 0 gets the emitter's texture when it has exactly one; see the
+    // source. Applies the pending states.
+    void BindParticleTexture(KEmitterInstance& emitter, bool point);
+
     // A w × w weight texture with every level, regenerated from level 0.
     plat::gfx::Texture* CreateTerrainTexture(int32_t w);
 

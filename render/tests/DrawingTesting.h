@@ -28,6 +28,7 @@ protected:
     {
         InitNames();
         RegisterEngineClasses();
+        RegisterMoreClasses();
         FinishClassRegistry();
         previousGraphics = plat::gfx::InstallGraphics(MakeLayer());
         previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
@@ -84,6 +85,20 @@ protected:
         uint32_t bits;
         std::memcpy(&bits, &value, 4);
         return bits;
+    }
+
+    // Classes a test needs beyond the engine's, registered before the
+    // registry is finished.
+    virtual void RegisterMoreClasses() { }
+    // The device's drawing object replaced by one of a test's own class.
+    template <class T>
+    T* ReplaceDrawing()
+    {
+        delete device.renderInterface;
+        T* made = new T(device);
+        device.renderInterface = made;
+        drawing = made;
+        return made;
     }
 
     plat::gfx::NullGraphics* graphics { nullptr };

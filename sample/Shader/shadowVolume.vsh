@@ -1,10 +1,10 @@
 // shadowVolume: a shadow-volume vertex: points whose normal faces away from the light move away from it
-// Constants: c0-c3 the rows of world x view x projection; c4 the light in object space (w 1 for a point, 0 for a direction); c5.x the extrusion length
+// Constants: c0-c3 the rows of world x view x projection; c4 the light in object space (w > 0 a point, else the direction the light travels); c5.x the extrusion length
 
 vec4 vs_main()
 {
     vec3 position = aPosition.xyz;
-    vec3 away = c[4].w != 0.0 ? position - c[4].xyz : -c[4].xyz;
+    vec3 away = c[4].w > 0.0 ? position - c[4].xyz : c[4].xyz;
     if (dot(aNormal, away) > 0.0)
         position += normalize(away) * c[5].x;
     vColor0 = vec4(0.0);
