@@ -1,0 +1,7 @@
+#include "UnitEnvironment.h"
+
+UnitEnvironment& GetUnitEnvironment()
+{
+    static UnitEnvironment environment;
+    return environment;
+}
