@@ -17,6 +17,7 @@
 #include "KTexture.h"
 #include "KGameNPC.h"
 #include "KUnit.h"
+#include "KUnitClasses.h"
 #include "KUnitAction.h"
 #include "PlatProcess.h"
 #include "TableFileKey.h"
@@ -462,9 +463,7 @@ void KGameEngine::LoadUi(const char* fileName)
 
 void RegisterGameClasses()
 {
-    KUnit::StaticClass();
-    KGameNPC::StaticClass();
-    KUnitAction::StaticClass();
+    RegisterUnitClasses();
     KStructTraits<KMapInfo>::Get();
     KStructTraits<KGCNpc>::Get();
     KStructTraits<KChgFrameColor>::Get();

@@ -86,8 +86,8 @@ KEffect* SpawnEffectOn(KUnit& unit, KName bone, KGeom* geom)
         level->SpawnActor(&KEffect::StaticClass(), nullptr, unit.location, KRotator {}, true, true));
     if (!effect)
         return nullptr;
-    effect->AttachTo(&unit);
     effect->attachBone = bone;
+    effect->AttachTo(&unit);
     effect->SetGeomInLevel(geom, false);
     return effect;
 }

@@ -1,9 +1,14 @@
 // The four action layers of a unit and how the action classes choose their
 // animations.
 #include "KGameNPC.h"
+#include "KGeomInstance.h"
+#include "KParticleSys.h"
+#include "KProjectile.h"
 #include "KUnitAction.h"
 #include "UnitTestFixture.h"
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -400,6 +405,126 @@ TEST_F(UnitActionTest, ThePlayersUnitUnderAutoPlayPreparesWithTheAttackLoop)
     other->SetInt(IPStateFlags, 1 << UPSF_Trusteeship);
     other->PlayAction(1, cast, true);
     EXPECT_EQ(other->actionLayers[1].action, cast);
+}
+
+} // namespace
+
+namespace {
+
+class ActionEffectTest : public UnitActionTest {
+protected:
+    void SetUp() override
+    {
+        UnitActionTest::SetUp();
+        system = Make<KParticleSys>(nullptr, &package);
+        unit->rToolBone = N("rhand");
+        unit->lToolBone = N("lhand");
+    }
+
+    // What the level spawned for a list, deleted by the fixture.
+    void AdoptAll(const ActionEffectList& list)
+    {
+        for (KActor* actor : list)
+            if (actor && std::find(made.begin(), made.end(), actor) == made.end())
+                Adopt(actor);
+    }
+
+    void Adopt(KObject* object) { made.push_back(object); }
+
+    static KParticleSysInstance* Particles(KActor* actor)
+    {
+        return actor && actor->geomInstance ? actor->geomInstance->AsParticleSysInstance() : nullptr;
+    }
+
+    KParticleSys* system { nullptr };
+    UnitToolItem sword { 0x00010001, 0, 4, { 1, 0, 0, 1 } };
+};
+
+TEST_F(ActionEffectTest, StartSpawnsTheEffectsOnTheirBonesAndStopLetsThemEnd)
+{
+    KUnitAction* action = MakeAction({ "hit" });
+    action->effects.Resize(3);
+    action->effects[0] = ActionEffect {};
+    action->effects[0].effGeom = system;
+    action->effects[0].boneName = N("head");
+    action->effects[0].delayTime = 0.5f;
+    action->effects[1] = ActionEffect {}; // no geometry: stays null
+    action->effects[2] = ActionEffect {};
+    action->effects[2].effGeom = system;
+    action->effects[2].boneName = N("foot");
+    action->effects[2].delayTime = 0.1f;
+
+    ActionEffectList* list = action->Start(*unit, 2);
+    ASSERT_EQ(list->Count(), 3);
+    AdoptAll(*list);
+    KActor* head = (*list)[0];
+    KActor* foot = (*list)[2];
+    EXPECT_EQ((*list)[1], nullptr);
+    ASSERT_NE(Cast<KEffect>(head), nullptr);
+    ASSERT_NE(Cast<KEffect>(foot), nullptr);
+    EXPECT_EQ(head->parent, unit);
+    EXPECT_EQ(head->attachBone, N("head"));
+    EXPECT_EQ(foot->attachBone, N("foot"));
+    EXPECT_EQ(head->geom, system);
+    ASSERT_NE(Particles(head), nullptr);
+    EXPECT_EQ(Particles(head)->startDelay, 0.5f);
+    EXPECT_EQ(Particles(foot)->startDelay, 0.0f); // 0.1 is too short to wait for
+
+    action->Stop(*unit, list, 2);
+    EXPECT_EQ(Cast<KEffect>(head)->ending, 1);
+    EXPECT_EQ(Cast<KEffect>(foot)->ending, 1);
+}
+
+TEST_F(ActionEffectTest, TailsAreLitOnceAndOutliveTheAction)
+{
+    GetUnitEnvironment().toolTailEffect = system;
+    KUnitAction* action = MakeAction({ "attack" });
+    action->toolTail = true;
+    unit->rightToolItem = &sword;
+    unit->leftToolItem = &sword;
+
+    ActionEffectList* first = action->Start(*unit, 3);
+    AdoptAll(*first);
+    ASSERT_NE(unit->rightTailActor, nullptr);
+    ASSERT_NE(unit->leftTailActor, nullptr);
+    EXPECT_EQ(first->Count(), 2);
+    EXPECT_EQ(unit->rightTailActor->attachBone, N("rhand"));
+    EXPECT_EQ(unit->leftTailActor->attachBone, N("lhand"));
+    KEffect* right = unit->rightTailActor;
+    action->Stop(*unit, first, 3);
+    EXPECT_EQ(right->ending, 0);
+
+    ActionEffectList* second = action->Start(*unit, 3);
+    EXPECT_EQ(unit->rightTailActor, right);
+    EXPECT_EQ(second->Count(), 2);
+    action->Stop(*unit, second, 3);
+}
+
+TEST_F(ActionEffectTest, InPlayOnlyThePlayersOwnWeaponsDrawTails)
+{
+    UnitEnvironment& env = GetUnitEnvironment();
+    env.toolTailEffect = system;
+    KUnitAction* action = MakeAction({ "attack" });
+    action->toolTail = true;
+    KUnit* player = SpawnUnit();
+    env.playStateCurrent = true;
+    env.playerUnit = player;
+    unit->rightToolItem = &sword;
+    ActionEffectList* list = action->Start(*unit, 3);
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(unit->rightTailActor, nullptr);
+    action->Stop(*unit, list, 3);
+
+    // An item without a tail lights none either.
+    player->rightToolItem = &sword;
+    UnitToolItem plain { 0x00010001 };
+    player->leftToolItem = &plain;
+    list = action->Start(*player, 3);
+    AdoptAll(*list);
+    EXPECT_NE(player->rightTailActor, nullptr);
+    EXPECT_EQ(player->leftTailActor, nullptr);
+    EXPECT_EQ(list->Count(), 1);
+    action->Stop(*player, list, 3);
 }
 
 } // namespace
