@@ -3,6 +3,7 @@
 // engine, which live above this module. The owners fill it in (the play
 // state while it is current, the game engine at start-up); tests set it
 // directly. A default environment is "no play state, no viewer, no engine".
+// The game's fill copies what exists of its owners on each read.
 //
 // NOTE: a seam until the play state and the actor viewer hand their own
 // members over; only what the unit code reads is here.
@@ -47,4 +48,10 @@ struct UnitEnvironment {
     std::function<void(uint16_t speed)> sendLandDamage;
 };
 
+// The environment, refreshed by the installed fill first when there is one.
 UnitEnvironment& GetUnitEnvironment();
+
+// Copies the owners' current values into the environment; the game installs
+// it at start-up. Returns the fill it replaces; null installs none.
+using UnitEnvironmentFill = void (*)(UnitEnvironment& environment);
+UnitEnvironmentFill InstallUnitEnvironmentFill(UnitEnvironmentFill fill);
