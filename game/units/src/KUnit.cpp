@@ -91,7 +91,13 @@ bool IsValidLayer(int32_t layer)
 K_IMPLEMENT_STRUCT(NonActionAnim, DeclareNonActionAnim, ConstructInPlace<NonActionAnim>, nullptr)
 K_IMPLEMENT_CLASS(KUnit, "GAME", DeclareUnit)
 
-KUnit::~KUnit() = default;
+// The actions are not stopped here (Exit does that), but the lists of a unit
+// destroyed without Exit are still the unit's memory.
+KUnit::~KUnit()
+{
+    for (ActionLayer& layer : actionLayers)
+        delete layer.effects;
+}
 
 int32_t KUnit::GetInt(int32_t index) const
 {
