@@ -381,3 +381,26 @@ TEST_F(UnitTest, ANonPlayerCharacterPatrolsBackAndForth)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UnitTest, AnInvisibleUnitProwlsOnceItsProwlAnimationPlays)
+{
+    KUnit* unit = SpawnUnit();
+    unit->prowlAnim.walkAnims.front = N("sneak");
+    unit->prowlAnim.walkAnims.stand = N("crouch");
+    unit->curUseWalk.front = N("walk");
+    unit->SetInt(IPStateFlags, 1 << UPSF_Invisible);
+    // Without a skeleton the prowl animation is not playing.
+    unit->moveChanged = 0;
+    unit->Tick(0.01f);
+    EXPECT_EQ(unit->prowling, 0);
+    EXPECT_EQ(unit->curUseWalk.front, N("walk"));
+    unit->prowling = 1;
+    unit->moveChanged = 0;
+    unit->Tick(0.01f);
+    EXPECT_EQ(unit->curUseWalk.front, N("sneak"));
+    EXPECT_EQ(unit->curUseWalk.stand, N("crouch"));
+}
+
+} // namespace
