@@ -162,15 +162,15 @@ ActionEffectList* KUnitAction::Start(KUnit& unit, int32_t layer)
 {
     auto* list = new ActionEffectList(effects.Count());
     for (int32_t i = 0; i < effects.Count(); ++i) {
-        const ActionEffect& spec = effects[i];
-        if (!spec.effGeom)
+        const ActionEffect& entry = effects[i];
+        if (!entry.effGeom)
             continue;
-        KEffect* effect = SpawnEffectOn(unit, spec.boneName, spec.effGeom);
+        KEffect* effect = SpawnEffectOn(unit, entry.boneName, entry.effGeom);
         (*list)[i] = effect;
         KParticleSysInstance* particles =
             effect && effect->geomInstance ? effect->geomInstance->AsParticleSysInstance() : nullptr;
-        if (particles && spec.delayTime > 0.1f)
-            particles->SetDelay(spec.delayTime);
+        if (particles && entry.delayTime > 0.1f)
+            particles->SetDelay(entry.delayTime);
     }
 
     // In play only the player's own weapons draw action tails.
