@@ -17,7 +17,10 @@
 #include "KTexture.h"
 #include "KGameNPC.h"
 #include "KUnit.h"
+#include "KUnitClasses.h"
 #include "KUnitAction.h"
+#include "NetMessage.h"
+#include "UnitEnvironment.h"
 #include "PlatProcess.h"
 #include "TableFileKey.h"
 
@@ -460,11 +463,41 @@ void KGameEngine::LoadUi(const char* fileName)
     LoadInterfaceFile((uiDir + uiFileName.Text()).Text(), false);
 }
 
+namespace {
+
+// Message 299: the player's unit landed hard.
+void SendLandDamage(uint16_t speed)
+{
+    KGameEngine* engine = GetGameEngine();
+    if (!engine)
+        return;
+    NetMessage message(299);
+    ArchiveU16(message, speed);
+    engine->connection.SendLocked(message);
+}
+
+// What the units read of the play state and of the game engine.
+// NOTE: the play camera, its shake, the jump record and the actor viewer's
+// shake join when those states have them.
+void FillUnitEnvironment(UnitEnvironment& environment)
+{
+    environment.playStateCurrent = IsClientState(CS_InGame);
+    environment.playerUnit = environment.playStateCurrent ? GetInGameState().playerUnit : nullptr;
+    KGameEngine* engine = GetGameEngine();
+    environment.attackLoopAction = engine ? engine->attackLoopAction : nullptr;
+    environment.toolTailEffect = engine ? engine->toolTailEffect : nullptr;
+    environment.toolTailDefTex = engine ? engine->toolTailDefTex : nullptr;
+    environment.landDamageSpeed = engine ? engine->serverFloats[GSF_LandDmgSpeed] : 0.0f;
+    if (!environment.sendLandDamage)
+        environment.sendLandDamage = SendLandDamage;
+}
+
+} // namespace
+
 void RegisterGameClasses()
 {
-    KUnit::StaticClass();
-    KGameNPC::StaticClass();
-    KUnitAction::StaticClass();
+    RegisterUnitClasses();
+    InstallUnitEnvironmentFill(FillUnitEnvironment);
     KStructTraits<KMapInfo>::Get();
     KStructTraits<KGCNpc>::Get();
     KStructTraits<KChgFrameColor>::Get();

@@ -1,4 +1,8 @@
 #include "FrontEndLists.h"
+#include "KClient.h"
+#include "KUnitAction.h"
+#include "PlatProcess.h"
+#include "UnitEnvironment.h"
 #include "GameCoreTestSupport.h"
 
 using Calls = std::vector<std::string>;
@@ -134,4 +138,35 @@ TEST_F(GameEngineUnits, SyncedPropertiesAreFoundByWireIndexAfterEveryInit)
         EXPECT_EQ(engine->syncedUnitProperties.Count(), 0);
         EXPECT_EQ(engine->GetSyncedProperty(1), nullptr);
     }
+}
+
+TEST_F(GameEngineUnits, UnitsSeeThePlayersUnitInPlayAndTheEnginesSettings)
+{
+    RegisterGameClasses();
+    plat::SetRawCommandLine("Talvor.exe");
+    KClient client;
+    engine->client = &client;
+    ASSERT_TRUE(engine->Init());
+    plat::SetRawCommandLine(nullptr);
+    KUnit* unit = engine->SpawnUnit(5, 0, 0, 0, 0, 0);
+    KUnitAction attackLoop;
+    engine->attackLoopAction = &attackLoop;
+    engine->serverFloats[GSF_LandDmgSpeed] = 14;
+    GetInGameState().playerUnit = unit;
+    SetClientState(CS_SelectChar, true);
+    EXPECT_FALSE(GetUnitEnvironment().playStateCurrent);
+    EXPECT_EQ(GetUnitEnvironment().playerUnit, nullptr);
+    EXPECT_FALSE(unit->IsLocalPlayer());
+
+    SetClientState(CS_InGame, true);
+    const UnitEnvironment& environment = GetUnitEnvironment();
+    EXPECT_TRUE(environment.playStateCurrent);
+    EXPECT_EQ(environment.playerUnit, unit);
+    EXPECT_EQ(environment.attackLoopAction, &attackLoop);
+    EXPECT_EQ(environment.landDamageSpeed, 14.0f);
+    EXPECT_TRUE(bool(environment.sendLandDamage));
+    EXPECT_TRUE(unit->IsLocalPlayer());
+    GetInGameState().playerUnit = nullptr;
+    engine->Shutdown();
+    EXPECT_EQ(GetUnitEnvironment().attackLoopAction, nullptr);
 }

@@ -10,13 +10,58 @@
 // flag bit outside 0..31) stops a debug build and is ignored otherwise
 // (reads give 0 or false, writes do nothing).
 //
-// NOTE: skeleton to be replaced by the unit class: a pawn that carries
-// only its id and the property slots.
+// On top of the pawn a unit has its movement animation sets, four action
+// layers (KUnitAction.h), its tools, and a tick that runs less often for
+// units far from the play camera or not drawn.
+//
+// NOTE: display, scale, mounts, moves to a point and the tool actors arrive
+// with their own code; until then the tick leaves those steps out and
+// UpdateToolAttachment only counts its calls.
 
 #include "KPawn.h"
+#include "KUnitAction.h"
 #include "UnitPropertyDef.h"
 
 #include <cstdint>
+
+class KEffect;
+
+// The movement animations of one pose of the drawn tool.
+struct NonActionAnim {
+    MoveAnim walkAnims;
+    MoveAnim swimAnims;
+    MoveAnim flyAnims;
+    KName relaxOnMount;
+    KName walkFrontWalk;
+    KName walkFrontRun;
+    KName walkFrontFlyRun;
+    KName walkBackWalk;
+    KName walkBackRun;
+    KName walkBackFlyRun;
+};
+K_STRUCT_TYPE(NonActionAnim);
+
+// One action layer: the action (null when empty), what its Start returned,
+// and whether it loops.
+struct ActionLayer {
+    KUnitAction* action { nullptr };
+    ActionEffectList* effects { nullptr };
+    uint8_t loop { 0 };
+};
+constexpr int32_t kActionLayerCount = 4;
+
+// The columns of a held item that the unit code reads.
+// NOTE: stands in for the item table's record until the held tools arrive.
+struct UnitToolItem {
+    uint32_t guid { 0 };     // item type in the upper 16 bits
+    int32_t toolPose { 0 };  // cl_tool_pose; TP_SH is 0
+    int32_t tail { 0 };      // width of the item's own tail; 0 none
+    KColor tailColor {};
+    int32_t hookToBack { THP_0 }; // cl_hooktoback, THP_
+};
+
+// Number of body sections (US_Hair0 .. US_Back), one skin each.
+constexpr int32_t kUnitSectionCount = 12;
 
 // Bits of IStateFlags.
 enum KUnitStateFlag : int32_t {
@@ -38,6 +83,85 @@ constexpr int32_t kUnitValueCount = IMAX;
 class KUnit : public KPawn {
     K_CLASS(KUnit, KPawn)
 public:
+    KUnit() = default;
+    ~KUnit() override;
+
+    /// \name Overrides of KPawn
+    // Twelve skins, layers cleared without calls, the movement sets of
+    // naAnims entry 0, the tick throttling restarted.
+    void PostLevelInit() override;
+    // Stops every action, then the pawn's exit.
+    void Exit() override;
+    // The throttled update; see the source for its steps.
+    void Tick(float dt) override;
+    // A one-shot on the top layer ends when the action channel has run.
+    void UpdateChannelWeights(int32_t channel) override;
+    // The landing hurts the controlled unit above the server's speed.
+    void OnLanded(float vx, float vy, float vz) override;
+    // The play state's player unit, or its KUnit mount while it rides one.
+    bool IsLocalPlayer() override;
+
+    /// \name Action layers
+    void PlayAction(int32_t layer, KUnitAction* action, bool loop);
+    void StopAction(int32_t layer);
+    void StopAllActions();
+    // The highest layer with an action, or -1.
+    int32_t GetTopActionLayer() const;
+    // 0 with the tools sheathed, else the pose of the right tool, else the left.
+    int32_t GetToolPose() const;
+    void SetAttackLoopAction(KUnitAction* action) { attackLoopAction = action; }
+
+    /// \name Tools
+    // Draws or sheathes the tools when the wanted state changed.
+    void ToolSwitch();
+    // Moves the tools to the bones of their state.
+    void UpdateToolAttachment() { ++toolAttachmentUpdates; }
+
+    // Properties, in registration order (see the source).
+    float fadeInTime { 0 };
+    float fadeOutTime { 0 };
+    float camTrans { 0 };
+    KName rToolBone;
+    KName lToolBone;
+    KName rToolHookBone;
+    KName lToolHookBone;
+    KName dhToolHookBone0;
+    KName dhToolHookBone1;
+    float rhAnimRandPer { 0 };
+    float turnSpeed { 0 };
+    KArray<NonActionAnim> naAnims;
+    NonActionAnim prowlAnim;
+    KName deathAnim;
+    KName sitAnim;
+    KToolAction* hitAction { nullptr };
+    KToolAction* dodgeAction { nullptr };
+    KUnitAction* parryAction { nullptr };
+    KToolAction* blockAction { nullptr };
+    KToolAction* dummyAction { nullptr };
+    KToolSwitchAction* toolSwitchAction { nullptr };
+    float interval { 0 };
+    float correctStep { 0 };
+
+    // Not properties.
+    // The floating combat numbers of one frame fan out by it; 0 after a tick.
+    uint16_t combatTextAngle { 0 };
+    KUnitAction* attackLoopAction { nullptr };
+    ActionLayer actionLayers[kActionLayerCount] {};
+    uint8_t attackIsDouble { 0 };
+    const UnitToolItem* rightToolItem { nullptr };
+    const UnitToolItem* leftToolItem { nullptr };
+    uint8_t drawForAttack { 0 };
+    uint8_t drawForSkill { 0 };
+    uint8_t drawForHold { 0 };
+    uint8_t toolsDrawn { 0 };
+    float drawTimer { 0 };
+    KEffect* rightTailActor { nullptr };
+    KEffect* leftTailActor { nullptr };
+    // Set by the pawn's prowl check while invisible.
+    uint8_t prowling { 0 };
+    float tickAccum { 0 };
+    float tickThreshold { 0 };
+    int32_t toolAttachmentUpdates { 0 };
     /// \name Property slots
     int32_t GetInt(int32_t index) const;
     float GetFloat(int32_t index) const;
@@ -52,6 +176,16 @@ public:
     uint32_t unitId { 0 };
 
 private:
+    // Step 1 of the tick: false when this frame's tick is skipped; dt becomes
+    // the time the tick covers.
+    bool ThrottleTick(float& dt);
+    // Whether the unit may be ticked less often.
+    bool IsThrottled() const;
+    // The action's animation, else its standby one; none when the skeleton
+    // has neither.
+    KName ActionAnim(KUnitAction& action);
+    void EndLayer(int32_t layer);
+
     bool HasBit(int32_t index, int32_t bit) const;
 
     uint32_t m_values[kUnitValueCount] {};

@@ -1,0 +1,57 @@
+#pragma once
+// What the units need of the play state, the actor viewer and the game
+// engine, which live above this module. The owners fill it in (the play
+// state while it is current, the game engine at start-up); tests set it
+// directly. A default environment is "no play state, no viewer, no engine".
+// The game's fill copies what exists of its owners on each read.
+//
+// NOTE: a seam until the play state and the actor viewer hand their own
+// members over; only what the unit code reads is here.
+
+#include "KVector.h"
+
+#include <cstdint>
+#include <functional>
+
+class KGeom;
+class KTexture;
+class KUnit;
+class KUnitAction;
+
+// A camera shake request: strength, duration and wait before it starts.
+struct CameraShake {
+    float intensity { 0 };
+    float life { 0 };
+    float wait { 0 };
+};
+
+struct UnitEnvironment {
+    /// \name The play state
+    bool playStateCurrent { false };
+    KUnit* playerUnit { nullptr };
+    bool inTianGong { false };
+    KVector playCameraLocation {};
+    CameraShake* playCameraShake { nullptr };
+    // Clears the play state's record of the player's jump.
+    std::function<void()> clearPlayerJump;
+
+    /// \name The actor viewer, when it is the current state and exists
+    CameraShake* viewerShake { nullptr };
+
+    /// \name The game engine
+    KUnitAction* attackLoopAction { nullptr };
+    KGeom* toolTailEffect { nullptr };
+    KTexture* toolTailDefTex { nullptr };
+    // serverFloats[GSF_LandDmgSpeed].
+    float landDamageSpeed { 0 };
+    // Sends message 299 on the game connection with its one u16 field.
+    std::function<void(uint16_t speed)> sendLandDamage;
+};
+
+// The environment, refreshed by the installed fill first when there is one.
+UnitEnvironment& GetUnitEnvironment();
+
+// Copies the owners' current values into the environment; the game installs
+// it at start-up. Returns the fill it replaces; null installs none.
+using UnitEnvironmentFill = void (*)(UnitEnvironment& environment);
+UnitEnvironmentFill InstallUnitEnvironmentFill(UnitEnvironmentFill fill);

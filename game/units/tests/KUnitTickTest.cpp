@@ -1,0 +1,406 @@
+// The unit's life in the level: registration, level set-up, the throttled
+// tick and its steps, landing, the local player and the NPC patrol.
+#include "KGameNPC.h"
+#include "KProperty.h"
+#include "UnitTestFixture.h"
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> OwnPropertyNames(const KStruct& type)
+{
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < type.MemberCount(); ++i)
+        names.push_back(type.Member(i)->name.Text());
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+TEST_F(UnitTest, TheUnitClassesAndStructsAreRegisteredWithTheirProperties)
+{
+    EXPECT_EQ(OwnPropertyNames(KUnit::StaticClass()),
+              (Names { "fadeInTime", "fadeOutTime", "camTrans", "rToolBone", "lToolBone", "rToolHookBone",
+                       "lToolHookBone", "dhToolHookBone0", "dhToolHookBone1", "rhAnimRandPer", "turnSpeed",
+                       "naAnims", "prowlAnim", "deathAnim", "sitAnim", "hitAction", "dodgeAction", "parryAction",
+                       "blockAction", "dummyAction", "toolSwitchAction", "interval", "correctStep" }));
+    EXPECT_EQ(OwnPropertyNames(KGameNPC::StaticClass()), Names {});
+    EXPECT_EQ(OwnPropertyNames(KUnitAction::StaticClass()),
+              (Names { "anims", "standbyAnims", "exclusive", "toolTail", "effects", "shakeWaitTime", "shakeLife",
+                       "shakeIntensity", "tailWidth", "tailColor", "tailInterval", "tailMaxParticles", "tailReduce",
+                       "tailOffset", "tailBlendType", "tailTexture" }));
+    EXPECT_EQ(OwnPropertyNames(KToolAction::StaticClass()), Names { "animRandNum" });
+    EXPECT_EQ(OwnPropertyNames(KToolSwitchAction::StaticClass()), Names {});
+    EXPECT_EQ(OwnPropertyNames(KStructTraits<NonActionAnim>::Get()),
+              (Names { "walkAnims", "swimAnims", "flyAnims", "relaxOnMount", "walkFrontWalk", "walkFrontRun",
+                       "walkFrontFlyRun", "walkBackWalk", "walkBackRun", "walkBackFlyRun" }));
+    EXPECT_EQ(OwnPropertyNames(KStructTraits<ActionEffect>::Get()),
+              (Names { "effGeom", "boneName", "delayTime" }));
+    EXPECT_EQ(KUnitAction::StaticClass().Member(14)->flags, 1u);
+
+    for (KClass* cls : { &KUnit::StaticClass(), &KGameNPC::StaticClass(), &KUnitAction::StaticClass(),
+                         &KToolAction::StaticClass(), &KToolSwitchAction::StaticClass() })
+        EXPECT_STREQ(cls->package.Text(), "GAME") << cls->name.Text();
+    EXPECT_EQ(KGameNPC::StaticClass().SuperClass(), &KUnit::StaticClass());
+    EXPECT_EQ(KUnit::StaticClass().SuperClass(), &KPawn::StaticClass());
+    EXPECT_EQ(KToolSwitchAction::StaticClass().SuperClass(), &KUnitAction::StaticClass());
+}
+
+TEST_F(UnitTest, PostLevelInitGivesTwelveSkinsClearedLayersAndTheFirstMovementSet)
+{
+    KUnit* unit = Make<KUnit>();
+    NonActionAnim first;
+    first.walkAnims.front = N("walk");
+    first.swimAnims.front = N("swim");
+    first.flyAnims.front = N("fly");
+    first.relaxOnMount = N("relax");
+    unit->naAnims.Push(first);
+    unit->naAnims.Push(NonActionAnim {});
+    for (int i = 0; i < 14; ++i)
+        unit->skins.Push(nullptr);
+    ActionEffectList stale;
+    unit->actionLayers[2] = { MakeAction({ "x" }), &stale, 1 };
+    unit->tickAccum = 3;
+    unit->tickThreshold = 2;
+    unit->combatTextAngle = 99;
+    unit->PostLevelInit();
+    EXPECT_EQ(unit->skins.Count(), 12);
+    EXPECT_EQ(unit->GetTopActionLayer(), -1);
+    EXPECT_EQ(unit->actionLayers[2].effects, nullptr);
+    EXPECT_EQ(unit->curUseWalk.front, N("walk"));
+    EXPECT_EQ(unit->curUseSwim.front, N("swim"));
+    EXPECT_EQ(unit->curUseFly.front, N("fly"));
+    EXPECT_EQ(unit->relaxOnMount, N("relax"));
+    EXPECT_EQ(unit->tickAccum, 0);
+    EXPECT_EQ(unit->tickThreshold, 0);
+    EXPECT_EQ(unit->combatTextAngle, 0);
+    EXPECT_TRUE(unit->scaleIsEnd);
+    EXPECT_EQ(unit->moveChanged, 1);
+
+    KUnit* few = Make<KUnit>();
+    few->skins.Push(nullptr);
+    few->PostLevelInit();
+    EXPECT_EQ(few->skins.Count(), 12);
+}
+
+TEST_F(UnitTest, WithoutMovementSetsPostLevelInitKeepsThePawnsOwn)
+{
+    KUnit* unit = Make<KUnit>();
+    unit->curUseWalk.front = N("own");
+    unit->relaxOnMount = N("ownRelax");
+    unit->PostLevelInit();
+    EXPECT_EQ(unit->curUseWalk.front, N("own"));
+    EXPECT_EQ(unit->relaxOnMount, N("ownRelax"));
+}
+
+// Ticks are seen through the light, which decays by 50 per second ticked.
+class UnitTickTest : public UnitTest {
+protected:
+    void SetUp() override
+    {
+        UnitTest::SetUp();
+        player = SpawnUnit();
+        player->unitId = 7;
+        unit = SpawnUnit({ 50, 0, 10 });
+        client.useActorLOD = true;
+        client.nearActorLODRadius = 10;
+        client.farActorLODRadius = 110;
+        client.fastestTickTime = 0.1f;
+        client.hideActorTickTime = 0.3f;
+        UnitEnvironment& env = GetUnitEnvironment();
+        env.playStateCurrent = true;
+        env.playerUnit = player;
+        env.playCameraLocation = { 0, 0, 10 };
+    }
+
+    // The dt a tick of frameDt ran with, 0 when it was skipped.
+    float TickedDt(KUnit* who, float frameDt)
+    {
+        who->lightRadius = 10000;
+        who->Tick(frameDt);
+        return (10000 - who->lightRadius) / 50;
+    }
+
+    // The period a drawn unit at distance d gets.
+    float PeriodAt(float d)
+    {
+        unit->renderedThisFrame = 1;
+        unit->location = { d, 0, 10 };
+        unit->tickThreshold = 0;
+        unit->tickAccum = 0;
+        unit->Tick(0);
+        return unit->tickThreshold;
+    }
+
+    KUnit* player { nullptr };
+    KUnit* unit { nullptr };
+};
+
+TEST_F(UnitTickTest, AnUndrawnUnitTicksEveryHalfSecondCarryingTheSkippedTime)
+{
+    std::vector<std::pair<int, float>> ticks;
+    for (int frame = 1; frame <= 12; ++frame) {
+        const float dt = TickedDt(unit, 0.125f);
+        if (dt > 0)
+            ticks.emplace_back(frame, dt);
+    }
+    ASSERT_EQ(ticks.size(), 4u);
+    const std::pair<int, float> expected[] = { { 1, 0.125f }, { 4, 0.375f }, { 8, 0.5f }, { 12, 0.5f } };
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(ticks[i].first, expected[i].first);
+        EXPECT_NEAR(ticks[i].second, expected[i].second, 1e-3f);
+    }
+}
+
+TEST_F(UnitTickTest, ThePlayerItsPetsItsAiUnitsAndUnitsOutsidePlayAreNeverThrottled)
+{
+    KUnit* pet = SpawnUnit();
+    pet->SetInt(ICurPetOwnerGUID, 7);
+    KUnit* helper = SpawnUnit();
+    helper->SetInt(ICurAIOwnerGUID, 7);
+    for (KUnit* who : { player, pet, helper })
+        for (int frame = 0; frame < 5; ++frame)
+            EXPECT_NEAR(TickedDt(who, 0.125f), 0.125f, 1e-4f);
+
+    GetUnitEnvironment().playStateCurrent = false;
+    for (int frame = 0; frame < 5; ++frame)
+        EXPECT_NEAR(TickedDt(unit, 0.125f), 0.125f, 1e-4f);
+}
+
+TEST_F(UnitTickTest, WithTheSettingOffEveryTickRunsWithTheGatheredTime)
+{
+    EXPECT_GT(TickedDt(unit, 0.125f), 0);
+    EXPECT_EQ(TickedDt(unit, 0.125f), 0);
+    EXPECT_EQ(TickedDt(unit, 0.125f), 0);
+    client.useActorLOD = false;
+    EXPECT_NEAR(TickedDt(unit, 0.125f), 0.375f, 1e-4f);
+    EXPECT_NEAR(TickedDt(unit, 0.125f), 0.125f, 1e-4f);
+}
+
+TEST_F(UnitTickTest, ADrawnUnitsPeriodGrowsWithItsDistanceFromThePlayCamera)
+{
+    EXPECT_NEAR(PeriodAt(10), 0.1f, 1e-5f);
+    EXPECT_NEAR(PeriodAt(5), 0.1f, 1e-5f);
+    EXPECT_NEAR(PeriodAt(110), 0.3f, 1e-5f);
+    EXPECT_NEAR(PeriodAt(500), 0.3f, 1e-5f);
+    EXPECT_NEAR(PeriodAt(60), 0.2f, 1e-5f);
+    // A drawn unit's threshold comes down to its new period at once.
+    unit->tickThreshold = 0.5f;
+    unit->tickAccum = 0;
+    unit->location = { 10, 0, 10 };
+    EXPECT_NEAR(TickedDt(unit, 0.1f), 0.1f, 1e-5f);
+}
+
+TEST_F(UnitTest, GlowFadesRedAndAlphaInHalfASecondAndKeepsGreenAndBlue)
+{
+    struct Case {
+        KColor start;
+        KColor end;
+    };
+    const Case cases[] = {
+        { { 1, 0, 0, 1 }, { 0, 0, 0, 0 } },
+        { { 1, 0.5f, 0, 1 }, { 0, 0.5f, 0, 0 } },
+        { { 0.003f, 0, 0, 0 }, { 0.003f, 0, 0, 0 } },
+        { { 0, 0, 0.25f, 0 }, { 0, 0, 0.25f, 0 } },
+    };
+    KUnit* unit = SpawnUnit();
+    for (const Case& c : cases) {
+        unit->glow = c.start;
+        for (int i = 0; i < 5; ++i)
+            unit->Tick(0.1f);
+        EXPECT_NEAR(unit->glow.r, c.end.r, 1e-5f);
+        EXPECT_NEAR(unit->glow.g, c.end.g, 1e-5f);
+        EXPECT_NEAR(unit->glow.b, c.end.b, 1e-5f);
+        EXPECT_NEAR(unit->glow.a, c.end.a, 1e-5f);
+    }
+    unit->glow = { 1, 0, 0, 1 };
+    unit->Tick(0.25f);
+    EXPECT_NEAR(unit->glow.r, 0.5f, 1e-5f);
+}
+
+class UnitFadeTest : public UnitTest {
+protected:
+    // The class default of fadeInTime, restored afterwards.
+    void SetClassFadeIn(float seconds)
+    {
+        KClass& cls = KUnit::StaticClass();
+        const auto offset = std::bit_cast<ptrdiff_t>(&KUnit::fadeInTime);
+        ASSERT_GE(cls.defaults.Count(), int32_t(offset + sizeof(float)));
+        std::memcpy(&saved, cls.defaults.Data() + offset, sizeof(float));
+        std::memcpy(cls.defaults.Data() + offset, &seconds, sizeof(float));
+        changed = true;
+    }
+
+    void TearDown() override
+    {
+        if (changed) {
+            const auto offset = std::bit_cast<ptrdiff_t>(&KUnit::fadeInTime);
+            std::memcpy(KUnit::StaticClass().defaults.Data() + offset, &saved, sizeof(float));
+        }
+        UnitTest::TearDown();
+    }
+
+    float saved { 0 };
+    bool changed { false };
+};
+
+TEST_F(UnitFadeTest, TheFadeInRunsDownThenTheCameraAndInvisibilityDecide)
+{
+    SetClassFadeIn(2.0f);
+    KUnit* unit = SpawnUnit();
+    KUnit* child = SpawnUnit();
+    unit->children.Push(child);
+    unit->fadeInTime = 2.0f;
+    unit->camTrans = 0.5f;
+    unit->Tick(0.1f);
+    EXPECT_NEAR(unit->transparency, 0.95f, 1e-5f);
+    EXPECT_EQ(child->transparency, unit->transparency);
+    for (int i = 0; i < 19; ++i)
+        unit->Tick(0.1f);
+    EXPECT_NEAR(unit->transparency, 0.5f, 1e-5f);
+    unit->SetInt(IPStateFlags, 1 << UPSF_Invisible);
+    unit->Tick(0.1f);
+    EXPECT_NEAR(unit->transparency, 0.85f, 1e-5f);
+    EXPECT_EQ(child->transparency, unit->transparency);
+    unit->children.Empty();
+}
+
+TEST_F(UnitFadeTest, AClassWithoutAFadeInCountsAsFadedIn)
+{
+    for (float classFadeIn : { 0.0f, -1.0f }) {
+        SetClassFadeIn(classFadeIn);
+        KUnit* unit = SpawnUnit();
+        unit->fadeInTime = 3.0f;
+        unit->camTrans = 0.25f;
+        unit->Tick(0.1f);
+        EXPECT_NEAR(unit->transparency, 0.25f, 1e-5f) << classFadeIn;
+    }
+}
+
+TEST_F(UnitTest, LightDecaysFlyModeFollowsTheFlagAndTheCombatTextAngleResets)
+{
+    KUnit* unit = SpawnUnit();
+    unit->lightRadius = 10;
+    unit->combatTextAngle = 5460;
+    unit->Tick(0.1f);
+    EXPECT_NEAR(unit->lightRadius, 5, 1e-4f);
+    EXPECT_EQ(unit->combatTextAngle, 0);
+    unit->Tick(0.1f);
+    EXPECT_EQ(unit->lightRadius, 0);
+    unit->Tick(0.1f);
+    EXPECT_EQ(unit->lightRadius, 0);
+
+    unit->SetInt(IPStateFlags, 1 << UPSF_FlyMount);
+    unit->Tick(0.01f);
+    EXPECT_EQ(unit->flyEnabled, 1);
+    unit->SetInt(IPStateFlags, 0);
+    unit->Tick(0.01f);
+    EXPECT_EQ(unit->flyEnabled, 0);
+}
+
+TEST_F(UnitTest, LandingAboveTheServersSpeedSendsTheDamageForTheControlledUnitOnly)
+{
+    KUnit* player = SpawnUnit();
+    KUnit* other = SpawnUnit();
+    std::vector<uint16_t> sent;
+    int jumpsCleared = 0;
+    UnitEnvironment& env = GetUnitEnvironment();
+    env.landDamageSpeed = 12;
+    env.sendLandDamage = [&sent](uint16_t speed) { sent.push_back(speed); };
+    env.clearPlayerJump = [&jumpsCleared] { ++jumpsCleared; };
+
+    player->OnLanded(0, 0, -20);
+    EXPECT_TRUE(sent.empty()); // no play state
+    env.playStateCurrent = true;
+    env.playerUnit = player;
+    player->OnLanded(0, 0, -12);
+    other->OnLanded(0, 0, -30);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(jumpsCleared, 2);
+    player->OnLanded(0, 0, -13);
+    player->OnLanded(0, 0, -40.9f);
+    EXPECT_EQ(sent, (std::vector<uint16_t> { 13, 40 }));
+}
+
+TEST_F(UnitTest, TheLocalPlayerIsThePlayersUnitOrTheUnitItRides)
+{
+    KUnit* player = SpawnUnit();
+    KUnit* horse = SpawnUnit();
+    KPawn* cart = Make<KPawn>();
+    UnitEnvironment& env = GetUnitEnvironment();
+    EXPECT_FALSE(player->IsLocalPlayer());
+    env.playStateCurrent = true;
+    env.playerUnit = player;
+    EXPECT_TRUE(player->IsLocalPlayer());
+    EXPECT_FALSE(horse->IsLocalPlayer());
+    player->mount = horse;
+    EXPECT_FALSE(player->IsLocalPlayer());
+    EXPECT_TRUE(horse->IsLocalPlayer());
+    player->mount = cart;
+    EXPECT_FALSE(player->IsLocalPlayer());
+    EXPECT_FALSE(horse->IsLocalPlayer());
+    player->mount = nullptr;
+}
+
+TEST_F(UnitTest, ANonPlayerCharacterPatrolsBackAndForth)
+{
+    auto* npc = SpawnUnit<KGameNPC>();
+    const KVector a { 0, 0, 10 };
+    const KVector b { 20, 0, 10 };
+    const KVector c { 40, 0, 10 };
+    npc->SetPatrolPoints(KArray<KVector> {});
+    KArray<KVector> one;
+    one.Push(a);
+    npc->SetPatrolPoints(one);
+    EXPECT_EQ(npc->patrolPoints.Count(), 0);
+    EXPECT_EQ(npc->movingToPoint, 0);
+
+    KArray<KVector> points;
+    points.Push(a);
+    points.Push(b);
+    points.Push(c);
+    npc->SetPatrolPoints(points);
+    std::vector<float> walked { npc->movePoint.x };
+    for (int leg = 0; leg < 6; ++leg) {
+        npc->Tick(0.01f);
+        EXPECT_EQ(npc->movePoint.x, walked.back()) << "still walking";
+        npc->movingToPoint = 0; // arrived
+        npc->Tick(0.01f);
+        walked.push_back(npc->movePoint.x);
+    }
+    EXPECT_EQ(walked, (std::vector<float> { b.x, c.x, b.x, a.x, b.x, c.x, b.x }));
+
+    npc->PostLevelInit();
+    EXPECT_EQ(npc->patrolPoints.Count(), 0);
+    EXPECT_EQ(npc->patrolIndex, 0);
+    EXPECT_EQ(npc->patrolStep, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UnitTest, AnInvisibleUnitProwlsOnceItsProwlAnimationPlays)
+{
+    KUnit* unit = SpawnUnit();
+    unit->prowlAnim.walkAnims.front = N("sneak");
+    unit->prowlAnim.walkAnims.stand = N("crouch");
+    unit->curUseWalk.front = N("walk");
+    unit->SetInt(IPStateFlags, 1 << UPSF_Invisible);
+    // Without a skeleton the prowl animation is not playing.
+    unit->moveChanged = 0;
+    unit->Tick(0.01f);
+    EXPECT_EQ(unit->prowling, 0);
+    EXPECT_EQ(unit->curUseWalk.front, N("walk"));
+    unit->prowling = 1;
+    unit->moveChanged = 0;
+    unit->Tick(0.01f);
+    EXPECT_EQ(unit->curUseWalk.front, N("sneak"));
+    EXPECT_EQ(unit->curUseWalk.stand, N("crouch"));
+}
+
+} // namespace
