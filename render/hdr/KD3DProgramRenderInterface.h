@@ -43,12 +43,9 @@ public:
     // NOTE: a CPU volume with more vertices than the dynamic buffer holds is
     // skipped; one with more indices is drawn in several runs.
     void DrawShadowVolumes(KGeom* geometry, KSkelMeshInstance* pose, const float light[4], bool wireFrame) override;
-    // The skeletal resource of the mesh with the buffers of the sections
-    // ready; the skeletal drawing makes them. Null: no skinned volume.
-    virtual KD3DSkelMeshResource* PrepareSkinnedSections(KSkelMesh* mesh, const KArray<int32_t>& sectionIds)
-    {
-        return nullptr;
-    }
+    // The mesh's skeletal resource, found or made, with the buffers of the
+    // sections ready, shared with the skeletal drawing.
+    virtual KD3DSkelMeshResource* PrepareSkinnedSections(KSkelMesh* mesh, const KArray<int32_t>& sectionIds);
 
     /// \name 38, 46-48 Terrain and projections
     // Per-pixel lighting with shader model 2 and the client's pTerrain

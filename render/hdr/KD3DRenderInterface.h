@@ -263,17 +263,10 @@ public:
     // the particles that fit, in record order.
     virtual void DrawParticle(KParticleSysInstance* instance, KVector axisA, KVector axisB,
                               const KArray<SceneLight*>& lights, bool distortionPass);
-    // The mesh draws of the mesh and after-image particles; the mesh drawing
-    // hands them to DrawStaticMesh and DrawSkeletalMesh. Here they draw
-    // nothing.
-    virtual void DrawParticleStaticMesh(KStaticMesh* mesh, const KArray<KMaterial*>* skins,
-                                        const KArray<SceneLight*>& lights) { }
-    virtual void DrawParticleSkelMesh(KSkelMesh* mesh, KSkelMeshInstance* pose, const KArray<KMaterial*>* skins,
-                                      const KArray<SceneLight*>& lights) { }
     // Refills the projector work lists of an emitter in a level: the terrain
-    // tiles (as KTerrainTile*) and the actors within its pSphere of the
-    // centre, by the level's spatial queries. Here the lists stay empty.
-    virtual void GatherProjectionTargets(KEmitterInstance& emitter, KLevel& level, const KVector& centre) { }
+    // tiles (as KTerrainTile*) and the opaque actors drawn this frame within
+    // its pSphere of the centre, by the level's spatial queries.
+    void GatherProjectionTargets(KEmitterInstance& emitter, KLevel& level, const KVector& centre);
 
     /// \name 40-42 Shadow volumes: the shader level draws them
     // `light` is (x, y, z, w): a point light's world position when w > 0,

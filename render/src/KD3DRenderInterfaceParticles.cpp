@@ -12,12 +12,14 @@
 #include "KEmitter.h"
 #include "KFatal.h"
 #include "KGeom.h"
+#include "KLevel.h"
 #include "KMath.h"
 #include "KParticleSys.h"
 #include "KSkelMesh.h"
 #include "KSkelMeshInstance.h"
 #include "KTerrainTile.h"
 #include "KTexture.h"
+#include "LineCheckResult.h"
 #include "SceneLight.h"
 
 #include <algorithm>
@@ -546,9 +548,9 @@ void KD3DRenderInterface::DrawMeshParticles(KEmitterInstance& emitter, const KAr
             matrix.MultiplyInPlace(owner->worldMatrix);
         SetTransform(0, matrix);
         if (staticMesh)
-            DrawParticleStaticMesh(staticMesh, nullptr, emitterLights);
+            DrawStaticMesh(staticMesh, nullptr, emitterLights, 0);
         else if (skelMesh)
-            DrawParticleSkelMesh(skelMesh, pose, nullptr, lights);
+            DrawSkeletalMesh(skelMesh, pose, nullptr, lights, 0);
     }
     SetTintColor(1, 1, 1, 1);
     SetMeshTint(0);
@@ -620,6 +622,35 @@ void KD3DRenderInterface::DrawBeamParticles(KEmitterInstance& emitter)
 }
 
 /// Projector particles
+
+namespace {
+
+// Projections land only on what the frame drew solid: actors seen this
+// frame with a geometry that is no particle system and is not translucent.
+class OpaqueActorFilter : public ActorFilter {
+public:
+    bool Skip(KActor* actor) override
+    {
+        return !actor->renderedThisFrame || !actor->geom || actor->geom->AsParticleSys() || actor->IsTranslucent();
+    }
+};
+
+} // namespace
+
+void KD3DRenderInterface::GatherProjectionTargets(KEmitterInstance& emitter, KLevel& level, const KVector& centre)
+{
+    const KEmitter& e = *emitter.emitter;
+    if (e.projTerrain) {
+        KArray<KTerrainTile*> tiles;
+        level.GetSectorsNear(centre, e.pSphere, &tiles);
+        for (KTerrainTile* tile : tiles)
+            emitter.projSectors.Push(tile);
+    }
+    if (e.projSActor || e.projDActor) {
+        OpaqueActorFilter opaque;
+        level.GetActorsInSphere(centre, e.pSphere, emitter.owner, &opaque, &emitter.projActors);
+    }
+}
 
 void KD3DRenderInterface::DrawProjectorParticles(KEmitterInstance& emitter)
 {
@@ -730,11 +761,11 @@ void KD3DRenderInterface::DrawAfterImages(KEmitterInstance& emitter, const KArra
         if (p.life <= 0.0f)
             continue;
         if (staticMesh) {
-            DrawParticleStaticMesh(staticMesh, skinList, lights);
+            DrawStaticMesh(staticMesh, skinList, lights, 0);
         } else {
             KGeomInstance* pose = j < emitter.particleInstances.Count() ? emitter.particleInstances[j] : nullptr;
             if (pose && pose->AsSkelMeshInstance())
-                DrawParticleSkelMesh(skelMesh, pose->AsSkelMeshInstance(), skinList, lights);
+                DrawSkeletalMesh(skelMesh, pose->AsSkelMeshInstance(), skinList, lights, 0);
         }
     }
     SetTintColor(1, 1, 1, 1);

@@ -208,11 +208,7 @@ void KD3DProgramRenderInterface::DrawSkeletalMesh(KSkelMesh* mesh, KSkelMeshInst
         }
     }
 
-    KD3DResource* found = device->resources.FindResource(mesh->resourceHandle);
-    KD3DSkelMeshResource* resource = found ? found->AsSkelMesh() : nullptr;
-    if (!resource)
-        resource = new KD3DSkelMeshResource(*device, mesh->resourceHandle);
-    CreateSkinnedBuffers(mesh, *resource, list);
+    KD3DSkelMeshResource* resource = PrepareSkinnedSections(mesh, list);
 
     KD3DStateCache& cache = device->stateCache;
     for (int32_t i = 0; i < slots; ++i) {

@@ -305,6 +305,19 @@ void KD3DProgramRenderInterface::DrawCpuShadowVolumes(KSkelMeshInstance& pose, c
     }
 }
 
+KD3DSkelMeshResource* KD3DProgramRenderInterface::PrepareSkinnedSections(KSkelMesh* mesh,
+                                                                         const KArray<int32_t>& sectionIds)
+{
+    if (!mesh)
+        return nullptr;
+    KD3DResource* found = device->resources.FindResource(mesh->resourceHandle);
+    KD3DSkelMeshResource* resource = found ? found->AsSkelMesh() : nullptr;
+    if (!resource)
+        resource = new KD3DSkelMeshResource(*device, mesh->resourceHandle);
+    CreateSkinnedBuffers(mesh, *resource, sectionIds);
+    return resource;
+}
+
 void KD3DProgramRenderInterface::DrawSkinnedShadowVolumes(KSkelMeshInstance& pose, const float light[4])
 {
     KSkelMesh* mesh = pose.GetGeom();

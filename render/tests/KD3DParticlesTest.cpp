@@ -11,6 +11,8 @@
 #include "KLevel.h"
 #include "KPackage.h"
 #include "KParticleSys.h"
+#include "KMaterial.h"
+#include "KTerrainSector.h"
 #include "KTerrainTile.h"
 #include "KWorldClasses.h"
 #include "SceneLight.h"
@@ -18,6 +20,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -45,30 +48,26 @@ public:
         const KArray<KMaterial*>* skins;
         int32_t lightCount;
         SceneLight firstLight;
+        uint8_t flag;
     };
-    void DrawParticleStaticMesh(KStaticMesh* mesh, const KArray<KMaterial*>* skins,
-                                const KArray<SceneLight*>& lights) override
+    // Recorded, then drawn for real.
+    void DrawStaticMesh(KStaticMesh* mesh, const KArray<KMaterial*>* skins, const KSceneLightList& lights,
+                        uint8_t flag) override
     {
-        Record(false, skins, lights);
+        Record(false, skins, lights, flag);
+        KD3DProgramRenderInterface::DrawStaticMesh(mesh, skins, lights, flag);
     }
-    void DrawParticleSkelMesh(KSkelMesh* mesh, KSkelMeshInstance* pose, const KArray<KMaterial*>* skins,
-                              const KArray<SceneLight*>& lights) override
+    void DrawSkeletalMesh(KSkelMesh* mesh, KSkelMeshInstance* pose, const KArray<KMaterial*>* skins,
+                          const KSceneLightList& lights, uint8_t flag) override
     {
-        Record(true, skins, lights);
+        Record(true, skins, lights, flag);
+        KD3DProgramRenderInterface::DrawSkeletalMesh(mesh, pose, skins, lights, flag);
     }
-    void Record(bool skeletal, const KArray<KMaterial*>* skins, const KArray<SceneLight*>& lights)
+    void Record(bool skeletal, const KArray<KMaterial*>* skins, const KArray<SceneLight*>& lights, uint8_t flag)
     {
         meshDraws.push_back(MeshDraw { skeletal, KColor { tintColor[0], tintColor[1], tintColor[2], tintColor[3] },
                                        state.world, skins, lights.Count(),
-                                       lights.IsEmpty() ? SceneLight {} : *lights[0] });
-    }
-    void GatherProjectionTargets(KEmitterInstance& emitter, KLevel& level, const KVector& centre) override
-    {
-        gatheredAt.push_back(centre);
-        for (KTerrainTile* tile : tiles)
-            emitter.projSectors.Push(tile);
-        for (KActor* actor : actors)
-            emitter.projActors.Push(actor);
+                                       lights.IsEmpty() ? SceneLight {} : *lights[0], flag });
     }
     void DrawTerrainProjection(KTerrainTile* tile, KTextureBase* texture, const KMatrix& projector) override
     {
@@ -81,9 +80,6 @@ public:
         projectors.push_back(projector);
     }
     std::vector<MeshDraw> meshDraws;
-    std::vector<KTerrainTile*> tiles;
-    std::vector<KActor*> actors;
-    std::vector<KVector> gatheredAt;
     std::vector<std::string> projections;
     std::vector<KMatrix> projectors;
 };
@@ -489,9 +485,48 @@ TEST_F(ParticleTest, MeshParticlesAreTintedAndLitByTheEmittersLight)
     EXPECT_EQ(second.firstLight.type, SLT_Point);
     EXPECT_EQ(second.firstLight.radius, 300.0f);
     EXPECT_EQ(second.firstLight.location.y, 6.0f);
+    EXPECT_EQ(second.flag, 0);
     EXPECT_EQ(recording->tintColor[1], 1.0f) << "tint back to white";
     EXPECT_EQ(drawing->GetRenderState().meshTint, 0);
     EXPECT_EQ(drawing->StackDepth(), depth);
+}
+
+TEST_F(ParticleTest, MeshParticlesOfAMeshWithSectionsReachTheDevice)
+{
+    // A unit quad of one section with a Phong skin.
+    KStaticMesh* mesh = Make<KStaticMesh>();
+    StaticMeshData& data = mesh->renderData;
+    const KVector corners[4] { { 0, -1, -1 }, { 0, -1, 1 }, { 0, 1, 1 }, { 0, 1, -1 } };
+    for (int32_t i = 0; i < 4; ++i) {
+        data.positions.Push(corners[i]);
+        data.normals.Push(KVector { -1, 0, 0 });
+        data.uvs.Push(KVector2 { float(i & 1), float(i >> 1) });
+        data.tangents.Push(KVector { 0, 1, 0 });
+        data.binormals.Push(KVector { 0, 0, 1 });
+    }
+    for (uint16_t index : { 0, 1, 2, 0, 2, 3 })
+        data.indices.Push(index);
+    FaceGroup group;
+    group.faceCount = 2;
+    group.firstVertex = 0;
+    group.lastVertex = 3;
+    data.faceGroups.Push(group);
+    KPhongShader* phong = Make<KPhongShader>();
+    phong->diffuse = MakeTexture(4, 4);
+    phong->bump = MakeTexture(4, 4);
+    mesh->skins.Push(phong);
+
+    KEmitter* emitter = AddEmitter(TPT_Mesh);
+    emitter->pgeom = mesh;
+    emitter->emitToWorld = true;
+    Start(3);
+    journal().Clear();
+    Draw();
+    ASSERT_EQ(recording->meshDraws.size(), 3u);
+    const auto draws = journal().Draws();
+    ASSERT_EQ(draws.size(), 3u);
+    for (const auto& draw : draws)
+        EXPECT_EQ(draw.state.vertexProgram, drawing->vertexPrograms[1]);
 }
 
 TEST_F(ParticleTest, AfterImageTintsRunFromTheNewestAtAlphaZero)
@@ -532,40 +567,67 @@ TEST_F(ParticleTest, ProjectorParticlesProjectOntoTilesAndTheActorsTheirFlagsAll
     emitter->texList.Push(MakeTexture(4, 4));
     emitter->projTerrain = true;
     emitter->projSActor = true;
+    emitter->pSphere = 20;
     emitter->emitToWorld = true;
     KEmitterInstance& running = Start(1);
     running.emitterLocation = KVector { 0, 0, 1 };
     running.particles[0].size = KVector { 1, 1, 1 };
 
-    KTerrainTile tile;
-    tile.localToWorld = ::IdentityMatrix;
-    auto placed = [&](const char* name, KPackage* in) {
+    // Four active sectors of 100 units; the particle sits inside the one
+    // from (0, 0) to (100, 100), whose tile lies flat at height 0.
+    KLevel* level = Make<KLevel>();
+    level->width = 2;
+    level->length = 2;
+    level->zoneSize = 100;
+    ASSERT_TRUE(level->Init());
+    for (KTerrainSector* sector : level->sectors) {
+        sector->isActive = 1;
+        level->activeSectors.Push(sector);
+    }
+    KTerrainSector* near = level->GetSector(0, 0);
+    near->tile.localToWorld = ::IdentityMatrix;
+    near->tile.bounds = KBox { { 0, 0, -1 }, { 100, 100, 1 } };
+    level->GetSector(-1, -1)->tile.bounds = KBox { { -100, -100, -1 }, { 0, 0, 1 } };
+
+    auto placed = [&](const char* name, KPackage* in, KVector at) {
         KActor* made = Make<KActor>(nullptr, in);
         made->geom = Make<KStaticMesh>(name);
+        made->location = at;
+        made->scale = KVector { 1, 1, 1 };
+        made->useBCylinder = true;
+        made->bcRadius = 1;
+        made->bcHeight = 1;
+        EXPECT_TRUE(level->RegisterActor(made, true)) << name;
         made->worldMatrix = ::IdentityMatrix;
+        made->renderedThisFrame = 1;
         return made;
     };
-    KActor* packaged = placed("rock", &package);
-    KActor* dynamic = placed("spawned", nullptr);
-    KActor* hidden = placed("hidden", &package);
-    hidden->_isHide = true;
-    recording->tiles = { &tile };
-    recording->actors = { packaged, dynamic, hidden };
+    placed("rock", &package, { 55, 50, 0 });
+    placed("spawned", nullptr, { 45, 50, 0 });
+    placed("hidden", &package, { 50, 55, 0 })->_isHide = true;
+    placed("unseen", &package, { 50, 45, 0 })->renderedThisFrame = 0;
+    placed("glass", &package, { 52, 52, 0 })->transparency = 0.5f;
+    placed("far", &package, { 90, 90, 0 });
+    actor->location = KVector { 50, 50, 0 };
+    actor->useBCylinder = true;
+    actor->bcRadius = 1;
+    actor->bcHeight = 1;
+    ASSERT_TRUE(level->RegisterActor(actor, true));
 
     // Outside a level nothing is gathered.
+    KLevel* in = actor->level;
+    actor->level = nullptr;
     Draw();
-    EXPECT_TRUE(recording->gatheredAt.empty());
     EXPECT_TRUE(recording->projections.empty());
+    EXPECT_TRUE(running.projSectors.IsEmpty());
 
-    actor->level = Make<KLevel>();
-    actor->location = KVector { 10, 0, 0 };
+    actor->level = in;
     const int32_t depth = drawing->StackDepth();
     Draw();
-    ASSERT_EQ(recording->gatheredAt.size(), 1u);
-    EXPECT_EQ(recording->gatheredAt[0].x, 10.0f);
-    EXPECT_EQ(recording->gatheredAt[0].z, 1.0f);
+    ASSERT_EQ(running.projSectors.Count(), 1);
+    EXPECT_EQ(running.projSectors[0], &near->tile);
     EXPECT_EQ(recording->projections, (std::vector<std::string> { "tile", "rock" }));
-    // The projector undoes the particle's placement: (0, 0, 1) + (0, 0, 0).
+    // The projector undoes the particle's placement in the world: (0, 0, 1).
     EXPECT_FLOAT_EQ(recording->projectors[0].M[3][2], -1.0f);
     EXPECT_EQ(recording->tintColor[0], 1.0f);
     EXPECT_EQ(drawing->StackDepth(), depth);
@@ -574,7 +636,11 @@ TEST_F(ParticleTest, ProjectorParticlesProjectOntoTilesAndTheActorsTheirFlagsAll
     emitter->projDActor = true;
     recording->projections.clear();
     Draw();
-    EXPECT_EQ(recording->projections, (std::vector<std::string> { "tile", "rock", "spawned" }));
+    std::vector<std::string> found(recording->projections.begin() + 1, recording->projections.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(recording->projections[0], "tile");
+    EXPECT_EQ(found, (std::vector<std::string> { "rock", "spawned" }));
+    level->UnregisterActor(actor);
     actor->level = nullptr;
 }
 

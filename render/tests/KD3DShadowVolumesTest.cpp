@@ -81,15 +81,20 @@ TEST(ShadowVolumeIndicesTest, AFullyLitClosedMeshGivesCapsOnlyAndAnUnlitOneNothi
 
 /// On the device
 
-// The shader level with the skinned buffers handed over by the test.
+// The shader level with the skinned buffers handed over by the test, or
+// made by the skeletal drawing.
 class SkinnedDrawing : public KD3DProgramRenderInterface {
 public:
     using KD3DProgramRenderInterface::KD3DProgramRenderInterface;
     KD3DSkelMeshResource* PrepareSkinnedSections(KSkelMesh* mesh, const KArray<int32_t>& sectionIds) override
     {
         asked.assign(sectionIds.begin(), sectionIds.end());
+        if (real)
+            return KD3DProgramRenderInterface::PrepareSkinnedSections(mesh, sectionIds);
         return skinned;
     }
+    // The skeletal drawing's own buffers instead of the handed-over ones.
+    bool real { false };
     KD3DSkelMeshResource* skinned { nullptr };
     std::vector<int32_t> asked;
 };
@@ -303,6 +308,34 @@ TEST_F(ShadowTest, ASkinnedVolumeSendsBoneRowsFromC6AndDrawsTheSectionsWithShado
     EXPECT_EQ(Constant(6), (std::array<float, 4> { 1, 0, 0, 9 }));
     EXPECT_EQ(Constant(8), (std::array<float, 4> { 0, 0, 1, 0 }));
     delete skinned;
+}
+
+TEST_F(ShadowTest, ASkinnedVolumeDrawsFromTheBuffersOfTheSkeletalDrawing)
+{
+    KSkelMeshInstance& shown = SkelMesh(1, false);
+    MeshSection& section = mesh->slots[0].parts[0];
+    section.sectionId = 0;
+    shown.partSections[0] = 0;
+    section.lowIndices = section.indices;
+    section.faceGroups.Push(FaceGroup { 1, 0, 2, 0 });
+    mesh->sections.Push(&section);
+    skinnedDrawing->real = true;
+    float light[4] = { 0, 0, 10, 1 };
+
+    drawing->DrawShadowVolumes(mesh, &shown, light, false);
+    EXPECT_EQ(Draws(), (std::vector<std::string> { "DrawIndexedPrimitive(4, 0, 0, 3, 0, 1)" }));
+    EXPECT_EQ(journal().Draws().back().state.vertexProgram, drawing->vertexPrograms[9]);
+    EXPECT_EQ(gfx().State().streams[0].stride, 88u);
+    KD3DResource* found = device.resources.FindResource(mesh->resourceHandle);
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(found->AsSkelMesh(), nullptr);
+    EXPECT_EQ(gfx().State().streams[0].buffer, found->AsSkelMesh()->vertexBuffers[0]);
+
+    // The second frame reuses them.
+    const int32_t live = device.resources.LiveCount();
+    drawing->DrawShadowVolumes(mesh, &shown, light, false);
+    EXPECT_EQ(device.resources.LiveCount(), live);
+    EXPECT_EQ(Draws().size(), 2u);
 }
 
 using ShadowDeathTest = ShadowTest;
