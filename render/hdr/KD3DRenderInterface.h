@@ -334,6 +334,10 @@ public:
     void DrawMeshSection(const KD3DMeshSection& section, int32_t startIndex);
     // c0-c3 = world × view × projection of the state record.
     void SetWorldViewProjection();
+    // Three vertex registers per bone from `first`: rows 0-2 of each
+    // transposed skinning matrix of the pose, as many bones as fit below
+    // register 256.
+    void SetBoneRegisters(const KSkelMesh& mesh, const KSkelMeshInstance& pose, int32_t first);
     int32_t StackDepth() const { return stackTop + 1; }
 
 protected:

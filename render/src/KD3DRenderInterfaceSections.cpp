@@ -120,19 +120,8 @@ public:
     {
         if (!skin)
             return;
-        KSkelMeshInstance& instance = *skin->instance;
-        instance.UpdateSkinMatrices(TheEngine ? TheEngine->frameCount : 0);
-        const int32_t count = std::min(skin->mesh->_skel.Count(), instance.skinMatrices.Count());
-        if (count <= 0)
-            return;
-        std::vector<float> rows(size_t(count) * 12);
-        for (int32_t i = 0; i < count; ++i) {
-            const KMatrix& m = instance.skinMatrices[i];
-            for (int32_t r = 0; r < 3; ++r)
-                for (int32_t c = 0; c < 4; ++c)
-                    rows[size_t(i) * 12 + size_t(r) * 4 + size_t(c)] = m.M[c][r];
-        }
-        cache.SetVertexShaderConstants(base, rows.data(), uint32_t(count) * 3);
+        skin->instance->UpdateSkinMatrices(TheEngine ? TheEngine->frameCount : 0);
+        d.SetBoneRegisters(*skin->mesh, *skin->instance, int32_t(base));
     }
 
     KVector Eye() const { return ObjectSpaceEye(d.eyePosition, d.invWorld); }

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace plat::gfx;
 
@@ -333,4 +334,19 @@ void KD3DFixedRenderInterface::drawSkelMesh(KSkelMesh* mesh, KSkelMeshInstance* 
     (void)graphics;
     (void)flag;
     SetCullMode(state.cullMode);
+}
+
+void KD3DRenderInterface::SetBoneRegisters(const KSkelMesh& mesh, const KSkelMeshInstance& pose, int32_t first)
+{
+    const int32_t count = std::min({ mesh._skel.Count(), pose.skinMatrices.Count(), (kVertexRegisters - first) / 3 });
+    if (count <= 0)
+        return;
+    std::vector<float> rows(size_t(count) * 12);
+    for (int32_t i = 0; i < count; ++i) {
+        const KMatrix& m = pose.skinMatrices[i];
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 4; ++c)
+                rows[size_t(i) * 12 + size_t(r) * 4 + size_t(c)] = m.M[c][r];
+    }
+    device->stateCache.SetVertexShaderConstants(uint32_t(first), rows.data(), uint32_t(count) * 3);
 }

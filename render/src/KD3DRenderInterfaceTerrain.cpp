@@ -59,7 +59,6 @@ constexpr uint32_t kSkinnedStride = 88;
 
 // The skinned projection's bones: three registers each from c15.
 constexpr int32_t kProjectionBoneBase = 15;
-constexpr int32_t kVertexRegisters = 256;
 
 // Vertex declarations of the terrain vertex.
 constexpr int32_t kTerrainProgramDeclaration = 13;
@@ -74,11 +73,6 @@ struct Vec4 {
 Vec4 Of(const KColor& color)
 {
     return { { color.r, color.g, color.b, color.a } };
-}
-
-Vec4 Of(const float (&color)[4])
-{
-    return { { color[0], color[1], color[2], color[3] } };
 }
 
 // The direction normalised with w 0; (0, 0, 1, 0) for a zero direction.
@@ -537,16 +531,7 @@ void KD3DProgramRenderInterface::DrawSkeletalMeshProjection(KSkelMesh* mesh, KSk
     // Rows 0-2 of each transposed skinning matrix; bones that would run past
     // the registers are left out.
     instance->UpdateSkinMatrices(TheEngine ? TheEngine->frameCount : 0);
-    const int32_t bones = std::min({ mesh->_skel.Count(), instance->skinMatrices.Count(),
-                                     (kVertexRegisters - kProjectionBoneBase) / 3 });
-    for (int32_t i = 0; i < bones; ++i) {
-        const KMatrix& m = instance->skinMatrices[i];
-        float rows[12];
-        for (int32_t r = 0; r < 3; ++r)
-            for (int32_t c = 0; c < 4; ++c)
-                rows[r * 4 + c] = m.M[c][r];
-        cache.SetVertexShaderConstants(uint32_t(kProjectionBoneBase + 3 * i), rows, 3);
-    }
+    SetBoneRegisters(*mesh, *instance, kProjectionBoneBase);
     // NOTE: the model 3 programs are loaded only when both shader versions
     // reach 3.0, so both are tested here.
     const bool model3 = device->vsVersion >= 3.0f && device->psVersion >= 3.0f;

@@ -36,7 +36,6 @@ constexpr uint32_t kSkinnedStride = 88;
 // Shadow buffers retry as the dynamic buffers do: three and three times.
 constexpr EResourceCreator kShadowBufferCreator = RC_DynamicBuffer;
 // Vertex constant registers of the programs; bones start at c6, three each.
-constexpr int32_t kVertexConstants = 256;
 constexpr int32_t kFirstBoneRegister = 6;
 
 struct ShadowVertex {
@@ -360,12 +359,7 @@ void KD3DProgramRenderInterface::DrawSkinnedShadowVolumes(KSkelMeshInstance& pos
     cache.SetPixelShader(nullptr);
     SetShadowConstants(light, 5.0f);
     // Three registers per bone from c6, as many bones as the registers hold.
-    const int32_t bones = std::min({ mesh->_skel.Count(), pose.skinMatrices.Count(),
-                                     (kVertexConstants - kFirstBoneRegister) / 3 });
-    for (int32_t bone = 0; bone < bones; ++bone) {
-        const KMatrix rows = pose.skinMatrices[bone].Transpose();
-        cache.SetVertexShaderConstants(uint32_t(kFirstBoneRegister + 3 * bone), &rows.M[0][0], 3);
-    }
+    SetBoneRegisters(*mesh, pose, kFirstBoneRegister);
     for (int32_t s : shown) {
         if (s < 0 || s >= skinned->vertexBuffers.Count() || s >= resource->buffers.Count())
             continue;
