@@ -348,13 +348,16 @@ TEST_F(UnitTest, TheLocalPlayerIsThePlayersUnitOrTheUnitItRides)
 
 TEST_F(UnitTest, ANonPlayerCharacterPatrolsBackAndForth)
 {
-    auto* npc = SpawnUnit<KGameNPC>();
+    auto* npc = SpawnUnit<KGameNPC>({ 0, 0, 10 });
+    // Without physics the unit walks its legs in straight lines.
+    npc->physicMode = PPM_None;
+    npc->walkSpeedS = 8;
     const KVector a { 0, 0, 10 };
     const KVector b { 20, 0, 10 };
     const KVector c { 40, 0, 10 };
     npc->SetPatrolPoints(KArray<KVector> {});
     KArray<KVector> one;
-    one.Push(a);
+    one.Push(b);
     npc->SetPatrolPoints(one);
     EXPECT_EQ(npc->patrolPoints.Count(), 0);
     EXPECT_EQ(npc->movingToPoint, 0);
@@ -364,15 +367,18 @@ TEST_F(UnitTest, ANonPlayerCharacterPatrolsBackAndForth)
     points.Push(b);
     points.Push(c);
     npc->SetPatrolPoints(points);
-    std::vector<float> walked { npc->movePoint.x };
-    for (int leg = 0; leg < 6; ++leg) {
-        npc->Tick(0.01f);
-        EXPECT_EQ(npc->movePoint.x, walked.back()) << "still walking";
-        npc->movingToPoint = 0; // arrived
-        npc->Tick(0.01f);
-        walked.push_back(npc->movePoint.x);
+    EXPECT_EQ(npc->movePoint.x, b.x);
+    std::vector<float> at;
+    std::vector<float> headingFor;
+    for (int second = 0; second < 12; ++second) {
+        npc->Tick(1.0f);
+        at.push_back(npc->location.x);
+        headingFor.push_back(npc->movePoint.x);
     }
-    EXPECT_EQ(walked, (std::vector<float> { b.x, c.x, b.x, a.x, b.x, c.x, b.x }));
+    const float expectedAt[] = { 8, 16, 20, 28, 36, 40, 32, 24, 20, 12, 4, 0 };
+    for (size_t i = 0; i < at.size(); ++i)
+        EXPECT_NEAR(at[i], expectedAt[i], 1e-3f) << i;
+    EXPECT_EQ(headingFor, (std::vector<float> { 20, 20, 40, 40, 40, 20, 20, 20, 0, 0, 0, 20 }));
 
     npc->PostLevelInit();
     EXPECT_EQ(npc->patrolPoints.Count(), 0);
