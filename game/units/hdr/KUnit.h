@@ -19,6 +19,7 @@
 // through the virtual seams below, whose bodies do the least (see each), and
 // UpdateToolAttachment only counts its calls.
 
+#include "ItemTable.h"
 #include "KMap.h"
 #include "KPawn.h"
 #include "KUnitAction.h"
@@ -52,16 +53,6 @@ struct ActionLayer {
     uint8_t loop { 0 };
 };
 constexpr int32_t kActionLayerCount = 4;
-
-// The columns of a held item that the unit code reads.
-// NOTE: stands in for the item table's record until the held tools arrive.
-struct UnitToolItem {
-    uint32_t guid { 0 };     // item type in the upper 16 bits
-    int32_t toolPose { 0 };  // cl_tool_pose; TP_SH is 0
-    int32_t tail { 0 };      // width of the item's own tail; 0 none
-    KColor tailColor {};
-    int32_t hookToBack { THP_0 }; // cl_hooktoback, THP_
-};
 
 // Number of body sections (US_Hair0 .. US_Back), one skin each.
 constexpr int32_t kUnitSectionCount = 12;
@@ -194,8 +185,8 @@ public:
     KActor* leftLevelEffect { nullptr };
     KActor* rightItemEffect { nullptr };
     KActor* leftItemEffect { nullptr };
-    const UnitToolItem* rightToolItem { nullptr };
-    const UnitToolItem* leftToolItem { nullptr };
+    const ItemInfo* rightToolItem { nullptr };
+    const ItemInfo* leftToolItem { nullptr };
     // Decoration actors of the display; the level owns them.
     KArray<KActor*> displayAttachments;
     uint8_t drawForAttack { 0 };

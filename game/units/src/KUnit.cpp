@@ -335,10 +335,10 @@ int32_t KUnit::GetToolPose() const
 {
     if (!toolsDrawn)
         return 0;
-    if (rightToolItem && rightToolItem->toolPose > 0)
-        return rightToolItem->toolPose;
-    if (leftToolItem && leftToolItem->toolPose > 0)
-        return leftToolItem->toolPose;
+    if (rightToolItem && rightToolItem->cl_tool_pose > 0)
+        return rightToolItem->cl_tool_pose;
+    if (leftToolItem && leftToolItem->cl_tool_pose > 0)
+        return leftToolItem->cl_tool_pose;
     return 0;
 }
 
