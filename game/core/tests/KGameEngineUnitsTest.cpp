@@ -157,6 +157,7 @@ TEST_F(GameEngineUnits, UnitsSeeThePlayersUnitInPlayAndTheEnginesSettings)
     KUnitAction attackLoop;
     engine->attackLoopAction = &attackLoop;
     engine->serverFloats[GSF_LandDmgSpeed] = 14;
+    engine->forceValidDist = 2.5f;
     GetInGameState().playerUnit = unit;
     SetClientState(CS_SelectChar, true);
     EXPECT_FALSE(GetUnitEnvironment().playStateCurrent);
@@ -169,6 +170,7 @@ TEST_F(GameEngineUnits, UnitsSeeThePlayersUnitInPlayAndTheEnginesSettings)
     EXPECT_EQ(environment.playerUnit, unit);
     EXPECT_EQ(environment.attackLoopAction, &attackLoop);
     EXPECT_EQ(environment.landDamageSpeed, 14.0f);
+    EXPECT_EQ(environment.forceValidDist, 2.5f);
     EXPECT_TRUE(bool(environment.sendLandDamage));
     EXPECT_TRUE(unit->IsLocalPlayer());
     GetInGameState().playerUnit = nullptr;

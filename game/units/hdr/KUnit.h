@@ -124,12 +124,10 @@ public:
     /// \name Appearance, called by the tick
     // FDeltaScale_C when above 0 and at most 10, else 1.
     float GetDeltaScale() const;
-    // NOTE: seams until the display code arrives. The pending display is
-    // applied once IsDisplayLoaded answers true (the default never does);
-    // ApplyDisplay only records the display; TickScale moves curScale toward
-    // the delta scale without touching the actor's scale; SelectMoveAnims
-    // does what it does without a display record: nothing.
-    virtual bool IsDisplayLoaded(const UnitDispInfo& display) const { return false; }
+    // NOTE: seams until the display code arrives. ApplyDisplay only records
+    // the display; TickScale moves curScale toward the delta scale without
+    // touching the actor's scale; SelectMoveAnims does what it does without
+    // a display record: nothing.
     virtual void ApplyDisplay(UnitDispInfo* display);
     virtual void TickScale(float frameTime);
     virtual void SelectMoveAnims() { }

@@ -4,6 +4,7 @@
 #include "KEngine.h"
 #include "KMath.h"
 #include "KProjectile.h"
+#include "UnitDispTable.h"
 #include "UnitEnvironment.h"
 
 #include <algorithm>
@@ -153,6 +154,7 @@ void KUnit::PostLevelInit()
         relaxOnMount = naAnims[0].relaxOnMount;
     }
     moveChanged = 1;
+    prowling = 0;
     pendingDisplay = nullptr;
     combatTextAngle = 0;
     tickAccum = 0;
@@ -265,7 +267,7 @@ void KUnit::Tick(float dt)
     if (!ThrottleTick(dt))
         return;
 
-    if (pendingDisplay && IsDisplayLoaded(*pendingDisplay)) {
+    if (pendingDisplay && pendingDisplay->loaded) {
         ApplyDisplay(pendingDisplay);
         pendingDisplay = nullptr;
     }

@@ -2,6 +2,7 @@
 // tick and its steps, landing, the local player and the NPC patrol.
 #include "KGameNPC.h"
 #include "KProperty.h"
+#include "UnitDispTable.h"
 #include "UnitTestFixture.h"
 
 #include <bit>
@@ -92,10 +93,9 @@ TEST_F(UnitTest, PostLevelInitForgetsTheDisplayTheOwnPartsAndToolsAndTheMount)
     KUnit* unit = Make<KUnit>();
     KUnit* horse = Make<KUnit>();
     KActor* decoration = Make<KActor>();
-    alignas(8) unsigned char record[16] {};
-    auto* display = reinterpret_cast<UnitDispInfo*>(record);
-    unit->pendingDisplay = display;
-    unit->appliedDisplay = display;
+    UnitDispInfo display;
+    unit->pendingDisplay = &display;
+    unit->appliedDisplay = &display;
     unit->lastDisplayId = 12;
     unit->displayAttachments.Push(decoration);
     unit->ownPartIds[0] = 4;
@@ -105,6 +105,7 @@ TEST_F(UnitTest, PostLevelInitForgetsTheDisplayTheOwnPartsAndToolsAndTheMount)
     unit->ownLeftTool = 3;
     unit->ownLeftToolLevel = 4;
     unit->scaleIsEnd = false;
+    unit->prowling = 1;
     unit->mount = horse;
     unit->PostLevelInit();
     EXPECT_EQ(unit->pendingDisplay, nullptr);
@@ -115,6 +116,7 @@ TEST_F(UnitTest, PostLevelInitForgetsTheDisplayTheOwnPartsAndToolsAndTheMount)
         EXPECT_EQ(part, 0);
     EXPECT_EQ(unit->ownRightTool + unit->ownRightToolLevel + unit->ownLeftTool + unit->ownLeftToolLevel, 0);
     EXPECT_TRUE(unit->scaleIsEnd);
+    EXPECT_EQ(unit->prowling, 0);
     EXPECT_EQ(unit->mount, nullptr);
 }
 
@@ -449,7 +451,6 @@ namespace {
 class TSeamUnit : public KUnit {
     K_CLASS(TSeamUnit, KUnit)
 public:
-    bool IsDisplayLoaded(const UnitDispInfo& display) const override { return loaded; }
     void ApplyDisplay(UnitDispInfo* display) override
     {
         calls.push_back("apply pending=" + std::to_string(pendingDisplay == display));
@@ -463,7 +464,6 @@ public:
         calls.push_back("select light=" + std::to_string(lightRadius) + " trans=" + std::to_string(transparency));
     }
 
-    bool loaded { false };
     std::vector<std::string> calls;
 };
 
@@ -480,11 +480,10 @@ protected:
         UnitTest::SetUp();
         TSeamUnit::StaticClass();
         unit = SpawnUnit<TSeamUnit>();
-        unit->pendingDisplay = display;
+        unit->pendingDisplay = &display;
     }
 
-    alignas(8) unsigned char record[16] {};
-    UnitDispInfo* display { reinterpret_cast<UnitDispInfo*>(record) };
+    UnitDispInfo display;
     TSeamUnit* unit { nullptr };
 };
 
@@ -498,10 +497,10 @@ TEST_F(UnitSeamTest, TheTickAppliesAPendingDisplayOnceItHasLoadedThenScalesThenP
     unit->Tick(0.25f);
     // Not loaded yet: the display waits.
     EXPECT_EQ(unit->calls, (Calls { "scale 0.250000 glow=1.000000", "select light=100.000000 trans=0.500000" }));
-    EXPECT_EQ(unit->pendingDisplay, display);
+    EXPECT_EQ(unit->pendingDisplay, &display);
 
     unit->calls.clear();
-    unit->loaded = true;
+    display.loaded = true;
     unit->glow = { 1, 0, 0, 1 };
     unit->lightRadius = 100;
     unit->Tick(0.25f);
@@ -532,7 +531,7 @@ TEST_F(UnitSeamTest, ASkippedTickReachesNoStepAndTheNextCarriesTheGatheredTime)
     UnitEnvironment& env = GetUnitEnvironment();
     env.playStateCurrent = true;
     env.playerUnit = player;
-    unit->loaded = true;
+    display.loaded = true;
     unit->Tick(0.125f); // the first tick always runs
     unit->calls.clear();
     unit->Tick(0.125f);
@@ -543,18 +542,20 @@ TEST_F(UnitSeamTest, ASkippedTickReachesNoStepAndTheNextCarriesTheGatheredTime)
     EXPECT_EQ(unit->calls.front().rfind("scale 0.375", 0), 0u);
 }
 
-TEST_F(UnitTest, WithoutTheDisplayCodeAPendingDisplayWaitsAndAnAppliedOneIsRecorded)
+TEST_F(UnitTest, APendingDisplayWaitsForItsGeometryThenIsApplied)
 {
     KUnit* unit = SpawnUnit();
-    alignas(8) unsigned char record[16] {};
-    auto* display = reinterpret_cast<UnitDispInfo*>(record);
-    unit->pendingDisplay = display;
+    UnitDispInfo display;
+    unit->pendingDisplay = &display;
     unit->Tick(0.1f);
-    EXPECT_EQ(unit->pendingDisplay, display);
-    unit->ApplyDisplay(nullptr);
+    EXPECT_EQ(unit->pendingDisplay, &display);
     EXPECT_EQ(unit->appliedDisplay, nullptr);
-    unit->ApplyDisplay(display);
-    EXPECT_EQ(unit->appliedDisplay, display);
+    display.loaded = true;
+    unit->Tick(0.1f);
+    EXPECT_EQ(unit->pendingDisplay, nullptr);
+    EXPECT_EQ(unit->appliedDisplay, &display);
+    unit->ApplyDisplay(nullptr);
+    EXPECT_EQ(unit->appliedDisplay, &display);
 }
 
 TEST(KUnitScale, TheDeltaScaleIsTheServersValueWithinZeroToTenElseOne)
