@@ -125,7 +125,7 @@ public:
     // FDeltaScale_C when above 0 and at most 10, else 1.
     float GetDeltaScale() const;
     // NOTE: seams until the display code arrives. ApplyDisplay only records
-    // the display; TickScale moves curScale toward the delta scale without
+    // a loaded display; TickScale moves curScale toward the delta scale without
     // touching the actor's scale; SelectMoveAnims does what it does without
     // a display record: nothing.
     virtual void ApplyDisplay(UnitDispInfo* display);

@@ -2,6 +2,8 @@
 // gradual scale.
 #include "KUnit.h"
 
+#include "UnitDispTable.h"
+
 float KUnit::GetDeltaScale() const
 {
     const float scale = GetFloat(FDeltaScale_C);
@@ -10,7 +12,7 @@ float KUnit::GetDeltaScale() const
 
 void KUnit::ApplyDisplay(UnitDispInfo* display)
 {
-    if (display)
+    if (display && display->loaded)
         appliedDisplay = display;
 }
 

@@ -556,6 +556,9 @@ TEST_F(UnitTest, APendingDisplayWaitsForItsGeometryThenIsApplied)
     EXPECT_EQ(unit->appliedDisplay, &display);
     unit->ApplyDisplay(nullptr);
     EXPECT_EQ(unit->appliedDisplay, &display);
+    UnitDispInfo loading;
+    unit->ApplyDisplay(&loading);
+    EXPECT_EQ(unit->appliedDisplay, &display);
 }
 
 TEST(KUnitScale, TheDeltaScaleIsTheServersValueWithinZeroToTenElseOne)
