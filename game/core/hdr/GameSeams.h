@@ -1,7 +1,7 @@
 #pragma once
 // What the game engine object and the client states call of the subsystems
 // that do not exist yet: the interface frames and their events, the script
-// host, the data tables, the unit display loads, the path map, the
+// host, the data tables, the path map, the
 // statistics counters, the process statistics and the level's actor
 // operations.
 //
@@ -86,9 +86,6 @@ void RegisterGameTable(const char* key, GameTableLoad load, GameTableFree free);
 void FreeGameTable(const char* key);
 // The set of skills whose particle effects are hidden (skill id -> 1).
 KMap<int32_t, int32_t>& HiddenSkillParticles();
-
-/// \name Units
-void SweepUnitDispLoads(float dt);
 
 /// \name Navigation
 void LoadPathMap(const char* fileName);

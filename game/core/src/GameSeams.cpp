@@ -167,11 +167,6 @@ KMap<int32_t, int32_t>& HiddenSkillParticles()
     return skills;
 }
 
-void SweepUnitDispLoads(float dt)
-{
-    RecordSeamCall("SweepUnitDispLoads");
-}
-
 void LoadPathMap(const char* fileName)
 {
     RecordSeamCall("LoadPathMap %s", fileName);

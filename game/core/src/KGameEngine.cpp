@@ -20,6 +20,7 @@
 #include "KUnitClasses.h"
 #include "KUnitAction.h"
 #include "NetMessage.h"
+#include "UnitDispTable.h"
 #include "UnitEnvironment.h"
 #include "PlatProcess.h"
 #include "TableFileKey.h"
@@ -493,12 +494,22 @@ void FillUnitEnvironment(UnitEnvironment& environment)
         environment.sendLandDamage = SendLandDamage;
 }
 
+// The display table's per-row step of the loading screen.
+void ReportDisplayLoading(float progress)
+{
+    EventArg argument;
+    argument.kind = EventArg::Float;
+    argument.real = progress;
+    FireGameEvent(CLGE_Loading, &argument, 1);
+}
+
 } // namespace
 
 void RegisterGameClasses()
 {
     RegisterUnitClasses();
     InstallUnitEnvironmentFill(FillUnitEnvironment);
+    InstallUnitDispLoadingReport(ReportDisplayLoading);
     KStructTraits<KMapInfo>::Get();
     KStructTraits<KGCNpc>::Get();
     KStructTraits<KChgFrameColor>::Get();

@@ -6,6 +6,7 @@
 #include "KPlatform.h"
 #include "PlatProcess.h"
 #include "TempFolder.h"
+#include "UnitDispTable.h"
 
 #include <filesystem>
 
@@ -136,9 +137,10 @@ TEST_F(GameEngineTest, TickRunsItsStepsInOrderAndAppliesTheRequestBeforeTheState
     SetClientState(CS_ServerList, true);
     SetClientState(CS_Auth, false);
     SeamCalls().clear();
+    UnitDispSweepClock = 0;
     engine->Tick(0.1f);
-    EXPECT_EQ(Recorded(), (Calls { "SweepUnitDispLoads", "Leave 0", "Enter 1",
-                                "SampleProcessStats", "Tick 1" }));
+    EXPECT_FLOAT_EQ(UnitDispSweepClock, 0.1f) << "the display sweep ran first";
+    EXPECT_EQ(Recorded(), (Calls { "Leave 0", "Enter 1", "SampleProcessStats", "Tick 1" }));
 }
 
 TEST_F(GameEngineTest, TheRequestWindowResetsOncePerSecondOfFrameTime)
