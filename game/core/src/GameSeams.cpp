@@ -21,6 +21,8 @@ namespace {
 bool gUiTakesInput = false;
 LevelActors gDefaultLevelActors;
 LevelActors* gLevelActors = &gDefaultLevelActors;
+RegionRules gDefaultRegionRules;
+RegionRules* gRegionRules = &gDefaultRegionRules;
 
 struct TableFunctions {
     GameTableLoad load { nullptr };
@@ -175,6 +177,16 @@ void SweepUnitDispLoads(float dt)
 void LoadPathMap(const char* fileName)
 {
     RecordSeamCall("LoadPathMap %s", fileName);
+}
+
+RegionRules& CurrentRegionRules()
+{
+    return *gRegionRules;
+}
+
+void InstallRegionRules(RegionRules* rules)
+{
+    gRegionRules = rules ? rules : &gDefaultRegionRules;
 }
 
 void SampleProcessStats()
