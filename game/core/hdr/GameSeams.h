@@ -1,8 +1,8 @@
 #pragma once
 // What the game engine object and the client states call of the subsystems
 // that do not exist yet: the interface frames and their events, the script
-// host, the data tables, the unit display loads, the path map, the region
-// map, the statistics counters, the process statistics and the level's actor
+// host, the data tables, the unit display loads, the path map, the
+// statistics counters, the process statistics and the level's actor
 // operations.
 //
 // NOTE: every function here is a recording seam to be replaced by its own
@@ -94,6 +94,7 @@ void SweepUnitDispLoads(float dt);
 void LoadPathMap(const char* fileName);
 
 /// \name Map regions
+// NOTE: stands in for the play state's region map, and records nothing.
 // The region map's answers at a world position: the PK rule (the map's
 // default where no region applies, passed on unchecked) and the force (0
 // outside every region). The default backing answers 0 for both; tests
