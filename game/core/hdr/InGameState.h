@@ -11,6 +11,7 @@
 #include "KString.h"
 
 class KUnit;
+class RelationPolicy;
 
 class InGameState : public ClientState {
 public:
@@ -26,6 +27,21 @@ public:
     bool disconnected { false };
     // Instant-message partners, at most 100, oldest first.
     KArray<KString> imPartnerNames;
+
+    /// \name Relations
+    // Whether the attacker may attack the target under the policy; false
+    // when any of the three is null. A totem (ICurTotemOwnerGUID set) is
+    // judged by its owner, and an owner out of view gives true.
+    bool CanAttack(const RelationPolicy* policy, const KUnit* attacker, const KUnit* target,
+                   int32_t regionForce) const;
+    // True when a is the player's unit (as the unit map knows it) and some
+    // member of the player's group, respectively team, is unit b.
+    bool IsInMyGroup(const KUnit* a, const KUnit* b) const;
+    bool IsInMyTeam(const KUnit* a, const KUnit* b) const;
+    // NOTE: stand-ins for the group and team records: their members' unit
+    // ids; empty while the player has no group or team.
+    KArray<uint32_t> groupMemberIds;
+    KArray<uint32_t> teamMemberIds;
 };
 
 // The play state object of the state table.

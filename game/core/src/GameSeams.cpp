@@ -21,6 +21,8 @@ namespace {
 bool gUiTakesInput = false;
 LevelActors gDefaultLevelActors;
 LevelActors* gLevelActors = &gDefaultLevelActors;
+RegionRules gDefaultRegionRules;
+RegionRules* gRegionRules = &gDefaultRegionRules;
 
 struct TableFunctions {
     GameTableLoad load { nullptr };
@@ -170,6 +172,16 @@ KMap<int32_t, int32_t>& HiddenSkillParticles()
 void LoadPathMap(const char* fileName)
 {
     RecordSeamCall("LoadPathMap %s", fileName);
+}
+
+RegionRules& CurrentRegionRules()
+{
+    return *gRegionRules;
+}
+
+void InstallRegionRules(RegionRules* rules)
+{
+    gRegionRules = rules ? rules : &gDefaultRegionRules;
 }
 
 void SampleProcessStats()

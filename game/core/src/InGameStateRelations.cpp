@@ -1,0 +1,51 @@
+#include "InGameState.h"
+
+#include "KGameEngine.h"
+#include "KUnit.h"
+#include "RelationPolicy.h"
+
+namespace {
+
+// Whether a is the player's unit and one of the members is b.
+bool IsPlayersMember(const KUnit* player, const KArray<uint32_t>& memberIds, const KUnit* a, const KUnit* b)
+{
+    KGameEngine* engine = GetGameEngine();
+    if (!engine || !player || !a || !b)
+        return false;
+    // The unit map decides which unit is the player's: a stale player
+    // pointer never counts.
+    if (engine->FindUnit(player->unitId) != a)
+        return false;
+    for (uint32_t id : memberIds) {
+        if (engine->FindUnit(id) == b)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool InGameState::CanAttack(const RelationPolicy* policy, const KUnit* attacker, const KUnit* target,
+                            int32_t regionForce) const
+{
+    if (!policy || !attacker || !target)
+        return false;
+    if (uint32_t ownerId = uint32_t(target->GetInt(ICurTotemOwnerGUID)); ownerId != 0) {
+        KGameEngine* engine = GetGameEngine();
+        const KUnit* owner = engine ? engine->FindUnit(ownerId) : nullptr;
+        if (!owner)
+            return true;
+        return policy->MayAttack(attacker, owner, regionForce);
+    }
+    return policy->MayAttack(attacker, target, regionForce);
+}
+
+bool InGameState::IsInMyGroup(const KUnit* a, const KUnit* b) const
+{
+    return IsPlayersMember(playerUnit, groupMemberIds, a, b);
+}
+
+bool InGameState::IsInMyTeam(const KUnit* a, const KUnit* b) const
+{
+    return IsPlayersMember(playerUnit, teamMemberIds, a, b);
+}
