@@ -39,6 +39,7 @@ class KParticleSysInstance;
 class KD3DResource;
 struct KD3DTerrainBuffer;
 struct KD3DTerrainLod;
+struct Decoration;
 class KTerrainTile;
 struct TerrainLayer;
 class KD3DTextureResource;
@@ -161,7 +162,9 @@ public:
     void SetAmbientColor(float r, float g, float b, float a) override;
     /// \name 20 (fixed level)
     virtual void SetTintColor(float r, float g, float b, float a) = 0;
-    // 21 CaptureSceneCopy: the post-processing (shader level).
+    /// \name 21 Post-image capture: copies the scene drawn so far into the
+    // other scene copy (shader level; nothing here).
+    virtual void CaptureSceneCopy() { }
 
     /// \name 22 Clear: the whole viewport, at once
     void Clear(bool target, float r, float g, float b, float a, bool depth, float z, bool stencil,
@@ -267,6 +270,26 @@ public:
     // tiles (as KTerrainTile*) and the opaque actors drawn this frame within
     // its pSphere of the centre, by the level's spatial queries.
     void GatherProjectionTargets(KEmitterInstance& emitter, KLevel& level, const KVector& centre);
+
+    /// \name 33, 43-45 Sky dome and decoration instancing (the shader level draws them)
+    // The level's sky sphere around the current world transform; nothing
+    // here.
+    virtual void DrawSkyDome(KLevel* level) { }
+    // Culls decorations from `first` against the view and writes one
+    // instance record per visible one; `written` counts the bytes written
+    // since the caller's last reset, `next` receives 52 x the first record
+    // not examined. False when the dynamic buffer is full. Here: nothing
+    // written, true.
+    virtual bool beginStaticMeshInstance(float maxDistance, KArray<Decoration>& decorations, int32_t first,
+                                         const KMatrix& localToWorld, int32_t& written, int32_t& next)
+    {
+        return true;
+    }
+    // Draws the mesh once for each of `count` records from byte `offset`.
+    virtual void AddStaticMeshInstance(KStaticMesh* mesh, KTexture* texture, const KSceneLightList& lights,
+                                       int32_t offset, int32_t count) { }
+    // Closes the writing: the records become drawable.
+    virtual void endStaicMeshInstance() { }
 
     /// \name 40-42 Shadow volumes: the shader level draws them
     // `light` is (x, y, z, w): a point light's world position when w > 0,

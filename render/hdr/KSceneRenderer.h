@@ -31,6 +31,7 @@ class KD3DRenderInterface;
 class KFogVolume;
 class KLevel;
 class KProjector;
+struct RenderSetting;
 class KTerrainSector;
 class KTerrainTile;
 
@@ -73,19 +74,31 @@ public:
     virtual void RenderVolumeShadowPass() { }
     virtual void RenderSunPass() { }
     virtual void RenderLightPass(LightEntry& light) { }
-    virtual void RenderMainPasses() { }
+    // Fog and ambient colour, then projectors, water, translucent actors,
+    // decorations, particles (ordinary, then distortion after a scene
+    // copy) and the debug overlays (KSceneRendererPasses.cpp).
+    virtual void RenderMainPasses();
     virtual void DrawActor(KActor* actor, SceneLight* light1, SceneLight* light2, bool basePass) { }
     virtual void DrawActorShadow(KActor* actor, const KVector& lightVector) { }
-    virtual void RenderTranslucentPass() { }
-    virtual void RenderParticlePass(bool distortion) { }
-    virtual void RenderProjectorPass() { }
-    virtual void RenderDecorationPass() { }
-    virtual void RenderSky() { }
-    virtual void RenderSkyUnits(int32_t daySlice) { }
-    virtual void RenderLensFlare(int32_t daySlice) { }
+    // The tint alpha is 1 - transparency; the tint stays as the last
+    // actor set it.
+    virtual void RenderTranslucentPass();
+    virtual void RenderParticlePass(bool distortion);
+    // A package projector needs staticProj, one of no package shader
+    // model 2 (the client's dynamic projection switch).
+    virtual void RenderProjectorPass();
+    // Wind sway (with decoPhysics), then instanced runs, one per upper
+    // layer, as many batches as the dynamic buffer needs.
+    virtual void RenderDecorationPass();
+    // The dome only where the stencil is not 1; nothing without sky.
+    virtual void RenderSky();
+    // Nothing for a slice index outside daySlice (999 is none).
+    virtual void RenderSkyUnits(int32_t daySlice);
+    // Nothing when the view faces more than 60 degrees away from the sun.
+    virtual void RenderLensFlare(int32_t daySlice);
     virtual void RenderWater() { }
-    virtual void RenderDebugBoxes() { }
-    virtual void RenderAntiportalLines() { }
+    virtual void RenderDebugBoxes();
+    virtual void RenderAntiportalLines();
 
     /// \name Lists
     // Projectors to their list; an actor with geometry that is not hidden
@@ -139,6 +152,20 @@ public:
     // Filled by the mesh draws of this frame.
     int32_t materialCount { 0 };
     int32_t triangleCount { 0 };
+
+    /// \name Pass helpers (KSceneRendererPasses.cpp)
+    // The client's settings; everything off without a client.
+    const RenderSetting& Settings() const;
+    // Within half the bounds' diagonal + decoRadius of the eye.
+    bool IsDecorationTileNear(const KTerrainTile& tile) const;
+    // swayRotation of the tile's swaying decorations at engine time `time`.
+    void SwayDecorations(KTerrainTile& tile, float time, int32_t windYaw);
+    // (2 cosine - 1)^2 x flareAlpha / flareMax; 0 without a positive
+    // flareMax.
+    float LensFlareIntensity(float cosine) const;
+    // The projector pass's query lists, reused.
+    KArray<KTerrainTile*> projectedTiles;
+    KArray<KActor*> projectedActors;
 
 private:
     // Moves the level's fog one step toward the fog around the eye.

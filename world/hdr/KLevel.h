@@ -9,6 +9,7 @@
 #include "KEngineSystem.h"
 #include "KEnumNames.h"
 #include "KObject.h"
+#include "KResourceHandle.h"
 #include "KStruct.h"
 #include "KValueStructs.h"
 
@@ -258,6 +259,8 @@ public:
     KTexture* woldMoveMap { nullptr };
 
     // Not properties: nothing below is stored in the package.
+    // The device data of the sky dome.
+    KResourceHandle skyResourceHandle;
     // Area-driven day time: the slices blended from and to (999: none).
     int32_t fromSlice { 0 };
     int32_t toSlice { 0 };
