@@ -83,7 +83,9 @@ public:
     virtual void RenderSky() { }
     virtual void RenderSkyUnits(int32_t daySlice) { }
     virtual void RenderLensFlare(int32_t daySlice) { }
-    virtual void RenderWater() { }
+    // The water of the visible sectors, after rendering the reflection
+    // (KSceneRendererWater.cpp).
+    virtual void RenderWater();
     virtual void RenderDebugBoxes() { }
     virtual void RenderAntiportalLines() { }
 
