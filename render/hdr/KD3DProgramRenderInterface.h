@@ -80,6 +80,15 @@ public:
     void DrawSkeletalMeshProjection(KSkelMesh* mesh, KSkelMeshInstance* instance, KTextureBase* texture,
                                     const KMatrix& projector) override;
 
+    /// \name 31 Water with programs (KD3DWater.cpp)
+    // The programs (reflection, bump, sun highlight, ripples, fog) with
+    // shader model 2 and the client's pWater; otherwise the fixed level's
+    // surface. The full programs need an HDR target, post-processing and
+    // no multisampling; the scene copy goes to stage 2 with
+    // post-processing and without multisampling.
+    void drawWaterSurf(const WaterVertex* vertices, int32_t count, KTextureBase* water, KTextureBase* bump,
+                       const KMatrix& matrix) override;
+
     /// \name 23-24 Meshes with programs (KD3DRenderInterfaceMeshes.cpp)
     // Below shader model 2 both go to the fixed level.
     void DrawStaticMesh(KStaticMesh* mesh, const KArray<KMaterial*>* skins, const KSceneLightList& lights,

@@ -42,6 +42,7 @@ struct KD3DTerrainLod;
 struct Decoration;
 class KTerrainTile;
 struct TerrainLayer;
+struct WaterVertex;
 class KD3DTextureResource;
 class KD3DCubeTextureResource;
 class KD3DSkelMeshResource;
@@ -298,6 +299,17 @@ public:
     virtual void DrawShadowVolumes(KGeom* geometry, KSkelMeshInstance* pose, const float light[4], bool wireFrame) { }
     virtual void EndShadowVolumes() { }
 
+    /// \name 31-32 Water (KD3DWater.cpp): the fixed and shader levels draw it
+    // The water surface from a triangle list (count a multiple of 3): the
+    // water texture, the level's bump texture and a matrix the programs get
+    // unchanged (identity, or the view-projection of the reflected view).
+    // Arrays of more than 1,024 vertices are drawn in pieces of whole
+    // triangles.
+    virtual void drawWaterSurf(const WaterVertex* vertices, int32_t count, KTextureBase* water, KTextureBase* bump,
+                               const KMatrix& matrix) { }
+    // A band of water edge, in batches of 768 vertices; nothing for count 0.
+    virtual void DrawWaterEdge(const WaterVertex* vertices, int32_t count, KTextureBase* edge) { }
+
     /// \name Helpers of the drawing code (not in the operation list)
     // The device texture of a texture object, found or made and loaded at
     // once; null for a null object or a cube map.
@@ -372,6 +384,9 @@ protected:
     // Copies bytes into the dynamic vertex buffer, locked from 0 with DISCARD.
     void FillDynamicVertices(const char* operation, const void* bytes, uint32_t size);
     void FillDynamicIndices(const char* operation, const uint16_t* indices, uint32_t count);
+    // Uploads `count` 24-byte water vertices (the operation names a lock
+    // failure), sets stream 0, applies and draws them as a triangle list.
+    void DrawWaterBatch(const char* operation, const void* vertices, int32_t count);
     void SetSimplePixelStages(bool programFlag);
     void DrawMaskedBatch(const KMaskVertex* vertices, int32_t count, plat::gfx::Texture* texture,
                          plat::gfx::Texture* mask, bool programFlag);

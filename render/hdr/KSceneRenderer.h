@@ -96,7 +96,9 @@ public:
     virtual void RenderSkyUnits(int32_t daySlice);
     // Nothing when the view faces more than 60 degrees away from the sun.
     virtual void RenderLensFlare(int32_t daySlice);
-    virtual void RenderWater() { }
+    // The water of the visible sectors, after rendering the reflection
+    // (KSceneRendererWater.cpp).
+    virtual void RenderWater();
     virtual void RenderDebugBoxes();
     virtual void RenderAntiportalLines();
 

@@ -84,6 +84,12 @@ struct DayTimeInfo {
 };
 K_RELOCATABLE(DayTimeInfo);
 
+// A ripple on the water: where it started and the seconds since.
+struct WaterRipple {
+    float x, y, z;
+    float age;
+};
+
 // An area id with its colour.
 struct CombineArea {
     int32_t areaID;
@@ -288,6 +294,9 @@ public:
     KArray<KTerrainSector*> unloadSectors;
     KArray<KActor*> staticActors;
     KArray<KActor*> parkedActors;
+    // The water ripples the game logic keeps; the water draw passes the
+    // first eight.
+    KArray<WaterRipple> ripples;
 };
 
 // One texture layer of the terrain.
