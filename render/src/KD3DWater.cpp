@@ -152,7 +152,7 @@ void KD3DProgramRenderInterface::drawWaterSurf(const WaterVertex* vertices, int3
     cache.SetTexture(1, TextureOf(water));
     Texture* copy = nullptr;
     if (settings.imgSetting.enable && !settings.enableMultSamples)
-        copy = TextureOf((~currentSceneCopy & 1) != 0 ? sceneCopy1 : sceneCopy0);
+        copy = TextureOf(OtherSceneCopy());
     cache.SetTexture(2, copy);
 
     // NOTE: the shader model 3 entries are loaded only when both versions

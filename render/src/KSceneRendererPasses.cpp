@@ -78,17 +78,6 @@ float Dot(const KVector& a, const KVector& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-// A directional record from the day time.
-SceneLight DirectionalLight(const KRotator& rotation, const KColor& color, const KColor& specular)
-{
-    SceneLight light;
-    light.type = SLT_Directional;
-    light.direction = ForwardAxis(rotation);
-    light.color = color;
-    light.specColor = specular;
-    return light;
-}
-
 // The lights of the sky units and the lens flare: one half-bright light
 // from above, twice.
 SceneLight SkyLight()
@@ -209,9 +198,7 @@ void KSceneRenderer::RenderTranslucentPass()
     drawing->SetBlend(true, kBlendSourceAlpha, kBlendInverseSourceAlpha);
     drawing->SetAlphaTest(true, 1);
     drawing->SetDepthTest(true, true);
-    const DayTimeInfo& day = level->curDayTimeInfo;
-    SceneLight sun = DirectionalLight(day.sunLightRot, day.sunLightColor, day.sunLightSpecColor);
-    SceneLight auxiliary = DirectionalLight(day.auxLightRot, day.auxLightColor, KColor {});
+    BuildSunLights();
     for (int32_t i = 0; i < translucentCount; ++i) {
         KActor* actor = translucentActors[i];
         drawing->SetTintColor(0, 0, 0, 1 - actor->transparency);
@@ -220,7 +207,7 @@ void KSceneRenderer::RenderTranslucentPass()
             DrawActor(actor, nullptr, nullptr, false);
         } else {
             drawing->SetAmbientColor(dayAmbient.r, dayAmbient.g, dayAmbient.b, dayAmbient.a);
-            DrawActor(actor, &sun, &auxiliary, false);
+            DrawActor(actor, &sunLight, &auxLight, false);
         }
     }
     drawing->PopRenderState();
@@ -234,10 +221,9 @@ void KSceneRenderer::RenderParticlePass(bool distortion)
     drawing->SetDepthTest(true, false);
     drawing->SetAlphaTest(true, 1);
     drawing->SetCullMode(2);
-    const DayTimeInfo& day = level->curDayTimeInfo;
-    SceneLight sun = DirectionalLight(day.sunLightRot, day.sunLightColor, day.sunLightSpecColor);
+    BuildSunLights();
     KSceneLightList lights;
-    lights.Push(&sun);
+    lights.Push(&sunLight);
     lights.Push(nullptr);
     for (int32_t i = 0; i < particleCount; ++i) {
         KActor* actor = particleActors[i];
@@ -372,8 +358,8 @@ void KSceneRenderer::RenderDecorationPass()
     drawing->SetBlend(true, kBlendSourceAlpha, kBlendInverseSourceAlpha);
     if (client && client->rendWire)
         drawing->SetAmbientColor(1, 1, 1, 1);
-    const DayTimeInfo& day = level->curDayTimeInfo;
-    SceneLight sun = DirectionalLight(day.sunLightRot, day.sunLightColor, day.sunLightSpecColor);
+    BuildSunLights();
+    SceneLight sun = sunLight;
     sun.radius = 10000000;
     KSceneLightList lights;
     lights.Push(&sun);
