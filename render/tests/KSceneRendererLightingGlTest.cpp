@@ -1,0 +1,305 @@
+// The lighting passes on the OpenGL backing, compared with a golden picture
+// beside the tests (each channel within 1): a lit cube on a flat tile, its
+// sun shadow cut out of the sun pass by the stencil. Set
+// TALVOR_WRITE_GOLDENS=1 to write the picture anew for review. A machine
+// without an EGL display fails this test: it never skips it.
+
+#include "KSceneRenderer.h"
+
+#include "KActor.h"
+#include "KClient.h"
+#include "KD3DProgramRenderInterface.h"
+#include "KD3DRenderDevice.h"
+#include "KEngine.h"
+#include "KEngineClasses.h"
+#include "KGeom.h"
+#include "KGeometryClasses.h"
+#include "KLevel.h"
+#include "KMaterial.h"
+#include "KName.h"
+#include "KResourceReport.h"
+#include "KTerrainSector.h"
+#include "KTexture.h"
+#include "KWorldClasses.h"
+#include "MadeObjects.h"
+#include "ShippedShaders.h"
+#include "TempFolder.h"
+
+#include "PlatClock.h"
+#include "gfx/GfxImageFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <utility>
+
+using namespace plat::gfx;
+
+namespace {
+
+constexpr int32_t kWidth = 96;
+constexpr int32_t kHeight = 72;
+constexpr int32_t kCells = 8;
+
+// A cube of edge 2 standing on the tile's centre, with face normals, and
+// the shadow mesh the volume program extrudes: every face with its own
+// vertices, and a degenerate quad along each edge joining the two faces'
+// copies of it, wound so that the closed volume stays consistent.
+void BuildCube(StaticMeshData& data, const KVector& centre)
+{
+    struct Face {
+        KVector normal, u, v;
+    };
+    // u x v = normal, so (0, 1, 2) and (0, 2, 3) face outward.
+    const Face faces[6] { { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } },  { { -1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 } },
+                          { { 0, 1, 0 }, { 0, 0, 1 }, { 1, 0, 0 } },  { { 0, -1, 0 }, { 1, 0, 0 }, { 0, 0, 1 } },
+                          { { 0, 0, 1 }, { 1, 0, 0 }, { 0, 1, 0 } },  { { 0, 0, -1 }, { 0, 1, 0 }, { 1, 0, 0 } } };
+    const float corner[4][2] { { -1, -1 }, { 1, -1 }, { 1, 1 }, { -1, 1 } };
+    for (const Face& face : faces) {
+        const uint16_t first = uint16_t(data.positions.Count());
+        for (const auto& c : corner) {
+            const KVector p = centre + face.normal + ScaleVector(face.u, c[0]) + ScaleVector(face.v, c[1]);
+            data.positions.Push(p);
+            data.normals.Push(face.normal);
+            data.uvs.Push(KVector2 { (c[0] + 1) / 2, (c[1] + 1) / 2 });
+            data.tangents.Push(face.u);
+            data.binormals.Push(face.v);
+            data.lowPositions.Push(p);
+            data.lowNormals.Push(face.normal);
+        }
+        for (uint16_t k : { 0, 1, 2, 0, 2, 3 }) {
+            data.indices.Push(uint16_t(first + k));
+            data.lowIndices.Push(uint16_t(first + k));
+        }
+    }
+    FaceGroup group;
+    group.faceCount = 12;
+    group.firstVertex = 0;
+    group.lastVertex = 23;
+    data.faceGroups.Push(group);
+
+    // Each cube edge once: the face edge a -> b, the other face's copies.
+    auto key = [&](uint16_t i) { return std::make_tuple(data.positions[i].x, data.positions[i].y, data.positions[i].z); };
+    std::map<std::pair<std::tuple<float, float, float>, std::tuple<float, float, float>>, std::pair<uint16_t, uint16_t>>
+        edges;
+    for (uint16_t f = 0; f < 6; ++f)
+        for (uint16_t k = 0; k < 4; ++k) {
+            const uint16_t a = uint16_t(f * 4 + k), b = uint16_t(f * 4 + (k + 1) % 4);
+            edges[{ key(a), key(b) }] = { a, b };
+        }
+    for (const auto& [positions, ends] : edges) {
+        const auto other = edges.find({ positions.second, positions.first });
+        if (other == edges.end() || positions > other->first)
+            continue;
+        const uint16_t a = ends.first, b = ends.second;
+        const uint16_t b2 = other->second.first, a2 = other->second.second;
+        for (uint16_t i : { b, a, a2, b, a2, b2 })
+            data.lowIndices.Push(i);
+    }
+}
+
+class LightingGlTest : public ::testing::Test, protected MadeObjects {
+protected:
+    void SetUp() override
+    {
+        InitNames();
+        RegisterEngineClasses();
+        RegisterGeometryClasses();
+        RegisterWorldClasses();
+        FinishClassRegistry();
+        ClearResourceRecords();
+        previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
+        savedEngine = TheEngine;
+        TheEngine = &engine;
+        engine.frameCount = 1;
+        home = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+
+        client.winWidth = kWidth;
+        client.winHeight = kHeight;
+        device.graphicsBacking = "opengl";
+        ASSERT_TRUE(device.Init()) << "the OpenGL backing needs an EGL display";
+        device.shaderPath = ShippedShaders().c_str();
+        ASSERT_NE(device.SetRes(&client), nullptr);
+        drawing = static_cast<KD3DProgramRenderInterface*>(device.GetRenderInterface());
+    }
+    void TearDown() override
+    {
+        renderer.reset();
+        device.Exit();
+        DeleteMade();
+        ClearResourceRecords();
+        std::filesystem::current_path(home);
+        TheEngine = savedEngine;
+        plat::InstallClock(std::move(previousClock));
+    }
+
+    // A 4 x 4 texture of one colour, from its data file.
+    KTexture* SolidTexture(const char* name, uint32_t argb)
+    {
+        std::string bytes;
+        for (int i = 0; i < 16; ++i)
+            bytes.append(reinterpret_cast<const char*>(&argb), 4);
+        folder.Write(std::string(name) + ".ztx", bytes);
+        KTexture* texture = Make<KTexture>(name);
+        texture->uSize = 4;
+        texture->vSize = 4;
+        texture->format = TF_RGBA8;
+        texture->mipLevel = 1;
+        texture->SetFolder(folder.Path().c_str());
+        return texture;
+    }
+
+    // A flat tile of 8 x 8 unit cells at z 0 in one light grey layer.
+    void MakeTerrain()
+    {
+        level = Make<KLevel>("KLEVEL");
+        terrain = Make<KTerrainInfo>("terrain");
+        terrain->tileNum = kCells;
+        level->terrainInfo = terrain;
+        level->width = 1;
+        level->length = 1;
+        level->terrLodBias.Push(0.0f);
+        drawing->level = level;
+        terrain->layers.Resize(1);
+        TerrainLayer& layer = terrain->layers[0];
+        layer = TerrainLayer {};
+        layer.texture = SolidTexture("ground", 0xFFC0C0C0);
+        layer.scale = KVector2 { 1, 1 };
+        layer.specularShine = 1;
+
+        sector.level = level;
+        KTerrainTile& tile = sector.tile;
+        tile.level = level;
+        tile.sector = &sector;
+        tile.terrainInfo = terrain;
+        tile.cellSize = 1.0f;
+        tile.localToWorld = ::IdentityMatrix;
+        tile.layerIndices.Push(0);
+        tile.vertices.Resize((kCells + 1) * (kCells + 1));
+        for (TerrainVertex& v : tile.vertices) {
+            v.height = 0;
+            v.normal = KVector { 0, 0, 1 };
+            v.color = KColor { 1, 1, 1, 1 };
+            v.blend = 255;
+        }
+        tile.bounds = KBox { KVector { 0, 0, 0 }, KVector { kCells, kCells, 0 } };
+    }
+
+    std::vector<uint8_t> Picture()
+    {
+        std::vector<uint8_t> pixels;
+        EXPECT_TRUE(device.GetDevice()->ReadPixels(*device.backBuffer, pixels));
+        return pixels;
+    }
+
+    // The picture against the golden BMP of that name, each channel within 1.
+    void ExpectGolden(const char* name)
+    {
+        const std::vector<uint8_t> bmp = EncodeImage(ImageFileFormat::Bmp, kWidth, kHeight, Picture());
+        const std::filesystem::path path = std::filesystem::path(TEST_FIXTURES_DIR) / "golden" / name;
+        if (const char* write = std::getenv("TALVOR_WRITE_GOLDENS"); write && *write == '1') {
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()),
+                                                        std::streamsize(bmp.size()));
+        }
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> golden { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        ASSERT_EQ(golden.size(), bmp.size()) << path;
+        int32_t differing = 0;
+        for (size_t i = 54; i < bmp.size(); ++i)
+            differing += std::abs(int32_t(bmp[i]) - int32_t(golden[i])) > 1;
+        EXPECT_EQ(differing, 0) << name;
+    }
+
+    TempFolder folder;
+    std::filesystem::path home;
+    std::unique_ptr<plat::ClockLayer> previousClock;
+    KEngine* savedEngine { nullptr };
+    KEngine engine;
+    KClient client;
+    KD3DRenderDevice device;
+    KD3DProgramRenderInterface* drawing { nullptr };
+    KLevel* level { nullptr };
+    KTerrainInfo* terrain { nullptr };
+    KTerrainSector sector;
+    KSceneView view;
+    std::unique_ptr<KSceneRenderer> renderer;
+};
+
+// The eye looks along +x, 45 degrees down, at the cube; the sun travels
+// toward +y and down, so the shadow falls to the cube's right. The ambient
+// pass lights everything without the sun (all of it lies within the
+// receiver radii); the sun pass adds the sun wherever the volume left the
+// stencil at 128.
+TEST_F(LightingGlTest, ALitCubeOnTerrainCastsItsSunShadow)
+{
+    MakeTerrain();
+    KStaticMesh* cube = Make<KStaticMesh>();
+    BuildCube(cube->renderData, KVector { 4, 4, 1 });
+    KPhongShader* paint = Make<KPhongShader>();
+    paint->diffuse = SolidTexture("paint", 0xFFE08040);
+    paint->bump = SolidTexture("flat", 0xFF8080FF);
+    cube->skins.Push(paint);
+    KActor* box = Make<KActor>();
+    box->geom = cube;
+    box->castShadow = true;
+    box->location = KVector { 4, 4, 1 };
+    box->boundSphere = KSphere { KVector { 4, 4, 1 }, 1.8f };
+    box->worldMatrix = ::IdentityMatrix;
+
+    RenderSetting& settings = client.rendSetting;
+    settings.actor = true;
+    settings.terrain = true;
+    settings.staticMesh = true;
+    settings.pTerrain = true;
+    settings.pStaticMesh = true;
+    LightAndShadow& shadows = settings.lightAndShadow;
+    shadows.sunShadow = true;
+    shadows.sunShdRecvRadTerr = 100;
+    shadows.sunShdRecvRadDActor = 100;
+    shadows.shdCastRadDActor = 100;
+    DayTimeInfo& day = level->curDayTimeInfo;
+    day.ambientColor = KColor { 0.3f, 0.3f, 0.3f, 1 };
+    day.sunLightRot = KRotator { 8192, 16384, 0 };
+    day.sunLightColor = KColor { 0.6f, 0.6f, 0.6f, 1 };
+    day.fogStart = 1000;
+    day.fogEnd = 2000;
+
+    view.location = KVector { -2, 4, 6 };
+    view.rotation = KRotator { 8192, 0, 0 };
+    view.width = kWidth;
+    view.height = kHeight;
+    view.aspect = float(kWidth) / float(kHeight);
+    view.fov = 60;
+    view.zMin = 0.5f;
+    view.zMax = 1000;
+    view.Setup();
+
+    renderer = std::make_unique<KSceneRenderer>(level, &client, &view, drawing);
+    renderer->visibleTiles[0] = &sector.tile;
+    renderer->visibleTileCount = 1;
+    renderer->opaqueActors[0] = box;
+    renderer->opaqueCount = 1;
+
+    // What a frame sets before its passes.
+    drawing->SetViewport(0, 0, kWidth, kHeight);
+    drawing->SetFillMode(1);
+    drawing->SetCullMode(1);
+    drawing->SetDepthTest(true, true);
+    drawing->SetBlend(false, 2, 1);
+    drawing->SetTransform(1, view.viewMatrix);
+    drawing->SetTransform(2, view.projMatrix);
+    drawing->Clear(true, 0.2f, 0.3f, 0.5f, 1, true, 1, true, 0);
+    renderer->RenderAmbientPass();
+    renderer->RenderSunPass();
+    ExpectGolden("lit_cube_sun_shadow.bmp");
+}
+
+} // namespace
