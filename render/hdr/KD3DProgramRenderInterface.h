@@ -103,13 +103,41 @@ public:
     bool DrawGeomEffectSkinned(KSkelMesh* mesh, KSkelMeshInstance* instance, const KD3DMeshSection& section,
                                KGeomEffectShader* material, const KSceneLightList& lights, int32_t& startIndex);
 
+    /// \name 4, 6, 21 Image post-processing (KD3DPostProcess.cpp)
+    // Active with the client's imgSetting.enable, shader model 2 for both
+    // stages and no multisampling; otherwise the scene goes straight to the
+    // back buffer, no copy is captured and no bloom is made.
+    bool IsPostProcessActive() const;
+    // Sampler defaults; when active, pushes the render state and draws the
+    // scene into the current copy.
+    void BeginSceneRender() override;
+    // The scene so far into the other copy, for the water and the
+    // distortion particles; the scene goes on in the current copy.
+    void CaptureSceneCopy() override;
+    // Pops BeginSceneRender's state, blurs the bloom image and composes the
+    // back buffer; the copies then swap. When inactive it only touches the
+    // targets' device data so that the cache keeps them.
+    void ApplyHDRPostProcess(bool underWater) override;
+    // Thresholded 5x5 blur into smallTarget2, horizontal bloom into
+    // smallTarget1, vertical into smallTarget0.
+    void RenderBloom();
+    // A pre-transformed strip over the rectangle, texel-exact, through the
+    // state cache's apply step.
+    void DrawScreenRect(float left, float top, float right, float bottom);
+    // The copy the scene is drawn into this frame, and the other one (the
+    // previous frame's picture, or the captured scene).
+    KTexture* CurrentSceneCopy() const { return (sceneCopyIndex & 1) == 0 ? sceneCopy0 : sceneCopy1; }
+    KTexture* OtherSceneCopy() const { return (sceneCopyIndex & 1) == 0 ? sceneCopy1 : sceneCopy0; }
+
     KTexture* sceneCopy0 { nullptr };
     KTexture* sceneCopy1 { nullptr };
     KTexture* smallTarget0 { nullptr };
     KTexture* smallTarget1 { nullptr };
     KTexture* smallTarget2 { nullptr };
-    // The scene copy (0 or 1) the scene is drawn into.
-    int32_t currentSceneCopy { 0 };
+    // Composed frames so far; its low bit picks the current copy.
+    int32_t sceneCopyIndex { 0 };
+    // The five targets have been bound once.
+    uint8_t postTargetsReady { 0 };
 
 protected:
     void DrawStaticShadowVolume(KStaticMesh& mesh, const float light[4]);

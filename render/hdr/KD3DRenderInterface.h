@@ -162,7 +162,9 @@ public:
     void SetAmbientColor(float r, float g, float b, float a) override;
     /// \name 20 (fixed level)
     virtual void SetTintColor(float r, float g, float b, float a) = 0;
-    // 21 CaptureSceneCopy: the post-processing (shader level).
+    /// \name 21 Post-image capture: copies the scene drawn so far into the
+    // other scene copy (shader level; nothing here).
+    virtual void CaptureSceneCopy() { }
 
     /// \name 22 Clear: the whole viewport, at once
     void Clear(bool target, float r, float g, float b, float a, bool depth, float z, bool stencil,

@@ -20,6 +20,7 @@
 #include "KMatrix.h"
 #include "KSceneView.h"
 #include "KValueStructs.h"
+#include "LineCheckResult.h"
 #include "SceneLight.h"
 
 #include <cstdint>
@@ -66,16 +67,23 @@ public:
     // Set isSkipLvlRender; no geometry (projectors excepted); or a
     // transparency of 1 or more.
     virtual bool IsSkipped(KActor* actor);
-    // The passes; the base draws nothing in them.
-    virtual void RenderUnderWaterPass() { }
-    virtual void RenderDepthPrepass() { }
-    virtual void RenderAmbientPass() { }
-    virtual void RenderVolumeShadowPass() { }
-    virtual void RenderSunPass() { }
-    virtual void RenderLightPass(LightEntry& light) { }
+    // The lighting passes and their two draws (KSceneRendererLighting.cpp).
+    // Lit pixels of the shadow passes keep the stencil value 128.
+    virtual void RenderUnderWaterPass();
+    virtual void RenderDepthPrepass();
+    virtual void RenderAmbientPass();
+    virtual void RenderVolumeShadowPass();
+    virtual void RenderSunPass();
+    // NOTE: without dynLightShadow the stencil is cleared to 128 first, so
+    // the light is not masked by whatever an earlier pass left there.
+    virtual void RenderLightPass(LightEntry& light);
+    // The remaining passes; the base draws nothing in them.
     virtual void RenderMainPasses() { }
-    virtual void DrawActor(KActor* actor, SceneLight* light1, SceneLight* light2, bool basePass) { }
-    virtual void DrawActorShadow(KActor* actor, const KVector& lightVector) { }
+    // Nothing without geometry, with a lost geometry file or when hidden.
+    // Either light may be null; basePass reaches the mesh draws.
+    virtual void DrawActor(KActor* actor, SceneLight* light1, SceneLight* light2, bool basePass);
+    // The sun as (direction, 0), a point light as (position, radius).
+    virtual void DrawActorShadow(KActor* actor, const float lightVector[4]);
     virtual void RenderTranslucentPass() { }
     virtual void RenderParticlePass(bool distortion) { }
     virtual void RenderProjectorPass() { }
@@ -99,6 +107,16 @@ public:
     KBox GetSectorBox(KTerrainSector* sector) const;
     // Sets every list count to 0.
     void ClearLists();
+
+    /// \name Lights and shadow radii (KSceneRendererLighting.cpp)
+    // sunLight and auxLight from the current day time.
+    void BuildSunLights();
+    // waterSunLight and waterAuxLight from the level's water lighting.
+    void BuildWaterLights();
+    // Near enough to the eye to take the sun through the stencil: false
+    // without sunShadow or with a receiver radius of 0 or less.
+    bool IsSunShadowReceiver(KActor* actor) const;
+    bool IsSunShadowReceiver(const KTerrainTile& tile) const;
 
     /// \name Tests
     // Outside some plane of the frustum (never with no planes).
@@ -141,12 +159,35 @@ public:
     // Filled by the mesh draws of this frame.
     int32_t materialCount { 0 };
     int32_t triangleCount { 0 };
+    // Directional records built by the passes; the auxiliary ones have no
+    // specular colour.
+    SceneLight sunLight {};
+    SceneLight auxLight {};
+    SceneLight waterSunLight {};
+    SceneLight waterAuxLight {};
+    // DrawActor's two-entry list, reused by every call.
+    KArray<SceneLight*> actorLights;
+    // The light pass's tiles and actors, emptied for each light.
+    KArray<KTerrainTile*> litTiles;
+    KArray<KActor*> litActors;
 
 private:
     // Moves the level's fog one step toward the fog around the eye.
     void BlendFog();
     // Sets the tile's lodIndex from the eye's horizontal distance.
     void SetTileLod(KTerrainSector* sector);
+};
+
+// The filter of a dynamic light's actor query: Skip answers true for actors
+// not drawn this frame, particle systems and translucent actors; for an
+// actor of no package unless the light's lightDynActors is set; for a
+// package actor by the light's lightActors list and includeLightActors.
+class KLightFilter : public ActorFilter {
+public:
+    explicit KLightFilter(KActor* lightActor) : lightActor(lightActor) { }
+    bool Skip(KActor* actor) override;
+
+    KActor* lightActor;
 };
 
 // The stamp of the latest collection; actors looked at in it carry it in

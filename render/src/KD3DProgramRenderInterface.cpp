@@ -78,16 +78,13 @@ void KD3DProgramRenderInterface::LoadPrograms()
 
 bool KD3DProgramRenderInterface::BeginUndulateParticles()
 {
-    KClient* client = device->client;
-    if (!client || !client->rendSetting.imgSetting.enable || device->vsVersion < 2.0f || device->psVersion < 2.0f
-        || client->rendSetting.enableMultSamples)
+    if (!IsPostProcessActive())
         return false;
     SetBlend(true, 5, 6);
     KMatrix wvp = KMatrix::Multiply(KMatrix::Multiply(state.world, state.view), state.projection);
     device->stateCache.SetVertexShaderConstants(0, &wvp.M[0][0], 4);
     // The scene copy that is not being drawn into holds the picture so far.
-    KTexture* copy = (~currentSceneCopy & 1) != 0 ? sceneCopy1 : sceneCopy0;
-    device->stateCache.SetTexture(1, TextureOf(copy));
+    device->stateCache.SetTexture(1, TextureOf(OtherSceneCopy()));
     device->stateCache.SetVertexShader(vertexPrograms[30]);
     device->stateCache.SetPixelShader(pixelPrograms[38]);
     return true;

@@ -10,7 +10,7 @@ TEST_F(UndulateTest, BindsTheDistortionProgramsOverTheSceneCopyNotDrawnInto)
 {
     client.rendSetting.imgSetting.enable = true;
     client.rendSetting.enableMultSamples = false;
-    drawing->currentSceneCopy = 1;
+    drawing->sceneCopyIndex = 1;
     ASSERT_TRUE(drawing->BeginUndulateParticles());
     EXPECT_EQ(cache().pending.vertexProgram, drawing->vertexPrograms[30]);
     EXPECT_EQ(cache().pending.pixelProgram, drawing->pixelPrograms[38]);
@@ -21,7 +21,7 @@ TEST_F(UndulateTest, BindsTheDistortionProgramsOverTheSceneCopyNotDrawnInto)
     EXPECT_TRUE(drawing->GetRenderState().blendEnable);
     EXPECT_EQ(drawing->GetRenderState().srcBlend, 5);
     EXPECT_EQ(drawing->GetRenderState().destBlend, 6);
-    drawing->currentSceneCopy = 0;
+    drawing->sceneCopyIndex = 0;
     ASSERT_TRUE(drawing->BeginUndulateParticles());
     EXPECT_EQ(cache().pending.textures[1], drawing->TextureOf(drawing->sceneCopy1));
 }
