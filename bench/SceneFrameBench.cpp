@@ -30,6 +30,7 @@
 #include "KParticleSys.h"
 #include "KSceneRenderer.h"
 #include "KSceneView.h"
+#include "KStats.h"
 #include "KTerrainSector.h"
 #include "KTexture.h"
 #include "KWorldClasses.h"
@@ -117,6 +118,7 @@ KStaticMesh* MakeBox(const char* name, float half)
     data.faceGroups.Push(group);
     KPhongShader* skin = MakeObject<KPhongShader>();
     skin->diffuse = MakeTexture(64);
+    skin->bump = MakeTexture(64);
     mesh->skins.Push(skin);
     mesh->bBox = { { -half, -half, 0 }, { half, half, 2 * half } };
     return mesh;
@@ -173,6 +175,7 @@ public:
         settings.actor = settings.staticMesh = settings.skelMesh = settings.particle = true;
         settings.pWater = settings.waterEdge = true;
         settings.lightAndShadow.dynLight = true;
+        settings.terrLod = true;
         settings.actorShowDist = 100000;
         settings.tinyShowDist = 100000;
         BuildLevel();
@@ -199,6 +202,8 @@ public:
         if (!device.Init())
             return;
         device.shaderPath = shaders.c_str();
+        // Textures load at once rather than one slice a tick.
+        device.SetMaxLoadSize(0);
         drawing = static_cast<KD3DProgramRenderInterface*>(device.SetRes(&client));
         if (!drawing)
             return;
@@ -226,6 +231,8 @@ public:
         level->width = kGrid;
         level->length = kGrid;
         level->zoneSize = kSectorSize;
+        for (float distance : { 100.0f, 200.0f, 400.0f })
+            level->terrLodBias.Push(distance);
         level->skySegments = 16;
         level->skyRings = 8;
         level->skyTexture = MakeTexture(256);
@@ -326,6 +333,7 @@ public:
         drawing->ApplyHDRPostProcess(view.underWater);
         device.EndFrame();
         device.Present();
+        device.Tick(1.0f / 30);
     }
 
     KEngine engine;
@@ -361,6 +369,14 @@ void RunFrames(benchmark::State& state, bool onGl)
     for (auto _ : state)
         frame.Draw();
     state.SetItemsProcessed(state.iterations());
+    // What one frame holds, counted once more after the timing.
+    plat::gfx::Journal& journal = frame.device.GetDevice()->GetJournal();
+    journal.Clear();
+    frame.Draw();
+    state.counters["draws"] = journal.Count("Draw");
+    state.counters["tiles"] = TheStats->visTerrainNum;
+    state.counters["meshes"] = TheStats->visOpaqueActorNum;
+    state.counters["particle_systems"] = TheStats->visParticleNum;
 }
 
 void BM_SceneFrameGl(benchmark::State& state)
