@@ -488,8 +488,9 @@ TEST_F(NullDeviceTest, StreamFrequenciesTakeTheInstancingFormsOnly)
     for (const Case& c : cases) {
         device->SetStreamSourceFreq(c.stream, 1);
         EXPECT_EQ(device->SetStreamSourceFreq(c.stream, c.setting), c.result) << std::hex << c.setting;
-        if (c.stream < 16)
+        if (c.stream < 16) {
             EXPECT_EQ(device->State().streams[c.stream].frequency, c.result == kOk ? c.setting : 1u);
+        }
     }
 }
 
