@@ -150,10 +150,8 @@ void KD3DProgramRenderInterface::drawWaterSurf(const WaterVertex* vertices, int3
 
     cache.SetTexture(0, TextureOf(bump));
     cache.SetTexture(1, TextureOf(water));
-    Texture* copy = nullptr;
-    if (settings.imgSetting.enable && !settings.enableMultSamples)
-        copy = TextureOf((~currentSceneCopy & 1) != 0 ? sceneCopy1 : sceneCopy0);
-    cache.SetTexture(2, copy);
+    // The captured scene: the copy not being drawn into.
+    cache.SetTexture(2, IsPostProcessActive() ? TextureOf(OtherSceneCopy()) : nullptr);
 
     // NOTE: the shader model 3 entries are loaded only when both versions
     // reach 3.0, so both are tested here, not the pixel version alone.

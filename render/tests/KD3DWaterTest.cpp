@@ -139,8 +139,7 @@ TEST_P(WaterSurfaceChoiceTest, TakesTheProgramsOrTheFixedLayers)
     EXPECT_NE(state.vertexProgram, nullptr) << "the program is loaded on this device";
     EXPECT_EQ(state.textures[0], DeviceTexture(bump));
     EXPECT_EQ(state.textures[1], DeviceTexture(water));
-    KTexture* copy = drawing->currentSceneCopy == 0 ? drawing->sceneCopy1 : drawing->sceneCopy0;
-    EXPECT_EQ(state.textures[2], c.sceneCopy ? DeviceTexture(copy) : nullptr);
+    EXPECT_EQ(state.textures[2], c.sceneCopy ? DeviceTexture(drawing->OtherSceneCopy()) : nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
