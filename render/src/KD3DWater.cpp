@@ -150,8 +150,10 @@ void KD3DProgramRenderInterface::drawWaterSurf(const WaterVertex* vertices, int3
 
     cache.SetTexture(0, TextureOf(bump));
     cache.SetTexture(1, TextureOf(water));
-    // The captured scene: the copy not being drawn into.
-    cache.SetTexture(2, IsPostProcessActive() ? TextureOf(OtherSceneCopy()) : nullptr);
+    Texture* copy = nullptr;
+    if (settings.imgSetting.enable && !settings.enableMultSamples)
+        copy = TextureOf(OtherSceneCopy());
+    cache.SetTexture(2, copy);
 
     // NOTE: the shader model 3 entries are loaded only when both versions
     // reach 3.0, so both are tested here, not the pixel version alone.
