@@ -139,7 +139,8 @@ TEST_P(WaterSurfaceChoiceTest, TakesTheProgramsOrTheFixedLayers)
     EXPECT_NE(state.vertexProgram, nullptr) << "the program is loaded on this device";
     EXPECT_EQ(state.textures[0], DeviceTexture(bump));
     EXPECT_EQ(state.textures[1], DeviceTexture(water));
-    EXPECT_EQ(state.textures[2], c.sceneCopy ? DeviceTexture(drawing->OtherSceneCopy()) : nullptr);
+    KTexture* copy = drawing->OtherSceneCopy();
+    EXPECT_EQ(state.textures[2], c.sceneCopy ? DeviceTexture(copy) : nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
