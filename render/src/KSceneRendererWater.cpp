@@ -14,6 +14,8 @@
 
 #include "gfx/GfxTypes.h"
 
+#include <memory>
+
 using namespace plat::gfx;
 
 namespace {
@@ -49,10 +51,10 @@ void RenderReflection(KSceneRenderer& scene, KTexture* target, KSceneView& view,
     float clipPlane[4];
     toClip.TransformVec4(plane, clipPlane);
     drawing->SetClipPlane(true, clipPlane[0], clipPlane[1], clipPlane[2], clipPlane[3]);
-    {
-        KWaterReflectionRenderer reflection(scene.level, scene.client, &view, drawing);
-        reflection.Render();
-    }
+    // NOTE: a renderer's lists are large; it lives on the heap, not the stack.
+    auto reflection = std::make_unique<KWaterReflectionRenderer>(scene.level, scene.client, &view, drawing);
+    reflection->Render();
+    reflection.reset();
     drawing->PopRenderState();
 }
 

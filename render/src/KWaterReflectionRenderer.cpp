@@ -21,18 +21,6 @@ namespace {
 // The day slice value that means "no slice".
 constexpr int32_t kNoSlice = 999;
 
-// A directional light from a rotator's forward axis.
-SceneLight DirectionalLight(const KRotator& rotation, const KColor& color, const KColor& specColor)
-{
-    SceneLight light;
-    light.type = SLT_Directional;
-    light.direction = { LookupCos(rotation.pitch) * LookupCos(rotation.yaw),
-                        LookupCos(rotation.pitch) * LookupSin(rotation.yaw), -LookupSin(rotation.pitch) };
-    light.color = color;
-    light.specColor = specColor;
-    return light;
-}
-
 // A copy of the eye with the given size, fov limited to 0..180.
 KSceneView ResizedView(const KSceneView& eye, int32_t width, int32_t height, float fov)
 {
@@ -112,17 +100,16 @@ void KWaterReflectionRenderer::Render()
     drawing->SetFog(settings.fog, day.fogStart, day.fogEnd, day.fogColor.r, day.fogColor.g, day.fogColor.b,
                     day.fogColor.a);
     drawing->SetAmbientColor(day.ambientColor.r, day.ambientColor.g, day.ambientColor.b, day.ambientColor.a);
-    SceneLight sun = DirectionalLight(day.sunLightRot, day.sunLightColor, day.sunLightSpecColor);
-    SceneLight auxiliary = DirectionalLight(day.auxLightRot, day.auxLightColor, KColor {});
+    BuildSunLights();
 
     if (settings.actor) {
         drawing->PushRenderState();
         drawing->SetAlphaTest(true, 1);
         // Translucent actors are drawn like the opaque ones, unblended.
         for (int32_t i = 0; i < opaqueCount; ++i)
-            DrawActor(opaqueActors[i], &sun, nullptr, true);
+            DrawActor(opaqueActors[i], &sunLight, nullptr, true);
         for (int32_t i = 0; i < translucentCount; ++i)
-            DrawActor(translucentActors[i], &sun, nullptr, true);
+            DrawActor(translucentActors[i], &sunLight, nullptr, true);
         drawing->PopRenderState();
     }
     if (settings.terrain && settings.waterRefTerr) {
@@ -131,7 +118,7 @@ void KWaterReflectionRenderer::Render()
             KTerrainTile* tile = visibleTiles[i];
             drawing->SetTransform(0, tile->localToWorld);
             const double start = GetHighResTime();
-            drawing->DrawTerrain(tile, &sun, &auxiliary, tile->lodIndex);
+            drawing->DrawTerrain(tile, &sunLight, &auxLight, tile->lodIndex);
             TheStats->terrainCycles += GetHighResTime() - start;
         }
         drawing->PopRenderState();

@@ -374,8 +374,8 @@ TEST_P(ReflectionSkipTest, SkipsWhatTheSettingsLeaveOut)
     case GK_Skeletal: actor->geom = Make<KSkelMesh>("skel", &package); break;
     case GK_Particles: actor->geom = Make<KParticleSys>("ps", &package); break;
     }
-    KWaterReflectionRenderer reflection(level, &client, &view, drawing);
-    EXPECT_EQ(reflection.IsSkipped(actor), c.skipped);
+    auto reflection = std::make_unique<KWaterReflectionRenderer>(level, &client, &view, drawing);
+    EXPECT_EQ(reflection->IsSkipped(actor), c.skipped);
     actor->geom = nullptr;
 }
 
@@ -414,11 +414,11 @@ TEST_F(WaterPassTest, TheReflectionDrawsOpaqueAndTranslucentActorsButNoParticles
     KActor* translucent = spawn(mesh, 0.5f);
     KActor* opaque = spawn(mesh, 0);
     spawn(Make<KParticleSys>("ps", &package), 0);
-    RecordingReflection reflection(level, &client, &view, drawing);
-    reflection.Render();
-    EXPECT_THAT(reflection.drawn, ElementsAre(opaque, translucent)) << "opaque first, then translucent";
-    EXPECT_EQ(reflection.particleCount, 0);
-    EXPECT_EQ(reflection.skies, 1);
+    auto reflection = std::make_unique<RecordingReflection>(level, &client, &view, drawing);
+    reflection->Render();
+    EXPECT_THAT(reflection->drawn, ElementsAre(opaque, translucent)) << "opaque first, then translucent";
+    EXPECT_EQ(reflection->particleCount, 0);
+    EXPECT_EQ(reflection->skies, 1);
 }
 
 } // namespace
