@@ -152,7 +152,8 @@ TEST_F(FixedSkyDomeTest, TheWeightBecomesTheTextureFactorByte)
         journal().Clear();
         drawing->DrawSkyDome(level);
         ASSERT_EQ(DrawCount(), 1);
-        const DrawState& state = Draws()[0].state;
+        const std::vector<DrawRecord> draws = Draws();
+        const DrawState& state = draws[0].state;
         EXPECT_EQ(state.RenderState(RS_TEXTUREFACTOR), c.factor) << c.weight;
         EXPECT_EQ(state.pixelProgram, nullptr);
         EXPECT_EQ(state.stageStates[1][TSS_COLOROP], TOP_BLENDFACTORALPHA);
