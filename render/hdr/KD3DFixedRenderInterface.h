@@ -25,6 +25,16 @@ public:
     void DrawTerrain(KTerrainTile* tile, const SceneLight* light1, const SceneLight* light2,
                      int32_t lodIndex) override;
 
+    /// \name 31-32 Water without programs (KD3DWater.cpp)
+    // Two scrolling layers of the water texture, modulated twice; the bump
+    // texture and the matrix are not used. Leaves culling off, the blend,
+    // depth and stencil states and the texture factor set.
+    void drawWaterSurf(const WaterVertex* vertices, int32_t count, KTextureBase* water, KTextureBase* bump,
+                       const KMatrix& matrix) override;
+    // Vertex program `water` over the fixed pixel stages, the edge texture
+    // clamped.
+    void DrawWaterEdge(const WaterVertex* vertices, int32_t count, KTextureBase* edge) override;
+
     /// \name 49-54 Text, palettes, surfaces
     // Puts the text's first (double-byte) character into a grid cell of the
     // entry's texture, the oldest one when all are used; answers the cell.

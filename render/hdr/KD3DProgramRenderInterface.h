@@ -13,9 +13,26 @@ class KFurShader;
 class KGeomEffectShader;
 class KPhongShader;
 class KSubShader;
+class KD3DMeshBatchResource;
 class KD3DSkelMeshResource;
 class KTexture;
 struct KTriangleIndices;
+
+// One decoration instance as the instanced draw reads it from stream 1:
+// its colour and the three columns of its world matrix.
+struct KD3DInstanceRecord {
+    uint32_t color;
+    float columns[3][4];
+};
+static_assert(sizeof(KD3DInstanceRecord) == 52);
+
+// A sky vertex (declaration 2): position, opaque white, coordinates.
+struct KD3DSkyVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+static_assert(sizeof(KD3DSkyVertex) == 24);
 
 class KD3DProgramRenderInterface : public KD3DFixedRenderInterface {
 public:
@@ -62,6 +79,15 @@ public:
     // pSkelMesh setting is off.
     void DrawSkeletalMeshProjection(KSkelMesh* mesh, KSkelMeshInstance* instance, KTextureBase* texture,
                                     const KMatrix& projector) override;
+
+    /// \name 31 Water with programs (KD3DWater.cpp)
+    // The programs (reflection, bump, sun highlight, ripples, fog) with
+    // shader model 2 and the client's pWater; otherwise the fixed level's
+    // surface. The full programs need an HDR target, post-processing and
+    // no multisampling; the scene copy goes to stage 2 with
+    // post-processing and without multisampling.
+    void drawWaterSurf(const WaterVertex* vertices, int32_t count, KTextureBase* water, KTextureBase* bump,
+                       const KMatrix& matrix) override;
 
     /// \name 23-24 Meshes with programs (KD3DRenderInterfaceMeshes.cpp)
     // Below shader model 2 both go to the fixed level.
@@ -120,6 +146,34 @@ public:
     KTexture* CurrentSceneCopy() const { return (sceneCopyIndex & 1) == 0 ? sceneCopy0 : sceneCopy1; }
     KTexture* OtherSceneCopy() const { return (sceneCopyIndex & 1) == 0 ? sceneCopy1 : sceneCopy0; }
 
+    /// \name 33 Sky dome (KD3DRenderInterfaceSky.cpp)
+    // Without either sky texture nothing is drawn; with vertex and pixel
+    // shaders 2.0 the Sky program blends them, else the texture factor.
+    // NOTE: buffers made for other segment or ring counts are made again.
+    void DrawSkyDome(KLevel* level) override;
+    // The sphere's vertices and indices into managed buffers; true. Below
+    // one segment or ring, or past 16-bit indices, nothing is made: false.
+    bool CreateSkyDomeBuffers(KLevel* level, KD3DMeshBatchResource& resource);
+
+    /// \name 43-45 Decoration instancing (KD3DRenderInterfaceInstancing.cpp)
+    // With pixel shader 3.0 the records go into the locked dynamic vertex
+    // buffer and draw with stream frequencies; below it they collect in
+    // collectedInstances and draw one by one through fixed function.
+    bool beginStaticMeshInstance(float maxDistance, KArray<Decoration>& decorations, int32_t first,
+                                 const KMatrix& localToWorld, int32_t& written, int32_t& next) override;
+    void AddStaticMeshInstance(KStaticMesh* mesh, KTexture* texture, const KSceneLightList& lights, int32_t offset,
+                               int32_t count) override;
+    void endStaicMeshInstance() override;
+
+    // Records per dynamic buffer.
+    static constexpr int32_t kInstanceRecordsPerBuffer = int32_t(kDynVertexBytes / sizeof(KD3DInstanceRecord));
+    // Into the locked dynamic buffer; null while it is not locked.
+    uint8_t* instanceWrite { nullptr };
+    // Written below shader model 3 since the last endStaicMeshInstance.
+    KArray<KD3DInstanceRecord> collectedInstances;
+    // What the fallback draw reads.
+    KArray<KD3DInstanceRecord> instances;
+
     KTexture* sceneCopy0 { nullptr };
     KTexture* sceneCopy1 { nullptr };
     KTexture* smallTarget0 { nullptr };
@@ -140,6 +194,8 @@ protected:
 
     // Loads the program tables by the device's shader versions.
     void LoadPrograms();
+    // The per-instance draw below shader model 3.
+    void AddStaticMeshInstanceFixed(KStaticMesh* mesh, KTexture* texture, int32_t offset, int32_t count);
 };
 
 // The triangles of a CPU shadow volume over vertices doubled as near (2i)
@@ -148,3 +204,8 @@ protected:
 // whose neighbour is open (-1) or faces away. `out` is emptied first.
 void BuildShadowVolumeIndices(const KArray<uint16_t>& indices, const KArray<KTriangleIndices>& adjacency,
                               const KArray<KPlane>& planes, const float light[4], KArray<uint16_t>& out);
+
+// The sky sphere of radius 100 with `segments` divisions around z and
+// `rings` from top to bottom: (segments + 1) x (rings + 1) vertices, ring
+// index inner, and two triangles per cell. Both lists are emptied first.
+void BuildSkyDome(int32_t segments, int32_t rings, KArray<KD3DSkyVertex>& vertices, KArray<uint16_t>& indices);

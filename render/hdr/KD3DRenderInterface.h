@@ -39,8 +39,10 @@ class KParticleSysInstance;
 class KD3DResource;
 struct KD3DTerrainBuffer;
 struct KD3DTerrainLod;
+struct Decoration;
 class KTerrainTile;
 struct TerrainLayer;
+struct WaterVertex;
 class KD3DTextureResource;
 class KD3DCubeTextureResource;
 class KD3DSkelMeshResource;
@@ -270,12 +272,43 @@ public:
     // its pSphere of the centre, by the level's spatial queries.
     void GatherProjectionTargets(KEmitterInstance& emitter, KLevel& level, const KVector& centre);
 
+    /// \name 33, 43-45 Sky dome and decoration instancing (the shader level draws them)
+    // The level's sky sphere around the current world transform; nothing
+    // here.
+    virtual void DrawSkyDome(KLevel* level) { }
+    // Culls decorations from `first` against the view and writes one
+    // instance record per visible one; `written` counts the bytes written
+    // since the caller's last reset, `next` receives 52 x the first record
+    // not examined. False when the dynamic buffer is full. Here: nothing
+    // written, true.
+    virtual bool beginStaticMeshInstance(float maxDistance, KArray<Decoration>& decorations, int32_t first,
+                                         const KMatrix& localToWorld, int32_t& written, int32_t& next)
+    {
+        return true;
+    }
+    // Draws the mesh once for each of `count` records from byte `offset`.
+    virtual void AddStaticMeshInstance(KStaticMesh* mesh, KTexture* texture, const KSceneLightList& lights,
+                                       int32_t offset, int32_t count) { }
+    // Closes the writing: the records become drawable.
+    virtual void endStaicMeshInstance() { }
+
     /// \name 40-42 Shadow volumes: the shader level draws them
     // `light` is (x, y, z, w): a point light's world position when w > 0,
     // else a direction.
     virtual void BeginShadowVolumes() { }
     virtual void DrawShadowVolumes(KGeom* geometry, KSkelMeshInstance* pose, const float light[4], bool wireFrame) { }
     virtual void EndShadowVolumes() { }
+
+    /// \name 31-32 Water (KD3DWater.cpp): the fixed and shader levels draw it
+    // The water surface from a triangle list (count a multiple of 3): the
+    // water texture, the level's bump texture and a matrix the programs get
+    // unchanged (identity, or the view-projection of the reflected view).
+    // Arrays of more than 1,024 vertices are drawn in pieces of whole
+    // triangles.
+    virtual void drawWaterSurf(const WaterVertex* vertices, int32_t count, KTextureBase* water, KTextureBase* bump,
+                               const KMatrix& matrix) { }
+    // A band of water edge, in batches of 768 vertices; nothing for count 0.
+    virtual void DrawWaterEdge(const WaterVertex* vertices, int32_t count, KTextureBase* edge) { }
 
     /// \name Helpers of the drawing code (not in the operation list)
     // The device texture of a texture object, found or made and loaded at
@@ -351,6 +384,9 @@ protected:
     // Copies bytes into the dynamic vertex buffer, locked from 0 with DISCARD.
     void FillDynamicVertices(const char* operation, const void* bytes, uint32_t size);
     void FillDynamicIndices(const char* operation, const uint16_t* indices, uint32_t count);
+    // Uploads `count` 24-byte water vertices (the operation names a lock
+    // failure), sets stream 0, applies and draws them as a triangle list.
+    void DrawWaterBatch(const char* operation, const void* vertices, int32_t count);
     void SetSimplePixelStages(bool programFlag);
     void DrawMaskedBatch(const KMaskVertex* vertices, int32_t count, plat::gfx::Texture* texture,
                          plat::gfx::Texture* mask, bool programFlag);

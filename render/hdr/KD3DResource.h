@@ -152,6 +152,9 @@ public:
 
     plat::gfx::Buffer* firstBuffer { nullptr };
     plat::gfx::Buffer* secondBuffer { nullptr };
+    // The grid the buffers were made for (the sky's segments and rings).
+    int32_t columns { 0 };
+    int32_t rows { 0 };
 };
 
 // The device data of one terrain sector, pooled by sector key outside the

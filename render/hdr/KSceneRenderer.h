@@ -32,6 +32,7 @@ class KD3DRenderInterface;
 class KFogVolume;
 class KLevel;
 class KProjector;
+struct RenderSetting;
 class KTerrainSector;
 class KTerrainTile;
 
@@ -77,23 +78,36 @@ public:
     // NOTE: without dynLightShadow the stencil is cleared to 128 first, so
     // the light is not masked by whatever an earlier pass left there.
     virtual void RenderLightPass(LightEntry& light);
-    // The remaining passes; the base draws nothing in them.
-    virtual void RenderMainPasses() { }
+    // Fog and ambient colour, then projectors, water, translucent actors,
+    // decorations, particles (ordinary, then distortion after a scene
+    // copy) and the debug overlays (KSceneRendererPasses.cpp).
+    virtual void RenderMainPasses();
     // Nothing without geometry, with a lost geometry file or when hidden.
     // Either light may be null; basePass reaches the mesh draws.
     virtual void DrawActor(KActor* actor, SceneLight* light1, SceneLight* light2, bool basePass);
     // The sun as (direction, 0), a point light as (position, radius).
     virtual void DrawActorShadow(KActor* actor, const float lightVector[4]);
-    virtual void RenderTranslucentPass() { }
-    virtual void RenderParticlePass(bool distortion) { }
-    virtual void RenderProjectorPass() { }
-    virtual void RenderDecorationPass() { }
-    virtual void RenderSky() { }
-    virtual void RenderSkyUnits(int32_t daySlice) { }
-    virtual void RenderLensFlare(int32_t daySlice) { }
-    virtual void RenderWater() { }
-    virtual void RenderDebugBoxes() { }
-    virtual void RenderAntiportalLines() { }
+    // The tint alpha is 1 - transparency; the tint stays as the last
+    // actor set it.
+    virtual void RenderTranslucentPass();
+    virtual void RenderParticlePass(bool distortion);
+    // A package projector needs staticProj, one of no package shader
+    // model 2 (the client's dynamic projection switch).
+    virtual void RenderProjectorPass();
+    // Wind sway (with decoPhysics), then instanced runs, one per upper
+    // layer, as many batches as the dynamic buffer needs.
+    virtual void RenderDecorationPass();
+    // The dome only where the stencil is not 1; nothing without sky.
+    virtual void RenderSky();
+    // Nothing for a slice index outside daySlice (999 is none).
+    virtual void RenderSkyUnits(int32_t daySlice);
+    // Nothing when the view faces more than 60 degrees away from the sun.
+    virtual void RenderLensFlare(int32_t daySlice);
+    // The water of the visible sectors, after rendering the reflection
+    // (KSceneRendererWater.cpp).
+    virtual void RenderWater();
+    virtual void RenderDebugBoxes();
+    virtual void RenderAntiportalLines();
 
     /// \name Lists
     // Projectors to their list; an actor with geometry that is not hidden
@@ -168,6 +182,20 @@ public:
     // The light pass's tiles and actors, emptied for each light.
     KArray<KTerrainTile*> litTiles;
     KArray<KActor*> litActors;
+
+    /// \name Pass helpers (KSceneRendererPasses.cpp)
+    // The client's settings; everything off without a client.
+    const RenderSetting& Settings() const;
+    // Within half the bounds' diagonal + decoRadius of the eye.
+    bool IsDecorationTileNear(const KTerrainTile& tile) const;
+    // swayRotation of the tile's swaying decorations at engine time `time`.
+    void SwayDecorations(KTerrainTile& tile, float time, int32_t windYaw);
+    // (2 cosine - 1)^2 x flareAlpha / flareMax; 0 without a positive
+    // flareMax.
+    float LensFlareIntensity(float cosine) const;
+    // The projector pass's query lists, reused.
+    KArray<KTerrainTile*> projectedTiles;
+    KArray<KActor*> projectedActors;
 
 private:
     // Moves the level's fog one step toward the fog around the eye.

@@ -7,6 +7,7 @@
 
 class KD3DRenderDevice;
 class KD3DResource;
+class KD3DStaticMeshResource;
 class KGeom;
 struct MaterialTrans;
 
@@ -29,3 +30,17 @@ void UnlockMeshBuffer(plat::gfx::Buffer& buffer, bool index);
 // The section has triangles, a vertex range and its indices from startIndex
 // inside the index list.
 bool MeshSectionFits(const KD3DMeshSection& section, int32_t startIndex, int32_t indexCount);
+
+// What the static mesh drawing keeps with the buffers, in the resource's
+// one data block: this header, then the sections.
+struct StaticMeshHeader {
+    int32_t vertexSize;
+    int32_t indexCount;
+    int32_t sectionCount;
+};
+// Null while the resource holds no data block.
+const StaticMeshHeader* HeaderOf(const KD3DStaticMeshResource& resource);
+inline const KD3DMeshSection* SectionsOf(const StaticMeshHeader& header)
+{
+    return reinterpret_cast<const KD3DMeshSection*>(&header + 1);
+}

@@ -111,24 +111,6 @@ void FogRegister(const KRenderState& state, const KMatrix& invWorld, float out[4
 
 namespace {
 
-// What the static mesh drawing keeps with the buffers, in the resource's
-// one data block: this header, then the sections.
-struct StaticMeshHeader {
-    int32_t vertexSize;
-    int32_t indexCount;
-    int32_t sectionCount;
-};
-
-const StaticMeshHeader* HeaderOf(const KD3DStaticMeshResource& resource)
-{
-    return resource.data.IsEmpty() ? nullptr : static_cast<const StaticMeshHeader*>(resource.data[0]);
-}
-
-const KD3DMeshSection* SectionsOf(const StaticMeshHeader& header)
-{
-    return reinterpret_cast<const KD3DMeshSection*>(&header + 1);
-}
-
 // The 64-byte format carries the light-map coordinates.
 constexpr int32_t kOneSetVertex = 56;
 constexpr int32_t kTwoSetVertex = 64;
@@ -152,6 +134,11 @@ void Put(uint8_t*& out, const KVector2& v)
 }
 
 } // namespace
+
+const StaticMeshHeader* HeaderOf(const KD3DStaticMeshResource& resource)
+{
+    return resource.data.IsEmpty() ? nullptr : static_cast<const StaticMeshHeader*>(resource.data[0]);
+}
 
 Matrix DeviceMatrixOf(const KMatrix& matrix)
 {

@@ -20,6 +20,7 @@
 #include "KTerrainTile.h"
 #include "KTexture.h"
 #include "LineCheckResult.h"
+#include "OpaqueActorFilter.h"
 #include "SceneLight.h"
 
 #include <algorithm>
@@ -623,19 +624,10 @@ void KD3DRenderInterface::DrawBeamParticles(KEmitterInstance& emitter)
 
 /// Projector particles
 
-namespace {
-
-// Projections land only on what the frame drew solid: actors seen this
-// frame with a geometry that is no particle system and is not translucent.
-class OpaqueActorFilter : public ActorFilter {
-public:
-    bool Skip(KActor* actor) override
-    {
-        return !actor->renderedThisFrame || !actor->geom || actor->geom->AsParticleSys() || actor->IsTranslucent();
-    }
-};
-
-} // namespace
+bool OpaqueActorFilter::Skip(KActor* actor)
+{
+    return !actor->renderedThisFrame || !actor->geom || actor->geom->AsParticleSys() || actor->IsTranslucent();
+}
 
 void KD3DRenderInterface::GatherProjectionTargets(KEmitterInstance& emitter, KLevel& level, const KVector& centre)
 {

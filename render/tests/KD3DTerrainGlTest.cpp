@@ -2,71 +2,25 @@
 // seen from straight above fills a 64 x 48 view, its left part in layer 0
 // (red), its right part in layer 1 (blue), blended by the weights between.
 
-#include "KClient.h"
-#include "KD3DProgramRenderInterface.h"
-#include "KD3DRenderDevice.h"
-#include "KEngine.h"
-#include "KEngineClasses.h"
-#include "KGeometryClasses.h"
-#include "KLevel.h"
-#include "KName.h"
-#include "KResourceReport.h"
+#include "GlDrawingTesting.h"
 #include "KTerrainSector.h"
-#include "KTexture.h"
-#include "KWorldClasses.h"
-#include "MadeObjects.h"
-#include "ShippedShaders.h"
-#include "TempFolder.h"
 #include "TerrainTesting.h"
-
-#include "PlatClock.h"
-#include "gfx/GfxSystem.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <vector>
 
 using namespace plat::gfx;
 
 namespace {
 
-struct Pixel {
-    int r, g, b;
-};
-
-class TerrainGlTest : public ::testing::Test, protected MadeObjects {
+class TerrainGlTest : public OpenGlDrawingTest {
 protected:
     void SetUp() override
     {
-        InitNames();
-        RegisterEngineClasses();
-        RegisterGeometryClasses();
-        RegisterWorldClasses();
-        FinishClassRegistry();
-        ClearResourceRecords();
-        previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
-        savedEngine = TheEngine;
-        TheEngine = &engine;
-        home = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-
-        client.winWidth = kWidth;
-        client.winHeight = kHeight;
-        device.graphicsBacking = "opengl";
-        ASSERT_TRUE(device.Init()) << "the OpenGL backing needs an EGL display";
-        device.shaderPath = ShippedShaders().c_str();
-        ASSERT_NE(device.SetRes(&client), nullptr);
-        drawing = static_cast<KD3DProgramRenderInterface*>(device.GetRenderInterface());
-
-        level = Make<KLevel>("KLEVEL");
+        OpenGlDrawingTest::SetUp();
         terrain = Make<KTerrainInfo>("terrain");
         terrain->tileNum = kCells;
         level->terrainInfo = terrain;
         level->width = 2;
         level->length = 2;
         level->terrLodBias.Push(0.0f);
-        drawing->level = level;
         terrain->layers.Resize(2);
         terrain->layers[0] = Layer(SolidTexture("red", 0xFFFF0000));
         terrain->layers[1] = Layer(SolidTexture("blue", 0xFF0000FF));
@@ -110,16 +64,6 @@ protected:
         drawing->SetAmbientColor(1, 1, 1, 1);
         drawing->Clear(true, 0, 0, 0, 1, true, 1, false, 0);
     }
-    void TearDown() override
-    {
-        device.Exit();
-        DeleteMade();
-        ClearResourceRecords();
-        std::filesystem::current_path(home);
-        TheEngine = savedEngine;
-        plat::InstallClock(std::move(previousClock));
-    }
-
     TerrainLayer Layer(KTexture* texture)
     {
         TerrainLayer layer {};
@@ -128,49 +72,8 @@ protected:
         layer.specularShine = 1;
         return layer;
     }
-    // A 4 x 4 texture of one colour, from its data file.
-    KTexture* SolidTexture(const char* name, uint32_t argb)
-    {
-        std::string bytes;
-        for (int i = 0; i < 16; ++i)
-            bytes.append(reinterpret_cast<const char*>(&argb), 4);
-        folder.Write(std::string(name) + ".ztx", bytes);
-        KTexture* texture = Make<KTexture>(name);
-        texture->uSize = 4;
-        texture->vSize = 4;
-        texture->format = TF_RGBA8;
-        texture->mipLevel = 1;
-        texture->SetFolder(folder.Path().c_str());
-        return texture;
-    }
-    // The pixel at (x, y) of the back buffer, rows from the top.
-    Pixel At(int32_t x, int32_t y)
-    {
-        std::vector<uint8_t> pixels;
-        EXPECT_TRUE(device.GetDevice()->ReadPixels(*device.backBuffer, pixels));
-        const uint8_t* p = &pixels[(size_t(y) * kWidth + size_t(x)) * 4];
-        return Pixel { p[2], p[1], p[0] };
-    }
-    void ExpectNear(Pixel actual, Pixel expected, int tolerance, const char* where)
-    {
-        EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
-        EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
-        EXPECT_NEAR(actual.b, expected.b, tolerance) << where;
-    }
-
     static constexpr int32_t kCells = 4;
-    static constexpr int32_t kWidth = 64;
-    static constexpr int32_t kHeight = 48;
 
-    TempFolder folder;
-    std::filesystem::path home;
-    std::unique_ptr<plat::ClockLayer> previousClock;
-    KEngine* savedEngine { nullptr };
-    KEngine engine;
-    KClient client;
-    KD3DRenderDevice device;
-    KD3DProgramRenderInterface* drawing { nullptr };
-    KLevel* level { nullptr };
     KTerrainInfo* terrain { nullptr };
     KTerrainSector sector;
 };

@@ -9,6 +9,7 @@
 #include "KEngineSystem.h"
 #include "KEnumNames.h"
 #include "KObject.h"
+#include "KResourceHandle.h"
 #include "KStruct.h"
 #include "KValueStructs.h"
 
@@ -82,6 +83,12 @@ struct DayTimeInfo {
     KActor* lensFlareActor { nullptr };
 };
 K_RELOCATABLE(DayTimeInfo);
+
+// A ripple on the water: where it started and the seconds since.
+struct WaterRipple {
+    float x, y, z;
+    float age;
+};
 
 // An area id with its colour.
 struct CombineArea {
@@ -258,6 +265,8 @@ public:
     KTexture* woldMoveMap { nullptr };
 
     // Not properties: nothing below is stored in the package.
+    // The device data of the sky dome.
+    KResourceHandle skyResourceHandle;
     // Area-driven day time: the slices blended from and to (999: none).
     int32_t fromSlice { 0 };
     int32_t toSlice { 0 };
@@ -285,6 +294,9 @@ public:
     KArray<KTerrainSector*> unloadSectors;
     KArray<KActor*> staticActors;
     KArray<KActor*> parkedActors;
+    // The water ripples the game logic keeps; the water draw passes the
+    // first eight.
+    KArray<WaterRipple> ripples;
 };
 
 // One texture layer of the terrain.

@@ -44,6 +44,8 @@ struct DeviceState {
         Buffer* buffer { nullptr };
         uint32_t offset { 0 };
         uint32_t stride { 0 };
+        // 1: plain vertex data; else a STREAMSOURCE_ flag with its count.
+        uint32_t frequency { 1 };
     };
     std::array<Stream, 16> streams {};
     Buffer* indices { nullptr };
@@ -156,6 +158,10 @@ public:
     Result SetVertexProgram(Program* program);
     Result SetPixelProgram(Program* program);
     Result SetStreamSource(uint32_t stream, Buffer* buffer, uint32_t offset, uint32_t stride);
+    // Instancing: 1 (plain), INDEXEDDATA | n on the geometry stream, or
+    // INSTANCEDATA | 1 on a per-instance stream. Other values answer
+    // kErrInvalidCall.
+    Result SetStreamSourceFreq(uint32_t stream, uint32_t setting);
     Result SetIndices(Buffer* buffer);
     Result SetVertexConstants(uint32_t first, const float* values, uint32_t count);
     Result SetPixelConstants(uint32_t first, const float* values, uint32_t count);

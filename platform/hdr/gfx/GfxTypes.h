@@ -339,11 +339,17 @@ enum : uint32_t {
     STENCILOP_DECRSAT = 5, STENCILOP_INVERT = 6, STENCILOP_INCR = 7, STENCILOP_DECR = 8,
     MCS_MATERIAL = 0, MCS_COLOR1 = 1, MCS_COLOR2 = 2,
     TOP_DISABLE = 1, TOP_SELECTARG1 = 2, TOP_SELECTARG2 = 3, TOP_MODULATE = 4, TOP_MODULATE2X = 5,
+    TOP_BLENDFACTORALPHA = 14,
     TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2, TA_TFACTOR = 3,
     TTFF_DISABLE = 0, TTFF_COUNT2 = 2,
     TADDRESS_WRAP = 1, TADDRESS_MIRROR = 2, TADDRESS_CLAMP = 3,
     TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2,
 };
+
+// Stream frequency settings: the low bits count the instances (indexed
+// data, the geometry stream) or the instances per element (instance data).
+constexpr uint32_t STREAMSOURCE_INDEXEDDATA = 1u << 30;
+constexpr uint32_t STREAMSOURCE_INSTANCEDATA = 2u << 30;
 
 // Flexible vertex format of a position alone.
 constexpr uint32_t FVF_XYZ = 0x002;

@@ -161,6 +161,8 @@ void Device::ResetStates()
     rs[RS_SRCBLENDALPHA] = BLEND_ONE;
     rs[RS_DESTBLENDALPHA] = BLEND_ZERO;
 
+    for (auto& stream : m_state.streams)
+        stream.frequency = 1;
     for (uint32_t stage = 0; stage < 8; ++stage) {
         auto& ts = m_state.draw.stageStates[stage];
         ts.fill(0);
@@ -635,6 +637,19 @@ Result Device::SetStreamSource(uint32_t stream, Buffer* buffer, uint32_t offset,
     Hold(m_state.streams[stream].buffer, buffer);
     m_state.streams[stream].offset = offset;
     m_state.streams[stream].stride = stride;
+    return kOk;
+}
+
+Result Device::SetStreamSourceFreq(uint32_t stream, uint32_t setting)
+{
+    const uint32_t count = setting & ~(STREAMSOURCE_INDEXEDDATA | STREAMSOURCE_INSTANCEDATA);
+    const bool indexed = (setting & STREAMSOURCE_INDEXEDDATA) != 0;
+    const bool instance = (setting & STREAMSOURCE_INSTANCEDATA) != 0;
+    if (stream >= m_state.streams.size() || stream >= m_core->caps.maxStreams || (indexed && instance)
+        || count == 0 || (instance && count != 1) || (!indexed && !instance && count != 1))
+        return kErrInvalidCall;
+    Log(Text("SetStreamSourceFreq(%u, 0x%X)", stream, setting));
+    m_state.streams[stream].frequency = setting;
     return kOk;
 }
 

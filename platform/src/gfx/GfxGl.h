@@ -38,7 +38,7 @@ namespace plat::gfx::gl {
     X(BINDVERTEXARRAY, BindVertexArray) X(ENABLEVERTEXARRAYATTRIB, EnableVertexArrayAttrib)                          \
     X(VERTEXARRAYATTRIBFORMAT, VertexArrayAttribFormat) X(VERTEXARRAYATTRIBBINDING, VertexArrayAttribBinding)        \
     X(VERTEXARRAYVERTEXBUFFER, VertexArrayVertexBuffer) X(VERTEXARRAYELEMENTBUFFER, VertexArrayElementBuffer)        \
-    X(VERTEXATTRIB4F, VertexAttrib4f)                                                                                \
+    X(VERTEXATTRIB4F, VertexAttrib4f) X(VERTEXARRAYBINDINGDIVISOR, VertexArrayBindingDivisor)                        \
     X(CREATESHADERPROGRAMV, CreateShaderProgramv) X(DELETEPROGRAM, DeleteProgram) X(GETPROGRAMIV, GetProgramiv)      \
     X(GETPROGRAMINFOLOG, GetProgramInfoLog) X(GETUNIFORMLOCATION, GetUniformLocation)                                \
     X(PROGRAMUNIFORM4FV, ProgramUniform4fv) X(PROGRAMUNIFORMMATRIX4FV, ProgramUniformMatrix4fv)                      \
@@ -46,6 +46,7 @@ namespace plat::gfx::gl {
     X(CREATEPROGRAMPIPELINES, CreateProgramPipelines) X(DELETEPROGRAMPIPELINES, DeleteProgramPipelines)              \
     X(BINDPROGRAMPIPELINE, BindProgramPipeline) X(USEPROGRAMSTAGES, UseProgramStages)                                \
     X(DRAWARRAYS, DrawArrays) X(DRAWELEMENTSBASEVERTEX, DrawElementsBaseVertex)                                      \
+    X(DRAWELEMENTSINSTANCEDBASEVERTEX, DrawElementsInstancedBaseVertex)                                              \
     X(BLENDFUNCSEPARATE, BlendFuncSeparate) X(BLENDEQUATIONSEPARATE, BlendEquationSeparate) X(DEPTHFUNC, DepthFunc)  \
     X(CULLFACE, CullFace) X(FRONTFACE, FrontFace) X(POLYGONMODE, PolygonMode) X(POLYGONOFFSET, PolygonOffset)        \
     X(STENCILFUNCSEPARATE, StencilFuncSeparate) X(STENCILOPSEPARATE, StencilOpSeparate)                              \

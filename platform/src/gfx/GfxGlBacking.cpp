@@ -531,6 +531,9 @@ LayoutData* Backing::BindInput(const DeviceState& state, bool indexed, GLenum& i
         BufferData* data = source.buffer ? EnsureBuffer(m_context, *source.buffer) : nullptr;
         f.VertexArrayVertexBuffer(layout->vertexArray, stream, data ? data->name : 0, source.offset,
                                   GLsizei(source.stride));
+        // Instance data x 1 advances once per instance.
+        f.VertexArrayBindingDivisor(layout->vertexArray, stream,
+                                    (source.frequency & STREAMSOURCE_INSTANCEDATA) != 0 ? 1 : 0);
     }
     if (indexed) {
         Buffer* indices = state.indices;
@@ -715,7 +718,12 @@ void Backing::Draw(Device& device, const DrawCall& call)
     SetVertexUniforms(*vertex, state, linesOrPoints);
     SetPixelUniforms(*pixel, state);
 
-    if (call.indexed)
+    const uint32_t geometry = state.streams[0].frequency;
+    if (call.indexed && (geometry & STREAMSOURCE_INDEXEDDATA) != 0)
+        f.DrawElementsInstancedBaseVertex(mode.mode, GLsizei(mode.count), indexType,
+                                          reinterpret_cast<const void*>(uintptr_t(call.startIndex) * indexSize),
+                                          GLsizei(geometry & ~STREAMSOURCE_INDEXEDDATA), call.baseVertex);
+    else if (call.indexed)
         f.DrawElementsBaseVertex(mode.mode, GLsizei(mode.count), indexType,
                                  reinterpret_cast<const void*>(uintptr_t(call.startIndex) * indexSize),
                                  call.baseVertex);

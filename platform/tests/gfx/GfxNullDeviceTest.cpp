@@ -464,3 +464,41 @@ TEST_F(NullDeviceTest, LightsAreKeptByIndexAndClearedByAReset)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NullDeviceTest, StreamFrequenciesTakeTheInstancingFormsOnly)
+{
+    struct Case {
+        uint32_t stream;
+        uint32_t setting;
+        Result result;
+    };
+    const Case cases[] = {
+        { 0, STREAMSOURCE_INDEXEDDATA | 7, kOk },
+        { 1, STREAMSOURCE_INSTANCEDATA | 1, kOk },
+        { 0, 1, kOk },
+        { 0, 0, kErrInvalidCall },
+        { 0, 3, kErrInvalidCall },
+        { 1, STREAMSOURCE_INSTANCEDATA | 2, kErrInvalidCall },
+        { 0, STREAMSOURCE_INDEXEDDATA, kErrInvalidCall },
+        { 0, STREAMSOURCE_INDEXEDDATA | STREAMSOURCE_INSTANCEDATA | 1, kErrInvalidCall },
+        { 16, 1, kErrInvalidCall },
+    };
+    for (const Case& c : cases) {
+        device->SetStreamSourceFreq(c.stream, 1);
+        EXPECT_EQ(device->SetStreamSourceFreq(c.stream, c.setting), c.result) << std::hex << c.setting;
+        if (c.stream < 16) {
+            EXPECT_EQ(device->State().streams[c.stream].frequency, c.result == kOk ? c.setting : 1u);
+        }
+    }
+}
+
+TEST_F(NullDeviceTest, ResetBringsStreamFrequenciesBackToOne)
+{
+    ASSERT_EQ(device->SetStreamSourceFreq(0, STREAMSOURCE_INDEXEDDATA | 4), kOk);
+    ASSERT_EQ(device->Reset(Windowed()), kOk);
+    EXPECT_EQ(device->State().streams[0].frequency, 1u);
+}
+
+} // namespace
