@@ -78,17 +78,25 @@ void RegisterGameEventIds();
 void CloseScriptState();
 
 /// \name Data tables
-// Loaders and frees by configuration key. A key without a registered free
-// is recorded as "FreeTable <key>".
-using GameTableLoad = void (*)(const char* path);
-using GameTableFree = void (*)();
-void RegisterGameTable(const char* key, GameTableLoad load, GameTableFree free);
+// Frees the table of a configuration key through the tables' list; a key
+// whose table has no free operation yet is recorded as "FreeTable <key>".
 void FreeGameTable(const char* key);
+// A table whose loader is still to come, as LoadGameTables reaches it:
+// recorded as "LoadTable <key>" (or "LoadTable <key> <second key>").
+void LoadUnbuiltGameTable(const char* key, const char* secondKey);
 // The set of skills whose particle effects are hidden (skill id -> 1).
 KMap<int32_t, int32_t>& HiddenSkillParticles();
 
 /// \name Units
 void SweepUnitDispLoads(float dt);
+
+/// \name Play state and interface records the login state resets
+// The ten digit rectangles of the floating combat numbers.
+void InitCombatTextDigits();
+// Empties the play state's (id, value) pairs of message 374.
+void ClearPlayStatePairs();
+// Clears the interface's pending instance-match record.
+void ClearWaitInstMatch();
 
 /// \name Navigation
 void LoadPathMap(const char* fileName);

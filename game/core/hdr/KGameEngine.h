@@ -85,6 +85,15 @@ public:
     // Unloads the interface, then loads uiDir followed by fileName.
     void LoadUi(const char* fileName);
     void ResetGameData();
+    // Loads every data table in the tables' fixed order behind the loading
+    // screen: sets tablesLoaded first, references the geometry the
+    // properties name and fires CLGE_Loading eight times (0 to 1), each
+    // followed by one drawn and presented frame. Never fails as a whole: a
+    // missing file leaves its table empty.
+    void LoadGameTables();
+    // The text of the string property named configKey; "" when unset or
+    // when there is no such string property.
+    KString GetTablePath(const char* configKey);
 
     /// \name Command line
     // Reads the launcher form ("dev:<server> <list address> <account>

@@ -1,6 +1,7 @@
 #include "GameSeams.h"
 
 #include "FrontEndLists.h"
+#include "GameTables.h"
 #include "KActor.h"
 #include "KClass.h"
 #include "KObject.h"
@@ -21,17 +22,6 @@ namespace {
 bool gUiTakesInput = false;
 LevelActors gDefaultLevelActors;
 LevelActors* gLevelActors = &gDefaultLevelActors;
-
-struct TableFunctions {
-    GameTableLoad load { nullptr };
-    GameTableFree free { nullptr };
-};
-
-KMap<KString, TableFunctions>& TableRegistry()
-{
-    static KMap<KString, TableFunctions> registry;
-    return registry;
-}
 
 KMap<KString, double>& ClientStats()
 {
@@ -147,18 +137,21 @@ void CloseScriptState()
     RecordSeamCall("CloseScriptState");
 }
 
-void RegisterGameTable(const char* key, GameTableLoad load, GameTableFree free)
-{
-    TableRegistry().Set(key, TableFunctions { load, free });
-}
-
 void FreeGameTable(const char* key)
 {
-    const TableFunctions* functions = TableRegistry().Find(key);
-    if (functions && functions->free)
-        functions->free();
+    const GameTableEntry* table = FindGameTable(key);
+    if (table && table->free)
+        table->free();
     else
         RecordSeamCall("FreeTable %s", key);
+}
+
+void LoadUnbuiltGameTable(const char* key, const char* secondKey)
+{
+    if (secondKey)
+        RecordSeamCall("LoadTable %s %s", key, secondKey);
+    else
+        RecordSeamCall("LoadTable %s", key);
 }
 
 KMap<int32_t, int32_t>& HiddenSkillParticles()
@@ -170,6 +163,21 @@ KMap<int32_t, int32_t>& HiddenSkillParticles()
 void SweepUnitDispLoads(float dt)
 {
     RecordSeamCall("SweepUnitDispLoads");
+}
+
+void InitCombatTextDigits()
+{
+    RecordSeamCall("InitCombatTextDigits");
+}
+
+void ClearPlayStatePairs()
+{
+    RecordSeamCall("ClearPlayStatePairs");
+}
+
+void ClearWaitInstMatch()
+{
+    RecordSeamCall("ClearWaitInstMatch");
 }
 
 void LoadPathMap(const char* fileName)
