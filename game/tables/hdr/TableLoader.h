@@ -29,8 +29,8 @@
 // Options (CsvOptions): separator (',' ; '*' for the quest table), recordUsed
 // (the item table: also writes its reduced copy after the last row),
 // clearFirst (the filing's container is emptied before the rows, as the
-// table says), rowFilter (keep a row only when it answers true) and derive
-// (computed fields).
+// table says), rowFilter (keep a row only when it answers true), derive
+// (computed fields) and beforeRow (progress before each row).
 //
 // Quirks of one table stay in that table's file as named code; a new filing
 // is a struct with Clear(), Begin(rowCount) and File(record, row).
@@ -52,6 +52,8 @@ struct CsvOptions {
     bool clearFirst { false };
     bool (*rowFilter)(const T& record) { nullptr };
     void (*derive)(T& record) { nullptr };
+    // Called before each row is read (row, row count), for a loading screen.
+    void (*beforeRow)(int32_t row, int32_t rowCount) { nullptr };
 };
 
 // Loads the table at path (without extension) into the filing; returns the
@@ -219,6 +221,8 @@ int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Fi
         columns.Resolve(table, numbers);
     int32_t filed = 0;
     for (int32_t row = 0; row < rowCount; ++row) {
+        if (options.beforeRow)
+            options.beforeRow(row, rowCount);
         T* record = NewRecord<T>();
         columns.ReadRow(table, row, numbers, *record);
         if (options.rowFilter && !options.rowFilter(*record)) {
