@@ -1,7 +1,7 @@
 #pragma once
 // What the game engine object and the client states call of the subsystems
 // that do not exist yet: the interface frames and their events, the script
-// host, the data tables, the unit display loads, the path map, the
+// host, the data tables still to come, the path map, the
 // statistics counters, the process statistics and the level's actor
 // operations.
 //
@@ -78,17 +78,15 @@ void RegisterGameEventIds();
 void CloseScriptState();
 
 /// \name Data tables
-// Frees the table of a configuration key through the tables' list; a key
-// whose table has no free operation yet is recorded as "FreeTable <key>".
+// Frees the table of a configuration key (FindEngineTable, KGameEngine.h);
+// a key whose table has no free operation yet is recorded as
+// "FreeTable <key>".
 void FreeGameTable(const char* key);
 // A table whose loader is still to come, as LoadGameTables reaches it:
 // recorded as "LoadTable <key>" (or "LoadTable <key> <second key>").
 void LoadUnbuiltGameTable(const char* key, const char* secondKey);
 // The set of skills whose particle effects are hidden (skill id -> 1).
 KMap<int32_t, int32_t>& HiddenSkillParticles();
-
-/// \name Units
-void SweepUnitDispLoads(float dt);
 
 /// \name Play state and interface records the login state resets
 // The ten digit rectangles of the floating combat numbers.

@@ -29,6 +29,7 @@ class KTexture;
 class KUnitAction;
 class KRenderInterface;
 class KUnit;
+struct GameTableEntry;
 struct UnitPropertyDef;
 
 // Sizes of the server constant tables (GSF_Max, GSI_Max, GSS_Max) and the
@@ -391,6 +392,11 @@ public:
     // The synced unit properties in wire order (wire index n at n - 1).
     KArray<UnitPropertyDef*> syncedUnitProperties;
 };
+
+// The table entry of a configuration key with the loader and free the game
+// has for it: the units' tables (their loaders live above the tables
+// module), else the tables' own entry; null when no table has the key.
+const GameTableEntry* FindEngineTable(const char* configKey);
 
 // The game engine between its Init and its Shutdown; null otherwise.
 KGameEngine* GetGameEngine();

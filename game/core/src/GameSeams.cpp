@@ -1,7 +1,6 @@
 #include "GameSeams.h"
 
 #include "FrontEndLists.h"
-#include "GameTables.h"
 #include "KActor.h"
 #include "KClass.h"
 #include "KObject.h"
@@ -137,15 +136,6 @@ void CloseScriptState()
     RecordSeamCall("CloseScriptState");
 }
 
-void FreeGameTable(const char* key)
-{
-    const GameTableEntry* table = FindGameTable(key);
-    if (table && table->free)
-        table->free();
-    else
-        RecordSeamCall("FreeTable %s", key);
-}
-
 void LoadUnbuiltGameTable(const char* key, const char* secondKey)
 {
     if (secondKey)
@@ -158,11 +148,6 @@ KMap<int32_t, int32_t>& HiddenSkillParticles()
 {
     static KMap<int32_t, int32_t> skills;
     return skills;
-}
-
-void SweepUnitDispLoads(float dt)
-{
-    RecordSeamCall("SweepUnitDispLoads");
 }
 
 void InitCombatTextDigits()

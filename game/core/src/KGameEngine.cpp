@@ -20,6 +20,7 @@
 #include "KUnitClasses.h"
 #include "KUnitAction.h"
 #include "NetMessage.h"
+#include "UnitDispTable.h"
 #include "UnitEnvironment.h"
 #include "PlatProcess.h"
 #include "TableFileKey.h"

@@ -6,8 +6,20 @@
 #include "KGeom.h"
 #include "KProperty.h"
 #include "KRenderDevice.h"
+#include "UnitDispTable.h"
+#include "UnitSideTables.h"
+
+#include <cstring>
 
 namespace {
+
+// The units' tables at their places in the tables' list.
+constexpr GameTableEntry kUnitTables[] = {
+    { .configKey = "evilTable", .load = LoadEvilTable },
+    { .configKey = "unitClsTable", .load = LoadUnitClsTable },
+    { .configKey = "emoteTable", .load = LoadEmoteTable, .free = ClearEmoteTable },
+    { .configKey = "unitDispIdTable", .load = LoadUnitDispIdTable, .free = FreeUnitDispIdTable },
+};
 
 // Shows the loading screen's progress: the main loop is blocked, so the
 // frame is drawn and presented here.
@@ -35,7 +47,36 @@ void ReferencePropertyGeoms(KGameEngine& engine)
     }
 }
 
+// A table the tables module has no loader for: the units' own, or one still
+// to come (only recorded).
+void LoadSuppliedTable(KGameEngine& engine, const GameTableEntry& entry)
+{
+    const GameTableEntry* supplied = FindEngineTable(entry.configKey);
+    if (supplied && supplied->load)
+        supplied->load(engine.GetTablePath(entry.configKey).Text());
+    else
+        LoadUnbuiltGameTable(entry.configKey, entry.secondKey);
+}
+
 } // namespace
+
+const GameTableEntry* FindEngineTable(const char* configKey)
+{
+    for (const GameTableEntry& table : kUnitTables) {
+        if (configKey && strcmp(table.configKey, configKey) == 0)
+            return &table;
+    }
+    return FindGameTable(configKey);
+}
+
+void FreeGameTable(const char* key)
+{
+    const GameTableEntry* table = FindEngineTable(key);
+    if (table && table->free)
+        table->free();
+    else
+        RecordSeamCall("FreeTable %s", key);
+}
 
 KString KGameEngine::GetTablePath(const char* configKey)
 {
@@ -64,7 +105,7 @@ void KGameEngine::LoadGameTables()
                              break;
                          case GTS_Load:
                              if (!entry.HasLoader())
-                                 LoadUnbuiltGameTable(entry.configKey, entry.secondKey);
+                                 LoadSuppliedTable(*this, entry);
                              break;
                          }
                      });

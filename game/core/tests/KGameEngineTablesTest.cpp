@@ -6,6 +6,7 @@
 #include "GameTables.h"
 #include "KGeom.h"
 #include "TempFolder.h"
+#include "UnitSideTables.h"
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@ protected:
     void TearDown() override
     {
         FreeMonthTable();
+        ClearEmoteTable();
         GameCoreTest::TearDown();
     }
     KGameEngine engine;
@@ -73,10 +75,15 @@ TEST_F(GameEngineTables, ConfiguredTablesLoadAndUnbuiltOnesAreRecordedInOrder)
 {
     TempFolder folder;
     folder.Write("month.csv", "id,day\r\n2,28\r\n");
+    folder.Write("emote.csv", "id,name,action\r\n101,wave,\r\n");
     engine.monthTable = folder.Path("month").c_str();
+    engine.emoteTable = folder.Path("emote").c_str();
     engine.LoadGameTables();
     ASSERT_NE(GetMonthInfo(2), nullptr);
     EXPECT_EQ(GetMonthInfo(2)->day, 28);
+    // A table the units own loads at its place through the engine.
+    ASSERT_NE(FindEmote(0), nullptr);
+    EXPECT_STREQ(FindEmote(0)->name.Text(), "wave");
 
     Calls loads;
     for (const std::string& call : Recorded()) {
@@ -85,7 +92,8 @@ TEST_F(GameEngineTables, ConfiguredTablesLoadAndUnbuiltOnesAreRecordedInOrder)
     }
     Calls unbuilt;
     for (const GameTableEntry& entry : GameTableEntries()) {
-        if (entry.IsLoad() && !entry.HasLoader())
+        const GameTableEntry* supplied = entry.IsLoad() ? FindEngineTable(entry.configKey) : nullptr;
+        if (supplied && !supplied->HasLoader())
             unbuilt.push_back(entry.secondKey ? std::string(entry.configKey) + " " + entry.secondKey : entry.configKey);
     }
     EXPECT_EQ(loads, unbuilt);

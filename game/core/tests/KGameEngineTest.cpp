@@ -121,7 +121,7 @@ TEST_F(GameEngineTest, ShutdownLeavesTheStateThenFreesTheGameDataInOrder)
     ASSERT_GE(calls.size(), 7u);
     EXPECT_EQ((Calls { calls.begin(), calls.begin() + 7 }),
               (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "ShutdownUi", "CloseScriptState",
-                       "FreeTable entryTable", "FreeTable emoteTable" }));
+                       "FreeTable entryTable", "FreeTable stateTable" }));
     EXPECT_EQ(calls.back(), "FreeTable QStarHoleRateTable");
     // A built table is freed through the tables' list; the 75 frees that
     // have no table yet are only recorded.
@@ -148,7 +148,7 @@ TEST_F(GameEngineTest, TickRunsItsStepsInOrderAndAppliesTheRequestBeforeTheState
     SetClientState(CS_Auth, false);
     SeamCalls().clear();
     engine->Tick(0.1f);
-    EXPECT_EQ(Recorded(), (Calls { "SweepUnitDispLoads", "Leave 0", "Enter 1",
+    EXPECT_EQ(Recorded(), (Calls { "Leave 0", "Enter 1",
                                 "SampleProcessStats", "Tick 1" }));
 }
 

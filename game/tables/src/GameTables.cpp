@@ -43,6 +43,12 @@ constexpr GameTableEntry ToBeBuilt(const char* key)
 {
     return GameTableEntry { .configKey = key };
 }
+// A table the units own: its loader lives above this module, so the game
+// engine supplies it when the walk reaches this place.
+constexpr GameTableEntry OwnedByUnits(const char* key)
+{
+    return GameTableEntry { .configKey = key };
+}
 constexpr GameTableEntry PairToBeBuilt(const char* key, const char* secondKey)
 {
     return GameTableEntry { .configKey = key, .secondKey = secondKey };
@@ -67,7 +73,7 @@ constexpr GameTableEntry kEntries[] = {
     Table("vipDescTable", LoadVipDescTable),
     Step(GTS_ReferenceGeoms),
     Progress(0.05f),
-    ToBeBuilt("evilTable"),
+    OwnedByUnits("evilTable"),
     ToBeBuilt("Pratice_base"),
     ToBeBuilt("PraticeGut"),
     ToBeBuilt("QStarHoleRateTable"),
@@ -92,8 +98,8 @@ constexpr GameTableEntry kEntries[] = {
     ToBeBuilt("magicRewardTable"),
     ToBeBuilt("magicGroupTable"),
     ToBeBuilt("hellTable"),
-    ToBeBuilt("unitClsTable"),
-    ToBeBuilt("emoteTable"),
+    OwnedByUnits("unitClsTable"),
+    OwnedByUnits("emoteTable"),
     Table("petGrowthTable", LoadPetGrowthTable, FreePetGrowthTable),
     Progress(0.1f),
     ToBeBuilt("stateTable"),
@@ -165,7 +171,7 @@ constexpr GameTableEntry kEntries[] = {
     Table("questTable", LoadQuestTable, FreeQuestTable),
     Table("createUETable", LoadCreateUETable, FreeCreateUETable),
     Table("freshMDTable", LoadFreshMDTable, FreeFreshMDTable),
-    ToBeBuilt("unitDispIdTable"),
+    OwnedByUnits("unitDispIdTable"),
     Table("faceTable", LoadFaceTable),
     Table("hairTable", LoadHairTable),
     ToBeBuilt("filterWordFile"),
