@@ -525,6 +525,7 @@ TEST_F(AuthStateTest, CredentialsStayOutOfTheLogTheCrashReportAndTheClearBytes)
 
     std::string log = ReadFile(folder.Path(std::string(GetModuleBaseName()) + ".ef"));
     EXPECT_EQ(log.find(kToken), std::string::npos);
+    EXPECT_EQ(log.find(kUser), std::string::npos);
     for (const char* name : { "ErrorText", "CrashReportTag", "CrashServerUser", "CrashServerPassword" })
         EXPECT_EQ(plat::CrashValue(name).find(kToken), std::string::npos) << name;
 }
