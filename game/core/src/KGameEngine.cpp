@@ -489,6 +489,7 @@ void FillUnitEnvironment(UnitEnvironment& environment)
     environment.toolTailEffect = engine ? engine->toolTailEffect : nullptr;
     environment.toolTailDefTex = engine ? engine->toolTailDefTex : nullptr;
     environment.landDamageSpeed = engine ? engine->serverFloats[GSF_LandDmgSpeed] : 0.0f;
+    environment.forceValidDist = engine ? engine->forceValidDist : 0.0f;
     if (!environment.sendLandDamage)
         environment.sendLandDamage = SendLandDamage;
 }

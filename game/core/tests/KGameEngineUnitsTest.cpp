@@ -1,7 +1,12 @@
 #include "FrontEndLists.h"
 #include "KClient.h"
+#include "KConfig.h"
 #include "KUnitAction.h"
+#include "LoopbackGameServer.h"
+#include "NetTestKeys.h"
 #include "PlatProcess.h"
+#include "PlatSockets.h"
+#include "TempFolder.h"
 #include "UnitEnvironment.h"
 #include "GameCoreTestSupport.h"
 
@@ -152,6 +157,7 @@ TEST_F(GameEngineUnits, UnitsSeeThePlayersUnitInPlayAndTheEnginesSettings)
     KUnitAction attackLoop;
     engine->attackLoopAction = &attackLoop;
     engine->serverFloats[GSF_LandDmgSpeed] = 14;
+    engine->forceValidDist = 2.5f;
     GetInGameState().playerUnit = unit;
     SetClientState(CS_SelectChar, true);
     EXPECT_FALSE(GetUnitEnvironment().playStateCurrent);
@@ -164,9 +170,77 @@ TEST_F(GameEngineUnits, UnitsSeeThePlayersUnitInPlayAndTheEnginesSettings)
     EXPECT_EQ(environment.playerUnit, unit);
     EXPECT_EQ(environment.attackLoopAction, &attackLoop);
     EXPECT_EQ(environment.landDamageSpeed, 14.0f);
+    EXPECT_EQ(environment.forceValidDist, 2.5f);
     EXPECT_TRUE(bool(environment.sendLandDamage));
     EXPECT_TRUE(unit->IsLocalPlayer());
     GetInGameState().playerUnit = nullptr;
     engine->Shutdown();
     EXPECT_EQ(GetUnitEnvironment().attackLoopAction, nullptr);
+}
+
+namespace {
+
+// The game engine's own connection, keyed through the main configuration,
+// talking to the loopback game server.
+class GameEngineUnitsOnTheWire : public GameCoreTest {
+protected:
+    void SetUp() override
+    {
+        GameCoreTest::SetUp();
+        previousSockets = plat::InstallSockets(std::make_unique<plat::PosixSockets>());
+        keys = RandomNetKeys(0x299);
+        LoadMainConfig(WriteNetConfig(folder, keys).c_str());
+        server = std::make_unique<loopback::LoopbackGameServer>(keys);
+        server->listen();
+        RegisterGameClasses();
+        engine = std::make_unique<KGameEngine>();
+        engine->client = &client;
+        plat::SetRawCommandLine("Talvor.exe");
+        ASSERT_TRUE(engine->Init());
+        ASSERT_TRUE(engine->connection.Connect("127.0.0.1", server->port(), true));
+        ASSERT_TRUE(server->waitForClient());
+    }
+    void TearDown() override
+    {
+        GetInGameState().playerUnit = nullptr;
+        if (engine && GetGameEngine() == engine.get())
+            engine->Shutdown();
+        engine.reset();
+        server.reset();
+        plat::SetRawCommandLine(nullptr);
+        FreeConfigCache();
+        plat::InstallSockets(std::move(previousSockets));
+        GameCoreTest::TearDown();
+    }
+
+    std::unique_ptr<plat::SocketLayer> previousSockets;
+    TempFolder folder;
+    NetKeys keys;
+    KClient client;
+    std::unique_ptr<loopback::LoopbackGameServer> server;
+    std::unique_ptr<KGameEngine> engine;
+};
+
+} // namespace
+
+TEST_F(GameEngineUnitsOnTheWire, AHardLandingOfThePlayersUnitSendsItsSpeedAsSixteenBits)
+{
+    KUnit* player = engine->SpawnUnit(5, 0, 0, 0, 0, 0);
+    KUnit* other = engine->SpawnUnit(6, 0, 0, 0, 0, 0);
+    engine->serverFloats[GSF_LandDmgSpeed] = 14;
+    GetInGameState().playerUnit = player;
+    SetClientState(CS_InGame, true);
+
+    // Another unit's landing and a landing at exactly the limit send nothing.
+    other->OnLanded(0, 0, -300);
+    player->OnLanded(0, 0, -14);
+    player->OnLanded(3, 4, -15);
+    player->OnLanded(0, 0, -1000.75f);
+    engine->connection.Tick(0);
+    server->expect(299).u16(15);
+    server->expect(299).u16(1000);
+    int landings = 0;
+    for (const loopback::ClientFrame& frame : server->received())
+        landings += frame.body.size() >= 2 && (frame.body[0] | frame.body[1] << 8) == 299;
+    EXPECT_EQ(landings, 2) << server->log();
 }

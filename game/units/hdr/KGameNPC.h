@@ -18,7 +18,4 @@ public:
     KArray<KVector> patrolPoints;
     int32_t patrolIndex { 0 };
     int32_t patrolStep { 1 };
-
-private:
-    void WalkTo(const KVector& point);
 };

@@ -14,10 +14,13 @@
 // layers (KUnitAction.h), its tools, and a tick that runs less often for
 // units far from the play camera or not drawn.
 //
-// NOTE: display, scale, mounts, moves to a point and the tool actors arrive
-// with their own code; until then the tick leaves those steps out and
+// NOTE: the display, the gradual scale, the movement set choice and the
+// held tools arrive with their own code. Until then the tick calls them
+// through the virtual seams below, whose bodies do the least (see each), and
 // UpdateToolAttachment only counts its calls.
 
+#include "ItemTable.h"
+#include "KMap.h"
 #include "KPawn.h"
 #include "KUnitAction.h"
 #include "UnitPropertyDef.h"
@@ -25,6 +28,7 @@
 #include <cstdint>
 
 class KEffect;
+struct UnitDispInfo;
 
 // The movement animations of one pose of the drawn tool.
 struct NonActionAnim {
@@ -49,16 +53,6 @@ struct ActionLayer {
     uint8_t loop { 0 };
 };
 constexpr int32_t kActionLayerCount = 4;
-
-// The columns of a held item that the unit code reads.
-// NOTE: stands in for the item table's record until the held tools arrive.
-struct UnitToolItem {
-    uint32_t guid { 0 };     // item type in the upper 16 bits
-    int32_t toolPose { 0 };  // cl_tool_pose; TP_SH is 0
-    int32_t tail { 0 };      // width of the item's own tail; 0 none
-    KColor tailColor {};
-    int32_t hookToBack { THP_0 }; // cl_hooktoback, THP_
-};
 
 // Number of body sections (US_Hair0 .. US_Back), one skin each.
 constexpr int32_t kUnitSectionCount = 12;
@@ -117,6 +111,27 @@ public:
     // Moves the tools to the bones of their state.
     void UpdateToolAttachment() { ++toolAttachmentUpdates; }
 
+    /// \name Moves to a point
+    // Starts a move: straight in three dimensions under USF_Move3D or when
+    // straight is true, otherwise on the ground with the pawn's own walk and
+    // a check against the expected position every `interval` seconds.
+    void MoveTo(float x, float y, float z, bool straight);
+    void MoveTo(const KVector& point, bool straight) { MoveTo(point.x, point.y, point.z, straight); }
+    // One tick of the move while the pawn's moving flag is set.
+    void AdvanceMoveTo(float dt);
+    void StopMoveTo();
+
+    /// \name Appearance, called by the tick
+    // FDeltaScale_C when above 0 and at most 10, else 1.
+    float GetDeltaScale() const;
+    // NOTE: seams until the display code arrives. ApplyDisplay only records
+    // a loaded display; TickScale moves curScale toward the delta scale without
+    // touching the actor's scale; SelectMoveAnims does what it does without
+    // a display record: nothing.
+    virtual void ApplyDisplay(UnitDispInfo* display);
+    virtual void TickScale(float frameTime);
+    virtual void SelectMoveAnims() { }
+
     // Properties, in registration order (see the source).
     float fadeInTime { 0 };
     float fadeOutTime { 0 };
@@ -146,22 +161,73 @@ public:
     // The floating combat numbers of one frame fan out by it; 0 after a tick.
     uint16_t combatTextAngle { 0 };
     KUnitAction* attackLoopAction { nullptr };
+    uint32_t unitId { 0 };
+    // ICurSel as its change handler last saw it.
+    int32_t curSelection { 0 };
+    // Part visibility: a section whose part has no mesh, and the hat and
+    // body hiding the hair, cuff and leg sections.
+    uint8_t sectionEmpty[kUnitSectionCount] {};
+    uint8_t hatHidesHair0 { 0 };
+    uint8_t hatHidesHair1 { 0 };
+    uint8_t bodyHidesCuff { 0 };
+    uint8_t bodyHidesLeg { 0 };
+    int32_t lastDisplayId { 0 };
     ActionLayer actionLayers[kActionLayerCount] {};
     uint8_t attackIsDouble { 0 };
-    const UnitToolItem* rightToolItem { nullptr };
-    const UnitToolItem* leftToolItem { nullptr };
+    // The held tools: their actors, their level and item effects, and the
+    // item records of the tools shown.
+    KActor* rightTool { nullptr };
+    KActor* leftTool { nullptr };
+    uint8_t leftHoldsBow { 0 };
+    KActor* rightLevelEffect { nullptr };
+    KActor* leftLevelEffect { nullptr };
+    KActor* rightItemEffect { nullptr };
+    KActor* leftItemEffect { nullptr };
+    const ItemInfo* rightToolItem { nullptr };
+    const ItemInfo* leftToolItem { nullptr };
+    // Decoration actors of the display; the level owns them.
+    KArray<KActor*> displayAttachments;
     uint8_t drawForAttack { 0 };
     uint8_t drawForSkill { 0 };
     uint8_t drawForHold { 0 };
     uint8_t toolsDrawn { 0 };
     float drawTimer { 0 };
+    // An animation that a unit field change plays on the action channel.
+    uint8_t fieldAnimPlaying { 0 };
+    KName fieldAnim;
+    KActor* lootEffectActor { nullptr };
+    KActor* questMarkActor { nullptr };
+    KActor* questDirectActor { nullptr };
+    KActor* talismanEffectActor { nullptr };
+    KActor* vipEffectActor { nullptr };
     KEffect* rightTailActor { nullptr };
     KEffect* leftTailActor { nullptr };
-    // Set by the pawn's prowl check while invisible.
-    uint8_t prowling { 0 };
+    // A move to a point: where it started, its unit direction, and the
+    // seconds run and at the last position check.
+    KVector moveStart {};
+    KVector moveDir {};
+    float moveElapsed { 0 };
+    float moveLastCheck { 0 };
+    // Scale given to the unit's mount.
+    float mountScale { 0 };
+    // A display waiting for its geometry; the tick applies it.
+    UnitDispInfo* pendingDisplay { nullptr };
     float tickAccum { 0 };
     float tickThreshold { 0 };
+    // The unit's own parts and tools, kept while another look is shown.
+    int32_t ownPartIds[kUnitSectionCount] {};
+    int32_t ownRightTool { 0 };
+    int32_t ownRightToolLevel { 0 };
+    int32_t ownLeftTool { 0 };
+    int32_t ownLeftToolLevel { 0 };
+    UnitDispInfo* appliedDisplay { nullptr };
+    // Seat (1 or 2) to the unit id of the passenger on the mount this unit
+    // rides.
+    KMap<int32_t, int32_t> seatUnits;
+    // Set by the pawn's prowl check while invisible.
+    uint8_t prowling { 0 };
     int32_t toolAttachmentUpdates { 0 };
+
     /// \name Property slots
     int32_t GetInt(int32_t index) const;
     float GetFloat(int32_t index) const;
@@ -172,8 +238,6 @@ public:
     bool HasPStateFlag(int32_t bit) const { return HasBit(IPStateFlags, bit); }
     // FHP at or below 0.0 (-0.0 included); a NaN is not dead.
     bool IsDead() const { return GetFloat(FHP) <= 0.0f; }
-
-    uint32_t unitId { 0 };
 
 private:
     // Step 1 of the tick: false when this frame's tick is skipped; dt becomes
@@ -188,7 +252,7 @@ private:
 
     bool HasBit(int32_t index, int32_t bit) const;
 
-    uint32_t m_values[kUnitValueCount] {};
+    uint32_t propertySlots[kUnitValueCount] {};
 };
 
 // The object as a unit when its class is KUnit or derives from it; null for

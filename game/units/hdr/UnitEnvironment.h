@@ -44,6 +44,8 @@ struct UnitEnvironment {
     KTexture* toolTailDefTex { nullptr };
     // serverFloats[GSF_LandDmgSpeed].
     float landDamageSpeed { 0 };
+    // How far a ground move may stray from its expected position.
+    float forceValidDist { 0 };
     // Sends message 299 on the game connection with its one u16 field.
     std::function<void(uint16_t speed)> sendLandDamage;
 };

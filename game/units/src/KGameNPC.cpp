@@ -18,7 +18,7 @@ void KGameNPC::Tick(float dt)
     if (patrolIndex == 0 || patrolIndex == patrolPoints.Count() - 1)
         patrolStep = -patrolStep;
     patrolIndex += patrolStep;
-    WalkTo(patrolPoints[patrolIndex]);
+    MoveTo(patrolPoints[patrolIndex], false);
 }
 
 void KGameNPC::SetPatrolPoints(KArray<KVector> points)
@@ -26,13 +26,6 @@ void KGameNPC::SetPatrolPoints(KArray<KVector> points)
     if (points.Count() < 2)
         return;
     patrolPoints = points;
-    WalkTo(points[1]);
+    MoveTo(points[1], false);
     patrolIndex = 1;
-}
-
-// NOTE: the pawn's own walk to a point until the unit's move with its
-// position checks arrives.
-void KGameNPC::WalkTo(const KVector& point)
-{
-    MoveToPoint(point.x, point.y, point.z);
 }

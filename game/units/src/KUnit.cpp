@@ -4,6 +4,7 @@
 #include "KEngine.h"
 #include "KMath.h"
 #include "KProjectile.h"
+#include "UnitDispTable.h"
 #include "UnitEnvironment.h"
 
 #include <algorithm>
@@ -101,24 +102,24 @@ KUnit::~KUnit()
 
 int32_t KUnit::GetInt(int32_t index) const
 {
-    return IsSlot(index) ? int32_t(m_values[index]) : 0;
+    return IsSlot(index) ? int32_t(propertySlots[index]) : 0;
 }
 
 float KUnit::GetFloat(int32_t index) const
 {
-    return IsSlot(index) ? std::bit_cast<float>(m_values[index]) : 0.0f;
+    return IsSlot(index) ? std::bit_cast<float>(propertySlots[index]) : 0.0f;
 }
 
 void KUnit::SetInt(int32_t index, int32_t value)
 {
     if (IsSlot(index))
-        m_values[index] = uint32_t(value);
+        propertySlots[index] = uint32_t(value);
 }
 
 void KUnit::SetFloat(int32_t index, float value)
 {
     if (IsSlot(index))
-        m_values[index] = std::bit_cast<uint32_t>(value);
+        propertySlots[index] = std::bit_cast<uint32_t>(value);
 }
 
 bool KUnit::HasBit(int32_t index, int32_t bit) const
@@ -153,10 +154,18 @@ void KUnit::PostLevelInit()
         relaxOnMount = naAnims[0].relaxOnMount;
     }
     moveChanged = 1;
+    prowling = 0;
+    pendingDisplay = nullptr;
     combatTextAngle = 0;
     tickAccum = 0;
     tickThreshold = 0;
+    lastDisplayId = 0;
     scaleIsEnd = true;
+    displayAttachments.Empty();
+    std::fill(std::begin(ownPartIds), std::end(ownPartIds), 0);
+    ownRightTool = ownRightToolLevel = 0;
+    ownLeftTool = ownLeftToolLevel = 0;
+    appliedDisplay = nullptr;
     mount = nullptr;
 }
 
@@ -258,7 +267,14 @@ void KUnit::Tick(float dt)
     if (!ThrottleTick(dt))
         return;
 
+    if (pendingDisplay && pendingDisplay->loaded) {
+        ApplyDisplay(pendingDisplay);
+        pendingDisplay = nullptr;
+    }
+
     KPawn::Tick(dt);
+
+    TickScale(dt);
 
     // Glow fade: a red flash fades in half a second; green and blue stay.
     if (ColourByte(glow.r) || ColourByte(glow.g) || ColourByte(glow.b) || ColourByte(glow.a)) {
@@ -288,6 +304,8 @@ void KUnit::Tick(float dt)
         else
             prowling = IsAnimPlaying(prowlAnim.walkAnims.front.Text()) ? 1 : 0;
         moveChanged = 1;
+    } else {
+        SelectMoveAnims();
     }
 
     SetFlyMode(HasPStateFlag(UPSF_FlyMount));
@@ -306,6 +324,9 @@ void KUnit::Tick(float dt)
         }
     }
 
+    if (movingToPoint)
+        AdvanceMoveTo(dt);
+
     combatTextAngle = 0;
 }
 
@@ -316,10 +337,10 @@ int32_t KUnit::GetToolPose() const
 {
     if (!toolsDrawn)
         return 0;
-    if (rightToolItem && rightToolItem->toolPose > 0)
-        return rightToolItem->toolPose;
-    if (leftToolItem && leftToolItem->toolPose > 0)
-        return leftToolItem->toolPose;
+    if (rightToolItem && rightToolItem->cl_tool_pose > 0)
+        return rightToolItem->cl_tool_pose;
+    if (leftToolItem && leftToolItem->cl_tool_pose > 0)
+        return leftToolItem->cl_tool_pose;
     return 0;
 }
 

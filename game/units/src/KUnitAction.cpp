@@ -72,9 +72,9 @@ KName PickFrom(KUnit& unit, const KArray<KName>& names)
 }
 
 // A type-1 item (upper 16 bits of the guid).
-bool HoldsTypeOne(const UnitToolItem* item)
+bool HoldsTypeOne(const ItemInfo* item)
 {
-    return item && (item->guid >> 16) == 1;
+    return item && (uint32_t(item->guid) >> 16) == 1;
 }
 
 KEffect* SpawnEffectOn(KUnit& unit, KName bone, KGeom* geom)
@@ -94,7 +94,7 @@ KEffect* SpawnEffectOn(KUnit& unit, KName bone, KGeom* geom)
 
 // Sets up one hand's tail and puts it in the list. randomWidth: the right
 // hand's action tail varies by up to half its width.
-void LightTail(KUnitAction& action, KUnit& unit, const UnitToolItem* item, KEffect*& tail, KName bone,
+void LightTail(KUnitAction& action, KUnit& unit, const ItemInfo* item, KEffect*& tail, KName bone,
                bool randomWidth, ActionEffectList& list)
 {
     if (!item || item->tail <= 0)
@@ -116,10 +116,10 @@ void LightTail(KUnitAction& action, KUnit& unit, const UnitToolItem* item, KEffe
             particles->SetTailReduce(action.tailReduce);
             particles->SetTailOffset(action.tailOffset);
         } else {
-            particles->SetTailWidth(float(item->tail));
+            particles->SetTailWidth(item->tail);
             particles->SetTailMaxParticles(20);
             particles->SetTailInterval(0.01f);
-            particles->SetColor(item->tailColor);
+            particles->SetColor(item->tailcolor);
             particles->SetTailTexture(env.toolTailDefTex);
             particles->SetTailReduce(0);
             particles->SetTailOffset(0);
@@ -247,8 +247,8 @@ KName KToolAction::PickAnim(KUnit& unit)
 KName KToolSwitchAction::PickAnim(KUnit& unit)
 {
     const auto hooked = [&unit](int32_t place) {
-        return (unit.rightToolItem && unit.rightToolItem->hookToBack == place)
-            || (unit.leftToolItem && unit.leftToolItem->hookToBack == place);
+        return (unit.rightToolItem && unit.rightToolItem->cl_hooktoback == place)
+            || (unit.leftToolItem && unit.leftToolItem->cl_hooktoback == place);
     };
     int32_t index = 0;
     if (hooked(THP_1))

@@ -208,8 +208,8 @@ protected:
         return picked;
     }
 
-    UnitToolItem typeOne { 0x00010005 };
-    UnitToolItem typeTwo { 0x00020005 };
+    ItemInfo typeOne { .guid = 0x00010005 };
+    ItemInfo typeTwo { .guid = 0x00020005 };
 };
 
 TEST_F(ToolActionTest, TheHandsHoldingTypeOneItemsChooseTheGroup)
@@ -239,14 +239,14 @@ TEST_F(ToolActionTest, ADoubleAttackWithADrawnToolTakesThePoseGroup)
     GiveAnims(unit, { "a", "b", "c", "d" });
     auto* action = MakeAction<KToolAction>({ "a", "b", "c", "d" });
     action->animRandNum = 1;
-    UnitToolItem posed { 0x00010001, 2 };
+    ItemInfo posed { .guid = 0x00010001, .cl_tool_pose = 2 };
     unit->rightToolItem = &posed;
     unit->toolsDrawn = 1;
     unit->attackIsDouble = 1;
     EXPECT_EQ(unit->GetToolPose(), 2);
     EXPECT_EQ(Picks(action), (std::set<std::string> { "d" }));
     // A group beyond the list takes the last name.
-    posed.toolPose = 7;
+    posed.cl_tool_pose = 7;
     EXPECT_EQ(Picks(action), (std::set<std::string> { "d" }));
     unit->toolsDrawn = 0;
     EXPECT_EQ(unit->GetToolPose(), 0);
@@ -297,8 +297,8 @@ TEST_F(ToolActionTest, ToolSwitchPicksByTheBackHookAndCopesWithShortLists)
     };
     for (const Case& c : cases) {
         auto* action = MakeAction<KToolSwitchAction>(c.names);
-        UnitToolItem right { 0, 0, 0, {}, c.right };
-        UnitToolItem left { 0, 0, 0, {}, c.left };
+        ItemInfo right { .cl_hooktoback = c.right };
+        ItemInfo left { .cl_hooktoback = c.left };
         unit->rightToolItem = &right;
         unit->leftToolItem = &left;
         const KName expected = *c.expected ? N(c.expected) : KName();
@@ -437,7 +437,7 @@ protected:
     }
 
     KParticleSys* system { nullptr };
-    UnitToolItem sword { 0x00010001, 0, 4, { 1, 0, 0, 1 } };
+    ItemInfo sword { .guid = 0x00010001, .tail = 4, .tailcolor = { 1, 0, 0, 1 } };
 };
 
 TEST_F(ActionEffectTest, StartSpawnsTheEffectsOnTheirBonesAndStopLetsThemEnd)
@@ -517,7 +517,7 @@ TEST_F(ActionEffectTest, InPlayOnlyThePlayersOwnWeaponsDrawTails)
 
     // An item without a tail lights none either.
     player->rightToolItem = &sword;
-    UnitToolItem plain { 0x00010001 };
+    ItemInfo plain { .guid = 0x00010001 };
     player->leftToolItem = &plain;
     list = action->Start(*player, 3);
     AdoptAll(*list);

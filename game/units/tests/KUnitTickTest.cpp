@@ -2,6 +2,7 @@
 // tick and its steps, landing, the local player and the NPC patrol.
 #include "KGameNPC.h"
 #include "KProperty.h"
+#include "UnitDispTable.h"
 #include "UnitTestFixture.h"
 
 #include <bit>
@@ -85,6 +86,38 @@ TEST_F(UnitTest, PostLevelInitGivesTwelveSkinsClearedLayersAndTheFirstMovementSe
     few->skins.Push(nullptr);
     few->PostLevelInit();
     EXPECT_EQ(few->skins.Count(), 12);
+}
+
+TEST_F(UnitTest, PostLevelInitForgetsTheDisplayTheOwnPartsAndToolsAndTheMount)
+{
+    KUnit* unit = Make<KUnit>();
+    KUnit* horse = Make<KUnit>();
+    KActor* decoration = Make<KActor>();
+    UnitDispInfo display;
+    unit->pendingDisplay = &display;
+    unit->appliedDisplay = &display;
+    unit->lastDisplayId = 12;
+    unit->displayAttachments.Push(decoration);
+    unit->ownPartIds[0] = 4;
+    unit->ownPartIds[11] = 9;
+    unit->ownRightTool = 1;
+    unit->ownRightToolLevel = 2;
+    unit->ownLeftTool = 3;
+    unit->ownLeftToolLevel = 4;
+    unit->scaleIsEnd = false;
+    unit->prowling = 1;
+    unit->mount = horse;
+    unit->PostLevelInit();
+    EXPECT_EQ(unit->pendingDisplay, nullptr);
+    EXPECT_EQ(unit->appliedDisplay, nullptr);
+    EXPECT_EQ(unit->lastDisplayId, 0);
+    EXPECT_EQ(unit->displayAttachments.Count(), 0);
+    for (int32_t part : unit->ownPartIds)
+        EXPECT_EQ(part, 0);
+    EXPECT_EQ(unit->ownRightTool + unit->ownRightToolLevel + unit->ownLeftTool + unit->ownLeftToolLevel, 0);
+    EXPECT_TRUE(unit->scaleIsEnd);
+    EXPECT_EQ(unit->prowling, 0);
+    EXPECT_EQ(unit->mount, nullptr);
 }
 
 TEST_F(UnitTest, WithoutMovementSetsPostLevelInitKeepsThePawnsOwn)
@@ -348,13 +381,16 @@ TEST_F(UnitTest, TheLocalPlayerIsThePlayersUnitOrTheUnitItRides)
 
 TEST_F(UnitTest, ANonPlayerCharacterPatrolsBackAndForth)
 {
-    auto* npc = SpawnUnit<KGameNPC>();
+    auto* npc = SpawnUnit<KGameNPC>({ 0, 0, 10 });
+    // Without physics the unit walks its legs in straight lines.
+    npc->physicMode = PPM_None;
+    npc->walkSpeedS = 8;
     const KVector a { 0, 0, 10 };
     const KVector b { 20, 0, 10 };
     const KVector c { 40, 0, 10 };
     npc->SetPatrolPoints(KArray<KVector> {});
     KArray<KVector> one;
-    one.Push(a);
+    one.Push(b);
     npc->SetPatrolPoints(one);
     EXPECT_EQ(npc->patrolPoints.Count(), 0);
     EXPECT_EQ(npc->movingToPoint, 0);
@@ -364,15 +400,18 @@ TEST_F(UnitTest, ANonPlayerCharacterPatrolsBackAndForth)
     points.Push(b);
     points.Push(c);
     npc->SetPatrolPoints(points);
-    std::vector<float> walked { npc->movePoint.x };
-    for (int leg = 0; leg < 6; ++leg) {
-        npc->Tick(0.01f);
-        EXPECT_EQ(npc->movePoint.x, walked.back()) << "still walking";
-        npc->movingToPoint = 0; // arrived
-        npc->Tick(0.01f);
-        walked.push_back(npc->movePoint.x);
+    EXPECT_EQ(npc->movePoint.x, b.x);
+    std::vector<float> at;
+    std::vector<float> headingFor;
+    for (int second = 0; second < 12; ++second) {
+        npc->Tick(1.0f);
+        at.push_back(npc->location.x);
+        headingFor.push_back(npc->movePoint.x);
     }
-    EXPECT_EQ(walked, (std::vector<float> { b.x, c.x, b.x, a.x, b.x, c.x, b.x }));
+    const float expectedAt[] = { 8, 16, 20, 28, 36, 40, 32, 24, 20, 12, 4, 0 };
+    for (size_t i = 0; i < at.size(); ++i)
+        EXPECT_NEAR(at[i], expectedAt[i], 1e-3f) << i;
+    EXPECT_EQ(headingFor, (std::vector<float> { 20, 20, 40, 40, 40, 20, 20, 20, 0, 0, 0, 20 }));
 
     npc->PostLevelInit();
     EXPECT_EQ(npc->patrolPoints.Count(), 0);
@@ -401,6 +440,168 @@ TEST_F(UnitTest, AnInvisibleUnitProwlsOnceItsProwlAnimationPlays)
     unit->Tick(0.01f);
     EXPECT_EQ(unit->curUseWalk.front, N("sneak"));
     EXPECT_EQ(unit->curUseWalk.stand, N("crouch"));
+}
+
+} // namespace
+
+namespace {
+
+// A unit whose appearance steps record when the tick reaches them, and what
+// the other steps had done by then.
+class TSeamUnit : public KUnit {
+    K_CLASS(TSeamUnit, KUnit)
+public:
+    void ApplyDisplay(UnitDispInfo* display) override
+    {
+        calls.push_back("apply pending=" + std::to_string(pendingDisplay == display));
+    }
+    void TickScale(float frameTime) override
+    {
+        calls.push_back("scale " + std::to_string(frameTime) + " glow=" + std::to_string(glow.r));
+    }
+    void SelectMoveAnims() override
+    {
+        calls.push_back("select light=" + std::to_string(lightRadius) + " trans=" + std::to_string(transparency));
+    }
+
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+K_IMPLEMENT_CLASS(TSeamUnit, "GAME", nullptr)
+
+namespace {
+
+class UnitSeamTest : public UnitTest {
+protected:
+    void SetUp() override
+    {
+        UnitTest::SetUp();
+        TSeamUnit::StaticClass();
+        unit = SpawnUnit<TSeamUnit>();
+        unit->pendingDisplay = &display;
+    }
+
+    UnitDispInfo display;
+    TSeamUnit* unit { nullptr };
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(UnitSeamTest, TheTickAppliesAPendingDisplayOnceItHasLoadedThenScalesThenPicksTheMovementSet)
+{
+    unit->glow = { 1, 0, 0, 1 };
+    unit->lightRadius = 100;
+    unit->camTrans = 0.5f;
+    unit->Tick(0.25f);
+    // Not loaded yet: the display waits.
+    EXPECT_EQ(unit->calls, (Calls { "scale 0.250000 glow=1.000000", "select light=100.000000 trans=0.500000" }));
+    EXPECT_EQ(unit->pendingDisplay, &display);
+
+    unit->calls.clear();
+    display.loaded = true;
+    unit->glow = { 1, 0, 0, 1 };
+    unit->lightRadius = 100;
+    unit->Tick(0.25f);
+    // The scale runs before the glow fades, the movement set before the
+    // light decays and after the transparency.
+    EXPECT_EQ(unit->calls, (Calls { "apply pending=1", "scale 0.250000 glow=1.000000",
+                                    "select light=100.000000 trans=0.500000" }));
+    EXPECT_EQ(unit->pendingDisplay, nullptr);
+
+    unit->calls.clear();
+    unit->Tick(0.25f);
+    EXPECT_EQ(unit->calls.front(), "scale 0.250000 glow=0.500000");
+}
+
+TEST_F(UnitSeamTest, AnInvisibleUnitKeepsItsProwlSetInsteadOfPickingOne)
+{
+    unit->SetInt(IPStateFlags, 1 << UPSF_Invisible);
+    unit->Tick(0.1f);
+    EXPECT_EQ(unit->calls.size(), 1u);
+    EXPECT_EQ(unit->calls[0].rfind("scale", 0), 0u);
+}
+
+TEST_F(UnitSeamTest, ASkippedTickReachesNoStepAndTheNextCarriesTheGatheredTime)
+{
+    KUnit* player = SpawnUnit();
+    player->unitId = 7;
+    client.useActorLOD = true;
+    UnitEnvironment& env = GetUnitEnvironment();
+    env.playStateCurrent = true;
+    env.playerUnit = player;
+    display.loaded = true;
+    unit->Tick(0.125f); // the first tick always runs
+    unit->calls.clear();
+    unit->Tick(0.125f);
+    unit->Tick(0.125f);
+    EXPECT_EQ(unit->calls, Calls {});
+    unit->Tick(0.125f);
+    ASSERT_FALSE(unit->calls.empty());
+    EXPECT_EQ(unit->calls.front().rfind("scale 0.375", 0), 0u);
+}
+
+TEST_F(UnitTest, APendingDisplayWaitsForItsGeometryThenIsApplied)
+{
+    KUnit* unit = SpawnUnit();
+    UnitDispInfo display;
+    unit->pendingDisplay = &display;
+    unit->Tick(0.1f);
+    EXPECT_EQ(unit->pendingDisplay, &display);
+    EXPECT_EQ(unit->appliedDisplay, nullptr);
+    display.loaded = true;
+    unit->Tick(0.1f);
+    EXPECT_EQ(unit->pendingDisplay, nullptr);
+    EXPECT_EQ(unit->appliedDisplay, &display);
+    unit->ApplyDisplay(nullptr);
+    EXPECT_EQ(unit->appliedDisplay, &display);
+    UnitDispInfo loading;
+    unit->ApplyDisplay(&loading);
+    EXPECT_EQ(unit->appliedDisplay, &display);
+}
+
+TEST(KUnitScale, TheDeltaScaleIsTheServersValueWithinZeroToTenElseOne)
+{
+    struct Case {
+        float value;
+        float expected;
+    };
+    const Case cases[] = { { 0, 1 }, { -2, 1 }, { 10, 10 }, { 10.5f, 1 }, { 0.5f, 0.5f }, { 3, 3 } };
+    KUnit unit;
+    for (const Case& c : cases) {
+        unit.SetFloat(FDeltaScale_C, c.value);
+        EXPECT_EQ(unit.GetDeltaScale(), c.expected) << c.value;
+    }
+}
+
+TEST(KUnitScale, TheScaleStepsByTwiceTheFrameTimeAndStopsExactlyOnTheDeltaScale)
+{
+    struct Case {
+        float from;
+        bool growing;
+        float deltaScale;
+        int ticks;
+    };
+    // 0.1 s frames: 0.2 a tick, the last step clamped.
+    const Case cases[] = { { 1.0f, true, 2.0f, 5 }, { 2.0f, false, 1.0f, 5 }, { 1.0f, true, 1.3f, 2 },
+                           { 1.0f, true, 0.0f, 1 } };
+    for (const Case& c : cases) {
+        KUnit unit;
+        unit.SetFloat(FDeltaScale_C, c.deltaScale);
+        unit.curScale = c.from;
+        unit.scaleDir = c.growing;
+        unit.scaleIsEnd = false;
+        int ticks = 0;
+        while (!unit.scaleIsEnd && ticks < 100) {
+            unit.TickScale(0.1f);
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, c.ticks) << c.from << " to " << c.deltaScale;
+        EXPECT_EQ(unit.curScale, unit.GetDeltaScale());
+        unit.TickScale(0.1f);
+        EXPECT_EQ(unit.curScale, unit.GetDeltaScale()) << "ended";
+    }
 }
 
 } // namespace
