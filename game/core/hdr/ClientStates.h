@@ -3,10 +3,11 @@
 // the state table: 0 ServerListState, 1 AuthState, 2 SelectCharState,
 // 3 CreateCharState, 5 ActorEditorState (4 is InGameState, InGameState.h).
 //
-// NOTE: the states other than ServerListState are skeletons to be replaced
-// by the states themselves: each enters and leaves without doing anything
-// and registers no handlers yet.
+// NOTE: the states other than ServerListState and AuthState are skeletons
+// to be replaced by the states themselves: each enters and leaves without
+// doing anything; the actor viewer has only the login handlers it shares.
 
+#include "AuthState.h"
 #include "ClientState.h"
 #include "ServerListState.h"
 
@@ -17,12 +18,6 @@ enum ClientStateIndex : int32_t {
     CS_CreateChar = 3,
     CS_InGame = 4,
     CS_ActorEditor = 5,
-};
-
-class AuthState : public ClientState {
-public:
-    void Enter() override { }
-    void RegisterHandlers() override { }
 };
 
 class SelectCharState : public ClientState {
@@ -40,5 +35,5 @@ public:
 class ActorEditorState : public ClientState {
 public:
     void Enter() override { }
-    void RegisterHandlers() override { }
+    void RegisterHandlers() override { RegisterAuthHandlers(handlers); }
 };

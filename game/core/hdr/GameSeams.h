@@ -1,7 +1,7 @@
 #pragma once
 // What the game engine object and the client states call of the subsystems
 // that do not exist yet: the interface frames and their events, the script
-// host, the data tables, the path map, the
+// host, the data tables still to come, the path map, the
 // statistics counters, the process statistics and the level's actor
 // operations.
 //
@@ -78,14 +78,23 @@ void RegisterGameEventIds();
 void CloseScriptState();
 
 /// \name Data tables
-// Loaders and frees by configuration key. A key without a registered free
-// is recorded as "FreeTable <key>".
-using GameTableLoad = void (*)(const char* path);
-using GameTableFree = void (*)();
-void RegisterGameTable(const char* key, GameTableLoad load, GameTableFree free);
+// Frees the table of a configuration key (FindEngineTable, KGameEngine.h);
+// a key whose table has no free operation yet is recorded as
+// "FreeTable <key>".
 void FreeGameTable(const char* key);
+// A table whose loader is still to come, as LoadGameTables reaches it:
+// recorded as "LoadTable <key>" (or "LoadTable <key> <second key>").
+void LoadUnbuiltGameTable(const char* key, const char* secondKey);
 // The set of skills whose particle effects are hidden (skill id -> 1).
 KMap<int32_t, int32_t>& HiddenSkillParticles();
+
+/// \name Play state and interface records the login state resets
+// The ten digit rectangles of the floating combat numbers.
+void InitCombatTextDigits();
+// Empties the play state's (id, value) pairs of message 374.
+void ClearPlayStatePairs();
+// Clears the interface's pending instance-match record.
+void ClearWaitInstMatch();
 
 /// \name Navigation
 void LoadPathMap(const char* fileName);

@@ -29,6 +29,7 @@ class KTexture;
 class KUnitAction;
 class KRenderInterface;
 class KUnit;
+struct GameTableEntry;
 struct UnitPropertyDef;
 
 // Sizes of the server constant tables (GSF_Max, GSI_Max, GSS_Max) and the
@@ -85,6 +86,15 @@ public:
     // Unloads the interface, then loads uiDir followed by fileName.
     void LoadUi(const char* fileName);
     void ResetGameData();
+    // Loads every data table in the tables' fixed order behind the loading
+    // screen: sets tablesLoaded first, references the geometry the
+    // properties name and fires CLGE_Loading eight times (0 to 1), each
+    // followed by one drawn and presented frame. Never fails as a whole: a
+    // missing file leaves its table empty.
+    void LoadGameTables();
+    // The text of the string property named configKey; "" when unset or
+    // when there is no such string property.
+    KString GetTablePath(const char* configKey);
 
     /// \name Command line
     // Reads the launcher form ("dev:<server> <list address> <account>
@@ -382,6 +392,11 @@ public:
     // The synced unit properties in wire order (wire index n at n - 1).
     KArray<UnitPropertyDef*> syncedUnitProperties;
 };
+
+// The table entry of a configuration key with the loader and free the game
+// has for it: the units' tables (their loaders live above the tables
+// module), else the tables' own entry; null when no table has the key.
+const GameTableEntry* FindEngineTable(const char* configKey);
 
 // The game engine between its Init and its Shutdown; null otherwise.
 KGameEngine* GetGameEngine();

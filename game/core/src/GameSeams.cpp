@@ -24,17 +24,6 @@ LevelActors* gLevelActors = &gDefaultLevelActors;
 RegionRules gDefaultRegionRules;
 RegionRules* gRegionRules = &gDefaultRegionRules;
 
-struct TableFunctions {
-    GameTableLoad load { nullptr };
-    GameTableFree free { nullptr };
-};
-
-KMap<KString, TableFunctions>& TableRegistry()
-{
-    static KMap<KString, TableFunctions> registry;
-    return registry;
-}
-
 KMap<KString, double>& ClientStats()
 {
     static KMap<KString, double> stats;
@@ -149,24 +138,33 @@ void CloseScriptState()
     RecordSeamCall("CloseScriptState");
 }
 
-void RegisterGameTable(const char* key, GameTableLoad load, GameTableFree free)
+void LoadUnbuiltGameTable(const char* key, const char* secondKey)
 {
-    TableRegistry().Set(key, TableFunctions { load, free });
-}
-
-void FreeGameTable(const char* key)
-{
-    const TableFunctions* functions = TableRegistry().Find(key);
-    if (functions && functions->free)
-        functions->free();
+    if (secondKey)
+        RecordSeamCall("LoadTable %s %s", key, secondKey);
     else
-        RecordSeamCall("FreeTable %s", key);
+        RecordSeamCall("LoadTable %s", key);
 }
 
 KMap<int32_t, int32_t>& HiddenSkillParticles()
 {
     static KMap<int32_t, int32_t> skills;
     return skills;
+}
+
+void InitCombatTextDigits()
+{
+    RecordSeamCall("InitCombatTextDigits");
+}
+
+void ClearPlayStatePairs()
+{
+    RecordSeamCall("ClearPlayStatePairs");
+}
+
+void ClearWaitInstMatch()
+{
+    RecordSeamCall("ClearWaitInstMatch");
 }
 
 void LoadPathMap(const char* fileName)

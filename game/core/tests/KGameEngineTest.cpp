@@ -1,4 +1,6 @@
+#include "CharacterCreationTables.h"
 #include "GameCoreTestSupport.h"
+#include "GameTables.h"
 #include "KClient.h"
 #include "KExecHandler.h"
 #include "KFatal.h"
@@ -109,27 +111,36 @@ TEST_F(GameEngineTest, ShutdownLeavesTheStateThenFreesTheGameDataInOrder)
     SetClientState(CS_Auth, true);
     engine->tablesLoaded = true;
     engine->SpawnUnit(5, 0, 0, 0, 0, 0);
+    TempFolder tables;
+    tables.Write("month.csv", "id,day\r\n2,28\r\n");
+    LoadMonthTable(tables.Path("month").c_str());
+    ASSERT_NE(GetMonthInfo(2), nullptr);
     SeamCalls().clear();
-    static int freedItems;
-    freedItems = 0;
-    RegisterGameTable("itemTable", nullptr, [] { ++freedItems; });
 
     EXPECT_TRUE(engine->Shutdown());
     Calls calls = Recorded();
     ASSERT_GE(calls.size(), 7u);
     EXPECT_EQ((Calls { calls.begin(), calls.begin() + 7 }),
               (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "ShutdownUi", "CloseScriptState",
-                       "FreeTable entryTable", "FreeTable emoteTable" }));
+                       "FreeTable entryTable", "FreeTable stateTable" }));
     EXPECT_EQ(calls.back(), "FreeTable QStarHoleRateTable");
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FreeTable itemTable"), 0);
-    EXPECT_EQ(freedItems, 1);
-    // 75 frees, one of them through the registry.
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("FreeTable", 0) == 0; }),
-              74);
+    // A built table is freed through the tables' list; the 75 frees that
+    // have no table yet are only recorded.
+    EXPECT_EQ(GetMonthInfo(2), nullptr);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FreeTable monthTable"), 0);
+    int32_t recordedFrees = 0;
+    for (const std::string& call : calls) {
+        if (call.rfind("FreeTable ", 0) == 0) {
+            ++recordedFrees;
+            const GameTableEntry* table = FindGameTable(call.c_str() + 10);
+            EXPECT_TRUE(!table || !table->free) << call;
+        }
+    }
+    EXPECT_GT(recordedFrees, 20);
+    EXPECT_LT(recordedFrees, 75);
     EXPECT_FALSE(engine->tablesLoaded);
     EXPECT_EQ(engine->unitMap.Count(), 0);
     EXPECT_TRUE(IsClientState(CS_Auth));
-    RegisterGameTable("itemTable", nullptr, nullptr);
 }
 
 TEST_F(GameEngineTest, TickRunsItsStepsInOrderAndAppliesTheRequestBeforeTheStateTick)

@@ -30,86 +30,206 @@
 #include "WestSkyTable.h"
 #include "YinYangPanTable.h"
 
+#include <cstring>
+
 namespace {
-// Loading order. vipFunInfoTable, vipStoreInfoTable and vipDescTable go first
-// of all; vipTable, TurntableReward and WishTable come near the end, in that
-// order.
+
+constexpr GameTableEntry Table(const char* key, TableLoadFn load, TableFreeFn free = nullptr)
+{
+    return GameTableEntry { .configKey = key, .load = load, .free = free };
+}
+// A table whose loader is still to come: the walk reports it and moves on.
+constexpr GameTableEntry ToBeBuilt(const char* key)
+{
+    return GameTableEntry { .configKey = key };
+}
+// A table the units own: its loader lives above this module, so the game
+// engine supplies it when the walk reaches this place.
+constexpr GameTableEntry OwnedByUnits(const char* key)
+{
+    return GameTableEntry { .configKey = key };
+}
+constexpr GameTableEntry PairToBeBuilt(const char* key, const char* secondKey)
+{
+    return GameTableEntry { .configKey = key, .secondKey = secondKey };
+}
+constexpr GameTableEntry Progress(float value)
+{
+    return GameTableEntry { .step = GTS_Progress, .progress = value };
+}
+constexpr GameTableEntry Step(GameTableStep step)
+{
+    return GameTableEntry { .step = step };
+}
+
+// Loading order: 122 loader calls over 123 keys, eight progress reports.
+// Order facts others rely on: the three VIP tables come first of all;
+// unitPropTable comes before the combat digits and fabao_props_name;
+// vipTable, TurntableReward and WishTable load in that order.
 constexpr GameTableEntry kEntries[] = {
-    { "vipFunInfoTable", LoadVipFunInfoTable, nullptr },
-    { "vipStoreInfoTable", LoadVipStoreInfoTable, nullptr },
-    { "vipDescTable", LoadVipDescTable, nullptr },
-    { "charInfoTable", [](const char* path) { LoadCharInfoTable(path); }, FreeCharInfoTable },
-    { "proTable", LoadProTable, FreeProTable },
-    { "westSkyTable", [](const char* path) { LoadWestSkyTable(path); }, nullptr },
-    { "yin_yang_panTable", [](const char* path) { LoadYinYangPanTable(path); }, nullptr },
-    { "OLRewardTable", LoadOLRewardTable, FreeOLRewardTable },
-    { "lvlInfoTable", LoadLvlInfoTable, FreeLvlInfoTable },
-    { "MSLevelTable", LoadMSLevelTable, FreeMSLevelTable },
-    { "guildTechnicTable", LoadGuildTechnicTable, FreeGuildTechnicTable },
-    { "repLvlTable", LoadRepLvlTable, FreeRepLvlTable },
-    { "repNameTable", LoadRepNameTable, FreeRepNameTable },
-    { "createUETable", LoadCreateUETable, FreeCreateUETable },
-    { "monthTable", LoadMonthTable, FreeMonthTable },
-    { "lotteryTable", LoadLotteryTable, nullptr },
-    { "recruitmentTable", LoadRecruitmentTable, nullptr },
-    { "CertTable", LoadCertTable, FreeCertTable },
-    { "petGrowthTable", LoadPetGrowthTable, FreePetGrowthTable },
-    { "questDescTable", LoadQuestDescTable, FreeQuestDescIndex },
-    { "questSubLocTable", LoadQuestSubLocTable, nullptr },
-    { "petChgEffTable", LoadPetChgEffTable, FreePetChgEffTable },
-    { "petPossTable", LoadPetPossTable, FreePetPossTable },
-    { "achievementcounterTable", LoadAchievementcounterTable, FreeAchievementcounterTable },
-    { "achievementTable", LoadAchievementTable, FreeAchievementTable },
-    { "achievementPointTable", LoadAchievementPointTable, FreeAchievementPointTable },
-    { "autoTable", LoadAutoTable, FreeAutoTable },
-    { "questTable", LoadQuestTable, FreeQuestTable },
-    { "faceTable", LoadFaceTable, nullptr },
-    { "hairTable", LoadHairTable, nullptr },
-    { "petSpawn", LoadPetSpawn, FreePetSpawn },
-    { "meritsDiscriptionTable", LoadMeritsDiscriptionTable, FreeMeritsDiscriptionTable },
-    { "meritsLevelTable", LoadMeritsLevelTable, FreeMeritsLevelTable },
-    { "petProfession_lvl", LoadPetProfessionLvl, FreePetProfessionLvl },
-    { "GoldenInheritanceTable", LoadGoldenInheritanceTable, FreeGoldenInheritanceTable },
-    { "mountCardTable", LoadMountCardTable, nullptr },
-    { "mountRewardTable", LoadMountRewardTable, nullptr },
-    { "mountCollectTable", LoadMountCollectTable, nullptr },
-    { "EquipSkillTable", LoadEquipSkillTable, nullptr },
-    { "fiveDefendTable", LoadFiveDefendTable, nullptr },
-    { "petProEquipLvlTable", LoadPetProEquipLvlTable, FreePetProEquipLvlTable },
-    { "helpTable", LoadHelpTable, FreeHelpTable },
-    { "gProduceTable", LoadGProduceTable, FreeGProduceTable },
-    { "gBuildingTable", LoadGBuildingTable, FreeGBuildingTable },
-    { "gCommandTable", LoadGCommandTable, FreeGCommandTable },
-    { "gExpendTable", LoadGExpendTable, FreeGExpendTable },
-    { "pointCouponsMaxtable", LoadPointCouponsMaxtable, FreePointCouponsMaxtable },
-    { "miniHelpTable", LoadMiniHelpTable, FreeMiniHelpTable },
-    { "activityTable", LoadActivityTable, nullptr },
-    { "activeDegreeTable", LoadActiveDegreeTable, nullptr },
-    { "activeRewardTable", LoadActiveRewardTable, nullptr },
-    { "guildQuestXml", LoadGuildQuestXml, FreeGuildQuestXml },
-    { "guildMemLvlXml", LoadGuildMemLvlXml, nullptr },
-    { "campTable", LoadCampTable, FreeCampTable },
-    { "troopsLvlTable", LoadTroopsLvlTable, FreeTroopsLvlTable },
-    { "secondLvlInfoTable", LoadSecondLvlInfoTable, nullptr },
-    { "onlineInfoTable", LoadOnlineInfoTable, FreeOnlineInfoTable },
-    { "freshMDTable", LoadFreshMDTable, FreeFreshMDTable },
-    { "cardTable", LoadCardTable, FreeCardTable },
-    { "cardRewardTable", LoadCardRewardTable, FreeCardRewardTable },
-    { "catapultDmgTable", LoadCatapultDmgTable, FreeCatapultDmgTable },
-    { "catapultTypeTable", LoadCatapultTypeTable, FreeCatapultTypeTable },
-    { "guidPassiveTable", LoadGuidPassiveTable, FreeGuidPassiveTable },
-    { "vipTable", LoadVipTable, nullptr },
-    { "TurntableReward", LoadTurntableReward, nullptr },
-    { "WishTable", LoadWishTable, nullptr },
+    Progress(0.0f),
+    Table("vipFunInfoTable", LoadVipFunInfoTable),
+    Table("vipStoreInfoTable", LoadVipStoreInfoTable),
+    Table("vipDescTable", LoadVipDescTable),
+    Step(GTS_ReferenceGeoms),
+    Progress(0.05f),
+    OwnedByUnits("evilTable"),
+    ToBeBuilt("Pratice_base"),
+    ToBeBuilt("PraticeGut"),
+    ToBeBuilt("QStarHoleRateTable"),
+    ToBeBuilt("QStarLevelTable"),
+    ToBeBuilt("QStarMapTable"),
+    ToBeBuilt("QStarStoneTable"),
+    ToBeBuilt("WingsLevelTable"),
+    ToBeBuilt("WingsPropTable"),
+    ToBeBuilt("WingsCollectTable"),
+    ToBeBuilt("SheliLevelTable"),
+    ToBeBuilt("SheliColorLevelTable"),
+    ToBeBuilt("SheliItemInfoTable"),
+    ToBeBuilt("SheliWingTable"),
+    ToBeBuilt("unitPropTable"),
+    Step(GTS_InitCombatDigits),
+    Table("helpTable", LoadHelpTable, FreeHelpTable),
+    Table("CertTable", LoadCertTable, FreeCertTable),
+    ToBeBuilt("entryTable"),
+    ToBeBuilt("magicCardTable"),
+    ToBeBuilt("magicComposeTable"),
+    ToBeBuilt("magicFurnaceTable"),
+    ToBeBuilt("magicRewardTable"),
+    ToBeBuilt("magicGroupTable"),
+    ToBeBuilt("hellTable"),
+    OwnedByUnits("unitClsTable"),
+    OwnedByUnits("emoteTable"),
+    Table("petGrowthTable", LoadPetGrowthTable, FreePetGrowthTable),
+    Progress(0.1f),
+    ToBeBuilt("stateTable"),
+    Table("charInfoTable", [](const char* path) { LoadCharInfoTable(path); }, FreeCharInfoTable),
+    Table("questDescTable", LoadQuestDescTable, FreeQuestDescIndex),
+    Table("questSubLocTable", LoadQuestSubLocTable),
+    ToBeBuilt("mapMarkTable"),
+    ToBeBuilt("mapIconTable"),
+    Progress(0.15f),
+    ToBeBuilt("skillTable"),
+    Table("guildTechnicTable", LoadGuildTechnicTable, FreeGuildTechnicTable),
+    Table("proTable", LoadProTable, FreeProTable),
+    Table("westSkyTable", [](const char* path) { LoadWestSkyTable(path); }),
+    Table("yin_yang_panTable", [](const char* path) { LoadYinYangPanTable(path); }),
+    Table("OLRewardTable", LoadOLRewardTable, FreeOLRewardTable),
+    ToBeBuilt("RollBoxRewardTable"),
+    Table("petChgEffTable", LoadPetChgEffTable, FreePetChgEffTable),
+    Table("petPossTable", LoadPetPossTable, FreePetPossTable),
+    Table("gProduceTable", LoadGProduceTable, FreeGProduceTable),
+    Table("gBuildingTable", LoadGBuildingTable, FreeGBuildingTable),
+    Table("gCommandTable", LoadGCommandTable, FreeGCommandTable),
+    Table("gExpendTable", LoadGExpendTable, FreeGExpendTable),
+    Progress(0.2f),
+    ToBeBuilt("formulaTable"),
+    ToBeBuilt("transTable"),
+    ToBeBuilt("rankTable"),
+    Table("MSLevelTable", LoadMSLevelTable, FreeMSLevelTable),
+    ToBeBuilt("fabao_skill"),
+    ToBeBuilt("fabao_exp"),
+    ToBeBuilt("fabao_base_prop"),
+    ToBeBuilt("fabao_growth"),
+    PairToBeBuilt("fabao_props_table", "fabao_props_name"),
+    ToBeBuilt("fabao_hecheng_level"),
+    ToBeBuilt("fabao_name"),
+    ToBeBuilt("demonSoulBaseProp"),
+    ToBeBuilt("demonSoulExp"),
+    ToBeBuilt("demonSoulName"),
+    ToBeBuilt("demonSoulLvl"),
+    Table("pointCouponsMaxtable", LoadPointCouponsMaxtable, FreePointCouponsMaxtable),
+    ToBeBuilt("demonSoulSkillTable"),
+    Progress(0.25f),
+    ToBeBuilt("itemTable"),
+    ToBeBuilt("itemEnchatTable"),
+    ToBeBuilt("itemDecomposTable"),
+    Table("achievementcounterTable", LoadAchievementcounterTable, FreeAchievementcounterTable),
+    Table("achievementTable", LoadAchievementTable, FreeAchievementTable),
+    Table("achievementPointTable", LoadAchievementPointTable, FreeAchievementPointTable),
+    Table("autoTable", LoadAutoTable, FreeAutoTable),
+    ToBeBuilt("actionPathTable"),
+    ToBeBuilt("supplyTable"),
+    ToBeBuilt("mountTable"),
+    ToBeBuilt("localItemTable"),
+    Table("lvlInfoTable", LoadLvlInfoTable, FreeLvlInfoTable),
+    ToBeBuilt("randEffTable"),
+    Table("monthTable", LoadMonthTable, FreeMonthTable),
+    Table("miniHelpTable", LoadMiniHelpTable, FreeMiniHelpTable),
+    Table("activityTable", LoadActivityTable),
+    Table("activeDegreeTable", LoadActiveDegreeTable),
+    Table("activeRewardTable", LoadActiveRewardTable),
+    Table("guildQuestXml", LoadGuildQuestXml, FreeGuildQuestXml),
+    Table("guildMemLvlXml", LoadGuildMemLvlXml),
+    Table("campTable", LoadCampTable, FreeCampTable),
+    Table("troopsLvlTable", LoadTroopsLvlTable, FreeTroopsLvlTable),
+    Table("secondLvlInfoTable", LoadSecondLvlInfoTable),
+    Table("onlineInfoTable", LoadOnlineInfoTable, FreeOnlineInfoTable),
+    Table("recruitmentTable", LoadRecruitmentTable),
+    Table("lotteryTable", LoadLotteryTable),
+    Progress(0.3f),
+    Table("questTable", LoadQuestTable, FreeQuestTable),
+    Table("createUETable", LoadCreateUETable, FreeCreateUETable),
+    Table("freshMDTable", LoadFreshMDTable, FreeFreshMDTable),
+    OwnedByUnits("unitDispIdTable"),
+    Table("faceTable", LoadFaceTable),
+    Table("hairTable", LoadHairTable),
+    ToBeBuilt("filterWordFile"),
+    ToBeBuilt("chatEmoteTable"),
+    Table("repNameTable", LoadRepNameTable, FreeRepNameTable),
+    Table("repLvlTable", LoadRepLvlTable, FreeRepLvlTable),
+    Table("cardTable", LoadCardTable, FreeCardTable),
+    Table("cardRewardTable", LoadCardRewardTable, FreeCardRewardTable),
+    Table("petSpawn", LoadPetSpawn, FreePetSpawn),
+    Table("catapultDmgTable", LoadCatapultDmgTable, FreeCatapultDmgTable),
+    Table("catapultTypeTable", LoadCatapultTypeTable, FreeCatapultTypeTable),
+    Table("guidPassiveTable", LoadGuidPassiveTable, FreeGuidPassiveTable),
+    Table("petProEquipLvlTable", LoadPetProEquipLvlTable, FreePetProEquipLvlTable),
+    Table("meritsDiscriptionTable", LoadMeritsDiscriptionTable, FreeMeritsDiscriptionTable),
+    Table("meritsLevelTable", LoadMeritsLevelTable, FreeMeritsLevelTable),
+    Table("petProfession_lvl", LoadPetProfessionLvl, FreePetProfessionLvl),
+    Table("GoldenInheritanceTable", LoadGoldenInheritanceTable, FreeGoldenInheritanceTable),
+    Table("mountCardTable", LoadMountCardTable),
+    Table("mountRewardTable", LoadMountRewardTable),
+    Table("mountCollectTable", LoadMountCollectTable),
+    Table("EquipSkillTable", LoadEquipSkillTable),
+    Table("fiveDefendTable", LoadFiveDefendTable),
+    Table("vipTable", LoadVipTable),
+    Table("TurntableReward", LoadTurntableReward),
+    Table("WishTable", LoadWishTable),
+    ToBeBuilt("ArenaScoreLevelTable"),
+    Progress(1.0f),
 };
+
 } // namespace
 
 std::span<const GameTableEntry> GameTableEntries() { return kEntries; }
 
-void LoadGameTables(const TablePathSource& pathOf)
+const GameTableEntry* FindGameTable(const char* configKey)
 {
-    for (const GameTableEntry& entry : kEntries)
-        entry.load(pathOf(entry.configKey).Text());
+    if (!configKey)
+        return nullptr;
+    for (const GameTableEntry& entry : kEntries) {
+        if (!entry.IsLoad())
+            continue;
+        if (strcmp(entry.configKey, configKey) == 0 || (entry.secondKey && strcmp(entry.secondKey, configKey) == 0))
+            return &entry;
+    }
+    return nullptr;
+}
+
+void LoadGameTables(const TablePathSource& pathOf, const GameTableObserver& observe)
+{
+    for (const GameTableEntry& entry : kEntries) {
+        if (observe)
+            observe(entry);
+        if (!entry.IsLoad())
+            continue;
+        if (entry.load)
+            entry.load(pathOf(entry.configKey).Text());
+        else if (entry.loadPair)
+            entry.loadPair(pathOf(entry.configKey).Text(), pathOf(entry.secondKey).Text());
+    }
 }
 
 void ResetGameData()

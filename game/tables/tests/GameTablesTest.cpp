@@ -216,26 +216,85 @@ protected:
     }
 };
 
-TEST_F(GameTables, EveryEntryHasAKeyOnceAndALoader)
+// How the walk shows an entry in the checked-in list.
+std::string Describe(const GameTableEntry& entry)
+{
+    char text[32];
+    switch (entry.step) {
+    case GTS_Progress:
+        snprintf(text, sizeof(text), "@%g", entry.progress);
+        return text;
+    case GTS_ReferenceGeoms:
+        return "@geoms";
+    case GTS_InitCombatDigits:
+        return "@digits";
+    case GTS_Load:
+        break;
+    }
+    return entry.secondKey ? std::string(entry.configKey) + " " + entry.secondKey : entry.configKey;
+}
+
+std::vector<std::string> CheckedInOrder()
+{
+    std::ifstream in(std::string(TEST_FIXTURES_DIR) + "/GameTableOrder.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(GameTables, TheWalkFollowsTheCheckedInOrder)
+{
+    std::vector<std::string> walked;
+    std::vector<std::string> asked;
+    LoadGameTables(
+        [&asked](const char* key) {
+            asked.push_back(key);
+            return KString();
+        },
+        [&walked](const GameTableEntry& entry) { walked.push_back(Describe(entry)); });
+    ASSERT_EQ(walked, CheckedInOrder());
+
+    // 122 loader calls over 123 keys; eight progress reports rising to 1.
+    int32_t loads = 0;
+    std::vector<float> progress;
+    for (const GameTableEntry& entry : GameTableEntries()) {
+        loads += entry.IsLoad();
+        if (entry.step == GTS_Progress)
+            progress.push_back(entry.progress);
+    }
+    EXPECT_EQ(loads, 122);
+    EXPECT_EQ(progress, (std::vector<float> { 0.0f, 0.05f, 0.1f, 0.15f, 0.2f, 0.25f, 0.3f, 1.0f }));
+    // Only built loaders ask for their path; each key is asked for once.
+    std::set<std::string> distinct(asked.begin(), asked.end());
+    EXPECT_EQ(distinct.size(), asked.size());
+}
+
+TEST_F(GameTables, EveryKeyOnceAndEveryBuiltLoaderHasASample)
 {
     std::set<std::string> keys;
     for (const GameTableEntry& entry : GameTableEntries()) {
+        if (!entry.IsLoad()) {
+            EXPECT_EQ(entry.configKey, nullptr);
+            EXPECT_FALSE(entry.HasLoader());
+            continue;
+        }
         EXPECT_TRUE(keys.insert(entry.configKey).second) << entry.configKey;
-        EXPECT_NE(entry.load, nullptr) << entry.configKey;
-        EXPECT_TRUE(kSampleTables.count(entry.configKey) + kSampleXml.count(entry.configKey))
-            << entry.configKey << " has no sample";
+        if (entry.secondKey) {
+            EXPECT_TRUE(keys.insert(entry.secondKey).second) << entry.secondKey;
+        }
+        if (entry.HasLoader()) {
+            EXPECT_TRUE(kSampleTables.count(entry.configKey) + kSampleXml.count(entry.configKey))
+                << entry.configKey << " has no sample";
+        }
+        EXPECT_EQ(FindGameTable(entry.configKey), &entry);
     }
-    // The three tables the reward features read load in this order.
-    std::vector<std::string> order;
-    for (const GameTableEntry& entry : GameTableEntries())
-        order.push_back(entry.configKey);
-    auto at = [&](const char* key) { return std::find(order.begin(), order.end(), key) - order.begin(); };
-    EXPECT_LT(at("vipTable"), at("TurntableReward"));
-    EXPECT_LT(at("TurntableReward"), at("WishTable"));
-    // The VIP tables load first of all.
-    EXPECT_EQ(order[0], "vipFunInfoTable");
-    EXPECT_EQ(order[1], "vipStoreInfoTable");
-    EXPECT_EQ(order[2], "vipDescTable");
+    EXPECT_EQ(keys.size(), 123u);
+    EXPECT_EQ(FindGameTable("fabao_props_name"), FindGameTable("fabao_props_table"));
+    EXPECT_EQ(FindGameTable("uiDir"), nullptr);
+    EXPECT_EQ(FindGameTable(nullptr), nullptr);
 }
 
 TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
@@ -278,8 +337,10 @@ TEST_F(GameTables, QuestAchievementPetAndMountTablesLoadInTheirOrder)
         "fiveDefendTable", "vipTable",
     };
     std::vector<std::string> order;
-    for (const GameTableEntry& entry : GameTableEntries())
-        order.push_back(entry.configKey);
+    for (const GameTableEntry& entry : GameTableEntries()) {
+        if (entry.IsLoad())
+            order.push_back(entry.configKey);
+    }
     for (size_t i = 1; i < chain.size(); ++i) {
         auto before = std::find(order.begin(), order.end(), chain[i - 1]);
         auto after = std::find(order.begin(), order.end(), chain[i]);

@@ -77,6 +77,18 @@ inline BodyWriter tableKeyBytes(const std::vector<std::pair<uint8_t, uint8_t>>& 
     return body;
 }
 
+// The server's answers to the logins 135, 918 and 1164: acceptance (server
+// time, an unused value), the refusal of a relogin and of a transfer login.
+// The client's logins are checked with expect: 135 and 918 as
+// str user, str password, u8 0, u32 0, str address (the resend of 918 stops
+// before the address); 1164 as str unit name, str user, str password, u32 0.
+inline BodyWriter loginAccepted(uint32_t serverTime, uint32_t unused)
+{
+    return std::move(BodyWriter(478).u32(serverTime).u32(unused));
+}
+inline BodyWriter reloginRefused() { return BodyWriter(893); }
+inline BodyWriter transferRefused() { return BodyWriter(400); }
+
 class LoopbackGameServer {
 public:
     explicit LoopbackGameServer(const NetKeys& keys);
