@@ -129,6 +129,8 @@ public:
     // Assigns to the found value, or adds a node with a copy; may grow.
     void Set(const K& key, const V& value) { SetAt(key, value); }
     void Set(const char* key, const V& value) requires std::same_as<K, KString> { SetAt(key, value); }
+    // As Set; a new node takes the key's storage.
+    void Set(K&& key, const V& value);
     // Always a new node with the value 0, even when the key is present; never
     // resizes (object map).
     V& Add(const K& key) { return Link(new Node { key, V(), nullptr })->value; }
@@ -354,6 +356,17 @@ void KMap<K, V>::SetAt(const Q& key, const V& value)
         return;
     }
     Link(new Node { K(key), value, nullptr });
+    Grow();
+}
+
+template <typename K, typename V>
+void KMap<K, V>::Set(K&& key, const V& value)
+{
+    if (Node* node = FindNode(key)) {
+        node->value = value;
+        return;
+    }
+    Link(new Node { std::move(key), value, nullptr });
     Grow();
 }
 

@@ -79,6 +79,9 @@ public:
     KString folder;
     bool ready { false };
     KMap<KString, PackageIndexEntry> index;
+    // Counts the changes of the index's entries (not of their values), so a
+    // walk over them knows they are still there.
+    uint32_t indexChanges { 0 };
     // Open on the package file while the package exists; null without a file.
     KArchive* reader { nullptr };
     // The whole file, read once while many of its objects load or save;

@@ -94,6 +94,26 @@ private:
     KArray<uint8_t> m_bytes;
 };
 
+// Class names of an index, which come in runs of the same name: the last
+// one is looked up once.
+class IndexClassNames {
+public:
+    KClass* Find(const char* text, int32_t length)
+    {
+        if (m_known && length == m_name.Length() && std::memcmp(text, m_name.Text(), size_t(length)) == 0)
+            return m_class;
+        m_name.Assign(text, length);
+        m_class = FindClassByName(m_name.Text());
+        m_known = true;
+        return m_class;
+    }
+
+private:
+    KString m_name;
+    KClass* m_class { nullptr };
+    bool m_known { false };
+};
+
 enum class Fetch { Object, Values, Names };
 
 template <typename Places>
@@ -166,7 +186,8 @@ void WriteHeaderBlock(KArchive& archive, PackageIndex& index)
 }
 
 // The tag and the three values are read past; only the index counts.
-bool ReadHeaderBlock(KArchive& archive, PackageIndex& index, int32_t fileSize)
+bool ReadHeaderBlock(KMemoryReader& archive, const uint8_t* bytes, int32_t count, PackageIndex& index,
+                     int32_t fileSize)
 {
     KString tag;
     if (!ReadString(archive, tag) || !CanRead(archive, 4 + 1 + 4))
@@ -177,7 +198,8 @@ bool ReadHeaderBlock(KArchive& archive, PackageIndex& index, int32_t fileSize)
     ArchiveU32(archive, first);
     ArchiveU8(archive, second);
     ArchiveU32(archive, third);
-    return ArchivePackageIndex(archive, index, fileSize);
+    int32_t position = archive.Tell();
+    return ReadPackageIndexBytes(bytes, count, position, index, fileSize);
 }
 
 bool VersionOfHeader(const KString& text, PackageVersion& version)
@@ -215,7 +237,7 @@ bool ReadPackageHeader(KArchive& file, PackageIndex& index)
     file.Serialize(block.Data(), int32_t(length));
     UndoPackageHeaderTransform(block.Data(), int32_t(length), version);
     KMemoryReader memory(block.Data(), int32_t(length));
-    return ReadHeaderBlock(memory, index, fileSize);
+    return ReadHeaderBlock(memory, block.Data(), int32_t(length), index, fileSize);
 }
 
 void RemoveEntriesWithoutClass(PackageIndex& index)
@@ -312,9 +334,10 @@ bool ArchivePackageIndex(KArchive& archive, PackageIndex& index, int32_t fileSiz
     ArchiveU32(archive, count);
     if (!CanRead(archive, int64_t(count) * kMinIndexEntrySize))
         return false;
+    IndexClassNames classes;
+    KString className;
     for (uint32_t i = 0; i < count; ++i) {
         KString name;
-        KString className;
         PackageIndexEntry entry;
         if (!ReadString(archive, name) || !ReadString(archive, className) || !CanRead(archive, 8))
             return false;
@@ -322,14 +345,66 @@ bool ArchivePackageIndex(KArchive& archive, PackageIndex& index, int32_t fileSiz
         ArchiveU32(archive, entry.size);
         if (entry.offset < 0 || entry.size < 0 || int64_t(entry.offset) + entry.size > fileSize)
             return false;
-        entry.cls = FindClassByName(className.Text());
-        index.Set(name, entry);
+        entry.cls = classes.Find(className.Text(), className.Length());
+        index.Set(std::move(name), entry);
+    }
+    return true;
+}
+
+namespace {
+
+int32_t Read32(const uint8_t* at)
+{
+    return int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
+}
+
+} // namespace
+
+bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index,
+                           int32_t fileSize)
+{
+    // What ArchivePackageIndex reads, taken from the bytes in place.
+    auto canRead = [&](int64_t length) { return length >= 0 && int64_t(position) + length <= int64_t(count); };
+    auto readText = [&](const char*& text, int32_t& length) {
+        if (!canRead(2))
+            return false;
+        length = bytes[position] | bytes[position + 1] << 8;
+        position += 2;
+        if (!canRead(length))
+            return false;
+        text = reinterpret_cast<const char*>(bytes + position);
+        position += length;
+        return true;
+    };
+    if (!canRead(4))
+        return false;
+    uint32_t entryCount = uint32_t(Read32(bytes + position));
+    position += 4;
+    if (!canRead(int64_t(entryCount) * kMinIndexEntrySize))
+        return false;
+    IndexClassNames classes;
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        const char* name = nullptr;
+        const char* className = nullptr;
+        int32_t nameLength = 0;
+        int32_t classNameLength = 0;
+        if (!readText(name, nameLength) || !readText(className, classNameLength) || !canRead(8))
+            return false;
+        PackageIndexEntry entry;
+        entry.offset = Read32(bytes + position);
+        entry.size = Read32(bytes + position + 4);
+        position += 8;
+        if (entry.offset < 0 || entry.size < 0 || int64_t(entry.offset) + entry.size > fileSize)
+            return false;
+        entry.cls = classes.Find(className, classNameLength);
+        index.Set(KString(name, nameLength), entry);
     }
     return true;
 }
 
 void KPackage::LoadPackageFile()
 {
+    ++indexChanges;
     index.Clear();
     delete reader;
     reader = nullptr;
@@ -354,6 +429,7 @@ void KPackage::LoadPackageFile()
 
 void KPackage::NewPackageFile(const char* subFolder)
 {
+    ++indexChanges;
     index.Clear();
     delete reader;
     reader = nullptr;
@@ -400,6 +476,7 @@ void KPackage::SavePackageFile()
             object->package = nullptr;
     }
     PackageDropList.Empty();
+    ++indexChanges;
     // An entry whose object is gone and whose data this file never held has
     // nothing to save.
     KArray<KString> noData;
