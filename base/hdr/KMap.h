@@ -63,6 +63,9 @@ public:
     void Set(const char* key, void* node);
     void Erase(const char* key);
     void Clear();
+    // Makes room for count more keys at once, instead of growing step by
+    // step while they arrive.
+    void Reserve(int32_t count);
 
 private:
     struct Table;
@@ -103,6 +106,13 @@ public:
     int32_t BucketCount() const { return m_buckets.Count(); }
     // From now on, look-ups by key (KString keys) no longer walk the chains.
     void UseFastLookup() requires std::same_as<K, KString>;
+    // With fast look-ups: room for count more keys. Iteration is not
+    // affected.
+    void ReserveFastLookup(int32_t count) requires std::same_as<K, KString>
+    {
+        if (m_fast)
+            m_fast->Reserve(count);
+    }
 
     // Lookup. Keys compare as their type does: strings byte for byte and
     // case-sensitively, an unallocated string being the empty text. KString

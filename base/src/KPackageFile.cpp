@@ -411,6 +411,7 @@ bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& positio
     position += 4;
     if (!canRead(int64_t(entryCount) * kMinIndexEntrySize))
         return false;
+    index.ReserveFastLookup(int32_t(entryCount));
     IndexClassNames classes;
     for (uint32_t i = 0; i < entryCount; ++i) {
         const char* name = nullptr;

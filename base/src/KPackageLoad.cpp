@@ -296,6 +296,7 @@ void KPackage::LoadAllObjects()
     // package map, and its name must be known without it.
     KString packageName(name);
     uint32_t changes = indexChanges;
+    ObjectMap.ReserveFastLookup(count);
     {
         PackageLoader loader;
         for (int32_t i = 0; i < count; ++i) {
