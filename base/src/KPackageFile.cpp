@@ -116,8 +116,9 @@ private:
     bool m_known { false };
 };
 
-// Written blocks go to the file once this many bytes have gathered.
-constexpr int32_t kSaveChunkSize = 1 << 20;
+// Written blocks go to the file once this many bytes have gathered: the
+// buffer stays small enough to be reused from the cache.
+constexpr int32_t kSaveChunkSize = 1 << 16;
 
 enum class Fetch { Object, Values, Names };
 
