@@ -93,6 +93,16 @@ public:
     }
     // Appends default-constructed elements or removes from the end.
     void Resize(int32_t n);
+    // Appends n elements of plain data without writing them, for a caller
+    // that fills them at once (a whole file read straight into the block
+    // costs no zeroing pass). Grows the block to exactly the new count.
+    T* AddUninitialized(int32_t n) requires std::is_trivial_v<T>
+    {
+        EnsureCapacity(Count() + n);
+        T* first = m_end;
+        m_end += n;
+        return first;
+    }
     // Destroys every element and frees the block; the array is empty again.
     void Destroy();
 

@@ -63,6 +63,9 @@ public:
     void Set(const char* key, void* node);
     void Erase(const char* key);
     void Clear();
+    // Makes room for count more keys at once, instead of growing step by
+    // step while they arrive.
+    void Reserve(int32_t count);
 
 private:
     struct Table;
@@ -103,6 +106,13 @@ public:
     int32_t BucketCount() const { return m_buckets.Count(); }
     // From now on, look-ups by key (KString keys) no longer walk the chains.
     void UseFastLookup() requires std::same_as<K, KString>;
+    // With fast look-ups: room for count more keys. Iteration is not
+    // affected.
+    void ReserveFastLookup(int32_t count) requires std::same_as<K, KString>
+    {
+        if (m_fast)
+            m_fast->Reserve(count);
+    }
 
     // Lookup. Keys compare as their type does: strings byte for byte and
     // case-sensitively, an unallocated string being the empty text. KString
@@ -129,6 +139,8 @@ public:
     // Assigns to the found value, or adds a node with a copy; may grow.
     void Set(const K& key, const V& value) { SetAt(key, value); }
     void Set(const char* key, const V& value) requires std::same_as<K, KString> { SetAt(key, value); }
+    // As Set; a new node takes the key's storage.
+    void Set(K&& key, const V& value);
     // Always a new node with the value 0, even when the key is present; never
     // resizes (object map).
     V& Add(const K& key) { return Link(new Node { key, V(), nullptr })->value; }
@@ -354,6 +366,17 @@ void KMap<K, V>::SetAt(const Q& key, const V& value)
         return;
     }
     Link(new Node { K(key), value, nullptr });
+    Grow();
+}
+
+template <typename K, typename V>
+void KMap<K, V>::Set(K&& key, const V& value)
+{
+    if (Node* node = FindNode(key)) {
+        node->value = value;
+        return;
+    }
+    Link(new Node { std::move(key), value, nullptr });
     Grow();
 }
 

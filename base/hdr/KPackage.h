@@ -28,6 +28,16 @@ struct PackageIndexEntry {
     KObject* object { nullptr };
 };
 
+// An index entry on its way into a saved file, with its old place.
+struct SavePlace {
+    const KString* name;
+    PackageIndexEntry* entry;
+    KObject* object;
+    int32_t offset;
+    int32_t size;
+};
+K_RELOCATABLE(SavePlace);
+
 class KPackage {
 public:
     // An empty package without a file; not ready.
@@ -51,6 +61,10 @@ public:
     // first, one after another, so chains of any length fit on the stack.
     KObject* LoadObject(const char* fullName);
     void LoadAllObjects();
+    // The entries in index order with their old places and the header
+    // block's length; false, with needOldBytes not to be trusted, when an
+    // entry has neither an object nor data in the file.
+    bool CollectSavePlaces(KArray<SavePlace>& places, int32_t& blockLength, bool& needOldBytes);
     // Fills fileBytes from the reader, which is left where it was.
     void ReadWholeFile();
 
@@ -79,6 +93,9 @@ public:
     KString folder;
     bool ready { false };
     KMap<KString, PackageIndexEntry> index;
+    // Counts the changes of the index's entries (not of their values), so a
+    // walk over them knows they are still there.
+    uint32_t indexChanges { 0 };
     // Open on the package file while the package exists; null without a file.
     KArchive* reader { nullptr };
     // The whole file, read once while many of its objects load or save;

@@ -55,3 +55,7 @@ void UndoPackageHeaderTransform(uint8_t* bytes, int32_t count, PackageVersion ve
 // the archive runs out or an offset and size lie outside fileSize. A writing
 // archive always answers true.
 bool ArchivePackageIndex(KArchive& archive, KMap<KString, PackageIndexEntry>& index, int32_t fileSize = 0);
+// Reads as ArchivePackageIndex does, from count bytes in memory starting at
+// position, which it advances.
+bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position,
+                           KMap<KString, PackageIndexEntry>& index, int32_t fileSize);

@@ -70,13 +70,16 @@ struct KMapFastIndex::Table {
         ++live;
     }
 
-    // Keeps at most half the slots taken, erased ones included.
-    void MakeRoom()
+    // Keeps at most half the slots taken, erased ones included, after count
+    // more keys. Growing one key at a time leaves room to double; a reserve
+    // for many leaves exactly enough.
+    void MakeRoom(size_t count = 1)
     {
-        if ((live + erased + 1) * 2 <= slots.size())
+        if ((live + erased + count) * 2 <= slots.size())
             return;
         size_t capacity = slots.size();
-        while ((live + 1) * 4 > capacity)
+        size_t wanted = count == 1 ? (live + 1) * 4 : (live + count) * 2;
+        while (wanted > capacity)
             capacity *= 2;
         std::vector<Slot> old(capacity);
         old.swap(slots);
@@ -128,6 +131,12 @@ void KMapFastIndex::Erase(const char* key)
     slot->node = nullptr;
     --m_table->live;
     ++m_table->erased;
+}
+
+void KMapFastIndex::Reserve(int32_t count)
+{
+    if (count > 0)
+        m_table->MakeRoom(size_t(count));
 }
 
 void KMapFastIndex::Clear()

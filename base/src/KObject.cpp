@@ -206,6 +206,20 @@ KObjectBlockReader::KObjectBlockReader(KObject* object, KArchive& archive, const
     m_position = archive.Tell();
 }
 
+void KObjectBlockReader::Restart(KObject* object, const uint8_t* data, int32_t size)
+{
+    m_object = object;
+    m_layout = KStoredLayout::Of(object->GetClass());
+    uint16_t count = 0;
+    ArchiveU16(m_archive, count);
+    m_remaining = count;
+    m_data = data;
+    m_size = size;
+    m_position = m_archive.Tell();
+    m_address = nullptr;
+    m_readWhole = false;
+}
+
 bool KObjectBlockReader::Advance()
 {
     if (!m_data) {
@@ -334,6 +348,8 @@ bool KObjectBlockReader::TakeReference(void* address, const uint8_t* value, int3
         ApplyReference(nullptr);
         return true;
     }
+    if (m_callerLooksUp)
+        return false;
     if (KObject* found = ObjectMap.FindValue(m_reference.Text())) {
         ApplyReference(found);
         return true;

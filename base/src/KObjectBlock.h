@@ -22,6 +22,14 @@ public:
     // The same, when the archive reads the given bytes from their start:
     // entries are then taken straight from memory.
     KObjectBlockReader(KObject* object, KArchive& archive, const uint8_t* data, int32_t size);
+    // A reader with no block yet: Restart gives it one.
+    explicit KObjectBlockReader(KArchive& archive)
+        : m_archive(archive)
+    {
+    }
+    // Starts on another object's block, which the archive reads from its
+    // start; the reader's buffers are kept for it.
+    void Restart(KObject* object, const uint8_t* data, int32_t size);
 
     // Applies entries in stored order. True when the block is done; false
     // when an object reference names an object that is not in memory: the
@@ -29,6 +37,11 @@ public:
     // to ApplyReference before advancing again.
     [[nodiscard]] bool Advance();
     const char* Reference() const { return m_reference.Text(); }
+    int32_t ReferenceLength() const { return m_reference.Length(); }
+    // From now on Advance stops at every reference other than "none", which
+    // the caller then looks up itself (a package loader can answer from its
+    // own index).
+    void LeaveLookUpsToCaller() { m_callerLooksUp = true; }
     void ApplyReference(KObject* referenced);
 
 private:
@@ -40,7 +53,7 @@ private:
     [[nodiscard]] bool ApplyByPath(const char* path, int32_t pathLength, const uint8_t* value, int32_t size);
     [[nodiscard]] bool TakeReference(void* address, const uint8_t* value, int32_t size);
 
-    KObject* m_object;
+    KObject* m_object { nullptr };
     KArchive& m_archive;
     const KStoredLayout* m_layout { nullptr };
     // The bytes the archive reads, and the position in them; null when
@@ -55,6 +68,7 @@ private:
     // The entry waiting for its reference.
     void* m_address { nullptr };
     bool m_readWhole { false };
+    bool m_callerLooksUp { false };
 };
 
 // The data block as the walk over the class's descriptors writes it; objects

@@ -23,6 +23,7 @@ void KPackage::AddObject(KObject* object)
     entry.cls = object->GetClass();
     entry.object = object;
     index.Set(object->name, entry);
+    ++indexChanges;
 }
 
 KObject* KPackage::RemoveObject(const char* fullName)
@@ -32,6 +33,7 @@ KObject* KPackage::RemoveObject(const char* fullName)
         return nullptr;
     KObject* object = entry->object;
     index.Remove(KString(fullName));
+    ++indexChanges;
     return object;
 }
 

@@ -78,6 +78,8 @@ public:
         m_bytes.Resize(0);
         m_position = 0;
     }
+    // Drops what lies after the position, as if it was never written.
+    void CutAtPosition() { m_bytes.Resize(m_position); }
     uint8_t* Data() { return m_bytes.Data(); }
     int32_t Count() const { return m_bytes.Count(); }
 
@@ -93,6 +95,30 @@ private:
 
     KArray<uint8_t> m_bytes;
 };
+
+// Class names of an index, which come in runs of the same name: the last
+// one is looked up once.
+class IndexClassNames {
+public:
+    KClass* Find(const char* text, int32_t length)
+    {
+        if (m_known && length == m_name.Length() && std::memcmp(text, m_name.Text(), size_t(length)) == 0)
+            return m_class;
+        m_name.Assign(text, length);
+        m_class = FindClassByName(m_name.Text());
+        m_known = true;
+        return m_class;
+    }
+
+private:
+    KString m_name;
+    KClass* m_class { nullptr };
+    bool m_known { false };
+};
+
+// Written blocks go to the file once this many bytes have gathered: the
+// buffer stays small enough to be reused from the cache.
+constexpr int32_t kSaveChunkSize = 1 << 16;
 
 enum class Fetch { Object, Values, Names };
 
@@ -152,21 +178,46 @@ int32_t IndexEntryLength(const KString& name, const PackageIndexEntry& entry)
     return StoredTextLength(name.Length()) + StoredTextLength(int32_t(std::strlen(IndexClassName(entry)))) + 4 + 4;
 }
 
-void WriteHeaderBlock(KArchive& archive, PackageIndex& index)
+// What ArchivePackageIndex writes after the tag and the three values, for
+// the entries in index order, straight into bytes of the length measured.
+void WriteHeaderBlock(KArray<uint8_t>& bytes, const KArray<SavePlace>& places, int32_t blockLength)
 {
-    KString tag("ver");
-    uint32_t first = 100;
-    uint8_t second = 1;
+    uint8_t* at = bytes.AddUninitialized(blockLength);
+    auto put16 = [&](uint32_t value) {
+        at[0] = uint8_t(value);
+        at[1] = uint8_t(value >> 8);
+        at += 2;
+    };
+    auto put32 = [&](uint32_t value) {
+        put16(value & 0xFFFF);
+        put16(value >> 16);
+    };
+    auto putText = [&](const char* text, int32_t length) {
+        uint32_t stored = uint32_t(length < kMaxArchiveStringLength ? length : kMaxArchiveStringLength);
+        put16(stored);
+        std::memcpy(at, text, stored);
+        at += stored;
+    };
     float third = 0.5f;
-    ArchiveString(archive, tag);
-    ArchiveU32(archive, first);
-    ArchiveU8(archive, second);
-    ArchiveU32(archive, third);
-    ArchivePackageIndex(archive, index);
+    uint32_t thirdBits = 0;
+    std::memcpy(&thirdBits, &third, 4);
+    putText("ver", 3);
+    put32(100);
+    *at++ = 1;
+    put32(thirdBits);
+    put32(uint32_t(places.Count()));
+    for (const SavePlace& place : places) {
+        const char* className = IndexClassName(*place.entry);
+        putText(place.name->Text(), place.name->Length());
+        putText(className, int32_t(std::strlen(className)));
+        put32(uint32_t(place.entry->offset));
+        put32(uint32_t(place.entry->size));
+    }
 }
 
 // The tag and the three values are read past; only the index counts.
-bool ReadHeaderBlock(KArchive& archive, PackageIndex& index, int32_t fileSize)
+bool ReadHeaderBlock(KMemoryReader& archive, const uint8_t* bytes, int32_t count, PackageIndex& index,
+                     int32_t fileSize)
 {
     KString tag;
     if (!ReadString(archive, tag) || !CanRead(archive, 4 + 1 + 4))
@@ -177,7 +228,8 @@ bool ReadHeaderBlock(KArchive& archive, PackageIndex& index, int32_t fileSize)
     ArchiveU32(archive, first);
     ArchiveU8(archive, second);
     ArchiveU32(archive, third);
-    return ArchivePackageIndex(archive, index, fileSize);
+    int32_t position = archive.Tell();
+    return ReadPackageIndexBytes(bytes, count, position, index, fileSize);
 }
 
 bool VersionOfHeader(const KString& text, PackageVersion& version)
@@ -215,7 +267,7 @@ bool ReadPackageHeader(KArchive& file, PackageIndex& index)
     file.Serialize(block.Data(), int32_t(length));
     UndoPackageHeaderTransform(block.Data(), int32_t(length), version);
     KMemoryReader memory(block.Data(), int32_t(length));
-    return ReadHeaderBlock(memory, index, fileSize);
+    return ReadHeaderBlock(memory, block.Data(), int32_t(length), index, fileSize);
 }
 
 void RemoveEntriesWithoutClass(PackageIndex& index)
@@ -312,9 +364,10 @@ bool ArchivePackageIndex(KArchive& archive, PackageIndex& index, int32_t fileSiz
     ArchiveU32(archive, count);
     if (!CanRead(archive, int64_t(count) * kMinIndexEntrySize))
         return false;
+    IndexClassNames classes;
+    KString className;
     for (uint32_t i = 0; i < count; ++i) {
         KString name;
-        KString className;
         PackageIndexEntry entry;
         if (!ReadString(archive, name) || !ReadString(archive, className) || !CanRead(archive, 8))
             return false;
@@ -322,14 +375,67 @@ bool ArchivePackageIndex(KArchive& archive, PackageIndex& index, int32_t fileSiz
         ArchiveU32(archive, entry.size);
         if (entry.offset < 0 || entry.size < 0 || int64_t(entry.offset) + entry.size > fileSize)
             return false;
-        entry.cls = FindClassByName(className.Text());
-        index.Set(name, entry);
+        entry.cls = classes.Find(className.Text(), className.Length());
+        index.Set(std::move(name), entry);
+    }
+    return true;
+}
+
+namespace {
+
+int32_t Read32(const uint8_t* at)
+{
+    return int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
+}
+
+} // namespace
+
+bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index,
+                           int32_t fileSize)
+{
+    // What ArchivePackageIndex reads, taken from the bytes in place.
+    auto canRead = [&](int64_t length) { return length >= 0 && int64_t(position) + length <= int64_t(count); };
+    auto readText = [&](const char*& text, int32_t& length) {
+        if (!canRead(2))
+            return false;
+        length = bytes[position] | bytes[position + 1] << 8;
+        position += 2;
+        if (!canRead(length))
+            return false;
+        text = reinterpret_cast<const char*>(bytes + position);
+        position += length;
+        return true;
+    };
+    if (!canRead(4))
+        return false;
+    uint32_t entryCount = uint32_t(Read32(bytes + position));
+    position += 4;
+    if (!canRead(int64_t(entryCount) * kMinIndexEntrySize))
+        return false;
+    index.ReserveFastLookup(int32_t(entryCount));
+    IndexClassNames classes;
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        const char* name = nullptr;
+        const char* className = nullptr;
+        int32_t nameLength = 0;
+        int32_t classNameLength = 0;
+        if (!readText(name, nameLength) || !readText(className, classNameLength) || !canRead(8))
+            return false;
+        PackageIndexEntry entry;
+        entry.offset = Read32(bytes + position);
+        entry.size = Read32(bytes + position + 4);
+        position += 8;
+        if (entry.offset < 0 || entry.size < 0 || int64_t(entry.offset) + entry.size > fileSize)
+            return false;
+        entry.cls = classes.Find(className, classNameLength);
+        index.Set(KString(name, nameLength), entry);
     }
     return true;
 }
 
 void KPackage::LoadPackageFile()
 {
+    ++indexChanges;
     index.Clear();
     delete reader;
     reader = nullptr;
@@ -354,6 +460,7 @@ void KPackage::LoadPackageFile()
 
 void KPackage::NewPackageFile(const char* subFolder)
 {
+    ++indexChanges;
     index.Clear();
     delete reader;
     reader = nullptr;
@@ -400,39 +507,26 @@ void KPackage::SavePackageFile()
             object->package = nullptr;
     }
     PackageDropList.Empty();
-    // An entry whose object is gone and whose data this file never held has
-    // nothing to save.
-    KArray<KString> noData;
-    bool needOldBytes = false;
-    for (const auto& node : index) {
-        const PackageIndexEntry& entry = node.value;
-        if (entry.object)
-            continue;
-        if (!reader || entry.offset < 0 || entry.size < 0)
-            noData.Push(node.key);
-        else
-            needOldBytes = true;
-    }
-    for (const KString& fullName : noData)
-        index.Remove(fullName);
+    ++indexChanges;
 
     // The entries take their new places in index order, in place, so the
     // index keeps its own order; the old places are kept until the new file
-    // has replaced the old one, which the package reads until then. Each
-    // block is assembled in memory and written with one call.
-    struct OldPlace {
-        PackageIndexEntry* entry;
-        KObject* object;
-        int32_t offset;
-        int32_t size;
-    };
-    KArray<OldPlace> oldPlaces;
-    oldPlaces.Reserve(index.Count());
-    int32_t blockLength = kHeaderBlockFixedLength;
-    for (auto& node : index) {
-        PackageIndexEntry& entry = node.value;
-        oldPlaces.Push({ &entry, entry.object, entry.offset, entry.size });
-        blockLength += IndexEntryLength(node.key, entry);
+    // has replaced the old one, which the package reads until then.
+    KArray<SavePlace> places;
+    int32_t blockLength = 0;
+    bool needOldBytes = false;
+    if (!CollectSavePlaces(places, blockLength, needOldBytes)) {
+        // An entry whose object is gone and whose data this file never held
+        // has nothing to save.
+        KArray<KString> noData;
+        for (const auto& node : index) {
+            const PackageIndexEntry& entry = node.value;
+            if (!entry.object && (!reader || entry.offset < 0 || entry.size < 0))
+                noData.Push(node.key);
+        }
+        for (const KString& fullName : noData)
+            index.Remove(fullName);
+        CollectSavePlaces(places, blockLength, needOldBytes);
     }
     bool readWhole = needOldBytes && fileBytes.IsEmpty() && reader->TotalSize() > 0;
     if (readWhole)
@@ -441,37 +535,43 @@ void KPackage::SavePackageFile()
     KString headerText(kPackageHeaderV3);
     file->Seek(kHeaderBlockStart + blockLength);
     int32_t offset = file->Tell();
-    KBlockWriter block;
-    for (int32_t i = 0; i < oldPlaces.Count(); ++i) {
+    // Blocks gather in memory and go to the file a chunk at a time.
+    KBlockWriter blocks;
+    for (int32_t i = 0; i < places.Count(); ++i) {
         // Objects lie all over the heap: ask for the ones a few steps ahead
         // now, so that writing waits on memory less.
-        PrefetchObject(oldPlaces, i + 24, Fetch::Object);
-        PrefetchObject(oldPlaces, i + 16, Fetch::Values);
-        PrefetchObject(oldPlaces, i + 8, Fetch::Names);
-        PackageIndexEntry& entry = *oldPlaces[i].entry;
+        PrefetchObject(places, i + 24, Fetch::Object);
+        PrefetchObject(places, i + 16, Fetch::Values);
+        PrefetchObject(places, i + 8, Fetch::Names);
+        PackageIndexEntry& entry = *places[i].entry;
+        int32_t start = blocks.Tell();
         if (entry.object) {
-            block.Empty();
-            entry.object->Serialize(block);
+            entry.object->Serialize(blocks);
             // A value too long for its entry is backed over: Tell, not the
             // bytes held, is the block's end.
-            file->Serialize(block.Data(), block.Tell());
-            entry.size = block.Tell();
+            blocks.CutAtPosition();
+            entry.size = blocks.Tell() - start;
         } else {
-            file->Serialize(fileBytes.Data() + entry.offset, entry.size);
+            blocks.Serialize(fileBytes.Data() + entry.offset, entry.size);
         }
         entry.offset = offset;
         offset += entry.size;
+        if (blocks.Tell() >= kSaveChunkSize) {
+            file->Serialize(blocks.Data(), blocks.Tell());
+            blocks.Empty();
+        }
     }
+    file->Serialize(blocks.Data(), blocks.Tell());
 
-    block.Empty();
-    WriteHeaderBlock(block, index);
-    TransformPackageHeader(block.Data(), block.Tell());
+    KArray<uint8_t> header;
+    WriteHeaderBlock(header, places, blockLength);
+    TransformPackageHeader(header.Data(), header.Count());
 
     uint32_t length = uint32_t(blockLength);
     file->Seek(0);
     ArchiveString(*file, headerText);
     ArchiveU32(*file, length);
-    file->Serialize(block.Data(), block.Tell());
+    file->Serialize(header.Data(), header.Count());
     file.reset();
     // The old file's bytes are of no use once it is replaced.
     if (readWhole)
@@ -481,7 +581,7 @@ void KPackage::SavePackageFile()
     // offsets stay as they were.
     if (!ReplaceFileByName(path.Text(), temporary.Text())) {
         DeleteFileByName(temporary.Text(), true);
-        for (const OldPlace& place : oldPlaces) {
+        for (const SavePlace& place : places) {
             place.entry->offset = place.offset;
             place.entry->size = place.size;
         }
@@ -490,4 +590,23 @@ void KPackage::SavePackageFile()
     delete reader;
     reader = OpenFileReader(path.Text(), true, false);
     fileBytes.Destroy();
+}
+
+bool KPackage::CollectSavePlaces(KArray<SavePlace>& places, int32_t& blockLength, bool& needOldBytes)
+{
+    places.Empty();
+    places.Reserve(index.Count());
+    blockLength = kHeaderBlockFixedLength;
+    needOldBytes = false;
+    for (auto& node : index) {
+        PackageIndexEntry& entry = node.value;
+        if (!entry.object) {
+            if (!reader || entry.offset < 0 || entry.size < 0)
+                return false;
+            needOldBytes = true;
+        }
+        places.Push({ &node.key, &entry, entry.object, entry.offset, entry.size });
+        blockLength += IndexEntryLength(node.key, entry);
+    }
+    return true;
 }

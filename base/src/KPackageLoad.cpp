@@ -25,16 +25,24 @@ namespace {
 // that has cost as much as the file itself, the file is read whole.
 constexpr int64_t kReaderCostPerBlock = 2 * int64_t(kFileBufferSize);
 
-// One object whose block is being applied.
+// One object whose block is being applied. Frames are kept and reused
+// from object to object, with the buffers their readers grew.
 struct LoadFrame {
-    LoadFrame(KObject* loaded, const uint8_t* data, int32_t size)
-        : object(loaded)
-        , memory(data, size)
-        , block(loaded, memory, data, size)
+    LoadFrame()
+        : memory(nullptr, 0)
+        , block(memory)
     {
+        block.LeaveLookUpsToCaller();
     }
 
-    KObject* object;
+    void Start(KObject* loaded, const uint8_t* data, int32_t size)
+    {
+        object = loaded;
+        memory = KMemoryReader(data, size);
+        block.Restart(loaded, data, size);
+    }
+
+    KObject* object { nullptr };
     KArray<uint8_t> copy;       // the block, when it was not read from fileBytes
     KMemoryReader memory;
     KObjectBlockReader block;
@@ -56,21 +64,16 @@ public:
         KObject* result = nullptr;
         if (!Begin(package, fullName, result))
             return result;
-        for (;;) {
-            LoadFrame& top = *m_stack.back();
-            if (top.block.Advance()) {
-                KObject* done = top.object;
-                m_stack.pop_back();
-                done->PostLoad();
-                if (m_stack.empty())
-                    return done;
-                m_stack.back()->block.ApplyReference(done);
-                continue;
-            }
-            KObject* found = nullptr;
-            if (!BeginReference(top.block.Reference(), found))
-                top.block.ApplyReference(found);
-        }
+        return Run();
+    }
+
+    // As Load, for an entry of the package's index already in hand.
+    KObject* LoadEntry(KPackage* package, PackageIndexEntry* entry, const char* fullName)
+    {
+        KObject* result = nullptr;
+        if (!BeginEntry(package, entry, fullName, result))
+            return result;
+        return Run();
     }
 
 private:
@@ -83,6 +86,26 @@ private:
         int64_t bytes;
     };
 
+    // Applies the frames on the stack until the first one is done.
+    KObject* Run()
+    {
+        for (;;) {
+            LoadFrame& top = *m_frames[size_t(m_depth - 1)];
+            if (top.block.Advance()) {
+                KObject* done = top.object;
+                --m_depth;
+                done->PostLoad();
+                if (m_depth == 0)
+                    return done;
+                m_frames[size_t(m_depth - 1)]->block.ApplyReference(done);
+                continue;
+            }
+            KObject* found = nullptr;
+            if (!BeginReference(top.object->package, top.block.Reference(), top.block.ReferenceLength(), found))
+                top.block.ApplyReference(found);
+        }
+    }
+
     // The steps of a load up to reading the block: true with a frame pushed
     // when there is a block to apply, else false with the result.
     bool Begin(KPackage* package, const char* fullName, KObject*& result)
@@ -93,6 +116,17 @@ private:
             LogLine("%s  object", fullName);
             return false;
         }
+        return BeginEntry(package, entry, fullName, result);
+    }
+
+    enum class NameChecked : bool { No, Yes };
+
+    // With NameChecked::Yes the caller has just found the name free in
+    // the object map.
+    bool BeginEntry(KPackage* package, PackageIndexEntry* entry, const char* fullName, KObject*& result,
+                    NameChecked checked = NameChecked::No)
+    {
+        result = nullptr;
         if (entry->object) {
             result = entry->object;
             return false;
@@ -100,7 +134,7 @@ private:
         // An entry that this file holds no data for has nothing to load.
         if (!package->reader || !entry->cls || entry->offset < 0 || entry->size < 0)
             return false;
-        if (ObjectMap.Find(fullName)) {
+        if (checked == NameChecked::No && ObjectMap.Find(fullName)) {
             CheckReportText += fullName;
             CheckReportText += "\r\n";
             return false;
@@ -108,39 +142,85 @@ private:
 
         // The object reads its own block only, from memory: damaged data
         // cannot run into the next block or past the file.
-        std::unique_ptr<LoadFrame> frame;
         if (package->fileBytes.IsEmpty() && ShouldReadWhole(*package, entry->size))
             package->ReadWholeFile();
+        LoadFrame& frame = PushFrame();
         KObject* object = nullptr;
         if (!package->fileBytes.IsEmpty()) {
             object = AllocObject(entry->cls, fullName, nullptr);
-            frame = std::make_unique<LoadFrame>(object, package->fileBytes.Data() + entry->offset, entry->size);
+            frame.Start(object, package->fileBytes.Data() + entry->offset, entry->size);
         } else {
-            KArray<uint8_t> data { entry->size };
+            frame.copy.Resize(entry->size);
             int32_t position = package->reader->Tell();
             package->reader->Seek(entry->offset);
-            package->reader->Serialize(data.Data(), entry->size);
+            package->reader->Serialize(frame.copy.Data(), entry->size);
             package->reader->Seek(position);
             object = AllocObject(entry->cls, fullName, nullptr);
-            frame = std::make_unique<LoadFrame>(object, data.Data(), data.Count());
-            frame->copy = std::move(data);
+            frame.Start(object, frame.copy.Data(), frame.copy.Count());
         }
         entry->object = object;
         object->package = package;
-        m_stack.push_back(std::move(frame));
         return true;
     }
 
-    // FindObjectByPath after its look-up in the object map failed.
-    bool BeginReference(const char* fullName, KObject*& result)
+    LoadFrame& PushFrame()
+    {
+        if (size_t(m_depth) == m_frames.size())
+            m_frames.push_back(std::make_unique<LoadFrame>());
+        return *m_frames[size_t(m_depth++)];
+    }
+
+    // FindObjectByPath for a reference met in an object of the package
+    // given (null outside packages): true with a frame pushed for the
+    // object to load first, else false with the result. References into
+    // the same package are answered from its index.
+    bool BeginReference(KPackage* from, const char* fullName, int32_t length, KObject*& result)
     {
         result = nullptr;
+        if (IsOpenPackageOf(from, fullName, length)) {
+            PackageIndexEntry* entry = from->index.Find(fullName);
+            // A loaded entry's object is the one the object map holds
+            // under its name.
+            if (entry && entry->object) {
+                result = entry->object;
+                return false;
+            }
+            if ((result = ObjectMap.FindValue(fullName)))
+                return false;
+            if (!entry) {
+                LogLine("%s  object", fullName);
+                return false;
+            }
+            return BeginEntry(from, entry, fullName, result, NameChecked::Yes);
+        }
+        if ((result = ObjectMap.FindValue(fullName)))
+            return false;
         const char* point = std::strchr(fullName, '.');
         if (!point || point == fullName)
             return false;
         KString packageName(fullName, int32_t(point - fullName));
         KPackage* package = OpenPackage(packageName.Text(), false);
         return package && Begin(package, fullName, result);
+    }
+
+    // True when OpenPackage of the text before the first point of fullName
+    // would give this open package.
+    bool IsOpenPackageOf(KPackage* package, const char* fullName, int32_t length)
+    {
+        if (!package)
+            return false;
+        int32_t nameLength = package->name.Length();
+        if (nameLength == 0 || length <= nameLength || fullName[nameLength] != '.'
+            || std::memcmp(fullName, package->name.Text(), size_t(nameLength)) != 0)
+            return false;
+        // Its name is lower case already; it must also be the package the
+        // object manager holds under it.
+        if (package != m_openPackage) {
+            if (FindPackageByName(package->name.Text()) != package)
+                return false;
+            m_openPackage = package;
+        }
+        return true;
     }
 
     bool ShouldReadWhole(KPackage& package, int32_t blockSize)
@@ -161,7 +241,11 @@ private:
         return true;
     }
 
-    std::vector<std::unique_ptr<LoadFrame>> m_stack;
+    // The last package found open under its name.
+    KPackage* m_openPackage { nullptr };
+    // The frames in use are the first m_depth.
+    std::vector<std::unique_ptr<LoadFrame>> m_frames;
+    int32_t m_depth { 0 };
     std::vector<ReaderCost> m_costs;
     std::vector<Cached> m_cached;
 };
@@ -172,7 +256,8 @@ void KPackage::ReadWholeFile()
 {
     int32_t size = reader->TotalSize();
     int32_t position = reader->Tell();
-    fileBytes.Resize(size);
+    fileBytes.Empty();
+    fileBytes.AddUninitialized(size);
     reader->Seek(0);
     reader->Serialize(fileBytes.Data(), size);
     reader->Seek(position);
@@ -186,19 +271,42 @@ KObject* KPackage::LoadObject(const char* fullName)
 
 void KPackage::LoadAllObjects()
 {
-    // Arrays grow by 3 elements at a time: size this one first.
-    KArray<KString> names;
-    names.Reserve(index.Count());
+    // NOTE: a PostLoad may change this index. The names are copied first,
+    // and the entries themselves are used only while the index is unchanged.
+    int32_t count = index.Count();
+    KArray<PackageIndexEntry*> entries;
+    KArray<int32_t> nameStarts;
+    KArray<char> names;
+    entries.Reserve(count);
+    nameStarts.Reserve(count);
+    int32_t textLength = 0;
     for (const auto& node : index)
-        names.Push(node.key);
+        textLength += node.key.Length() + 1;
+    names.Reserve(textLength);
+    for (auto& node : index) {
+        entries.Push(&node.value);
+        nameStarts.Push(names.Count());
+        char* text = names.AddUninitialized(node.key.Length() + 1);
+        std::memcpy(text, node.key.Text(), size_t(node.key.Length()) + 1);
+    }
     bool readHere = reader && fileBytes.IsEmpty() && reader->TotalSize() > 0;
     if (readHere)
         ReadWholeFile();
     // NOTE: a PostLoad may close this package; it is then gone from the
     // package map, and its name must be known without it.
     KString packageName(name);
-    for (const KString& fullName : names)
-        LoadObject(fullName.Text());
+    uint32_t changes = indexChanges;
+    ObjectMap.ReserveFastLookup(count);
+    {
+        PackageLoader loader;
+        for (int32_t i = 0; i < count; ++i) {
+            const char* fullName = names.Data() + nameStarts[i];
+            if (indexChanges == changes)
+                loader.LoadEntry(this, entries[i], fullName);
+            else
+                loader.Load(this, fullName);
+        }
+    }
     if (readHere && FindPackageByName(packageName.Text()) == this)
         fileBytes.Destroy();
 }

@@ -23,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -705,6 +706,20 @@ class PkgLoadOrder : public KObject {
 
 std::vector<std::string> PkgLoadOrder::order;
 
+// Changes its package's index when it loads: adds an object named after
+// itself and takes out the entry named in its note.
+class PkgReshaper : public KObject {
+    K_CLASS(PkgReshaper, KObject)
+    KString note;
+    void PostLoad() override
+    {
+        std::string made = std::string("made_") + GetLocalName();
+        (void)CreateObject(&PkgReshaper::StaticClass(), made.c_str(), nullptr, package);
+        if (!note.IsEmpty())
+            package->RemoveObject(note.Text());
+    }
+};
+
 // Arrays of numbers and of references, a name and a text.
 class PkgBag : public KObject {
     K_CLASS(PkgBag, KObject)
@@ -721,6 +736,11 @@ void DeclarePkgLoadOrder(KStruct& type)
     KMemberList<PkgLoadOrder>(type).Add(&PkgLoadOrder::first, "first").Add(&PkgLoadOrder::second, "second");
 }
 
+void DeclarePkgReshaper(KStruct& type)
+{
+    KMemberList<PkgReshaper>(type).Add(&PkgReshaper::note, "note");
+}
+
 void DeclarePkgBag(KStruct& type)
 {
     KMemberList<PkgBag>(type)
@@ -734,6 +754,7 @@ void DeclarePkgBag(KStruct& type)
 
 K_IMPLEMENT_CLASS(PkgLoadOrder, "Base", DeclarePkgLoadOrder)
 K_IMPLEMENT_CLASS(PkgBag, "Base", DeclarePkgBag)
+K_IMPLEMENT_CLASS(PkgReshaper, "Base", DeclarePkgReshaper)
 
 namespace {
 
@@ -744,6 +765,7 @@ protected:
         InitNames();
         PkgLoadOrder::StaticClass();
         PkgBag::StaticClass();
+        PkgReshaper::StaticClass();
         PackageFileTest::SetUp();
         PkgLoadOrder::order.clear();
     }
@@ -849,6 +871,32 @@ TEST_F(PackageLoadTest, ReferencedObjectsFinishLoadingFirst)
     EXPECT_EQ(Cast<PkgLoadOrder>(loaded->first)->first, FindObjectByPath("tree.c"));
 }
 
+TEST_F(PackageLoadTest, LoadingAllFollowsAnIndexThatChangesOnTheWay)
+{
+    KPackage* package = CreatePackage("reshape", "");
+    for (const char* name : { "a", "b", "c", "d" }) {
+        auto* made = static_cast<PkgReshaper*>(CreateObject(&PkgReshaper::StaticClass(), name, nullptr, package));
+        if (std::string(name) == "b")
+            made->note = "reshape.d";
+    }
+    package->SavePackageFile();
+    ClosePackage(package);
+
+    package = OpenPackage("reshape", false);
+    ASSERT_NE(package, nullptr);
+    package->LoadAllObjects();
+    // Every entry there was at the start is loaded, except the one taken out
+    // before its turn; each loaded object added its own.
+    KArray<KObject*> loaded;
+    package->GetObjects(loaded);
+    std::set<std::string> names;
+    for (KObject* object : loaded)
+        names.insert(object->GetLocalName());
+    EXPECT_EQ(names, (std::set<std::string> { "a", "b", "c", "made_a", "made_b", "made_c" }));
+    EXPECT_FALSE(package->HasObject("reshape.d"));
+    EXPECT_EQ(FindObjectByPath("reshape.d"), nullptr);
+    ClosePackage(package);
+}
 
 // The bytes each package saves to, fixed when they were first written.
 TEST_F(PackageLoadTest, SavedBytesStayTheSame)
