@@ -8,6 +8,7 @@
 
 #include "KClass.h"
 #include "KFileHelpers.h"
+#include "KLog.h"
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KPackage.h"
@@ -207,7 +208,8 @@ void CheckIB(const char** cursor)
             continue;
         AppendResourceReport((KString(object->name) + "\r\n").Text());
     }
-    WriteResourceReport("checkIB.txt");
+    if (!WriteResourceReport("checkIB.txt"))
+        LogLine("checkIB: cannot write checkIB.txt");
 }
 
 // Static meshes that "uselessres" never lists: the file "keptStaticMeshes.txt"

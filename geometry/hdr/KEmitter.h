@@ -194,7 +194,7 @@ public:
     KEmitterInstance(KEmitter* emitter, KActor* owner);
     KEmitterInstance(const KEmitterInstance&) = delete;
     KEmitterInstance& operator=(const KEmitterInstance&) = delete;
-    ~KEmitterInstance();
+    virtual ~KEmitterInstance();
 
     // One frame: the parent skeleton, the cycle, the mesh actor's animation.
     virtual void Tick(float dt);

@@ -306,7 +306,8 @@ void KD3DRenderInterface::SetAmbientColor(float r, float g, float b, float a)
 void KD3DRenderInterface::Clear(bool target, float r, float g, float b, float a, bool depth, float z, bool stencil,
                                 uint32_t stencilValue)
 {
-    const uint32_t flags = (target ? CLEAR_TARGET : 0) | (depth ? CLEAR_ZBUFFER : 0) | (stencil ? CLEAR_STENCIL : 0);
+    const uint32_t flags = (target ? uint32_t(CLEAR_TARGET) : 0u) | (depth ? uint32_t(CLEAR_ZBUFFER) : 0u)
+                           | (stencil ? uint32_t(CLEAR_STENCIL) : 0u);
     device->GetDevice()->Clear(flags, PackColor(r, g, b, a), z, stencilValue & 0xFF);
 }
 

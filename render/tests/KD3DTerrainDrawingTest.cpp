@@ -92,8 +92,9 @@ TEST_P(TerrainRenderingTest, DrawsTheWholeGridWithItsPrograms)
         const void* pixel = rendering.pixelProgram < 0 ? nullptr : drawing->pixelPrograms[rendering.pixelProgram];
         EXPECT_EQ(draw.state.vertexProgram, vertex);
         EXPECT_EQ(draw.state.pixelProgram, pixel);
-        if (rendering.pixelProgram >= 0)
+        if (rendering.pixelProgram >= 0) {
             EXPECT_NE(pixel, nullptr) << "the program is loaded on this device";
+        }
     }
     EXPECT_EQ(gfx().State().streams[0].stride, 36u);
 }

@@ -518,8 +518,9 @@ TEST_F(LightingTest, ALightWithoutShadowsClearsTheStencilBeforeLighting)
         ASSERT_FALSE(recorder->log.empty());
         EXPECT_EQ(recorder->log[0], "stencil 128");
         EXPECT_EQ(graphics->journal->Count("Clear(0x4, 0x00000000, 0, 128)"), 1);
-        if (actors)
+        if (actors) {
             EXPECT_THAT(Lines("box"), ElementsAre("box light - 1 where 128"));
+        }
     }
 }
 

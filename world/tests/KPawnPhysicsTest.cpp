@@ -341,8 +341,9 @@ TEST_F(KPawnPhysicsTest, WalkingOffALedgeFalls)
             EXPECT_EQ(pawn->velocity.z, 0);
             EXPECT_EQ(pawn->floorBlend, 0);
         }
-        if (c.mode == PPM_Walking)
+        if (c.mode == PPM_Walking) {
             EXPECT_NEAR(pawn->location.z, 1.4f, 1e-4f);
+        }
         level->DestroyActor(pawn, false);
         level->UnregisterActor(high);
         level->UnregisterActor(low);

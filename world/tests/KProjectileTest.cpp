@@ -75,8 +75,9 @@ protected:
         EXPECT_NE(projectile, nullptr);
         projectile->targetLocation = to;
         projectile->speed = speed;
-        if (geom)
+        if (geom) {
             EXPECT_TRUE(projectile->SetGeomInLevel(geom, false));
+        }
         return projectile;
     }
 
@@ -261,8 +262,9 @@ protected:
         KEffect* effect = Cast<KEffect>(
             level->SpawnActor(&KEffect::StaticClass(), nullptr, { 5, 5, 0 }, { 0, 0, 0 }, true, false));
         EXPECT_NE(effect, nullptr);
-        if (geom)
+        if (geom) {
             EXPECT_TRUE(effect->SetGeomInLevel(geom, false));
+        }
         return effect;
     }
 };
