@@ -4,6 +4,8 @@
 #include "KD3DRenderInterface.h"
 #include "KSceneHooks.h"
 #include "KSceneRenderer.h"
+#include "KLevel.h"
+#include "KTerrainSector.h"
 
 #include <memory>
 
@@ -19,6 +21,11 @@ void RegisterRenderClasses()
         // NOTE: the renderer's fixed lists are large; they live on the heap.
         auto renderer = std::make_unique<KSceneRenderer>(level, client, &view, drawing);
         renderer->Render();
+    };
+    // The eye is under water only over a loaded sector whose water is above it.
+    hooks.isUnderWater = [](KLevel* level, const KVector& location) {
+        const KTerrainSector* sector = level ? level->GetSectorAt(location) : nullptr;
+        return sector && sector->isActive && sector->tile.hasWater && sector->tile.waterHeight > location.z;
     };
     SetSceneHooks(hooks);
 }

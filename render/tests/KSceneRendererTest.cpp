@@ -637,4 +637,36 @@ TEST_F(SceneTest, TheClientsScenePassRendersThroughTheRenderer)
     EXPECT_EQ(journal().Count("Clear(0x7, 0xFF000000, 1, 0)"), 1);
 }
 
+TEST_F(SceneTest, TheEyeIsUnderWaterOnlyBelowTheWaterOfALoadedSector)
+{
+    const KSceneHooks previous = GetSceneHooks();
+    RegisterRenderClasses();
+    const auto isUnderWater = GetSceneHooks().isUnderWater;
+    SetSceneHooks(previous);
+    ASSERT_NE(isUnderWater, nullptr);
+
+    struct Case {
+        const char* what;
+        bool hasWater;
+        bool active;
+        float eyeZ;
+        bool underWater;
+    };
+    const Case cases[] = {
+        { "below the surface", true, true, 5, true },
+        { "on the surface", true, true, 10, false },
+        { "above the surface", true, true, 15, false },
+        { "no water", false, true, 5, false },
+        { "sector not loaded", true, false, 5, false },
+    };
+    KTerrainSector* sector = level->GetSectorAt({ 50, 50, 0 });
+    for (const Case& c : cases) {
+        sector->tile.hasWater = c.hasWater;
+        sector->tile.waterHeight = 10;
+        sector->isActive = c.active;
+        EXPECT_EQ(isUnderWater(level, { 50, 50, c.eyeZ }), c.underWater) << c.what;
+    }
+    EXPECT_FALSE(isUnderWater(nullptr, { 50, 50, 5 }));
+}
+
 } // namespace
