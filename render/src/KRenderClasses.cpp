@@ -24,7 +24,7 @@ void RegisterRenderClasses()
     };
     // The eye is under water only over a loaded sector whose water is above it.
     hooks.isUnderWater = [](KLevel* level, const KVector& location) {
-        const KTerrainSector* sector = level ? level->GetSectorAt(location) : nullptr;
+        const KTerrainSector* sector = level && !level->sectors.IsEmpty() ? level->GetSectorAt(location) : nullptr;
         return sector && sector->isActive && sector->tile.hasWater && sector->tile.waterHeight > location.z;
     };
     SetSceneHooks(hooks);
