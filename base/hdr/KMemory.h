@@ -4,6 +4,7 @@
 // add no header and no tracking of their own. A failed allocation returns null.
 
 #include <cstddef>
+#include <cstdint>
 
 [[nodiscard]] void* KMalloc(size_t size, const char* sourceFile, int sourceLine);
 [[nodiscard]] void* KRealloc(void* block, size_t size);
@@ -17,3 +18,31 @@ void* MemCopy(void* destination, const void* source, size_t count);
 int KMemCmp(const void* first, const void* second, size_t count);
 
 #define K_MALLOC(size) KMalloc((size), __FILE__, __LINE__)
+
+// A block for a whole file's bytes. Large blocks come straight from the
+// system in pages it may back with huge pages: filling that much fresh
+// memory page by page costs more than reading the file into it. Small ones
+// come from KMalloc. Move-only; empty until Allocate.
+class KPageBuffer {
+public:
+    KPageBuffer() = default;
+    ~KPageBuffer() { Destroy(); }
+    KPageBuffer(KPageBuffer&& other) noexcept;
+    KPageBuffer& operator=(KPageBuffer&& other) noexcept;
+    KPageBuffer(const KPageBuffer&) = delete;
+    KPageBuffer& operator=(const KPageBuffer&) = delete;
+
+    // Replaces the content with count bytes left as they are; false, with
+    // the buffer empty, when there is no memory for them.
+    [[nodiscard]] bool Allocate(int32_t count);
+    void Destroy();
+
+    uint8_t* Data() const { return m_data; }
+    int32_t Count() const { return m_count; }
+    bool IsEmpty() const { return m_count == 0; }
+
+private:
+    uint8_t* m_data { nullptr };
+    int32_t m_count { 0 };
+    size_t m_mapped { 0 };  // bytes taken from the system; 0 when from KMalloc
+};

@@ -12,6 +12,7 @@
 
 #include "KArray.h"
 #include "KMap.h"
+#include "KMemory.h"
 #include "KString.h"
 
 #include <cstdint>
@@ -100,6 +101,6 @@ public:
     KArchive* reader { nullptr };
     // The whole file, read once while many of its objects load or save;
     // empty otherwise.
-    KArray<uint8_t> fileBytes;
+    KPageBuffer fileBytes;
 };
 K_RELOCATABLE(PackageIndexEntry);

@@ -1,7 +1,10 @@
 #include "KMemory.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 void* KMalloc(size_t size, const char*, int)
 {
@@ -42,4 +45,62 @@ int KMemCmp(const void* first, const void* second, size_t count)
         return 0;
     int result = std::memcmp(first, second, count);
     return (result > 0) - (result < 0);
+}
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+} // namespace
+
+KPageBuffer::KPageBuffer(KPageBuffer&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr))
+    , m_count(std::exchange(other.m_count, 0))
+    , m_mapped(std::exchange(other.m_mapped, 0))
+{
+}
+
+KPageBuffer& KPageBuffer::operator=(KPageBuffer&& other) noexcept
+{
+    if (this != &other) {
+        Destroy();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_count = std::exchange(other.m_count, 0);
+        m_mapped = std::exchange(other.m_mapped, 0);
+    }
+    return *this;
+}
+
+bool KPageBuffer::Allocate(int32_t count)
+{
+    Destroy();
+    if (count <= 0)
+        return true;
+    if (size_t(count) < kHugePage) {
+        m_data = static_cast<uint8_t*>(K_MALLOC(size_t(count)));
+    } else {
+        size_t length = (size_t(count) + kHugePage - 1) & ~(kHugePage - 1);
+        void* pages = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages != MAP_FAILED) {
+            // Advice only: without huge pages the block still works.
+            madvise(pages, length, MADV_HUGEPAGE);
+            m_data = static_cast<uint8_t*>(pages);
+            m_mapped = length;
+        }
+    }
+    if (!m_data)
+        return false;
+    m_count = count;
+    return true;
+}
+
+void KPageBuffer::Destroy()
+{
+    if (m_mapped)
+        munmap(m_data, m_mapped);
+    else
+        KFree(m_data);
+    m_data = nullptr;
+    m_count = 0;
+    m_mapped = 0;
 }

@@ -9,6 +9,7 @@
 #include "KPackageFile.h"
 
 #include "KArchive.h"
+#include "KFatal.h"
 #include "KFileArchive.h"
 #include "KLog.h"
 #include "KObject.h"
@@ -256,8 +257,8 @@ void KPackage::ReadWholeFile()
 {
     int32_t size = reader->TotalSize();
     int32_t position = reader->Tell();
-    fileBytes.Empty();
-    fileBytes.AddUninitialized(size);
+    if (!fileBytes.Allocate(size))
+        FatalError("Out of memory.");
     reader->Seek(0);
     reader->Serialize(fileBytes.Data(), size);
     reader->Seek(position);
