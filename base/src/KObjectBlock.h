@@ -8,6 +8,8 @@
 #include "KString.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class KArchive;
 class KObject;
@@ -52,6 +54,20 @@ private:
     [[nodiscard]] bool ApplyStored(const KStoredMember& member, int32_t index, const uint8_t* value, int32_t size);
     [[nodiscard]] bool ApplyByPath(const char* path, int32_t pathLength, const uint8_t* value, int32_t size);
     [[nodiscard]] bool TakeReference(void* address, const uint8_t* value, int32_t size);
+    // The layout's member for the path of the block's next entry.
+    const KStoredMember* FindMember(const char* path, int32_t length, int32_t& index);
+
+    // The paths met at each position of the last blocks of this layout,
+    // and what they named: blocks of one class mostly list the same paths,
+    // which a compare answers faster than a look-up.
+    struct KnownPath {
+        std::string path;
+        const KStoredMember* member { nullptr };
+        int32_t index { -1 };
+    };
+    std::vector<KnownPath> m_known;
+    const KStoredLayout* m_knownLayout { nullptr };
+    int32_t m_entryNumber { 0 };
 
     KObject* m_object { nullptr };
     KArchive& m_archive;

@@ -178,24 +178,16 @@ private:
     bool BeginReference(KPackage* from, const char* fullName, int32_t length, KObject*& result)
     {
         result = nullptr;
+        if ((result = ObjectMap.FindValue(fullName)))
+            return false;
         if (IsOpenPackageOf(from, fullName, length)) {
             PackageIndexEntry* entry = from->index.Find(fullName);
-            // A loaded entry's object is the one the object map holds
-            // under its name.
-            if (entry && entry->object) {
-                result = entry->object;
-                return false;
-            }
-            if ((result = ObjectMap.FindValue(fullName)))
-                return false;
             if (!entry) {
                 LogLine("%s  object", fullName);
                 return false;
             }
             return BeginEntry(from, entry, fullName, result, NameChecked::Yes);
         }
-        if ((result = ObjectMap.FindValue(fullName)))
-            return false;
         const char* point = std::strchr(fullName, '.');
         if (!point || point == fullName)
             return false;

@@ -556,9 +556,13 @@ void KArrayProperty::Serialize(KArchive& archive, void* data) const
         return;
     int32_t wanted = stored;
     if (wanted > count) {
+        // The new elements arrive zeroed in one insertion, then are built
+        // in order, as one insertion each would leave them.
         Reserve(data, wanted);
-        while (Count(data) < wanted)
-            InsertAt(data, Count(data));
+        int32_t size = element->ValueSize();
+        ArrayBytes(data).InsertN(count * size, nullptr, (wanted - count) * size);
+        for (int32_t i = count; i < wanted; ++i)
+            element->Construct(ElementData(data, i));
     } else {
         while (Count(data) > wanted)
             RemoveAt(data, Count(data) - 1);
