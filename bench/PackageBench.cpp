@@ -8,6 +8,7 @@
 //   RawWrite     write() of the same bytes to a new file
 //   Load         OpenPackage(name, true) of the closed package
 //   Save         SavePackageFile of the fully loaded package
+//   Close        ClosePackage of the fully loaded package
 // Compare Load with RawRead and Save with RawWrite at the same count.
 
 #include "KClass.h"
@@ -207,3 +208,26 @@ BENCHMARK(RawRead)->Apply(Counts);
 BENCHMARK(RawWrite)->Apply(Counts);
 BENCHMARK(Load)->Apply(Counts);
 BENCHMARK(Save)->Apply(Counts);
+
+namespace {
+
+void Close(benchmark::State& state)
+{
+    std::string path = MakePackage(state.range(0));
+    std::string name = PackageName(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        KPackage* package = OpenPackage(name.c_str(), true);
+        state.ResumeTiming();
+        if (!package || package->index.Count() != state.range(0)) {
+            state.SkipWithError("the package did not load");
+            break;
+        }
+        ClosePackage(package);
+    }
+    SetBytes(state, path);
+}
+
+} // namespace
+
+BENCHMARK(Close)->Apply(Counts);

@@ -16,6 +16,11 @@
 // Other key types (names, for one) join by declaring KMapHash for themselves
 // beside their operator==.
 //
+// A map with fast look-ups gives each node two more links: the link that
+// points at it (bucket entry or previous node's next) and the next node of
+// its key in chain order. Removing the found node, or every node of a key,
+// then needs no chain walk. Maps without fast look-ups keep plain nodes.
+//
 // Iteration runs over the buckets in ascending index and each chain from its
 // head. Any insertion or removal invalidates iterators.
 //
@@ -29,6 +34,8 @@
 
 #include <concepts>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <type_traits>
 
 // The hash of the maps and of the name table: h = h*16 + c with each byte c
@@ -49,8 +56,8 @@ inline uint32_t KMapHash(K key)
 
 // Finds a string-keyed node by its key text in constant time, for maps whose
 // chains grow long (the object map never resizes). It only answers look-ups:
-// the chains, and so iteration, stay exactly as they are. Holds the newest
-// node of each key; its keys point into the nodes' own keys.
+// the chains, and so iteration, stay exactly as they are. Holds the first
+// node of each key in chain order; its keys point into the nodes' own keys.
 class KMapFastIndex {
 public:
     KMapFastIndex();
@@ -59,9 +66,11 @@ public:
     KMapFastIndex& operator=(const KMapFastIndex&) = delete;
 
     void* Find(const char* key) const;
-    // The node becomes the one found for its key text.
-    void Set(const char* key, void* node);
-    void Erase(const char* key);
+    // The node becomes the one found for its key text; returns the one
+    // found before, null when none.
+    void* Set(const char* key, void* node);
+    // Forgets the key; returns the node that was found, null when none.
+    void* Take(const char* key);
     void Clear();
     // Makes room for count more keys at once, instead of growing step by
     // step while they arrive.
@@ -105,6 +114,7 @@ public:
     int32_t Count() const { return m_count; }
     int32_t BucketCount() const { return m_buckets.Count(); }
     // From now on, look-ups by key (KString keys) no longer walk the chains.
+    // Only on a map without nodes: its nodes are then made larger.
     void UseFastLookup() requires std::same_as<K, KString>;
     // With fast look-ups: room for count more keys. Iteration is not
     // affected.
@@ -143,7 +153,7 @@ public:
     void Set(K&& key, const V& value);
     // Always a new node with the value 0, even when the key is present; never
     // resizes (object map).
-    V& Add(const K& key) { return Link(new Node { key, V(), nullptr })->value; }
+    V& Add(const K& key) { return Link(NewNode(key))->value; }
     // As Add, then may grow.
     V& AddGrow(const K& key);
 
@@ -197,9 +207,39 @@ private:
     }
     static const char* KeyText(const KString& key) { return key.Text(); }
     static const char* KeyText(const char* key) { return key; }
-    // After the newest node of a key left its chain at link: the next one
-    // of the key (older) becomes the one found, if any.
-    void FastAfterRemoval(Node* const* link, const char* key);
+    // The node of a map with fast look-ups.
+    struct LinkedNode : Node {
+        Node** link;  // the bucket entry or node's next that points here
+        Node* older;  // the next node of the same key in chain order
+    };
+    static LinkedNode* Linked(Node* node) { return static_cast<LinkedNode*>(node); }
+    // A node with a default value (0, empty), built in place.
+    template <typename Q>
+    Node* NewNode(Q&& key)
+    {
+        if (m_fast)
+            return new LinkedNode { { K(std::forward<Q>(key)), V(), nullptr }, nullptr, nullptr };
+        return new Node { K(std::forward<Q>(key)), V(), nullptr };
+    }
+    template <typename Q>
+    Node* NewNode(Q&& key, const V& value)
+    {
+        if (m_fast)
+            return new LinkedNode { { K(std::forward<Q>(key)), value, nullptr }, nullptr, nullptr };
+        return new Node { K(std::forward<Q>(key)), value, nullptr };
+    }
+    void DeleteNode(Node* node)
+    {
+        if (m_fast)
+            delete Linked(node);
+        else
+            delete node;
+    }
+    // Fast look-ups: takes the node out of its chain.
+    void Unlink(Node* node);
+    // Fast look-ups: after the chains were rebuilt, sets every node's link
+    // and, when keys repeat, the order of each key's nodes.
+    void RelinkFast();
     static V ValueOrDefault(const V* value) { return value ? *value : V(); }
     template <typename Q>
     V& FindOrAddAt(const Q& key);
@@ -219,6 +259,8 @@ private:
 
     KArray<Node*> m_buckets;
     int32_t m_count { 0 };
+    // Fast look-ups: nodes that are not the first of their key.
+    int32_t m_shadowed { 0 };
     KMapFastIndex* m_fast { nullptr };
 };
 
@@ -314,26 +356,50 @@ void KMap<K, V>::UseFastLookup() requires std::same_as<K, KString>
 {
     if (m_fast)
         return;
+    // Existing nodes would lack the extra links.
+    if (m_count != 0)
+        std::abort();
     m_fast = new KMapFastIndex();
-    // Chains list the newest node of a key first.
-    for (Node* node : m_buckets) {
-        for (; node; node = node->next) {
-            if (!m_fast->Find(node->key.Text()))
-                m_fast->Set(node->key.Text(), node);
-        }
-    }
 }
 
 template <typename K, typename V>
-void KMap<K, V>::FastAfterRemoval(Node* const* link, const char* key)
+void KMap<K, V>::Unlink(Node* node)
 {
-    for (Node* node = *link; node; node = node->next) {
-        if (node->key == key) {
-            m_fast->Set(node->key.Text(), node);
-            return;
+    LinkedNode* linked = Linked(node);
+    *linked->link = node->next;
+    if (node->next)
+        Linked(node->next)->link = linked->link;
+}
+
+template <typename K, typename V>
+void KMap<K, V>::RelinkFast()
+{
+    for (Node*& head : m_buckets) {
+        Node** link = &head;
+        for (Node* node = head; node; node = node->next) {
+            Linked(node)->link = link;
+            link = &node->next;
         }
     }
-    m_fast->Erase(key);
+    if constexpr (std::same_as<K, KString>) {
+        if (m_shadowed == 0)
+            return;
+        // The first of each key in the new chain order is the one found.
+        m_fast->Clear();
+        for (Node* head : m_buckets) {
+            for (Node* node = head; node; node = node->next) {
+                Linked(node)->older = nullptr;
+                Node* first = static_cast<Node*>(m_fast->Find(node->key.Text()));
+                if (!first) {
+                    m_fast->Set(node->key.Text(), node);
+                    continue;
+                }
+                while (Linked(first)->older)
+                    first = Linked(first)->older;
+                Linked(first)->older = node;
+            }
+        }
+    }
 }
 
 template <typename K, typename V>
@@ -352,7 +418,7 @@ V& KMap<K, V>::FindOrAddAt(const Q& key)
 {
     if (Node* node = FindNode(key))
         return node->value;
-    V& value = Link(new Node { K(key), V(), nullptr })->value;
+    V& value = Link(NewNode(key))->value;
     Grow();
     return value;
 }
@@ -365,7 +431,7 @@ void KMap<K, V>::SetAt(const Q& key, const V& value)
         node->value = value;
         return;
     }
-    Link(new Node { K(key), value, nullptr });
+    Link(NewNode(key, value));
     Grow();
 }
 
@@ -376,7 +442,7 @@ void KMap<K, V>::Set(K&& key, const V& value)
         node->value = value;
         return;
     }
-    Link(new Node { std::move(key), value, nullptr });
+    Link(NewNode(std::move(key), value));
     Grow();
 }
 
@@ -393,20 +459,30 @@ template <typename Q>
 void KMap<K, V>::RemoveAt(const Q& key)
 {
     if constexpr (std::same_as<K, KString>) {
-        if (m_fast && !m_fast->Find(KeyText(key)))
+        if (m_fast) {
+            auto* node = static_cast<Node*>(m_fast->Find(KeyText(key)));
+            if (!node)
+                return;
+            Unlink(node);
+            // The next of the key becomes the one found; the slot must not
+            // keep pointing at the key text of the node that goes.
+            if (Node* older = Linked(node)->older) {
+                m_fast->Set(older->key.Text(), older);
+                --m_shadowed;
+            } else {
+                m_fast->Take(node->key.Text());
+            }
+            DeleteNode(node);
+            --m_count;
+            Shrink();
             return;
+        }
     }
     Node** link = FindLink(key);
     Node* node = *link;
     if (!node)
         return;
     *link = node->next;
-    if constexpr (std::same_as<K, KString>) {
-        if (m_fast) {
-            KString text(node->key);
-            FastAfterRemoval(link, text.Text());
-        }
-    }
     delete node;
     --m_count;
     Shrink();
@@ -415,6 +491,23 @@ void KMap<K, V>::RemoveAt(const Q& key)
 template <typename K, typename V>
 void KMap<K, V>::RemoveEvery(const K& key)
 {
+    if constexpr (std::same_as<K, KString>) {
+        if (m_fast) {
+            // The key is read only here, before any node goes: it may live in
+            // one of them.
+            auto* node = static_cast<Node*>(m_fast->Take(key.Text()));
+            while (node) {
+                Node* older = Linked(node)->older;
+                Unlink(node);
+                DeleteNode(node);
+                --m_count;
+                if (older)
+                    --m_shadowed;
+                node = older;
+            }
+            return;
+        }
+    }
     Node** link = Bucket(KMapHash(key));
     for (Node* node = *link; node; node = node->next) {
         if (&node->key == &key) {
@@ -422,13 +515,6 @@ void KMap<K, V>::RemoveEvery(const K& key)
             K copy(key);
             RemoveEvery(copy);
             return;
-        }
-    }
-    if constexpr (std::same_as<K, KString>) {
-        if (m_fast) {
-            if (!m_fast->Find(key.Text()))
-                return;
-            m_fast->Erase(key.Text());
         }
     }
     while (Node* node = *link) {
@@ -493,6 +579,8 @@ void KMap<K, V>::Rehash(int32_t n)
     }
     m_buckets.RemoveN(0, old);
     m_buckets.InsertNExact(0, rebuilt.Data(), n);
+    if (m_fast)
+        RelinkFast();
 }
 
 template <typename K, typename V>
@@ -513,8 +601,16 @@ typename KMap<K, V>::Node* KMap<K, V>::Link(Node* node)
     *head = node;
     ++m_count;
     if constexpr (std::same_as<K, KString>) {
-        if (m_fast)
-            m_fast->Set(node->key.Text(), node);
+        if (m_fast) {
+            // First in its chain, so first of its key.
+            LinkedNode* linked = Linked(node);
+            linked->link = head;
+            if (node->next)
+                Linked(node->next)->link = &node->next;
+            linked->older = static_cast<Node*>(m_fast->Set(node->key.Text(), node));
+            if (linked->older)
+                ++m_shadowed;
+        }
     }
     return node;
 }
@@ -546,9 +642,10 @@ void KMap<K, V>::DeleteNodes()
     for (Node* node : m_buckets) {
         while (node) {
             Node* next = node->next;
-            delete node;
+            DeleteNode(node);
             node = next;
         }
     }
     m_count = 0;
+    m_shadowed = 0;
 }

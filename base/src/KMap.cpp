@@ -42,14 +42,14 @@ uint64_t HashText(const char* text)
     return hash ^ (hash >> 32);
 }
 
-// A slot's key: null while never used, kErased once its entry was erased.
-const char* const kErased = reinterpret_cast<const char*>(1);
 constexpr size_t kFirstCapacity = 64;
 
 } // namespace
 
 // Open addressing with the full hash in each slot, so a probe reads the key
-// text (elsewhere on the heap) only when the hashes already agree.
+// text (elsewhere on the heap) only when the hashes already agree. A slot
+// with a null key is free. Erasing moves later entries of the run back
+// instead of leaving markers, so a package closed leaves no runs to probe.
 struct KMapFastIndex::Table {
     struct Slot {
         uint64_t hash;
@@ -59,7 +59,6 @@ struct KMapFastIndex::Table {
 
     std::vector<Slot> slots = std::vector<Slot>(kFirstCapacity);
     size_t live { 0 };
-    size_t erased { 0 };
 
     size_t Mask() const { return slots.size() - 1; }
 
@@ -69,7 +68,7 @@ struct KMapFastIndex::Table {
             Slot& slot = slots[i];
             if (!slot.key)
                 return nullptr;
-            if (slot.hash == hash && slot.key != kErased && std::strcmp(slot.key, key) == 0)
+            if (slot.hash == hash && std::strcmp(slot.key, key) == 0)
                 return &slot;
         }
     }
@@ -77,20 +76,33 @@ struct KMapFastIndex::Table {
     void Place(const char* key, uint64_t hash, void* node)
     {
         size_t i = hash & Mask();
-        while (slots[i].key && slots[i].key != kErased)
+        while (slots[i].key)
             i = (i + 1) & Mask();
-        if (slots[i].key == kErased)
-            --erased;
         slots[i] = { hash, key, node };
         ++live;
     }
 
-    // Keeps at most half the slots taken, erased ones included, after count
-    // more keys. Growing one key at a time leaves room to double; a reserve
+    // Empties the slot; each later entry of its run that may sit earlier
+    // (its home is not between the hole and itself) moves into the hole.
+    void Free(Slot* slot)
+    {
+        size_t hole = size_t(slot - slots.data());
+        for (size_t i = (hole + 1) & Mask(); slots[i].key; i = (i + 1) & Mask()) {
+            size_t home = slots[i].hash & Mask();
+            if (((i - home) & Mask()) >= ((i - hole) & Mask())) {
+                slots[hole] = slots[i];
+                hole = i;
+            }
+        }
+        slots[hole] = Slot {};
+        --live;
+    }
+
+    // Keeps at most half the slots taken after count more keys. Growing one key at a time leaves room to double; a reserve
     // for many leaves exactly enough.
     void MakeRoom(size_t count = 1)
     {
-        if ((live + erased + count) * 2 <= slots.size())
+        if ((live + count) * 2 <= slots.size())
             return;
         size_t capacity = slots.size();
         size_t wanted = count == 1 ? (live + 1) * 4 : (live + count) * 2;
@@ -99,9 +111,8 @@ struct KMapFastIndex::Table {
         std::vector<Slot> old(capacity);
         old.swap(slots);
         live = 0;
-        erased = 0;
         for (const Slot& slot : old) {
-            if (slot.key && slot.key != kErased)
+            if (slot.key)
                 Place(slot.key, slot.hash, slot.node);
         }
     }
@@ -123,29 +134,30 @@ void* KMapFastIndex::Find(const char* key) const
     return slot ? slot->node : nullptr;
 }
 
-void KMapFastIndex::Set(const char* key, void* node)
+void* KMapFastIndex::Set(const char* key, void* node)
 {
     // The stored key must be the text of the node now found: it must never
     // point into an older node that may go.
     uint64_t hash = HashText(key);
     if (Table::Slot* slot = m_table->Lookup(key, hash)) {
+        void* before = slot->node;
         slot->key = key;
         slot->node = node;
-        return;
+        return before;
     }
     m_table->MakeRoom();
     m_table->Place(key, hash, node);
+    return nullptr;
 }
 
-void KMapFastIndex::Erase(const char* key)
+void* KMapFastIndex::Take(const char* key)
 {
     Table::Slot* slot = m_table->Lookup(key, HashText(key));
     if (!slot)
-        return;
-    slot->key = kErased;
-    slot->node = nullptr;
-    --m_table->live;
-    ++m_table->erased;
+        return nullptr;
+    void* node = slot->node;
+    m_table->Free(slot);
+    return node;
 }
 
 void KMapFastIndex::Reserve(int32_t count)
@@ -158,5 +170,4 @@ void KMapFastIndex::Clear()
 {
     m_table->slots.assign(kFirstCapacity, Table::Slot {});
     m_table->live = 0;
-    m_table->erased = 0;
 }

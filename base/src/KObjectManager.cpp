@@ -104,9 +104,7 @@ void DeleteObject(KObject* object, ClearReferences clear, RemoveFromPackage remo
     }
     if (remove == RemoveFromPackage::Yes && object->package)
         object->package->RemoveObject(object->name.Text());
-    // The key must outlive the removal: the map's key is a copy.
-    KString fullName(object->name);
-    ObjectMap.RemoveAll(fullName);
+    ObjectMap.RemoveAll(object->name);
     object->~KObject();
     KFree(object);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -353,4 +354,99 @@ TEST(KMap, FastLookupAnswersAsTheChainsDoAndKeepsTheirOrder)
         for (const char* key : { "a", "i", "q", "y", "b", "zz" })
             EXPECT_EQ(fast.FindValue(key), plain.FindValue(key)) << step.op << step.key << " then " << key;
     }
+}
+
+namespace {
+
+std::vector<std::string> Listing(const KMap<KString, int>& map)
+{
+    std::vector<std::string> nodes;
+    for (const auto& node : map)
+        nodes.push_back(std::string(node.key.Text()) + "=" + std::to_string(node.value));
+    return nodes;
+}
+
+// Runs many operations on keys that repeat and share buckets on a map with
+// fast look-ups and on a plain one; both must list and answer alike after
+// each. ops names the operations to draw from.
+void CompareWithPlain(KMap<KString, int>& fast, KMap<KString, int>& plain, const char* ops, int32_t keyCount,
+                      int32_t steps)
+{
+    std::vector<KString> keys;
+    for (int32_t i = 0; i < keyCount; ++i) {
+        KString key;
+        keys.push_back(KString::Format(key, "pkg.Item_%d", i * 16));
+    }
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    int32_t opCount = int32_t(std::strlen(ops));
+    for (int32_t step = 0; step < steps; ++step) {
+        char op = ops[next(uint32_t(opCount))];
+        const KString& key = keys[next(uint32_t(keyCount))];
+        int value = step;
+        for (KMap<KString, int>* map : { &fast, &plain }) {
+            switch (op) {
+            case 'a': map->Add(key) = value; break;
+            case 'g': map->AddGrow(key) = value; break;
+            case 's': map->Set(key.Text(), value); break;
+            case 'f': map->FindOrAdd(key) += value; break;
+            case 'r': map->Remove(key.Text()); break;
+            case 'R': map->RemoveAll(key); break;
+            case 'S': map->RemoveAllShrink(key); break;
+            case 'c': map->Clear(); break;
+            case 'C': map->ClearNodes(); break;
+            }
+        }
+        ASSERT_EQ(fast.Count(), plain.Count()) << step << op;
+        ASSERT_EQ(fast.BucketCount(), plain.BucketCount()) << step << op;
+        if (step % 7 == 0 || op == 'r' || op == 'R' || op == 'S')
+            ASSERT_EQ(Listing(fast), Listing(plain)) << step << op;
+        for (const KString& probe : keys)
+            ASSERT_EQ(fast.FindValue(probe.Text()), plain.FindValue(probe.Text())) << step << op << probe.Text();
+    }
+    EXPECT_EQ(Listing(fast), Listing(plain));
+}
+
+} // namespace
+
+TEST(KMap, FastLookupMatchesChainsThroughRepeatsRemovalsAndResizes)
+{
+    // Growing and shrinking relinks chains holding several nodes of a key.
+    KMap<KString, int> plain;
+    KMap<KString, int> fast;
+    fast.UseFastLookup();
+    CompareWithPlain(fast, plain, "aaggssffrrrRSc", 40, 3000);
+    CompareWithPlain(fast, plain, "gggggggrRS", 300, 3000);
+}
+
+TEST(KMap, ObjectMapRemovesAsAChainWalkWould)
+{
+    // The object map's operations on its 16384 buckets, against a plain map
+    // of as many buckets; the names crowd a few buckets.
+    KMap<KString, int> plain;
+    plain.Rehash(KMap<KString, int>::kObjectMapBuckets);
+    KMap<KString, int> objects(kObjectMapForm);
+    CompareWithPlain(objects, plain, "aaaaaRRrC", 200, 4000);
+}
+
+TEST(KMap, RemovingEveryNodeOfAKeyTakenFromOneOfThem)
+{
+    KMap<KString, int> objects(kObjectMapForm);
+    objects.Add(KString("a")) = 1;
+    objects.Add(KString("b")) = 2;
+    objects.Add(KString("a")) = 3;
+    // The key lives in the node found first, which goes.
+    KMap<KString, int>::Iterator it(objects);
+    while (it.IsValid() && !it.Key().Equals("a"))
+        it.Next();
+    ASSERT_TRUE(it.IsValid());
+    objects.RemoveAll(it.Key());
+    EXPECT_EQ(objects.Count(), 1);
+    EXPECT_EQ(objects.FindValue("a"), 0);
+    EXPECT_EQ(objects.FindValue("b"), 2);
+    objects.Add(KString("a")) = 4;
+    EXPECT_EQ(objects.FindValue("a"), 4);
 }
