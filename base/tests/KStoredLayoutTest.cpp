@@ -15,6 +15,7 @@
 #include "KPackage.h"
 #include "MadeObjects.h"
 #include "PropertyTestTypes.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,9 @@ protected:
         FinishClassRegistry();
         SetDefaults(LayoutThing::StaticClass());
         SetDefaults(LayoutTwin::StaticClass());
+        // The package's empty file goes to a folder of the test's own.
+        m_oldRoot = PkgRootDir;
+        PkgRootDir = m_folder.Path().c_str();
         m_package = CreatePackage("layouts", "");
         m_outside = Make<LayoutThing>("loose");
     }
@@ -219,6 +223,7 @@ protected:
         DeleteMade();
         if (m_package)
             ClosePackage(m_package);
+        PkgRootDir = m_oldRoot;
     }
 
     LayoutThing* Changed(const ChangeCase& c, const char* name)
@@ -243,6 +248,8 @@ protected:
         twin->Serialize(archive);
     }
 
+    TempFolder m_folder;
+    KString m_oldRoot;
     KPackage* m_package { nullptr };
     LayoutThing* m_outside { nullptr };
 };
