@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <strings.h>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -94,13 +95,18 @@ bool FindFileRecursive(const char* folder, const char* name, KString& foundFolde
 
 void ScrambleBytes(uint8_t* bytes, int32_t count)
 {
-    for (int32_t group = 0; group < count; group += 4) {
-        if (group + 2 < count)
-            std::swap(bytes[group], bytes[group + 2]);
-        if (group + 3 < count)
-            std::swap(bytes[group + 1], bytes[group + 3]);
+    // A whole group of four exchanges its halves: a little-endian word
+    // turned by 16 bits.
+    int32_t whole = count & ~3;
+    for (int32_t group = 0; group < whole; group += 4) {
+        uint32_t word;
+        std::memcpy(&word, bytes + group, 4);
+        word = ~((word >> 16) | (word << 16));
+        std::memcpy(bytes + group, &word, 4);
     }
-    for (int32_t i = 0; i < count; ++i)
+    if (whole + 2 < count)
+        std::swap(bytes[whole], bytes[whole + 2]);
+    for (int32_t i = whole; i < count; ++i)
         bytes[i] = uint8_t(~bytes[i]);
 }
 
