@@ -311,15 +311,22 @@ bool KObjectBlockReader::ApplyStored(const KStoredMember& member, int32_t index,
             ApplyEntry(member.property, address, value, size);
             return true;
         }
-        if (index >= member.array->Count(address))
+        // The array's value is a byte array of whole elements.
+        const auto& bytes = *reinterpret_cast<const KArray<uint8_t>*>(address);
+        int32_t elementSize = member.array->element->ValueSize();
+        if (elementSize <= 0 || int64_t(index) * elementSize + elementSize > bytes.Count())
             return true;    // no such element: the path leads nowhere
-        address = static_cast<uint8_t*>(member.array->ElementData(address, index));
+        address = const_cast<uint8_t*>(bytes.Data()) + ptrdiff_t(index) * elementSize;
     }
     const char* text = nullptr;
     int32_t length = 0;
     switch (member.kind) {
     case KStoredKind::Raw:
-        if (size == member.size)
+        if (size != member.size)
+            return true;
+        if (size == 4)
+            std::memcpy(address, value, 4);   // ints, floats and enumerations mostly
+        else
             std::memcpy(address, value, size_t(size));
         return true;
     case KStoredKind::Bool:
@@ -364,11 +371,19 @@ bool KObjectBlockReader::ApplyByPath(const char* path, int32_t pathLength, const
 bool KObjectBlockReader::TakeReference(void* address, const uint8_t* value, int32_t size)
 {
     // An object reference is its text alone (KObjectProperty::Serialize is
-    // ArchiveObject): read it as that would, then look it up.
-    KEntryReader reader(value, size);
-    ArchiveString(reader, m_reference);
+    // ArchiveObject): read it as that would, then look it up. A whole text
+    // is taken straight into the reused string.
+    const char* text = nullptr;
+    int32_t length = 0;
+    if (WholeText(value, size, text, length)) {
+        m_reference.Assign(text, length);
+        m_readWhole = true;
+    } else {
+        KEntryReader reader(value, size);
+        ArchiveString(reader, m_reference);
+        m_readWhole = reader.ReadWhole();
+    }
     m_address = address;
-    m_readWhole = reader.ReadWhole();
     if (m_reference.Equals("none")) {
         ApplyReference(nullptr);
         return true;
