@@ -18,28 +18,13 @@ uint32_t HashString(const char* text)
 
 namespace {
 
-// Keys are texts without their length. They are hashed eight bytes at a
-// time: a byte at a time, the multiplications of a long name queue up
-// behind each other.
+// Keys are texts without their length: one pass hashes them.
 uint64_t HashText(const char* text)
 {
-    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    size_t length = std::strlen(text);
-    uint64_t hash = length * kMultiplier;
-    for (; length >= 8; length -= 8, text += 8) {
-        uint64_t word;
-        std::memcpy(&word, text, 8);
-        hash = (hash ^ word) * kMultiplier;
-        hash ^= hash >> 32;
-    }
-    if (length > 0) {
-        uint64_t word = 0;
-        std::memcpy(&word, text, length);
-        hash = (hash ^ word) * kMultiplier;
-    }
-    hash ^= hash >> 29;
-    hash *= 0xBF58476D1CE4E5B9ull;
-    return hash ^ (hash >> 32);
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c)
+        hash = (hash ^ *c) * 1099511628211ull;
+    return hash ^ (hash >> 29);
 }
 
 constexpr size_t kFirstCapacity = 64;

@@ -262,30 +262,6 @@ KObject* KPackage::LoadObject(const char* fullName)
     return loader.Load(this, fullName);
 }
 
-namespace {
-
-// Index nodes and blocks lie all over memory: ask for the entries a few
-// steps ahead now, and for the first lines of the blocks of the ones whose
-// entries came in earlier.
-void PrefetchAhead(const KArray<PackageIndexEntry*>& entries, int32_t at, const KPageBuffer& file)
-{
-    constexpr int32_t kEntryDistance = 8;
-    constexpr int32_t kBlockDistance = 4;
-    constexpr int32_t kBlockBytes = 256;
-    if (at + kEntryDistance < entries.Count())
-        __builtin_prefetch(entries[at + kEntryDistance]);
-    if (at + kBlockDistance >= entries.Count() || file.IsEmpty())
-        return;
-    const PackageIndexEntry& entry = *entries[at + kBlockDistance];
-    if (entry.offset < 0 || entry.size < 0 || int64_t(entry.offset) + entry.size > file.Count())
-        return;
-    int32_t bytes = entry.size < kBlockBytes ? entry.size : kBlockBytes;
-    for (int32_t line = 0; line < bytes; line += 64)
-        __builtin_prefetch(file.Data() + entry.offset + line);
-}
-
-} // namespace
-
 void KPackage::LoadAllObjects()
 {
     // NOTE: a PostLoad may change this index. The names are copied first,
@@ -318,12 +294,10 @@ void KPackage::LoadAllObjects()
         PackageLoader loader;
         for (int32_t i = 0; i < count; ++i) {
             const char* fullName = names.Data() + nameStarts[i];
-            if (indexChanges == changes) {
-                PrefetchAhead(entries, i, fileBytes);
+            if (indexChanges == changes)
                 loader.LoadEntry(this, entries[i], fullName);
-            } else {
+            else
                 loader.Load(this, fullName);
-            }
         }
     }
     if (readHere && FindPackageByName(packageName.Text()) == this)
