@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 TEST(KMemory, ComparesBytesUnsigned)
 {
     const unsigned char low[] = { 0x41, 0x7F };
@@ -40,4 +42,44 @@ TEST(KMemory, ZeroCountsTouchNothingEvenWithNullBlocks)
     EXPECT_EQ(MemCopy(nullptr, nullptr, 0), nullptr);
     EXPECT_EQ(KMemSet(nullptr, 0, 0), nullptr);
     EXPECT_EQ(KMemCmp(nullptr, nullptr, 0), 0);
+}
+
+TEST(KPageBuffer, HoldsItsBytesAtEverySize)
+{
+    // Below and above the size taken straight from the system.
+    for (int32_t count : { 1, 4096, (2 << 20) - 1, 2 << 20, (5 << 20) + 3 }) {
+        KPageBuffer buffer;
+        ASSERT_TRUE(buffer.Allocate(count)) << count;
+        EXPECT_EQ(buffer.Count(), count);
+        EXPECT_FALSE(buffer.IsEmpty());
+        buffer.Data()[0] = 1;
+        buffer.Data()[count - 1] = 2;
+
+        KPageBuffer moved(std::move(buffer));
+        EXPECT_TRUE(buffer.IsEmpty());
+        EXPECT_EQ(buffer.Data(), nullptr);
+        ASSERT_EQ(moved.Count(), count);
+        EXPECT_EQ(moved.Data()[0], 1);
+        EXPECT_EQ(moved.Data()[count - 1], 2);
+
+        // Allocating again replaces the bytes; Destroy empties.
+        ASSERT_TRUE(moved.Allocate(16));
+        EXPECT_EQ(moved.Count(), 16);
+        moved.Destroy();
+        EXPECT_TRUE(moved.IsEmpty());
+        EXPECT_EQ(moved.Data(), nullptr);
+    }
+}
+
+TEST(KPageBuffer, NothingAllocatedIsEmpty)
+{
+    KPageBuffer buffer;
+    EXPECT_TRUE(buffer.IsEmpty());
+    ASSERT_TRUE(buffer.Allocate(3 << 20));
+    ASSERT_TRUE(buffer.Allocate(0));
+    EXPECT_TRUE(buffer.IsEmpty());
+    EXPECT_EQ(buffer.Data(), nullptr);
+    KPageBuffer other;
+    other = std::move(buffer);
+    EXPECT_TRUE(other.IsEmpty());
 }

@@ -248,6 +248,8 @@ protected:
         twin->Serialize(archive);
     }
 
+    std::vector<std::string> TestBlocks();
+
     TempFolder m_folder;
     KString m_oldRoot;
     KPackage* m_package { nullptr };
@@ -312,14 +314,15 @@ TEST_F(StoredLayoutTest, WritesTheBytesOfTheWalk)
     }
 }
 
-TEST_F(StoredLayoutTest, ReadsWhatTheDescriptorsRead)
+// The blocks of every change case, then blocks with entries the layout must
+// refuse or leave to the descriptors.
+std::vector<std::string> StoredLayoutTest::TestBlocks()
 {
     std::vector<std::string> blocks;
     int32_t n = 0;
     for (const ChangeCase& c : ChangeCases())
         blocks.push_back(WalkBlock(Changed(c, ("r" + std::to_string(n++)).c_str())));
 
-    // Entries the layout must refuse or leave to the descriptors.
     auto entry = [](const std::string& path, const std::string& value) {
         std::string bytes;
         bytes += char(path.size());
@@ -347,6 +350,12 @@ TEST_F(StoredLayoutTest, ReadsWhatTheDescriptorsRead)
                                   + entry("refs[0]", std::string("\x0a\x00", 2) + "layouts.r6")));
     blocks.push_back(block(2, entry("transient", std::string("\x01\0\0\0", 4)) + entry("nothing", std::string("\0\0\x80\x3f", 4))));
 
+    return blocks;
+}
+
+TEST_F(StoredLayoutTest, ReadsWhatTheDescriptorsRead)
+{
+    std::vector<std::string> blocks = TestBlocks();
     for (size_t b = 0; b < blocks.size(); ++b) {
         const std::string& whole = blocks[b];
         // Every cut of the block: a damaged end reads as the archive reads it.
@@ -360,5 +369,36 @@ TEST_F(StoredLayoutTest, ReadsWhatTheDescriptorsRead)
             DeleteObject(twin, ClearReferences::No, RemoveFromPackage::Yes);
             made.resize(made.size() - 2);
         }
+    }
+}
+
+TEST_F(StoredLayoutTest, OneReaderReadsBlockAfterBlock)
+{
+    // The package loader keeps one reader for a whole package: what it
+    // remembers of one block's paths must not change how the next one reads.
+    std::vector<std::string> blocks = TestBlocks();
+    std::vector<size_t> order;
+    for (size_t b = 0; b < blocks.size(); ++b)
+        order.insert(order.end(), { b, b });
+    for (size_t b = blocks.size(); b-- > 0;)
+        order.push_back(b);
+
+    KMemoryReader memory(nullptr, 0);
+    KObjectBlockReader reader(memory);
+    for (size_t step = 0; step < order.size(); ++step) {
+        const std::string& whole = blocks[order[step]];
+        // Whole blocks, and now and then one cut short.
+        std::string block = step % 5 == 4 ? whole.substr(0, whole.size() * 2 / 3) : whole;
+        auto* data = reinterpret_cast<const uint8_t*>(block.data());
+        auto* thing = Make<LayoutThing>();
+        memory = KMemoryReader(data, int32_t(block.size()));
+        reader.Restart(thing, data, int32_t(block.size()));
+        while (!reader.Advance())
+            reader.ApplyReference(FindObjectByPath(reader.Reference()));
+
+        auto* twin = Make<LayoutTwin>();
+        KMemoryReader archive(data, int32_t(block.size()));
+        twin->Serialize(archive);
+        ASSERT_TRUE(SameBytes(WalkBlock(thing), WalkBlock(twin))) << "step " << step << ", block " << order[step];
     }
 }
