@@ -196,6 +196,7 @@ KObjectBlockReader::KObjectBlockReader(KObject* object, KArchive& archive)
     uint16_t count = 0;
     ArchiveU16(archive, count);
     m_remaining = count;
+    StartKnownPaths();
 }
 
 KObjectBlockReader::KObjectBlockReader(KObject* object, KArchive& archive, const uint8_t* data, int32_t size)
@@ -218,7 +219,7 @@ void KObjectBlockReader::Restart(KObject* object, const uint8_t* data, int32_t s
     m_position = m_archive.Tell();
     m_address = nullptr;
     m_readWhole = false;
-    m_entryNumber = 0;
+    StartKnownPaths();
 }
 
 bool KObjectBlockReader::Advance()
@@ -270,21 +271,9 @@ bool KObjectBlockReader::AdvanceThroughArchive()
     return Apply(m_path.Text(), m_path.Length(), m_bytes.Data(), m_bytes.Count());
 }
 
-const KStoredMember* KObjectBlockReader::FindMember(const char* path, int32_t length, int32_t& index)
+const KStoredMember* KObjectBlockReader::LearnPath(size_t at, const char* path, int32_t length, int32_t& index)
 {
     constexpr size_t kMostKnown = 256;
-    if (m_knownLayout != m_layout) {
-        m_known.clear();
-        m_knownLayout = m_layout;
-    }
-    size_t at = size_t(m_entryNumber++);
-    if (at < m_known.size()) {
-        const KnownPath& known = m_known[at];
-        if (known.path.size() == size_t(length) && std::memcmp(known.path.data(), path, size_t(length)) == 0) {
-            index = known.index;
-            return known.member;
-        }
-    }
     const KStoredMember* member = m_layout->Find(path, length, index);
     if (at < kMostKnown) {
         if (at >= m_known.size())
@@ -292,6 +281,15 @@ const KStoredMember* KObjectBlockReader::FindMember(const char* path, int32_t le
         m_known[at] = { std::string(path, size_t(length)), member, index };
     }
     return member;
+}
+
+void KObjectBlockReader::StartKnownPaths()
+{
+    m_entryNumber = 0;
+    if (m_knownLayout != m_layout) {
+        m_known.clear();
+        m_knownLayout = m_layout;
+    }
 }
 
 bool KObjectBlockReader::Apply(const char* path, int32_t pathLength, const uint8_t* value, int32_t size)

@@ -8,6 +8,7 @@
 #include "KString.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,22 @@ private:
     [[nodiscard]] bool ApplyByPath(const char* path, int32_t pathLength, const uint8_t* value, int32_t size);
     [[nodiscard]] bool TakeReference(void* address, const uint8_t* value, int32_t size);
     // The layout's member for the path of the block's next entry.
-    const KStoredMember* FindMember(const char* path, int32_t length, int32_t& index);
+    const KStoredMember* FindMember(const char* path, int32_t length, int32_t& index)
+    {
+        size_t at = size_t(m_entryNumber++);
+        if (at < m_known.size()) {
+            const KnownPath& known = m_known[at];
+            if (known.path.size() == size_t(length) && std::memcmp(known.path.data(), path, size_t(length)) == 0) {
+                index = known.index;
+                return known.member;
+            }
+        }
+        return LearnPath(at, path, length, index);
+    }
+    const KStoredMember* LearnPath(size_t at, const char* path, int32_t length, int32_t& index);
+    // A new block starts at its first entry; another layout's paths are
+    // forgotten.
+    void StartKnownPaths();
 
     // The paths met at each position of the last blocks of this layout,
     // and what they named: blocks of one class mostly list the same paths,
