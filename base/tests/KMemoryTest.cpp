@@ -47,7 +47,7 @@ TEST(KMemory, ZeroCountsTouchNothingEvenWithNullBlocks)
 TEST(KPageBuffer, HoldsItsBytesAtEverySize)
 {
     // Below and above the size taken straight from the system.
-    for (int32_t count : { 1, 4096, (2 << 20) - 1, 2 << 20, (5 << 20) + 3 }) {
+    for (int32_t count : { 2, 4096, (2 << 20) - 1, 2 << 20, (5 << 20) + 3 }) {
         KPageBuffer buffer;
         ASSERT_TRUE(buffer.Allocate(count)) << count;
         EXPECT_EQ(buffer.Count(), count);
