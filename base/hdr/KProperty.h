@@ -317,6 +317,9 @@ public:
     void RemoveAt(void* data, int32_t index) const;
     // Destructs every element; keeps the storage.
     void Clear(void* data) const;
+    // Appends constructed elements or removes from the end until count are
+    // left, as a stored count does.
+    void SetCount(void* data, int32_t count) const;
     void* ElementData(void* data, int32_t index) const;
 
     KValueProperty* element;

@@ -305,8 +305,11 @@ bool KObjectBlockReader::ApplyStored(const KStoredMember& member, int32_t index,
 {
     auto* address = reinterpret_cast<uint8_t*>(m_object) + member.offset;
     if (member.array) {
+        // The array's own entry is its 16-bit count; any other size is
+        // skipped.
         if (index < 0) {
-            ApplyEntry(member.property, address, value, size);
+            if (size == 2)
+                member.array->SetCount(address, Read16(value));
             return true;
         }
         // The array's value is a byte array of whole elements.

@@ -552,9 +552,13 @@ void KArrayProperty::Serialize(KArchive& archive, void* data) const
     int32_t count = Count(data);
     uint16_t stored = uint16_t(count > kMaxArrayGrowth ? kMaxArrayGrowth : count);
     ArchiveU16(archive, stored);
-    if (!archive.IsLoading())
-        return;
-    int32_t wanted = stored;
+    if (archive.IsLoading())
+        SetCount(data, stored);
+}
+
+void KArrayProperty::SetCount(void* data, int32_t wanted) const
+{
+    int32_t count = Count(data);
     if (wanted > count) {
         // The new elements arrive zeroed in one insertion, then are built
         // in order, as one insertion each would leave them.
