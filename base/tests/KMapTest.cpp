@@ -402,8 +402,9 @@ void CompareWithPlain(KMap<KString, int>& fast, KMap<KString, int>& plain, const
         }
         ASSERT_EQ(fast.Count(), plain.Count()) << step << op;
         ASSERT_EQ(fast.BucketCount(), plain.BucketCount()) << step << op;
-        if (step % 7 == 0 || op == 'r' || op == 'R' || op == 'S')
+        if (step % 7 == 0 || op == 'r' || op == 'R' || op == 'S') {
             ASSERT_EQ(Listing(fast), Listing(plain)) << step << op;
+        }
         for (const KString& probe : keys)
             ASSERT_EQ(fast.FindValue(probe.Text()), plain.FindValue(probe.Text())) << step << op << probe.Text();
     }
