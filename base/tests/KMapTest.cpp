@@ -430,7 +430,7 @@ TEST(KMap, ObjectMapRemovesAsAChainWalkWould)
     KMap<KString, int> plain;
     plain.Rehash(KMap<KString, int>::kObjectMapBuckets);
     KMap<KString, int> objects(kObjectMapForm);
-    CompareWithPlain(objects, plain, "aaaaaRRrC", 200, 4000);
+    CompareWithPlain(objects, plain, "aaaaaaRRR", 200, 4000);
 }
 
 TEST(KMap, RemovingEveryNodeOfAKeyTakenFromOneOfThem)
