@@ -75,6 +75,9 @@ public:
     // Makes room for count more keys at once, instead of growing step by
     // step while they arrive.
     void Reserve(int32_t count);
+    // Starts fetching the key's home slot; deep, with the slot already
+    // fetched: the node and key text it holds. Changes nothing.
+    void Prefetch(const char* key, bool deep) const;
 
 private:
     struct Table;
@@ -122,6 +125,14 @@ public:
     {
         if (m_fast)
             m_fast->Reserve(count);
+    }
+    // With fast look-ups: starts fetching what a look-up or removal of the
+    // key will read, in two steps some keys apart (slot, then node), so that
+    // the misses of several keys overlap. Changes nothing.
+    void Prefetch(const char* key, bool deep) const requires std::same_as<K, KString>
+    {
+        if (m_fast)
+            m_fast->Prefetch(key, deep);
     }
 
     // Lookup. Keys compare as their type does: strings byte for byte and

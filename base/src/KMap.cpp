@@ -145,6 +145,20 @@ void* KMapFastIndex::Take(const char* key)
     return node;
 }
 
+void KMapFastIndex::Prefetch(const char* key, bool deep) const
+{
+    const Table::Slot& slot = m_table->slots[HashText(key) & m_table->Mask()];
+    if (!deep) {
+        __builtin_prefetch(&slot);
+        return;
+    }
+    // The home slot usually holds the key; a wrong guess costs only time.
+    if (slot.key) {
+        __builtin_prefetch(slot.key);
+        __builtin_prefetch(slot.node);
+    }
+}
+
 void KMapFastIndex::Reserve(int32_t count)
 {
     if (count > 0)

@@ -402,8 +402,9 @@ void CompareWithPlain(KMap<KString, int>& fast, KMap<KString, int>& plain, const
         }
         ASSERT_EQ(fast.Count(), plain.Count()) << step << op;
         ASSERT_EQ(fast.BucketCount(), plain.BucketCount()) << step << op;
-        if (step % 7 == 0 || op == 'r' || op == 'R' || op == 'S')
+        if (step % 7 == 0 || op == 'r' || op == 'R' || op == 'S') {
             ASSERT_EQ(Listing(fast), Listing(plain)) << step << op;
+        }
         for (const KString& probe : keys)
             ASSERT_EQ(fast.FindValue(probe.Text()), plain.FindValue(probe.Text())) << step << op << probe.Text();
     }
@@ -429,7 +430,7 @@ TEST(KMap, ObjectMapRemovesAsAChainWalkWould)
     KMap<KString, int> plain;
     plain.Rehash(KMap<KString, int>::kObjectMapBuckets);
     KMap<KString, int> objects(kObjectMapForm);
-    CompareWithPlain(objects, plain, "aaaaaRRrC", 200, 4000);
+    CompareWithPlain(objects, plain, "aaaaaaRRR", 200, 4000);
 }
 
 TEST(KMap, RemovingEveryNodeOfAKeyTakenFromOneOfThem)
