@@ -222,21 +222,29 @@ private:
     struct LinkedNode : Node {
         Node** link;  // the bucket entry or node's next that points here
         Node* older;  // the next node of the same key in chain order
+        uint32_t hash;  // the key's, so that relinking reads no key text
     };
     static LinkedNode* Linked(Node* node) { return static_cast<LinkedNode*>(node); }
+    static Node* Hashed(LinkedNode* node)
+    {
+        node->hash = KMapHash(node->key);
+        return node;
+    }
+    // The hash of the node's key; fast look-up nodes keep theirs.
+    uint32_t NodeHash(Node* node) const { return m_fast ? Linked(node)->hash : KMapHash(node->key); }
     // A node with a default value (0, empty), built in place.
     template <typename Q>
     Node* NewNode(Q&& key)
     {
         if (m_fast)
-            return new LinkedNode { { K(std::forward<Q>(key)), V(), nullptr }, nullptr, nullptr };
+            return Hashed(new LinkedNode { { K(std::forward<Q>(key)), V(), nullptr }, nullptr, nullptr, 0 });
         return new Node { K(std::forward<Q>(key)), V(), nullptr };
     }
     template <typename Q>
     Node* NewNode(Q&& key, const V& value)
     {
         if (m_fast)
-            return new LinkedNode { { K(std::forward<Q>(key)), value, nullptr }, nullptr, nullptr };
+            return Hashed(new LinkedNode { { K(std::forward<Q>(key)), value, nullptr }, nullptr, nullptr, 0 });
         return new Node { K(std::forward<Q>(key)), value, nullptr };
     }
     void DeleteNode(Node* node)
@@ -582,7 +590,7 @@ void KMap<K, V>::Rehash(int32_t n)
         Node* node = m_buckets[bucket];
         while (node) {
             Node* next = node->next;
-            Node*& head = rebuilt[int32_t(KMapHash(node->key) & uint32_t(n - 1))];
+            Node*& head = rebuilt[int32_t(NodeHash(node) & uint32_t(n - 1))];
             node->next = head;
             head = node;
             node = next;
@@ -607,7 +615,7 @@ int32_t KMap<K, V>::NextUsedBucket(int32_t start) const
 template <typename K, typename V>
 typename KMap<K, V>::Node* KMap<K, V>::Link(Node* node)
 {
-    Node** head = Bucket(KMapHash(node->key));
+    Node** head = Bucket(NodeHash(node));
     node->next = *head;
     *head = node;
     ++m_count;
