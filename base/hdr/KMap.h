@@ -256,9 +256,9 @@ private:
     }
     // Fast look-ups: takes the node out of its chain.
     void Unlink(Node* node);
-    // Fast look-ups: after the chains were rebuilt, sets every node's link
-    // and, when keys repeat, the order of each key's nodes.
-    void RelinkFast();
+    // Fast look-ups, after the chains were rebuilt: when keys repeat, the
+    // order of each key's nodes follows the new chains.
+    void OrderShadowedKeys();
     static V ValueOrDefault(const V* value) { return value ? *value : V(); }
     template <typename Q>
     V& FindOrAddAt(const Q& key);
@@ -391,15 +391,8 @@ void KMap<K, V>::Unlink(Node* node)
 }
 
 template <typename K, typename V>
-void KMap<K, V>::RelinkFast()
+void KMap<K, V>::OrderShadowedKeys()
 {
-    for (Node*& head : m_buckets) {
-        Node** link = &head;
-        for (Node* node = head; node; node = node->next) {
-            Linked(node)->link = link;
-            link = &node->next;
-        }
-    }
     if constexpr (std::same_as<K, KString>) {
         if (m_shadowed == 0)
             return;
@@ -592,14 +585,20 @@ void KMap<K, V>::Rehash(int32_t n)
             Node* next = node->next;
             Node*& head = rebuilt[int32_t(NodeHash(node) & uint32_t(n - 1))];
             node->next = head;
+            if (m_fast) {
+                // The links point into the rebuilt buckets, which become
+                // the map's own below.
+                if (head)
+                    Linked(head)->link = &node->next;
+                Linked(node)->link = &head;
+            }
             head = node;
             node = next;
         }
     }
-    m_buckets.RemoveN(0, old);
-    m_buckets.InsertNExact(0, rebuilt.Data(), n);
+    m_buckets = std::move(rebuilt);
     if (m_fast)
-        RelinkFast();
+        OrderShadowedKeys();
 }
 
 template <typename K, typename V>
