@@ -262,6 +262,14 @@ KObject* KPackage::LoadObject(const char* fullName)
     return loader.Load(this, fullName);
 }
 
+namespace {
+
+// How many entries ahead of the one loading the whole-package walk asks for
+// memory it will read.
+constexpr int32_t kLookAhead = 4;
+
+} // namespace
+
 void KPackage::LoadAllObjects()
 {
     // NOTE: a PostLoad may change this index. The names are copied first,
@@ -294,6 +302,10 @@ void KPackage::LoadAllObjects()
         PackageLoader loader;
         for (int32_t i = 0; i < count; ++i) {
             const char* fullName = names.Data() + nameStarts[i];
+            // Whether an object is in memory already is asked first of all:
+            // start fetching the answer a few entries ahead.
+            if (i + kLookAhead < count)
+                ObjectMap.Prefetch(names.Data() + nameStarts[i + kLookAhead], false);
             if (indexChanges == changes)
                 loader.LoadEntry(this, entries[i], fullName);
             else
