@@ -48,54 +48,6 @@ bool ReadString(KArchive& archive, KString& text)
     return true;
 }
 
-// A memory archive for one block at a time that grows by doubling; seeking
-// back to patch a size costs nothing here, unlike in the file writer.
-class KBlockWriter final : public KArchive {
-public:
-    KBlockWriter()
-        : KArchive(false)
-    {
-    }
-
-    void Serialize(void* data, int32_t length) override
-    {
-        if (length <= 0)
-            return;
-        LengthenTo(m_position + length);
-        std::memcpy(m_bytes.Data() + m_position, data, size_t(length));
-        m_position += length;
-    }
-    int32_t TotalSize() override { return m_bytes.Count(); }
-    void Seek(int32_t position) override
-    {
-        position = position < 0 ? 0 : position;
-        LengthenTo(position);
-        m_position = position;
-    }
-
-    void Empty()
-    {
-        m_bytes.Resize(0);
-        m_position = 0;
-    }
-    // Drops what lies after the position, as if it was never written.
-    void CutAtPosition() { m_bytes.Resize(m_position); }
-    uint8_t* Data() { return m_bytes.Data(); }
-    int32_t Count() const { return m_bytes.Count(); }
-
-private:
-    void LengthenTo(int32_t count)
-    {
-        if (count <= m_bytes.Count())
-            return;
-        if (count > m_bytes.Capacity())
-            m_bytes.Reserve(count > 2 * m_bytes.Capacity() ? count : 2 * m_bytes.Capacity());
-        m_bytes.Resize(count);
-    }
-
-    KArray<uint8_t> m_bytes;
-};
-
 // Class names of an index, which come in runs of the same name: the last
 // one is looked up once.
 class IndexClassNames {
@@ -536,7 +488,8 @@ void KPackage::SavePackageFile()
     file->Seek(kHeaderBlockStart + blockLength);
     int32_t offset = file->Tell();
     // Blocks gather in memory and go to the file a chunk at a time.
-    KBlockWriter blocks;
+    KBlockArchive blocks;
+    blocks.Reserve(2 * kSaveChunkSize);
     for (int32_t i = 0; i < places.Count(); ++i) {
         // Objects lie all over the heap: ask for the ones a few steps ahead
         // now, so that writing waits on memory less.
