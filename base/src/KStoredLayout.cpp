@@ -433,7 +433,10 @@ void KStoredLayout::PrefetchValues(const uint8_t* object) const
         } else if (member.kind == KStoredKind::String) {
             __builtin_prefetch(reinterpret_cast<const KString*>(value)->Text());
         } else if (member.kind == KStoredKind::Object) {
-            __builtin_prefetch(*reinterpret_cast<KObject* const*>(value));
+            // Its name and package are read: they may reach into a second line.
+            const auto* referenced = *reinterpret_cast<const uint8_t* const*>(value);
+            __builtin_prefetch(referenced);
+            __builtin_prefetch(referenced + sizeof(KObject) - 1);
         }
     }
 }

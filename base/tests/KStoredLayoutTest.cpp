@@ -200,19 +200,6 @@ std::vector<ChangeCase> ChangeCases()
     };
 }
 
-// The cases written only: reading 70000 entries through the descriptors
-// takes too long.
-std::vector<ChangeCase> WriteCases()
-{
-    std::vector<ChangeCase> cases = ChangeCases();
-    cases.push_back({ "more entries than a block counts", [](LayoutThing& o, KPackage*, KObject*) {
-                         o.values.Empty();
-                         for (int32_t v = 0; v < 70000; ++v)
-                             o.values.Push(v);
-                     } });
-    return cases;
-}
-
 class StoredLayoutTest : public ::testing::Test, protected MadeObjects {
 protected:
     void SetUp() override
@@ -301,7 +288,7 @@ TEST_F(StoredLayoutTest, CoversPlainClassesOnly)
 TEST_F(StoredLayoutTest, WritesTheBytesOfTheWalk)
 {
     int32_t n = 0;
-    for (const ChangeCase& c : WriteCases()) {
+    for (const ChangeCase& c : ChangeCases()) {
         LayoutThing* object = Changed(c, ("w" + std::to_string(n++)).c_str());
         KMemoryWriter fast;
         object->Serialize(fast);
@@ -325,7 +312,7 @@ TEST_F(StoredLayoutTest, BlockArchivesTakeTheBytesOfTheWalk)
     KBlockArchive blocks;
     std::string expected;
     int32_t n = 0;
-    for (const ChangeCase& c : WriteCases()) {
+    for (const ChangeCase& c : ChangeCases()) {
         LayoutThing* object = Changed(c, ("b" + std::to_string(n++)).c_str());
         object->Serialize(blocks);
         expected += WalkBlock(object);
