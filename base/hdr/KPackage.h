@@ -29,16 +29,6 @@ struct PackageIndexEntry {
     KObject* object { nullptr };
 };
 
-// An index entry on its way into a saved file, with its old place.
-struct SavePlace {
-    const KString* name;
-    PackageIndexEntry* entry;
-    KObject* object;
-    int32_t offset;
-    int32_t size;
-};
-K_RELOCATABLE(SavePlace);
-
 class KPackage {
 public:
     // An empty package without a file; not ready.
@@ -62,10 +52,6 @@ public:
     // first, one after another, so chains of any length fit on the stack.
     KObject* LoadObject(const char* fullName);
     void LoadAllObjects();
-    // The entries in index order with their old places and the header
-    // block's length; false, with needOldBytes not to be trusted, when an
-    // entry has neither an object nor data in the file.
-    bool CollectSavePlaces(KArray<SavePlace>& places, int32_t& blockLength, bool& needOldBytes);
     // Fills fileBytes from the reader, which is left where it was.
     void ReadWholeFile();
 

@@ -179,10 +179,18 @@ void WriteEntries(KObject* object, KArchive& archive)
         WriteEntriesByWalk(object, archive);
         return;
     }
+    bool haveDefaults = cls->defaults.Count() == cls->size;
+    const uint8_t* defaults = haveDefaults ? cls->Defaults() : nullptr;
+    // A package's save gathers blocks in a block archive: written in place
+    // there, the block is not copied once more.
+    if (KBlockArchive* blocks = KBlockArchive::AtEndOf(archive)) {
+        layout->Write(reinterpret_cast<const uint8_t*>(object), defaults, blocks->Bytes());
+        blocks->Appended();
+        return;
+    }
     thread_local KBlockBytes block;
     block.Clear();
-    bool haveDefaults = cls->defaults.Count() == cls->size;
-    layout->Write(reinterpret_cast<const uint8_t*>(object), haveDefaults ? cls->Defaults() : nullptr, block);
+    layout->Write(reinterpret_cast<const uint8_t*>(object), defaults, block);
     archive.Serialize(const_cast<uint8_t*>(block.Data()), block.Size());
 }
 

@@ -13,9 +13,11 @@
 #include "KPlatform.h"
 #include "KStoredLayout.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 KArray<KString> PackageDropList;
 KString CheckReportText;
@@ -48,54 +50,6 @@ bool ReadString(KArchive& archive, KString& text)
     return true;
 }
 
-// A memory archive for one block at a time that grows by doubling; seeking
-// back to patch a size costs nothing here, unlike in the file writer.
-class KBlockWriter final : public KArchive {
-public:
-    KBlockWriter()
-        : KArchive(false)
-    {
-    }
-
-    void Serialize(void* data, int32_t length) override
-    {
-        if (length <= 0)
-            return;
-        LengthenTo(m_position + length);
-        std::memcpy(m_bytes.Data() + m_position, data, size_t(length));
-        m_position += length;
-    }
-    int32_t TotalSize() override { return m_bytes.Count(); }
-    void Seek(int32_t position) override
-    {
-        position = position < 0 ? 0 : position;
-        LengthenTo(position);
-        m_position = position;
-    }
-
-    void Empty()
-    {
-        m_bytes.Resize(0);
-        m_position = 0;
-    }
-    // Drops what lies after the position, as if it was never written.
-    void CutAtPosition() { m_bytes.Resize(m_position); }
-    uint8_t* Data() { return m_bytes.Data(); }
-    int32_t Count() const { return m_bytes.Count(); }
-
-private:
-    void LengthenTo(int32_t count)
-    {
-        if (count <= m_bytes.Count())
-            return;
-        if (count > m_bytes.Capacity())
-            m_bytes.Reserve(count > 2 * m_bytes.Capacity() ? count : 2 * m_bytes.Capacity());
-        m_bytes.Resize(count);
-    }
-
-    KArray<uint8_t> m_bytes;
-};
-
 // Class names of an index, which come in runs of the same name: the last
 // one is looked up once.
 class IndexClassNames {
@@ -122,27 +76,74 @@ constexpr int32_t kSaveChunkSize = 1 << 16;
 
 enum class Fetch { Object, Values, Names };
 
-template <typename Places>
-void PrefetchObject(const Places& places, int32_t at, Fetch what)
+void PrefetchEntry(const PackageIndexEntry& entry, Fetch what)
 {
-    if (at >= places.Count())
-        return;
-    KObject* object = places[at].object;
+    KObject* object = entry.object;
     if (!object)
         return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(object);
     if (what == Fetch::Object) {
-        for (int32_t line = 0; line < 256; line += 64)
-            __builtin_prefetch(reinterpret_cast<const uint8_t*>(object) + line);
+        // The object's lines, measured by the class the index names (a
+        // prefetch of a line past the object does no harm).
+        int32_t size = entry.cls ? entry.cls->size : 256;
+        for (int32_t line = 0; line < size; line += 64)
+            __builtin_prefetch(bytes + line);
+        __builtin_prefetch(bytes + (size > 0 ? size - 1 : 0));
         return;
     }
     const KStoredLayout* layout = KStoredLayout::Of(object->GetClass());
     if (!layout)
         return;
     if (what == Fetch::Values)
-        layout->PrefetchValues(reinterpret_cast<const uint8_t*>(object));
+        layout->PrefetchValues(bytes);
     else
-        layout->PrefetchReferenceNames(reinterpret_cast<const uint8_t*>(object));
+        layout->PrefetchReferenceNames(bytes);
 }
+
+// The entries of an index in its order, with the ones a few steps ahead at
+// hand, so that their objects' memory is asked for before it is written.
+class EntriesAhead {
+public:
+    static constexpr int32_t kReach = 24;
+
+    explicit EntriesAhead(PackageIndex& index)
+        : m_cursor(index.begin())
+        , m_count(index.Count())
+    {
+    }
+
+    int32_t Count() const { return m_count; }
+
+    // Entry at, with every entry up to at + kReach taken from the index.
+    PackageIndexEntry& At(int32_t at)
+    {
+        while (m_taken <= at + kReach && m_taken < m_count) {
+            m_ring[m_taken & (kRing - 1)] = &m_cursor->value;
+            ++m_cursor;
+            ++m_taken;
+        }
+        return *m_ring[at & (kRing - 1)];
+    }
+    // An entry at most kReach after the last one asked for At; null past
+    // the end.
+    const PackageIndexEntry* Ahead(int32_t at) const { return at < m_taken ? m_ring[at & (kRing - 1)] : nullptr; }
+
+private:
+    static constexpr int32_t kRing = 32;
+    static_assert(kRing > kReach);
+
+    decltype(std::declval<PackageIndex&>().begin()) m_cursor;
+    int32_t m_count;
+    int32_t m_taken { 0 };
+    PackageIndexEntry* m_ring[kRing] {};
+};
+
+// An entry's place before a save, given back when the new file cannot
+// replace the old one.
+struct OldPlace {
+    int32_t offset;
+    int32_t size;
+};
 
 void ComplementMultiplesOfFour(uint8_t* bytes, int32_t count)
 {
@@ -159,9 +160,14 @@ void WriteText(KArchive& archive, const char* text, int32_t length)
         archive.Serialize(const_cast<char*>(text), stored);
 }
 
+int32_t StoredText(int32_t length)
+{
+    return length < kMaxArchiveStringLength ? length : kMaxArchiveStringLength;
+}
+
 int32_t StoredTextLength(int32_t length)
 {
-    return 2 + (length < kMaxArchiveStringLength ? length : kMaxArchiveStringLength);
+    return 2 + StoredText(length);
 }
 
 // The header block before its index entries: "ver", three values, the count.
@@ -172,47 +178,90 @@ const char* IndexClassName(const PackageIndexEntry& entry)
     return entry.cls ? entry.cls->name.Text() : "none";
 }
 
-// What ArchivePackageIndex writes for one entry.
-int32_t IndexEntryLength(const KString& name, const PackageIndexEntry& entry)
+// IndexClassName with its length; entries come in runs of one class.
+class IndexClassTexts {
+public:
+    const char* Text(const PackageIndexEntry& entry, int32_t& length)
+    {
+        if (!m_known || entry.cls != m_class) {
+            m_class = entry.cls;
+            m_text = IndexClassName(entry);
+            m_length = int32_t(std::strlen(m_text));
+            m_known = true;
+        }
+        length = m_length;
+        return m_text;
+    }
+
+private:
+    const KClass* m_class { nullptr };
+    const char* m_text { nullptr };
+    int32_t m_length { 0 };
+    bool m_known { false };
+};
+
+void Put16(uint8_t*& at, uint32_t value)
 {
-    return StoredTextLength(name.Length()) + StoredTextLength(int32_t(std::strlen(IndexClassName(entry)))) + 4 + 4;
+    at[0] = uint8_t(value);
+    at[1] = uint8_t(value >> 8);
+    at += 2;
+}
+
+void Put32(uint8_t*& at, uint32_t value)
+{
+    Put16(at, value & 0xFFFF);
+    Put16(at, value >> 16);
+}
+
+void PutText(uint8_t*& at, const char* text, int32_t stored)
+{
+    Put16(at, uint32_t(stored));
+    std::memcpy(at, text, size_t(stored));
+    at += stored;
+}
+
+// Transforms the whole groups of four gathered (all of them once last) and
+// writes them; the bytes of a group begun stay for the next round.
+void FlushHeaderBytes(KArchive& file, KBlockBytes& bytes, bool last)
+{
+    int32_t count = last ? bytes.Size() : bytes.Size() & ~3;
+    TransformPackageHeader(bytes.Data(), count);
+    file.Serialize(bytes.Data(), count);
+    int32_t rest = bytes.Size() - count;
+    std::memmove(bytes.Data(), bytes.Data() + count, size_t(rest));
+    bytes.Shorten(size_t(rest));
 }
 
 // What ArchivePackageIndex writes after the tag and the three values, for
-// the entries in index order, straight into bytes of the length measured.
-void WriteHeaderBlock(KArray<uint8_t>& bytes, const KArray<SavePlace>& places, int32_t blockLength)
+// the entries in index order, transformed and written to the file a chunk
+// at a time (the transform works on groups of four from the block's start).
+void WriteHeaderBlock(KArchive& file, const PackageIndex& index, KBlockBytes& bytes)
 {
-    uint8_t* at = bytes.AddUninitialized(blockLength);
-    auto put16 = [&](uint32_t value) {
-        at[0] = uint8_t(value);
-        at[1] = uint8_t(value >> 8);
-        at += 2;
-    };
-    auto put32 = [&](uint32_t value) {
-        put16(value & 0xFFFF);
-        put16(value >> 16);
-    };
-    auto putText = [&](const char* text, int32_t length) {
-        uint32_t stored = uint32_t(length < kMaxArchiveStringLength ? length : kMaxArchiveStringLength);
-        put16(stored);
-        std::memcpy(at, text, stored);
-        at += stored;
-    };
+    bytes.Clear();
+    uint8_t* at = bytes.Append(kHeaderBlockFixedLength);
     float third = 0.5f;
     uint32_t thirdBits = 0;
     std::memcpy(&thirdBits, &third, 4);
-    putText("ver", 3);
-    put32(100);
+    PutText(at, "ver", 3);
+    Put32(at, 100);
     *at++ = 1;
-    put32(thirdBits);
-    put32(uint32_t(places.Count()));
-    for (const SavePlace& place : places) {
-        const char* className = IndexClassName(*place.entry);
-        putText(place.name->Text(), place.name->Length());
-        putText(className, int32_t(std::strlen(className)));
-        put32(uint32_t(place.entry->offset));
-        put32(uint32_t(place.entry->size));
+    Put32(at, thirdBits);
+    Put32(at, uint32_t(index.Count()));
+    IndexClassTexts classes;
+    for (const auto& node : index) {
+        int32_t classLength = 0;
+        const char* className = classes.Text(node.value, classLength);
+        int32_t nameStored = StoredText(node.key.Length());
+        int32_t classStored = StoredText(classLength);
+        at = bytes.Append(size_t(2 + nameStored + 2 + classStored + 8));
+        PutText(at, node.key.Text(), nameStored);
+        PutText(at, className, classStored);
+        Put32(at, uint32_t(node.value.offset));
+        Put32(at, uint32_t(node.value.size));
+        if (bytes.Size() >= kSaveChunkSize)
+            FlushHeaderBytes(file, bytes, false);
     }
+    FlushHeaderBytes(file, bytes, true);
 }
 
 // The tag and the three values are read past; only the index counts.
@@ -323,9 +372,27 @@ bool MakePackageFolder(const char* subFolder, KString& folder)
 void TransformPackageHeader(uint8_t* bytes, int32_t count)
 {
     // ScrambleBytes exchanges and complements every byte; the bytes at
-    // multiples of 4 are then complemented back.
-    ScrambleBytes(bytes, count);
-    ComplementMultiplesOfFour(bytes, count);
+    // multiples of 4 are then complemented back. A whole group a b c d
+    // becomes c ~d ~a ~b, done here in one step per group.
+    int32_t whole = count & ~3;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (int32_t i = 0; i < whole; i += 4) {
+            uint32_t group = 0;
+            std::memcpy(&group, bytes + i, 4);
+            group = ((group >> 16) | (group << 16)) ^ 0xFFFFFF00u;
+            std::memcpy(bytes + i, &group, 4);
+        }
+    } else {
+        for (int32_t i = 0; i < whole; i += 4) {
+            uint8_t a = bytes[i], b = bytes[i + 1], c = bytes[i + 2], d = bytes[i + 3];
+            bytes[i] = c;
+            bytes[i + 1] = uint8_t(~d);
+            bytes[i + 2] = uint8_t(~a);
+            bytes[i + 3] = uint8_t(~b);
+        }
+    }
+    ScrambleBytes(bytes + whole, count - whole);
+    ComplementMultiplesOfFour(bytes + whole, count - whole);
 }
 
 void UndoPackageHeaderTransform(uint8_t* bytes, int32_t count, PackageVersion version)
@@ -386,6 +453,28 @@ namespace {
 int32_t Read32(const uint8_t* at)
 {
     return int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
+}
+
+// The header block's length for the index, and whether the old file's bytes
+// are needed; false, with needOldBytes not to be trusted, when an entry has
+// neither an object nor data in the file.
+bool MeasureSave(const PackageIndex& index, const KArchive* reader, int32_t& blockLength, bool& needOldBytes)
+{
+    blockLength = kHeaderBlockFixedLength;
+    needOldBytes = false;
+    IndexClassTexts classes;
+    for (const auto& node : index) {
+        const PackageIndexEntry& entry = node.value;
+        if (!entry.object) {
+            if (!reader || entry.offset < 0 || entry.size < 0)
+                return false;
+            needOldBytes = true;
+        }
+        int32_t classLength = 0;
+        classes.Text(entry, classLength);
+        blockLength += StoredTextLength(node.key.Length()) + StoredTextLength(classLength) + 4 + 4;
+    }
+    return true;
 }
 
 } // namespace
@@ -509,13 +598,9 @@ void KPackage::SavePackageFile()
     PackageDropList.Empty();
     ++indexChanges;
 
-    // The entries take their new places in index order, in place, so the
-    // index keeps its own order; the old places are kept until the new file
-    // has replaced the old one, which the package reads until then.
-    KArray<SavePlace> places;
     int32_t blockLength = 0;
     bool needOldBytes = false;
-    if (!CollectSavePlaces(places, blockLength, needOldBytes)) {
+    if (!MeasureSave(index, reader, blockLength, needOldBytes)) {
         // An entry whose object is gone and whose data this file never held
         // has nothing to save.
         KArray<KString> noData;
@@ -526,24 +611,36 @@ void KPackage::SavePackageFile()
         }
         for (const KString& fullName : noData)
             index.Remove(fullName);
-        CollectSavePlaces(places, blockLength, needOldBytes);
+        MeasureSave(index, reader, blockLength, needOldBytes);
     }
     bool readWhole = needOldBytes && fileBytes.IsEmpty() && reader->TotalSize() > 0;
     if (readWhole)
         ReadWholeFile();
 
+    // The entries take their new places in index order, in place, so the
+    // index keeps its own order; the old places are kept until the new file
+    // has replaced the old one, which the package reads until then.
+    EntriesAhead entries(index);
+    KArray<OldPlace> oldPlaces;
+    OldPlace* old = entries.Count() > 0 ? oldPlaces.AddUninitialized(entries.Count()) : nullptr;
+
     KString headerText(kPackageHeaderV3);
     file->Seek(kHeaderBlockStart + blockLength);
     int32_t offset = file->Tell();
     // Blocks gather in memory and go to the file a chunk at a time.
-    KBlockWriter blocks;
-    for (int32_t i = 0; i < places.Count(); ++i) {
+    KBlockArchive blocks;
+    blocks.Reserve(2 * kSaveChunkSize);
+    for (int32_t i = 0; i < entries.Count(); ++i) {
+        PackageIndexEntry& entry = entries.At(i);
         // Objects lie all over the heap: ask for the ones a few steps ahead
         // now, so that writing waits on memory less.
-        PrefetchObject(places, i + 24, Fetch::Object);
-        PrefetchObject(places, i + 16, Fetch::Values);
-        PrefetchObject(places, i + 8, Fetch::Names);
-        PackageIndexEntry& entry = *places[i].entry;
+        if (const PackageIndexEntry* ahead = entries.Ahead(i + EntriesAhead::kReach))
+            PrefetchEntry(*ahead, Fetch::Object);
+        if (const PackageIndexEntry* ahead = entries.Ahead(i + 16))
+            PrefetchEntry(*ahead, Fetch::Values);
+        if (const PackageIndexEntry* ahead = entries.Ahead(i + 8))
+            PrefetchEntry(*ahead, Fetch::Names);
+        old[i] = { entry.offset, entry.size };
         int32_t start = blocks.Tell();
         if (entry.object) {
             entry.object->Serialize(blocks);
@@ -563,15 +660,12 @@ void KPackage::SavePackageFile()
     }
     file->Serialize(blocks.Data(), blocks.Tell());
 
-    KArray<uint8_t> header;
-    WriteHeaderBlock(header, places, blockLength);
-    TransformPackageHeader(header.Data(), header.Count());
-
     uint32_t length = uint32_t(blockLength);
     file->Seek(0);
     ArchiveString(*file, headerText);
     ArchiveU32(*file, length);
-    file->Serialize(header.Data(), header.Count());
+    // The blocks' buffer serves the header block.
+    WriteHeaderBlock(*file, index, blocks.Bytes());
     file.reset();
     // The old file's bytes are of no use once it is replaced.
     if (readWhole)
@@ -581,32 +675,15 @@ void KPackage::SavePackageFile()
     // offsets stay as they were.
     if (!ReplaceFileByName(path.Text(), temporary.Text())) {
         DeleteFileByName(temporary.Text(), true);
-        for (const SavePlace& place : places) {
-            place.entry->offset = place.offset;
-            place.entry->size = place.size;
+        int32_t i = 0;
+        for (auto& node : index) {
+            node.value.offset = old[i].offset;
+            node.value.size = old[i].size;
+            ++i;
         }
         return;
     }
     delete reader;
     reader = OpenFileReader(path.Text(), true, false);
     fileBytes.Destroy();
-}
-
-bool KPackage::CollectSavePlaces(KArray<SavePlace>& places, int32_t& blockLength, bool& needOldBytes)
-{
-    places.Empty();
-    places.Reserve(index.Count());
-    blockLength = kHeaderBlockFixedLength;
-    needOldBytes = false;
-    for (auto& node : index) {
-        PackageIndexEntry& entry = node.value;
-        if (!entry.object) {
-            if (!reader || entry.offset < 0 || entry.size < 0)
-                return false;
-            needOldBytes = true;
-        }
-        places.Push({ &node.key, &entry, entry.object, entry.offset, entry.size });
-        blockLength += IndexEntryLength(node.key, entry);
-    }
-    return true;
 }

@@ -97,14 +97,33 @@ bool ParseIndex(const char* text, int32_t length, int32_t& index)
     return true;
 }
 
-int32_t ArrayCount(const KArrayProperty* array, const uint8_t* data)
+// An array value is a KArray header (three pointers) over whole elements of
+// the member's size; reading it here spares two virtual calls per element.
+const KArray<uint8_t>& ArrayBytes(const uint8_t* value)
 {
-    return array->Count(data);
+    return *reinterpret_cast<const KArray<uint8_t>*>(value);
 }
 
-const uint8_t* ElementAt(const KArrayProperty* array, const uint8_t* data, int32_t index)
+int32_t ArrayCount(const KStoredMember& member, const uint8_t* value)
 {
-    return static_cast<const uint8_t*>(array->ElementData(const_cast<uint8_t*>(data), index));
+    return member.size > 0 ? ArrayBytes(value).Count() / member.size : 0;
+}
+
+const uint8_t* ElementAt(const KStoredMember& member, const uint8_t* value, int32_t index)
+{
+    return ArrayBytes(value).Data() + ptrdiff_t(index) * member.size;
+}
+
+bool SameRaw(const uint8_t* value, const uint8_t* fallback, int32_t size)
+{
+    switch (size) {
+    case 1:
+        return *value == *fallback;
+    case 4:
+        return std::memcmp(value, fallback, 4) == 0;
+    default:
+        return std::memcmp(value, fallback, size_t(size)) == 0;
+    }
 }
 
 bool SameValue(const KStoredMember& member, const uint8_t* value, const uint8_t* fallback)
@@ -112,7 +131,7 @@ bool SameValue(const KStoredMember& member, const uint8_t* value, const uint8_t*
     switch (member.kind) {
     case KStoredKind::Raw:
     case KStoredKind::Bool:
-        return std::memcmp(value, fallback, size_t(member.size)) == 0;
+        return SameRaw(value, fallback, member.size);
     case KStoredKind::String:
         return *reinterpret_cast<const KString*>(value) == *reinterpret_cast<const KString*>(fallback);
     case KStoredKind::Name:
@@ -160,10 +179,45 @@ void Put16(uint8_t* at, size_t value)
     at[1] = uint8_t(value >> 8);
 }
 
+// Heads are copied a whole register at a time when they fit one; the layout
+// pads them and KBlockBytes keeps room past its end for the overrun.
+constexpr int32_t kHeadCopy = 32;
+static_assert(kHeadCopy <= int32_t(KBlockBytes::kSlack));
+
+void CopyHead(uint8_t* at, const uint8_t* head, int32_t length)
+{
+    if (length <= kHeadCopy)
+        std::memcpy(at, head, kHeadCopy);
+    else
+        std::memcpy(at, head, size_t(length));
+}
+
+void CopyRaw(uint8_t* at, const uint8_t* value, int32_t size)
+{
+    switch (size) {
+    case 1:
+        *at = *value;
+        break;
+    case 4:
+        std::memcpy(at, value, 4);
+        break;
+    case 8:
+        std::memcpy(at, value, 8);
+        break;
+    default:
+        std::memcpy(at, value, size_t(size));
+        break;
+    }
+}
+
+// Writes one data block: the entry count, then each entry as the walk over
+// the descriptors writes it (ArchiveString of the path, the 16-bit size, the
+// value), from the heads the layout keeps.
 class BlockWriter {
 public:
-    BlockWriter(KBlockBytes& out)
+    BlockWriter(KBlockBytes& out, const uint8_t* heads)
         : m_out(out)
+        , m_heads(heads)
         , m_countAt(size_t(out.Size()))
     {
         out.Append(2);
@@ -171,38 +225,13 @@ public:
 
     bool Full() const { return m_count >= kMaxEntryCount; }
 
-    // The path as ArchiveString writes it; element paths get "[index]".
-    void Path(const std::string& path, int32_t index)
-    {
-        char digits[12];
-        int32_t digitCount = 0;
-        if (index >= 0) {
-            uint32_t rest = uint32_t(index);
-            do {
-                digits[digitCount++] = char('0' + rest % 10);
-                rest /= 10;
-            } while (rest);
-        }
-        size_t length = path.size() + (index >= 0 ? size_t(digitCount) + 2 : 0);
-        uint8_t* at = m_out.Append(2 + length);
-        Put16(at, length);
-        std::memcpy(at + 2, path.data(), path.size());
-        if (index >= 0) {
-            uint8_t* step = at + 2 + path.size();
-            *step++ = '[';
-            while (digitCount)
-                *step++ = uint8_t(digits[--digitCount]);
-            *step = ']';
-        }
-    }
-
-    void Value(const KStoredMember& member, const std::string& path, int32_t index, const uint8_t* value)
+    void Value(const KStoredMember& member, const uint8_t* value)
     {
         if (member.kind == KStoredKind::Raw || member.kind == KStoredKind::Bool) {
-            Path(path, index);
-            uint8_t* at = m_out.Append(2 + size_t(member.size));
-            Put16(at, size_t(member.size));
-            std::memcpy(at + 2, value, size_t(member.size));
+            // The head holds the size too.
+            uint8_t* at = m_out.Append(size_t(member.headLength + member.size));
+            CopyHead(at, m_heads + member.head, member.headLength);
+            CopyRaw(at + member.headLength, value, member.size);
             ++m_count;
             return;
         }
@@ -214,18 +243,55 @@ public:
         // A value its 16-bit size cannot describe is left out.
         if (2 + length > size_t(kMaxEntrySize))
             return;
-        Path(path, index);
-        uint8_t* at = m_out.Append(4 + length);
+        uint8_t* at = m_out.Append(size_t(member.headLength) + 4 + length);
+        CopyHead(at, m_heads + member.head, member.headLength);
+        at += member.headLength;
         Put16(at, 2 + length);
         Put16(at + 2, length);
         std::memcpy(at + 4, text, length);
         ++m_count;
     }
 
-    void Count(const std::string& path, int32_t count)
+    void Element(const KStoredMember& member, int32_t index, const uint8_t* value)
     {
-        Path(path, -1);
-        uint8_t* at = m_out.Append(4);
+        char digits[12];
+        int32_t digitCount = 0;
+        uint32_t rest = uint32_t(index);
+        do {
+            digits[digitCount++] = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest);
+        size_t pathLength = size_t(member.headLength) + size_t(digitCount) + 2;
+        if (member.kind == KStoredKind::Raw || member.kind == KStoredKind::Bool) {
+            uint8_t* at = m_out.Append(2 + pathLength + 2 + size_t(member.size));
+            at = Path(at, member, pathLength, digits, digitCount);
+            Put16(at, size_t(member.size));
+            CopyRaw(at + 2, value, member.size);
+            ++m_count;
+            return;
+        }
+        const char* text = nullptr;
+        size_t length = 0;
+        TextOf(member, value, text, length);
+        if (length > kMaxStoredText)
+            length = kMaxStoredText;
+        if (2 + length > size_t(kMaxEntrySize))
+            return;
+        uint8_t* at = m_out.Append(2 + pathLength + 4 + length);
+        at = Path(at, member, pathLength, digits, digitCount);
+        Put16(at, 2 + length);
+        Put16(at + 2, length);
+        std::memcpy(at + 4, text, length);
+        ++m_count;
+    }
+
+    // An array's count: its path, the size 2, the count.
+    void Count(const KStoredMember& member, int32_t count)
+    {
+        uint8_t* at = m_out.Append(size_t(2 + member.headLength + 4));
+        Put16(at, size_t(member.headLength));
+        CopyHead(at + 2, m_heads + member.head, member.headLength);
+        at += 2 + member.headLength;
         Put16(at, 2);
         Put16(at + 2, size_t(count > kMaxEntryCount ? kMaxEntryCount : count));
         ++m_count;
@@ -234,7 +300,22 @@ public:
     ~BlockWriter() { m_out.Put16(m_countAt, uint16_t(m_count)); }
 
 private:
+    // "path[index]" with its length, at at; returns the end.
+    uint8_t* Path(uint8_t* at, const KStoredMember& member, size_t pathLength, const char* digits,
+                  int32_t digitCount)
+    {
+        Put16(at, pathLength);
+        CopyHead(at + 2, m_heads + member.head, member.headLength);
+        uint8_t* step = at + 2 + member.headLength;
+        *step++ = '[';
+        while (digitCount)
+            *step++ = uint8_t(digits[--digitCount]);
+        *step++ = ']';
+        return step;
+    }
+
     KBlockBytes& m_out;
+    const uint8_t* m_heads;
     size_t m_countAt;
     int32_t m_count { 0 };
 };
@@ -255,6 +336,27 @@ KStoredLayout::KStoredLayout(std::vector<KStoredMember> members)
         while (m_slots[slot])
             slot = (slot + 1) & m_mask;
         m_slots[slot] = int32_t(i + 1);
+    }
+    // A single value's head is its path as ArchiveString writes it, with a
+    // Raw or Bool value's size after it; an array's is the bare path, which
+    // serves its count's entry and its elements' paths.
+    for (KStoredMember& member : m_members) {
+        const std::string& path = member.path;
+        size_t length = path.size();
+        member.head = int32_t(m_heads.size());
+        if (member.array) {
+            m_heads.insert(m_heads.end(), path.begin(), path.begin() + ptrdiff_t(length));
+        } else {
+            m_heads.push_back(uint8_t(length));
+            m_heads.push_back(uint8_t(length >> 8));
+            m_heads.insert(m_heads.end(), path.begin(), path.begin() + ptrdiff_t(length));
+            if (member.kind == KStoredKind::Raw || member.kind == KStoredKind::Bool) {
+                m_heads.push_back(uint8_t(member.size));
+                m_heads.push_back(uint8_t(member.size >> 8));
+            }
+        }
+        member.headLength = int32_t(m_heads.size()) - member.head;
+        m_heads.resize(m_heads.size() + size_t(kHeadCopy));
     }
 }
 
@@ -294,7 +396,7 @@ const KStoredMember* KStoredLayout::Find(const char* path, int32_t length, int32
 
 void KStoredLayout::Write(const uint8_t* object, const uint8_t* defaults, KBlockBytes& out) const
 {
-    BlockWriter block(out);
+    BlockWriter block(out, m_heads.data());
     for (const KStoredMember& member : m_members) {
         if (block.Full())
             return;
@@ -302,21 +404,21 @@ void KStoredLayout::Write(const uint8_t* object, const uint8_t* defaults, KBlock
         const uint8_t* fallback = defaults ? defaults + member.offset : nullptr;
         if (!member.array) {
             if (member.stored && !(fallback && SameValue(member, value, fallback)))
-                block.Value(member, member.path, -1, value);
+                block.Value(member, value);
             continue;
         }
-        int32_t count = ArrayCount(member.array, value);
-        int32_t fallbackCount = fallback ? ArrayCount(member.array, fallback) : 0;
+        int32_t count = ArrayCount(member, value);
+        int32_t fallbackCount = fallback ? ArrayCount(member, fallback) : 0;
         // Arrays are equal when their counts are.
         if (member.stored && !(fallback && count == fallbackCount))
-            block.Count(member.path, count);
+            block.Count(member, count);
         if (!member.elementsStored)
             continue;
         for (int32_t i = 0; i < count && !block.Full(); ++i) {
-            const uint8_t* element = ElementAt(member.array, value, i);
-            if (fallback && i < fallbackCount && SameValue(member, element, ElementAt(member.array, fallback, i)))
+            const uint8_t* element = ElementAt(member, value, i);
+            if (fallback && i < fallbackCount && SameValue(member, element, ElementAt(member, fallback, i)))
                 continue;
-            block.Value(member, member.path, i, element);
+            block.Element(member, i, element);
         }
     }
 }
@@ -326,12 +428,15 @@ void KStoredLayout::PrefetchValues(const uint8_t* object) const
     for (const KStoredMember& member : m_members) {
         const uint8_t* value = object + member.offset;
         if (member.array) {
-            if (member.array->Count(value) > 0)
-                __builtin_prefetch(ElementAt(member.array, value, 0));
+            if (ArrayCount(member, value) > 0)
+                __builtin_prefetch(ElementAt(member, value, 0));
         } else if (member.kind == KStoredKind::String) {
             __builtin_prefetch(reinterpret_cast<const KString*>(value)->Text());
         } else if (member.kind == KStoredKind::Object) {
-            __builtin_prefetch(*reinterpret_cast<KObject* const*>(value));
+            // Its name and package are read: they may reach into a second line.
+            const auto* referenced = *reinterpret_cast<const uint8_t* const*>(value);
+            __builtin_prefetch(referenced);
+            __builtin_prefetch(referenced + sizeof(KObject) - 1);
         }
     }
 }
@@ -345,4 +450,25 @@ void KStoredLayout::PrefetchReferenceNames(const uint8_t* object) const
         if (referenced && referenced != UnresolvedReference)
             __builtin_prefetch(referenced->name.Text());
     }
+}
+
+void KBlockArchive::Serialize(void* data, int32_t length)
+{
+    if (length <= 0)
+        return;
+    int32_t end = m_position + length;
+    if (end > m_bytes.Size())
+        m_bytes.Append(size_t(end - m_bytes.Size()));
+    std::memcpy(m_bytes.Data() + m_position, data, size_t(length));
+    m_position = end;
+}
+
+void KBlockArchive::Seek(int32_t position)
+{
+    position = position < 0 ? 0 : position;
+    if (position > m_bytes.Size()) {
+        int32_t gap = position - m_bytes.Size();
+        std::memset(m_bytes.Append(size_t(gap)), 0, size_t(gap));
+    }
+    m_position = position;
 }

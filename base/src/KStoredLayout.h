@@ -8,9 +8,12 @@
 // reads; classes with other members (structs, class references, arrays of
 // arrays) keep the walk.
 
+#include "KArchive.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 class KArrayProperty;
@@ -34,22 +37,37 @@ struct KStoredMember {
     const KProperty* property { nullptr };
     const KArrayProperty* array { nullptr };    // null for a single value
     std::string path;
+    // Where the layout keeps the bytes written before a value: the stored
+    // path (a single Raw or Bool value's size after it); for an array, the
+    // element paths' text up to "[" without their length.
+    int32_t head { 0 };
+    int32_t headLength { 0 };
 };
 
-// A block assembled in memory: only grows, reused from block to block.
+// A block assembled in memory: only grows, reused from block to block. Room
+// for kSlack bytes always lies past what Append hands out, so that short
+// copies may be done a whole register at a time.
 class KBlockBytes {
 public:
+    static constexpr size_t kSlack = 64;
+
     void Clear() { m_size = 0; }
     const uint8_t* Data() const { return m_bytes.data(); }
+    uint8_t* Data() { return m_bytes.data(); }
     int32_t Size() const { return int32_t(m_size); }
 
     uint8_t* Append(size_t count)
     {
-        if (m_size + count > m_bytes.size())
-            m_bytes.resize(std::max(m_bytes.size() * 2, m_size + count + 256));
+        if (m_size + count + kSlack > m_bytes.size())
+            Grow(count);
         uint8_t* at = m_bytes.data() + m_size;
         m_size += count;
         return at;
+    }
+    void Reserve(size_t count)
+    {
+        if (count + kSlack > m_bytes.size())
+            m_bytes.resize(count + kSlack);
     }
     void Put16(size_t position, uint16_t value)
     {
@@ -59,8 +77,51 @@ public:
     void Shorten(size_t size) { m_size = size; }
 
 private:
+    void Grow(size_t count) { m_bytes.resize(std::max(m_bytes.size() * 2, m_size + count + kSlack + 256)); }
+
     std::vector<uint8_t> m_bytes;
     size_t m_size { 0 };
+};
+
+// A memory archive for writing blocks one after another, which may be
+// reused from block to block. An object written at its end with a stored
+// layout goes straight into its bytes (see KObject::Serialize).
+class KBlockArchive final : public KArchive {
+public:
+    KBlockArchive()
+        : KArchive(false)
+    {
+    }
+
+    void Serialize(void* data, int32_t length) override;
+    int32_t TotalSize() override { return m_bytes.Size(); }
+    // Seeking past the end fills the gap with zeros.
+    void Seek(int32_t position) override;
+
+    // The archive when it is a block archive standing at its end.
+    static KBlockArchive* AtEndOf(KArchive& archive)
+    {
+        if (typeid(archive) != typeid(KBlockArchive))
+            return nullptr;
+        auto* blocks = static_cast<KBlockArchive*>(&archive);
+        return blocks->m_position == blocks->m_bytes.Size() ? blocks : nullptr;
+    }
+    // For writing at the end; the position follows once done (Appended).
+    KBlockBytes& Bytes() { return m_bytes; }
+    void Appended() { m_position = m_bytes.Size(); }
+
+    void Empty()
+    {
+        m_bytes.Clear();
+        m_position = 0;
+    }
+    // Drops what lies after the position, as if it was never written.
+    void CutAtPosition() { m_bytes.Shorten(size_t(m_position)); }
+    void Reserve(int32_t count) { m_bytes.Reserve(size_t(count)); }
+    uint8_t* Data() { return m_bytes.Data(); }
+
+private:
+    KBlockBytes m_bytes;
 };
 
 class KStoredLayout {
@@ -93,6 +154,7 @@ private:
     const KStoredMember* FindExact(const char* path, int32_t length) const;
 
     std::vector<KStoredMember> m_members;      // in walk order
+    std::vector<uint8_t> m_heads;              // each member's head, padded for whole-register copies
     std::vector<int32_t> m_slots;              // open addressing: member index + 1
     uint32_t m_mask { 0 };
 };

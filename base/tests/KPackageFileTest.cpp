@@ -229,6 +229,18 @@ TEST(PackageHeaderTransform, SixBytes)
     EXPECT_EQ(std::memcmp(block, original, 6), 0);
 }
 
+TEST(PackageHeaderTransform, EveryLengthOfTheLastGroup)
+{
+    for (int32_t count = 0; count <= 12; ++count) {
+        std::string plain;
+        for (int32_t i = 0; i < count; ++i)
+            plain.push_back(char(0x41 + i * 29));
+        std::string stored = plain;
+        TransformPackageHeader(reinterpret_cast<uint8_t*>(stored.data()), count);
+        EXPECT_EQ(UndoVersion3Block(stored), plain) << count;
+    }
+}
+
 TEST(PackageHeaderTransform, UndoesEachVersion)
 {
     std::string plain;
@@ -649,6 +661,12 @@ TEST_F(PackageFileTest, SavingWritesEntriesAndBlocksInIndexOrder)
     for (int i = 0; i < 30; ++i)
         many.push_back("n" + std::to_string(i));
     sets.push_back(many);
+    // A header block longer than the chunks it is written in, of a length
+    // that is no multiple of four.
+    std::vector<std::string> lots;
+    for (int i = 0; i < 5001; ++i)
+        lots.push_back("entry" + std::to_string(i));
+    sets.push_back(lots);
 
     for (const auto& names : sets) {
         KPackage* package = CreatePackage("order", "");

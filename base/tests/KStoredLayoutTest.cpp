@@ -314,6 +314,43 @@ TEST_F(StoredLayoutTest, WritesTheBytesOfTheWalk)
     }
 }
 
+TEST_F(StoredLayoutTest, BlockArchivesTakeTheBytesOfTheWalk)
+{
+    // Blocks written straight into a block archive, one after another and
+    // after a seek back, as a package's save gathers them.
+    KBlockArchive blocks;
+    std::string expected;
+    int32_t n = 0;
+    for (const ChangeCase& c : ChangeCases()) {
+        LayoutThing* object = Changed(c, ("b" + std::to_string(n++)).c_str());
+        object->Serialize(blocks);
+        expected += WalkBlock(object);
+        ASSERT_EQ(blocks.Tell(), int32_t(expected.size())) << c.name;
+    }
+    uint16_t patched = 0xBEEF;
+    blocks.Seek(2);
+    ArchiveU16(blocks, patched);
+    expected[2] = char(0xEF);
+    expected[3] = char(0xBE);
+    blocks.Seek(int32_t(expected.size()) + 3);
+    expected += std::string(3, '\0');
+    LayoutThing* last = Changed(ChangeCases()[1], "b-last");
+    last->Serialize(blocks);
+    expected += WalkBlock(last);
+    ASSERT_EQ(blocks.Tell(), int32_t(expected.size()));
+    EXPECT_TRUE(SameBytes(std::string(reinterpret_cast<const char*>(blocks.Data()), expected.size()), expected));
+
+    // Written over earlier bytes, away from the end, the block goes through
+    // the archive's operations.
+    blocks.Seek(0);
+    last->Serialize(blocks);
+    std::string again = WalkBlock(last);
+    EXPECT_TRUE(SameBytes(std::string(reinterpret_cast<const char*>(blocks.Data()), again.size()), again));
+    EXPECT_EQ(blocks.TotalSize(), int32_t(expected.size()));
+    blocks.CutAtPosition();
+    EXPECT_EQ(blocks.TotalSize(), int32_t(again.size()));
+}
+
 // The blocks of every change case, then blocks with entries the layout must
 // refuse or leave to the descriptors.
 std::vector<std::string> StoredLayoutTest::TestBlocks()
