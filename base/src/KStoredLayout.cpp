@@ -225,6 +225,25 @@ public:
 
     bool Full() const { return m_count >= kMaxEntryCount; }
 
+    // The text of a string, name or reference value as it is stored; false
+    // when the entry is left out, its 16-bit size unable to describe it.
+    static bool StoredText(const KStoredMember& member, const uint8_t* value, const char*& text, size_t& length)
+    {
+        TextOf(member, value, text, length);
+        if (length > kMaxStoredText)
+            length = kMaxStoredText;
+        return 2 + length <= size_t(kMaxEntrySize);
+    }
+
+    // The entry's size, then the text with its 16-bit length.
+    void PutText(uint8_t* at, const char* text, size_t length)
+    {
+        Put16(at, 2 + length);
+        Put16(at + 2, length);
+        std::memcpy(at + 4, text, length);
+        ++m_count;
+    }
+
     void Value(const KStoredMember& member, const uint8_t* value)
     {
         if (member.kind == KStoredKind::Raw || member.kind == KStoredKind::Bool) {
@@ -237,19 +256,11 @@ public:
         }
         const char* text = nullptr;
         size_t length = 0;
-        TextOf(member, value, text, length);
-        if (length > kMaxStoredText)
-            length = kMaxStoredText;
-        // A value its 16-bit size cannot describe is left out.
-        if (2 + length > size_t(kMaxEntrySize))
+        if (!StoredText(member, value, text, length))
             return;
         uint8_t* at = m_out.Append(size_t(member.headLength) + 4 + length);
         CopyHead(at, m_heads + member.head, member.headLength);
-        at += member.headLength;
-        Put16(at, 2 + length);
-        Put16(at + 2, length);
-        std::memcpy(at + 4, text, length);
-        ++m_count;
+        PutText(at + member.headLength, text, length);
     }
 
     void Element(const KStoredMember& member, int32_t index, const uint8_t* value)
@@ -272,17 +283,10 @@ public:
         }
         const char* text = nullptr;
         size_t length = 0;
-        TextOf(member, value, text, length);
-        if (length > kMaxStoredText)
-            length = kMaxStoredText;
-        if (2 + length > size_t(kMaxEntrySize))
+        if (!StoredText(member, value, text, length))
             return;
         uint8_t* at = m_out.Append(2 + pathLength + 4 + length);
-        at = Path(at, member, pathLength, digits, digitCount);
-        Put16(at, 2 + length);
-        Put16(at + 2, length);
-        std::memcpy(at + 4, text, length);
-        ++m_count;
+        PutText(Path(at, member, pathLength, digits, digitCount), text, length);
     }
 
     // An array's count: its path, the size 2, the count.
