@@ -19,10 +19,12 @@ int KMemCmp(const void* first, const void* second, size_t count);
 
 #define K_MALLOC(size) KMalloc((size), __FILE__, __LINE__)
 
-// A block for a whole file's bytes. Large blocks come straight from the
-// system in pages it may back with huge pages: filling that much fresh
-// memory page by page costs more than reading the file into it. Small ones
-// come from KMalloc. Move-only; empty until Allocate.
+// A block for a whole file's bytes. Blocks the C library would map afresh
+// each time (above 32 MB) come straight from the system in pages it may back
+// with huge pages: filling that much fresh memory page by page costs more
+// than reading the file into it. Smaller ones come from KMalloc, whose heap
+// hands a freed block out again with its pages in place. Move-only; empty
+// until Allocate.
 class KPageBuffer {
 public:
     KPageBuffer() = default;

@@ -50,6 +50,10 @@ int KMemCmp(const void* first, const void* second, size_t count)
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
+// Up to this size the C library's heap keeps a freed block and hands it out
+// again with its pages in place; above it the library maps fresh pages for
+// every block.
+constexpr size_t kMostFromHeap = size_t(32) << 20;
 
 } // namespace
 
@@ -76,7 +80,7 @@ bool KPageBuffer::Allocate(int32_t count)
     Destroy();
     if (count <= 0)
         return true;
-    if (size_t(count) < kHugePage) {
+    if (size_t(count) <= kMostFromHeap) {
         m_data = static_cast<uint8_t*>(K_MALLOC(size_t(count)));
     } else {
         size_t length = (size_t(count) + kHugePage - 1) & ~(kHugePage - 1);

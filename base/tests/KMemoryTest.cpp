@@ -46,8 +46,8 @@ TEST(KMemory, ZeroCountsTouchNothingEvenWithNullBlocks)
 
 TEST(KPageBuffer, HoldsItsBytesAtEverySize)
 {
-    // Below and above the size taken straight from the system.
-    for (int32_t count : { 2, 4096, (2 << 20) - 1, 2 << 20, (5 << 20) + 3 }) {
+    // Up to and above the size taken straight from the system.
+    for (int32_t count : { 2, 4096, 32 << 20, (32 << 20) + 1, (35 << 20) + 3 }) {
         KPageBuffer buffer;
         ASSERT_TRUE(buffer.Allocate(count)) << count;
         EXPECT_EQ(buffer.Count(), count);
@@ -75,7 +75,7 @@ TEST(KPageBuffer, NothingAllocatedIsEmpty)
 {
     KPageBuffer buffer;
     EXPECT_TRUE(buffer.IsEmpty());
-    ASSERT_TRUE(buffer.Allocate(3 << 20));
+    ASSERT_TRUE(buffer.Allocate(33 << 20));
     ASSERT_TRUE(buffer.Allocate(0));
     EXPECT_TRUE(buffer.IsEmpty());
     EXPECT_EQ(buffer.Data(), nullptr);
