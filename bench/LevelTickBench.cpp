@@ -13,12 +13,11 @@
 //
 // The meshes are built in memory: their file loads are switched off.
 
+#include "BuiltGeometry.h"
 #include "KActor.h"
 #include "KEmitter.h"
 #include "KEngine.h"
-#include "KEngineClasses.h"
 #include "KGeom.h"
-#include "KGeometryClasses.h"
 #include "KLevel.h"
 #include "KLog.h"
 #include "KName.h"
@@ -30,7 +29,8 @@
 #include "KStats.h"
 #include "KTerrainSector.h"
 #include "KWorker.h"
-#include "KWorldClasses.h"
+#include "LevelTesting.h"
+#include "MadeObjects.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,23 +40,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-// Meshes whose data the benchmark builds: no file is read or freed.
-class BenchSkelMesh : public KSkelMesh {
-    K_CLASS(BenchSkelMesh, KSkelMesh)
-public:
-    void Load(bool background) override { }
-    void Unload() override { }
-};
-K_IMPLEMENT_CLASS(BenchSkelMesh, "Zenthor", nullptr)
-
-class BenchStaticMesh : public KStaticMesh {
-    K_CLASS(BenchStaticMesh, KStaticMesh)
-public:
-    void Load(bool background) override { }
-    void Unload() override { }
-};
-K_IMPLEMENT_CLASS(BenchStaticMesh, "Zenthor", nullptr)
 
 namespace {
 
@@ -69,16 +52,10 @@ constexpr int32_t kBones = 20;
 constexpr int32_t kFrames = 30;
 constexpr float kFrameTime = 1.0f / 30.0f;
 
-template <typename T>
-T* MakeObject(const char* name)
-{
-    return Cast<T>(CreateObject(&T::StaticClass(), name, nullptr, nullptr));
-}
-
 // A chain of bones with one walking animation.
 KSkelMesh* MakeSkeleton()
 {
-    KSkelMesh* mesh = MakeObject<BenchSkelMesh>("walker");
+    KSkelMesh* mesh = MakeObject<BuiltSkelMesh>("walker");
     mesh->_skel.Resize(kBones);
     for (int32_t k = 0; k < kBones; ++k) {
         KBone& bone = mesh->_skel[k];
@@ -109,22 +86,6 @@ KSkelMesh* MakeSkeleton()
     return mesh;
 }
 
-KParticleSys* MakeParticles()
-{
-    KEmitter* emitter = MakeObject<KEmitter>("sparkle");
-    emitter->ptype = TPT_Point;
-    emitter->maxParticle = 30;
-    emitter->lifeTime = 100;
-    emitter->loop = -1;
-    emitter->particleLift = 1;
-    emitter->emitDensity = 30;
-    emitter->emitPointList.Push({ 0, 0, 0 });
-    KParticleSys* system = MakeObject<KParticleSys>("glow");
-    system->emitters.Push(emitter);
-    system->bBox = { { -1, -1, -1 }, { 1, 1, 1 } };
-    return system;
-}
-
 class World {
 public:
     World()
@@ -132,13 +93,7 @@ public:
         folder = std::filesystem::temp_directory_path() / ("level-tick-bench-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);
-        InitNames();
-        RegisterEngineClasses();
-        RegisterGeometryClasses();
-        RegisterWorldClasses();
-        BenchSkelMesh::StaticClass();
-        BenchStaticMesh::StaticClass();
-        FinishClassRegistry();
+        RegisterLevelClasses(RegisterBuiltMeshes);
         OpenLogFile();
         StartWorkerThread();
         TheEngine = &engine;
@@ -176,11 +131,11 @@ public:
 
     void Populate()
     {
-        KStaticMesh* plate = MakeObject<BenchStaticMesh>("plate");
-        KStaticMesh* rock = MakeObject<BenchStaticMesh>("rock");
+        KStaticMesh* plate = MakeObject<BuiltStaticMesh>("plate");
+        KStaticMesh* rock = MakeObject<BuiltStaticMesh>("rock");
         rock->bBox = { { -1, -1, -1 }, { 1, 1, 1 } };
         KSkelMesh* walker = MakeSkeleton();
-        KParticleSys* glow = MakeParticles();
+        KParticleSys* glow = MakeLoopingParticles();
         const float half = kGridSize * kSectorSize * 0.5f;
 
         // Ground: a flat cylinder over each sector, its top at z = 0.

@@ -13,15 +13,14 @@
 //
 // The meshes are built in memory: their file loads are switched off.
 
+#include "BuiltGeometry.h"
 #include "KActor.h"
 #include "KClient.h"
 #include "KD3DProgramRenderInterface.h"
 #include "KD3DRenderDevice.h"
 #include "KEmitter.h"
 #include "KEngine.h"
-#include "KEngineClasses.h"
 #include "KGeom.h"
-#include "KGeometryClasses.h"
 #include "KLevel.h"
 #include "KMaterial.h"
 #include "KName.h"
@@ -33,7 +32,8 @@
 #include "KStats.h"
 #include "KTerrainSector.h"
 #include "KTexture.h"
-#include "KWorldClasses.h"
+#include "LevelTesting.h"
+#include "MadeObjects.h"
 
 #include "PlatClock.h"
 #include "gfx/GfxGlGraphics.h"
@@ -49,14 +49,6 @@
 #include <memory>
 #include <string>
 
-class FrameBenchMesh : public KStaticMesh {
-    K_CLASS(FrameBenchMesh, KStaticMesh)
-public:
-    void Load(bool background) override { }
-    void Unload() override { }
-};
-K_IMPLEMENT_CLASS(FrameBenchMesh, "Zenthor", nullptr)
-
 namespace {
 
 constexpr int32_t kWidth = 1024;
@@ -67,12 +59,6 @@ constexpr int32_t kCells = 16;
 constexpr int32_t kDecorationsPerTile = 200;
 constexpr int32_t kMeshes = 300;
 constexpr int32_t kParticleSystems = 100;
-
-template <typename T>
-T* MakeObject(const char* name = nullptr)
-{
-    return Cast<T>(CreateObject(&T::StaticClass(), name, nullptr, nullptr));
-}
 
 // The client's shader files, copied so that the programs the device
 // compiles land outside the sources.
@@ -97,7 +83,7 @@ KTexture* MakeTexture(int32_t size)
 // A box of 12 triangles, one section, with a skin.
 KStaticMesh* MakeBox(const char* name, float half)
 {
-    KStaticMesh* mesh = MakeObject<FrameBenchMesh>(name);
+    KStaticMesh* mesh = MakeObject<BuiltStaticMesh>(name);
     StaticMeshData& data = mesh->renderData;
     for (int32_t i = 0; i < 8; ++i) {
         const KVector corner { i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? 2 * half : 0 };
@@ -124,20 +110,11 @@ KStaticMesh* MakeBox(const char* name, float half)
     return mesh;
 }
 
+// The looping particles with a texture on their emitter.
 KParticleSys* MakeParticles()
 {
-    KEmitter* emitter = MakeObject<KEmitter>("sparkle");
-    emitter->ptype = TPT_Point;
-    emitter->maxParticle = 30;
-    emitter->lifeTime = 100;
-    emitter->loop = -1;
-    emitter->particleLift = 1;
-    emitter->emitDensity = 30;
-    emitter->emitPointList.Push({ 0, 0, 0 });
-    emitter->texList.Push(MakeTexture(32));
-    KParticleSys* system = MakeObject<KParticleSys>("glow");
-    system->emitters.Push(emitter);
-    system->bBox = { { -1, -1, -1 }, { 1, 1, 1 } };
+    KParticleSys* system = MakeLoopingParticles();
+    system->emitters[0]->texList.Push(MakeTexture(32));
     return system;
 }
 
@@ -158,12 +135,7 @@ class Frame {
 public:
     Frame()
     {
-        InitNames();
-        RegisterEngineClasses();
-        RegisterGeometryClasses();
-        RegisterWorldClasses();
-        FrameBenchMesh::StaticClass();
-        FinishClassRegistry();
+        RegisterLevelClasses(RegisterBuiltMeshes);
         plat::InstallClock(std::make_unique<plat::FakeClock>());
         TheEngine = &engine;
         shaders = CopyShaders();
@@ -183,13 +155,7 @@ public:
 
         view.location = { -120, -120, 60 };
         view.rotation = { -4000, 8192, 0 };
-        view.width = kWidth;
-        view.height = kHeight;
-        view.aspect = float(kWidth) / float(kHeight);
-        view.fov = 90;
-        view.zMin = 1;
-        view.zMax = 2000;
-        view.Setup();
+        SetupView(view, kWidth, kHeight, 90, 1, 2000);
     }
 
     // The device on a graphics layer; the previous one's device goes first.

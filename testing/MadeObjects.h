@@ -1,10 +1,19 @@
 #pragma once
 // Mixed into test fixtures: objects made through the object system during a
 // test, deleted again newest first (before the fixture shuts the names down).
+// Benchmarks, whose objects live until the process ends, use MakeObject.
 
 #include "KObjectManager.h"
 
 #include <vector>
+
+// An object of class T, named and placed in a package when given; null when
+// it could not be made.
+template <typename T>
+T* MakeObject(const char* name = nullptr, KPackage* package = nullptr)
+{
+    return Cast<T>(CreateObject(&T::StaticClass(), name, nullptr, package));
+}
 
 class MadeObjects {
 protected:

@@ -22,6 +22,22 @@
 #include <cstring>
 #include <memory>
 
+// Opens the device on the installed graphics layer for a client view of
+// width x height, with the shipped shaders. Returns its drawing interface,
+// or null when the device does not open.
+[[nodiscard]] inline KD3DProgramRenderInterface* OpenDrawing(KD3DRenderDevice& device, KClient& client, int32_t width,
+                                                             int32_t height)
+{
+    client.winWidth = width;
+    client.winHeight = height;
+    if (!device.Init())
+        return nullptr;
+    device.shaderPath = ShippedShaders().c_str();
+    if (!device.SetRes(&client))
+        return nullptr;
+    return static_cast<KD3DProgramRenderInterface*>(device.GetRenderInterface());
+}
+
 class DrawingTest : public ::testing::Test, protected MadeObjects {
 protected:
     void SetUp() override
@@ -34,12 +50,8 @@ protected:
         previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
         savedEngine = TheEngine;
         TheEngine = &engine;
-        client.winWidth = 64;
-        client.winHeight = 48;
-        ASSERT_TRUE(device.Init());
-        device.shaderPath = ShippedShaders().c_str();
-        ASSERT_NE(device.SetRes(&client), nullptr);
-        drawing = static_cast<KD3DProgramRenderInterface*>(device.GetRenderInterface());
+        drawing = OpenDrawing(device, client, 64, 48);
+        ASSERT_NE(drawing, nullptr);
         if (graphics)
             graphics->journal->Clear();
     }

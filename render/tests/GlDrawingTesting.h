@@ -1,31 +1,37 @@
 #pragma once
 // A render device on the OpenGL backing with its drawing interface made for
-// a 64 x 48 client view, a level for the draws to read, the engine's,
-// geometry and world classes registered, a fake clock, and a temporary
-// working folder for texture data files. A machine without an EGL display
-// fails these tests: it never skips them.
+// a client view (64 x 48 unless the test gives another size), a level for
+// the draws to read, the engine's, geometry and world classes registered, a
+// fake clock, and a temporary working folder for texture data files. A
+// machine without an EGL display fails these tests: it never skips them.
+//
+// Pictures are compared with golden BMP files beside the tests (each
+// channel within 1). Set TALVOR_WRITE_GOLDENS=1 to write them anew for
+// review.
 
+#include "DrawingTesting.h"
 #include "KClient.h"
 #include "KD3DProgramRenderInterface.h"
 #include "KD3DRenderDevice.h"
 #include "KEngine.h"
-#include "KEngineClasses.h"
-#include "KGeometryClasses.h"
 #include "KLevel.h"
 #include "KName.h"
 #include "KResourceReport.h"
 #include "KTexture.h"
-#include "KWorldClasses.h"
+#include "LevelTesting.h"
 #include "MadeObjects.h"
-#include "ShippedShaders.h"
 #include "TempFolder.h"
 
 #include "PlatClock.h"
+#include "gfx/GfxImageFile.h"
 #include "gfx/GfxSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,15 +40,45 @@ struct GlPixel {
     int r, g, b;
 };
 
+// The back buffer's pixels, rows from the top, four bytes each (BGRA).
+inline std::vector<uint8_t> ReadBackBuffer(KD3DRenderDevice& device)
+{
+    std::vector<uint8_t> pixels;
+    EXPECT_TRUE(device.GetDevice()->ReadPixels(*device.backBuffer, pixels));
+    return pixels;
+}
+
+// The back buffer of width x height against the golden BMP of that name.
+inline void ExpectGoldenPicture(KD3DRenderDevice& device, int32_t width, int32_t height, const char* name)
+{
+    using namespace plat::gfx;
+    const std::vector<uint8_t> bmp = EncodeImage(ImageFileFormat::Bmp, width, height, ReadBackBuffer(device));
+    const std::filesystem::path path = std::filesystem::path(TEST_FIXTURES_DIR) / "golden" / name;
+    if (const char* write = std::getenv("TALVOR_WRITE_GOLDENS"); write && *write == '1') {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()),
+                                                    std::streamsize(bmp.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> golden { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    ASSERT_EQ(golden.size(), bmp.size()) << path;
+    int32_t differing = 0;
+    for (size_t i = 54; i < bmp.size(); ++i)
+        differing += std::abs(int32_t(bmp[i]) - int32_t(golden[i])) > 1;
+    EXPECT_EQ(differing, 0) << name;
+}
+
 class OpenGlDrawingTest : public ::testing::Test, protected MadeObjects {
 protected:
+    explicit OpenGlDrawingTest(int32_t width = kWidth, int32_t height = kHeight)
+        : viewWidth(width)
+        , viewHeight(height)
+    {
+    }
+
     void SetUp() override
     {
-        InitNames();
-        RegisterEngineClasses();
-        RegisterGeometryClasses();
-        RegisterWorldClasses();
-        FinishClassRegistry();
+        RegisterLevelClasses();
         ClearResourceRecords();
         previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
         savedEngine = TheEngine;
@@ -50,13 +86,9 @@ protected:
         home = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path());
 
-        client.winWidth = kWidth;
-        client.winHeight = kHeight;
         device.graphicsBacking = "opengl";
-        ASSERT_TRUE(device.Init()) << "the OpenGL backing needs an EGL display";
-        device.shaderPath = ShippedShaders().c_str();
-        ASSERT_NE(device.SetRes(&client), nullptr);
-        drawing = static_cast<KD3DProgramRenderInterface*>(device.GetRenderInterface());
+        drawing = OpenDrawing(device, client, viewWidth, viewHeight);
+        ASSERT_NE(drawing, nullptr) << "the OpenGL backing needs an EGL display";
         level = Make<KLevel>("KLEVEL");
         drawing->level = level;
     }
@@ -90,9 +122,8 @@ protected:
     // The pixel at (x, y) of the back buffer, rows from the top.
     GlPixel At(int32_t x, int32_t y)
     {
-        std::vector<uint8_t> pixels;
-        EXPECT_TRUE(device.GetDevice()->ReadPixels(*device.backBuffer, pixels));
-        const uint8_t* p = &pixels[(size_t(y) * kWidth + size_t(x)) * 4];
+        const std::vector<uint8_t> pixels = ReadBackBuffer(device);
+        const uint8_t* p = &pixels[(size_t(y) * size_t(viewWidth) + size_t(x)) * 4];
         return GlPixel { p[2], p[1], p[0] };
     }
     void ExpectNear(GlPixel actual, GlPixel expected, int tolerance, const char* where)
@@ -101,9 +132,13 @@ protected:
         EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
         EXPECT_NEAR(actual.b, expected.b, tolerance) << where;
     }
+    void ExpectGolden(const char* name) { ExpectGoldenPicture(device, viewWidth, viewHeight, name); }
 
+    // The client view's size unless the test gives another.
     static constexpr int32_t kWidth = 64;
     static constexpr int32_t kHeight = 48;
+    const int32_t viewWidth;
+    const int32_t viewHeight;
 
     TempFolder folder;
     std::filesystem::path home;

@@ -5,33 +5,26 @@
 
 #include "KD3DProgramRenderInterface.h"
 
+#include "GlDrawingTesting.h"
 #include "KActor.h"
 #include "KClient.h"
 #include "KD3DRenderDevice.h"
 #include "KEmitter.h"
 #include "KEngine.h"
-#include "KEngineClasses.h"
-#include "KGeometryClasses.h"
-#include "KName.h"
 #include "KParticleSys.h"
 #include "KSkelMesh.h"
 #include "KSkelMeshInstance.h"
-#include "KWorldClasses.h"
+#include "LevelTesting.h"
 #include "MadeObjects.h"
 #include "SceneLight.h"
-#include "ShippedShaders.h"
 
 #include "PlatClock.h"
 #include "gfx/GfxGlGraphics.h"
-#include "gfx/GfxImageFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <memory>
 
 using namespace plat::gfx;
@@ -59,22 +52,14 @@ class GlDrawingTest : public ::testing::Test, protected MadeObjects {
 protected:
     void SetUp() override
     {
-        InitNames();
-        RegisterEngineClasses();
-        RegisterGeometryClasses();
-        RegisterWorldClasses();
-        FinishClassRegistry();
+        RegisterLevelClasses();
         previousGraphics = InstallGraphics(std::make_unique<GlGraphics>());
         previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
         savedEngine = TheEngine;
         TheEngine = &engine;
         engine.frameCount = 3;
-        client.winWidth = kWidth;
-        client.winHeight = kHeight;
-        ASSERT_TRUE(device.Init());
-        device.shaderPath = ShippedShaders().c_str();
-        ASSERT_NE(device.SetRes(&client), nullptr);
-        drawing = static_cast<KD3DProgramRenderInterface*>(device.GetRenderInterface());
+        drawing = OpenDrawing(device, client, kWidth, kHeight);
+        ASSERT_NE(drawing, nullptr);
         drawing->SetViewport(0, 0, kWidth, kHeight);
         // The record starts all zero (wire frame, clockwise culling): set
         // what a frame of the client sets.
@@ -125,31 +110,7 @@ protected:
                       { -h, -h, z, color }, { h, h, z, color }, { h, -h, z, color } });
     }
 
-    std::vector<uint8_t> Picture()
-    {
-        std::vector<uint8_t> pixels;
-        EXPECT_TRUE(device.GetDevice()->ReadPixels(*device.backBuffer, pixels));
-        return pixels;
-    }
-
-    // The picture against the golden BMP of that name, each channel within 1.
-    void ExpectGolden(const char* name)
-    {
-        const std::vector<uint8_t> bmp = EncodeImage(ImageFileFormat::Bmp, kWidth, kHeight, Picture());
-        const std::filesystem::path path = std::filesystem::path(TEST_FIXTURES_DIR) / "golden" / name;
-        if (const char* write = std::getenv("TALVOR_WRITE_GOLDENS"); write && *write == '1') {
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()),
-                                                        std::streamsize(bmp.size()));
-        }
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> golden { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-        ASSERT_EQ(golden.size(), bmp.size()) << path;
-        int32_t differing = 0;
-        for (size_t i = 54; i < bmp.size(); ++i)
-            differing += std::abs(int32_t(bmp[i]) - int32_t(golden[i])) > 1;
-        EXPECT_EQ(differing, 0) << name;
-    }
+    void ExpectGolden(const char* name) { ExpectGoldenPicture(device, kWidth, kHeight, name); }
 
     std::unique_ptr<GraphicsLayer> previousGraphics;
     std::unique_ptr<plat::ClockLayer> previousClock;

@@ -6,45 +6,23 @@
 
 #include "KSceneRenderer.h"
 
+#include "GlDrawingTesting.h"
 #include "KActor.h"
-#include "KClient.h"
-#include "KD3DProgramRenderInterface.h"
-#include "KD3DRenderDevice.h"
-#include "KEngine.h"
-#include "KEngineClasses.h"
 #include "KGeom.h"
-#include "KGeometryClasses.h"
 #include "KLevel.h"
 #include "KMaterial.h"
-#include "KName.h"
-#include "KResourceReport.h"
 #include "KTerrainSector.h"
-#include "KTexture.h"
-#include "KWorldClasses.h"
-#include "MadeObjects.h"
-#include "ShippedShaders.h"
-#include "TempFolder.h"
-
-#include "PlatClock.h"
-#include "gfx/GfxImageFile.h"
+#include "LevelTesting.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <tuple>
 #include <utility>
 
-using namespace plat::gfx;
-
 namespace {
 
-constexpr int32_t kWidth = 96;
-constexpr int32_t kHeight = 72;
 constexpr int32_t kCells = 8;
 
 // A cube of edge 2 standing on the tile's centre, with face normals, and
@@ -104,69 +82,33 @@ void BuildCube(StaticMeshData& data, const KVector& centre)
     }
 }
 
-class LightingGlTest : public ::testing::Test, protected MadeObjects {
+class LightingGlTest : public OpenGlDrawingTest {
 protected:
+    LightingGlTest()
+        : OpenGlDrawingTest(96, 72)
+    {
+    }
+
     void SetUp() override
     {
-        InitNames();
-        RegisterEngineClasses();
-        RegisterGeometryClasses();
-        RegisterWorldClasses();
-        FinishClassRegistry();
-        ClearResourceRecords();
-        previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
-        savedEngine = TheEngine;
-        TheEngine = &engine;
+        OpenGlDrawingTest::SetUp();
         engine.frameCount = 1;
-        home = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-
-        client.winWidth = kWidth;
-        client.winHeight = kHeight;
-        device.graphicsBacking = "opengl";
-        ASSERT_TRUE(device.Init()) << "the OpenGL backing needs an EGL display";
-        device.shaderPath = ShippedShaders().c_str();
-        ASSERT_NE(device.SetRes(&client), nullptr);
-        drawing = static_cast<KD3DProgramRenderInterface*>(device.GetRenderInterface());
     }
     void TearDown() override
     {
         renderer.reset();
-        device.Exit();
-        DeleteMade();
-        ClearResourceRecords();
-        std::filesystem::current_path(home);
-        TheEngine = savedEngine;
-        plat::InstallClock(std::move(previousClock));
-    }
-
-    // A 4 x 4 texture of one colour, from its data file.
-    KTexture* SolidTexture(const char* name, uint32_t argb)
-    {
-        std::string bytes;
-        for (int i = 0; i < 16; ++i)
-            bytes.append(reinterpret_cast<const char*>(&argb), 4);
-        folder.Write(std::string(name) + ".ztx", bytes);
-        KTexture* texture = Make<KTexture>(name);
-        texture->uSize = 4;
-        texture->vSize = 4;
-        texture->format = TF_RGBA8;
-        texture->mipLevel = 1;
-        texture->SetFolder(folder.Path().c_str());
-        return texture;
+        OpenGlDrawingTest::TearDown();
     }
 
     // A flat tile of 8 x 8 unit cells at z 0 in one light grey layer.
     void MakeTerrain()
     {
-        level = Make<KLevel>("KLEVEL");
         terrain = Make<KTerrainInfo>("terrain");
         terrain->tileNum = kCells;
         level->terrainInfo = terrain;
         level->width = 1;
         level->length = 1;
         level->terrLodBias.Push(0.0f);
-        drawing->level = level;
         terrain->layers.Resize(1);
         TerrainLayer& layer = terrain->layers[0];
         layer = TerrainLayer {};
@@ -192,41 +134,6 @@ protected:
         tile.bounds = KBox { KVector { 0, 0, 0 }, KVector { kCells, kCells, 0 } };
     }
 
-    std::vector<uint8_t> Picture()
-    {
-        std::vector<uint8_t> pixels;
-        EXPECT_TRUE(device.GetDevice()->ReadPixels(*device.backBuffer, pixels));
-        return pixels;
-    }
-
-    // The picture against the golden BMP of that name, each channel within 1.
-    void ExpectGolden(const char* name)
-    {
-        const std::vector<uint8_t> bmp = EncodeImage(ImageFileFormat::Bmp, kWidth, kHeight, Picture());
-        const std::filesystem::path path = std::filesystem::path(TEST_FIXTURES_DIR) / "golden" / name;
-        if (const char* write = std::getenv("TALVOR_WRITE_GOLDENS"); write && *write == '1') {
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()),
-                                                        std::streamsize(bmp.size()));
-        }
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> golden { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-        ASSERT_EQ(golden.size(), bmp.size()) << path;
-        int32_t differing = 0;
-        for (size_t i = 54; i < bmp.size(); ++i)
-            differing += std::abs(int32_t(bmp[i]) - int32_t(golden[i])) > 1;
-        EXPECT_EQ(differing, 0) << name;
-    }
-
-    TempFolder folder;
-    std::filesystem::path home;
-    std::unique_ptr<plat::ClockLayer> previousClock;
-    KEngine* savedEngine { nullptr };
-    KEngine engine;
-    KClient client;
-    KD3DRenderDevice device;
-    KD3DProgramRenderInterface* drawing { nullptr };
-    KLevel* level { nullptr };
     KTerrainInfo* terrain { nullptr };
     KTerrainSector sector;
     KSceneView view;
@@ -274,13 +181,7 @@ TEST_F(LightingGlTest, ALitCubeOnTerrainCastsItsSunShadow)
 
     view.location = KVector { -2, 4, 6 };
     view.rotation = KRotator { 8192, 0, 0 };
-    view.width = kWidth;
-    view.height = kHeight;
-    view.aspect = float(kWidth) / float(kHeight);
-    view.fov = 60;
-    view.zMin = 0.5f;
-    view.zMax = 1000;
-    view.Setup();
+    SetupView(view, viewWidth, viewHeight, 60, 0.5f);
 
     renderer = std::make_unique<KSceneRenderer>(level, &client, &view, drawing);
     renderer->visibleTiles[0] = &sector.tile;
@@ -289,7 +190,7 @@ TEST_F(LightingGlTest, ALitCubeOnTerrainCastsItsSunShadow)
     renderer->opaqueCount = 1;
 
     // What a frame sets before its passes.
-    drawing->SetViewport(0, 0, kWidth, kHeight);
+    drawing->SetViewport(0, 0, viewWidth, viewHeight);
     drawing->SetFillMode(1);
     drawing->SetCullMode(1);
     drawing->SetDepthTest(true, true);

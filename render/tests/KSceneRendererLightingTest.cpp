@@ -11,6 +11,7 @@
 #include "KStats.h"
 #include "KTerrainSector.h"
 #include "MeshDrawingTesting.h"
+#include "SceneTesting.h"
 
 #include <gmock/gmock.h>
 
@@ -106,33 +107,16 @@ protected:
         MeshDrawingTest::SetUp();
         recorder = ReplaceDrawing<RecordingDrawing>();
         level = Make<KLevel>("KLEVEL", &levelPackage);
-        level->width = 4;
-        level->length = 4;
-        level->zoneSize = 100;
-        ASSERT_TRUE(level->Init());
-        for (KTerrainSector* sector : level->sectors) {
-            sector->isActive = 1;
-            level->activeSectors.Push(sector);
-            sector->tile.bounds = { sector->GetMinCorner(), sector->GetMaxCorner() + KVector { 0, 0, 20 } };
-        }
-        level->curDayTimeInfo.fogEnd = 100000;
+        ASSERT_TRUE(StartSceneLevel(*level, client));
         engine.level = level;
         RenderSetting& settings = client.rendSetting;
-        settings.actorShowDist = 100000;
-        settings.tinyShowDist = 100000;
         settings.actor = true;
         settings.terrain = true;
         settings.staticMesh = true;
         settings.skelMesh = true;
         settings.particle = true;
         view.location = { -190, 0, 10 };
-        view.width = 64;
-        view.height = 64;
-        view.aspect = 1;
-        view.fov = 90;
-        view.zMin = 1;
-        view.zMax = 1000;
-        view.Setup();
+        SetupView(view, 64, 64);
         renderer = std::make_unique<KSceneRenderer>(level, &client, &view, drawing);
         recorder->lightNames = { { &renderer->sunLight, "sun" },
                                  { &renderer->auxLight, "aux" },

@@ -8,6 +8,7 @@
 #include "KMath.h"
 #include "KPackage.h"
 #include "KTerrainSector.h"
+#include "LevelTesting.h"
 #include "MeshDrawingTesting.h"
 
 #include <cmath>
@@ -75,13 +76,8 @@ protected:
         MeshDrawingTest::SetUp();
         noting = ReplaceDrawing<NotingDrawing>();
         level = Make<KLevel>("KLEVEL", &levelPackage);
-        level->width = 2;
-        level->length = 2;
-        level->zoneSize = 100;
-        ASSERT_TRUE(level->Init());
+        ASSERT_TRUE(StartLevel(*level, 2, 100));
         for (KTerrainSector* sector : level->sectors) {
-            sector->isActive = 1;
-            level->activeSectors.Push(sector);
             KTerrainTile& tile = sector->tile;
             tile.bounds = { sector->GetMinCorner(), sector->GetMaxCorner() + KVector { 0, 0, 20 } };
             tile.cellSize = 1;
@@ -91,13 +87,7 @@ protected:
         }
         engine.level = level;
         view.location = { -90, 0, 10 };
-        view.width = 64;
-        view.height = 64;
-        view.aspect = 1;
-        view.fov = 90;
-        view.zMin = 1;
-        view.zMax = 1000;
-        view.Setup();
+        SetupView(view, 64, 64);
         renderer = std::make_unique<KSceneRenderer>(level, &client, &view, drawing);
         drawing->level = level;
         drawing->SetTransform(1, view.viewMatrix);

@@ -16,6 +16,7 @@
 #include "KStats.h"
 #include "KTerrainSector.h"
 #include "KWorldClasses.h"
+#include "SceneTesting.h"
 
 #include <gmock/gmock.h>
 
@@ -87,29 +88,12 @@ protected:
         TSceneMesh::StaticClass();
         FinishClassRegistry();
         level = Make<KLevel>("KLEVEL", &levelPackage);
-        level->width = 4;
-        level->length = 4;
-        level->zoneSize = 100;
-        ASSERT_TRUE(level->Init());
-        for (KTerrainSector* sector : level->sectors) {
-            sector->isActive = 1;
-            level->activeSectors.Push(sector);
-            sector->tile.bounds = { sector->GetMinCorner(), sector->GetMaxCorner() + KVector { 0, 0, 20 } };
-        }
-        level->curDayTimeInfo.fogEnd = 100000;
+        ASSERT_TRUE(StartSceneLevel(*level, client));
         engine.level = level;
         mesh = Make<TSceneMesh>("mesh", &package);
-        client.rendSetting.actorShowDist = 100000;
-        client.rendSetting.tinyShowDist = 100000;
         view.location = { -190, 0, 10 };
         view.rotation = { 0, 0, 0 };
-        view.width = 64;
-        view.height = 64;
-        view.aspect = 1;
-        view.fov = 90;
-        view.zMin = 1;
-        view.zMax = 1000;
-        view.Setup();
+        SetupView(view, 64, 64);
         renderer = std::make_unique<RecordingRenderer>(level, &client, &view, drawing);
         renderer->frustumPlanes = view.GetFrustumPlanes();
         savedFrameTime = engine.frameTime;

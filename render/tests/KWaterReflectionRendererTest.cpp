@@ -14,6 +14,7 @@
 #include "KSkelMesh.h"
 #include "KTerrainSector.h"
 #include "KWorldClasses.h"
+#include "SceneTesting.h"
 
 #include <gmock/gmock.h>
 
@@ -100,34 +101,17 @@ protected:
         FinishClassRegistry();
         recording = ReplaceDrawing<RecordingDrawing>();
         level = Make<KLevel>("KLEVEL", &levelPackage);
-        level->width = 4;
-        level->length = 4;
-        level->zoneSize = 100;
-        ASSERT_TRUE(level->Init());
-        for (KTerrainSector* sector : level->sectors) {
-            sector->isActive = 1;
-            level->activeSectors.Push(sector);
-            sector->tile.bounds = { sector->GetMinCorner(), sector->GetMaxCorner() + KVector { 0, 0, 20 } };
-        }
-        level->curDayTimeInfo.fogEnd = 100000;
+        ASSERT_TRUE(StartSceneLevel(*level, client));
         level->waterBump = MakeTexture(4, 4);
         engine.level = level;
         engine.defWhiteTex = MakeTexture(4, 4);
         engine.defWaterTex = MakeTexture(4, 4);
-        client.rendSetting.actorShowDist = 100000;
-        client.rendSetting.tinyShowDist = 100000;
         client.rendSetting.water = true;
         client.rendSetting.pWater = true;
         client.rendSetting.waterRef = true;
         view.location = { -190, 0, 30 };
         view.rotation = { -2000, 0, 0 };
-        view.width = 64;
-        view.height = 48;
-        view.aspect = 64.0f / 48.0f;
-        view.fov = 90;
-        view.zMin = 1;
-        view.zMax = 1000;
-        view.Setup();
+        SetupView(view, 64, 48);
         MakeRenderer();
     }
     void TearDown() override

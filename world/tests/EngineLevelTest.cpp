@@ -1,18 +1,16 @@
 // The engine loads, ticks and exits the real level class through the
 // operations the world's registration installs.
 #include "KEngine.h"
-#include "KEngineClasses.h"
 #include "KExecHandler.h"
 #include "KGeom.h"
-#include "KGeometryClasses.h"
 #include "KLevel.h"
 #include "KActor.h"
 #include "KLevelOps.h"
 #include "KName.h"
 #include "KObjectManager.h"
 #include "KPackage.h"
-#include "KWorldClasses.h"
 
+#include "LevelTesting.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +23,7 @@ class EngineLevelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InitNames();
-        RegisterEngineClasses();
-        RegisterGeometryClasses();
-        RegisterWorldClasses();
-        FinishClassRegistry();
+        RegisterLevelClasses();
         PkgRootDir = folder.Path().c_str();
         engine = Cast<KEngine>(CreateObject(&KEngine::StaticClass(), nullptr, nullptr, nullptr));
     }

@@ -11,10 +11,8 @@
 #include "KAudioDevice.h"
 #include "KClient.h"
 #include "KEngine.h"
-#include "KEngineClasses.h"
 #include "KGeom.h"
 #include "KGeomInstance.h"
-#include "KGeometryClasses.h"
 #include "KLevel.h"
 #include "KLog.h"
 #include "KName.h"
@@ -24,7 +22,7 @@
 #include "KResourceReport.h"
 #include "KSound.h"
 #include "KTerrainSector.h"
-#include "KWorldClasses.h"
+#include "LevelTesting.h"
 #include "LineCheckResult.h"
 #include "MadeObjects.h"
 #include "TempFolder.h"
@@ -81,12 +79,7 @@ class WorldTest : public ::testing::Test, protected MadeObjects {
 protected:
     void SetUp() override
     {
-        InitNames();
-        RegisterEngineClasses();
-        RegisterGeometryClasses();
-        RegisterWorldClasses();
-        TTestMesh::StaticClass();
-        FinishClassRegistry();
+        RegisterLevelClasses([] { TTestMesh::StaticClass(); });
         previousFolder = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path());
         OpenLogFile();
@@ -97,12 +90,7 @@ protected:
         engine.client = &client;
         client.audioDevice = &audio;
         level = Make<KLevel>("KLEVEL", &levelPackage);
-        level->width = 4;
-        level->length = 4;
-        level->zoneSize = 100;
-        ASSERT_TRUE(level->Init());
-        for (KTerrainSector* sector : level->sectors)
-            Activate(sector);
+        ASSERT_TRUE(StartLevel(*level, 4, 100));
         engine.level = level;
     }
 

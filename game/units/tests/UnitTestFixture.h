@@ -9,8 +9,6 @@
 
 #include "KClient.h"
 #include "KEngine.h"
-#include "KEngineClasses.h"
-#include "KGeometryClasses.h"
 #include "KLevel.h"
 #include "KLog.h"
 #include "KMath.h"
@@ -21,7 +19,7 @@
 #include "KTerrainSector.h"
 #include "KUnit.h"
 #include "KUnitClasses.h"
-#include "KWorldClasses.h"
+#include "LevelTesting.h"
 #include "MadeObjects.h"
 #include "TempFolder.h"
 #include "UnitEnvironment.h"
@@ -35,12 +33,7 @@ class UnitTest : public ::testing::Test, protected MadeObjects {
 protected:
     void SetUp() override
     {
-        InitNames();
-        RegisterEngineClasses();
-        RegisterGeometryClasses();
-        RegisterWorldClasses();
-        RegisterUnitClasses();
-        FinishClassRegistry();
+        RegisterLevelClasses(RegisterUnitClasses);
         previousFolder = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path());
         OpenLogFile();
@@ -49,14 +42,7 @@ protected:
         TheEngine = &engine;
         engine.client = &client;
         level = Make<KLevel>("KLEVEL", &levelPackage);
-        level->width = 4;
-        level->length = 4;
-        level->zoneSize = 100;
-        ASSERT_TRUE(level->Init());
-        for (KTerrainSector* sector : level->sectors) {
-            sector->isActive = 1;
-            level->activeSectors.Push(sector);
-        }
+        ASSERT_TRUE(StartLevel(*level, 4, 100));
         engine.level = level;
         GetUnitEnvironment() = UnitEnvironment {};
         KSeedRandom(1);
