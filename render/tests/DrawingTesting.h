@@ -1,8 +1,12 @@
 #pragma once
-// A render device on the null graphics layer with its drawing interface
-// made, an engine object whose time the tests set, a fake clock (so device
-// creation does not sleep) and the engine's classes registered, so texture
-// objects can be made.
+// DeviceTest: a render device under the test's own engine object, with a
+// fake clock installed so that device creation does not sleep. TearDown
+// closes the device, deletes the made objects and puts back the engine and
+// the clock.
+//
+// DrawingTest: that device on the null graphics layer with its drawing
+// interface made, an engine object whose time the tests set, and the
+// engine's classes registered, so texture objects can be made.
 
 #include "KClient.h"
 #include "KD3DProgramRenderInterface.h"
@@ -22,23 +26,47 @@
 #include <cstring>
 #include <memory>
 
-// Opens the device on the installed graphics layer for a client view of
-// width x height, with the shipped shaders. Returns its drawing interface,
-// or null when the device does not open.
-[[nodiscard]] inline KD3DProgramRenderInterface* OpenDrawing(KD3DRenderDevice& device, KClient& client, int32_t width,
-                                                             int32_t height)
-{
-    client.winWidth = width;
-    client.winHeight = height;
-    if (!device.Init())
-        return nullptr;
-    device.shaderPath = ShippedShaders().c_str();
-    if (!device.SetRes(&client))
-        return nullptr;
-    return static_cast<KD3DProgramRenderInterface*>(device.GetRenderInterface());
-}
+class DeviceTest : public ::testing::Test, protected MadeObjects {
+protected:
+    void SetUp() override
+    {
+        previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
+        savedEngine = TheEngine;
+        TheEngine = &engine;
+    }
+    void TearDown() override
+    {
+        device.Exit();
+        DeleteMade();
+        TheEngine = savedEngine;
+        plat::InstallClock(std::move(previousClock));
+    }
 
-class DrawingTest : public ::testing::Test, protected MadeObjects {
+    // Opens the device on the installed graphics layer for a client view of
+    // width x height, with the shipped shaders, and sets `drawing`. Returns
+    // false when the device does not open.
+    [[nodiscard]] bool OpenDrawing(int32_t width, int32_t height)
+    {
+        client.winWidth = width;
+        client.winHeight = height;
+        if (!device.Init())
+            return false;
+        device.shaderPath = ShippedShaders().c_str();
+        if (!device.SetRes(&client))
+            return false;
+        drawing = static_cast<KD3DProgramRenderInterface*>(device.GetRenderInterface());
+        return true;
+    }
+
+    std::unique_ptr<plat::ClockLayer> previousClock;
+    KEngine* savedEngine { nullptr };
+    KEngine engine;
+    KClient client;
+    KD3DRenderDevice device;
+    KD3DProgramRenderInterface* drawing { nullptr };
+};
+
+class DrawingTest : public DeviceTest {
 protected:
     void SetUp() override
     {
@@ -47,21 +75,15 @@ protected:
         RegisterMoreClasses();
         FinishClassRegistry();
         previousGraphics = plat::gfx::InstallGraphics(MakeLayer());
-        previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
-        savedEngine = TheEngine;
-        TheEngine = &engine;
-        drawing = OpenDrawing(device, client, 64, 48);
-        ASSERT_NE(drawing, nullptr);
+        DeviceTest::SetUp();
+        ASSERT_TRUE(OpenDrawing(64, 48));
         if (graphics)
             graphics->journal->Clear();
     }
     void TearDown() override
     {
-        device.Exit();
-        DeleteMade();
-        TheEngine = savedEngine;
+        DeviceTest::TearDown();
         plat::gfx::InstallGraphics(std::move(previousGraphics));
-        plat::InstallClock(std::move(previousClock));
     }
     // The machine the device runs on; tests may change it before SetUp.
     virtual plat::gfx::SystemConfig ConfigFor() { return plat::gfx::DefaultSystemConfig(); }
@@ -115,10 +137,4 @@ protected:
 
     plat::gfx::NullGraphics* graphics { nullptr };
     std::unique_ptr<plat::gfx::GraphicsLayer> previousGraphics;
-    std::unique_ptr<plat::ClockLayer> previousClock;
-    KEngine* savedEngine { nullptr };
-    KEngine engine;
-    KClient client;
-    KD3DRenderDevice device;
-    KD3DProgramRenderInterface* drawing { nullptr };
 };

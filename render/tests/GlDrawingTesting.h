@@ -68,7 +68,7 @@ inline void ExpectGoldenPicture(KD3DRenderDevice& device, int32_t width, int32_t
     EXPECT_EQ(differing, 0) << name;
 }
 
-class OpenGlDrawingTest : public ::testing::Test, protected MadeObjects {
+class OpenGlDrawingTest : public DeviceTest {
 protected:
     explicit OpenGlDrawingTest(int32_t width = kWidth, int32_t height = kHeight)
         : viewWidth(width)
@@ -80,26 +80,20 @@ protected:
     {
         RegisterLevelClasses();
         ClearResourceRecords();
-        previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
-        savedEngine = TheEngine;
-        TheEngine = &engine;
+        DeviceTest::SetUp();
         home = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path());
 
         device.graphicsBacking = "opengl";
-        drawing = OpenDrawing(device, client, viewWidth, viewHeight);
-        ASSERT_NE(drawing, nullptr) << "the OpenGL backing needs an EGL display";
+        ASSERT_TRUE(OpenDrawing(viewWidth, viewHeight)) << "the OpenGL backing needs an EGL display";
         level = Make<KLevel>("KLEVEL");
         drawing->level = level;
     }
     void TearDown() override
     {
-        device.Exit();
-        DeleteMade();
+        DeviceTest::TearDown();
         ClearResourceRecords();
         std::filesystem::current_path(home);
-        TheEngine = savedEngine;
-        plat::InstallClock(std::move(previousClock));
     }
 
     // A 4 x 4 texture from its data file: the top two rows `top`, the
@@ -142,11 +136,5 @@ protected:
 
     TempFolder folder;
     std::filesystem::path home;
-    std::unique_ptr<plat::ClockLayer> previousClock;
-    KEngine* savedEngine { nullptr };
-    KEngine engine;
-    KClient client;
-    KD3DRenderDevice device;
-    KD3DProgramRenderInterface* drawing { nullptr };
     KLevel* level { nullptr };
 };

@@ -15,10 +15,8 @@
 #include "KSkelMesh.h"
 #include "KSkelMeshInstance.h"
 #include "LevelTesting.h"
-#include "MadeObjects.h"
 #include "SceneLight.h"
 
-#include "PlatClock.h"
 #include "gfx/GfxGlGraphics.h"
 
 #include <gtest/gtest.h>
@@ -48,18 +46,15 @@ KMatrix Perspective(float fovY, float aspect, float nearZ, float farZ)
                        { 0, 0, -nearZ * depth, 0 } } };
 }
 
-class GlDrawingTest : public ::testing::Test, protected MadeObjects {
+class GlDrawingTest : public DeviceTest {
 protected:
     void SetUp() override
     {
         RegisterLevelClasses();
         previousGraphics = InstallGraphics(std::make_unique<GlGraphics>());
-        previousClock = plat::InstallClock(std::make_unique<plat::FakeClock>());
-        savedEngine = TheEngine;
-        TheEngine = &engine;
+        DeviceTest::SetUp();
         engine.frameCount = 3;
-        drawing = OpenDrawing(device, client, kWidth, kHeight);
-        ASSERT_NE(drawing, nullptr);
+        ASSERT_TRUE(OpenDrawing(kWidth, kHeight));
         drawing->SetViewport(0, 0, kWidth, kHeight);
         // The record starts all zero (wire frame, clockwise culling): set
         // what a frame of the client sets.
@@ -73,11 +68,8 @@ protected:
     {
         pose.reset();
         particles.reset();
-        device.Exit();
-        DeleteMade();
-        TheEngine = savedEngine;
+        DeviceTest::TearDown();
         InstallGraphics(std::move(previousGraphics));
-        plat::InstallClock(std::move(previousClock));
     }
 
     // Coloured triangles through the drawing interface's dynamic buffer.
@@ -113,12 +105,6 @@ protected:
     void ExpectGolden(const char* name) { ExpectGoldenPicture(device, kWidth, kHeight, name); }
 
     std::unique_ptr<GraphicsLayer> previousGraphics;
-    std::unique_ptr<plat::ClockLayer> previousClock;
-    KEngine* savedEngine { nullptr };
-    KEngine engine;
-    KClient client;
-    KD3DRenderDevice device;
-    KD3DProgramRenderInterface* drawing { nullptr };
     std::unique_ptr<KSkelMeshInstance> pose;
     std::unique_ptr<KParticleSysInstance> particles;
 };
