@@ -125,6 +125,9 @@ public:
     void BuildSunLights();
     // waterSunLight and waterAuxLight from the level's water lighting.
     void BuildWaterLights();
+    // Pushes the render state, then takes the current day time's fog (on
+    // with the settings' fog) and ambient colour, and builds the sun lights.
+    void PushDayLighting(const RenderSetting& settings);
     // Near enough to the eye to take the sun through the stencil: false
     // without sunShadow or with a receiver radius of 0 or less.
     bool IsSunShadowReceiver(KActor* actor) const;

@@ -31,6 +31,18 @@ static_assert(sizeof(ScreenRectVertex) == 24);
 
 const ImageSetting kNoImageSetting {};
 
+// The first four samplers filter linearly and wrap.
+void SetLinearWrapSamplers(KD3DStateCache& cache)
+{
+    for (int32_t sampler = 0; sampler < 4; ++sampler) {
+        cache.SetSamplerState(sampler, KD3DStateCache::CSS_MagFilter, TEXF_LINEAR);
+        cache.SetSamplerState(sampler, KD3DStateCache::CSS_MinFilter, TEXF_LINEAR);
+        cache.SetSamplerState(sampler, KD3DStateCache::CSS_AddressU, TADDRESS_WRAP);
+        cache.SetSamplerState(sampler, KD3DStateCache::CSS_AddressV, TADDRESS_WRAP);
+        cache.SetSamplerState(sampler, KD3DStateCache::CSS_AddressW, TADDRESS_WRAP);
+    }
+}
+
 // The bloom taps as (offset, 0) or (0, offset) pairs in c0-c7 and their
 // weights in c8-c23; the sixteenth pair and weight carry no tap and are 0.
 void PackBloomConstants(uint32_t size, bool vertical, float constants[24][4])
@@ -57,14 +69,7 @@ bool KD3DProgramRenderInterface::IsPostProcessActive() const
 
 void KD3DProgramRenderInterface::BeginSceneRender()
 {
-    KD3DStateCache& cache = device->stateCache;
-    for (int32_t sampler = 0; sampler < 4; ++sampler) {
-        cache.SetSamplerState(sampler, KD3DStateCache::CSS_MagFilter, TEXF_LINEAR);
-        cache.SetSamplerState(sampler, KD3DStateCache::CSS_MinFilter, TEXF_LINEAR);
-        cache.SetSamplerState(sampler, KD3DStateCache::CSS_AddressU, TADDRESS_WRAP);
-        cache.SetSamplerState(sampler, KD3DStateCache::CSS_AddressV, TADDRESS_WRAP);
-        cache.SetSamplerState(sampler, KD3DStateCache::CSS_AddressW, TADDRESS_WRAP);
-    }
+    SetLinearWrapSamplers(device->stateCache);
     if (!IsPostProcessActive())
         return;
     PushRenderState();
@@ -114,13 +119,7 @@ void KD3DProgramRenderInterface::ApplyHDRPostProcess(bool underWater)
     KLevel* current = TheEngine ? TheEngine->level : nullptr;
     KTexture* waterBump = current ? current->waterBump : nullptr;
     if (!IsPostProcessActive()) {
-        for (int32_t sampler = 0; sampler < 4; ++sampler) {
-            cache.SetSamplerState(sampler, KD3DStateCache::CSS_MagFilter, TEXF_LINEAR);
-            cache.SetSamplerState(sampler, KD3DStateCache::CSS_MinFilter, TEXF_LINEAR);
-            cache.SetSamplerState(sampler, KD3DStateCache::CSS_AddressU, TADDRESS_WRAP);
-            cache.SetSamplerState(sampler, KD3DStateCache::CSS_AddressV, TADDRESS_WRAP);
-            cache.SetSamplerState(sampler, KD3DStateCache::CSS_AddressW, TADDRESS_WRAP);
-        }
+        SetLinearWrapSamplers(cache);
         // Looking them up marks them used, so the cache does not evict the
         // targets while post-processing is off.
         for (KTextureBase* texture : { static_cast<KTextureBase*>(sceneCopy0), static_cast<KTextureBase*>(sceneCopy1),

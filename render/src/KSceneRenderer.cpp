@@ -1,4 +1,5 @@
 #include "KSceneRenderer.h"
+#include "KSceneRendererInternal.h"
 
 #include "KActor.h"
 #include "KClient.h"
@@ -28,9 +29,6 @@ constexpr int32_t kNoSlice = 999;
 KActor* gActorCandidates[KSceneRenderer::kActorListSize];
 KActor* gLightCandidates[KSceneRenderer::kActorListSize];
 
-// What a renderer without a client reads: everything off.
-const RenderSetting kNoSettings {};
-
 // Appends to a fixed list unless it is full; false when full.
 template <typename T, int32_t N>
 bool Append(T* (&list)[N], int32_t& count, T* entry)
@@ -39,20 +37,6 @@ bool Append(T* (&list)[N], int32_t& count, T* entry)
         return false;
     list[count++] = entry;
     return true;
-}
-
-template <typename Step>
-void Timed(double KStats::*counter, Step step)
-{
-    const double start = GetHighResTime();
-    step();
-    TheStats->*counter += GetHighResTime() - start;
-}
-
-float Distance(const KVector& a, const KVector& b)
-{
-    const KVector d = a - b;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
 float HorizontalDistance(const KVector& a, const KVector& b)
@@ -111,7 +95,7 @@ void KSceneRenderer::Render()
     if (!level || !view || !drawing)
         return;
     const double start = GetHighResTime();
-    const RenderSetting& settings = client ? client->rendSetting : kNoSettings;
+    const RenderSetting& settings = Settings();
 
     drawing->level = level;
     for (KTerrainSector* sector : level->unloadSectors)
@@ -218,7 +202,7 @@ void KSceneRenderer::Collect(bool collectLights)
 {
     if (!level || !view)
         return;
-    const RenderSetting& settings = client ? client->rendSetting : kNoSettings;
+    const RenderSetting& settings = Settings();
     const KVector& eye = view->location;
 
     for (KTerrainSector* sector : level->activeSectors) {
@@ -316,7 +300,7 @@ void KSceneRenderer::Collect(bool collectLights)
 void KSceneRenderer::SetTileLod(KTerrainSector* sector)
 {
     KTerrainTile& tile = sector->tile;
-    const RenderSetting& settings = client ? client->rendSetting : kNoSettings;
+    const RenderSetting& settings = Settings();
     const KArray<float>& bias = level->terrLodBias;
     // NOTE: without distances there is no level to pick; the finest is drawn.
     if (!settings.terrLod || bias.IsEmpty()) {
@@ -468,7 +452,7 @@ void KSceneRenderer::BlendFog()
         computed.fogColor.g = StepToward(now.g, color.g, colorSpeed.g * frameTime);
         computed.fogColor.b = StepToward(now.b, color.b, colorSpeed.b * frameTime);
     }
-    const RenderSetting& settings = client ? client->rendSetting : kNoSettings;
+    const RenderSetting& settings = Settings();
     if (settings.fog)
         current.Assign(computed);
 }

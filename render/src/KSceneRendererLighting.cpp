@@ -1,4 +1,5 @@
 #include "KSceneRenderer.h"
+#include "KSceneRendererInternal.h"
 
 #include "KActor.h"
 #include "KClient.h"
@@ -23,26 +24,9 @@ using namespace plat::gfx;
 
 namespace {
 
-// What a renderer without a client reads: everything off.
-const RenderSetting kNoSettings {};
-
 // The stencil value of lit pixels, and the bits the passes compare.
 constexpr uint32_t kLitStencil = 128;
 constexpr int32_t kStencilCompareMask = 0x0FFFFFFF;
-
-template <typename Step>
-void Timed(double KStats::*counter, Step step)
-{
-    const double start = GetHighResTime();
-    step();
-    TheStats->*counter += GetHighResTime() - start;
-}
-
-float Distance(const KVector& a, const KVector& b)
-{
-    const KVector d = a - b;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
 
 // The rotator's forward axis.
 KVector ForwardOf(const KRotator& rotation)
@@ -102,9 +86,19 @@ void KSceneRenderer::BuildWaterLights()
     MakeDirectional(waterAuxLight, level->waterAuxLightRot, level->waterAuxLightColor, KColor {});
 }
 
+void KSceneRenderer::PushDayLighting(const RenderSetting& settings)
+{
+    const DayTimeInfo& day = level->curDayTimeInfo;
+    drawing->PushRenderState();
+    drawing->SetFog(settings.fog, day.fogStart, day.fogEnd, day.fogColor.r, day.fogColor.g, day.fogColor.b,
+                    day.fogColor.a);
+    drawing->SetAmbientColor(day.ambientColor.r, day.ambientColor.g, day.ambientColor.b, day.ambientColor.a);
+    BuildSunLights();
+}
+
 bool KSceneRenderer::IsSunShadowReceiver(KActor* actor) const
 {
-    const LightAndShadow& shadows = (client ? client->rendSetting : kNoSettings).lightAndShadow;
+    const LightAndShadow& shadows = Settings().lightAndShadow;
     const float radius = IsDynamicActor(actor) ? shadows.sunShdRecvRadDActor : shadows.sunShdRecvRadSActor;
     return shadows.sunShadow && radius > 0
         && Distance(view->location, actor->location) < radius + actor->boundSphere.radius;
@@ -112,7 +106,7 @@ bool KSceneRenderer::IsSunShadowReceiver(KActor* actor) const
 
 bool KSceneRenderer::IsSunShadowReceiver(const KTerrainTile& tile) const
 {
-    const LightAndShadow& shadows = (client ? client->rendSetting : kNoSettings).lightAndShadow;
+    const LightAndShadow& shadows = Settings().lightAndShadow;
     const float radius = shadows.sunShdRecvRadTerr;
     if (!shadows.sunShadow || radius <= 0)
         return false;
@@ -129,7 +123,7 @@ void KSceneRenderer::DrawActor(KActor* actor, SceneLight* light1, SceneLight* li
     KGeom* geometry = actor->geom;
     if (!geometry || geometry->fileLost || actor->_isHide)
         return;
-    const RenderSetting& settings = client ? client->rendSetting : kNoSettings;
+    const RenderSetting& settings = Settings();
     const bool wire = client && client->rendWire;
     actorLights.Empty();
     actorLights.Push(light1);
@@ -166,7 +160,7 @@ void KSceneRenderer::DrawActorShadow(KActor* actor, const float lightVector[4])
     KGeom* geometry = actor->geom;
     if (actor->_isHide || !actor->castShadow || !geometry)
         return;
-    const RenderSetting& settings = client ? client->rendSetting : kNoSettings;
+    const RenderSetting& settings = Settings();
     if ((geometry->AsStaticMesh() && !settings.staticMesh) || (geometry->AsSkelMesh() && !settings.skelMesh))
         return;
     const LightAndShadow& shadows = settings.lightAndShadow;
@@ -183,13 +177,8 @@ void KSceneRenderer::DrawActorShadow(KActor* actor, const float lightVector[4])
 
 void KSceneRenderer::RenderAmbientPass()
 {
-    const RenderSetting& settings = client ? client->rendSetting : kNoSettings;
-    const DayTimeInfo& day = level->curDayTimeInfo;
-    drawing->PushRenderState();
-    drawing->SetFog(settings.fog, day.fogStart, day.fogEnd, day.fogColor.r, day.fogColor.g, day.fogColor.b,
-                    day.fogColor.a);
-    drawing->SetAmbientColor(day.ambientColor.r, day.ambientColor.g, day.ambientColor.b, day.ambientColor.a);
-    BuildSunLights();
+    const RenderSetting& settings = Settings();
+    PushDayLighting(settings);
 
     if (settings.terrain) {
         drawing->PushRenderState();
@@ -209,7 +198,7 @@ void KSceneRenderer::RenderAmbientPass()
         drawing->SetAlphaTest(true, 1);
         for (int32_t i = 0; i < opaqueCount; ++i) {
             KActor* actor = opaqueActors[i];
-            const KColor& ambient = day.ambientColor;
+            const KColor& ambient = level->curDayTimeInfo.ambientColor;
             drawing->SetAmbientColor(ambient.r + actor->glow.r, ambient.g + actor->glow.g, ambient.b + actor->glow.b,
                                      ambient.a + actor->glow.a);
             if (!shadows.sunShadow) {
@@ -228,7 +217,7 @@ void KSceneRenderer::RenderAmbientPass()
 
 void KSceneRenderer::RenderSunPass()
 {
-    const RenderSetting& settings = client ? client->rendSetting : kNoSettings;
+    const RenderSetting& settings = Settings();
     const DayTimeInfo& day = level->curDayTimeInfo;
     drawing->PushRenderState();
     drawing->SetFog(settings.fog, day.fogStart, day.fogEnd, 0, 0, 0, 0);
@@ -279,7 +268,7 @@ void KSceneRenderer::RenderSunPass()
 
 void KSceneRenderer::RenderVolumeShadowPass()
 {
-    const RenderSetting& settings = client ? client->rendSetting : kNoSettings;
+    const RenderSetting& settings = Settings();
     BuildSunLights();
     if (!settings.actor)
         return;
@@ -331,7 +320,7 @@ void KSceneRenderer::RenderVolumeShadowPass()
 
 void KSceneRenderer::RenderLightPass(LightEntry& entry)
 {
-    const RenderSetting& settings = client ? client->rendSetting : kNoSettings;
+    const RenderSetting& settings = Settings();
     const DayTimeInfo& day = level->curDayTimeInfo;
     KActor* lightActor = entry.actor;
     drawing->PushRenderState();
@@ -399,7 +388,7 @@ void KSceneRenderer::RenderLightPass(LightEntry& entry)
 
 void KSceneRenderer::RenderUnderWaterPass()
 {
-    const RenderSetting& settings = client ? client->rendSetting : kNoSettings;
+    const RenderSetting& settings = Settings();
     const DayTimeInfo& day = level->curDayTimeInfo;
     drawing->PushRenderState();
     if (settings.fog)
@@ -438,7 +427,7 @@ void KSceneRenderer::RenderUnderWaterPass()
 
 void KSceneRenderer::RenderDepthPrepass()
 {
-    const RenderSetting& settings = client ? client->rendSetting : kNoSettings;
+    const RenderSetting& settings = Settings();
     drawing->PushRenderState();
     drawing->DisableColorWrite();
     if (settings.actor) {

@@ -3,6 +3,7 @@
 // and the debug overlays, in the order RenderMainPasses runs them.
 
 #include "KSceneRenderer.h"
+#include "KSceneRendererInternal.h"
 
 #include "KActor.h"
 #include "KClient.h"
@@ -43,14 +44,6 @@ constexpr int32_t kRecordBytes = 52;
 constexpr int32_t kDynamicBytes = 524288;
 
 const RenderSetting kNoSettings {};
-
-template <typename Step>
-void Timed(double KStats::*counter, Step step)
-{
-    const double start = GetHighResTime();
-    step();
-    TheStats->*counter += GetHighResTime() - start;
-}
 
 // Truncation toward zero; values no integer holds (a zero wind wavelength
 // gives them) count as 0 instead of being undefined.

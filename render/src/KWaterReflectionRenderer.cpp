@@ -83,7 +83,7 @@ void KWaterReflectionRenderer::Render()
         drawing->Clear(true, 1, 1, 1, 1, true, 1.0f, true, 0);
         return;
     }
-    const RenderSetting settings = client ? client->rendSetting : RenderSetting {};
+    const RenderSetting settings = Settings();
     drawing->SetFillMode(1);
     drawing->SetTransform(1, view->viewMatrix);
     drawing->SetTransform(2, view->projMatrix);
@@ -95,12 +95,7 @@ void KWaterReflectionRenderer::Render()
         drawing->Clear(true, 0, 0, 0, 0, true, 1.0f, true, 0);
     }
 
-    const DayTimeInfo& day = level->curDayTimeInfo;
-    drawing->PushRenderState();
-    drawing->SetFog(settings.fog, day.fogStart, day.fogEnd, day.fogColor.r, day.fogColor.g, day.fogColor.b,
-                    day.fogColor.a);
-    drawing->SetAmbientColor(day.ambientColor.r, day.ambientColor.g, day.ambientColor.b, day.ambientColor.a);
-    BuildSunLights();
+    PushDayLighting(settings);
 
     if (settings.actor) {
         drawing->PushRenderState();

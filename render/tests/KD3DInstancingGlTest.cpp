@@ -7,9 +7,7 @@
 
 #include "KLevel.h"
 #include "KTerrainTile.h"
-#include "MeshDrawingTesting.h"
-
-#include "gfx/GfxGlGraphics.h"
+#include "MeshGlDrawingTesting.h"
 
 #include <cstring>
 
@@ -17,45 +15,15 @@ using namespace plat::gfx;
 
 namespace {
 
-constexpr uint32_t kClear = 0xFF0000FF;
-
-class InstancingGlTest : public MeshDrawingTest {
+class InstancingGlTest : public MeshGlDrawingTest {
 protected:
-    std::unique_ptr<GraphicsLayer> MakeLayer() override
-    {
-        graphics = nullptr;
-        return std::make_unique<GlGraphics>();
-    }
     void SetUp() override
     {
-        MeshDrawingTest::SetUp();
-        drawing->SetViewport(0, 0, 64, 48);
-        for (int32_t kind = 0; kind < 3; ++kind)
-            drawing->SetTransform(kind, ::IdentityMatrix);
-        drawing->SetBlend(false, 2, 1);
-        drawing->SetAlphaTest(false, 0);
-        drawing->SetDepthTest(false, false);
-        drawing->SetFog(false, 0, 1, 0, 0, 0, 0);
-        drawing->SetAmbientColor(1, 1, 1, 1);
-        drawing->SetStencil(8, 0, 0, 1, 1, 1, 0);
-        drawing->Clear(true, 0, 0, 1, 1, true, 1, true, 0);
+        MeshGlDrawingTest::SetUp();
+        ClearPicture();
     }
 
-    KTexture* White()
-    {
-        KTexture* texture = MakeTexture(4, 4);
-        Texture* made = drawing->TextureOf(texture);
-        const uint32_t white = 0xFFFFFFFF;
-        for (uint32_t level = 0; made && level < made->LevelCount(); ++level) {
-            LockedRect locked;
-            EXPECT_EQ(made->LockRect(level, locked, nullptr, 0), kOk);
-            for (int32_t row = 0; row < 4; ++row)
-                for (int32_t column = 0; column < 4; ++column)
-                    std::memcpy(static_cast<uint8_t*>(locked.bits) + row * locked.pitch + column * 4, &white, 4);
-            EXPECT_EQ(made->UnlockRect(level), kOk);
-        }
-        return texture;
-    }
+    KTexture* White() { return Filled(0xFFFFFFFF); }
     // A two-sided quad 0.4 across around the origin.
     KStaticMesh* SmallQuad()
     {
@@ -66,14 +34,6 @@ protected:
             data.positions[i] = corners[i];
         data.faceGroups[0].twoSided = 1;
         return mesh;
-    }
-    uint32_t PixelAt(uint32_t x, uint32_t y)
-    {
-        std::vector<uint8_t> pixels;
-        EXPECT_TRUE(gfx().ReadPixels(*gfx().BackBuffer(), pixels));
-        uint32_t value = 0;
-        std::memcpy(&value, &pixels[(size_t(y) * 64 + x) * 4], 4);
-        return value;
     }
 };
 

@@ -19,9 +19,7 @@ protected:
     void SetUp() override
     {
         MeshDrawingTest::SetUp();
-        drawing->SetTransform(0, ::IdentityMatrix);
-        drawing->SetTransform(1, ::IdentityMatrix);
-        drawing->SetTransform(2, ::IdentityMatrix);
+        UseIdentityTransforms();
     }
 
     static Decoration At(float x, float y, float z)
@@ -51,6 +49,14 @@ protected:
         KMatrix tile = ::IdentityMatrix;
         tile.M[3][0] = 5;
         return tile;
+    }
+    // Culls the whole list in one run at distance 100, then ends the run.
+    void CollectInstances(KArray<Decoration>& list, const KMatrix& localToWorld = ::IdentityMatrix)
+    {
+        int32_t written = 0;
+        int32_t next = 0;
+        drawing->beginStaticMeshInstance(100, list, 0, localToWorld, written, next);
+        drawing->endStaicMeshInstance();
     }
 };
 
@@ -89,11 +95,8 @@ TEST_F(InstancingTest, RecordHoldsTheColourAndTheWorldColumns)
     KArray<Decoration> list;
     list.Push(At(1, 2, 10));
     list[0].scale = KVector { 2, 3, 4 };
-    int32_t written = 0;
-    int32_t next = 0;
     // The tile moves everything 5 along x, which keeps the decoration in view.
-    drawing->beginStaticMeshInstance(100, list, 0, Tile(), written, next);
-    drawing->endStaicMeshInstance();
+    CollectInstances(list, Tile());
     const KD3DInstanceRecord record = RecordInBuffer(0);
     // Alpha 2 is limited to 255; 0.5 and 0.25 truncate.
     EXPECT_EQ(record.color, 0xFFFF7F3Fu);
@@ -217,10 +220,7 @@ TEST_F(FallbackInstancingTest, EverySectionDrawsTheSameInstances)
 TEST_F(FallbackInstancingTest, APastTheEndRunDrawsOnlyTheRecordsThatExist)
 {
     KArray<Decoration> list = Visible(2);
-    int32_t written = 0;
-    int32_t next = 0;
-    drawing->beginStaticMeshInstance(100, list, 0, ::IdentityMatrix, written, next);
-    drawing->endStaicMeshInstance();
+    CollectInstances(list);
     journal().Clear();
     drawing->AddStaticMeshInstance(MakeStaticMesh(1, 2), nullptr, KSceneLightList {}, 52, 5);
     EXPECT_EQ(DrawCount(), 1);
@@ -229,10 +229,7 @@ TEST_F(FallbackInstancingTest, APastTheEndRunDrawsOnlyTheRecordsThatExist)
 TEST_F(FallbackInstancingTest, EndWithoutBeginEmptiesTheInstances)
 {
     KArray<Decoration> list = Visible(2);
-    int32_t written = 0;
-    int32_t next = 0;
-    drawing->beginStaticMeshInstance(100, list, 0, ::IdentityMatrix, written, next);
-    drawing->endStaicMeshInstance();
+    CollectInstances(list);
     ASSERT_EQ(drawing->instances.Count(), 2);
     drawing->endStaicMeshInstance();
     EXPECT_TRUE(drawing->instances.IsEmpty());

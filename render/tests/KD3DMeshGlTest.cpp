@@ -6,62 +6,18 @@
 // identity) on a 64 x 48 back buffer: a quad from (-0.5, -0.5) to (0.5, 0.5)
 // at depth 0.5 covers columns 16 to 47 and rows 12 to 35.
 
-#include "MeshDrawingTesting.h"
-
-#include "gfx/GfxGlGraphics.h"
-
-#include <cstring>
+#include "MeshGlDrawingTesting.h"
 
 using namespace plat::gfx;
 
 namespace {
 
-constexpr uint32_t kClear = 0xFF0000FF;
-
-class MeshGlTest : public MeshDrawingTest {
+class MeshGlTest : public MeshGlDrawingTest {
 protected:
-    std::unique_ptr<GraphicsLayer> MakeLayer() override
-    {
-        graphics = nullptr;
-        return std::make_unique<GlGraphics>();
-    }
     void SetUp() override
     {
-        MeshDrawingTest::SetUp();
+        MeshGlDrawingTest::SetUp();
         client.rendSetting.pSkelMesh = true;
-        drawing->SetViewport(0, 0, 64, 48);
-        for (int32_t kind = 0; kind < 3; ++kind)
-            drawing->SetTransform(kind, ::IdentityMatrix);
-        drawing->SetBlend(false, 2, 1);
-        drawing->SetAlphaTest(false, 0);
-        drawing->SetDepthTest(false, false);
-        drawing->SetFog(false, 0, 1, 0, 0, 0, 0);
-        drawing->SetAmbientColor(1, 1, 1, 1);
-        drawing->SetStencil(8, 0, 0, 1, 1, 1, 0);
-    }
-
-    void ClearPicture()
-    {
-        drawing->Clear(true, 0, 0, 1, 1, true, 1, true, 0);
-    }
-
-    // A texture object whose device texture is filled with one colour.
-    KTexture* Filled(uint32_t color)
-    {
-        KTexture* texture = MakeTexture(4, 4);
-        Texture* made = drawing->TextureOf(texture);
-        EXPECT_NE(made, nullptr);
-        if (!made)
-            return texture;
-        for (uint32_t level = 0; level < made->LevelCount(); ++level) {
-            LockedRect locked;
-            EXPECT_EQ(made->LockRect(level, locked, nullptr, 0), kOk);
-            for (int32_t row = 0; row < 4; ++row)
-                for (int32_t column = 0; column < 4; ++column)
-                    std::memcpy(static_cast<uint8_t*>(locked.bits) + row * locked.pitch + column * 4, &color, 4);
-            EXPECT_EQ(made->UnlockRect(level), kOk);
-        }
-        return texture;
     }
 
     KPhongShader* Material(uint32_t color)
@@ -87,18 +43,6 @@ protected:
         return mesh;
     }
 
-    std::vector<uint8_t> Picture()
-    {
-        std::vector<uint8_t> pixels;
-        EXPECT_TRUE(gfx().ReadPixels(*gfx().BackBuffer(), pixels));
-        return pixels;
-    }
-    static uint32_t PixelAt(const std::vector<uint8_t>& pixels, uint32_t x, uint32_t y)
-    {
-        uint32_t value = 0;
-        std::memcpy(&value, &pixels[(size_t(y) * 64 + x) * 4], 4);
-        return value;
-    }
     static int32_t Channel(uint32_t pixel, int32_t shift) { return int32_t((pixel >> shift) & 0xFF); }
     // The greatest difference of any channel of any pixel.
     static int32_t Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)

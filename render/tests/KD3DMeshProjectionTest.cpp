@@ -13,9 +13,7 @@ protected:
     void SetUp() override
     {
         MeshDrawingTest::SetUp();
-        drawing->SetTransform(0, ::IdentityMatrix);
-        drawing->SetTransform(1, ::IdentityMatrix);
-        drawing->SetTransform(2, ::IdentityMatrix);
+        UseIdentityTransforms();
         drawing->SetTintColor(1, 0.5f, 0.25f, 1);
         decal = MakeTexture(8, 8);
         client.rendSetting.pSkelMesh = true;

@@ -15,6 +15,7 @@
 #include "KTerrainSector.h"
 #include "KTerrainTile.h"
 #include "KWorldClasses.h"
+#include "MeshDrawingTesting.h"
 #include "SceneLight.h"
 #include "TempFolder.h"
 
@@ -495,22 +496,7 @@ TEST_F(ParticleTest, MeshParticlesOfAMeshWithSectionsReachTheDevice)
 {
     // A unit quad of one section with a Phong skin.
     KStaticMesh* mesh = Make<KStaticMesh>();
-    StaticMeshData& data = mesh->renderData;
-    const KVector corners[4] { { 0, -1, -1 }, { 0, -1, 1 }, { 0, 1, 1 }, { 0, 1, -1 } };
-    for (int32_t i = 0; i < 4; ++i) {
-        data.positions.Push(corners[i]);
-        data.normals.Push(KVector { -1, 0, 0 });
-        data.uvs.Push(KVector2 { float(i & 1), float(i >> 1) });
-        data.tangents.Push(KVector { 0, 1, 0 });
-        data.binormals.Push(KVector { 0, 0, 1 });
-    }
-    for (uint16_t index : { 0, 1, 2, 0, 2, 3 })
-        data.indices.Push(index);
-    FaceGroup group;
-    group.faceCount = 2;
-    group.firstVertex = 0;
-    group.lastVertex = 3;
-    data.faceGroups.Push(group);
+    BuildQuadSections(*mesh);
     KPhongShader* phong = Make<KPhongShader>();
     phong->diffuse = MakeTexture(4, 4);
     phong->bump = MakeTexture(4, 4);

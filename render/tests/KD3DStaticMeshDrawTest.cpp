@@ -19,9 +19,7 @@ protected:
     void SetUp() override
     {
         MeshDrawingTest::SetUp();
-        drawing->SetTransform(0, ::IdentityMatrix);
-        drawing->SetTransform(1, ::IdentityMatrix);
-        drawing->SetTransform(2, ::IdentityMatrix);
+        UseIdentityTransforms();
         journal().Clear();
     }
     // Skins of the mesh: one material per section.

@@ -18,6 +18,35 @@
 #include <string>
 #include <vector>
 
+// Gives the mesh `sections` sections of `triangles` triangles each over four
+// vertices: a unit quad at x = 0 facing -x, all triangles the same.
+inline void BuildQuadSections(KStaticMesh& mesh, int32_t sections = 1, int32_t triangles = 2, bool lightMap = false)
+{
+    StaticMeshData& data = mesh.renderData;
+    const KVector corners[4] { { 0, -1, -1 }, { 0, -1, 1 }, { 0, 1, 1 }, { 0, 1, -1 } };
+    for (int32_t i = 0; i < 4; ++i) {
+        data.positions.Push(corners[i]);
+        data.normals.Push(KVector { -1, 0, 0 });
+        data.uvs.Push(KVector2 { float(i & 1), float(i >> 1) });
+        data.tangents.Push(KVector { 0, 1, 0 });
+        data.binormals.Push(KVector { 0, 0, 1 });
+        if (lightMap)
+            data.lightUVs.Push(KVector2 { 0.5f, float(i) });
+    }
+    const uint16_t quad[6] { 0, 1, 2, 0, 2, 3 };
+    for (int32_t s = 0; s < sections; ++s) {
+        for (int32_t t = 0; t < triangles; ++t)
+            for (int32_t k = 0; k < 3; ++k)
+                data.indices.Push(quad[(t % 2) * 3 + k]);
+        FaceGroup group;
+        group.faceCount = triangles;
+        group.firstVertex = 0;
+        group.lastVertex = 3;
+        data.faceGroups.Push(group);
+    }
+    mesh.useLightMap = lightMap;
+}
+
 class MeshDrawingTest : public DrawingTest {
 protected:
     void SetUp() override
@@ -35,34 +64,18 @@ protected:
         DrawingTest::TearDown();
     }
 
-    // A static mesh of `sections` sections of `triangles` triangles each over
-    // four vertices: a unit quad at x = 0 facing -x, all triangles the same.
+    // World, view and projection the identity.
+    void UseIdentityTransforms()
+    {
+        for (int32_t kind = 0; kind < 3; ++kind)
+            drawing->SetTransform(kind, ::IdentityMatrix);
+    }
+
+    // A static mesh made by BuildQuadSections.
     KStaticMesh* MakeStaticMesh(int32_t sections = 1, int32_t triangles = 2, bool lightMap = false)
     {
         KStaticMesh* mesh = Make<KStaticMesh>();
-        StaticMeshData& data = mesh->renderData;
-        const KVector corners[4] { { 0, -1, -1 }, { 0, -1, 1 }, { 0, 1, 1 }, { 0, 1, -1 } };
-        for (int32_t i = 0; i < 4; ++i) {
-            data.positions.Push(corners[i]);
-            data.normals.Push(KVector { -1, 0, 0 });
-            data.uvs.Push(KVector2 { float(i & 1), float(i >> 1) });
-            data.tangents.Push(KVector { 0, 1, 0 });
-            data.binormals.Push(KVector { 0, 0, 1 });
-            if (lightMap)
-                data.lightUVs.Push(KVector2 { 0.5f, float(i) });
-        }
-        const uint16_t quad[6] { 0, 1, 2, 0, 2, 3 };
-        for (int32_t s = 0; s < sections; ++s) {
-            for (int32_t t = 0; t < triangles; ++t)
-                for (int32_t k = 0; k < 3; ++k)
-                    data.indices.Push(quad[(t % 2) * 3 + k]);
-            FaceGroup group;
-            group.faceCount = triangles;
-            group.firstVertex = 0;
-            group.lastVertex = 3;
-            data.faceGroups.Push(group);
-        }
-        mesh->useLightMap = lightMap;
+        BuildQuadSections(*mesh, sections, triangles, lightMap);
         return mesh;
     }
 
