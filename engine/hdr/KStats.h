@@ -34,31 +34,38 @@ public:
     int32_t indent { 0 };
 };
 
-// Shown as "%s %d".
-class KStatIntCounter final : public KStatCounter {
+// A counter bound to a value field of KStats; each kind below only formats.
+template <typename Value>
+class KStatFieldCounter : public KStatCounter {
 public:
-    KStatIntCounter(const char* name, int32_t indent, int32_t& value);
+    KStatFieldCounter(const char* counterName, int32_t counterIndent, Value& field)
+        : KStatCounter(counterName, counterIndent)
+        , value(field)
+    {
+    }
     void Reset() override { value = 0; }
+    Value& value;
+};
+
+// Shown as "%s %d".
+class KStatIntCounter final : public KStatFieldCounter<int32_t> {
+public:
+    using KStatFieldCounter::KStatFieldCounter;
     KString Format() const override;
-    int32_t& value;
 };
 
 // Shown as "%s %.3f", a negative value as 0.
-class KStatFloatCounter final : public KStatCounter {
+class KStatFloatCounter final : public KStatFieldCounter<float> {
 public:
-    KStatFloatCounter(const char* name, int32_t indent, float& value);
-    void Reset() override { value = 0; }
+    using KStatFieldCounter::KStatFieldCounter;
     KString Format() const override;
-    float& value;
 };
 
 // Shown as "%s %.6f".
-class KStatDoubleCounter final : public KStatCounter {
+class KStatDoubleCounter final : public KStatFieldCounter<double> {
 public:
-    KStatDoubleCounter(const char* name, int32_t indent, double& value);
-    void Reset() override { value = 0; }
+    using KStatFieldCounter::KStatFieldCounter;
     KString Format() const override;
-    double& value;
 };
 
 // A named list of counters that owns them. Shown when made.

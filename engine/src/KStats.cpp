@@ -100,34 +100,16 @@ KStatCounter::KStatCounter(const char* counterName, int32_t counterIndent)
 {
 }
 
-KStatIntCounter::KStatIntCounter(const char* counterName, int32_t counterIndent, int32_t& field)
-    : KStatCounter(counterName, counterIndent)
-    , value(field)
-{
-}
-
 KString KStatIntCounter::Format() const
 {
     KString text;
     return KString::Format(text, "%s %d", name.Text(), value);
 }
 
-KStatFloatCounter::KStatFloatCounter(const char* counterName, int32_t counterIndent, float& field)
-    : KStatCounter(counterName, counterIndent)
-    , value(field)
-{
-}
-
 KString KStatFloatCounter::Format() const
 {
     KString text;
     return KString::Format(text, "%s %.3f", name.Text(), value < 0 ? 0.0 : double(value));
-}
-
-KStatDoubleCounter::KStatDoubleCounter(const char* counterName, int32_t counterIndent, double& field)
-    : KStatCounter(counterName, counterIndent)
-    , value(field)
-{
 }
 
 KString KStatDoubleCounter::Format() const

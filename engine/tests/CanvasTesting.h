@@ -104,6 +104,18 @@ protected:
         return quads.empty() ? std::vector<KScreenVertex> {} : VerticesOf<KScreenVertex>(*quads[0]);
     }
 
+    // Draws on a canvas of its own, which flushes when it goes, and returns
+    // the vertices of the only quad batch drawn.
+    template <typename Drawing>
+    std::vector<KScreenVertex> QuadsDrawnBy(Drawing drawing)
+    {
+        {
+            KCanvas canvas(draw, *client);
+            drawing(canvas);
+        }
+        return OnlyQuadBatch();
+    }
+
     RecordingDrawInterface draw;
     KClient* client { nullptr };
     KEngine* engine { nullptr };

@@ -46,12 +46,10 @@ TEST_F(CanvasTest, ConstructionCoversTheViewAndSetsThe2DState)
 
 TEST_F(CanvasTest, QuadCutByTheClipCarriesItsTextureCoordinates)
 {
-    {
-        KCanvas canvas(draw, *client);
+    auto v = QuadsDrawnBy([&](KCanvas& canvas) {
         ClipFrom15(canvas);
         canvas.DrawQuad({ 10, 10, 20, 20 }, nullptr, 0xFFFFFFFF, 0xFF000000, 0, 0, 1, 1, 1, false, 1.0f);
-    }
-    auto v = OnlyQuadBatch();
+    });
     ASSERT_EQ(v.size(), 4u);
     EXPECT_FLOAT_EQ(v[0].x, 15);
     EXPECT_FLOAT_EQ(v[0].y, 10);
@@ -70,12 +68,10 @@ TEST_F(CanvasTest, QuadCutByTheClipCarriesItsTextureCoordinates)
 
 TEST_F(CanvasTest, AQuadTouchingTheClipEdgeCutsToZeroWidth)
 {
-    {
-        KCanvas canvas(draw, *client);
+    auto v = QuadsDrawnBy([&](KCanvas& canvas) {
         ClipFrom15(canvas);
         canvas.DrawQuad({ 5, 10, 15, 20 }, nullptr, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 1, 1, 1, false, 1.0f);
-    }
-    auto v = OnlyQuadBatch();
+    });
     ASSERT_EQ(v.size(), 4u);
     EXPECT_FLOAT_EQ(v[0].x, 15);
     EXPECT_FLOAT_EQ(v[1].x, 15);
@@ -90,11 +86,9 @@ TEST_F(CanvasTest, AQuadTouchingTheClipEdgeCutsToZeroWidth)
 
 TEST_F(CanvasTest, ScaleGrowsTheQuadFromItsTopLeftCorner)
 {
-    {
-        KCanvas canvas(draw, *client);
+    auto v = QuadsDrawnBy([&](KCanvas& canvas) {
         canvas.DrawQuad({ 0, 0, 10, 10 }, nullptr, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 1, 1, 1, false, 2.0f);
-    }
-    auto v = OnlyQuadBatch();
+    });
     ASSERT_EQ(v.size(), 4u);
     EXPECT_FLOAT_EQ(v[2].x, 20);
     EXPECT_FLOAT_EQ(v[2].y, 20);
@@ -228,12 +222,10 @@ TEST_F(CanvasTest, BlendModesMapToTheirFactors)
 
 TEST_F(CanvasTest, RotationTurnsTheTextureCoordinatesNotTheCorners)
 {
-    {
-        KCanvas canvas(draw, *client);
+    auto v = QuadsDrawnBy([&](KCanvas& canvas) {
         canvas.rotation = 16384;
         canvas.DrawQuad({ 0, 0, 10, 10 }, nullptr, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 1, 1, 1, false, 1.0f);
-    }
-    auto v = OnlyQuadBatch();
+    });
     ASSERT_EQ(v.size(), 4u);
     EXPECT_FLOAT_EQ(v[0].x, 0);
     EXPECT_FLOAT_EQ(v[2].x, 10);
@@ -248,11 +240,9 @@ TEST_F(CanvasTest, RotationTurnsTheTextureCoordinatesNotTheCorners)
 TEST_F(CanvasTest, TexturesMapTexelsAndNullTexturesSpanTheWholeRange)
 {
     KTexture* texture = MakeTexture(64, 32);
-    {
-        KCanvas canvas(draw, *client);
+    auto v = QuadsDrawnBy([&](KCanvas& canvas) {
         canvas.DrawTextureAt(5, 6, texture, { 16, 8, 48, 24 }, kWhite, 1, false);
-    }
-    auto v = OnlyQuadBatch();
+    });
     ASSERT_EQ(v.size(), 4u);
     EXPECT_FLOAT_EQ(v[2].x, 5 + 32);
     EXPECT_FLOAT_EQ(v[2].y, 6 + 16);
@@ -261,22 +251,18 @@ TEST_F(CanvasTest, TexturesMapTexelsAndNullTexturesSpanTheWholeRange)
     EXPECT_FLOAT_EQ(v[2].u, 0.75f);
     EXPECT_FLOAT_EQ(v[2].v, 0.75f);
     draw.ClearCalls();
-    {
-        KCanvas canvas(draw, *client);
+    v = QuadsDrawnBy([&](KCanvas& canvas) {
         canvas.DrawTexture({ 0, 0, 4, 4 }, nullptr, { 16, 8, 48, 24 }, kWhite, 1, false, true);
-    }
-    v = OnlyQuadBatch();
+    });
     EXPECT_FLOAT_EQ(v[2].u, 1.0f);
 }
 
 TEST_F(CanvasTest, AnimatedTileShowsTheFrameOfTheEngineTime)
 {
     engine->time = 2.3f;
-    {
-        KCanvas canvas(draw, *client);
+    auto v = QuadsDrawnBy([&](KCanvas& canvas) {
         canvas.DrawAnimatedTile({ 0, 0, 32, 32 }, nullptr, kWhite, 1, false, false);
-    }
-    auto v = OnlyQuadBatch();
+    });
     ASSERT_EQ(v.size(), 4u);
     EXPECT_FLOAT_EQ(v[0].u, 0.5f);
     EXPECT_FLOAT_EQ(v[2].u, 0.75f);
@@ -287,11 +273,9 @@ TEST_F(CanvasTest, AnimatedTileShowsTheFrameOfTheEngineTime)
 TEST_F(CanvasTest, FramedRectDrawsNineTilesCutAtTheBorders)
 {
     KTexture* texture = MakeTexture(32, 32);
-    {
-        KCanvas canvas(draw, *client);
+    auto v = QuadsDrawnBy([&](KCanvas& canvas) {
         canvas.DrawFramedRectUniform({ 0, 0, 100, 50 }, texture, { 0, 0, 32, 32 }, 8, kWhite, 1, false, false);
-    }
-    auto v = OnlyQuadBatch();
+    });
     ASSERT_EQ(v.size(), 36u);
     // The top-left corner keeps its texel size; the centre stretches.
     EXPECT_FLOAT_EQ(v[2].x, 8);
@@ -308,11 +292,9 @@ TEST_F(CanvasTest, FramedRectDrawsNineTilesCutAtTheBorders)
 
 TEST_F(CanvasTest, PivotedQuadTurnsItsCornersAboutItsCentre)
 {
-    {
-        KCanvas canvas(draw, *client);
+    auto v = QuadsDrawnBy([&](KCanvas& canvas) {
         canvas.DrawTexturePivoted({ 0, 0, 20, 10 }, nullptr, { 0, 0, 1, 1 }, kWhite, 90.0f, 1, false);
-    }
-    auto v = OnlyQuadBatch();
+    });
     ASSERT_EQ(v.size(), 4u);
     // The top-left corner (0, 0) turned by 90 degrees about (10, 5).
     EXPECT_NEAR(v[0].x, 15, 1e-4);

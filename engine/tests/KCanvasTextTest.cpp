@@ -12,11 +12,9 @@ const char kWen[] = "\xCE\xC4";
 
 TEST_F(CanvasTest, SingleByteGlyphsComeFromTheByteMapAndUnknownBytesAreSkipped)
 {
-    {
-        KCanvas canvas(draw, *client);
+    auto v = QuadsDrawnBy([&](KCanvas& canvas) {
         canvas.DrawText("A\x0A" "B", 100, 20, 0, kRed, kBlueHalf, 3, false);
-    }
-    auto v = OnlyQuadBatch();
+    });
     ASSERT_EQ(v.size(), 8u);
     // Pen x + offset 1, the glyph's size; the skipped byte does not move the pen.
     EXPECT_FLOAT_EQ(v[0].x, 101);
@@ -89,11 +87,9 @@ TEST_F(CanvasTest, StyledTextDrawsEachShadowBeforeItsGlyph)
     KArray<KRect> offsets;
     offsets.Push(KRect { 1, 1, 1, 1 });
     offsets.Push(KRect { -1, 0, -1, 0 });
-    {
-        KCanvas canvas(draw, *client);
+    auto v = QuadsDrawnBy([&](KCanvas& canvas) {
         canvas.DrawTextStyled("AB", 10.5f, 0, 2, kRed, kBlueHalf, 2, true, 2.0f, &offsets);
-    }
-    auto v = OnlyQuadBatch();
+    });
     ASSERT_EQ(v.size(), 24u);
     // Shadows in colour 2 with colour 1's alpha, moved by their offsets.
     EXPECT_EQ(v[0].color, 0xFF0000FFu);
@@ -111,11 +107,9 @@ TEST_F(CanvasTest, StyledTextDrawsEachShadowBeforeItsGlyph)
 
 TEST_F(CanvasTest, TextAtScalesGlyphsAndKeepsThePenInWholePixels)
 {
-    {
-        KCanvas canvas(draw, *client);
+    auto v = QuadsDrawnBy([&](KCanvas& canvas) {
         canvas.DrawTextAt("AB", 0, 0, 0, kRed, kRed, 0, false, 1.25f);
-    }
-    auto v = OnlyQuadBatch();
+    });
     ASSERT_EQ(v.size(), 8u);
     EXPECT_FLOAT_EQ(v[2].x, 1 + 10);
     EXPECT_FLOAT_EQ(v[2].y, 15);

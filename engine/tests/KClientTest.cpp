@@ -80,6 +80,14 @@ protected:
         return device;
     }
 
+    // The window size, with the screen matrices built for it.
+    void SetViewSize(int32_t width, int32_t height)
+    {
+        client->winWidth = width;
+        client->winHeight = height;
+        client->BuildScreenMatrices();
+    }
+
     KClient* MakeClient(KClass* cls = &KClient::StaticClass())
     {
         KClient* made = Cast<KClient>(CreateObject(cls, nullptr, nullptr, nullptr));
@@ -266,9 +274,7 @@ TEST_F(ClientObjectTest, StartUpReportsEachDeviceAndClosesTheSplash)
 
 TEST_F(ClientObjectTest, ScreenMatrixShiftsByHalfAPixel)
 {
-    client->winWidth = 800;
-    client->winHeight = 600;
-    client->BuildScreenMatrices();
+    SetViewSize(800, 600);
     struct Case {
         float x, y, clipX, clipY;
     } cases[] = { { 0, 0, -1.00125f, 1.0016667f }, { 800, 600, 0.99875f, -0.9983333f }, { 400.5f, 300.5f, 0, 0 } };
@@ -284,9 +290,7 @@ TEST_F(ClientObjectTest, ScreenMatrixShiftsByHalfAPixel)
 
 TEST_F(ClientObjectTest, AZeroViewSizeGivesAFiniteScreenMatrix)
 {
-    client->winWidth = 0;
-    client->winHeight = 0;
-    client->BuildScreenMatrices();
+    SetViewSize(0, 0);
     for (const auto& row : client->screenMatrix.M) {
         for (float value : row)
             EXPECT_TRUE(std::isfinite(value));
@@ -482,9 +486,7 @@ TEST_F(ClientObjectTest, AnOrthographicSceneUsesTheWideDepthRange)
 
 TEST_F(ClientObjectTest, CursorRayGoesThroughTheCursorPixel)
 {
-    client->winWidth = 800;
-    client->winHeight = 600;
-    client->BuildScreenMatrices();
+    SetViewSize(800, 600);
     KSceneView& view = client->sceneView;
     view.location = KVector { 10, 20, 30 };
     view.rotation = KRotator { 0, 0, 0 };
@@ -514,9 +516,7 @@ TEST_F(ClientObjectTest, CursorRayGoesThroughTheCursorPixel)
 
 TEST_F(ClientObjectTest, AZeroLengthCursorRayPointsUp)
 {
-    client->winWidth = 800;
-    client->winHeight = 600;
-    client->BuildScreenMatrices();
+    SetViewSize(800, 600);
     // A near plane at 0 unprojects every pixel onto the eye.
     KSceneView& view = client->sceneView;
     view.location = KVector { 0, 0, 0 };

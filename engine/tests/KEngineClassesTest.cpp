@@ -11,6 +11,7 @@
 #include "KTexture.h"
 #include "KTextureFactory.h"
 
+#include "ClassTableTesting.h"
 #include "ImageFiles.h"
 #include "TempFolder.h"
 
@@ -37,12 +38,9 @@ TEST(KEngineClasses, StartupRegistersTheTextureClassesAndFactory)
 
     // Each engine class as the manifest lists it: package and super.
     for (const char* name : { "KTextureBase", "KTexture", "KCubemap" }) {
+        ASSERT_NO_FATAL_FAILURE(ExpectClassMatchesManifest(name));
         const KClassTableEntry* entry = FindClassTableEntry(name);
-        ASSERT_NE(entry, nullptr) << name;
         KClass* cls = FindClassByName(name);
-        ASSERT_NE(cls, nullptr) << name;
-        KString difference;
-        EXPECT_TRUE(MatchesClassTableEntry(*cls, *entry, difference)) << difference.Text();
         EXPECT_STREQ(cls->package.Text(), entry->package);
         ASSERT_NE(cls->SuperClass(), nullptr);
         EXPECT_STREQ(cls->SuperClass()->name.Text(), entry->superName);

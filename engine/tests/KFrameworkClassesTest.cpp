@@ -1,5 +1,6 @@
 // The engine framework's classes and struct types as the object system sees
 // them: property lists and order, enumerations, first values, handlers.
+#include "ClassTableTesting.h"
 #include "KAudioDevice.h"
 #include "KClassTable.h"
 #include "KClient.h"
@@ -448,14 +449,8 @@ TEST_F(FrameworkClassesTest, FrameworkClassesMatchTheManifest)
     const char* names[] = { "KEngineSystem", "KDevice", "KRenderDevice", "KController", "KConsole", "KClient",
                             "KEngine", "KMaterial", "KPhongShader", "KFurShader", "KSubShader", "KAnisShader",
                             "KGeomEffectShader", "KInteraction", "KAudioDevice" };
-    for (const char* name : names) {
-        const KClassTableEntry* entry = FindClassTableEntry(name);
-        ASSERT_NE(entry, nullptr) << name;
-        KClass* cls = FindClassByName(name);
-        ASSERT_NE(cls, nullptr) << name;
-        KString difference;
-        EXPECT_TRUE(MatchesClassTableEntry(*cls, *entry, difference)) << difference.Text();
-    }
+    for (const char* name : names)
+        ASSERT_NO_FATAL_FAILURE(ExpectClassMatchesManifest(name));
     const KClassManifestCheck check = CheckClassManifest();
     for (const KClassTableEntry* entry : check.pending) {
         for (const char* name : names)

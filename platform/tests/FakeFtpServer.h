@@ -2,8 +2,8 @@
 // A plain FTP server on 127.0.0.1 for one session, in a thread of the test:
 // it refuses TLS and keeps the login and the stored file.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "loopback/LoopbackListen.h"
+
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -16,14 +16,7 @@ namespace testftp {
 inline int Listen(int& port)
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd, 1);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
+    port = loopback::ListenOnLoopback(fd, 1);
     return fd;
 }
 

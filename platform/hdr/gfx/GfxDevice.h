@@ -197,6 +197,8 @@ private:
     void DropSurfaces();
     void ResetStates();
     void Log(std::string line);
+    // Logs and journals the call with the draw state, then hands it to the backing.
+    void SubmitDraw(const std::string& call, const DrawCall& draw);
     template <class T>
     static void Hold(T*& slot, T* object);
     Result CreateChecked(uint32_t pool, uint32_t bytes, const char* what);

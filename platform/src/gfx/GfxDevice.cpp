@@ -33,6 +33,17 @@ std::string Text(const char* format, ...)
     return text;
 }
 
+// Copies count four-float registers into the bank from first on; false, with
+// the bank untouched, when they would run past its end.
+bool StoreConstants(std::vector<std::array<float, 4>>& bank, uint32_t first, const float* values, uint32_t count)
+{
+    if (first > bank.size() || count > bank.size() - first)
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        std::copy(values + 4 * i, values + 4 * i + 4, bank[first + i].begin());
+    return true;
+}
+
 std::string NameOf(const Object* object)
 {
     if (!object)
@@ -662,21 +673,17 @@ Result Device::SetIndices(Buffer* buffer)
 
 Result Device::SetVertexConstants(uint32_t first, const float* values, uint32_t count)
 {
-    if (first > kVertexConstants || count > kVertexConstants - first)
+    if (!StoreConstants(m_state.vertexConstants, first, values, count))
         return kErrInvalidCall;
     Log(Text("SetVertexConstants(%u, %u)", first, count));
-    for (uint32_t i = 0; i < count; ++i)
-        std::copy(values + 4 * i, values + 4 * i + 4, m_state.vertexConstants[first + i].begin());
     return kOk;
 }
 
 Result Device::SetPixelConstants(uint32_t first, const float* values, uint32_t count)
 {
-    if (first > kPixelConstants || count > kPixelConstants - first)
+    if (!StoreConstants(m_state.pixelConstants, first, values, count))
         return kErrInvalidCall;
     Log(Text("SetPixelConstants(%u, %u)", first, count));
-    for (uint32_t i = 0; i < count; ++i)
-        std::copy(values + 4 * i, values + 4 * i + 4, m_state.pixelConstants[first + i].begin());
     return kOk;
 }
 
@@ -684,14 +691,11 @@ Result Device::SetPixelConstants(uint32_t first, const float* values, uint32_t c
 
 Result Device::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitives)
 {
-    std::string call = Text("DrawPrimitive(%u, %u, %u)", type, startVertex, primitives);
-    Log(call);
-    m_core->journal->AddDraw(call, m_state.draw);
     DrawCall draw;
     draw.type = type;
     draw.primitives = primitives;
     draw.startVertex = startVertex;
-    m_backing->Draw(*this, draw);
+    SubmitDraw(Text("DrawPrimitive(%u, %u, %u)", type, startVertex, primitives), draw);
     return kOk;
 }
 
@@ -700,10 +704,6 @@ Result Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t 
 {
     if (!m_state.indices)
         return kErrInvalidCall;
-    std::string call = Text("DrawIndexedPrimitive(%u, %d, %u, %u, %u, %u)", type, baseVertex, minIndex, vertices,
-                              startIndex, primitives);
-    Log(call);
-    m_core->journal->AddDraw(call, m_state.draw);
     DrawCall draw;
     draw.type = type;
     draw.primitives = primitives;
@@ -712,8 +712,17 @@ Result Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t 
     draw.minIndex = minIndex;
     draw.vertices = vertices;
     draw.startIndex = startIndex;
-    m_backing->Draw(*this, draw);
+    SubmitDraw(Text("DrawIndexedPrimitive(%u, %d, %u, %u, %u, %u)", type, baseVertex, minIndex, vertices, startIndex,
+                    primitives),
+               draw);
     return kOk;
+}
+
+void Device::SubmitDraw(const std::string& call, const DrawCall& draw)
+{
+    Log(call);
+    m_core->journal->AddDraw(call, m_state.draw);
+    m_backing->Draw(*this, draw);
 }
 
 /// Cursor

@@ -4,6 +4,8 @@
 
 #include "gfx/GfxGlGraphics.h"
 
+#include "GfxTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,20 +14,6 @@
 using namespace plat::gfx;
 
 namespace {
-
-PresentParams Params(uint32_t width, uint32_t height)
-{
-    PresentParams params;
-    params.backBufferWidth = width;
-    params.backBufferHeight = height;
-    params.backBufferFormat = FMT_A8R8G8B8;
-    params.backBufferCount = 1;
-    params.swapEffect = SWAPEFFECT_DISCARD;
-    params.windowed = true;
-    params.enableAutoDepthStencil = true;
-    params.autoDepthStencilFormat = FMT_D24S8;
-    return params;
-}
 
 // Vertex of declaration 2: position, colour, one texture coordinate.
 struct SimpleVertex {
@@ -56,7 +44,7 @@ protected:
         system = graphics.OpenSystem();
         ASSERT_NE(system, nullptr) << "no EGL display: " << graphics.lastError;
         ASSERT_EQ(system->CreateDevice(0, DEVTYPE_HAL, nullptr, CREATE_HARDWARE_VERTEXPROCESSING,
-                                       Params(width, height), &device),
+                                       WindowedParams(width, height), &device),
                   kOk);
         const std::vector<VertexElement> simple = { { 0, 0, 2, 0, 0, 0 }, { 0, 12, 4, 0, 10, 0 },
                                                     { 0, 16, 1, 0, 5, 0 } };
@@ -70,13 +58,19 @@ protected:
         device->SetTransform(TS_PROJECTION, ScreenProjection(float(width), float(height)));
     }
 
+    // Copies the bytes to the start of the vertex buffer.
+    void FillVertices(const void* bytes, uint32_t size)
+    {
+        void* data = nullptr;
+        ASSERT_EQ(vertices->Lock(0, size, &data, LOCK_DISCARD), kOk);
+        std::memcpy(data, bytes, size);
+        ASSERT_EQ(vertices->Unlock(), kOk);
+    }
+
     // Draws triangles of simple vertices in screen pixels.
     void DrawTriangles(const std::vector<SimpleVertex>& list)
     {
-        void* data = nullptr;
-        ASSERT_EQ(vertices->Lock(0, uint32_t(list.size() * sizeof(SimpleVertex)), &data, LOCK_DISCARD), kOk);
-        std::memcpy(data, list.data(), list.size() * sizeof(SimpleVertex));
-        ASSERT_EQ(vertices->Unlock(), kOk);
+        ASSERT_NO_FATAL_FAILURE(FillVertices(list.data(), uint32_t(list.size() * sizeof(SimpleVertex))));
         device->SetVertexLayout(layout);
         device->SetStreamSource(0, vertices, 0, sizeof(SimpleVertex));
         device->DrawPrimitive(PT_TRIANGLELIST, 0, uint32_t(list.size() / 3));
@@ -100,6 +94,13 @@ protected:
         device->SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
     }
 
+    // Stage 0 passes the vertex colour through; the alpha stays as it is.
+    void UseDiffuseColour()
+    {
+        device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+        device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    }
+
     std::vector<uint8_t> Picture()
     {
         std::vector<uint8_t> pixels;
@@ -112,6 +113,17 @@ protected:
         uint32_t value;
         std::memcpy(&value, &pixels[(size_t(y) * device->BackBuffer()->Desc().width + x) * 4], 4);
         return value;
+    }
+
+    struct Pixel {
+        uint32_t x, y;
+        uint32_t colour;
+    };
+    // Expects each listed pixel of the picture to hold its colour.
+    void ExpectPixels(const std::vector<uint8_t>& pixels, std::initializer_list<Pixel> expected)
+    {
+        for (const Pixel& pixel : expected)
+            EXPECT_EQ(PixelAt(pixels, pixel.x, pixel.y), pixel.colour) << "pixel " << pixel.x << ", " << pixel.y;
     }
 
     Texture* MakeTexture(uint32_t width, uint32_t height, uint32_t format, const void* bytes, uint32_t rowBytes,
@@ -140,13 +152,8 @@ TEST_F(GlDeviceTest, ClearFillsOnlyTheViewportWithTheExactColour)
     device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF102030, 1, 0);
     device->SetViewport(Viewport { 4, 8, 10, 6, 0, 1 });
     device->Clear(CLEAR_TARGET, 0x80C0FFEE, 1, 0);
-    auto pixels = Picture();
-    EXPECT_EQ(PixelAt(pixels, 4, 8), 0x80C0FFEEu);
-    EXPECT_EQ(PixelAt(pixels, 13, 13), 0x80C0FFEEu);
-    EXPECT_EQ(PixelAt(pixels, 3, 8), 0xFF102030u);
-    EXPECT_EQ(PixelAt(pixels, 14, 13), 0xFF102030u);
-    EXPECT_EQ(PixelAt(pixels, 4, 14), 0xFF102030u);
-    EXPECT_EQ(PixelAt(pixels, 4, 7), 0xFF102030u);
+    ExpectPixels(Picture(), { { 4, 8, 0x80C0FFEE }, { 13, 13, 0x80C0FFEE }, { 3, 8, 0xFF102030 },
+                              { 14, 13, 0xFF102030 }, { 4, 14, 0xFF102030 }, { 4, 7, 0xFF102030 } });
 }
 
 TEST_F(GlDeviceTest, ScreenRectCopiesEveryTexelToItsPixel)
@@ -163,10 +170,7 @@ TEST_F(GlDeviceTest, ScreenRectCopiesEveryTexelToItsPixel)
     for (uint32_t y = 0; y < 16; ++y)
         for (uint32_t x = 0; x < 16; ++x)
             ASSERT_EQ(PixelAt(pixels, 8 + x, 4 + y), texels[y * 16 + x]) << x << ", " << y;
-    EXPECT_EQ(PixelAt(pixels, 7, 4), 0xFF000000u);
-    EXPECT_EQ(PixelAt(pixels, 24, 4), 0xFF000000u);
-    EXPECT_EQ(PixelAt(pixels, 8, 3), 0xFF000000u);
-    EXPECT_EQ(PixelAt(pixels, 8, 20), 0xFF000000u);
+    ExpectPixels(pixels, { { 7, 4, 0xFF000000 }, { 24, 4, 0xFF000000 }, { 8, 3, 0xFF000000 }, { 8, 20, 0xFF000000 } });
     texture->Release();
 }
 
@@ -179,11 +183,7 @@ TEST_F(GlDeviceTest, FourBitTexelsWidenToBytes)
     device->SetTexture(0, texture);
     UseTextureOnly();
     DrawScreenRect(0, 0, 2, 2);
-    auto pixels = Picture();
-    EXPECT_EQ(PixelAt(pixels, 0, 0), 0xFF0000FFu);
-    EXPECT_EQ(PixelAt(pixels, 1, 0), 0x88FF0000u);
-    EXPECT_EQ(PixelAt(pixels, 0, 1), 0x4400FF00u);
-    EXPECT_EQ(PixelAt(pixels, 1, 1), 0x00112233u);
+    ExpectPixels(Picture(), { { 0, 0, 0xFF0000FF }, { 1, 0, 0x88FF0000 }, { 0, 1, 0x4400FF00 }, { 1, 1, 0x00112233 } });
     texture->Release();
 }
 
@@ -198,11 +198,10 @@ TEST_F(GlDeviceTest, ThreeColourDxt1BlockGivesTransparentBlack)
     device->SetTexture(0, texture);
     UseTextureOnly();
     DrawScreenRect(0, 0, 4, 4);
-    auto pixels = Picture();
-    EXPECT_EQ(PixelAt(pixels, 0, 0), 0xFFFF0000u);   // index 0: colour 0
-    EXPECT_EQ(PixelAt(pixels, 1, 0), 0xFFFF00FFu);   // index 1: colour 1, red + blue
-    EXPECT_EQ(PixelAt(pixels, 2, 0), 0x00000000u);   // index 3: transparent black
-    EXPECT_EQ(PixelAt(pixels, 0, 1), 0xFFFF0000u);
+    ExpectPixels(Picture(), { { 0, 0, 0xFFFF0000 },   // index 0: colour 0
+                              { 1, 0, 0xFFFF00FF },   // index 1: colour 1, red + blue
+                              { 2, 0, 0x00000000 },   // index 3: transparent black
+                              { 0, 1, 0xFFFF0000 } });
     texture->Release();
 }
 
@@ -230,8 +229,7 @@ TEST_F(GlDeviceTest, AlphaTestComparesTheAlphaAsAByte)
 TEST_F(GlDeviceTest, ModulateWithBlendMixesOverTheTarget)
 {
     device->Clear(CLEAR_TARGET, 0xFF0000FF, 1, 0);
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    UseDiffuseColour();
     device->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
     device->SetTextureStageState(0, TSS_ALPHAARG1, TA_DIFFUSE);
     device->SetRenderState(RS_ALPHABLENDENABLE, 1);
@@ -247,8 +245,7 @@ TEST_F(GlDeviceTest, ModulateWithBlendMixesOverTheTarget)
 TEST_F(GlDeviceTest, ClockwiseTrianglesAreFrontsUnderCounterClockwiseCulling)
 {
     device->SetRenderState(RS_CULLMODE, CULL_CCW);
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    UseDiffuseColour();
     device->Clear(CLEAR_TARGET, 0xFF000000, 1, 0);
     // Clockwise on screen (y down): top left, top right, bottom left.
     DrawTriangles({ { 0, 0, 0, 0xFFFFFFFF, 0, 0 }, { 16, 0, 0, 0xFFFFFFFF, 0, 0 }, { 0, 16, 0, 0xFFFFFFFF, 0, 0 } });
@@ -267,8 +264,7 @@ TEST_F(GlDeviceTest, TwoSidedStencilWrapsZeroTo255OnBacks)
 {
     device->SetRenderState(RS_ZENABLE, 1);
     device->SetRenderState(RS_ZWRITEENABLE, 0);
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    UseDiffuseColour();
     device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF000000, 1, 0);
     device->SetRenderState(RS_STENCILENABLE, 1);
     device->SetRenderState(RS_TWOSIDEDSTENCILMODE, 1);
@@ -359,8 +355,7 @@ TEST_F(GlDeviceTest, RenderTargetTextureIsSampledTopRowFirst)
     ASSERT_EQ(device->SetRenderTarget(0, surface), kOk);
     device->SetTransform(TS_PROJECTION, ScreenProjection(8, 8));
     device->Clear(CLEAR_TARGET, 0xFF0000FF, 1, 0);
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    UseDiffuseColour();
     DrawScreenRect(0, 0, 8, 2, 0xFFFF0000);   // the top two rows red
     ASSERT_EQ(device->SetRenderTarget(0, backBuffer), kOk);
     device->SetTransform(TS_PROJECTION, ScreenProjection(32, 32));
@@ -368,10 +363,7 @@ TEST_F(GlDeviceTest, RenderTargetTextureIsSampledTopRowFirst)
     device->SetTexture(0, target);
     UseTextureOnly();
     DrawScreenRect(0, 0, 8, 8);
-    auto pixels = Picture();
-    EXPECT_EQ(PixelAt(pixels, 3, 0), 0xFFFF0000u);
-    EXPECT_EQ(PixelAt(pixels, 3, 1), 0xFFFF0000u);
-    EXPECT_EQ(PixelAt(pixels, 3, 2), 0xFF0000FFu);
+    ExpectPixels(Picture(), { { 3, 0, 0xFFFF0000 }, { 3, 1, 0xFFFF0000 }, { 3, 2, 0xFF0000FF } });
     device->SetTexture(0, nullptr);
     surface->Release();
     backBuffer->Release();
@@ -386,30 +378,20 @@ TEST_F(GlDeviceTest, PreTransformedVerticesLandOnTheirPixels)
     };
     const ScreenVertex list[6] = { { 4, 4, 0, 1, 0xFF00FF00 }, { 6, 4, 0, 1, 0xFF00FF00 }, { 6, 6, 0, 1, 0xFF00FF00 },
                                    { 4, 4, 0, 1, 0xFF00FF00 }, { 6, 6, 0, 1, 0xFF00FF00 }, { 4, 6, 0, 1, 0xFF00FF00 } };
-    void* data = nullptr;
-    ASSERT_EQ(vertices->Lock(0, sizeof list, &data, LOCK_DISCARD), kOk);
-    std::memcpy(data, list, sizeof list);
-    ASSERT_EQ(vertices->Unlock(), kOk);
+    ASSERT_NO_FATAL_FAILURE(FillVertices(list, sizeof list));
     device->SetFVF(0x004 | 0x040);
     device->SetStreamSource(0, vertices, 0, sizeof(ScreenVertex));
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    UseDiffuseColour();
     device->Clear(CLEAR_TARGET, 0xFF000000, 1, 0);
     device->DrawPrimitive(PT_TRIANGLELIST, 0, 2);
-    auto pixels = Picture();
     // Pixel centres on integers: edges on centres follow the top-left rule.
-    EXPECT_EQ(PixelAt(pixels, 4, 4), 0xFF00FF00u);
-    EXPECT_EQ(PixelAt(pixels, 5, 5), 0xFF00FF00u);
-    EXPECT_EQ(PixelAt(pixels, 6, 4), 0xFF000000u);
-    EXPECT_EQ(PixelAt(pixels, 3, 4), 0xFF000000u);
-    EXPECT_EQ(PixelAt(pixels, 4, 6), 0xFF000000u);
-    EXPECT_EQ(PixelAt(pixels, 4, 3), 0xFF000000u);
+    ExpectPixels(Picture(), { { 4, 4, 0xFF00FF00 }, { 5, 5, 0xFF00FF00 }, { 6, 4, 0xFF000000 },
+                              { 3, 4, 0xFF000000 }, { 4, 6, 0xFF000000 }, { 4, 3, 0xFF000000 } });
 }
 
 TEST_F(GlDeviceTest, FixedFogBlendsByEyeDepth)
 {
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    UseDiffuseColour();
     device->SetRenderState(RS_FOGENABLE, 1);
     device->SetRenderState(RS_FOGCOLOR, 0xFF000000);
     device->SetRenderState(RS_FOGSTART, std::bit_cast<uint32_t>(0.0f));
@@ -426,8 +408,7 @@ TEST_F(GlDeviceTest, FixedFogBlendsByEyeDepth)
 
 TEST_F(GlDeviceTest, FixedClipPlaneKeepsTheWorldsPositiveSide)
 {
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    UseDiffuseColour();
     const float plane[4] = { 1, 0, 0, -8 };   // x >= 8 stays
     device->SetClipPlane(0, plane);
     device->SetRenderState(RS_CLIPPLANEENABLE, 1);
@@ -447,26 +428,19 @@ TEST_F(GlDeviceTest, PointSpriteTexturesFromTheTopLeft)
     device->SetRenderState(RS_POINTSPRITEENABLE, 1);
     device->SetRenderState(RS_POINTSIZE, std::bit_cast<uint32_t>(8.0f));
     device->Clear(CLEAR_TARGET, 0xFF000000, 1, 0);
-    void* data = nullptr;
     const SimpleVertex point { 16, 16, 0, 0xFFFFFFFF, 0, 0 };
-    ASSERT_EQ(vertices->Lock(0, sizeof point, &data, LOCK_DISCARD), kOk);
-    std::memcpy(data, &point, sizeof point);
-    ASSERT_EQ(vertices->Unlock(), kOk);
+    ASSERT_NO_FATAL_FAILURE(FillVertices(&point, sizeof point));
     device->SetVertexLayout(layout);
     device->SetStreamSource(0, vertices, 0, sizeof(SimpleVertex));
     device->DrawPrimitive(PT_POINTLIST, 0, 1);
-    auto pixels = Picture();
-    EXPECT_EQ(PixelAt(pixels, 13, 13), texels[0]);
-    EXPECT_EQ(PixelAt(pixels, 18, 13), texels[1]);
-    EXPECT_EQ(PixelAt(pixels, 13, 18), texels[2]);
-    EXPECT_EQ(PixelAt(pixels, 18, 18), texels[3]);
+    ExpectPixels(Picture(),
+                 { { 13, 13, texels[0] }, { 18, 13, texels[1] }, { 13, 18, texels[2] }, { 18, 18, texels[3] } });
     texture->Release();
 }
 
 TEST_F(GlDeviceTest, LinesGetTheirDepthBiasThoughGlOffsetsOnlyTriangles)
 {
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
-    device->SetTextureStageState(0, TSS_COLORARG1, TA_DIFFUSE);
+    UseDiffuseColour();
     device->SetRenderState(RS_ZENABLE, 1);
     device->SetRenderState(RS_ZFUNC, CMP_LESS);
     for (float bias : { 0.0f, -0.01f }) {
@@ -477,10 +451,7 @@ TEST_F(GlDeviceTest, LinesGetTheirDepthBiasThoughGlOffsetsOnlyTriangles)
                         { -1, 64, 0.5f, 0xFF0000FF, 0, 0 } });
         device->SetRenderState(RS_DEPTHBIAS, std::bit_cast<uint32_t>(bias));
         const SimpleVertex line[2] = { { 0, 8, 0.5f, 0xFFFFFFFF, 0, 0 }, { 32, 8, 0.5f, 0xFFFFFFFF, 0, 0 } };
-        void* data = nullptr;
-        ASSERT_EQ(vertices->Lock(0, sizeof line, &data, LOCK_DISCARD), kOk);
-        std::memcpy(data, line, sizeof line);
-        ASSERT_EQ(vertices->Unlock(), kOk);
+        ASSERT_NO_FATAL_FAILURE(FillVertices(line, sizeof line));
         device->DrawPrimitive(PT_LINELIST, 0, 1);
         auto pixels = Picture();
         int32_t lineRows = 0;

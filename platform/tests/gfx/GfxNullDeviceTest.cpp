@@ -1,6 +1,7 @@
 #include "gfx/GfxImageFile.h"
 #include "gfx/GfxSystem.h"
 
+#include "GfxTesting.h"
 #include "TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -14,15 +15,8 @@ namespace {
 
 PresentParams Windowed(uint32_t width = 64, uint32_t height = 32)
 {
-    PresentParams params;
-    params.backBufferWidth = width;
-    params.backBufferHeight = height;
-    params.backBufferFormat = FMT_A8R8G8B8;
-    params.backBufferCount = 1;
+    PresentParams params = WindowedParams(width, height);
     params.swapEffect = SWAPEFFECT_COPY;
-    params.windowed = true;
-    params.enableAutoDepthStencil = true;
-    params.autoDepthStencilFormat = FMT_D24S8;
     params.flags = PRESENTFLAG_LOCKABLE_BACKBUFFER;
     return params;
 }

@@ -1,4 +1,5 @@
 #include "LoopbackHttpServer.h"
+#include "LoopbackListen.h"
 
 #include <arpa/inet.h>
 #include <algorithm>
@@ -139,14 +140,7 @@ LoopbackHttpServer::LoopbackHttpServer()
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(m_listener, 16);
-    socklen_t length = sizeof address;
-    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
+    m_port = ListenOnLoopback(m_listener, 16);
     if (pipe2(m_wake, O_CLOEXEC) != 0)
         m_wake[0] = m_wake[1] = -1;
     m_acceptor = std::thread([this] { AcceptLoop(); });

@@ -1,0 +1,25 @@
+#pragma once
+// The listening side shared by the test servers on 127.0.0.1; kept in a
+// header so that the header-only FTP server needs no library.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace loopback {
+
+// Binds the socket to 127.0.0.1 at a port of the system's choice and listens
+// with the backlog; returns the port.
+inline int ListenOnLoopback(int fd, int backlog)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd, backlog);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+}  // namespace loopback
