@@ -15,9 +15,6 @@
 
 namespace {
 
-// toSlice without a transition.
-constexpr int32_t kNoSlice = 999;
-
 float LerpReal(float a, float b, float t)
 {
     return a + (b - a) * t;
