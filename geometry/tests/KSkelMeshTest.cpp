@@ -55,6 +55,15 @@ void AddAnimBlock(GeomFileBytes& file, int32_t frames, int32_t bones)
             file.F32(float(f) + 0.5f);
 }
 
+// An ".anim" file holding one animation block (see AddAnimBlock).
+std::string OneBlockAnim(int32_t frames, int32_t bones)
+{
+    GeomFileBytes file;
+    file.I32(1);
+    AddAnimBlock(file, frames, bones);
+    return file.bytes;
+}
+
 class KSkelMeshFiles : public GeomFileTest {
 protected:
     KSkelMesh* MakeMesh(int32_t animations)
@@ -119,10 +128,7 @@ TEST_F(KSkelMeshFiles, ReadsSlotsPartsAndSectionsInFileOrder)
 
 TEST_F(KSkelMeshFiles, MissingSkemIsReportedOnEveryLoadButListedOnceAndTheAnimIsNotRead)
 {
-    GeomFileBytes anim;
-    anim.I32(1);
-    AddAnimBlock(anim, 2, 1);
-    folder.Write(kAnim, anim.bytes);
+    folder.Write(kAnim, OneBlockAnim(2, 1));
     KSkelMesh* mesh = MakeMesh(1);
 
     EXPECT_EQ(mesh->AddRef(false), 1);
@@ -169,10 +175,7 @@ TEST_F(KSkelMeshFiles, AnimationsGetTheirFramesAndATrailingArrayFillsEmitPoints)
 TEST_F(KSkelMeshFiles, AnimFileEndingAfterTheLastAnimationLeavesEmitPointsAsTheyWere)
 {
     folder.Write(kSkem, TwoPartSkem());
-    GeomFileBytes anim;
-    anim.I32(1);
-    AddAnimBlock(anim, 1, 1);
-    folder.Write(kAnim, anim.bytes);
+    folder.Write(kAnim, OneBlockAnim(1, 1));
     KSkelMesh* mesh = MakeMesh(1);
     mesh->emitPoints.Push({ 4, 5, 6 });
 
@@ -186,10 +189,7 @@ TEST_F(KSkelMeshFiles, AnimFileEndingAfterTheLastAnimationLeavesEmitPointsAsThey
 TEST_F(KSkelMeshFiles, AnimCountBelowTheListLoadsNoFramesAndListsThePathOnce)
 {
     folder.Write(kSkem, TwoPartSkem());
-    GeomFileBytes anim;
-    anim.I32(1);
-    AddAnimBlock(anim, 2, 1);
-    folder.Write(kAnim, anim.bytes);
+    folder.Write(kAnim, OneBlockAnim(2, 1));
     KSkelMesh* mesh = MakeMesh(2);
 
     for (int pass = 0; pass < 2; ++pass) {
@@ -220,10 +220,7 @@ TEST_F(KSkelMeshFiles, MissingAnimKeepsTheSections)
 TEST_F(KSkelMeshFiles, UnloadFreesTheFileDataAndTheNextLoadReadsBothFilesAgain)
 {
     folder.Write(kSkem, TwoPartSkem());
-    GeomFileBytes anim;
-    anim.I32(1);
-    AddAnimBlock(anim, 1, 1);
-    folder.Write(kAnim, anim.bytes);
+    folder.Write(kAnim, OneBlockAnim(1, 1));
     KSkelMesh* mesh = MakeMesh(1);
 
     mesh->AddRef(false);
@@ -238,10 +235,7 @@ TEST_F(KSkelMeshFiles, UnloadFreesTheFileDataAndTheNextLoadReadsBothFilesAgain)
     skem.I32(1).I32(0).I32(1);
     AddSection(skem, "head", 3, 3);
     folder.Write(kSkem, skem.bytes);
-    GeomFileBytes anim2;
-    anim2.I32(1);
-    AddAnimBlock(anim2, 4, 1);
-    folder.Write(kAnim, anim2.bytes);
+    folder.Write(kAnim, OneBlockAnim(4, 1));
 
     mesh->AddRef(false);
     ASSERT_EQ(mesh->sections.Count(), 1);
@@ -272,15 +266,9 @@ std::vector<DamagedCase> DamagedCases()
     GeomFileBytes hugeFrames;
     hugeFrames.I32(1).I32(1 << 20).I32(1 << 10);
     cases.push_back({ "hugeFrameCount", false, hugeFrames.bytes });
-    GeomFileBytes cutAnim;
-    cutAnim.I32(1);
-    AddAnimBlock(cutAnim, 2, 2);
-    cases.push_back({ "animCutShort", false, cutAnim.bytes.substr(0, cutAnim.bytes.size() - 1) });
-    GeomFileBytes badTail;
-    badTail.I32(1);
-    AddAnimBlock(badTail, 1, 1);
-    badTail.I32(1000);
-    cases.push_back({ "emitPointsCountTooLarge", false, badTail.bytes });
+    const std::string cutAnim = OneBlockAnim(2, 2);
+    cases.push_back({ "animCutShort", false, cutAnim.substr(0, cutAnim.size() - 1) });
+    cases.push_back({ "emitPointsCountTooLarge", false, OneBlockAnim(1, 1) + GeomFileBytes().I32(1000).bytes });
     return cases;
 }
 
@@ -289,11 +277,8 @@ TEST_F(KSkelMeshFiles, DamagedFilesFailTheLoadInsteadOfReadingPastTheirEnd)
     for (const DamagedCase& c : DamagedCases()) {
         SCOPED_TRACE(c.label);
         ClearResourceRecords();
-        GeomFileBytes goodAnim;
-        goodAnim.I32(1);
-        AddAnimBlock(goodAnim, 1, 1);
         folder.Write(kSkem, c.damageSkem ? c.bytes : TwoPartSkem());
-        folder.Write(kAnim, c.damageSkem ? goodAnim.bytes : c.bytes);
+        folder.Write(kAnim, c.damageSkem ? OneBlockAnim(1, 1) : c.bytes);
         KSkelMesh* mesh = MakeMesh(1);
 
         EXPECT_EQ(mesh->AddRef(false), 1);

@@ -193,8 +193,9 @@ TEST_F(LauncherUpdate, AnswersThatDoNotContinueThePartAreNeverAppended)
         EXPECT_EQ(DownloadToFile(m_server.Url("/p"), "P.tlupd", false), c.result);
         EXPECT_EQ(MessageTags(), c.messages);
         EXPECT_EQ(m_folder.Read("P.tlupd.dlhalf!"), c.partialAfter);
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(m_folder.Read("P.tlupd"), package);
+        }
     }
 }
 
@@ -310,7 +311,10 @@ TEST_F(LauncherUpdate, ZoneListFillsBuildAddressAndServerLists)
     m_server.Route("/zonelist.xml", reply);
     m_context->launchURL = m_server.Url("/zonelist.xml");
     m_context->recommendedServers.push_back({});
-    m_context->netcomServers.push_back({ "kept", 77 });
+    ServerEntry kept;
+    kept.name = "kept";
+    kept.id = 77;
+    m_context->netcomServers.push_back(kept);
 
     ASSERT_TRUE(LoadZoneList());
     EXPECT_EQ(m_context->serverBuild, 1043);

@@ -267,7 +267,8 @@ public:
     // Not properties: nothing below is stored in the package.
     // The device data of the sky dome.
     KResourceHandle skyResourceHandle;
-    // Area-driven day time: the slices blended from and to (999: none).
+    // Area-driven day time: the slices blended from and to (kNoSlice: none).
+    static constexpr int32_t kNoSlice = 999;
     int32_t fromSlice { 0 };
     int32_t toSlice { 0 };
     float transitionLeft { 0 };

@@ -304,6 +304,11 @@ private:
     void WeightTo(int32_t channel, float w);
     void ReverseMainFade();
     void ApplySplitRules(bool nowMoving);
+    // One spine and one head control, both untwisted.
+    void ResetBoneTwists();
+    // Holds the key of the move bit down and lets go of the opposite key;
+    // nothing while sliding or while the key is already held.
+    void HoldMoveKey(uint8_t KPawn::*key, uint32_t bit, uint8_t KPawn::*opposite, uint32_t oppositeBit);
 
     // Physics helpers (KPawnPhysics.cpp).
     // The wall slide of SlideAlongWall with the normal n to slide along.
@@ -311,6 +316,10 @@ private:
     // A falling pawn touching a floor of the normal: lands, or slides when
     // the slope is steep and runs on.
     void Land(const KVector& normal);
+    // Moves by d; a move blocked by a wall it does not run into head-on
+    // slides along it. Returns false where the level refused the move,
+    // else hit holds the first contact.
+    bool MoveSliding(const KVector& d, LineCheckResult& hit);
     // pushTime runs down while pushVelocity is not zero; both clear at 0.
     void CountDownPush(float dt);
     // The water under the pawn covers its water line.

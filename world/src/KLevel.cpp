@@ -158,8 +158,6 @@ constexpr float kClampedFogEnd = 607.0f;
 constexpr float kMaxDecoRadius = 150.0f;
 // The lens flare never gets more opaque than this.
 constexpr float kFlareMax = 0.3f;
-// toSlice without a transition.
-constexpr int32_t kNoSlice = 999;
 
 void ForEachUpperMesh(KTerrainInfo* info, void (*apply)(KGeom*))
 {

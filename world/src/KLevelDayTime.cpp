@@ -15,9 +15,6 @@
 
 namespace {
 
-// toSlice without a transition.
-constexpr int32_t kNoSlice = 999;
-
 float LerpReal(float a, float b, float t)
 {
     return a + (b - a) * t;
@@ -28,6 +25,24 @@ KTexture* WhiteIfNone(KTexture* texture)
     if (texture)
         return texture;
     return TheEngine ? TheEngine->defWhiteTex : nullptr;
+}
+
+// The level lit by one slice alone.
+void ShowSlice(KLevel& level, const DayTimeInfo& slice)
+{
+    level.dayTimeInfo = slice;
+    level.skyTexture = level.skyTextureDest = slice.skyTex;
+    level.skyTexWeight = 0;
+}
+
+// The level lit by the blend t of two slices; a missing sky texture draws white.
+void ShowBlend(KLevel& level, const DayTimeInfo& from, const DayTimeInfo& to, float t)
+{
+    level.dayTimeInfo = DayTimeInfo::Lerp(from, to, t);
+    level.dayTimeInfo.skyTex = nullptr;
+    level.skyTexture = WhiteIfNone(from.skyTex);
+    level.skyTextureDest = WhiteIfNone(to.skyTex);
+    level.skyTexWeight = t;
 }
 
 KActor* CreateSkyActor(const KVector& location, const KRotator& rotation, const KVector& scale, KGeom* geom)
@@ -138,9 +153,7 @@ void KLevel::UpdateDayTime(float dt)
     if (daySlice.IsEmpty())
         return;
     if (daySlice.Count() == 1) {
-        dayTimeInfo = daySlice[0];
-        skyTexture = skyTextureDest = daySlice[0].skyTex;
-        skyTexWeight = 0;
+        ShowSlice(*this, daySlice[0]);
         return;
     }
     int32_t next = 0;
@@ -158,11 +171,7 @@ void KLevel::UpdateDayTime(float dt)
         b = &daySlice[0];
         t = (curDayTime - a->scale) / (1 - a->scale);
     }
-    dayTimeInfo = DayTimeInfo::Lerp(*a, *b, t);
-    dayTimeInfo.skyTex = nullptr;
-    skyTexture = WhiteIfNone(a->skyTex);
-    skyTextureDest = WhiteIfNone(b->skyTex);
-    skyTexWeight = t;
+    ShowBlend(*this, *a, *b, t);
 }
 
 void KLevel::UpdateDayTimeByArea(float dt)
@@ -170,9 +179,7 @@ void KLevel::UpdateDayTimeByArea(float dt)
     if (daySlice.IsEmpty())
         return;
     if (daySlice.Count() == 1) {
-        dayTimeInfo = daySlice[0];
-        skyTexture = skyTextureDest = daySlice[0].skyTex;
-        skyTexWeight = 0;
+        ShowSlice(*this, daySlice[0]);
         return;
     }
     int32_t area = GetAreaAt(streamLocation.x, streamLocation.y);
@@ -182,9 +189,7 @@ void KLevel::UpdateDayTimeByArea(float dt)
 
     if (area == fromSlice && toSlice == kNoSlice) {
         DayTimeInfo& steady = daySlice[fromSlice];
-        dayTimeInfo = steady;
-        skyTexture = skyTextureDest = steady.skyTex;
-        skyTexWeight = 0;
+        ShowSlice(*this, steady);
         drawFromSlice = fromSlice;
         drawToSlice = kNoSlice;
         steady.SetSkyAlpha(1);
@@ -211,17 +216,11 @@ void KLevel::UpdateDayTimeByArea(float dt)
 
     float w = 0;
     if (toSlice == kNoSlice) {
-        dayTimeInfo = daySlice[fromSlice];
-        skyTexture = skyTextureDest = daySlice[fromSlice].skyTex;
-        skyTexWeight = 0;
+        ShowSlice(*this, daySlice[fromSlice]);
         drawToSlice = kNoSlice;
     } else {
         w = 1 - transitionLeft / dayTransitionTime;
-        dayTimeInfo = DayTimeInfo::Lerp(daySlice[fromSlice], daySlice[toSlice], w);
-        dayTimeInfo.skyTex = nullptr;
-        skyTexture = WhiteIfNone(daySlice[fromSlice].skyTex);
-        skyTextureDest = WhiteIfNone(daySlice[toSlice].skyTex);
-        skyTexWeight = w;
+        ShowBlend(*this, daySlice[fromSlice], daySlice[toSlice], w);
         drawToSlice = toSlice;
     }
     drawFromSlice = fromSlice;

@@ -108,7 +108,7 @@ float KPawn::OwnSpeed(bool halveBacking)
 
 bool KPawn::GetWaterHeight(const KVector& p, float* height) const
 {
-    const KLevel* home = level ? level : (TheEngine ? TheEngine->level : nullptr);
+    const KLevel* home = HomeLevel();
     if (!home || home->sectors.IsEmpty())
         return false;
     const KTerrainSector* sector = home->GetSectorAt(p);
@@ -127,6 +127,11 @@ KLevel* KPawn::HomeLevel() const
 // Life cycle
 
 KPawn::KPawn()
+{
+    ResetBoneTwists();
+}
+
+void KPawn::ResetBoneTwists()
 {
     boneTwist.Resize(2);
     boneTwistTarget.Resize(2);
@@ -159,13 +164,8 @@ void KPawn::PostLevelInit()
     actionHold = 0;
     turnAnimPending = 0;
     walkAnimRate = swimAnimRate = flyAnimRate = 1.0f;
-    // One spine and one head control; a pawn set up twice keeps two.
-    boneTwist.Resize(2);
-    boneTwistTarget.Resize(2);
-    for (int32_t i = 0; i < 2; ++i) {
-        boneTwist[i] = { 0, 0, 0 };
-        boneTwistTarget[i] = { 0, 0, 0 };
-    }
+    // A pawn set up twice still keeps two.
+    ResetBoneTwists();
     velocity = { 0, 0, 0 };
     pushVelocity = { 0, 0, 0 };
     pushTime = 0;
@@ -198,16 +198,24 @@ void KPawn::Exit()
 // ---------------------------------------------------------------------------
 // Movement setters
 
+void KPawn::HoldMoveKey(uint8_t KPawn::*key, uint32_t bit, uint8_t KPawn::*opposite, uint32_t oppositeBit)
+{
+    if (physicMode == PPM_Sliding || this->*key)
+        return;
+    this->*key = 1;
+    moveKeyHeld = 1;
+    moveBits = (moveBits | bit) & ~oppositeBit;
+    this->*opposite = 0;
+    moveChanged = 1;
+}
+
 void KPawn::MoveForward()
 {
     KPawn* p = BottomPawn();
-    if (p->physicMode == PPM_Sliding || p->keyForward || (p->moveBits & kMoveForward))
-        return;
-    p->keyForward = 1;
-    p->moveKeyHeld = 1;
-    p->moveBits = (p->moveBits | kMoveForward) & ~kMoveBackward;
-    p->keyBackward = 0;
-    p->moveChanged = 1;
+    // Unlike the other keys, forward also does nothing while its bit is set
+    // (as ForceMoveForward leaves it).
+    if (!(p->moveBits & kMoveForward))
+        p->HoldMoveKey(&KPawn::keyForward, kMoveForward, &KPawn::keyBackward, kMoveBackward);
 }
 
 int32_t KPawn::ForceMoveForward()
@@ -223,38 +231,17 @@ int32_t KPawn::ForceMoveForward()
 
 void KPawn::MoveBackward()
 {
-    KPawn* p = BottomPawn();
-    if (p->physicMode == PPM_Sliding || p->keyBackward)
-        return;
-    p->keyBackward = 1;
-    p->moveKeyHeld = 1;
-    p->moveBits = (p->moveBits | kMoveBackward) & ~kMoveForward;
-    p->keyForward = 0;
-    p->moveChanged = 1;
+    BottomPawn()->HoldMoveKey(&KPawn::keyBackward, kMoveBackward, &KPawn::keyForward, kMoveForward);
 }
 
 void KPawn::StrafeLeft()
 {
-    KPawn* p = BottomPawn();
-    if (p->physicMode == PPM_Sliding || p->keyLeft)
-        return;
-    p->keyLeft = 1;
-    p->moveKeyHeld = 1;
-    p->moveBits = (p->moveBits | kMoveLeft) & ~kMoveRight;
-    p->keyRight = 0;
-    p->moveChanged = 1;
+    BottomPawn()->HoldMoveKey(&KPawn::keyLeft, kMoveLeft, &KPawn::keyRight, kMoveRight);
 }
 
 void KPawn::StrafeRight()
 {
-    KPawn* p = BottomPawn();
-    if (p->physicMode == PPM_Sliding || p->keyRight)
-        return;
-    p->keyRight = 1;
-    p->moveKeyHeld = 1;
-    p->moveBits = (p->moveBits | kMoveRight) & ~kMoveLeft;
-    p->keyLeft = 0;
-    p->moveChanged = 1;
+    BottomPawn()->HoldMoveKey(&KPawn::keyRight, kMoveRight, &KPawn::keyLeft, kMoveLeft);
 }
 
 int32_t KPawn::StopForwardBack()

@@ -649,22 +649,15 @@ void KPawn::PhysSwimming(float dt)
     const float h = BoxHeight();
     const KVector start = location;
     LineCheckResult hit;
-    if (!home->MoveActor(this, d, rotation, &hit))
+    if (!MoveSliding(d, hit))
         return;
-    if (hit.time < 1) {
-        KVector rest = ScaleVector(d, 1 - hit.time);
-        if (!Negligible(rest)) {
-            const KVector m = Normalized(rest);
-            if (-Dot(m, hit.normal) < kSlideFacing)
-                SlideAlongWall(m, rest, hit);
-            float startWater = 0;
-            // A steep bank at the surface: slide along it horizontally only.
-            if (GetWaterHeight(start, &startWater) && h * 0.12f + (location.z - kSurfaceLine) > startWater
-                && hit.normal.z < home->minFloorZ) {
-                home->PlaceActor(this, start, rotation);
-                SlideAlongWallFlat(m, rest, hit);
-            }
-        }
+    KVector rest = ScaleVector(d, 1 - hit.time);
+    float startWater = 0;
+    // A steep bank at the surface: slide along it horizontally only.
+    if (hit.time < 1 && !Negligible(rest) && GetWaterHeight(start, &startWater)
+        && h * 0.12f + (location.z - kSurfaceLine) > startWater && hit.normal.z < home->minFloorZ) {
+        home->PlaceActor(this, start, rotation);
+        SlideAlongWallFlat(Normalized(rest), rest, hit);
     }
 
     velocity = ScaleVector(location - start, 1.0f / dt);
@@ -725,16 +718,8 @@ void KPawn::PhysFlying(float dt)
 
     const KVector start = location;
     LineCheckResult hit;
-    if (!home->MoveActor(this, d, rotation, &hit))
+    if (!MoveSliding(d, hit))
         return;
-    if (hit.time < 1) {
-        KVector rest = ScaleVector(d, 1 - hit.time);
-        if (!Negligible(rest)) {
-            const KVector m = Normalized(rest);
-            if (-Dot(m, hit.normal) < kSlideFacing)
-                SlideAlongWall(m, rest, hit);
-        }
-    }
     velocity = ScaleVector(location - start, 1.0f / dt);
     if (location.z > home->maxflyHeight || location.z < home->minflyHeight)
         home->PlaceActor(this, start, rotation);
@@ -748,6 +733,22 @@ void KPawn::PhysFlying(float dt)
 
 // ---------------------------------------------------------------------------
 // Shared steps
+
+bool KPawn::MoveSliding(const KVector& d, LineCheckResult& hit)
+{
+    KLevel* home = HomeLevel();
+    if (!home || !home->MoveActor(this, d, rotation, &hit))
+        return false;
+    if (hit.time < 1) {
+        KVector rest = ScaleVector(d, 1 - hit.time);
+        if (!Negligible(rest)) {
+            const KVector m = Normalized(rest);
+            if (-Dot(m, hit.normal) < kSlideFacing)
+                SlideAlongWall(m, rest, hit);
+        }
+    }
+    return true;
+}
 
 void KPawn::CountDownPush(float dt)
 {

@@ -26,7 +26,6 @@ protected:
     void SetUp() override
     {
         TableTest::SetUp();
-        EmptyActivityTables();
         auto fake = std::make_unique<plat::FakeClock>();
         clock = fake.get();
         previousClock = plat::InstallClock(std::move(fake));
@@ -34,9 +33,9 @@ protected:
     void TearDown() override
     {
         plat::InstallClock(std::move(previousClock));
-        EmptyActivityTables();
         TableTest::TearDown();
     }
+    void FreeTables() override { EmptyActivityTables(); }
     void LoadActivities(std::initializer_list<std::string> rows)
     {
         std::string text = "id,Name,BeginTime,EndTime,WeekID,isDay,Priority,Entry\r\n";

@@ -9,17 +9,10 @@ namespace {
 
 class CampTables : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeCampTable();
-        FreeTroopsLvlTable();
-    }
-    void TearDown() override
+    void FreeTables() override
     {
         FreeCampTable();
         FreeTroopsLvlTable();
-        TableTest::TearDown();
     }
 };
 

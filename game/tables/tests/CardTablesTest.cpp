@@ -7,17 +7,10 @@ namespace {
 
 class CardTables : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeCardTable();
-        FreeCardRewardTable();
-    }
-    void TearDown() override
+    void FreeTables() override
     {
         FreeCardTable();
         FreeCardRewardTable();
-        TableTest::TearDown();
     }
 };
 

@@ -7,17 +7,10 @@ namespace {
 
 class CatapultTables : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeCatapultDmgTable();
-        FreeCatapultTypeTable();
-    }
-    void TearDown() override
+    void FreeTables() override
     {
         FreeCatapultDmgTable();
         FreeCatapultTypeTable();
-        TableTest::TearDown();
     }
     void LoadSamples()
     {

@@ -6,21 +6,8 @@ namespace {
 
 class CharInfoTable : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeCharInfoTable();
-    }
-    void TearDown() override
-    {
-        FreeCharInfoTable();
-        TableTest::TearDown();
-    }
-    std::string Xml(const std::string& body)
-    {
-        folder.Write("char.xml", body);
-        return folder.Path("char.xml");
-    }
+    void FreeTables() override { FreeCharInfoTable(); }
+    std::string Xml(const std::string& body) { return File("char.xml", body); }
 };
 
 const char kGood[] = "<Profession prof_id=\"1\" name=\"\xCE\xE4\" male_displayID=\"101\" female_displayID=\"201\">"

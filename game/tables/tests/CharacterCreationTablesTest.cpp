@@ -6,17 +6,10 @@ namespace {
 
 class CharacterCreationTables : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeCreateUETable();
-        FreeMonthTable();
-    }
-    void TearDown() override
+    void FreeTables() override
     {
         FreeCreateUETable();
         FreeMonthTable();
-        TableTest::TearDown();
     }
 };
 

@@ -8,16 +8,7 @@ namespace {
 
 class FreshMDTable : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeFreshMDTable();
-    }
-    void TearDown() override
-    {
-        FreeFreshMDTable();
-        TableTest::TearDown();
-    }
+    void FreeTables() override { FreeFreshMDTable(); }
 };
 
 const char* const kHeader = "id,subId,desc,descList,questId,eventName,itemGuid,live_time,is_Continue,con_time,"

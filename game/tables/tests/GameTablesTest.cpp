@@ -156,16 +156,7 @@ std::string Lookups()
 
 class GameTables : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeEverything();
-    }
-    void TearDown() override
-    {
-        FreeEverything();
-        TableTest::TearDown();
-    }
+    void FreeTables() override { FreeEverything(); }
     static void FreeEverything()
     {
         ResetGameData();

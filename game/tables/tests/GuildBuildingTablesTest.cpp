@@ -6,17 +6,7 @@ namespace {
 
 class GuildBuildingTables : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeAll();
-    }
-    void TearDown() override
-    {
-        FreeAll();
-        TableTest::TearDown();
-    }
-    static void FreeAll()
+    void FreeTables() override
     {
         FreeGBuildingTable();
         FreeGProduceTable();

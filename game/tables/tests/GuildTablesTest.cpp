@@ -9,28 +9,14 @@ namespace {
 
 class GuildTables : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeAll();
-    }
-    void TearDown() override
-    {
-        FreeAll();
-        TableTest::TearDown();
-    }
-    static void FreeAll()
+    void FreeTables() override
     {
         FreeGuildQuestXml();
         GuildMemLvlList.clearAndFree();
         FreeGuidPassiveTable();
     }
     // The quest file is opened under its name as given: no extension added.
-    std::string Xml(const std::string& text)
-    {
-        folder.Write("guildQuest.xml", text);
-        return folder.Path("guildQuest.xml");
-    }
+    std::string Xml(const std::string& text) { return File("guildQuest.xml", text); }
 };
 
 TEST_F(GuildTables, QuestsByGuidWithTheirNeeds)

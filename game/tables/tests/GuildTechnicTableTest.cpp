@@ -6,17 +6,10 @@ namespace {
 
 class GuildTechnicTable : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeGuildTechnicTable();
-        guildTechnicTypes.Empty();
-    }
-    void TearDown() override
+    void FreeTables() override
     {
         FreeGuildTechnicTable();
         guildTechnicTypes.Empty();
-        TableTest::TearDown();
     }
 };
 

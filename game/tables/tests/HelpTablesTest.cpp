@@ -8,17 +8,10 @@ namespace {
 
 class HelpTables : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeHelpTable();
-        FreeMiniHelpTable();
-    }
-    void TearDown() override
+    void FreeTables() override
     {
         FreeHelpTable();
         FreeMiniHelpTable();
-        TableTest::TearDown();
     }
 };
 

@@ -6,17 +6,10 @@ namespace {
 
 class LevelTables : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeLvlInfoTable();
-        FreeMSLevelTable();
-    }
-    void TearDown() override
+    void FreeTables() override
     {
         FreeLvlInfoTable();
         FreeMSLevelTable();
-        TableTest::TearDown();
     }
     void LoadThresholds(std::initializer_list<std::string> rows)
     {

@@ -6,21 +6,8 @@ namespace {
 
 class OLRewardTable : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeOLRewardTable();
-    }
-    void TearDown() override
-    {
-        FreeOLRewardTable();
-        TableTest::TearDown();
-    }
-    std::string Xml(const std::string& body)
-    {
-        folder.Write("ol.xml", body);
-        return folder.Path("ol.xml");
-    }
+    void FreeTables() override { FreeOLRewardTable(); }
+    std::string Xml(const std::string& body) { return File("ol.xml", body); }
 };
 
 TEST_F(OLRewardTable, RewardsWithTimesAndItems)

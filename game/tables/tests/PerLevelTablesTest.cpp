@@ -7,19 +7,11 @@ namespace {
 
 class PerLevelTables : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        SecondLvlInfoByLevel.clearAndFree();
-        FreeOnlineInfoTable();
-        FreePointCouponsMaxtable();
-    }
-    void TearDown() override
+    void FreeTables() override
     {
         SecondLvlInfoByLevel.clearAndFree();
         FreeOnlineInfoTable();
         FreePointCouponsMaxtable();
-        TableTest::TearDown();
     }
 };
 

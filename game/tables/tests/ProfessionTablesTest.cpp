@@ -32,8 +32,7 @@ protected:
     }
     std::string Xml(const std::string& body)
     {
-        folder.Write("pro.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n" + body);
-        return folder.Path("pro.xml");
+        return File("pro.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n" + body);
     }
     std::vector<KObject*> objects;
 };

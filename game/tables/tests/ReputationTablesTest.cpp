@@ -6,17 +6,10 @@ namespace {
 
 class ReputationTables : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        FreeRepLvlTable();
-        FreeRepNameTable();
-    }
-    void TearDown() override
+    void FreeTables() override
     {
         FreeRepLvlTable();
         FreeRepNameTable();
-        TableTest::TearDown();
     }
 };
 

@@ -42,5 +42,12 @@ protected:
         return folder.Path(name);
     }
 
+    // Writes the file name, extension included, and returns its path.
+    std::string File(const std::string& name, const std::string& text)
+    {
+        folder.Write(name, text);
+        return folder.Path(name);
+    }
+
     TempFolder folder;
 };

@@ -9,18 +9,8 @@ namespace {
 
 class VipTables : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        Clear();
-    }
-    void TearDown() override
-    {
-        Clear();
-        TableTest::TearDown();
-    }
     // The tables have no free operation; the tests start from empty ones.
-    static void Clear()
+    void FreeTables() override
     {
         VipStoreMap.clearAndFree();
         for (auto& group : VipDescLines)

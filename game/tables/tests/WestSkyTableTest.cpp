@@ -7,16 +7,6 @@ namespace {
 
 class WestSkyTable : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        Clear();
-    }
-    void TearDown() override
-    {
-        Clear();
-        TableTest::TearDown();
-    }
     // The table has no free operation; the tests start from empty containers.
     static void Clear()
     {
@@ -24,11 +14,8 @@ protected:
         WestSkyCardList.Empty();
         WestSkyCardMap.Clear();
     }
-    std::string Xml(const std::string& body)
-    {
-        folder.Write("west.xml", body);
-        return folder.Path("west.xml");
-    }
+    void FreeTables() override { Clear(); }
+    std::string Xml(const std::string& body) { return File("west.xml", body); }
     // A registered name and its value, for the enumeration attributes.
     static std::pair<const char*, int32_t> SomeEnum()
     {

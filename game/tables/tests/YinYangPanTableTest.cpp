@@ -6,21 +6,8 @@ namespace {
 
 class YinYangPanTable : public TableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        YinYangPanMap.clearAndFree();
-    }
-    void TearDown() override
-    {
-        YinYangPanMap.clearAndFree();
-        TableTest::TearDown();
-    }
-    std::string Xml(const std::string& body)
-    {
-        folder.Write("pan.xml", body);
-        return folder.Path("pan.xml");
-    }
+    void FreeTables() override { YinYangPanMap.clearAndFree(); }
+    std::string Xml(const std::string& body) { return File("pan.xml", body); }
 };
 
 TEST_F(YinYangPanTable, RingsInDocumentOrderAndTheLaterPanWins)

@@ -56,25 +56,26 @@ void Expectation::Check(bool matched, const std::string& what)
     }
 }
 
+template <typename T>
+Expectation& Expectation::Integer(T got, T value, const char* type)
+{
+    Check(got == value, std::string(type) + " " + std::to_string(value) + ", got " + std::to_string(got));
+    return *this;
+}
+
 Expectation& Expectation::u8(uint8_t value)
 {
-    uint8_t got = m_reader.u8();
-    Check(got == value, "u8 " + std::to_string(value) + ", got " + std::to_string(got));
-    return *this;
+    return Integer(m_reader.u8(), value, "u8");
 }
 
 Expectation& Expectation::u16(uint16_t value)
 {
-    uint16_t got = m_reader.u16();
-    Check(got == value, "u16 " + std::to_string(value) + ", got " + std::to_string(got));
-    return *this;
+    return Integer(m_reader.u16(), value, "u16");
 }
 
 Expectation& Expectation::u32(uint32_t value)
 {
-    uint32_t got = m_reader.u32();
-    Check(got == value, "u32 " + std::to_string(value) + ", got " + std::to_string(got));
-    return *this;
+    return Integer(m_reader.u32(), value, "u32");
 }
 
 Expectation& Expectation::f32(float value)

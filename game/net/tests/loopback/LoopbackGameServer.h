@@ -40,6 +40,9 @@ public:
 
 private:
     void Check(bool matched, const std::string& what);
+    // Checks an integer field already read as got; type names it in a failure.
+    template <typename T>
+    Expectation& Integer(T got, T value, const char* type);
 
     ClientFrame m_frame;
     BodyReader m_reader;
