@@ -10,6 +10,7 @@
 // Default construction sets nothing: a new value holds whatever its storage
 // held. All three are plain records, copied as bytes.
 
+#include <cmath>
 #include <cstdint>
 
 class KArchive;
@@ -38,6 +39,23 @@ inline KVector operator-(const KVector& a, const KVector& b) { return { a.x - b.
 inline KVector ScaleVector(const KVector& v, float s) { return { s * v.x, s * v.y, s * v.z }; }
 // a + (b - a) t; t is not clamped, so it extrapolates outside 0..1.
 inline KVector LerpVector(const KVector& a, const KVector& b, float t) { return a + ScaleVector(b - a, t); }
+// Summed x, y, z in that order, so every caller rounds alike.
+inline float Dot(const KVector& a, const KVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// Right-handed: the x axis cross the y axis is the z axis.
+inline KVector Cross(const KVector& a, const KVector& b)
+{
+    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
+}
+inline float Length(const KVector& v) { return std::sqrt(Dot(v, v)); }
+// v scaled to unit length; fallback when the length is not above 0: a zero
+// vector, one so small its square underflows, or a NaN.
+inline KVector NormalizedOr(const KVector& v, const KVector& fallback)
+{
+    const float length = Length(v);
+    return length > 0 ? ScaleVector(v, 1.0f / length) : fallback;
+}
+// Unit length; straight up, (0, 0, 1), where NormalizedOr falls back.
+inline KVector Normalized(const KVector& v) { return NormalizedOr(v, { 0, 0, 1 }); }
 
 // Passes x, y, z to the archive in one Serialize call of 12 bytes: three
 // little-endian floats, for loading and saving alike.

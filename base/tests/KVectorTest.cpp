@@ -51,6 +51,30 @@ TEST(KVector, LerpExtrapolatesAndScales)
     EXPECT_TRUE(ScaleVector({ 1, -2, 3 }, -2).Equals({ -2, 4, -6 }));
 }
 
+TEST(KVector, DotAndCrossFollowTheRightHand)
+{
+    EXPECT_EQ(Dot({ 1, 2, 3 }, { 4, -5, 6 }), 12.0f);
+    EXPECT_EQ(Dot({ 1, 0, 0 }, { 0, 1, 0 }), 0.0f);
+    EXPECT_TRUE(Cross({ 1, 0, 0 }, { 0, 1, 0 }).Equals({ 0, 0, 1 }));
+    EXPECT_TRUE(Cross({ 0, 1, 0 }, { 1, 0, 0 }).Equals({ 0, 0, -1 }));
+    EXPECT_TRUE(Cross({ 1, 2, 3 }, { 4, 5, 6 }).Equals({ -3, 6, -3 }));
+    // The sum runs x, y, z: 1e8 + 1 rounds back to 1e8 before -1e8 cancels it.
+    EXPECT_EQ(Dot({ 1e8f, 1, -1e8f }, { 1, 1, 1 }), 0.0f);
+}
+
+TEST(KVector, NormalizedFallsBackToUpWithoutALength)
+{
+    EXPECT_EQ(Length({ 3, 4, 12 }), 13.0f);
+    EXPECT_EQ(Length({ 0, 0, 0 }), 0.0f);
+    EXPECT_TRUE(Normalized({ 0, 3, -4 }).Equals({ 0, 0.6f, -0.8f }));
+    EXPECT_TRUE(Normalized({ 0, 0, 0 }).Equals({ 0, 0, 1 }));
+    // Squares that underflow give a length of 0, so a tiny vector falls back too.
+    EXPECT_TRUE(Normalized({ 1e-30f, 0, 0 }).Equals({ 0, 0, 1 }));
+    EXPECT_TRUE(Normalized({ NAN, 0, 0 }).Equals({ 0, 0, 1 }));
+    EXPECT_TRUE(NormalizedOr({ 0, 0, 0 }, { 1, 2, 3 }).Equals({ 1, 2, 3 }));
+    EXPECT_TRUE(NormalizedOr({ -2, 0, 0 }, { 1, 2, 3 }).Equals({ -1, 0, 0 }));
+}
+
 TEST(KVector, EqualsIsExactPerComponent)
 {
     EXPECT_TRUE(KVector({ 0, 0, 0 }).Equals({ -0.0f, 0, 0 }));

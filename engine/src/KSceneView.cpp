@@ -16,22 +16,9 @@ KVector RowTimes(const float row[4], const KMatrix& m)
     return { out[0], out[1], out[2] };
 }
 
-KVector Cross(const KVector& a, const KVector& b)
-{
-    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
-
-float Dot(const KVector& a, const KVector& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-float Length(const KVector& v)
-{
-    return std::sqrt(Dot(v, v));
-}
-
-KVector Normalised(const KVector& v)
+// Unit length, but unlike Normalized a vector of length 0 comes back as it
+// is and a NaN one stays NaN.
+KVector NormalizedOrUnchanged(const KVector& v)
 {
     float length = Length(v);
     if (length == 0)
@@ -145,8 +132,8 @@ void KSceneView::Setup()
     const float stepY[4] = { 0, 1.0f / float(height), 0, 0 };
     pixelStepX = RowTimes(stepX, invViewProjMatrix);
     pixelStepY = RowTimes(stepY, invViewProjMatrix);
-    screenAxisX = Normalised(pixelStepX);
-    screenAxisY = Normalised(pixelStepY);
+    screenAxisX = NormalizedOrUnchanged(pixelStepX);
+    screenAxisY = NormalizedOrUnchanged(pixelStepY);
 }
 
 KArray<KPlane> KSceneView::GetFrustumPlanes() const

@@ -19,29 +19,15 @@ constexpr float kAfterImageGap = 0.14f;
 // The type one past TPT_Tail: records placed at the owner's emit points.
 constexpr int32_t kEmitPointType = 8;
 
-float Dot(const KVector& a, const KVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-KVector Cross(const KVector& a, const KVector& b)
-{
-    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
-float Length(const KVector& v) { return std::sqrt(Dot(v, v)); }
 bool IsZero(const KVector& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
-
-// Unit length; a zero vector becomes straight up, so a direction is never
-// degenerate.
-KVector UnitOrUp(const KVector& v)
-{
-    const float length = Length(v);
-    return length > 0 ? ScaleVector(v, 1.0f / length) : kUp;
-}
 
 KVector Turn(const KVector& v, const KRotator& r) { return KMatrix::FromRotator(r.pitch, r.yaw, r.roll).TransformVector(v); }
 
 // v given in the frame of the unit vector d (x along d) carried out of it.
 KVector FromDirectionFrame(const KVector& d, const KVector& v)
 {
-    const KVector u = UnitOrUp(Cross(d, { 0, 1, 0 }));
-    const KVector w = UnitOrUp(Cross(d, u));
+    const KVector u = Normalized(Cross(d, { 0, 1, 0 }));
+    const KVector w = Normalized(Cross(d, u));
     return ScaleVector(d, v.x) + ScaleVector(w, v.y) + ScaleVector(u, v.z);
 }
 
@@ -51,8 +37,8 @@ KVector FromDirectionFrame(const KVector& d, const KVector& v)
 struct AxisFrame {
     explicit AxisFrame(const KVector& axis)
     {
-        const KVector u = UnitOrUp(Cross(axis, { 0, 1, 0 }));
-        const KVector w = UnitOrUp(Cross(axis, u));
+        const KVector u = Normalized(Cross(axis, { 0, 1, 0 }));
+        const KVector w = Normalized(Cross(axis, u));
         const KVector columns[3] = { axis, w, u };
         toFrame = IdentityMatrix;
         for (int32_t c = 0; c < 3; ++c) {
@@ -95,7 +81,7 @@ KEmitterInstance::KEmitterInstance(KEmitter* emitter, KActor* owner)
     }
     density = e.emitDensity;
     rotSpeed = e.rotSpeedA;
-    e.gravityDir = UnitOrUp(e.gravityDir);
+    e.gravityDir = Normalized(e.gravityDir);
     emitterLocation = e.eLocation;
     RebuildEmitterMatrix();
     if (e.ptype == TPT_Beam)
@@ -353,12 +339,12 @@ void KEmitterInstance::InitPlacement(int32_t i)
         const int32_t k = Rnd() % P;
         p.location = points[k];
         if (e.emitRange == 0 || D != P) {
-            p.direction = k < D ? UnitOrUp(dirs[k]) : kUp;
+            p.direction = k < D ? Normalized(dirs[k]) : kUp;
         } else {
             const int32_t alpha = spread();
-            KVector v = UnitOrUp(Turn(kXAxis, { alpha, 0, 0 }));
-            v = UnitOrUp(Turn(v, { 0, 0, RandomAngle() }));
-            p.direction = UnitOrUp(FromDirectionFrame(UnitOrUp(dirs[k]), v));
+            KVector v = Normalized(Turn(kXAxis, { alpha, 0, 0 }));
+            v = Normalized(Turn(v, { 0, 0, RandomAngle() }));
+            p.direction = Normalized(FromDirectionFrame(Normalized(dirs[k]), v));
         }
         break;
     }
@@ -371,12 +357,12 @@ void KEmitterInstance::InitPlacement(int32_t i)
         if (D != P) {
             p.direction = kUp;
         } else {
-            const KVector d = UnitOrUp(LerpVector(dirs[k], dirs[k + 1], t));
+            const KVector d = Normalized(LerpVector(dirs[k], dirs[k + 1], t));
             if (e.emitRange == 0) {
                 p.direction = d;
             } else {
-                const KVector v = UnitOrUp(Turn(kXAxis, { 0, spread(), 0 }));
-                p.direction = UnitOrUp(FromDirectionFrame(d, v));
+                const KVector v = Normalized(Turn(kXAxis, { 0, spread(), 0 }));
+                p.direction = Normalized(FromDirectionFrame(d, v));
             }
         }
         break;
@@ -391,13 +377,13 @@ void KEmitterInstance::InitPlacement(int32_t i)
             return list[k] + ScaleVector(list[k + 1] - list[k], s) + ScaleVector(list[k + 2] - list[k], t);
         };
         p.location = mix(points);
-        const KVector d = UnitOrUp(mix(dirs));
+        const KVector d = Normalized(mix(dirs));
         p.direction = d;
         if (emitPointGeom && emitPointGeom->emitPoints.Count() > 0) {
             const int32_t alpha = spread();
-            KVector v = UnitOrUp(Turn(kXAxis, { alpha, 0, 0 }));
-            v = UnitOrUp(Turn(v, { 0, 0, int32_t(R() * 65535.0f) }));
-            p.direction = UnitOrUp(FromDirectionFrame(d, v));
+            KVector v = Normalized(Turn(kXAxis, { alpha, 0, 0 }));
+            v = Normalized(Turn(v, { 0, 0, int32_t(R() * 65535.0f) }));
+            p.direction = Normalized(FromDirectionFrame(d, v));
         }
         break;
     }
@@ -412,7 +398,7 @@ void KEmitterInstance::InitPlacementFromPoints(int32_t i, int32_t k, const KArra
     ParticleRecord& p = particles[i];
     const float ownerScale = owner ? owner->scale.x : 1.0f;
     p.location = ScaleVector(points[k], 1.0f / ownerScale);
-    p.direction = UnitOrUp(Turn(kXAxis, { emitter->emitRange, 0, 0 }));
+    p.direction = Normalized(Turn(kXAxis, { emitter->emitRange, 0, 0 }));
 }
 
 void KEmitterInstance::InitSpeed(int32_t i)
@@ -538,8 +524,8 @@ void KEmitterInstance::InitBeam(int32_t i)
         KVector v = kXAxis;
         if (e.emitRange != 0) {
             const int32_t alpha = e.alignToRange ? e.emitRange : int32_t(R() * float(e.emitRange));
-            v = UnitOrUp(Turn(kXAxis, { alpha, 0, 0 }));
-            v = UnitOrUp(Turn(v, { 0, 0, RandomAngle() }));
+            v = Normalized(Turn(kXAxis, { alpha, 0, 0 }));
+            v = Normalized(Turn(v, { 0, 0, RandomAngle() }));
         }
         const float r = R();
         const float length = (1 - r) * e.epLengthMin + r * e.epLengthMax;
@@ -618,8 +604,8 @@ void KEmitterInstance::UpdateTail(float dt)
                 ParticleRecord& p = particles[head];
                 p.rotation = owner->rotation;
                 const KVector outer = owner->worldMatrix.TransformPoint({ -(tailWidth + tailOffset), 0, 0 });
-                p.tailDrift = UnitOrUp(outer - owner->location);
-                p.direction = UnitOrUp(p.size);
+                p.tailDrift = Normalized(outer - owner->location);
+                p.direction = Normalized(p.size);
                 const KVector inner = owner->worldMatrix.TransformPoint({ -tailOffset, 0, 0 });
                 if (tailOffset < 0) {
                     p.location = outer;
@@ -829,7 +815,7 @@ void KEmitterInstance::UpdateMotion(int32_t i, float dt)
         if (e.linearRotSpeed)
             SwingRotSpeed(dt);
         const KVector to = RotationOf(rotSpeed, dt).TransformVector(from);
-        p.direction = UnitOrUp(to - from);
+        p.direction = Normalized(to - from);
         p.location = to + e.rotCenter;
     }
     if (e.axisRot) {
@@ -846,7 +832,7 @@ void KEmitterInstance::UpdateMotion(int32_t i, float dt)
         p.stepLength = Length(moved);
         p.location = frame.fromFrame.TransformPoint(to + step);
         p.direction = frame.fromFrame.TransformVector(direction);
-        p.moveDir = frame.fromFrame.TransformVector(UnitOrUp(moved));
+        p.moveDir = frame.fromFrame.TransformVector(Normalized(moved));
     }
     if (e.gravity && p.life >= 0) {
         const float ownerScale = owner ? owner->scale.x : 1.0f;
@@ -856,13 +842,13 @@ void KEmitterInstance::UpdateMotion(int32_t i, float dt)
             p.location = p.location + pull;
             const KVector c = pull + ScaleVector(p.moveDir, p.stepLength);
             p.stepLength = Length(c);
-            p.moveDir = UnitOrUp(c);
+            p.moveDir = Normalized(c);
         } else {
             const KVector location = owner->worldMatrix.TransformPoint(p.location) + pull;
             const KVector c = pull + ScaleVector(owner->worldMatrix.TransformVector(p.moveDir), p.stepLength);
             p.stepLength = Length(c);
             p.location = owner->invMatrix.TransformPoint(location);
-            p.moveDir = owner->invMatrix.TransformVector(UnitOrUp(c));
+            p.moveDir = owner->invMatrix.TransformVector(Normalized(c));
         }
     }
 }

@@ -34,11 +34,6 @@ void SkinVertices(const KArray<KVector>& source, const MeshSection& section, con
     }
 }
 
-KVector Cross(const KVector& a, const KVector& b)
-{
-    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
-
 } // namespace
 
 const KArray<KVector>& KSkinPart::SkinPositions(const MeshSection& section, int32_t stamp)

@@ -18,21 +18,6 @@ constexpr float kNodeSlack = 0.1f;
 // Below this horizontal motion a sweep is vertical and takes column tests.
 constexpr float kVerticalMotion = 0.000001f;
 
-float Dot(const KVector& a, const KVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-KVector Cross(const KVector& a, const KVector& b)
-{
-    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
-
-float Length(const KVector& v) { return std::sqrt(Dot(v, v)); }
-
-KVector Normalized(const KVector& v)
-{
-    const float length = Length(v);
-    return length > 0 ? ScaleVector(v, 1.0f / length) : KVector { 0, 0, 1 };
-}
-
 float Component(const KVector& v, int32_t axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
 // The reciprocal per component; 0 where the component is 0.

@@ -13,13 +13,6 @@ constexpr float kDegenerateAxis = 0.00001f;
 // Below this determinant the line runs along the triangle.
 constexpr float kRayParallel = 0.0001f;
 
-float Dot(const KVector& a, const KVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-KVector Cross(const KVector& a, const KVector& b)
-{
-    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
-
 } // namespace
 
 bool SweepTriangleTest(const KVector& n, const KVector& A, const KVector& B, const KVector& C, float a, float b,

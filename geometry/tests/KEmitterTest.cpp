@@ -12,9 +12,6 @@
 
 namespace {
 
-float Dot(const KVector& a, const KVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float Length(const KVector& v) { return std::sqrt(Dot(v, v)); }
-
 // Hands out the given numbers in turn, then repeats the last one.
 EmitterRandomSource Scripted(std::vector<int32_t> values)
 {

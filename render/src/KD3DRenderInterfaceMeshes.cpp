@@ -28,25 +28,6 @@ using namespace plat::gfx;
 
 /// Light registers
 
-namespace {
-
-float Length(const KVector& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-// The vector scaled to unit length; false (and out untouched) for a zero one.
-bool Normalized(const KVector& v, KVector& out)
-{
-    const float length = Length(v);
-    if (!(length > 0.0f))
-        return false;
-    out = ScaleVector(v, 1.0f / length);
-    return true;
-}
-
-} // namespace
-
 const SceneLight* LightAt(const KSceneLightList& lights, int32_t index)
 {
     return index >= 0 && index < lights.Count() ? lights[index] : nullptr;
@@ -65,8 +46,7 @@ KVector ObjectSpaceEye(const KVector& eye, const KMatrix& invWorld)
 void FirstLightRegister(const SceneLight& light, const KMatrix& invWorld, float out[4])
 {
     if (light.type == SLT_Directional) {
-        KVector direction { 0, 0, 1 };
-        Normalized(invWorld.TransformVector(light.direction), direction);
+        const KVector direction = Normalized(invWorld.TransformVector(light.direction));
         out[0] = direction.x;
         out[1] = direction.y;
         out[2] = direction.z;
@@ -82,8 +62,7 @@ void FirstLightRegister(const SceneLight& light, const KMatrix& invWorld, float 
 
 void SecondLightRegister(const SceneLight& light, const KMatrix& invWorld, float out[4])
 {
-    KVector direction { 0, 0, 1 };
-    Normalized(invWorld.TransformVector(light.direction), direction);
+    const KVector direction = Normalized(invWorld.TransformVector(light.direction));
     out[0] = direction.x;
     out[1] = direction.y;
     out[2] = direction.z;

@@ -56,13 +56,6 @@ static_assert(sizeof(PointVertex) == 16);
 constexpr int32_t kMaxTexturedVertices = int32_t(KD3DRenderInterface::kDynVertexBytes / sizeof(TexturedVertex));
 constexpr int32_t kMaxIndices = int32_t(KD3DRenderInterface::kDynIndexBytes / sizeof(uint16_t));
 
-float Dot(const KVector& a, const KVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-KVector Cross(const KVector& a, const KVector& b)
-{
-    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
-
 KVector Scale3(const KVector& v, const KVector& k) { return { v.x * k.x, v.y * k.y, v.z * k.z }; }
 
 KVector RowOf(const KMatrix& m, int32_t row) { return { m.M[row][0], m.M[row][1], m.M[row][2] }; }

@@ -35,17 +35,6 @@ constexpr int32_t kStaticDeclaration = 6;
 constexpr int32_t kTwoSetDeclaration = 7;
 constexpr int32_t kSkinnedDeclaration = 8;
 
-float Length(const KVector& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-KVector NormalizedOr(const KVector& v, const KVector& fallback)
-{
-    const float length = Length(v);
-    return length > 0.0f ? ScaleVector(v, 1.0f / length) : fallback;
-}
-
 Program* ProgramAt(const KArray<Program*>& table, int32_t index)
 {
     return index >= 0 && index < table.Count() ? table[index] : nullptr;

@@ -66,11 +66,6 @@ KVector ForwardAxis(const KRotator& rotation)
     return KVector { rotationMatrix.M[0][0], rotationMatrix.M[0][1], rotationMatrix.M[0][2] };
 }
 
-float Dot(const KVector& a, const KVector& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 // The lights of the sky units and the lens flare: one half-bright light
 // from above, twice.
 SceneLight SkyLight()

@@ -19,8 +19,6 @@ constexpr float kSunTraceLength = 500.0f;
 // Marks the actors visited by one LineCheckActors or GetActorsInSphere.
 uint32_t gQueryCounter = 0;
 
-float Dot(const KVector& a, const KVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 KVector Min(const KVector& a, const KVector& b) { return { FMin(a.x, b.x), FMin(a.y, b.y), FMin(a.z, b.z) }; }
 KVector Max(const KVector& a, const KVector& b) { return { FMax(a.x, b.x), FMax(a.y, b.y), FMax(a.z, b.z) }; }
 

@@ -43,28 +43,6 @@ constexpr float kStrokeGrowth = 0.54f;
 // Flying: the lift that holds a pawn level.
 constexpr float kLevelLift = 9.8f;
 
-float Dot(const KVector& a, const KVector& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-float Length(const KVector& v)
-{
-    return std::sqrt(Dot(v, v));
-}
-
-KVector Cross(const KVector& a, const KVector& b)
-{
-    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
-
-// Unit length; (0, 0, 1) for a zero vector.
-KVector Normalized(const KVector& v)
-{
-    const float length = Length(v);
-    return length > 0 ? ScaleVector(v, 1.0f / length) : KVector { 0, 0, 1 };
-}
-
 // The horizontal part made unit length; (0, 0, 1) when there is none.
 KVector Flattened(const KVector& v)
 {

@@ -33,11 +33,6 @@ constexpr double kDegreesToRadians = kTwoPi / 360.0;
 // The near plane of a perspective projector.
 constexpr float kProjectorNear = 0.01f;
 
-float Length(const KVector& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
 KBox BoxAround(const KVector* points, int32_t count)
 {
     KBox box { points[0], points[0] };

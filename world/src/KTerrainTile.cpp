@@ -29,12 +29,6 @@ void YieldIf(bool yield)
         SleepSeconds(0);
 }
 
-KVector Normalized(const KVector& v)
-{
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return length > 0 ? ScaleVector(v, 1.0f / length) : KVector { 0, 0, 1 };
-}
-
 // A value between the lower and the upper limit in steps of 1/100.
 float EdgeParam(float upper, float lower)
 {

@@ -26,15 +26,6 @@ constexpr float kAhead = 0.9f;
 // The flat tile's box keeps a height.
 constexpr float kFlatHeight = 0.1f;
 
-float Dot(const KVector& a, const KVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float Length(const KVector& v) { return std::sqrt(Dot(v, v)); }
-
-KVector Normalized(const KVector& v)
-{
-    const float length = Length(v);
-    return length > 0 ? ScaleVector(v, 1.0f / length) : KVector { 0, 0, 1 };
-}
-
 // One table per kind of walk: a cell whose entry equals the walk's counter
 // was tested in this tile test already. Sized by the tile's cell count.
 struct CellStamps {

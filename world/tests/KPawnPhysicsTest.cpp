@@ -63,8 +63,6 @@ public:
         boundSphere = { ScaleVector(lo + hi, 0.5f), 1 };
     }
 
-    static float Dot(const KVector& a, const KVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
     KVector lo {};
     KVector hi {};
     bool cutting { false };

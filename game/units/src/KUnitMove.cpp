@@ -18,11 +18,6 @@ int32_t MoveAngle(double radians)
     return int32_t(radians * kMoveRadiansToAngle);
 }
 
-float Length(const KVector& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
 float FlatDistance(const KVector& a, const KVector& b)
 {
     const float dx = b.x - a.x;
