@@ -388,7 +388,12 @@ TEST_F(RenderDeviceTest, TickEvictsOnScheduleAndReadsPendingFilesInSlices)
 TEST(RenderClasses, DeviceClassAsTheManifestListsIt)
 {
     RegisterRenderClasses();
-    ASSERT_NO_FATAL_FAILURE(ExpectClassMatchesManifest("KD3DRenderDevice"));
+    // By its class object: without a finished registry the lookup by name
+    // may not find it.
+    const KClassTableEntry* entry = FindClassTableEntry("KD3DRenderDevice");
+    ASSERT_NE(entry, nullptr);
+    KString difference;
+    EXPECT_TRUE(MatchesClassTableEntry(KD3DRenderDevice::StaticClass(), *entry, difference)) << difference.Text();
 
     // Its own properties, in order, bound to the members.
     const KClass& cls = KD3DRenderDevice::StaticClass();
