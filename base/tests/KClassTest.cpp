@@ -5,6 +5,7 @@
 #include "KParse.h"
 #include "KObject.h"
 #include "KObjectManager.h"
+#include "ClassTableTesting.h"
 #include "PropertyTestTypes.h"
 #include "TempFolder.h"
 
@@ -135,16 +136,6 @@ protected:
         ShutdownNames();
     }
 
-    // Builds the classes' defaults from this test's files: the registry
-    // outlives every test, so a repeated run must not see the last run's.
-    static void Rebuild(std::initializer_list<KClass*> classes)
-    {
-        KArray<KClass*> list;
-        for (KClass* cls : classes)
-            list.Push(cls);
-        RebuildClassDefaults(list);
-    }
-
     // A plain class file with CR LF line ends.
     void WriteClassFile(const char* className, std::initializer_list<const char*> lines)
     {
@@ -163,7 +154,7 @@ TEST_F(KClassTest, AClassWithoutAFileGetsItsSupersDefaults)
                                  "nothing=1", "=3", "no equals sign" });
     TDefChild::StaticClass();   // registered before its super
     FinishClassRegistry();
-    Rebuild({ &TDefBase::StaticClass(), &TDefChild::StaticClass() });
+    RebuildDefaults({ &TDefBase::StaticClass(), &TDefChild::StaticClass() });
 
     for (KClass* cls : { &TDefBase::StaticClass(), &TDefChild::StaticClass() }) {
         EXPECT_EQ(DefaultValue<int32_t>(*cls, "value"), 5);
@@ -186,7 +177,7 @@ TEST_F(KClassTest, AClassRegisteredBeforeItsSuperStillInheritsAndSetsOnlyItsOwnB
     TLateChild::StaticClass();
     TLateBase::StaticClass();
     FinishClassRegistry();
-    Rebuild({ &TLateChild::StaticClass(), &TLateBase::StaticClass() });
+    RebuildDefaults({ &TLateChild::StaticClass(), &TLateBase::StaticClass() });
     EXPECT_EQ(DefaultValue<int32_t>(TLateBase::StaticClass(), "value"), 4);
     EXPECT_EQ(DefaultValue<int32_t>(TLateChild::StaticClass(), "value"), 7);
     EXPECT_EQ(DefaultValue<int32_t>(TLateChild::StaticClass(), "own"), 2);
@@ -200,7 +191,7 @@ TEST_F(KClassTest, TheScrambledCopyWinsOverAnEditedPlainFile)
     WriteClassFile("TScrambled", { "value=1" });
     KClass& cls = TScrambled::StaticClass();
     FinishClassRegistry();
-    Rebuild({ &cls });
+    RebuildDefaults({ &cls });
     EXPECT_EQ(DefaultValue<int32_t>(TScrambled::StaticClass(), "value"), 1);
     EXPECT_NE(folder.Read("TScrambled.ecf"), "<missing>");
 
@@ -228,7 +219,7 @@ TEST_F(KClassTest, DefaultReferencesResolveAfterEveryClassAndNoneKeepsTheSupersO
     WriteClassFile("TRefChild", { "ref=none", "typed=none.other", "refs[0]=none.missing" });
     TRefChild::StaticClass();
     FinishClassRegistry();
-    Rebuild({ &TRefBase::StaticClass(), &TRefChild::StaticClass() });
+    RebuildDefaults({ &TRefBase::StaticClass(), &TRefChild::StaticClass() });
 
     KClass& base = TRefBase::StaticClass();
     EXPECT_EQ(DefaultValue<KObject*>(base, "ref"), anchor);
@@ -283,7 +274,7 @@ TEST_F(KClassTest, DefaultReferencesIntoAClosedPackageResolveAfterEveryClass)
     TStoreItem::StaticClass();
     TStoreUser::StaticClass();
     FinishClassRegistry();
-    Rebuild({ &TStoreItem::StaticClass(), &TStoreUser::StaticClass() });
+    RebuildDefaults({ &TStoreItem::StaticClass(), &TStoreUser::StaticClass() });
 
     KObject* b = ObjectMap.FindValue("store.b");
     KObject* c = ObjectMap.FindValue("store.c");

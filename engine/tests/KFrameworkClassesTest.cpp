@@ -70,14 +70,6 @@ std::vector<std::string> ChildrenOf(const std::vector<std::string>& paths, const
     return children;
 }
 
-std::vector<std::string> OwnMemberNames(const KStruct& type)
-{
-    std::vector<std::string> names;
-    for (int32_t i = 0; i < type.MemberCount(); ++i)
-        names.emplace_back(type.Member(i)->name.Text());
-    return names;
-}
-
 void SetFromText(KObject* object, const char* path, const char* text)
 {
     KResolvedProperty target = ResolvePropertyPath(object, object->GetClass(), path, true);

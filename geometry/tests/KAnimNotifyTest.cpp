@@ -3,11 +3,11 @@
 #include "KAnimNotify.h"
 
 #include "KAudioDevice.h"
-#include "KClassTable.h"
 #include "KClient.h"
 #include "KEngine.h"
 #include "KMath.h"
 #include "KSound.h"
+#include "ClassTableTesting.h"
 #include "SkelTestRig.h"
 
 namespace {
@@ -135,13 +135,8 @@ TEST_F(KANSoundTest, AnAnimationFiresItsSoundThroughTheOwner)
 
 TEST_F(KANSoundTest, IsRegisteredAsListedWithItsProperties)
 {
-    KClass* cls = FindClassByName("KANSound");
-    ASSERT_NE(cls, nullptr);
-    KString difference;
-    EXPECT_TRUE(MatchesClassTableEntry(*cls, *FindClassTableEntry("KANSound"), difference)) << difference.Text();
-    std::vector<std::string> names;
-    for (int32_t i = 0; i < cls->MemberCount(); ++i)
-        names.emplace_back(cls->Member(i)->name.Text());
-    EXPECT_EQ(names, (std::vector<std::string> { "sounds", "maxDist", "minDist" }));
+    ASSERT_NO_FATAL_FAILURE(ExpectClassMatchesManifest("KANSound"));
+    EXPECT_EQ(OwnMemberNames(*FindClassByName("KANSound")),
+              (std::vector<std::string> { "sounds", "maxDist", "minDist" }));
     EXPECT_TRUE(notify->sounds.IsEmpty());
 }

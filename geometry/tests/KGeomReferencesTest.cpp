@@ -2,9 +2,9 @@
 // the last, and one load when two threads reference a geometry together.
 #include "KGeom.h"
 #include "KAnimNotify.h"
-#include "KClassTable.h"
 #include "KSkelMesh.h"
 
+#include "ClassTableTesting.h"
 #include "GeomFileBytes.h"
 #include "GeomTestFixture.h"
 
@@ -118,23 +118,13 @@ TEST_F(KGeomReferences, ReferencesFromTwoThreadsKeepTheCountExact)
 
 TEST_F(KGeomReferences, SkeletalClassesAreDeclaredAsListed)
 {
-    for (const char* name : { "KSkelAnim", "KSkelMesh", "KAnimNotify" }) {
-        KClass* cls = FindClassByName(name);
-        ASSERT_NE(cls, nullptr) << name;
-        KString difference;
-        EXPECT_TRUE(MatchesClassTableEntry(*cls, *FindClassTableEntry(name), difference)) << difference.Text();
-    }
-    auto names = [](const KStruct& type) {
-        std::vector<std::string> out;
-        for (int32_t i = 0; i < type.MemberCount(); ++i)
-            out.emplace_back(type.Member(i)->name.Text());
-        return out;
-    };
-    EXPECT_EQ(names(KSkelMesh::StaticClass()),
+    for (const char* name : { "KSkelAnim", "KSkelMesh", "KAnimNotify" })
+        ASSERT_NO_FATAL_FAILURE(ExpectClassMatchesManifest(name));
+    EXPECT_EQ(OwnMemberNames(KSkelMesh::StaticClass()),
               (std::vector<std::string> { "_skel", "_anim", "defaultAnim", "defaultSecs", "offset", "rot" }));
-    EXPECT_EQ(names(KSkelAnim::StaticClass()),
+    EXPECT_EQ(OwnMemberNames(KSkelAnim::StaticClass()),
               (std::vector<std::string> { "_animName", "_skeName", "_frame", "_frameDelta", "_selfLoop", "notify" }));
-    EXPECT_EQ(names(KStructTraits<KBone>::Get()),
+    EXPECT_EQ(OwnMemberNames(KStructTraits<KBone>::Get()),
               (std::vector<std::string> { "_ID", "_name", "_rotPose", "_tranPose", "_children" }));
 
     KSkelMesh* mesh = Make<KSkelMesh>("body");

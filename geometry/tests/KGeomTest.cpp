@@ -1,9 +1,9 @@
 // The geometry classes as declared: properties, first values and the base
 // bodies of the geometry operations.
 #include "KGeom.h"
+#include "ClassTableTesting.h"
 #include "MadeObjects.h"
 
-#include "KClassTable.h"
 #include "KEngineClasses.h"
 #include "KGeometryClasses.h"
 #include "KName.h"
@@ -35,14 +35,6 @@ protected:
 
 };
 
-std::vector<std::string> OwnMemberNames(const KStruct& type)
-{
-    std::vector<std::string> names;
-    for (int32_t i = 0; i < type.MemberCount(); ++i)
-        names.emplace_back(type.Member(i)->name.Text());
-    return names;
-}
-
 } // namespace
 
 TEST_F(KGeomTest, ClassesDeclareTheirPropertiesInOrderAndMatchTheManifest)
@@ -56,12 +48,8 @@ TEST_F(KGeomTest, ClassesDeclareTheirPropertiesInOrderAndMatchTheManifest)
               (std::vector<std::string> { "bandingBone", "effectGeom", "color", "tailWidth", "tailInterval",
                                           "maxParticle", "isTail", "tailReduce", "tailOffset", "tailBlendType",
                                           "tailTexture" }));
-    for (const char* name : { "KGeom", "KMesh", "KStaticMesh" }) {
-        KClass* cls = FindClassByName(name);
-        ASSERT_NE(cls, nullptr) << name;
-        KString difference;
-        EXPECT_TRUE(MatchesClassTableEntry(*cls, *FindClassTableEntry(name), difference)) << difference.Text();
-    }
+    for (const char* name : { "KGeom", "KMesh", "KStaticMesh" })
+        ASSERT_NO_FATAL_FAILURE(ExpectClassMatchesManifest(name));
 }
 
 TEST_F(KGeomTest, EachGeometryAnswersTheKindsItIs)

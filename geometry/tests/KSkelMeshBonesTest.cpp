@@ -2,6 +2,7 @@
 // name and number, the frame part way along a bone, and part selection.
 #include "KSkelMeshInstance.h"
 
+#include "SkelMeshTesting.h"
 #include "SkelTestRig.h"
 
 namespace {
@@ -62,18 +63,7 @@ TEST_F(KSkelMeshBonesTest, TheLinkMatrixLiesPartWayFromTheParentBone)
 
 TEST_F(KSkelMeshBonesTest, APartIsChosenByNameAndNoneRestoresTheDefault)
 {
-    mesh->slots.Resize(2);
-    MeshSection* body = mesh->slots[0].parts.InsertOne(0);
-    body->name = N("bodyA");
-    body->sectionId = 10;
-    body = mesh->slots[0].parts.InsertOne(1);
-    body->name = N("bodyB");
-    body->sectionId = 11;
-    MeshSection* head = mesh->slots[1].parts.InsertOne(0);
-    head->name = N("headA");
-    head->sectionId = 20;
-    mesh->defaultSecs.Push(10);
-    mesh->defaultSecs.Push(20);
+    AddBodyAndHeadSlots(*mesh);
     KSkelMeshInstance& inst = MakeInstance();
 
     EXPECT_TRUE(inst.SetPart(0, N("bodyB")));

@@ -12,6 +12,7 @@
 #include "KAnimNotify.h"
 #include "KSkelMesh.h"
 #include "KSkelMeshInstance.h"
+#include "SkelMeshTesting.h"
 
 #include <memory>
 #include <vector>
@@ -37,15 +38,7 @@ protected:
     {
         GeomFileTest::SetUp();
         mesh = Make<KSkelMesh>("hero");
-        const char* names[kBones] = { "root", "upper", "head", "leg" };
-        mesh->_skel.Resize(kBones);
-        for (int32_t k = 0; k < kBones; ++k) {
-            KBone& bone = mesh->_skel[k];
-            bone._ID = k;
-            bone._name = KName::FromText(names[k]);
-            bone._rotPose = { 0, 0, 0, 1 };
-            bone.refMatrix = IdentityMatrix;
-        }
+        AddRestBones(*mesh, { "root", "upper", "head", "leg" });
         mesh->_skel[0]._children.Push(1);
         mesh->_skel[0]._children.Push(3);
         mesh->_skel[1]._children.Push(2);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -99,6 +100,11 @@ protected:
     plat::gfx::Journal& journal() { return *graphics->journal; }
     plat::gfx::Device& gfx() { return *device.GetDevice(); }
     KD3DStateCache& cache() { return device.stateCache; }
+    // The shader constant registers as the device last set them, and four
+    // floats in the same form to compare them with.
+    std::array<float, 4> VertexConstant(uint32_t reg) { return gfx().State().vertexConstants[reg]; }
+    std::array<float, 4> PixelConstant(uint32_t reg) { return gfx().State().pixelConstants[reg]; }
+    static std::array<float, 4> Four(float x, float y, float z, float w) { return { x, y, z, w }; }
     // A texture object of the given size and format with no data file.
     KTexture* MakeTexture(int32_t width, int32_t height, ETextureFormat format = TF_RGBA8)
     {

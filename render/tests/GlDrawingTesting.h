@@ -17,6 +17,7 @@
 #include "KLevel.h"
 #include "KName.h"
 #include "KResourceReport.h"
+#include "KTerrainSector.h"
 #include "KTexture.h"
 #include "LevelTesting.h"
 #include "MadeObjects.h"
@@ -113,6 +114,42 @@ protected:
         return texture;
     }
     KTexture* SolidTexture(const char* name, uint32_t argb) { return TwoToneTexture(name, argb, argb); }
+    // A terrain layer of `texture` at scale 1 with a specular shine of 1.
+    static TerrainLayer SolidLayer(KTexture* texture)
+    {
+        TerrainLayer layer {};
+        layer.texture = texture;
+        layer.scale = KVector2 { 1, 1 };
+        layer.specularShine = 1;
+        return layer;
+    }
+    // The level's terrain, `sectors` a side, and in `sector` a flat tile of
+    // `cells` unit cells a side at z 0, white, facing up and all in layer 0.
+    // The caller adds the layers and the tile's layer list.
+    KTerrainInfo* MakeFlatTerrain(KTerrainSector& sector, int32_t cells, int32_t sectors)
+    {
+        KTerrainInfo* terrain = Make<KTerrainInfo>("terrain");
+        terrain->tileNum = cells;
+        level->terrainInfo = terrain;
+        level->width = sectors;
+        level->length = sectors;
+        level->terrLodBias.Push(0.0f);
+
+        sector.level = level;
+        KTerrainTile& tile = sector.tile;
+        tile.level = level;
+        tile.sector = &sector;
+        tile.terrainInfo = terrain;
+        tile.cellSize = 1.0f;
+        tile.vertices.Resize((cells + 1) * (cells + 1));
+        for (TerrainVertex& v : tile.vertices) {
+            v.height = 0;
+            v.normal = KVector { 0, 0, 1 };
+            v.color = KColor { 1, 1, 1, 1 };
+            v.blend = 255;
+        }
+        return terrain;
+    }
     // The pixel at (x, y) of the back buffer, rows from the top.
     GlPixel At(int32_t x, int32_t y)
     {

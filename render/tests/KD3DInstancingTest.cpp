@@ -176,16 +176,16 @@ TEST_F(InstancingTest, ARunIsOneDrawPerSectionWithStreamFrequencies)
               (std::vector<std::string> { "SetStreamSourceFreq(0, 0x40000007)", "SetStreamSourceFreq(1, 0x80000001)",
                                           "SetStreamSourceFreq(0, 0x1)", "SetStreamSourceFreq(1, 0x1)" }));
     EXPECT_EQ(journal().Count("SetStreamSource(1, buffer, 104, 52)"), 1);
-    EXPECT_EQ(PixelRegister(1), (std::array<float, 4> { 0.5f, 0.5f, 0.5f, 0.5f })) << "the sun's colour";
-    EXPECT_EQ(PixelRegister(0), (std::array<float, 4> { 0.25f, 0.25f, 0.25f, 1 })) << "the ambient colour";
-    EXPECT_EQ(VertexRegister(5), (std::array<float, 4> { 0, 0, -1, 1000000 }));
+    EXPECT_EQ(PixelConstant(1), (std::array<float, 4> { 0.5f, 0.5f, 0.5f, 0.5f })) << "the sun's colour";
+    EXPECT_EQ(PixelConstant(0), (std::array<float, 4> { 0.25f, 0.25f, 0.25f, 1 })) << "the ambient colour";
+    EXPECT_EQ(VertexConstant(5), (std::array<float, 4> { 0, 0, -1, 1000000 }));
 }
 
 TEST_F(InstancingTest, WithoutALightThePixelLightIsWhite)
 {
     KStaticMesh* mesh = MakeStaticMesh(1, 2);
     drawing->AddStaticMeshInstance(mesh, nullptr, KSceneLightList {}, 0, 1);
-    EXPECT_EQ(PixelRegister(1), (std::array<float, 4> { 1, 1, 1, 1 }));
+    EXPECT_EQ(PixelConstant(1), (std::array<float, 4> { 1, 1, 1, 1 }));
 }
 
 TEST_F(FallbackInstancingTest, EverySectionDrawsTheSameInstances)

@@ -34,8 +34,8 @@ TEST_F(MeshProjectionTest, AStaticMeshIsOneDrawOfAllItsSections)
     EXPECT_EQ(draw.state.pixelProgram, drawing->pixelPrograms[33]) << "terrainProj";
     EXPECT_EQ(draw.state.vertexLayout, drawing->declarations[6]);
     EXPECT_EQ(gfx().State().streams[0].stride, 56u);
-    EXPECT_EQ(VertexRegister(7), (std::array<float, 4> { 0.5f, 0.25f, 0, 1 }));
-    EXPECT_EQ(PixelRegister(0), (std::array<float, 4> { 1, 0.5f, 0.25f, 1 }));
+    EXPECT_EQ(VertexConstant(7), (std::array<float, 4> { 0.5f, 0.25f, 0, 1 }));
+    EXPECT_EQ(PixelConstant(0), (std::array<float, 4> { 1, 0.5f, 0.25f, 1 }));
     EXPECT_EQ(draw.state.stageStates[2][TSS_TEXCOORDINDEX], 2u);
     EXPECT_EQ(cache().pending.samplerStates[0][KD3DStateCache::CSS_AddressU], uint32_t(TADDRESS_WRAP))
         << "sampler 0 back to wrap";
@@ -71,8 +71,8 @@ TEST_F(MeshProjectionTest, SkinnedPartsAreDrawnWithTheirBonesAndHiddenOnesSkippe
     EXPECT_EQ(gfx().State().streams[0].stride, 88u);
     // Bone 1's transposed skinning matrix: its translation in the fourth
     // column of the first three rows.
-    EXPECT_EQ(VertexRegister(18), (std::array<float, 4> { 1, 0, 0, 0 }));
-    EXPECT_EQ(VertexRegister(20), (std::array<float, 4> { 0, 0, 1, 5 }));
+    EXPECT_EQ(VertexConstant(18), (std::array<float, 4> { 1, 0, 0, 0 }));
+    EXPECT_EQ(VertexConstant(20), (std::array<float, 4> { 0, 0, 1, 5 }));
 }
 
 TEST_F(MeshProjectionTest, NothingIsProjectedOntoSkinnedMeshesWhileTheSettingIsOff)

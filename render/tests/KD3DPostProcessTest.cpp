@@ -41,7 +41,6 @@ protected:
     {
         return { graphics->journal->Draws().begin(), graphics->journal->Draws().end() };
     }
-    std::array<float, 4> PixelRegister(int32_t index) { return gfx().State().pixelConstants[size_t(index)]; }
     const void* DeviceTexture(KTexture* texture) { return drawing->TextureOf(texture); }
     // One composed frame with nothing drawn in it.
     void Frame(bool underWater = false)
@@ -117,19 +116,19 @@ TEST_F(PostProcessTest, TheFinalPassPacksTheImageSettings)
     client.rendSetting.lodBias = -1;
     engine.time = 12.5f;
     Frame(true);
-    EXPECT_EQ(PixelRegister(0), (std::array<float, 4> { 0.25f, 0.5f, 0.75f, 1.7f }));
-    EXPECT_EQ(PixelRegister(1), (std::array<float, 4> { 1, 0, 0, 0 })) << "motion blur limited to 1";
-    EXPECT_EQ(PixelRegister(2), (std::array<float, 4> { 0.5f, 0.75f, 1.7f, -1 }));
-    EXPECT_EQ(PixelRegister(3), (std::array<float, 4> { 0, 0, 0, 0 }));
-    EXPECT_EQ(PixelRegister(4), (std::array<float, 4> { 1, 12.5f, 0, 0 }));
-    EXPECT_EQ(PixelRegister(23), (std::array<float, 4> { 0, 0, 0, 0 })) << "the sixteenth bloom weight";
+    EXPECT_EQ(PixelConstant(0), (std::array<float, 4> { 0.25f, 0.5f, 0.75f, 1.7f }));
+    EXPECT_EQ(PixelConstant(1), (std::array<float, 4> { 1, 0, 0, 0 })) << "motion blur limited to 1";
+    EXPECT_EQ(PixelConstant(2), (std::array<float, 4> { 0.5f, 0.75f, 1.7f, -1 }));
+    EXPECT_EQ(PixelConstant(3), (std::array<float, 4> { 0, 0, 0, 0 }));
+    EXPECT_EQ(PixelConstant(4), (std::array<float, 4> { 1, 12.5f, 0, 0 }));
+    EXPECT_EQ(PixelConstant(23), (std::array<float, 4> { 0, 0, 0, 0 })) << "the sixteenth bloom weight";
 
     image.blackAndWhite = true;
     image.motionBlur = -0.5f;
     Frame(false);
-    EXPECT_EQ(PixelRegister(1)[0], 0);
-    EXPECT_EQ(PixelRegister(3), (std::array<float, 4> { 1, 1, 1, 1 }));
-    EXPECT_EQ(PixelRegister(4)[0], 0);
+    EXPECT_EQ(PixelConstant(1)[0], 0);
+    EXPECT_EQ(PixelConstant(3), (std::array<float, 4> { 1, 1, 1, 1 }));
+    EXPECT_EQ(PixelConstant(4)[0], 0);
 }
 
 TEST_F(PostProcessTest, TheBloomPassesPackTheirTapsByDirection)
@@ -138,10 +137,10 @@ TEST_F(PostProcessTest, TheBloomPassesPackTheirTapsByDirection)
     drawing->PopRenderState();
     drawing->RenderBloom();
     // The vertical pass over smallTarget1 (12 high) ran last.
-    EXPECT_EQ(PixelRegister(0), (std::array<float, 4> { 0, 0, 0, 1.0f / 12 }));
-    EXPECT_EQ(PixelRegister(7)[2], 0) << "the sixteenth pair";
-    EXPECT_FLOAT_EQ(PixelRegister(4)[1], -1.0f / 12) << "tap 8 mirrors tap 1";
-    EXPECT_EQ(PixelRegister(22)[0], PixelRegister(15)[0]);
+    EXPECT_EQ(PixelConstant(0), (std::array<float, 4> { 0, 0, 0, 1.0f / 12 }));
+    EXPECT_EQ(PixelConstant(7)[2], 0) << "the sixteenth pair";
+    EXPECT_FLOAT_EQ(PixelConstant(4)[1], -1.0f / 12) << "tap 8 mirrors tap 1";
+    EXPECT_EQ(PixelConstant(22)[0], PixelConstant(15)[0]);
     EXPECT_EQ(drawing->StackDepth(), 0);
 }
 

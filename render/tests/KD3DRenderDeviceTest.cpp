@@ -1,6 +1,6 @@
 #include "KD3DRenderDevice.h"
 
-#include "KClassTable.h"
+#include "ClassTableTesting.h"
 #include "KClient.h"
 #include "KEngine.h"
 #include "KFileArchive.h"
@@ -388,6 +388,8 @@ TEST_F(RenderDeviceTest, TickEvictsOnScheduleAndReadsPendingFilesInSlices)
 TEST(RenderClasses, DeviceClassAsTheManifestListsIt)
 {
     RegisterRenderClasses();
+    // By its class object: without a finished registry the lookup by name
+    // may not find it.
     const KClassTableEntry* entry = FindClassTableEntry("KD3DRenderDevice");
     ASSERT_NE(entry, nullptr);
     KString difference;
@@ -395,10 +397,8 @@ TEST(RenderClasses, DeviceClassAsTheManifestListsIt)
 
     // Its own properties, in order, bound to the members.
     const KClass& cls = KD3DRenderDevice::StaticClass();
-    std::vector<std::string> names;
-    for (const KValueProperty* property : cls.properties)
-        names.push_back(property->name.Text());
-    EXPECT_EQ(names, (std::vector<std::string> { "evictTime", "evictDelta", "MaxLoadSize", "graphicsBacking" }));
+    EXPECT_EQ(OwnMemberNames(cls),
+              (std::vector<std::string> { "evictTime", "evictDelta", "MaxLoadSize", "graphicsBacking" }));
     KD3DRenderDevice device;
     void* address = &device;
     const char* path = "MaxLoadSize";

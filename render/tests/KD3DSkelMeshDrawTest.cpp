@@ -116,10 +116,10 @@ TEST_F(SkelMeshDrawTest, BoneRowsStartAtTheRegisterOfTheMaterialClass)
         ++engine.frameCount;
         drawing->DrawSkeletalMesh(mesh, instance, nullptr, {}, 0);
         // Transposed rows: the translation ends each row.
-        EXPECT_EQ(VertexRegister(c.base), (std::array<float, 4> { 1, 0, 0, 0 }));
-        EXPECT_EQ(VertexRegister(c.base + 2), (std::array<float, 4> { 0, 0, 1, 7 }));
-        EXPECT_EQ(VertexRegister(c.base + 3), (std::array<float, 4> { 1, 0, 0, 5 }));
-        EXPECT_EQ(VertexRegister(c.base + 5), (std::array<float, 4> { 0, 0, 1, 7 }));
+        EXPECT_EQ(VertexConstant(c.base), (std::array<float, 4> { 1, 0, 0, 0 }));
+        EXPECT_EQ(VertexConstant(c.base + 2), (std::array<float, 4> { 0, 0, 1, 7 }));
+        EXPECT_EQ(VertexConstant(c.base + 3), (std::array<float, 4> { 1, 0, 0, 5 }));
+        EXPECT_EQ(VertexConstant(c.base + 5), (std::array<float, 4> { 0, 0, 1, 7 }));
     }
 }
 
@@ -232,7 +232,7 @@ TEST_F(SkelMeshDrawTest, SkinnedFurRestoresTheStatesItChanged)
     EXPECT_FALSE(drawing->GetRenderState().blendEnable);
     EXPECT_TRUE(drawing->GetRenderState().depthWrite);
     EXPECT_EQ(drawing->StackDepth(), 0);
-    EXPECT_EQ(PixelRegister(2)[3], 0.0f);
+    EXPECT_EQ(PixelConstant(2)[3], 0.0f);
 }
 
 TEST_F(SkelMeshDrawTest, BuffersAreStampedAndRemadeAfterAging)
@@ -265,8 +265,8 @@ TEST_F(SkelMeshDrawTest, SkinnedPhongSetsTheLightFlags)
     KSkelMesh* mesh = MakeSkelMesh(1);
     mesh->skins.Push(MakePhong());
     drawing->DrawSkeletalMesh(mesh, MakeInstance(mesh), nullptr, lights, 1);
-    EXPECT_EQ(PixelRegister(6), (std::array<float, 4> { 1, 0, 1, 0 }));
-    EXPECT_EQ(VertexRegister(13), (std::array<float, 4> { 0, 0, -1, 0 }));
+    EXPECT_EQ(PixelConstant(6), (std::array<float, 4> { 1, 0, 1, 0 }));
+    EXPECT_EQ(VertexConstant(13), (std::array<float, 4> { 0, 0, -1, 0 }));
 }
 
 class SkelMeshBufferDeathTest : public SkelMeshDrawTest, public ::testing::WithParamInterface<int32_t> { };

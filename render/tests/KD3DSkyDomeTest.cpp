@@ -79,7 +79,7 @@ TEST_F(SkyDomeTest, TheSkyProgramGetsTheWeight)
     EXPECT_EQ(Draws()[0].state.pixelProgram, drawing->pixelPrograms[24]);
     EXPECT_EQ(Draws()[0].state.vertexProgram, nullptr);
     EXPECT_EQ(Draws()[0].state.vertexLayout, drawing->declarations[2]);
-    EXPECT_FLOAT_EQ(PixelRegister(0)[0], 0.5f);
+    EXPECT_FLOAT_EQ(PixelConstant(0)[0], 0.5f);
     EXPECT_NE(Draws()[0].state.textures[0], nullptr);
     EXPECT_NE(Draws()[0].state.textures[1], nullptr);
 }

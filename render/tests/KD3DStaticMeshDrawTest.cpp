@@ -112,7 +112,7 @@ TEST_P(LightFlagsTest, PixelSixTellsWhichLightsAndTheFlag)
     KStaticMesh* mesh = MakeStaticMesh();
     Skin(mesh, { MakePhong() });
     drawing->DrawStaticMesh(mesh, nullptr, lights, c.flag);
-    EXPECT_EQ(PixelRegister(6), c.expected);
+    EXPECT_EQ(PixelConstant(6), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,9 +156,9 @@ TEST_F(StaticMeshDrawTest, APointLightsRadiusShrinksWithTheActorsScale)
     KStaticMesh* mesh = MakeStaticMesh();
     Skin(mesh, { MakePhong() });
     drawing->DrawStaticMesh(mesh, nullptr, lights, 0);
-    EXPECT_EQ(VertexRegister(13), (std::array<float, 4> { 10, 0, 0, 5 }));
-    EXPECT_EQ(PixelRegister(7), (std::array<float, 4> { 0.5f, 0.5f, 0.5f, 0.5f }));
-    EXPECT_EQ(PixelRegister(8), (std::array<float, 4> { 0.25f, 0.25f, 0.25f, 0.25f }));
+    EXPECT_EQ(VertexConstant(13), (std::array<float, 4> { 10, 0, 0, 5 }));
+    EXPECT_EQ(PixelConstant(7), (std::array<float, 4> { 0.5f, 0.5f, 0.5f, 0.5f }));
+    EXPECT_EQ(PixelConstant(8), (std::array<float, 4> { 0.25f, 0.25f, 0.25f, 0.25f }));
 }
 
 TEST_F(StaticMeshDrawTest, TheLightRegistersTurnIntoObjectSpace)
@@ -173,14 +173,14 @@ TEST_F(StaticMeshDrawTest, TheLightRegistersTurnIntoObjectSpace)
     KStaticMesh* mesh = MakeStaticMesh();
     Skin(mesh, { MakePhong() });
     drawing->DrawStaticMesh(mesh, nullptr, lights, 0);
-    const auto first = VertexRegister(13);
+    const auto first = VertexConstant(13);
     EXPECT_NEAR(first[0], 1, 1e-4);
     EXPECT_NEAR(first[1], 0, 1e-4);
     EXPECT_NEAR(first[2], 0, 1e-4);
     EXPECT_EQ(first[3], 0);
     // A zero direction points up.
-    EXPECT_EQ(VertexRegister(14), (std::array<float, 4> { 0, 0, 1, 0 }));
-    EXPECT_EQ(PixelRegister(6), (std::array<float, 4> { 1, 1, 0, 0 }));
+    EXPECT_EQ(VertexConstant(14), (std::array<float, 4> { 0, 0, 1, 0 }));
+    EXPECT_EQ(PixelConstant(6), (std::array<float, 4> { 1, 1, 0, 0 }));
 }
 
 struct FurCase {
@@ -210,10 +210,10 @@ TEST_P(FurLayerTest, LayersThinOutWithDistance)
     if (c.draws > 1) {
         EXPECT_EQ(draws[1].state.RenderState(RS_ZWRITEENABLE), 0u);
         EXPECT_EQ(draws[1].state.RenderState(RS_DESTBLEND), uint32_t(BLEND_ONE));
-        EXPECT_EQ(VertexRegister(7)[0], float(c.draws - 1));
+        EXPECT_EQ(VertexConstant(7)[0], float(c.draws - 1));
     }
     const float share = 1.0f / float(c.draws);
-    EXPECT_FLOAT_EQ(PixelRegister(4)[0], share);
+    EXPECT_FLOAT_EQ(PixelConstant(4)[0], share);
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, FurLayerTest,
@@ -300,13 +300,13 @@ TEST_F(StaticMeshDrawTest, PhongRegistersFollowTheMaterial)
     Skin(mesh, { phong });
     drawing->DrawStaticMesh(mesh, nullptr, {}, 0);
     ASSERT_EQ(DrawCount(), 1);
-    EXPECT_EQ(PixelRegister(0), (std::array<float, 4> { 1, 0, 0, 0 }));
-    EXPECT_EQ(PixelRegister(1), (std::array<float, 4> { 1, 0.25f, 0, 0 }));
-    EXPECT_EQ(PixelRegister(2), (std::array<float, 4> { 0.25f, 0.5f, 0.75f, 0.5f }));
-    EXPECT_EQ(PixelRegister(3), (std::array<float, 4> { 8, 2, 0, 0 }));
-    EXPECT_EQ(PixelRegister(4), (std::array<float, 4> { 0.5f, 0.25f, 0, 0 }));
+    EXPECT_EQ(PixelConstant(0), (std::array<float, 4> { 1, 0, 0, 0 }));
+    EXPECT_EQ(PixelConstant(1), (std::array<float, 4> { 1, 0.25f, 0, 0 }));
+    EXPECT_EQ(PixelConstant(2), (std::array<float, 4> { 0.25f, 0.5f, 0.75f, 0.5f }));
+    EXPECT_EQ(PixelConstant(3), (std::array<float, 4> { 8, 2, 0, 0 }));
+    EXPECT_EQ(PixelConstant(4), (std::array<float, 4> { 0.5f, 0.25f, 0, 0 }));
     // Fog ranges in object units: the actor is twice as large.
-    EXPECT_EQ(VertexRegister(19), (std::array<float, 4> { 5, 10, 0, 0 }));
+    EXPECT_EQ(VertexConstant(19), (std::array<float, 4> { 5, 10, 0, 0 }));
     const auto draws = Draws();
     const auto& textures = draws[0].state.textures;
     for (int32_t stage : { 0, 1, 2, 5 })
@@ -321,8 +321,8 @@ TEST_F(StaticMeshDrawTest, AnisotropicWithoutALightUsesTheAmbientColour)
     drawing->DrawStaticMesh(mesh, nullptr, {}, 0);
     ASSERT_EQ(DrawCount(), 1);
     EXPECT_EQ(Draws()[0].state.vertexProgram, drawing->vertexPrograms[18]);
-    EXPECT_EQ(VertexRegister(5), (std::array<float, 4> { 1, 1, 1, 0 }));
-    EXPECT_EQ(PixelRegister(1), (std::array<float, 4> { 0.25f, 0.5f, 0.75f, 1 }));
+    EXPECT_EQ(VertexConstant(5), (std::array<float, 4> { 1, 1, 1, 0 }));
+    EXPECT_EQ(PixelConstant(1), (std::array<float, 4> { 0.25f, 0.5f, 0.75f, 1 }));
 }
 
 TEST_F(StaticMeshDrawTest, SubsurfaceProgramsDependOnTheFirstLight)
@@ -343,7 +343,7 @@ TEST_F(StaticMeshDrawTest, SubsurfaceProgramsDependOnTheFirstLight)
     EXPECT_EQ(draws[0].state.pixelProgram, drawing->pixelPrograms[3]);
     EXPECT_EQ(draws[1].state.vertexProgram, drawing->vertexPrograms[0]);
     EXPECT_EQ(draws[1].state.pixelProgram, drawing->pixelPrograms[22]);
-    EXPECT_EQ(PixelRegister(12), (std::array<float, 4> { 0, 0, 0.75f, 0.25f }));
+    EXPECT_EQ(PixelConstant(12), (std::array<float, 4> { 0, 0, 0.75f, 0.25f }));
 }
 
 TEST_F(StaticMeshDrawTest, QuickDrawFlipsTheClipPlaneForItsFixedDraw)

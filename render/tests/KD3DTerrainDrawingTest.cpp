@@ -52,9 +52,6 @@ protected:
         }
     }
     const std::deque<DrawRecord>& Draws() { return journal().Draws(); }
-    std::array<float, 4> VertexConstant(uint32_t reg) { return gfx().State().vertexConstants[reg]; }
-    std::array<float, 4> PixelConstant(uint32_t reg) { return gfx().State().pixelConstants[reg]; }
-    static std::array<float, 4> Four(float x, float y, float z, float w) { return { x, y, z, w }; }
 };
 
 /// The choice of rendering

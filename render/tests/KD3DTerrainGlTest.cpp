@@ -15,33 +15,18 @@ protected:
     void SetUp() override
     {
         OpenGlDrawingTest::SetUp();
-        terrain = Make<KTerrainInfo>("terrain");
-        terrain->tileNum = kCells;
-        level->terrainInfo = terrain;
-        level->width = 2;
-        level->length = 2;
-        level->terrLodBias.Push(0.0f);
+        terrain = MakeFlatTerrain(sector, kCells, 2);
         terrain->layers.Resize(2);
-        terrain->layers[0] = Layer(SolidTexture("red", 0xFFFF0000));
-        terrain->layers[1] = Layer(SolidTexture("blue", 0xFF0000FF));
+        terrain->layers[0] = SolidLayer(SolidTexture("red", 0xFFFF0000));
+        terrain->layers[1] = SolidLayer(SolidTexture("blue", 0xFF0000FF));
 
-        sector.level = level;
         KTerrainTile& tile = sector.tile;
-        tile.level = level;
-        tile.sector = &sector;
-        tile.terrainInfo = terrain;
-        tile.cellSize = 1.0f;
         tile.layerIndices.Push(0);
         tile.layerIndices.Push(1);
-        tile.vertices.Resize((kCells + 1) * (kCells + 1));
         for (int32_t row = 0; row <= kCells; ++row) {
             for (int32_t column = 0; column <= kCells; ++column) {
-                TerrainVertex& v = tile.vertices[column + row * (kCells + 1)];
-                v.height = 0;
-                v.normal = KVector { 0, 0, 1 };
-                v.color = KColor { 1, 1, 1, 1 };
                 const uint32_t right = column < 2 ? 0 : column == 2 ? 127 : 255;
-                v.blend = (255 - right) | right << 8;
+                tile.vertices[column + row * (kCells + 1)].blend = (255 - right) | right << 8;
             }
         }
 
@@ -63,14 +48,6 @@ protected:
         drawing->SetFog(false, 0, 0, 0, 0, 0, 0);
         drawing->SetAmbientColor(1, 1, 1, 1);
         drawing->Clear(true, 0, 0, 0, 1, true, 1, false, 0);
-    }
-    TerrainLayer Layer(KTexture* texture)
-    {
-        TerrainLayer layer {};
-        layer.texture = texture;
-        layer.scale = KVector2 { 1, 1 };
-        layer.specularShine = 1;
-        return layer;
     }
     static constexpr int32_t kCells = 4;
 

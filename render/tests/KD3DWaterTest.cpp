@@ -61,9 +61,6 @@ protected:
             calls.push_back(draw.call);
         return calls;
     }
-    std::array<float, 4> VertexConstant(uint32_t reg) { return gfx().State().vertexConstants[reg]; }
-    std::array<float, 4> PixelConstant(uint32_t reg) { return gfx().State().pixelConstants[reg]; }
-    static std::array<float, 4> Four(float x, float y, float z, float w) { return { x, y, z, w }; }
     const void* DeviceTexture(KTexture* texture) { return drawing->TextureOf(texture); }
     // The 24-byte vertex at `index` of the dynamic buffer as last filled.
     struct Drawn {

@@ -103,34 +103,13 @@ protected:
     // A flat tile of 8 x 8 unit cells at z 0 in one light grey layer.
     void MakeTerrain()
     {
-        terrain = Make<KTerrainInfo>("terrain");
-        terrain->tileNum = kCells;
-        level->terrainInfo = terrain;
-        level->width = 1;
-        level->length = 1;
-        level->terrLodBias.Push(0.0f);
+        terrain = MakeFlatTerrain(sector, kCells, 1);
         terrain->layers.Resize(1);
-        TerrainLayer& layer = terrain->layers[0];
-        layer = TerrainLayer {};
-        layer.texture = SolidTexture("ground", 0xFFC0C0C0);
-        layer.scale = KVector2 { 1, 1 };
-        layer.specularShine = 1;
+        terrain->layers[0] = SolidLayer(SolidTexture("ground", 0xFFC0C0C0));
 
-        sector.level = level;
         KTerrainTile& tile = sector.tile;
-        tile.level = level;
-        tile.sector = &sector;
-        tile.terrainInfo = terrain;
-        tile.cellSize = 1.0f;
         tile.localToWorld = ::IdentityMatrix;
         tile.layerIndices.Push(0);
-        tile.vertices.Resize((kCells + 1) * (kCells + 1));
-        for (TerrainVertex& v : tile.vertices) {
-            v.height = 0;
-            v.normal = KVector { 0, 0, 1 };
-            v.color = KColor { 1, 1, 1, 1 };
-            v.blend = 255;
-        }
         tile.bounds = KBox { KVector { 0, 0, 0 }, KVector { kCells, kCells, 0 } };
     }
 

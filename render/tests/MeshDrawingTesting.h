@@ -160,8 +160,6 @@ protected:
                     &out[2], &out[3], &out[4], &out[5]);
         return out;
     }
-    std::array<float, 4> VertexRegister(int32_t index) { return gfx().State().vertexConstants[size_t(index)]; }
-    std::array<float, 4> PixelRegister(int32_t index) { return gfx().State().pixelConstants[size_t(index)]; }
     uint32_t Lighting() { return gfx().State().draw.RenderState(plat::gfx::RS_LIGHTING); }
 
     SceneLight MakePoint(const KVector& location, float radius)

@@ -4,6 +4,7 @@
 #include "KParticleSys.h"
 #include "KSkelMesh.h"
 #include "KSkelMeshInstance.h"
+#include "SkelMeshTesting.h"
 #include "WorldTestFixture.h"
 
 #include <cstring>
@@ -24,29 +25,11 @@ protected:
     KSkelMesh* MakeSkeleton()
     {
         KSkelMesh* mesh = Make<KSkelMesh>("hero", &package);
-        const char* names[] = { "root", "upper", "head", "leg" };
-        mesh->_skel.Resize(4);
-        for (int32_t k = 0; k < 4; ++k) {
-            mesh->_skel[k]._ID = k;
-            mesh->_skel[k]._name = N(names[k]);
-            mesh->_skel[k]._rotPose = { 0, 0, 0, 1 };
-            mesh->_skel[k].refMatrix = IdentityMatrix;
-        }
+        AddRestBones(*mesh, { "root", "upper", "head", "leg" });
         mesh->_skel[0]._children.Push(1);
         mesh->_skel[0]._children.Push(3);
         mesh->_skel[1]._children.Push(2);
-        mesh->slots.Resize(2);
-        MeshSection* part = mesh->slots[0].parts.InsertOne(0);
-        part->name = N("bodyA");
-        part->sectionId = 10;
-        part = mesh->slots[0].parts.InsertOne(1);
-        part->name = N("bodyB");
-        part->sectionId = 11;
-        part = mesh->slots[1].parts.InsertOne(0);
-        part->name = N("headA");
-        part->sectionId = 20;
-        mesh->defaultSecs.Push(10);
-        mesh->defaultSecs.Push(20);
+        AddBodyAndHeadSlots(*mesh);
         for (const char* name : { "walk", "run" }) {
             KSkelAnim* anim = Make<KSkelAnim>(name, &package);
             anim->_animName = N(name);

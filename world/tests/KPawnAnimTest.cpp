@@ -4,6 +4,7 @@
 #include "KPawn.h"
 #include "KSkelMesh.h"
 #include "KSkelMeshInstance.h"
+#include "SkelMeshTesting.h"
 #include "WorldTestFixture.h"
 
 namespace {
@@ -19,14 +20,7 @@ protected:
     KSkelMeshInstance* GiveSkeleton(KPawn* pawn)
     {
         KSkelMesh* mesh = Make<KSkelMesh>(nullptr, &package);
-        const char* bones[] = { "root", "hips", "spine", "head", "leg" };
-        mesh->_skel.Resize(5);
-        for (int32_t k = 0; k < 5; ++k) {
-            mesh->_skel[k]._ID = k;
-            mesh->_skel[k]._name = N(bones[k]);
-            mesh->_skel[k]._rotPose = { 0, 0, 0, 1 };
-            mesh->_skel[k].refMatrix = IdentityMatrix;
-        }
+        AddRestBones(*mesh, { "root", "hips", "spine", "head", "leg" });
         mesh->_skel[0]._children.Push(1);
         mesh->_skel[0]._children.Push(4);
         mesh->_skel[1]._children.Push(2);

@@ -10,8 +10,9 @@
 #include "KPawn.h"
 #include "KTerrainSector.h"
 #include "KWorldClasses.h"
-#include "MadeObjects.h"
 
+#include "ClassTableTesting.h"
+#include "MadeObjects.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -46,17 +47,9 @@ protected:
         DeleteMade();
         if (!ClsCfgDir.IsEmpty()) {
             ClsCfgDir.Clear();
-            Rebuild({ &KPawn::StaticClass(), &TPawnChild::StaticClass() });
+            RebuildDefaults({ &KPawn::StaticClass(), &TPawnChild::StaticClass() });
         }
         ShutdownNames();
-    }
-
-    static void Rebuild(std::initializer_list<KClass*> classes)
-    {
-        KArray<KClass*> list;
-        for (KClass* cls : classes)
-            list.Push(cls);
-        RebuildClassDefaults(list);
     }
 
     static void Set(KObject* object, const char* path, const char* text)
@@ -67,14 +60,6 @@ protected:
     }
 
 };
-
-std::vector<std::string> OwnMemberNames(const KStruct& type)
-{
-    std::vector<std::string> names;
-    for (int32_t i = 0; i < type.MemberCount(); ++i)
-        names.emplace_back(type.Member(i)->name.Text());
-    return names;
-}
 
 } // namespace
 
@@ -159,7 +144,7 @@ TEST_F(KWorldClassesTest, ThePawnsSpeedsAreFixedButDerivedClassesKeepTheirOwn)
     folder.Write("TPawnChild.ini", "walkSpeedS=3\r\n");
     ClsCfgDir = folder.Path().c_str();
     ClsCfgExt = "ini";
-    Rebuild({ &KPawn::StaticClass(), &TPawnChild::StaticClass() });
+    RebuildDefaults({ &KPawn::StaticClass(), &TPawnChild::StaticClass() });
 
     KPawn* pawn = Make<KPawn>();
     EXPECT_EQ(pawn->walkSpeedS, 1.5f);

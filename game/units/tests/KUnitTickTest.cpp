@@ -1,5 +1,6 @@
 // The unit's life in the level: registration, level set-up, the throttled
 // tick and its steps, landing, the local player and the NPC patrol.
+#include "ClassTableTesting.h"
 #include "KGameNPC.h"
 #include "KProperty.h"
 #include "UnitDispTable.h"
@@ -12,34 +13,26 @@
 
 namespace {
 
-std::vector<std::string> OwnPropertyNames(const KStruct& type)
-{
-    std::vector<std::string> names;
-    for (int32_t i = 0; i < type.MemberCount(); ++i)
-        names.push_back(type.Member(i)->name.Text());
-    return names;
-}
-
 using Names = std::vector<std::string>;
 
 TEST_F(UnitTest, TheUnitClassesAndStructsAreRegisteredWithTheirProperties)
 {
-    EXPECT_EQ(OwnPropertyNames(KUnit::StaticClass()),
+    EXPECT_EQ(OwnMemberNames(KUnit::StaticClass()),
               (Names { "fadeInTime", "fadeOutTime", "camTrans", "rToolBone", "lToolBone", "rToolHookBone",
                        "lToolHookBone", "dhToolHookBone0", "dhToolHookBone1", "rhAnimRandPer", "turnSpeed",
                        "naAnims", "prowlAnim", "deathAnim", "sitAnim", "hitAction", "dodgeAction", "parryAction",
                        "blockAction", "dummyAction", "toolSwitchAction", "interval", "correctStep" }));
-    EXPECT_EQ(OwnPropertyNames(KGameNPC::StaticClass()), Names {});
-    EXPECT_EQ(OwnPropertyNames(KUnitAction::StaticClass()),
+    EXPECT_EQ(OwnMemberNames(KGameNPC::StaticClass()), Names {});
+    EXPECT_EQ(OwnMemberNames(KUnitAction::StaticClass()),
               (Names { "anims", "standbyAnims", "exclusive", "toolTail", "effects", "shakeWaitTime", "shakeLife",
                        "shakeIntensity", "tailWidth", "tailColor", "tailInterval", "tailMaxParticles", "tailReduce",
                        "tailOffset", "tailBlendType", "tailTexture" }));
-    EXPECT_EQ(OwnPropertyNames(KToolAction::StaticClass()), Names { "animRandNum" });
-    EXPECT_EQ(OwnPropertyNames(KToolSwitchAction::StaticClass()), Names {});
-    EXPECT_EQ(OwnPropertyNames(KStructTraits<NonActionAnim>::Get()),
+    EXPECT_EQ(OwnMemberNames(KToolAction::StaticClass()), Names { "animRandNum" });
+    EXPECT_EQ(OwnMemberNames(KToolSwitchAction::StaticClass()), Names {});
+    EXPECT_EQ(OwnMemberNames(KStructTraits<NonActionAnim>::Get()),
               (Names { "walkAnims", "swimAnims", "flyAnims", "relaxOnMount", "walkFrontWalk", "walkFrontRun",
                        "walkFrontFlyRun", "walkBackWalk", "walkBackRun", "walkBackFlyRun" }));
-    EXPECT_EQ(OwnPropertyNames(KStructTraits<ActionEffect>::Get()),
+    EXPECT_EQ(OwnMemberNames(KStructTraits<ActionEffect>::Get()),
               (Names { "effGeom", "boneName", "delayTime" }));
     EXPECT_EQ(KUnitAction::StaticClass().Member(14)->flags, 1u);
 
