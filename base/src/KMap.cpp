@@ -113,17 +113,21 @@ KMapFastIndex::~KMapFastIndex()
     delete m_table;
 }
 
-void* KMapFastIndex::Find(const char* key) const
+uint64_t KMapFastIndex::Hash(const char* key)
 {
-    Table::Slot* slot = m_table->Lookup(key, HashText(key));
+    return HashText(key);
+}
+
+void* KMapFastIndex::Find(const char* key, uint64_t hash) const
+{
+    Table::Slot* slot = m_table->Lookup(key, hash);
     return slot ? slot->node : nullptr;
 }
 
-void* KMapFastIndex::Set(const char* key, void* node)
+void* KMapFastIndex::Set(const char* key, uint64_t hash, void* node)
 {
     // The stored key must be the text of the node now found: it must never
     // point into an older node that may go.
-    uint64_t hash = HashText(key);
     if (Table::Slot* slot = m_table->Lookup(key, hash)) {
         void* before = slot->node;
         slot->key = key;
@@ -135,9 +139,9 @@ void* KMapFastIndex::Set(const char* key, void* node)
     return nullptr;
 }
 
-void* KMapFastIndex::Take(const char* key)
+void* KMapFastIndex::Take(const char* key, uint64_t hash)
 {
-    Table::Slot* slot = m_table->Lookup(key, HashText(key));
+    Table::Slot* slot = m_table->Lookup(key, hash);
     if (!slot)
         return nullptr;
     void* node = slot->node;
@@ -145,9 +149,9 @@ void* KMapFastIndex::Take(const char* key)
     return node;
 }
 
-void KMapFastIndex::Prefetch(const char* key, bool deep) const
+void KMapFastIndex::Prefetch(uint64_t hash, bool deep) const
 {
-    const Table::Slot& slot = m_table->slots[HashText(key) & m_table->Mask()];
+    const Table::Slot& slot = m_table->slots[hash & m_table->Mask()];
     if (!deep) {
         __builtin_prefetch(&slot);
         return;
