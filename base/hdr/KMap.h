@@ -42,8 +42,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <utility>
 #include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 // The hash of the maps and of the name table: h = h*16 + c with each byte c
 // taken as a signed 8-bit number, the top nibble folded into bits 4 to 7 after
@@ -153,6 +158,70 @@ inline uint64_t KMapKey::IndexHash() const
     }
     return m_indexHash;
 }
+
+// The nodes of one map with fast look-ups, all of one size, cut from blocks
+// of many: such maps make and drop a node per key by the hundred thousand,
+// and the C library's heap costs several times more per node. Freed nodes
+// serve the same map again; the blocks go back when it is emptied.
+class KMapNodePool {
+public:
+    explicit KMapNodePool(size_t nodeSize);
+    ~KMapNodePool() { Release(); }
+    KMapNodePool(const KMapNodePool&) = delete;
+    KMapNodePool& operator=(const KMapNodePool&) = delete;
+
+    // Room for one node, uninitialized.
+    void* Allocate()
+    {
+        if (m_free) {
+            void* node = m_free;
+            Unpoison(node);
+            m_free = *static_cast<void**>(node);
+            return node;
+        }
+        if (m_next == m_end)
+            AddBlock();
+        void* node = m_next;
+        m_next += m_nodeSize;
+        return node;
+    }
+    // Takes back a node already destroyed.
+    void Free(void* node)
+    {
+        *static_cast<void**>(node) = m_free;
+        m_free = node;
+        Poison(node);
+    }
+    // Returns every block; no node may be in use.
+    void Release();
+
+private:
+    void AddBlock();
+    // Under the address sanitizer a freed node may not be read or written
+    // (but for its link to the next free one).
+    void Poison(void* node) const
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_POISON_MEMORY_REGION(static_cast<char*>(node) + sizeof(void*), m_nodeSize - sizeof(void*));
+#else
+        (void)node;
+#endif
+    }
+    void Unpoison(void* node) const
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_UNPOISON_MEMORY_REGION(node, m_nodeSize);
+#else
+        (void)node;
+#endif
+    }
+
+    size_t m_nodeSize;
+    void* m_free { nullptr };  // each free node begins with the next one
+    char* m_next { nullptr };  // the unused rest of the newest block
+    char* m_end { nullptr };
+    void* m_blocks { nullptr };  // each block begins with the previous one
+};
 
 // Selects the object map's constructor.
 struct KObjectMapForm {};
@@ -332,14 +401,16 @@ private:
     Node* NewNode(Q&& key)
     {
         if (m_fast)
-            return new LinkedNode { { NewKey(std::forward<Q>(key)), V(), nullptr }, nullptr, nullptr, 0, 0 };
+            return new (m_pool->Allocate())
+                LinkedNode { { NewKey(std::forward<Q>(key)), V(), nullptr }, nullptr, nullptr, 0, 0 };
         return new Node { NewKey(std::forward<Q>(key)), V(), nullptr };
     }
     template <typename Q>
     Node* NewNode(Q&& key, const V& value)
     {
         if (m_fast)
-            return new LinkedNode { { NewKey(std::forward<Q>(key)), value, nullptr }, nullptr, nullptr, 0, 0 };
+            return new (m_pool->Allocate())
+                LinkedNode { { NewKey(std::forward<Q>(key)), value, nullptr }, nullptr, nullptr, 0, 0 };
         return new Node { NewKey(std::forward<Q>(key)), value, nullptr };
     }
     template <typename Q>
@@ -350,10 +421,18 @@ private:
     static K NewKey(const KMapKey& key) { return K(key.Text()); }
     void DeleteNode(Node* node)
     {
-        if (m_fast)
-            delete Linked(node);
-        else
+        if (m_fast) {
+            Linked(node)->~LinkedNode();
+            m_pool->Free(node);
+        } else {
             delete node;
+        }
+    }
+    // An empty map with fast look-ups gives its node blocks back.
+    void ReleaseIfEmpty()
+    {
+        if (m_pool && m_count == 0)
+            m_pool->Release();
     }
     // Fast look-ups: takes the node out of its chain.
     void Unlink(Node* node);
@@ -386,6 +465,8 @@ private:
     // Fast look-ups: nodes that are not the first of their key.
     int32_t m_shadowed { 0 };
     KMapFastIndex* m_fast { nullptr };
+    // Fast look-ups: where the nodes come from.
+    KMapNodePool* m_pool { nullptr };
 };
 
 // A map holds no pointer into its own record: the nodes and the bucket
@@ -473,6 +554,7 @@ KMap<K, V>::~KMap()
     DeleteNodes();
     m_buckets.Destroy();
     delete m_fast;
+    delete m_pool;
 }
 
 template <typename K, typename V>
@@ -484,6 +566,7 @@ void KMap<K, V>::UseFastLookup() requires std::same_as<K, KString>
     if (m_count != 0)
         std::abort();
     m_fast = new KMapFastIndex();
+    m_pool = new KMapNodePool(sizeof(LinkedNode));
 }
 
 template <typename K, typename V>
@@ -620,6 +703,7 @@ void KMap<K, V>::RemoveAt(const Q& key)
             }
             DeleteNode(node);
             --m_count;
+            ReleaseIfEmpty();
             Shrink();
             return;
         }
@@ -651,6 +735,7 @@ void KMap<K, V>::RemoveEvery(const K& key)
                     --m_shadowed;
                 node = older;
             }
+            ReleaseIfEmpty();
             return;
         }
     }
@@ -831,4 +916,5 @@ void KMap<K, V>::DeleteNodes()
     }
     m_count = 0;
     m_shadowed = 0;
+    ReleaseIfEmpty();
 }

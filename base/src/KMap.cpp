@@ -1,5 +1,9 @@
 #include "KMap.h"
 
+#include "KMemory.h"
+
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -173,4 +177,45 @@ void KMapFastIndex::Clear()
 {
     m_table->slots.assign(kFirstCapacity, Table::Slot {});
     m_table->live = 0;
+}
+
+namespace {
+
+// Nodes a block holds; a block stays well below the size the C library
+// would map from the system on its own.
+constexpr size_t kNodesPerBlock = 256;
+// Blocks begin with the previous block's address; nodes follow, aligned
+// as the heap aligns.
+constexpr size_t kNodeAlignment = alignof(std::max_align_t);
+
+} // namespace
+
+KMapNodePool::KMapNodePool(size_t nodeSize)
+    : m_nodeSize((nodeSize + kNodeAlignment - 1) / kNodeAlignment * kNodeAlignment)
+{
+}
+
+void KMapNodePool::AddBlock()
+{
+    auto* block = static_cast<char*>(K_MALLOC(kNodeAlignment + m_nodeSize * kNodesPerBlock));
+    if (!block)
+        std::abort();
+    *reinterpret_cast<void**>(block) = m_blocks;
+    m_blocks = block;
+    m_next = block + kNodeAlignment;
+    m_end = m_next + m_nodeSize * kNodesPerBlock;
+}
+
+void KMapNodePool::Release()
+{
+    while (m_blocks) {
+        void* previous = *static_cast<void**>(m_blocks);
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_UNPOISON_MEMORY_REGION(m_blocks, kNodeAlignment + m_nodeSize * kNodesPerBlock);
+#endif
+        KFree(m_blocks);
+        m_blocks = previous;
+    }
+    m_free = nullptr;
+    m_next = m_end = nullptr;
 }

@@ -602,3 +602,59 @@ TEST(KMap, KeysWithANulKeepTheirBytesAndAreFoundByTheirText)
         EXPECT_EQ(map->FindValue(KMapKey("pkg.A")), 6) << int(form);
     }
 }
+
+TEST(KMap, FastLookupNodesServeAgainAfterRemovalsAndEmptying)
+{
+    // Enough keys for several blocks of nodes; removals free nodes that
+    // later insertions take again, and an emptied map starts afresh. Each
+    // form must keep listing and answering as a plain map does.
+    for (Form form : { Form::Fast, Form::Objects }) {
+        auto map = MakeMap(form);
+        auto plain = MakeMap(Form::Plain);
+        if (form == Form::Objects)
+            plain->Rehash(KMap<KString, int>::kObjectMapBuckets);
+        std::vector<KString> keys;
+        for (int32_t i = 0; i < 1500; ++i) {
+            KString key;
+            keys.push_back(KString::Format(key, "pkg.Item_%d", i));
+        }
+        for (int32_t round = 0; round < 3; ++round) {
+            for (int32_t i = 0; i < 1500; ++i) {
+                map->Add(keys[size_t(i)]) = i + round;
+                plain->Add(keys[size_t(i)]) = i + round;
+            }
+            // Every third key goes, then comes back with a new value.
+            for (int32_t i = 0; i < 1500; i += 3) {
+                map->RemoveAll(keys[size_t(i)]);
+                plain->RemoveAll(keys[size_t(i)]);
+            }
+            for (int32_t i = 0; i < 1500; i += 3) {
+                map->Add(keys[size_t(i)]) = -i;
+                plain->Add(keys[size_t(i)]) = -i;
+            }
+            ASSERT_EQ(Listing(*map), Listing(*plain)) << int(form) << " round " << round;
+            // Emptied one key at a time, by each way of removing.
+            for (int32_t i = 0; i < 1500; ++i) {
+                if (round == 0) {
+                    map->RemoveAll(keys[size_t(i)]);
+                    plain->RemoveAll(keys[size_t(i)]);
+                } else if (round == 1) {
+                    while (map->Find(keys[size_t(i)].Text()))
+                        map->Remove(keys[size_t(i)].Text());
+                    while (plain->Find(keys[size_t(i)].Text()))
+                        plain->Remove(keys[size_t(i)].Text());
+                }
+            }
+            if (round == 2) {
+                map->ClearNodes();
+                plain->ClearNodes();
+            }
+            ASSERT_EQ(map->Count(), 0) << int(form) << " round " << round;
+            ASSERT_EQ(plain->Count(), 0);
+            EXPECT_EQ(map->NextUsedBucket(0), -1);
+            EXPECT_EQ(map->FindValue("pkg.Item_7"), 0);
+        }
+        map->Add(keys[0]) = 5;
+        EXPECT_EQ(map->FindValue(keys[0].Text()), 5);
+    }
+}
