@@ -19,7 +19,13 @@
 // A map with fast look-ups gives each node two more links: the link that
 // points at it (bucket entry or previous node's next) and the next node of
 // its key in chain order. Removing the found node, or every node of a key,
-// then needs no chain walk. Maps without fast look-ups keep plain nodes.
+// then needs no chain walk. Such nodes also keep their key's two hashes.
+// Maps without fast look-ups keep plain nodes.
+//
+// A name looked up again and again (the object map, then a package's index,
+// then the object map again) can be hashed once: a KMapKey carries both
+// hashes from one call to the next, and KeyOf gives the key of a node found
+// with the hashes the node kept.
 //
 // Iteration runs over the buckets in ascending index and each chain from its
 // head. Any insertion or removal invalidates iterators.
@@ -33,10 +39,16 @@
 #include "KString.h"
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <utility>
 #include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 // The hash of the maps and of the name table: h = h*16 + c with each byte c
 // taken as a signed 8-bit number, the top nibble folded into bits 4 to 7 after
@@ -54,6 +66,52 @@ inline uint32_t KMapHash(K key)
     return uint32_t(std::make_unsigned_t<K>(key));
 }
 
+// A string key with its two hashes (the bucket's and the fast index's), each
+// worked out once, when first asked for: one key serves several look-ups
+// and the insertion after them. The text is not copied and must stay as it
+// is while the key is used.
+class KMapKey {
+public:
+    explicit KMapKey(const char* text)
+        : m_text(text)
+    {
+    }
+
+    const char* Text() const { return m_text; }
+    // HashString of the text.
+    uint32_t BucketHash() const
+    {
+        if (!m_bucketKnown) {
+            m_bucketHash = HashString(m_text);
+            m_bucketKnown = true;
+        }
+        return m_bucketHash;
+    }
+    // KMapFastIndex::Hash of the text.
+    uint64_t IndexHash() const;
+
+private:
+    template <typename K, typename V>
+    friend class KMap;
+    // A key whose hashes a map node kept.
+    KMapKey(const char* text, uint32_t bucketHash, uint64_t indexHash)
+        : m_text(text)
+        , m_indexHash(indexHash)
+        , m_bucketHash(bucketHash)
+        , m_bucketKnown(true)
+        , m_indexKnown(true)
+    {
+    }
+
+    const char* m_text;
+    mutable uint64_t m_indexHash { 0 };
+    mutable uint32_t m_bucketHash { 0 };
+    mutable bool m_bucketKnown { false };
+    mutable bool m_indexKnown { false };
+};
+
+inline uint32_t KMapHash(const KMapKey& key) { return key.BucketHash(); }
+
 // Finds a string-keyed node by its key text in constant time, for maps whose
 // chains grow long (the object map never resizes). It only answers look-ups:
 // the chains, and so iteration, stay exactly as they are. Holds the first
@@ -65,23 +123,104 @@ public:
     KMapFastIndex(const KMapFastIndex&) = delete;
     KMapFastIndex& operator=(const KMapFastIndex&) = delete;
 
-    void* Find(const char* key) const;
+    // The hash the index files a key text under.
+    static uint64_t Hash(const char* key);
+
+    // Each operation also takes the key's Hash, when known.
+    void* Find(const char* key) const { return Find(key, Hash(key)); }
+    void* Find(const char* key, uint64_t hash) const;
     // The node becomes the one found for its key text; returns the one
     // found before, null when none.
-    void* Set(const char* key, void* node);
+    void* Set(const char* key, void* node) { return Set(key, Hash(key), node); }
+    void* Set(const char* key, uint64_t hash, void* node);
     // Forgets the key; returns the node that was found, null when none.
-    void* Take(const char* key);
+    void* Take(const char* key) { return Take(key, Hash(key)); }
+    void* Take(const char* key, uint64_t hash);
     void Clear();
     // Makes room for count more keys at once, instead of growing step by
     // step while they arrive.
     void Reserve(int32_t count);
     // Starts fetching the key's home slot; deep, with the slot already
     // fetched: the node and key text it holds. Changes nothing.
-    void Prefetch(const char* key, bool deep) const;
+    void Prefetch(const char* key, bool deep) const { Prefetch(Hash(key), deep); }
+    void Prefetch(uint64_t hash, bool deep) const;
 
 private:
     struct Table;
     Table* m_table;
+};
+
+inline uint64_t KMapKey::IndexHash() const
+{
+    if (!m_indexKnown) {
+        m_indexHash = KMapFastIndex::Hash(m_text);
+        m_indexKnown = true;
+    }
+    return m_indexHash;
+}
+
+// The nodes of one map with fast look-ups, all of one size, cut from blocks
+// of many: such maps make and drop a node per key by the hundred thousand,
+// and the C library's heap costs several times more per node. Freed nodes
+// serve the same map again; the blocks go back when it is emptied.
+class KMapNodePool {
+public:
+    explicit KMapNodePool(size_t nodeSize);
+    ~KMapNodePool() { Release(); }
+    KMapNodePool(const KMapNodePool&) = delete;
+    KMapNodePool& operator=(const KMapNodePool&) = delete;
+
+    // Room for one node, uninitialized.
+    void* Allocate()
+    {
+        if (m_free) {
+            void* node = m_free;
+            Unpoison(node);
+            m_free = *static_cast<void**>(node);
+            return node;
+        }
+        if (m_next == m_end)
+            AddBlock();
+        void* node = m_next;
+        m_next += m_nodeSize;
+        return node;
+    }
+    // Takes back a node already destroyed.
+    void Free(void* node)
+    {
+        *static_cast<void**>(node) = m_free;
+        m_free = node;
+        Poison(node);
+    }
+    // Returns every block; no node may be in use.
+    void Release();
+
+private:
+    void AddBlock();
+    // Under the address sanitizer a freed node may not be read or written
+    // (but for its link to the next free one).
+    void Poison(void* node) const
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_POISON_MEMORY_REGION(static_cast<char*>(node) + sizeof(void*), m_nodeSize - sizeof(void*));
+#else
+        (void)node;
+#endif
+    }
+    void Unpoison(void* node) const
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_UNPOISON_MEMORY_REGION(node, m_nodeSize);
+#else
+        (void)node;
+#endif
+    }
+
+    size_t m_nodeSize;
+    void* m_free { nullptr };  // each free node begins with the next one
+    char* m_next { nullptr };  // the unused rest of the newest block
+    char* m_end { nullptr };
+    void* m_blocks { nullptr };  // each block begins with the previous one
 };
 
 // Selects the object map's constructor.
@@ -134,6 +273,11 @@ public:
         if (m_fast)
             m_fast->Prefetch(key, deep);
     }
+    void Prefetch(const KMapKey& key, bool deep) const requires std::same_as<K, KString>
+    {
+        if (m_fast)
+            m_fast->Prefetch(key.IndexHash(), deep);
+    }
 
     // Lookup. Keys compare as their type does: strings byte for byte and
     // case-sensitively, an unallocated string being the empty text. KString
@@ -143,12 +287,22 @@ public:
     const V* Find(const K& key) const { return FindIn(key); }
     V* Find(const char* key) requires std::same_as<K, KString> { return FindIn(key); }
     const V* Find(const char* key) const requires std::same_as<K, KString> { return FindIn(key); }
+    // KString maps also take a KMapKey, whose hashes are then reused.
+    V* Find(const KMapKey& key) requires std::same_as<K, KString> { return FindIn(key); }
+    const V* Find(const KMapKey& key) const requires std::same_as<K, KString> { return FindIn(key); }
     // For number and pointer values: the value, 0 (null) when absent.
     V FindValue(const K& key) const requires std::is_scalar_v<V> { return ValueOrDefault(FindIn(key)); }
     V FindValue(const char* key) const requires(std::same_as<K, KString> && std::is_scalar_v<V>)
     {
         return ValueOrDefault(FindIn(key));
     }
+    V FindValue(const KMapKey& key) const requires(std::same_as<K, KString> && std::is_scalar_v<V>)
+    {
+        return ValueOrDefault(FindIn(key));
+    }
+    // The key of the node that holds value, which must be a value of this
+    // map, with the hashes the node kept (fast look-ups keep them).
+    KMapKey KeyOf(const V& value) const requires std::same_as<K, KString>;
     // A copy of the value, an empty one when absent.
     V FindCopy(const K& key) const { return ValueOrDefault(FindIn(key)); }
     V FindCopy(const char* key) const requires std::same_as<K, KString> { return ValueOrDefault(FindIn(key)); }
@@ -165,6 +319,7 @@ public:
     // Always a new node with the value 0, even when the key is present; never
     // resizes (object map).
     V& Add(const K& key) { return Link(NewNode(key))->value; }
+    V& Add(const KMapKey& key) requires std::same_as<K, KString> { return Link(NewNode(key), key)->value; }
     // As Add, then may grow.
     V& AddGrow(const K& key);
 
@@ -205,8 +360,10 @@ private:
     Node* FindNode(const Q& key) const
     {
         if constexpr (std::same_as<K, KString>) {
-            if (m_fast)
-                return static_cast<Node*>(m_fast->Find(KeyText(key)));
+            if (m_fast) {
+                const KMapKey& hashed = Hashed(key);
+                return static_cast<Node*>(m_fast->Find(hashed.Text(), hashed.IndexHash()));
+            }
         }
         return *FindLink(key);
     }
@@ -216,20 +373,27 @@ private:
         Node* node = FindNode(key);
         return node ? &node->value : nullptr;
     }
-    static const char* KeyText(const KString& key) { return key.Text(); }
-    static const char* KeyText(const char* key) { return key; }
+    // A string key as a KMapKey, so its hashes are worked out once.
+    static KMapKey Hashed(const KString& key) { return KMapKey(key.Text()); }
+    static KMapKey Hashed(const char* key) { return KMapKey(key); }
+    static const KMapKey& Hashed(const KMapKey& key) { return key; }
+    // What a node's key is compared with.
+    template <typename Q>
+    static const Q& Compared(const Q& key)
+    {
+        return key;
+    }
+    static const char* Compared(const KMapKey& key) { return key.Text(); }
     // The node of a map with fast look-ups.
     struct LinkedNode : Node {
         Node** link;  // the bucket entry or node's next that points here
         Node* older;  // the next node of the same key in chain order
-        uint32_t hash;  // the key's, so that relinking reads no key text
+        // The key's hashes, so that relinking and re-indexing read no key text.
+        uint64_t indexHash;
+        uint32_t hash;
     };
     static LinkedNode* Linked(Node* node) { return static_cast<LinkedNode*>(node); }
-    static Node* Hashed(LinkedNode* node)
-    {
-        node->hash = KMapHash(node->key);
-        return node;
-    }
+    static const LinkedNode* Linked(const Node* node) { return static_cast<const LinkedNode*>(node); }
     // The hash of the node's key; fast look-up nodes keep theirs.
     uint32_t NodeHash(Node* node) const { return m_fast ? Linked(node)->hash : KMapHash(node->key); }
     // A node with a default value (0, empty), built in place.
@@ -237,22 +401,38 @@ private:
     Node* NewNode(Q&& key)
     {
         if (m_fast)
-            return Hashed(new LinkedNode { { K(std::forward<Q>(key)), V(), nullptr }, nullptr, nullptr, 0 });
-        return new Node { K(std::forward<Q>(key)), V(), nullptr };
+            return new (m_pool->Allocate())
+                LinkedNode { { NewKey(std::forward<Q>(key)), V(), nullptr }, nullptr, nullptr, 0, 0 };
+        return new Node { NewKey(std::forward<Q>(key)), V(), nullptr };
     }
     template <typename Q>
     Node* NewNode(Q&& key, const V& value)
     {
         if (m_fast)
-            return Hashed(new LinkedNode { { K(std::forward<Q>(key)), value, nullptr }, nullptr, nullptr, 0 });
-        return new Node { K(std::forward<Q>(key)), value, nullptr };
+            return new (m_pool->Allocate())
+                LinkedNode { { NewKey(std::forward<Q>(key)), value, nullptr }, nullptr, nullptr, 0, 0 };
+        return new Node { NewKey(std::forward<Q>(key)), value, nullptr };
     }
+    template <typename Q>
+    static K NewKey(Q&& key)
+    {
+        return K(std::forward<Q>(key));
+    }
+    static K NewKey(const KMapKey& key) { return K(key.Text()); }
     void DeleteNode(Node* node)
     {
-        if (m_fast)
-            delete Linked(node);
-        else
+        if (m_fast) {
+            Linked(node)->~LinkedNode();
+            m_pool->Free(node);
+        } else {
             delete node;
+        }
+    }
+    // An empty map with fast look-ups gives its node blocks back.
+    void ReleaseIfEmpty()
+    {
+        if (m_pool && m_count == 0)
+            m_pool->Release();
     }
     // Fast look-ups: takes the node out of its chain.
     void Unlink(Node* node);
@@ -267,7 +447,11 @@ private:
     template <typename Q>
     void RemoveAt(const Q& key);
     void RemoveEvery(const K& key);
+    // Puts a new node at the head of its chain.
     Node* Link(Node* node);
+    // As Link, with the hashes of the node's key.
+    Node* Link(Node* node, const KMapKey& key) requires std::same_as<K, KString>;
+    Node* LinkAt(Node* node, uint32_t hash);
     void Grow();
     void Shrink();
     void DeleteNodes();
@@ -281,6 +465,8 @@ private:
     // Fast look-ups: nodes that are not the first of their key.
     int32_t m_shadowed { 0 };
     KMapFastIndex* m_fast { nullptr };
+    // Fast look-ups: where the nodes come from.
+    KMapNodePool* m_pool { nullptr };
 };
 
 // A map holds no pointer into its own record: the nodes and the bucket
@@ -368,6 +554,7 @@ KMap<K, V>::~KMap()
     DeleteNodes();
     m_buckets.Destroy();
     delete m_fast;
+    delete m_pool;
 }
 
 template <typename K, typename V>
@@ -379,6 +566,7 @@ void KMap<K, V>::UseFastLookup() requires std::same_as<K, KString>
     if (m_count != 0)
         std::abort();
     m_fast = new KMapFastIndex();
+    m_pool = new KMapNodePool(sizeof(LinkedNode));
 }
 
 template <typename K, typename V>
@@ -401,9 +589,10 @@ void KMap<K, V>::OrderShadowedKeys()
         for (Node* head : m_buckets) {
             for (Node* node = head; node; node = node->next) {
                 Linked(node)->older = nullptr;
-                Node* first = static_cast<Node*>(m_fast->Find(node->key.Text()));
+                uint64_t hash = Linked(node)->indexHash;
+                Node* first = static_cast<Node*>(m_fast->Find(node->key.Text(), hash));
                 if (!first) {
-                    m_fast->Set(node->key.Text(), node);
+                    m_fast->Set(node->key.Text(), hash, node);
                     continue;
                 }
                 while (Linked(first)->older)
@@ -419,7 +608,7 @@ template <typename Q>
 typename KMap<K, V>::Node** KMap<K, V>::FindLink(const Q& key) const
 {
     Node** link = Bucket(KMapHash(key));
-    while (*link && !((*link)->key == key))
+    while (*link && !((*link)->key == Compared(key)))
         link = &(*link)->next;
     return link;
 }
@@ -428,33 +617,61 @@ template <typename K, typename V>
 template <typename Q>
 V& KMap<K, V>::FindOrAddAt(const Q& key)
 {
-    if (Node* node = FindNode(key))
-        return node->value;
-    V& value = Link(NewNode(key))->value;
-    Grow();
-    return value;
+    if constexpr (std::same_as<K, KString>) {
+        const KMapKey& hashed = Hashed(key);
+        if (Node* node = FindNode(hashed))
+            return node->value;
+        V& value = Link(NewNode(key), hashed)->value;
+        Grow();
+        return value;
+    } else {
+        if (Node* node = FindNode(key))
+            return node->value;
+        V& value = Link(NewNode(key))->value;
+        Grow();
+        return value;
+    }
 }
 
 template <typename K, typename V>
 template <typename Q>
 void KMap<K, V>::SetAt(const Q& key, const V& value)
 {
-    if (Node* node = FindNode(key)) {
-        node->value = value;
-        return;
+    if constexpr (std::same_as<K, KString>) {
+        const KMapKey& hashed = Hashed(key);
+        if (Node* node = FindNode(hashed)) {
+            node->value = value;
+            return;
+        }
+        Link(NewNode(key, value), hashed);
+    } else {
+        if (Node* node = FindNode(key)) {
+            node->value = value;
+            return;
+        }
+        Link(NewNode(key, value));
     }
-    Link(NewNode(key, value));
     Grow();
 }
 
 template <typename K, typename V>
 void KMap<K, V>::Set(K&& key, const V& value)
 {
-    if (Node* node = FindNode(key)) {
-        node->value = value;
-        return;
+    if constexpr (std::same_as<K, KString>) {
+        // The text moves with the key's buffer into the node.
+        KMapKey hashed(key.Text());
+        if (Node* node = FindNode(hashed)) {
+            node->value = value;
+            return;
+        }
+        Link(NewNode(std::move(key), value), hashed);
+    } else {
+        if (Node* node = FindNode(key)) {
+            node->value = value;
+            return;
+        }
+        Link(NewNode(std::move(key), value));
     }
-    Link(NewNode(std::move(key), value));
     Grow();
 }
 
@@ -472,20 +689,21 @@ void KMap<K, V>::RemoveAt(const Q& key)
 {
     if constexpr (std::same_as<K, KString>) {
         if (m_fast) {
-            auto* node = static_cast<Node*>(m_fast->Find(KeyText(key)));
+            auto* node = FindNode(key);
             if (!node)
                 return;
             Unlink(node);
             // The next of the key becomes the one found; the slot must not
             // keep pointing at the key text of the node that goes.
             if (Node* older = Linked(node)->older) {
-                m_fast->Set(older->key.Text(), older);
+                m_fast->Set(older->key.Text(), Linked(older)->indexHash, older);
                 --m_shadowed;
             } else {
-                m_fast->Take(node->key.Text());
+                m_fast->Take(node->key.Text(), Linked(node)->indexHash);
             }
             DeleteNode(node);
             --m_count;
+            ReleaseIfEmpty();
             Shrink();
             return;
         }
@@ -517,6 +735,7 @@ void KMap<K, V>::RemoveEvery(const K& key)
                     --m_shadowed;
                 node = older;
             }
+            ReleaseIfEmpty();
             return;
         }
     }
@@ -614,7 +833,27 @@ int32_t KMap<K, V>::NextUsedBucket(int32_t start) const
 template <typename K, typename V>
 typename KMap<K, V>::Node* KMap<K, V>::Link(Node* node)
 {
-    Node** head = Bucket(NodeHash(node));
+    if constexpr (std::same_as<K, KString>)
+        return Link(node, KMapKey(node->key.Text()));
+    else
+        return LinkAt(node, KMapHash(node->key));
+}
+
+template <typename K, typename V>
+typename KMap<K, V>::Node* KMap<K, V>::Link(Node* node, const KMapKey& key) requires std::same_as<K, KString>
+{
+    if (!m_fast)
+        return LinkAt(node, key.BucketHash());
+    LinkedNode* linked = Linked(node);
+    linked->hash = key.BucketHash();
+    linked->indexHash = key.IndexHash();
+    return LinkAt(node, linked->hash);
+}
+
+template <typename K, typename V>
+typename KMap<K, V>::Node* KMap<K, V>::LinkAt(Node* node, uint32_t hash)
+{
+    Node** head = Bucket(hash);
     node->next = *head;
     *head = node;
     ++m_count;
@@ -625,12 +864,23 @@ typename KMap<K, V>::Node* KMap<K, V>::Link(Node* node)
             linked->link = head;
             if (node->next)
                 Linked(node->next)->link = &node->next;
-            linked->older = static_cast<Node*>(m_fast->Set(node->key.Text(), node));
+            linked->older = static_cast<Node*>(m_fast->Set(node->key.Text(), linked->indexHash, node));
             if (linked->older)
                 ++m_shadowed;
         }
     }
     return node;
+}
+
+template <typename K, typename V>
+KMapKey KMap<K, V>::KeyOf(const V& value) const requires std::same_as<K, KString>
+{
+    // The value lies at a fixed place in its node.
+    static_assert(std::is_standard_layout_v<Node>);
+    const auto* node = reinterpret_cast<const Node*>(reinterpret_cast<const char*>(&value) - offsetof(Node, value));
+    if (!m_fast)
+        return KMapKey(node->key.Text());
+    return KMapKey(node->key.Text(), Linked(node)->hash, Linked(node)->indexHash);
 }
 
 template <typename K, typename V>
@@ -666,4 +916,5 @@ void KMap<K, V>::DeleteNodes()
     }
     m_count = 0;
     m_shadowed = 0;
+    ReleaseIfEmpty();
 }

@@ -29,6 +29,9 @@ void InitObjectManager();
 // construction callback, the class defaults, outer and name; entered in
 // ObjectMap. The caller has made sure the name is free.
 [[nodiscard]] KObject* AllocObject(KClass* cls, const char* fullName, KObject* outer);
+// As above, with the name's hashes when the caller has them; its text must
+// stay as it is until the call returns.
+[[nodiscard]] KObject* AllocObject(KClass* cls, const KMapKey& fullName, KObject* outer);
 // "package.Class_n" with the class's counter, skipping names in use in memory
 // or in the package's index. The counter is not advanced for the name given.
 void MakeUniqueObjectName(KString& out, KClass* cls, KPackage* package);

@@ -1,5 +1,9 @@
 #include "KMap.h"
 
+#include "KMemory.h"
+
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -18,13 +22,44 @@ uint32_t HashString(const char* text)
 
 namespace {
 
-// Keys are texts without their length: one pass hashes them.
+uint64_t Load64(const unsigned char* bytes)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+uint64_t Load32(const unsigned char* bytes)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, bytes, 4);
+    return word;
+}
+
+// Spreads every bit over the high half, then folds that onto the low bits
+// that pick a slot.
+uint64_t Mix(uint64_t value)
+{
+    value *= 0x9FB21C651E98DF25ull;
+    return value ^ (value >> 32);
+}
+
+// Keys are full object names ("package.Name_123"): hashing them eight bytes
+// a step costs a fraction of a byte loop. The bytes of a short end may be
+// read twice; the length tells such texts apart.
 uint64_t HashText(const char* text)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c)
-        hash = (hash ^ *c) * 1099511628211ull;
-    return hash ^ (hash >> 29);
+    size_t length = std::strlen(text);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    uint64_t hash = 0x243F6A8885A308D3ull ^ length;
+    for (; length >= 8; length -= 8, bytes += 8)
+        hash = Mix(hash ^ Load64(bytes));
+    uint64_t last = 0;
+    if (length >= 4)
+        last = Load32(bytes) | Load32(bytes + length - 4) << 32;
+    else if (length > 0)
+        last = uint64_t(bytes[0]) | uint64_t(bytes[length / 2]) << 8 | uint64_t(bytes[length - 1]) << 16;
+    return Mix(Mix(hash ^ last));
 }
 
 constexpr size_t kFirstCapacity = 64;
@@ -113,17 +148,21 @@ KMapFastIndex::~KMapFastIndex()
     delete m_table;
 }
 
-void* KMapFastIndex::Find(const char* key) const
+uint64_t KMapFastIndex::Hash(const char* key)
 {
-    Table::Slot* slot = m_table->Lookup(key, HashText(key));
+    return HashText(key);
+}
+
+void* KMapFastIndex::Find(const char* key, uint64_t hash) const
+{
+    Table::Slot* slot = m_table->Lookup(key, hash);
     return slot ? slot->node : nullptr;
 }
 
-void* KMapFastIndex::Set(const char* key, void* node)
+void* KMapFastIndex::Set(const char* key, uint64_t hash, void* node)
 {
     // The stored key must be the text of the node now found: it must never
     // point into an older node that may go.
-    uint64_t hash = HashText(key);
     if (Table::Slot* slot = m_table->Lookup(key, hash)) {
         void* before = slot->node;
         slot->key = key;
@@ -135,9 +174,9 @@ void* KMapFastIndex::Set(const char* key, void* node)
     return nullptr;
 }
 
-void* KMapFastIndex::Take(const char* key)
+void* KMapFastIndex::Take(const char* key, uint64_t hash)
 {
-    Table::Slot* slot = m_table->Lookup(key, HashText(key));
+    Table::Slot* slot = m_table->Lookup(key, hash);
     if (!slot)
         return nullptr;
     void* node = slot->node;
@@ -145,9 +184,9 @@ void* KMapFastIndex::Take(const char* key)
     return node;
 }
 
-void KMapFastIndex::Prefetch(const char* key, bool deep) const
+void KMapFastIndex::Prefetch(uint64_t hash, bool deep) const
 {
-    const Table::Slot& slot = m_table->slots[HashText(key) & m_table->Mask()];
+    const Table::Slot& slot = m_table->slots[hash & m_table->Mask()];
     if (!deep) {
         __builtin_prefetch(&slot);
         return;
@@ -169,4 +208,45 @@ void KMapFastIndex::Clear()
 {
     m_table->slots.assign(kFirstCapacity, Table::Slot {});
     m_table->live = 0;
+}
+
+namespace {
+
+// Nodes a block holds; a block stays well below the size the C library
+// would map from the system on its own.
+constexpr size_t kNodesPerBlock = 256;
+// Blocks begin with the previous block's address; nodes follow, aligned
+// as the heap aligns.
+constexpr size_t kNodeAlignment = alignof(std::max_align_t);
+
+} // namespace
+
+KMapNodePool::KMapNodePool(size_t nodeSize)
+    : m_nodeSize((nodeSize + kNodeAlignment - 1) / kNodeAlignment * kNodeAlignment)
+{
+}
+
+void KMapNodePool::AddBlock()
+{
+    auto* block = static_cast<char*>(K_MALLOC(kNodeAlignment + m_nodeSize * kNodesPerBlock));
+    if (!block)
+        std::abort();
+    *reinterpret_cast<void**>(block) = m_blocks;
+    m_blocks = block;
+    m_next = block + kNodeAlignment;
+    m_end = m_next + m_nodeSize * kNodesPerBlock;
+}
+
+void KMapNodePool::Release()
+{
+    while (m_blocks) {
+        void* previous = *static_cast<void**>(m_blocks);
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_UNPOISON_MEMORY_REGION(m_blocks, kNodeAlignment + m_nodeSize * kNodesPerBlock);
+#endif
+        KFree(m_blocks);
+        m_blocks = previous;
+    }
+    m_free = nullptr;
+    m_next = m_end = nullptr;
 }

@@ -67,6 +67,11 @@ KObject* CreateObject(KClass* cls, const char* name, KObject* outer, KPackage* p
 
 KObject* AllocObject(KClass* cls, const char* fullName, KObject* outer)
 {
+    return AllocObject(cls, KMapKey(fullName), outer);
+}
+
+KObject* AllocObject(KClass* cls, const KMapKey& fullName, KObject* outer)
+{
     void* memory = K_MALLOC(size_t(cls->ValueSize()));
     KMemSet(memory, 0, size_t(cls->ValueSize()));
     if (cls->constructFn)
@@ -76,8 +81,8 @@ KObject* AllocObject(KClass* cls, const char* fullName, KObject* outer)
     if (cls->defaults.Count() == cls->size)
         cls->CopyValue(object, cls->Defaults());
     object->outer = outer;
-    object->name = fullName;
-    ObjectMap.Add(object->name) = object;
+    object->name = fullName.Text();
+    ObjectMap.Add(fullName) = object;
     return object;
 }
 

@@ -135,7 +135,9 @@ private:
         // An entry that this file holds no data for has nothing to load.
         if (!package->reader || !entry->cls || entry->offset < 0 || entry->size < 0)
             return false;
-        if (checked == NameChecked::No && ObjectMap.Find(fullName)) {
+        // The index keeps the name's hashes: the object map needs them too.
+        KMapKey key = package->index.KeyOf(*entry);
+        if (checked == NameChecked::No && ObjectMap.Find(key)) {
             CheckReportText += fullName;
             CheckReportText += "\r\n";
             return false;
@@ -148,7 +150,7 @@ private:
         LoadFrame& frame = PushFrame();
         KObject* object = nullptr;
         if (!package->fileBytes.IsEmpty()) {
-            object = AllocObject(entry->cls, fullName, nullptr);
+            object = AllocObject(entry->cls, key, nullptr);
             frame.Start(object, package->fileBytes.Data() + entry->offset, entry->size);
         } else {
             frame.copy.Resize(entry->size);
@@ -156,7 +158,7 @@ private:
             package->reader->Seek(entry->offset);
             package->reader->Serialize(frame.copy.Data(), entry->size);
             package->reader->Seek(position);
-            object = AllocObject(entry->cls, fullName, nullptr);
+            object = AllocObject(entry->cls, key, nullptr);
             frame.Start(object, frame.copy.Data(), frame.copy.Count());
         }
         entry->object = object;
@@ -178,10 +180,11 @@ private:
     bool BeginReference(KPackage* from, const char* fullName, int32_t length, KObject*& result)
     {
         result = nullptr;
-        if ((result = ObjectMap.FindValue(fullName)))
+        KMapKey key(fullName);
+        if ((result = ObjectMap.FindValue(key)))
             return false;
         if (IsOpenPackageOf(from, fullName, length)) {
-            PackageIndexEntry* entry = from->index.Find(fullName);
+            PackageIndexEntry* entry = from->index.Find(key);
             if (!entry) {
                 LogLine("%s  object", fullName);
                 return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -450,4 +451,210 @@ TEST(KMap, RemovingEveryNodeOfAKeyTakenFromOneOfThem)
     EXPECT_EQ(objects.FindValue("b"), 2);
     objects.Add(KString("a")) = 4;
     EXPECT_EQ(objects.FindValue("a"), 4);
+}
+
+TEST(KMapKey, HashesAreThoseOfTheText)
+{
+    std::string high(40, '\xC4');
+    for (const char* text : { "", "a", "abc", "pkg.Item_1234", "Engine.KGameEngine.Something", high.c_str() }) {
+        KMapKey key(text);
+        EXPECT_EQ(key.Text(), text);
+        EXPECT_EQ(key.BucketHash(), HashString(text)) << text;
+        EXPECT_EQ(key.IndexHash(), KMapFastIndex::Hash(text)) << text;
+        // Asked again, and through a copy, they stay the same.
+        KMapKey copy = key;
+        EXPECT_EQ(copy.BucketHash(), HashString(text)) << text;
+        EXPECT_EQ(copy.IndexHash(), key.IndexHash()) << text;
+        EXPECT_EQ(KMapHash(key), HashString(text)) << text;
+    }
+}
+
+TEST(KMapFastIndex, HashReadsTheTextUpToItsEndOnly)
+{
+    // Each text sits at the very end of a block of its own size, so a read
+    // past its NUL shows under the address sanitizer; equal texts hash alike
+    // wherever they lie, and these near ones all differ.
+    std::vector<uint64_t> seen;
+    std::string text;
+    for (int32_t length = 0; length <= 40; ++length) {
+        for (char last : { 'a', 'b' }) {
+            text.assign(size_t(length), 'x');
+            if (length > 0)
+                text[size_t(length) - 1] = last;
+            else if (last == 'b')
+                continue;
+            auto block = std::make_unique<char[]>(text.size() + 1);
+            std::memcpy(block.get(), text.c_str(), text.size() + 1);
+            uint64_t hash = KMapFastIndex::Hash(block.get());
+            EXPECT_EQ(hash, KMapFastIndex::Hash(text.c_str())) << text;
+            for (uint64_t other : seen)
+                EXPECT_NE(hash, other) << text;
+            seen.push_back(hash);
+        }
+    }
+    // Only the bytes before the first NUL count.
+    const char withNul[] = "pkg.A\0B";
+    EXPECT_EQ(KMapFastIndex::Hash(withNul), KMapFastIndex::Hash("pkg.A"));
+}
+
+namespace {
+
+// Both map forms a string key map comes in.
+enum class Form { Plain, Fast, Objects };
+
+std::unique_ptr<KMap<KString, int>> MakeMap(Form form)
+{
+    if (form == Form::Objects)
+        return std::make_unique<KMap<KString, int>>(kObjectMapForm);
+    auto map = std::make_unique<KMap<KString, int>>();
+    if (form == Form::Fast)
+        map->UseFastLookup();
+    return map;
+}
+
+} // namespace
+
+TEST(KMapKey, LookUpsAndAddsActAsThoseByText)
+{
+    // The same steps through keys with hashes and through texts, on each
+    // form; the maps must answer and list alike, repeats and removals
+    // included. The keys crowd a few buckets.
+    std::vector<KString> texts;
+    for (int32_t i = 0; i < 24; ++i) {
+        KString text;
+        texts.push_back(KString::Format(text, "pkg.Item_%d", (i % 12) * 16));
+    }
+    for (Form form : { Form::Plain, Form::Fast, Form::Objects }) {
+        auto byKey = MakeMap(form);
+        auto byText = MakeMap(form);
+        uint32_t seed = 99;
+        for (int32_t step = 0; step < 2000; ++step) {
+            seed = seed * 1103515245u + 12345u;
+            const KString& text = texts[(seed >> 8) % texts.size()];
+            KMapKey key(text.Text());
+            switch ((seed >> 20) % 5) {
+            case 0:
+            case 1:
+                byKey->Add(key) = step;
+                byText->Add(text) = step;
+                break;
+            case 2:
+                byKey->Remove(text.Text());
+                byText->Remove(text.Text());
+                break;
+            case 3:
+                byKey->RemoveAll(text);
+                byText->RemoveAll(text);
+                break;
+            case 4:
+                if (int* value = byKey->Find(key))
+                    *value += 1000;
+                if (int* value = byText->Find(text.Text()))
+                    *value += 1000;
+                break;
+            }
+            ASSERT_EQ(Listing(*byKey), Listing(*byText)) << int(form) << " step " << step;
+            for (const KString& probe : texts) {
+                KMapKey probeKey(probe.Text());
+                ASSERT_EQ(byKey->FindValue(probeKey), byText->FindValue(probe.Text())) << probe.Text();
+                const KMap<KString, int>& constMap = *byKey;
+                ASSERT_EQ(constMap.Find(probeKey), byKey->Find(probe.Text())) << probe.Text();
+            }
+        }
+    }
+}
+
+TEST(KMap, KeyOfAValueGivesItsNodesKeyAndHashes)
+{
+    for (Form form : { Form::Plain, Form::Fast, Form::Objects }) {
+        auto map = MakeMap(form);
+        map->Add(KString("pkg.a")) = 1;
+        map->Add(KString("pkg.b")) = 2;
+        map->Add(KString("pkg.a")) = 3;  // newer, found first
+        std::vector<std::string> seen;
+        for (auto& node : *map) {
+            KMapKey key = map->KeyOf(node.value);
+            EXPECT_EQ(key.Text(), node.key.Text());
+            EXPECT_EQ(key.BucketHash(), HashString(node.key.Text()));
+            EXPECT_EQ(key.IndexHash(), KMapFastIndex::Hash(node.key.Text()));
+            seen.push_back(std::string(key.Text()) + "=" + std::to_string(node.value));
+        }
+        EXPECT_EQ(seen, Listing(*map)) << int(form);
+        // The key of a found value finds the newest of its text again.
+        KMapKey again = map->KeyOf(*map->Find("pkg.a"));
+        EXPECT_EQ(map->FindValue(again), 3);
+    }
+}
+
+TEST(KMap, KeysWithANulKeepTheirBytesAndAreFoundByTheirText)
+{
+    // A key read from a file may hold a NUL: it keeps all its bytes and
+    // is found by its text up to the NUL, on every form.
+    for (Form form : { Form::Plain, Form::Fast, Form::Objects }) {
+        auto map = MakeMap(form);
+        map->Set(KString("pkg.A\0B", 7), 5);
+        EXPECT_EQ(map->FindValue("pkg.A"), 5) << int(form);
+        EXPECT_EQ(map->FindValue(KMapKey("pkg.A")), 5) << int(form);
+        ASSERT_EQ(map->Count(), 1);
+        EXPECT_EQ(map->begin()->key.Length(), 7);
+        map->Set(KString("pkg.A"), 6);
+        EXPECT_EQ(map->Count(), 1) << int(form);
+        EXPECT_EQ(map->FindValue(KMapKey("pkg.A")), 6) << int(form);
+    }
+}
+
+TEST(KMap, FastLookupNodesServeAgainAfterRemovalsAndEmptying)
+{
+    // Enough keys for several blocks of nodes; removals free nodes that
+    // later insertions take again, and an emptied map starts afresh. Each
+    // form must keep listing and answering as a plain map does.
+    for (Form form : { Form::Fast, Form::Objects }) {
+        auto map = MakeMap(form);
+        auto plain = MakeMap(Form::Plain);
+        if (form == Form::Objects)
+            plain->Rehash(KMap<KString, int>::kObjectMapBuckets);
+        std::vector<KString> keys;
+        for (int32_t i = 0; i < 1500; ++i) {
+            KString key;
+            keys.push_back(KString::Format(key, "pkg.Item_%d", i));
+        }
+        for (int32_t round = 0; round < 3; ++round) {
+            for (int32_t i = 0; i < 1500; ++i) {
+                map->Add(keys[size_t(i)]) = i + round;
+                plain->Add(keys[size_t(i)]) = i + round;
+            }
+            // Every third key goes, then comes back with a new value.
+            for (int32_t i = 0; i < 1500; i += 3) {
+                map->RemoveAll(keys[size_t(i)]);
+                plain->RemoveAll(keys[size_t(i)]);
+            }
+            for (int32_t i = 0; i < 1500; i += 3) {
+                map->Add(keys[size_t(i)]) = -i;
+                plain->Add(keys[size_t(i)]) = -i;
+            }
+            ASSERT_EQ(Listing(*map), Listing(*plain)) << int(form) << " round " << round;
+            // Emptied one key at a time, by each way of removing.
+            for (int32_t i = 0; i < 1500; ++i) {
+                if (round == 0) {
+                    map->RemoveAll(keys[size_t(i)]);
+                    plain->RemoveAll(keys[size_t(i)]);
+                } else if (round == 1) {
+                    while (map->Find(keys[size_t(i)].Text()))
+                        map->Remove(keys[size_t(i)].Text());
+                    while (plain->Find(keys[size_t(i)].Text()))
+                        plain->Remove(keys[size_t(i)].Text());
+                }
+            }
+            if (round == 2) {
+                map->ClearNodes();
+                plain->ClearNodes();
+            }
+            ASSERT_EQ(map->Count(), 0) << int(form) << " round " << round;
+            ASSERT_EQ(plain->Count(), 0);
+            EXPECT_EQ(map->NextUsedBucket(0), -1);
+            EXPECT_EQ(map->FindValue("pkg.Item_7"), 0);
+        }
+        map->Add(keys[0]) = 5;
+        EXPECT_EQ(map->FindValue(keys[0].Text()), 5);
+    }
 }
