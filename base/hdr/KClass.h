@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class KObject;
 class KStoredLayout;
@@ -55,6 +57,10 @@ public:
 
     // The default block: one instance image, `size` bytes once built.
     uint8_t* Defaults() { return defaults.Data(); }
+    // Whether an instance's member values (its supers' too) are byte for
+    // byte those of the built default block, so that copying the defaults
+    // into it would change nothing.
+    bool HoldsDefaults(const void* data);
 
     KClass* nextRegistered { nullptr };
     // Counter behind unique object names.
@@ -70,6 +76,10 @@ public:
     // first use (KStoredLayout::Of).
     std::once_flag storedLayoutOnce;
     std::unique_ptr<KStoredLayout> storedLayout;
+    // The bytes its members' values take in an instance, as ordered and
+    // merged [start, end) ranges, worked out on first use (HoldsDefaults).
+    std::once_flag valueRangesOnce;
+    std::vector<std::pair<int32_t, int32_t>> valueRanges;
 
 private:
     KClassGetter m_superGetter { nullptr };

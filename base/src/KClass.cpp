@@ -7,6 +7,9 @@
 #include "KParse.h"
 #include "KStoredLayout.h"
 
+#include <algorithm>
+#include <cstring>
+
 KClass* ClassRegistrationList = nullptr;
 KMap<KString, KClass*> ClassMap;
 KString PkgRootDir;
@@ -83,6 +86,31 @@ int32_t KClass::CopyValue(void* destination, const void* source) const
         super->CopyValue(destination, source);
     KStruct::CopyValue(destination, source);
     return size;
+}
+
+bool KClass::HoldsDefaults(const void* data)
+{
+    std::call_once(valueRangesOnce, [this] {
+        std::vector<std::pair<int32_t, int32_t>> ranges;
+        for (const KClass* cls = this; cls; cls = cls->SuperClass()) {
+            for (const KValueProperty* member : cls->properties)
+                ranges.emplace_back(member->offset, member->offset + member->ValueSize());
+        }
+        std::sort(ranges.begin(), ranges.end());
+        for (const auto& range : ranges) {
+            if (!valueRanges.empty() && range.first <= valueRanges.back().second)
+                valueRanges.back().second = std::max(valueRanges.back().second, range.second);
+            else
+                valueRanges.push_back(range);
+        }
+    });
+    const auto* instance = static_cast<const uint8_t*>(data);
+    const uint8_t* values = Defaults();
+    for (const auto& [start, end] : valueRanges) {
+        if (std::memcmp(instance + start, values + start, size_t(end - start)) != 0)
+            return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

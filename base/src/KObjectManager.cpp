@@ -78,7 +78,9 @@ KObject* AllocObject(KClass* cls, const KMapKey& fullName, KObject* outer)
         cls->constructFn(memory);
     auto* object = static_cast<KObject*>(memory);
     // A class completed after start-up without defaults keeps its zeroes.
-    if (cls->defaults.Count() == cls->size)
+    // Most members start as their defaults (zeros, empty texts and arrays):
+    // copying equal values would change nothing.
+    if (cls->defaults.Count() == cls->size && !cls->HoldsDefaults(object))
         cls->CopyValue(object, cls->Defaults());
     object->outer = outer;
     object->name = fullName.Text();

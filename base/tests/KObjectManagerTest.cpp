@@ -42,6 +42,24 @@ void DeclareLoaded(KStruct& type)
 
 K_IMPLEMENT_CLASS(TestLoaded, "Base", DeclareLoaded)
 
+// Its constructor gives members values that its (zero) defaults do not have.
+class TestPreset : public TestBase {
+    K_CLASS(TestPreset, TestBase)
+    int32_t preset { 7 };
+    KString note { "from the constructor" };
+};
+
+namespace {
+
+void DeclarePreset(KStruct& type)
+{
+    KMemberList<TestPreset>(type).Add(&TestPreset::preset, "preset").Add(&TestPreset::note, "note");
+}
+
+} // namespace
+
+K_IMPLEMENT_CLASS(TestPreset, "Base", DeclarePreset)
+
 namespace {
 
 class KObjectManagerTest : public ::testing::Test {
@@ -52,6 +70,7 @@ protected:
         TestThing::StaticClass();
         TestOther::StaticClass();
         TestLoaded::StaticClass();
+        TestPreset::StaticClass();
         FinishClassRegistry();
     }
 
@@ -219,6 +238,22 @@ TEST_F(KObjectManagerTest, ObjectsStartFromTheirClassDefaults)
     EXPECT_EQ(thing->count, 12);
     EXPECT_STREQ(thing->label.Text(), "from the defaults");
     EXPECT_EQ(thing->list.Count(), 3);
+}
+
+TEST_F(KObjectManagerTest, ClassDefaultsWinOverConstructorsAndCoverSuperMembers)
+{
+    auto* preset = Make<TestPreset>("preset");
+    EXPECT_EQ(preset->preset, 0);
+    EXPECT_TRUE(preset->note.IsEmpty());
+
+    // A super's member in the class's own block, changed after objects of
+    // the class were made at their defaults.
+    EXPECT_EQ(Make("before")->baseValue, 0);
+    int32_t& baseValue = DefaultValue<int32_t>(TestThing::StaticClass(), "baseValue");
+    baseValue = 5;
+    TestThing* after = Make("after");
+    baseValue = 0;
+    EXPECT_EQ(after->baseValue, 5);
 }
 
 TEST_F(KObjectManagerTest, DeletingWithClearReferencesNullsEveryReference)
