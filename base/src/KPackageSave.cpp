@@ -17,8 +17,11 @@ int32_t PackageSaveRunEntries = 0;
 
 namespace {
 
-// Below this many entries threads cost more than they save.
-constexpr int32_t kParallelFrom = 4096;
+// Below this many entries threads cost more than they save (measured); a
+// thread takes a few hundred microseconds to start on a busy machine, so
+// writers come one per this many entries.
+constexpr int32_t kParallelFrom = 8192;
+constexpr int32_t kEntriesPerWriter = 4096;
 constexpr int32_t kMostWriters = 8;
 constexpr int32_t kRunEntries = 512;
 // An entry the main thread writes in its turn, as the one-thread loop does.
@@ -277,8 +280,8 @@ int32_t PackageSaveWriters(int32_t count)
         return PackageSaveThreads;
     if (count < kParallelFrom)
         return 1;
-    int32_t machine = int32_t(std::thread::hardware_concurrency());
-    return std::clamp(machine, 1, kMostWriters);
+    int32_t machine = std::clamp(int32_t(std::thread::hardware_concurrency()), 1, kMostWriters);
+    return std::clamp(count / kEntriesPerWriter, 1, machine);
 }
 
 int32_t WritePackageBlocks(KArchive& file, KMap<KString, PackageIndexEntry>& index, const uint8_t* oldBytes,
