@@ -10,6 +10,7 @@
 #include "KLog.h"
 #include "KObject.h"
 #include "KObjectManager.h"
+#include "KPackageSave.h"
 #include "KPlatform.h"
 #include "KStoredLayout.h"
 
@@ -140,10 +141,7 @@ private:
 
 // An entry's place before a save, given back when the new file cannot
 // replace the old one.
-struct OldPlace {
-    int32_t offset;
-    int32_t size;
-};
+using OldPlace = PackageSavePlace;
 
 void ComplementMultiplesOfFour(uint8_t* bytes, int32_t count)
 {
@@ -630,7 +628,13 @@ void KPackage::SavePackageFile()
     // Blocks gather in memory and go to the file a chunk at a time.
     KBlockArchive blocks;
     blocks.Reserve(2 * kSaveChunkSize);
-    for (int32_t i = 0; i < entries.Count(); ++i) {
+    // A large package's blocks are written on several threads, to the same
+    // bytes and file writes.
+    int32_t writers = PackageSaveWriters(entries.Count());
+    int32_t serialCount = writers > 1 ? 0 : entries.Count();
+    if (writers > 1)
+        offset = WritePackageBlocks(*file, index, fileBytes.Data(), offset, blocks, kSaveChunkSize, writers, old);
+    for (int32_t i = 0; i < serialCount; ++i) {
         PackageIndexEntry& entry = entries.At(i);
         // Objects lie all over the heap: ask for the ones a few steps ahead
         // now, so that writing waits on memory less.

@@ -1,0 +1,358 @@
+#include "KPackageSave.h"
+
+#include "KClass.h"
+#include "KObject.h"
+#include "KStoredLayout.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+int32_t PackageSaveThreads = 0;
+int32_t PackageSaveRunEntries = 0;
+
+namespace {
+
+// Below this many entries threads cost more than they save (measured); a
+// thread takes a few hundred microseconds to start on a busy machine, so
+// writers come one per this many entries.
+constexpr int32_t kParallelFrom = 8192;
+constexpr int32_t kEntriesPerWriter = 4096;
+constexpr int32_t kMostWriters = 8;
+constexpr int32_t kRunEntries = 512;
+// An entry the main thread writes in its turn, as the one-thread loop does.
+constexpr int32_t kByMainThread = -1;
+
+using SerializeCall = void (*)(KObject*, KArchive&);
+
+// The Serialize an object's class runs: only objects that run KObject's own
+// may be written away from the main thread, since only its writing is known
+// to read nothing but the object, its class defaults, the names of the
+// objects it refers to and the name table.
+#if defined(__GNUC__) && !defined(__clang__)
+constexpr bool kKnowsSerialize = true;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+SerializeCall SerializeOf(KObject* object)
+{
+    return (SerializeCall)(object->*(&KObject::Serialize));
+}
+#pragma GCC diagnostic pop
+#else
+constexpr bool kKnowsSerialize = false;
+
+SerializeCall SerializeOf(KObject*)
+{
+    return nullptr;
+}
+#endif
+
+SerializeCall ObjectSerialize()
+{
+    KObject plain;
+    return SerializeOf(&plain);
+}
+
+// What a writer needs of a class, taken on the main thread: the layout is
+// built there, and the defaults are read as WriteEntries reads them.
+struct ClassWriter {
+    KClass* cls;
+    const KStoredLayout* layout;
+    const uint8_t* defaults;
+};
+
+// One run's bytes and its entries' sizes; a slot serves every slots-th run.
+struct RunSlot {
+    KBlockBytes bytes;
+    std::vector<int32_t> sizes;
+    std::vector<const ClassWriter*> writers;
+    // Runs written into this slot so far.
+    std::atomic<int32_t> written { 0 };
+};
+
+class ParallelSave {
+public:
+    ParallelSave(std::vector<PackageIndexEntry*>& entries, std::vector<ClassWriter>& classes, const uint8_t* oldBytes,
+                 int32_t runEntries, int32_t slots)
+        : m_entries(entries)
+        , m_classes(classes)
+        , m_oldBytes(oldBytes)
+        , m_runEntries(runEntries)
+        , m_runCount((int32_t(entries.size()) + runEntries - 1) / runEntries)
+        , m_slotCount(slots)
+        , m_slots(new RunSlot[size_t(slots)])
+        , m_objectSerialize(ObjectSerialize())
+    {
+    }
+
+    int32_t RunCount() const { return m_runCount; }
+
+    // A writer thread: takes runs in order until none is left.
+    void Work()
+    {
+        for (;;) {
+            int32_t run = m_next.fetch_add(1, std::memory_order_relaxed);
+            if (run >= m_runCount)
+                return;
+            // The slot is free once the main thread has taken the run before.
+            int32_t needed = run - m_slotCount + 1;
+            int32_t consumed = m_consumed.load(std::memory_order_acquire);
+            while (consumed < needed) {
+                m_consumed.wait(consumed, std::memory_order_acquire);
+                consumed = m_consumed.load(std::memory_order_acquire);
+            }
+            Write(run);
+        }
+    }
+
+    // The run's slot once it is written; the main thread writes it itself
+    // when no writer has taken it yet.
+    RunSlot& Finished(int32_t run)
+    {
+        int32_t expected = run;
+        if (m_next.load(std::memory_order_relaxed) == run
+            && m_next.compare_exchange_strong(expected, run + 1, std::memory_order_relaxed))
+            Write(run);
+        RunSlot& slot = m_slots[size_t(run % m_slotCount)];
+        int32_t wanted = run / m_slotCount + 1;
+        int32_t written = slot.written.load(std::memory_order_acquire);
+        while (written < wanted) {
+            slot.written.wait(written, std::memory_order_acquire);
+            written = slot.written.load(std::memory_order_acquire);
+        }
+        return slot;
+    }
+
+    void Consumed(int32_t run)
+    {
+        m_consumed.store(run + 1, std::memory_order_release);
+        m_consumed.notify_all();
+    }
+
+    int32_t RunBegin(int32_t run) const { return run * m_runEntries; }
+    int32_t RunEnd(int32_t run) const { return std::min(int32_t(m_entries.size()), (run + 1) * m_runEntries); }
+
+private:
+    const ClassWriter* WriterOf(KObject* object, const ClassWriter*& last) const
+    {
+        if (SerializeOf(object) != m_objectSerialize)
+            return nullptr;
+        KClass* cls = object->GetClass();
+        if (!last || last->cls != cls) {
+            auto found = std::find_if(m_classes.begin(), m_classes.end(),
+                                      [cls](const ClassWriter& writer) { return writer.cls == cls; });
+            if (found == m_classes.end())
+                return nullptr;
+            last = &*found;
+        }
+        return last->layout ? last : nullptr;
+    }
+
+    // Writes the run's blocks into its slot, leaving to the main thread the
+    // objects this thread may not write; objects are asked for from memory
+    // a few entries ahead, as the one-thread loop does.
+    void Write(int32_t run)
+    {
+        RunSlot& slot = m_slots[size_t(run % m_slotCount)];
+        int32_t begin = RunBegin(run);
+        int32_t count = RunEnd(run) - begin;
+        PackageIndexEntry* const* entries = m_entries.data() + begin;
+        slot.bytes.Clear();
+        slot.sizes.resize(size_t(count));
+        slot.writers.resize(size_t(count));
+        const ClassWriter* last = nullptr;
+        auto classify = [&](int32_t at) {
+            KObject* object = entries[at]->object;
+            const ClassWriter* writer = object ? WriterOf(object, last) : nullptr;
+            slot.writers[size_t(at)] = writer;
+            if (writer)
+                writer->layout->PrefetchValues(reinterpret_cast<const uint8_t*>(object));
+        };
+        for (int32_t at = 0; at < count && at < 16; ++at)
+            classify(at);
+        for (int32_t at = 0; at < count; ++at) {
+            if (at + 24 < count) {
+                const PackageIndexEntry& ahead = *entries[at + 24];
+                if (ahead.object) {
+                    const auto* bytes = reinterpret_cast<const uint8_t*>(ahead.object);
+                    int32_t size = ahead.cls ? ahead.cls->size : 256;
+                    for (int32_t line = 0; line < size; line += 64)
+                        __builtin_prefetch(bytes + line);
+                    __builtin_prefetch(bytes + (size > 0 ? size - 1 : 0));
+                }
+            }
+            if (at + 16 < count)
+                classify(at + 16);
+            if (at + 8 < count) {
+                if (const ClassWriter* writer = slot.writers[size_t(at + 8)])
+                    writer->layout->PrefetchReferenceNames(reinterpret_cast<const uint8_t*>(entries[at + 8]->object));
+            }
+            const PackageIndexEntry& entry = *entries[at];
+            if (const ClassWriter* writer = slot.writers[size_t(at)]) {
+                int32_t start = slot.bytes.Size();
+                writer->layout->Write(reinterpret_cast<const uint8_t*>(entry.object), writer->defaults, slot.bytes);
+                slot.sizes[size_t(at)] = slot.bytes.Size() - start;
+            } else if (entry.object) {
+                slot.sizes[size_t(at)] = kByMainThread;
+            } else {
+                if (entry.size > 0)
+                    std::memcpy(slot.bytes.Append(size_t(entry.size)), m_oldBytes + entry.offset, size_t(entry.size));
+                slot.sizes[size_t(at)] = entry.size;
+            }
+        }
+        slot.written.store(run / m_slotCount + 1, std::memory_order_release);
+        slot.written.notify_all();
+    }
+
+    std::vector<PackageIndexEntry*>& m_entries;
+    std::vector<ClassWriter>& m_classes;
+    const uint8_t* m_oldBytes;
+    int32_t m_runEntries;
+    int32_t m_runCount;
+    int32_t m_slotCount;
+    std::unique_ptr<RunSlot[]> m_slots;
+    SerializeCall m_objectSerialize;
+    std::atomic<int32_t> m_next { 0 };
+    std::atomic<int32_t> m_consumed { 0 };
+};
+
+// The file writes of the one-thread loop: blocks gather until chunkSize
+// bytes or more follow the last write. Bytes that lie together in a run are
+// kept where they are and copied only when something must follow them.
+class ChunkWriter {
+public:
+    ChunkWriter(KArchive& file, KBlockArchive& blocks, int32_t chunkSize)
+        : m_file(file)
+        , m_blocks(blocks)
+        , m_chunkSize(chunkSize)
+    {
+    }
+
+    void Add(const uint8_t* bytes, int32_t count)
+    {
+        if (m_spanLength == 0)
+            m_span = bytes;
+        m_spanLength += count;
+    }
+
+    // Moves the bytes kept in a run into blocks.
+    void Gather()
+    {
+        if (m_spanLength > 0)
+            m_blocks.Serialize(const_cast<uint8_t*>(m_span), m_spanLength);
+        m_spanLength = 0;
+    }
+
+    void EntryDone()
+    {
+        if (m_blocks.Tell() + m_spanLength < m_chunkSize)
+            return;
+        if (m_blocks.Tell() == 0) {
+            m_file.Serialize(const_cast<uint8_t*>(m_span), m_spanLength);
+            m_spanLength = 0;
+        } else {
+            Gather();
+            m_file.Serialize(m_blocks.Data(), m_blocks.Tell());
+        }
+        m_blocks.Empty();
+    }
+
+private:
+    KArchive& m_file;
+    KBlockArchive& m_blocks;
+    int32_t m_chunkSize;
+    const uint8_t* m_span { nullptr };
+    int32_t m_spanLength { 0 };
+};
+
+} // namespace
+
+int32_t PackageSaveWriters(int32_t count)
+{
+    if (!kKnowsSerialize || PackageSaveThreads == 1)
+        return 1;
+    if (PackageSaveThreads > 1)
+        return PackageSaveThreads;
+    if (count < kParallelFrom)
+        return 1;
+    int32_t machine = std::clamp(int32_t(std::thread::hardware_concurrency()), 1, kMostWriters);
+    return std::clamp(count / kEntriesPerWriter, 1, machine);
+}
+
+int32_t WritePackageBlocks(KArchive& file, KMap<KString, PackageIndexEntry>& index, const uint8_t* oldBytes,
+                           int32_t offset, KBlockArchive& blocks, int32_t chunkSize, int32_t writers,
+                           PackageSavePlace* old)
+{
+    // The entries in order, their old places, and every class's layout,
+    // built here before any writer looks at it.
+    std::vector<PackageIndexEntry*> entries;
+    entries.reserve(size_t(index.Count()));
+    std::vector<ClassWriter> classes;
+    KClass* lastClass = nullptr;
+    for (auto& node : index) {
+        PackageIndexEntry& entry = node.value;
+        old[entries.size()] = { entry.offset, entry.size };
+        entries.push_back(&entry);
+        if (!entry.object || !entry.cls || entry.cls == lastClass)
+            continue;
+        lastClass = entry.cls;
+        if (std::none_of(classes.begin(), classes.end(), [&](const ClassWriter& known) { return known.cls == lastClass; })) {
+            bool haveDefaults = lastClass->defaults.Count() == lastClass->size;
+            classes.push_back({ lastClass, KStoredLayout::Of(lastClass), haveDefaults ? lastClass->Defaults() : nullptr });
+        }
+    }
+
+    int32_t runEntries = PackageSaveRunEntries > 0 ? PackageSaveRunEntries : kRunEntries;
+    int32_t runCount = (int32_t(entries.size()) + runEntries - 1) / runEntries;
+    int32_t threadCount = std::min(writers, runCount);
+    ParallelSave save(entries, classes, oldBytes, runEntries, 2 * std::max(threadCount, 1) + 2);
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(threadCount));
+    for (int32_t i = 0; i < threadCount; ++i) {
+        // Without a thread the main thread writes the runs itself.
+        try {
+            threads.emplace_back([&save] { save.Work(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+
+    ChunkWriter chunks(file, blocks, chunkSize);
+    for (int32_t run = 0; run < save.RunCount(); ++run) {
+        RunSlot& slot = save.Finished(run);
+        const uint8_t* at = slot.bytes.Data();
+        int32_t begin = save.RunBegin(run);
+        int32_t count = save.RunEnd(run) - begin;
+        for (int32_t i = 0; i < count; ++i) {
+            PackageIndexEntry& entry = *entries[size_t(begin + i)];
+            int32_t size = slot.sizes[size_t(i)];
+            if (size == kByMainThread) {
+                chunks.Gather();
+                int32_t start = blocks.Tell();
+                entry.object->Serialize(blocks);
+                // A value too long for its entry is backed over: Tell, not
+                // the bytes held, is the block's end.
+                blocks.CutAtPosition();
+                size = blocks.Tell() - start;
+            } else {
+                chunks.Add(at, size);
+                at += size;
+            }
+            entry.size = size;
+            entry.offset = offset;
+            offset += size;
+            chunks.EntryDone();
+        }
+        // The slot is written over by a later run.
+        chunks.Gather();
+        save.Consumed(run);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return offset;
+}

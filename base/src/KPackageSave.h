@@ -1,0 +1,39 @@
+#pragma once
+// The object blocks of a large package save, written on several threads.
+// The bytes, the file writes and the index's new places come out exactly as
+// the one-thread loop in SavePackageFile makes them.
+
+#include "KMap.h"
+#include "KPackage.h"
+#include "KString.h"
+
+#include <cstdint>
+
+class KArchive;
+class KBlockArchive;
+
+// Threads that write a save's object blocks: 0 lets the save choose by the
+// machine and the package's size; 1 keeps every save on the calling thread;
+// n > 1 takes n writers whatever the size. For tests and measurements.
+extern int32_t PackageSaveThreads;
+// Entries a writer takes at a time; 0 for the usual count. For tests, which
+// want many short runs from a few thousand objects.
+extern int32_t PackageSaveRunEntries;
+
+// An entry's place before a save.
+struct PackageSavePlace {
+    int32_t offset;
+    int32_t size;
+};
+
+// Writers for a save of count entries; 1 or less: the one-thread loop.
+int32_t PackageSaveWriters(int32_t count);
+
+// Writes the index's blocks in index order from offset on, as the one-thread
+// loop does: old gets each entry's old place, each entry its new one, the
+// file the same writes of chunkSize bytes or more, and blocks what is left
+// for the last write. oldBytes is the old file for entries without an
+// object. Returns the offset after the last block.
+int32_t WritePackageBlocks(KArchive& file, KMap<KString, PackageIndexEntry>& index, const uint8_t* oldBytes,
+                           int32_t offset, KBlockArchive& blocks, int32_t chunkSize, int32_t writers,
+                           PackageSavePlace* old);
