@@ -82,16 +82,11 @@ void PrefetchEntry(const PackageIndexEntry& entry, Fetch what)
     KObject* object = entry.object;
     if (!object)
         return;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(object);
     if (what == Fetch::Object) {
-        // The object's lines, measured by the class the index names (a
-        // prefetch of a line past the object does no harm).
-        int32_t size = entry.cls ? entry.cls->size : 256;
-        for (int32_t line = 0; line < size; line += 64)
-            __builtin_prefetch(bytes + line);
-        __builtin_prefetch(bytes + (size > 0 ? size - 1 : 0));
+        PrefetchEntryObject(entry);
         return;
     }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(object);
     const KStoredLayout* layout = KStoredLayout::Of(object->GetClass());
     if (!layout)
         return;

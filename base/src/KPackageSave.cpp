@@ -176,16 +176,8 @@ private:
         for (int32_t at = 0; at < count && at < 16; ++at)
             classify(at);
         for (int32_t at = 0; at < count; ++at) {
-            if (at + 24 < count) {
-                const PackageIndexEntry& ahead = *entries[at + 24];
-                if (ahead.object) {
-                    const auto* bytes = reinterpret_cast<const uint8_t*>(ahead.object);
-                    int32_t size = ahead.cls ? ahead.cls->size : 256;
-                    for (int32_t line = 0; line < size; line += 64)
-                        __builtin_prefetch(bytes + line);
-                    __builtin_prefetch(bytes + (size > 0 ? size - 1 : 0));
-                }
-            }
+            if (at + 24 < count)
+                PrefetchEntryObject(*entries[at + 24]);
             if (at + 16 < count)
                 classify(at + 16);
             if (at + 8 < count) {
@@ -271,6 +263,17 @@ private:
 };
 
 } // namespace
+
+void PrefetchEntryObject(const PackageIndexEntry& entry)
+{
+    if (!entry.object)
+        return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(entry.object);
+    int32_t size = entry.cls ? entry.cls->size : 256;
+    for (int32_t line = 0; line < size; line += 64)
+        __builtin_prefetch(bytes + line);
+    __builtin_prefetch(bytes + (size > 0 ? size - 1 : 0));
+}
 
 int32_t PackageSaveWriters(int32_t count)
 {

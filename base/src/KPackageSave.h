@@ -26,6 +26,10 @@ struct PackageSavePlace {
     int32_t size;
 };
 
+// Asks for the memory of the entry's object, measured by the class the
+// index names (a prefetch of a line past the object does no harm).
+void PrefetchEntryObject(const PackageIndexEntry& entry);
+
 // Writers for a save of count entries; 1 or less: the one-thread loop.
 int32_t PackageSaveWriters(int32_t count);
 
