@@ -255,6 +255,19 @@ std::vector<IndexCase> IndexCases()
     return cases;
 }
 
+// The header block's byte exchange: 0 with 2 and 1 with 3 in each group of
+// four where both exist.
+template <typename Bytes>
+void ExchangeGroups(Bytes& block)
+{
+    for (size_t g = 0; g < block.size(); g += 4) {
+        if (g + 2 < block.size())
+            std::swap(block[g], block[g + 2]);
+        if (g + 3 < block.size())
+            std::swap(block[g + 1], block[g + 3]);
+    }
+}
+
 std::vector<std::string> NamesOf(const std::string& bytes)
 {
     // Every name a well-formed prefix of the bytes holds, and a few more.
@@ -359,8 +372,8 @@ TEST_F(PackageIndexTest, OpeningAPackageKeepsItsIndexWithOrWithoutHelpers)
 
 TEST_F(PackageIndexTest, EntriesWithoutAClassLeaveTheIndexWithOrWithoutHelpers)
 {
-    // A version 2.0 file: the header block exchanges the bytes of each group
-    // of four (0 with 2, 1 with 3) and complements every byte.
+    // A version 2.0 file: the header block's groups exchanged, every byte
+    // complemented.
     std::vector<Entry> entries = ManyEntries(2600);
     std::string block;
     Put16(block, 3);
@@ -376,12 +389,7 @@ TEST_F(PackageIndexTest, EntriesWithoutAClassLeaveTheIndexWithOrWithoutHelpers)
         entry.size = 0;
     }
     block += IndexBytes(entries);
-    for (size_t g = 0; g < block.size(); g += 4) {
-        if (g + 2 < block.size())
-            std::swap(block[g], block[g + 2]);
-        if (g + 3 < block.size())
-            std::swap(block[g + 1], block[g + 3]);
-    }
+    ExchangeGroups(block);
     for (char& c : block)
         c = char(~c);
     std::string file;
@@ -415,8 +423,7 @@ TEST_F(PackageIndexTest, EntriesWithoutAClassLeaveTheIndexWithOrWithoutHelpers)
 TEST(PackageHeaderUndo, EveryLengthAndPlaceAsByteByByte)
 {
     // Version 3.0 undone plainly: complement the bytes at multiples of four,
-    // exchange 0 with 2 and 1 with 3 in each group where both exist, then
-    // complement every byte.
+    // exchange the groups, then complement every byte.
     std::mt19937 random(77);
     for (int32_t count = 0; count <= 70; ++count) {
         for (int32_t offset : { 0, 1, 3 }) {
@@ -426,12 +433,7 @@ TEST(PackageHeaderUndo, EveryLengthAndPlaceAsByteByByte)
             std::vector<uint8_t> expected(bytes.begin() + offset, bytes.end());
             for (size_t i = 0; i < expected.size(); i += 4)
                 expected[i] = uint8_t(~expected[i]);
-            for (size_t g = 0; g < expected.size(); g += 4) {
-                if (g + 2 < expected.size())
-                    std::swap(expected[g], expected[g + 2]);
-                if (g + 3 < expected.size())
-                    std::swap(expected[g + 1], expected[g + 3]);
-            }
+            ExchangeGroups(expected);
             for (uint8_t& b : expected)
                 b = uint8_t(~b);
             UndoPackageHeaderTransform(bytes.data() + offset, count, PackageVersion::V3);
