@@ -278,6 +278,14 @@ public:
         if (m_fast)
             m_fast->Prefetch(key.IndexHash(), deep);
     }
+    // Starts fetching what a Set of the key reads first: its chain's head
+    // and, with fast look-ups, its slot. Changes nothing.
+    void PrefetchSet(const KMapKey& key) const requires std::same_as<K, KString>
+    {
+        __builtin_prefetch(Bucket(key.BucketHash()));
+        if (m_fast)
+            m_fast->Prefetch(key.IndexHash(), false);
+    }
 
     // Lookup. Keys compare as their type does: strings byte for byte and
     // case-sensitively, an unallocated string being the empty text. KString
@@ -316,6 +324,9 @@ public:
     void Set(const char* key, const V& value) requires std::same_as<K, KString> { SetAt(key, value); }
     // As Set; a new node takes the key's storage.
     void Set(K&& key, const V& value);
+    // As Set(K&&), with the key's hashes already worked out (on any thread):
+    // hashed is a key of key's own text.
+    void Set(K&& key, const KMapKey& hashed, const V& value) requires std::same_as<K, KString>;
     // Always a new node with the value 0, even when the key is present; never
     // resizes (object map).
     V& Add(const K& key) { return Link(NewNode(key))->value; }
@@ -659,19 +670,25 @@ void KMap<K, V>::Set(K&& key, const V& value)
 {
     if constexpr (std::same_as<K, KString>) {
         // The text moves with the key's buffer into the node.
-        KMapKey hashed(key.Text());
-        if (Node* node = FindNode(hashed)) {
-            node->value = value;
-            return;
-        }
-        Link(NewNode(std::move(key), value), hashed);
+        Set(std::move(key), KMapKey(key.Text()), value);
     } else {
         if (Node* node = FindNode(key)) {
             node->value = value;
             return;
         }
         Link(NewNode(std::move(key), value));
+        Grow();
     }
+}
+
+template <typename K, typename V>
+void KMap<K, V>::Set(K&& key, const KMapKey& hashed, const V& value) requires std::same_as<K, KString>
+{
+    if (Node* node = FindNode(hashed)) {
+        node->value = value;
+        return;
+    }
+    Link(NewNode(std::move(key), value), hashed);
     Grow();
 }
 

@@ -14,11 +14,16 @@
 #include "KPlatform.h"
 #include "KStoredLayout.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 KArray<KString> PackageDropList;
 KString CheckReportText;
@@ -257,9 +262,12 @@ void WriteHeaderBlock(KArchive& file, const PackageIndex& index, KBlockBytes& by
     FlushHeaderBytes(file, bytes, true);
 }
 
+bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index, int32_t fileSize,
+                    bool& withoutClass);
+
 // The tag and the three values are read past; only the index counts.
 bool ReadHeaderBlock(KMemoryReader& archive, const uint8_t* bytes, int32_t count, PackageIndex& index,
-                     int32_t fileSize)
+                     int32_t fileSize, bool& withoutClass)
 {
     KString tag;
     if (!ReadString(archive, tag) || !CanRead(archive, 4 + 1 + 4))
@@ -271,7 +279,7 @@ bool ReadHeaderBlock(KMemoryReader& archive, const uint8_t* bytes, int32_t count
     ArchiveU8(archive, second);
     ArchiveU32(archive, third);
     int32_t position = archive.Tell();
-    return ReadPackageIndexBytes(bytes, count, position, index, fileSize);
+    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass);
 }
 
 bool VersionOfHeader(const KString& text, PackageVersion& version)
@@ -288,12 +296,14 @@ bool VersionOfHeader(const KString& text, PackageVersion& version)
 }
 
 // The header text, then the index: straight from the file for version 1.0,
-// from the untransformed header block otherwise.
-bool ReadPackageHeader(KArchive& file, PackageIndex& index)
+// from the untransformed header block otherwise. withoutClass: false when
+// no entry read lacks a class.
+bool ReadPackageHeader(KArchive& file, PackageIndex& index, bool& withoutClass)
 {
     int32_t fileSize = file.TotalSize();
     KString text;
     PackageVersion version;
+    withoutClass = true;
     if (!ReadString(file, text) || !VersionOfHeader(text, version))
         return false;
     if (version == PackageVersion::V1)
@@ -309,7 +319,7 @@ bool ReadPackageHeader(KArchive& file, PackageIndex& index)
     file.Serialize(block.Data(), int32_t(length));
     UndoPackageHeaderTransform(block.Data(), int32_t(length), version);
     KMemoryReader memory(block.Data(), int32_t(length));
-    return ReadHeaderBlock(memory, block.Data(), int32_t(length), index, fileSize);
+    return ReadHeaderBlock(memory, block.Data(), int32_t(length), index, fileSize, withoutClass);
 }
 
 void RemoveEntriesWithoutClass(PackageIndex& index)
@@ -392,6 +402,21 @@ void UndoPackageHeaderTransform(uint8_t* bytes, int32_t count, PackageVersion ve
 {
     switch (version) {
     case PackageVersion::V3:
+        if constexpr (std::endian::native == std::endian::little) {
+            // Complementing the byte at each multiple of four, then
+            // scrambling, turns a whole group a b c d into ~c ~d a ~b: two
+            // groups a step here.
+            int32_t pairs = count & ~7;
+            for (int32_t i = 0; i < pairs; i += 8) {
+                uint64_t word = 0;
+                std::memcpy(&word, bytes + i, 8);
+                word = ((word >> 16) & 0x0000FFFF0000FFFFull) | ((word << 16) & 0xFFFF0000FFFF0000ull);
+                word ^= 0xFF00FFFFFF00FFFFull;
+                std::memcpy(bytes + i, &word, 8);
+            }
+            bytes += pairs;
+            count -= pairs;
+        }
         ComplementMultiplesOfFour(bytes, count);
         ScrambleBytes(bytes, count);
         break;
@@ -472,11 +497,23 @@ bool MeasureSave(const PackageIndex& index, const KArchive* reader, int32_t& blo
 
 } // namespace
 
-bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index,
-                           int32_t fileSize)
+namespace {
+
+// One index entry's texts and values, as they lie in the bytes.
+struct IndexEntryText {
+    const char* name;
+    const char* className;
+    int32_t nameLength;
+    int32_t classNameLength;
+    int32_t offset;
+    int32_t size;
+};
+
+// What ArchivePackageIndex reads of one entry, taken from the bytes in
+// place; false where that would stop.
+bool ReadIndexEntry(const uint8_t* bytes, int32_t count, int32_t& position, int32_t fileSize, IndexEntryText& entry)
 {
-    // What ArchivePackageIndex reads, taken from the bytes in place.
-    auto canRead = [&](int64_t length) { return length >= 0 && int64_t(position) + length <= int64_t(count); };
+    auto canRead = [&](int64_t length) { return int64_t(position) + length <= int64_t(count); };
     auto readText = [&](const char*& text, int32_t& length) {
         if (!canRead(2))
             return false;
@@ -488,31 +525,247 @@ bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& positio
         position += length;
         return true;
     };
-    if (!canRead(4))
+    if (!readText(entry.name, entry.nameLength) || !readText(entry.className, entry.classNameLength) || !canRead(8))
+        return false;
+    entry.offset = Read32(bytes + position);
+    entry.size = Read32(bytes + position + 4);
+    position += 8;
+    return entry.offset >= 0 && entry.size >= 0 && int64_t(entry.offset) + entry.size <= fileSize;
+}
+
+// Large indexes: the calling thread files the entries in order while
+// helper threads make their keys (a heap copy of the name and its two
+// hashes), a run of entries at a time.
+constexpr int32_t kIndexRun = 512;
+// Below this many entries a helper costs more than it saves (measured).
+constexpr uint32_t kIndexHelpersFrom = 32768;
+// One helper keeps ahead of the calling thread, which files an entry in
+// about the time the helper takes to prepare one; more gained nothing.
+constexpr int32_t kMostIndexHelpers = 1;
+// Entries ahead whose slot and bucket the calling thread asks for.
+constexpr int32_t kIndexFetchAhead = 8;
+
+int32_t IndexHelpers(uint32_t entryCount)
+{
+    if (PackageIndexThreads == 1)
+        return 0;
+    if (PackageIndexThreads > 1)
+        return PackageIndexThreads - 1;
+    if (entryCount < kIndexHelpersFrom || std::thread::hardware_concurrency() < 2)
+        return 0;
+    return kMostIndexHelpers;
+}
+
+// An entry as a helper prepares it: the key as the index will hold it,
+// the class name still to be looked up.
+struct PreparedEntry {
+    KString name;
+    KMapKey key;  // of name, hashes known
+    const char* className;
+    int32_t classNameLength;
+    int32_t offset;
+    int32_t size;
+};
+
+// The entries that start at the given places, prepared a run at a time by
+// whichever thread takes the run first.
+class IndexPreparer {
+public:
+    IndexPreparer(const uint8_t* bytes, const int32_t* starts, int32_t count)
+        : m_bytes(bytes)
+        , m_starts(starts)
+        , m_count(count)
+        , m_runs((count + kIndexRun - 1) / kIndexRun)
+        , m_states(new std::atomic<uint8_t>[size_t(m_runs)])
+        , m_entries(static_cast<PreparedEntry*>(::operator new(sizeof(PreparedEntry) * size_t(count))))
+    {
+        for (int32_t run = 0; run < m_runs; ++run)
+            m_states[run].store(kOpen, std::memory_order_relaxed);
+    }
+    ~IndexPreparer()
+    {
+        // Every run was prepared before the entries were filed.
+        for (int32_t i = 0; i < m_count; ++i)
+            m_entries[i].~PreparedEntry();
+        ::operator delete(m_entries);
+    }
+    IndexPreparer(const IndexPreparer&) = delete;
+    IndexPreparer& operator=(const IndexPreparer&) = delete;
+
+    int32_t Runs() const { return m_runs; }
+
+    // A helper thread: takes the runs in order until none is left.
+    void Help()
+    {
+        for (;;) {
+            int32_t run = m_nextRun.fetch_add(1, std::memory_order_relaxed);
+            if (run >= m_runs)
+                return;
+            TryPrepare(run);
+        }
+    }
+
+    // The run's entries, prepared here when no helper has taken the run.
+    PreparedEntry* Run(int32_t run)
+    {
+        if (m_states[run].load(std::memory_order_acquire) != kMade && !TryPrepare(run)) {
+            for (int32_t spins = 0; m_states[run].load(std::memory_order_acquire) != kMade; ++spins) {
+                if (spins > 64)
+                    std::this_thread::yield();
+            }
+        }
+        return m_entries + size_t(run) * kIndexRun;
+    }
+
+private:
+    enum : uint8_t { kOpen, kTaken, kMade };
+
+    bool TryPrepare(int32_t run)
+    {
+        uint8_t open = kOpen;
+        if (!m_states[run].compare_exchange_strong(open, kTaken, std::memory_order_acquire))
+            return false;
+        int32_t first = run * kIndexRun;
+        int32_t last = std::min(first + kIndexRun, m_count);
+        for (int32_t i = first; i < last; ++i) {
+            const uint8_t* at = m_bytes + m_starts[i];
+            int32_t nameLength = at[0] | at[1] << 8;
+            const uint8_t* classAt = at + 2 + nameLength;
+            int32_t classNameLength = classAt[0] | classAt[1] << 8;
+            const uint8_t* values = classAt + 2 + classNameLength;
+            auto* entry = new (&m_entries[i]) PreparedEntry { KString(reinterpret_cast<const char*>(at + 2), nameLength),
+                                                              KMapKey(nullptr),
+                                                              reinterpret_cast<const char*>(classAt + 2),
+                                                              classNameLength,
+                                                              Read32(values),
+                                                              Read32(values + 4) };
+            entry->key = KMapKey(entry->name.Text());
+            entry->key.BucketHash();
+            entry->key.IndexHash();
+        }
+        m_states[run].store(kMade, std::memory_order_release);
+        return true;
+    }
+
+    const uint8_t* m_bytes;
+    const int32_t* m_starts;
+    int32_t m_count;
+    int32_t m_runs;
+    std::unique_ptr<std::atomic<uint8_t>[]> m_states;
+    PreparedEntry* m_entries;
+    std::atomic<int32_t> m_nextRun { 0 };
+};
+
+// Where each entry starts, when every one reads as ReadIndexEntry would
+// have it; false at the first that would stop it.
+bool FindIndexEntries(const uint8_t* bytes, int32_t count, int32_t& position, uint32_t entryCount, int32_t fileSize,
+                      int32_t* starts)
+{
+    int64_t at = position;
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        starts[i] = int32_t(at);
+        for (int text = 0; text < 2; ++text) {
+            if (at + 2 > count)
+                return false;
+            at += 2 + (bytes[at] | bytes[at + 1] << 8);
+            if (at > count)
+                return false;
+        }
+        if (at + 8 > count)
+            return false;
+        int32_t offset = Read32(bytes + at);
+        int32_t size = Read32(bytes + at + 4);
+        at += 8;
+        if (offset < 0 || size < 0 || int64_t(offset) + size > fileSize)
+            return false;
+    }
+    position = int32_t(at);
+    return true;
+}
+
+// The entries as the one-thread loop reads them, with helpers preparing
+// them. False, with nothing read and position unchanged, when any entry
+// would stop that loop: it then reads up to the fault itself.
+bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& position, uint32_t entryCount,
+                            PackageIndex& index, int32_t fileSize, int32_t helpers, bool& withoutClass)
+{
+    std::unique_ptr<int32_t[]> starts(new int32_t[entryCount]);
+    int32_t end = position;
+    if (!FindIndexEntries(bytes, count, end, entryCount, fileSize, starts.get()))
+        return false;
+
+    IndexPreparer prepared(bytes, starts.get(), int32_t(entryCount));
+    std::vector<std::thread> threads;
+    for (int32_t i = 0; i < helpers && i + 1 < prepared.Runs(); ++i) {
+        try {
+            threads.emplace_back([&prepared] { prepared.Help(); });
+        } catch (const std::system_error&) {
+            // Fewer helpers; the calling thread prepares what is left.
+            break;
+        }
+    }
+    IndexClassNames classes;
+    withoutClass = false;
+    for (int32_t run = 0; run < prepared.Runs(); ++run) {
+        PreparedEntry* entries = prepared.Run(run);
+        int32_t inRun = std::min<int32_t>(kIndexRun, int32_t(entryCount) - run * kIndexRun);
+        for (int32_t i = 0; i < inRun; ++i) {
+            if (i + kIndexFetchAhead < inRun)
+                index.PrefetchSet(entries[i + kIndexFetchAhead].key);
+            PreparedEntry& next = entries[i];
+            PackageIndexEntry entry;
+            entry.offset = next.offset;
+            entry.size = next.size;
+            entry.cls = classes.Find(next.className, next.classNameLength);
+            withoutClass |= !entry.cls;
+            index.Set(std::move(next.name), next.key, entry);
+        }
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    position = end;
+    return true;
+}
+
+bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index, int32_t fileSize,
+                    bool& withoutClass)
+{
+    withoutClass = true;
+    if (int64_t(position) + 4 > int64_t(count))
         return false;
     uint32_t entryCount = uint32_t(Read32(bytes + position));
     position += 4;
-    if (!canRead(int64_t(entryCount) * kMinIndexEntrySize))
+    if (int64_t(position) + int64_t(entryCount) * kMinIndexEntrySize > int64_t(count))
         return false;
     index.ReserveFastLookup(int32_t(entryCount));
+    int32_t helpers = IndexHelpers(entryCount);
+    if (helpers > 0
+        && ReadIndexEntriesHelped(bytes, count, position, entryCount, index, fileSize, helpers, withoutClass))
+        return true;
     IndexClassNames classes;
+    bool anyWithoutClass = false;
     for (uint32_t i = 0; i < entryCount; ++i) {
-        const char* name = nullptr;
-        const char* className = nullptr;
-        int32_t nameLength = 0;
-        int32_t classNameLength = 0;
-        if (!readText(name, nameLength) || !readText(className, classNameLength) || !canRead(8))
+        IndexEntryText text;
+        if (!ReadIndexEntry(bytes, count, position, fileSize, text))
             return false;
         PackageIndexEntry entry;
-        entry.offset = Read32(bytes + position);
-        entry.size = Read32(bytes + position + 4);
-        position += 8;
-        if (entry.offset < 0 || entry.size < 0 || int64_t(entry.offset) + entry.size > fileSize)
-            return false;
-        entry.cls = classes.Find(className, classNameLength);
-        index.Set(KString(name, nameLength), entry);
+        entry.offset = text.offset;
+        entry.size = text.size;
+        entry.cls = classes.Find(text.className, text.classNameLength);
+        anyWithoutClass |= !entry.cls;
+        index.Set(KString(text.name, text.nameLength), entry);
     }
+    withoutClass = anyWithoutClass;
     return true;
+}
+
+} // namespace
+
+bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index,
+                           int32_t fileSize)
+{
+    bool withoutClass = true;
+    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass);
 }
 
 void KPackage::LoadPackageFile()
@@ -530,13 +783,16 @@ void KPackage::LoadPackageFile()
     reader = OpenFileReader(folder.Concat(name.Text()).Text(), true, false);
     if (!reader)
         return;
-    if (!ReadPackageHeader(*reader, index)) {
+    bool withoutClass = true;
+    if (!ReadPackageHeader(*reader, index, withoutClass)) {
         delete reader;
         reader = nullptr;
         index.Clear();
         return;
     }
-    RemoveEntriesWithoutClass(index);
+    // A large index costs a walk over every node to find none.
+    if (withoutClass)
+        RemoveEntriesWithoutClass(index);
     ready = true;
 }
 

@@ -14,6 +14,7 @@
 
 int32_t PackageSaveThreads = 0;
 int32_t PackageSaveRunEntries = 0;
+int32_t PackageIndexThreads = 0;
 
 namespace {
 

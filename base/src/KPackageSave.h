@@ -19,6 +19,10 @@ extern int32_t PackageSaveThreads;
 // Entries a writer takes at a time; 0 for the usual count. For tests, which
 // want many short runs from a few thousand objects.
 extern int32_t PackageSaveRunEntries;
+// Threads that read a package's index: 0 lets the load choose by the
+// machine and the index's size; 1 keeps every load on the calling thread;
+// n > 1 takes n - 1 helpers whatever the size. For tests and measurements.
+extern int32_t PackageIndexThreads;
 
 // An entry's place before a save.
 struct PackageSavePlace {
