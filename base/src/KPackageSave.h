@@ -19,6 +19,11 @@ extern int32_t PackageSaveThreads;
 // Entries a writer takes at a time; 0 for the usual count. For tests, which
 // want many short runs from a few thousand objects.
 extern int32_t PackageSaveRunEntries;
+// Threads that load all objects of a package: 0 lets the load choose by the
+// machine and the package's size; 1 keeps every load on the calling thread;
+// n > 1 lends the plain values of the blocks to n - 1 workers whatever the
+// size. For tests and measurements.
+extern int32_t PackageLoadThreads;
 
 // An entry's place before a save.
 struct PackageSavePlace {
