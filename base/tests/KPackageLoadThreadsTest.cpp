@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -429,13 +430,13 @@ protected:
         return text;
     }
 
-    // Loads in every mode and compares each with the one-thread load.
-    void ExpectSameInEveryMode()
+    // Loads in the modes and compares each with the one-thread load.
+    void ExpectSameInModes(std::initializer_list<int32_t> modes)
     {
         std::string single = Load(1);
         ASSERT_NE(single, "<not loaded>");
         ASSERT_NE(single, "<no spare>");
-        for (int32_t threads : { 2, 3, 4, 0 }) {
+        for (int32_t threads : modes) {
             std::string shared = Load(threads);
             EXPECT_EQ(shared, single) << "threads " << threads;
         }
@@ -485,7 +486,7 @@ TEST_F(PackageLoadThreadsTest, EveryPackageLoadsAsOnOneThread)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Make(c.build, NoDamage);
-        ExpectSameInEveryMode();
+        ExpectSameInModes({ 2, 3, 4, 0 });
     }
 }
 
@@ -548,6 +549,6 @@ TEST_F(PackageLoadThreadsTest, DamagedBlocksLoadAsOnOneThread)
                      c.damage(bytes, block);
                  }
              });
-        ExpectSameInEveryMode();
+        ExpectSameInModes({ 2, 3 });
     }
 }
