@@ -227,6 +227,8 @@ void KObjectBlockReader::Restart(KObject* object, const uint8_t* data, int32_t s
     m_position = m_archive.Tell();
     m_address = nullptr;
     m_readWhole = false;
+    m_splitting = false;
+    m_valuesLeft = false;
     StartKnownPaths();
 }
 
@@ -247,6 +249,8 @@ bool KObjectBlockReader::Advance()
         int32_t pathLength = left >= 2 ? Read16(at) : 0;
         int32_t size = left >= 4 + pathLength ? Read16(at + 2 + pathLength) : 0;
         if (left < 4 + pathLength + size || left < 4 + pathLength) {
+            if (m_splitting)
+                StopSplitting(m_position);
             // A damaged last entry reads as the archive reads it.
             m_archive.Seek(m_position);
             bool done = AdvanceThroughArchive();
@@ -257,10 +261,125 @@ bool KObjectBlockReader::Advance()
         }
         --m_remaining;
         m_position += 4 + pathLength + size;
-        if (!Apply(reinterpret_cast<const char*>(at + 2), pathLength, at + 4 + pathLength, size))
+        const char* path = reinterpret_cast<const char*>(at + 2);
+        const uint8_t* value = at + 4 + pathLength;
+        if (m_splitting) {
+            if (!AdvanceSplit(int32_t(at - m_data), path, pathLength, value, size))
+                return false;
+            continue;
+        }
+        if (!Apply(path, pathLength, value, size))
             return false;
     }
     return true;
+}
+
+namespace {
+
+// A value another thread may apply: it writes only its own member.
+bool IsPlainValue(const KStoredMember& member)
+{
+    return member.array || member.kind == KStoredKind::Raw || member.kind == KStoredKind::Bool
+        || member.kind == KStoredKind::String;
+}
+
+} // namespace
+
+bool KObjectBlockReader::AdvanceSplit(int32_t start, const char* path, int32_t pathLength, const uint8_t* value,
+                                      int32_t size)
+{
+    int32_t index = -1;
+    const KStoredMember* member = FindMember(path, pathLength, index);
+    if (member) {
+        if (IsPlainValue(*member)) {
+            m_valuesLeft = true;
+            return true;
+        }
+        const char* text = nullptr;
+        int32_t length = 0;
+        if (member->kind == KStoredKind::Object || WholeText(value, size, text, length))
+            return ApplyStored(*member, index, value, size);
+    }
+    // Anything else may reach any member: the rest goes in stored order,
+    // after the values left so far.
+    StopSplitting(start);
+    if (member)
+        return ApplyStored(*member, index, value, size);
+    return ApplyByPath(path, pathLength, value, size);
+}
+
+void KObjectBlockReader::SplitValues()
+{
+    if (!m_data || !m_knownSplits)
+        return;
+    m_splitting = true;
+    LeaveValuesFromHere();
+}
+
+void KObjectBlockReader::LeaveValuesFromHere()
+{
+    m_left.object = m_object;
+    m_left.data = m_data;
+    m_left.from = m_position;
+    m_left.to = m_position;
+    m_left.entry = m_entryNumber;
+    m_left.remaining = m_remaining;
+    m_valuesLeft = false;
+}
+
+void KObjectBlockReader::StopSplitting(int32_t position)
+{
+    if (m_valuesLeft) {
+        m_left.to = position;
+        ApplyValues(m_left);
+    }
+    m_splitting = false;
+    m_valuesLeft = false;
+}
+
+bool KObjectBlockReader::TakeValues(KBlockValues& values)
+{
+    bool left = m_splitting && m_valuesLeft;
+    if (left) {
+        m_left.to = m_position;
+        values = m_left;
+    }
+    m_splitting = false;
+    m_valuesLeft = false;
+    return left;
+}
+
+void KObjectBlockReader::ApplyLeftValues()
+{
+    if (!m_splitting)
+        return;
+    if (m_valuesLeft) {
+        m_left.to = m_position;
+        ApplyValues(m_left);
+    }
+    LeaveValuesFromHere();
+}
+
+void KObjectBlockReader::ApplyValues(const KBlockValues& values)
+{
+    m_object = values.object;
+    m_layout = KStoredLayout::Of(m_object->GetClass());
+    KnowLayout();
+    // The entries were all read whole once already.
+    int32_t position = values.from;
+    int32_t remaining = values.remaining;
+    size_t entry = size_t(values.entry);
+    while (remaining > 0 && position < values.to) {
+        const uint8_t* at = values.data + position;
+        int32_t pathLength = Read16(at);
+        int32_t size = Read16(at + 2 + pathLength);
+        --remaining;
+        position += 4 + pathLength + size;
+        int32_t index = -1;
+        const KStoredMember* member = FindMemberAt(entry++, reinterpret_cast<const char*>(at + 2), pathLength, index);
+        if (member && IsPlainValue(*member))
+            (void)ApplyStored(*member, index, at + 4 + pathLength, size);
+    }
 }
 
 bool KObjectBlockReader::AdvanceThroughArchive()
@@ -294,9 +413,21 @@ const KStoredMember* KObjectBlockReader::LearnPath(size_t at, const char* path, 
 void KObjectBlockReader::StartKnownPaths()
 {
     m_entryNumber = 0;
-    if (m_knownLayout != m_layout) {
-        m_known.clear();
-        m_knownLayout = m_layout;
+    KnowLayout();
+}
+
+void KObjectBlockReader::KnowLayout()
+{
+    if (m_knownLayout == m_layout)
+        return;
+    m_known.clear();
+    m_knownLayout = m_layout;
+    m_knownSplits = m_layout != nullptr;
+    if (!m_layout)
+        return;
+    for (const KStoredMember& member : m_layout->Members()) {
+        if (member.array && (member.kind == KStoredKind::Name || member.kind == KStoredKind::Object))
+            m_knownSplits = false;
     }
 }
 

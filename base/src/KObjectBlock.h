@@ -18,6 +18,19 @@ class KProperty;
 class KStoredLayout;
 struct KStoredMember;
 
+// The plain values of part of a block, left for another thread to apply:
+// the entries from byte from up to byte to, the first of them the block's
+// entry number entry, with remaining entries still to come as the block's
+// count claims.
+struct KBlockValues {
+    KObject* object { nullptr };
+    const uint8_t* data { nullptr };
+    int32_t from { 0 };
+    int32_t to { 0 };
+    int32_t entry { 0 };
+    int32_t remaining { 0 };
+};
+
 class KObjectBlockReader {
 public:
     // Reads from the archive's position on; the archive outlives the reader.
@@ -47,6 +60,22 @@ public:
     void LeaveLookUpsToCaller() { m_callerLooksUp = true; }
     void ApplyReference(KObject* referenced);
 
+    // For a block read from memory, just restarted: from now on Advance
+    // applies only its references and names, and leaves the plain values
+    // (numbers, bools, strings, arrays of those) for TakeValues, as long as
+    // every entry is one the class's layout knows whole. Nothing but this
+    // object is touched by those values, and nothing outside the object's
+    // own storage for them. A block that turns out otherwise applies what it
+    // left and goes on whole, so the values come out as Advance alone gives.
+    void SplitValues();
+    // After Advance finished the block: the values it left, if any.
+    [[nodiscard]] bool TakeValues(KBlockValues& values);
+    // Applies here the values left so far, as if never left.
+    void ApplyLeftValues();
+    // Applies values another reader left; this reader only lends its path
+    // cache. Touches nothing but the object.
+    void ApplyValues(const KBlockValues& values);
+
 private:
     // One entry read through the archive.
     [[nodiscard]] bool AdvanceThroughArchive();
@@ -58,7 +87,10 @@ private:
     // The layout's member for the path of the block's next entry.
     const KStoredMember* FindMember(const char* path, int32_t length, int32_t& index)
     {
-        size_t at = size_t(m_entryNumber++);
+        return FindMemberAt(size_t(m_entryNumber++), path, length, index);
+    }
+    const KStoredMember* FindMemberAt(size_t at, const char* path, int32_t length, int32_t& index)
+    {
         if (at < m_known.size()) {
             const KnownPath& known = m_known[at];
             if (known.path.size() == size_t(length) && std::memcmp(known.path.data(), path, size_t(length)) == 0) {
@@ -72,6 +104,17 @@ private:
     // A new block starts at its first entry; another layout's paths are
     // forgotten.
     void StartKnownPaths();
+    // Paths of another layout are forgotten.
+    void KnowLayout();
+    // Applies one whole entry of a split block, or leaves it when it is a
+    // plain value; start is where the entry begins.
+    [[nodiscard]] bool AdvanceSplit(int32_t start, const char* path, int32_t pathLength, const uint8_t* value,
+                                    int32_t size);
+    // Values are left from the block's position on.
+    void LeaveValuesFromHere();
+    // Applies the values left before position and ends the split: the rest
+    // of the block goes whole.
+    void StopSplitting(int32_t position);
 
     // The paths met at each position of the last blocks of this layout,
     // and what they named: blocks of one class mostly list the same paths,
@@ -83,7 +126,14 @@ private:
     };
     std::vector<KnownPath> m_known;
     const KStoredLayout* m_knownLayout { nullptr };
+    // Whether the known layout's values can be left to another thread: no
+    // reference or name lies in an array, whose count the values set.
+    bool m_knownSplits { false };
     int32_t m_entryNumber { 0 };
+    // The values left, while the block is split.
+    KBlockValues m_left;
+    bool m_splitting { false };
+    bool m_valuesLeft { false };
 
     KObject* m_object { nullptr };
     KArchive& m_archive;

@@ -15,6 +15,7 @@
 #include "KObject.h"
 #include "KObjectBlock.h"
 #include "KObjectManager.h"
+#include "KPackageLoadValues.h"
 
 #include <cstring>
 #include <memory>
@@ -53,6 +54,8 @@ class PackageLoader {
 public:
     ~PackageLoader()
     {
+        // The workers read blocks of the file's bytes and write objects.
+        m_pool.reset();
         // Drop the whole-file copies this load made, of packages still open.
         for (const Cached& cached : m_cached) {
             if (FindPackageByName(cached.name.Text()) == cached.package)
@@ -77,6 +80,15 @@ public:
         return Run();
     }
 
+    // From now on the plain values of the package's blocks, read from its
+    // whole-file copy, are left to workers; nothing may look at them before
+    // the workers are done (see Settle).
+    void ShareValues(KPackage* package, int32_t workers, int32_t capacity)
+    {
+        m_pool = std::make_unique<KBlockValuesPool>(workers, capacity);
+        m_sharedPackage = package;
+    }
+
 private:
     struct Cached {
         KPackage* package;
@@ -95,7 +107,10 @@ private:
             if (top.block.Advance()) {
                 KObject* done = top.object;
                 --m_depth;
-                done->PostLoad();
+                // KObject's own PostLoad does nothing: not calling it leaves
+                // the object's memory to the worker that applies its values.
+                if (!m_pool || LeaveValues(top.block, done))
+                    done->PostLoad();
                 if (m_depth == 0)
                     return done;
                 m_frames[size_t(m_depth - 1)]->block.ApplyReference(done);
@@ -152,6 +167,8 @@ private:
         if (!package->fileBytes.IsEmpty()) {
             object = AllocObject(entry->cls, key, nullptr);
             frame.Start(object, package->fileBytes.Data() + entry->offset, entry->size);
+            if (m_pool && package == m_sharedPackage)
+                frame.block.SplitValues();
         } else {
             frame.copy.Resize(entry->size);
             int32_t position = package->reader->Tell();
@@ -163,6 +180,25 @@ private:
         }
         entry->object = object;
         object->package = package;
+        return true;
+    }
+
+    // Only a PostLoad of the object's class may look at values: the ones left
+    // must be in place before it runs, in every object still loading as far
+    // as its block has gone.
+    // True when the object's PostLoad is to be called.
+    bool LeaveValues(KObjectBlockReader& block, KObject* done)
+    {
+        if (!HasOwnPostLoad(done)) {
+            KBlockValues values;
+            if (block.TakeValues(values) && !m_pool->Add(values))
+                block.ApplyValues(values);
+            return false;
+        }
+        block.ApplyLeftValues();
+        m_pool->Finish();
+        for (int32_t i = 0; i < m_depth; ++i)
+            m_frames[size_t(i)]->block.ApplyLeftValues();
         return true;
     }
 
@@ -244,6 +280,8 @@ private:
     int32_t m_depth { 0 };
     std::vector<ReaderCost> m_costs;
     std::vector<Cached> m_cached;
+    std::unique_ptr<KBlockValuesPool> m_pool;
+    KPackage* m_sharedPackage { nullptr };
 };
 
 } // namespace
@@ -303,6 +341,10 @@ void KPackage::LoadAllObjects()
     ObjectMap.ReserveFastLookup(count);
     {
         PackageLoader loader;
+        if (!fileBytes.IsEmpty()) {
+            if (int32_t workers = PackageLoadWorkers(count))
+                loader.ShareValues(this, workers, count);
+        }
         for (int32_t i = 0; i < count; ++i) {
             const char* fullName = names.Data() + nameStarts[i];
             // Whether an object is in memory already is asked first of all:

@@ -23,6 +23,11 @@ extern int32_t PackageSaveRunEntries;
 // machine and the index's size; 1 keeps every load on the calling thread;
 // n > 1 takes n - 1 helpers whatever the size. For tests and measurements.
 extern int32_t PackageIndexThreads;
+// Threads that load all objects of a package: 0 lets the load choose by the
+// machine and the package's size; 1 keeps every load on the calling thread;
+// n > 1 lends the plain values of the blocks to n - 1 workers whatever the
+// size. For tests and measurements.
+extern int32_t PackageLoadThreads;
 
 // An entry's place before a save.
 struct PackageSavePlace {

@@ -1,0 +1,554 @@
+// Whole-package loads that leave the plain values of the blocks to worker
+// threads, against the same loads on one thread: every object, value,
+// reference, PostLoad call and report must come out the same, and every
+// PostLoad must see exactly what the one-thread load shows it.
+
+#include "KPackageLoadValues.h"
+#include "KPackageSave.h"
+
+#include "KClass.h"
+#include "KName.h"
+#include "KObject.h"
+#include "KObjectManager.h"
+#include "KPackage.h"
+#include "KPackageFile.h"
+#include "KStruct.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the PostLoad calls of a load saw, in their order.
+std::string& Journal()
+{
+    static std::string journal;
+    return journal;
+}
+
+} // namespace
+
+// Plain values, a name and a reference: its values go to the workers.
+class LvItem : public KObject {
+    K_CLASS(LvItem, KObject)
+    int32_t count { 0 };
+    float weight { 0 };
+    bool flag { false };
+    KString label;
+    KName tag;
+    KObject* link { nullptr };
+    KArray<int32_t> values;
+    KArray<KString> notes;
+};
+
+// References in an array: its blocks stay whole on the loading thread.
+class LvListed : public KObject {
+    K_CLASS(LvListed, KObject)
+    int32_t count { 0 };
+    KString text;
+    KArray<KObject*> refs;
+};
+
+// Notes, when it has loaded, every object of its package as it is then.
+class LvWatcher : public KObject {
+    K_CLASS(LvWatcher, KObject)
+    int32_t count { 0 };
+    KObject* first { nullptr };
+    KObject* second { nullptr };
+    void PostLoad() override;
+};
+
+// Deletes the object named in victim and closes the package named in
+// spare, when they are there.
+class LvCloser : public KObject {
+    K_CLASS(LvCloser, KObject)
+    KString victim;
+    KString spare;
+    void PostLoad() override;
+};
+
+namespace {
+
+void DeclareLvItem(KStruct& type)
+{
+    KMemberList<LvItem>(type)
+        .Add(&LvItem::count, "count")
+        .Add(&LvItem::weight, "weight")
+        .Add(&LvItem::flag, "flag")
+        .Add(&LvItem::label, "label")
+        .Add(&LvItem::tag, "tag")
+        .Add(&LvItem::link, "link")
+        .Add(&LvItem::values, "values")
+        .Add(&LvItem::notes, "notes");
+}
+
+void DeclareLvListed(KStruct& type)
+{
+    KMemberList<LvListed>(type)
+        .Add(&LvListed::count, "count")
+        .Add(&LvListed::text, "text")
+        .Add(&LvListed::refs, "refs");
+}
+
+void DeclareLvWatcher(KStruct& type)
+{
+    KMemberList<LvWatcher>(type)
+        .Add(&LvWatcher::count, "count")
+        .Add(&LvWatcher::first, "first")
+        .Add(&LvWatcher::second, "second");
+}
+
+void DeclareLvCloser(KStruct& type)
+{
+    KMemberList<LvCloser>(type).Add(&LvCloser::victim, "victim").Add(&LvCloser::spare, "spare");
+}
+
+std::string NameOf(const KObject* object)
+{
+    return object ? object->name.Text() : "null";
+}
+
+// Everything a load gives the object.
+std::string Describe(const KObject* object)
+{
+    std::string text = NameOf(object);
+    if (const auto* item = Cast<LvItem>(const_cast<KObject*>(object))) {
+        text += " " + std::to_string(item->count) + " " + std::to_string(item->weight) + " "
+            + std::to_string(item->flag) + " '" + item->label.Text() + "' " + item->tag.Text() + " -> "
+            + NameOf(item->link) + " [";
+        for (int32_t value : item->values)
+            text += std::to_string(value) + ",";
+        text += "] [";
+        for (const KString& note : item->notes)
+            text += std::string(note.Text()) + ",";
+        text += "]";
+    } else if (const auto* listed = Cast<LvListed>(const_cast<KObject*>(object))) {
+        text += " " + std::to_string(listed->count) + " '" + listed->text.Text() + "' [";
+        for (KObject* ref : listed->refs)
+            text += NameOf(ref) + ",";
+        text += "]";
+    } else if (const auto* watcher = Cast<LvWatcher>(const_cast<KObject*>(object))) {
+        text += " " + std::to_string(watcher->count) + " " + NameOf(watcher->first) + " " + NameOf(watcher->second);
+    } else if (const auto* closer = Cast<LvCloser>(const_cast<KObject*>(object))) {
+        text += std::string(" ") + closer->victim.Text() + " " + closer->spare.Text();
+    }
+    return text;
+}
+
+// Every object of the package in index order, as it is now.
+std::string DescribePackage(const KPackage* package)
+{
+    std::string text;
+    for (const auto& node : package->index)
+        text += std::string(node.key.Text()) + ": " + (node.value.object ? Describe(node.value.object) : "-") + "\n";
+    return text;
+}
+
+uint64_t Hash(const std::string& text)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : text)
+        hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+    return hash;
+}
+
+} // namespace
+
+void LvWatcher::PostLoad()
+{
+    // The watched objects in full; all the others by a hash of their state.
+    Journal() += "watch " + Describe(this) + " | " + Describe(first) + " | " + Describe(second) + " | "
+        + std::to_string(Hash(DescribePackage(package))) + "\n";
+}
+
+void LvCloser::PostLoad()
+{
+    Journal() += "close " + Describe(this) + "\n";
+    if (KObject* doomed = ObjectMap.FindValue(victim.Text()))
+        DeleteObject(doomed, ClearReferences::Yes, RemoveFromPackage::Yes);
+    if (KPackage* other = FindPackageByName(spare.Text()))
+        ClosePackage(other);
+}
+
+K_IMPLEMENT_CLASS(LvItem, "Base", DeclareLvItem)
+K_IMPLEMENT_CLASS(LvListed, "Base", DeclareLvListed)
+K_IMPLEMENT_CLASS(LvWatcher, "Base", DeclareLvWatcher)
+K_IMPLEMENT_CLASS(LvCloser, "Base", DeclareLvCloser)
+
+namespace {
+
+std::string Number(int32_t i)
+{
+    return std::to_string(i);
+}
+
+LvItem* NewItem(KPackage* package, const std::string& name, int32_t i)
+{
+    auto* item = static_cast<LvItem*>(CreateObject(&LvItem::StaticClass(), name.c_str(), nullptr, package));
+    if (i % 13 == 0)
+        return item;    // all at the defaults
+    item->count = i * 7 - 1000;
+    item->weight = float(i) * 0.25f;
+    item->flag = i % 3 == 0;
+    item->label = i % 5 == 0 ? "" : ("label " + Number(i)).c_str();
+    if (i % 101 == 7)
+        item->label = std::string(2000 + i, 'x').c_str();
+    item->tag = KName::FromText(i % 4 ? "odd" : ("tag" + Number(i % 9)).c_str());
+    for (int32_t v = 0; v < i % 12; ++v)
+        item->values.Push(i + v);
+    for (int32_t n = 0; n < i % 3; ++n)
+        item->notes.Push(KString(("note " + Number(n)).c_str()));
+    return item;
+}
+
+// Objects of every class, references forward (deep nesting), backward, to
+// themselves, to another package and none. Victims refer to nothing and
+// nothing refers to them, so they are never half loaded when deleted.
+void BuildMixed(KPackage* package, int32_t count)
+{
+    KPackage* other = CreatePackage("lvother", "");
+    KObject* far = NewItem(other, "far", 5);
+    other->SavePackageFile();
+    std::vector<KObject*> made;
+    std::vector<bool> targetable;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name = "o" + Number(i);
+        if (i % 211 == 100) {
+            auto* closer = static_cast<LvCloser*>(
+                CreateObject(&LvCloser::StaticClass(), name.c_str(), nullptr, package));
+            closer->victim = ("lvbulk.o" + Number(i - 1)).c_str();
+            closer->spare = i % 2 ? "lvspare" : "";
+            made.push_back(closer);
+            targetable.push_back(false);
+        } else if (i % 211 == 99) {
+            made.push_back(NewItem(package, name, i));      // a victim
+            targetable.push_back(false);
+        } else if (i % 97 == 11) {
+            auto* watcher = static_cast<LvWatcher*>(
+                CreateObject(&LvWatcher::StaticClass(), name.c_str(), nullptr, package));
+            watcher->count = i;
+            made.push_back(watcher);
+            targetable.push_back(true);
+        } else if (i % 17 == 6) {
+            auto* listed = static_cast<LvListed*>(
+                CreateObject(&LvListed::StaticClass(), name.c_str(), nullptr, package));
+            listed->count = i;
+            listed->text = ("listed " + Number(i)).c_str();
+            made.push_back(listed);
+            targetable.push_back(true);
+        } else {
+            made.push_back(NewItem(package, name, i));
+            targetable.push_back(true);
+        }
+    }
+    auto target = [&](int32_t at) -> KObject* {
+        at = ((at % count) + count) % count;
+        while (!targetable[size_t(at)])
+            at = (at + 1) % count;
+        return made[size_t(at)];
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        KObject* to = nullptr;
+        switch (i % 6) {
+        case 0: to = target(i + 17); break;            // forward
+        case 1: to = target(i - 29); break;            // backward
+        case 2: to = made[size_t(i)]; break;           // itself
+        case 3: to = far; break;
+        case 4: to = nullptr; break;
+        default: to = target(int32_t((int64_t(i) * 7919) % count)); break;
+        }
+        if (!targetable[size_t(i)])
+            to = nullptr;
+        if (auto* item = Cast<LvItem>(made[size_t(i)])) {
+            item->link = to;
+        } else if (auto* listed = Cast<LvListed>(made[size_t(i)])) {
+            listed->refs.Push(to);
+            listed->refs.Push(target(i + 3));
+            listed->refs.Push(nullptr);
+        } else if (auto* watcher = Cast<LvWatcher>(made[size_t(i)])) {
+            watcher->first = target(i + 40);           // loaded on the spot, values and all
+            watcher->second = target(i - 1);
+        }
+    }
+}
+
+// A chain: each item refers to the next, watchers along it.
+void BuildChain(KPackage* package, int32_t count)
+{
+    std::vector<KObject*> made;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name = "c" + Number(i);
+        if (i % 500 == 250) {
+            auto* watcher = static_cast<LvWatcher*>(
+                CreateObject(&LvWatcher::StaticClass(), name.c_str(), nullptr, package));
+            watcher->count = i;
+            made.push_back(watcher);
+        } else {
+            made.push_back(NewItem(package, name, i + 1));
+        }
+    }
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        if (auto* item = Cast<LvItem>(made[size_t(i)]))
+            item->link = made[size_t(i) + 1];
+        else if (auto* watcher = Cast<LvWatcher>(made[size_t(i)]))
+            watcher->first = made[size_t(i) + 1];
+    }
+}
+
+uint16_t Get16(const std::string& bytes, size_t at)
+{
+    return uint16_t(uint8_t(bytes[at]) | (uint8_t(bytes[at + 1]) << 8));
+}
+
+void Put16(std::string& bytes, size_t at, uint16_t value)
+{
+    bytes[at] = char(value & 0xff);
+    bytes[at + 1] = char(value >> 8);
+}
+
+struct BlockPlace {
+    size_t offset;
+    size_t size;
+};
+
+// Where the entry of the path starts in the block; npos when it has none.
+size_t FindEntry(const std::string& bytes, BlockPlace block, const std::string& path)
+{
+    size_t at = block.offset + 2;
+    size_t end = block.offset + block.size;
+    while (at + 4 <= end) {
+        uint16_t pathLength = Get16(bytes, at);
+        if (bytes.compare(at + 2, pathLength, path) == 0 && pathLength == path.size())
+            return at;
+        at += 4 + pathLength + Get16(bytes, at + 2 + pathLength);
+    }
+    return std::string::npos;
+}
+
+// Where the entry's size lies.
+size_t SizeOf(const std::string& bytes, size_t entry)
+{
+    return entry + 2 + Get16(bytes, entry);
+}
+
+class PackageLoadThreadsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitNames();
+        LvItem::StaticClass();
+        LvListed::StaticClass();
+        LvWatcher::StaticClass();
+        LvCloser::StaticClass();
+        FinishClassRegistry();
+        m_oldRoot = PkgRootDir;
+        PkgRootDir = m_folder.Path().c_str();
+        PackageDropList.Empty();
+        CheckReportText.Clear();
+    }
+
+    void TearDown() override
+    {
+        CloseAll();
+        PkgRootDir = m_oldRoot;
+        PackageDropList.Empty();
+        PackageLoadThreads = 0;
+        CheckReportText.Clear();
+        Journal().clear();
+    }
+
+    static void CloseAll()
+    {
+        for (;;) {
+            auto it = PackageMap.begin();
+            if (it == PackageMap.end())
+                break;
+            ClosePackage(it->value);
+        }
+    }
+
+    // Builds and saves "lvbulk", then lets damage change its bytes.
+    void Make(const std::function<void(KPackage*)>& build,
+              const std::function<void(std::string&, const std::function<BlockPlace(const char*)>&)>& damage)
+    {
+        PackageLoadThreads = 1;
+        for (const char* name : { "lvbulk", "lvother", "lvspare" })
+            std::filesystem::remove(m_folder.Path(name));
+        KPackage* package = CreatePackage("lvbulk", "");
+        ASSERT_NE(package, nullptr);
+        build(package);
+        package->SavePackageFile();
+        KPackage* spare = CreatePackage("lvspare", "");
+        ASSERT_NE(spare, nullptr);
+        NewItem(spare, "s", 3);
+        spare->SavePackageFile();
+        std::vector<std::pair<std::string, BlockPlace>> places;
+        for (const auto& node : package->index)
+            places.push_back({ node.key.Text(), { size_t(node.value.offset), size_t(node.value.size) } });
+        CloseAll();
+        std::string bytes = m_folder.Read("lvbulk");
+        damage(bytes, [&](const char* name) {
+            for (const auto& place : places) {
+                if (place.first == name)
+                    return place.second;
+            }
+            ADD_FAILURE() << "no block for " << name;
+            return BlockPlace { 0, 0 };
+        });
+        m_folder.Write("lvbulk", bytes);
+    }
+
+    // Everything a load in the mode gives: objects, reports and what each
+    // PostLoad saw.
+    std::string Load(int32_t threads)
+    {
+        Journal().clear();
+        CheckReportText.Clear();
+        // A package nobody refers to, for closers to close.
+        PackageLoadThreads = 1;
+        if (!OpenPackage("lvspare", true))
+            return "<no spare>";
+        PackageLoadThreads = threads;
+        KPackage* package = OpenPackage("lvbulk", true);
+        PackageLoadThreads = 1;
+        if (!package)
+            return "<not loaded>";
+        std::string text = DescribePackage(package);
+        if (KPackage* other = FindPackageByName("lvother"))
+            text += "other:\n" + DescribePackage(other);
+        text += "spare open: " + std::to_string(FindPackageByName("lvspare") != nullptr) + "\n";
+        text += "reports: " + std::string(CheckReportText.Text()) + "\n";
+        text += Journal();
+        CloseAll();
+        return text;
+    }
+
+    // Loads in the modes and compares each with the one-thread load.
+    void ExpectSameInModes(std::initializer_list<int32_t> modes)
+    {
+        std::string single = Load(1);
+        ASSERT_NE(single, "<not loaded>");
+        ASSERT_NE(single, "<no spare>");
+        for (int32_t threads : modes) {
+            std::string shared = Load(threads);
+            EXPECT_EQ(shared, single) << "threads " << threads;
+        }
+    }
+
+    TempFolder m_folder;
+    KString m_oldRoot;
+};
+
+void NoDamage(std::string&, const std::function<BlockPlace(const char*)>&) { }
+
+} // namespace
+
+TEST_F(PackageLoadThreadsTest, WorkersFollowTheSetting)
+{
+    PackageLoadThreads = 1;
+    EXPECT_EQ(PackageLoadWorkers(1000000), 0);
+    PackageLoadThreads = 3;
+    EXPECT_EQ(PackageLoadWorkers(0), 2);
+    PackageLoadThreads = 0;
+    EXPECT_EQ(PackageLoadWorkers(10), 0);
+    EXPECT_GE(PackageLoadWorkers(1000000), 0);
+    EXPECT_LE(PackageLoadWorkers(1000000), 7);
+}
+
+TEST_F(PackageLoadThreadsTest, OwnPostLoadIsToldApart)
+{
+    LvItem item;
+    LvWatcher watcher;
+    LvCloser closer;
+    EXPECT_FALSE(HasOwnPostLoad(&item));
+    EXPECT_TRUE(HasOwnPostLoad(&watcher));
+    EXPECT_TRUE(HasOwnPostLoad(&closer));
+}
+
+TEST_F(PackageLoadThreadsTest, EveryPackageLoadsAsOnOneThread)
+{
+    struct Case {
+        const char* name;
+        std::function<void(KPackage*)> build;
+    } cases[] = {
+        { "empty", [](KPackage*) {} },
+        { "one", [](KPackage* p) { NewItem(p, "only", 8); } },
+        { "mixed", [](KPackage* p) { BuildMixed(p, 5000); } },
+        { "chain", [](KPackage* p) { BuildChain(p, 3000); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(c.build, NoDamage);
+        ExpectSameInModes({ 2, 3, 4, 0 });
+    }
+}
+
+TEST_F(PackageLoadThreadsTest, DamagedBlocksLoadAsOnOneThread)
+{
+    // Each changes one block of an item with every value set, keeping its
+    // size: the values around the change must come out as one thread gives.
+    struct Case {
+        const char* name;
+        std::function<void(std::string&, BlockPlace)> damage;
+    } cases[] = {
+        { "a path its layout does not know, resolved by the descriptors",
+          [](std::string& b, BlockPlace p) { b.replace(FindEntry(b, p, "label") + 2, 5, "LABEL"); } },
+        { "an index its layout leaves to the descriptors",
+          [](std::string& b, BlockPlace p) {
+              size_t entry = FindEntry(b, p, "values[10]");
+              if (entry != std::string::npos)
+                  b.replace(entry + 2, 10, "values[09]");
+          } },
+        { "a path nothing knows",
+          [](std::string& b, BlockPlace p) { b.replace(FindEntry(b, p, "weight") + 2, 6, "wexght"); } },
+        { "a last entry longer than the block",
+          [](std::string& b, BlockPlace p) {
+              size_t last = FindEntry(b, p, "notes[1]");
+              Put16(b, SizeOf(b, last), 0xffff);
+          } },
+        { "an entry in the middle longer than the block",
+          [](std::string& b, BlockPlace p) { Put16(b, SizeOf(b, FindEntry(b, p, "values[2]")), 0x7000); } },
+        { "a count short of the entries",
+          [](std::string& b, BlockPlace p) { Put16(b, p.offset, uint16_t(Get16(b, p.offset) - 3)); } },
+        { "a count past the entries",
+          [](std::string& b, BlockPlace p) { Put16(b, p.offset, uint16_t(Get16(b, p.offset) + 3)); } },
+        { "a name read in part",
+          [](std::string& b, BlockPlace p) {
+              size_t size = SizeOf(b, FindEntry(b, p, "tag"));
+              Put16(b, size + 2, uint16_t(Get16(b, size + 2) + 1));
+          } },
+        { "a reference read in part",
+          [](std::string& b, BlockPlace p) {
+              size_t size = SizeOf(b, FindEntry(b, p, "link"));
+              Put16(b, size + 2, uint16_t(Get16(b, size + 2) - 1));
+          } },
+        { "a value of the wrong size",
+          [](std::string& b, BlockPlace p) {
+              size_t size = SizeOf(b, FindEntry(b, p, "label"));
+              Put16(b, size + 2, uint16_t(Get16(b, size + 2) - 1));
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make([](KPackage* p) { BuildMixed(p, 2500); },
+             [&](std::string& bytes, const std::function<BlockPlace(const char*)>& place) {
+                 // Items with two notes and at least three values, whose
+                 // links go forward, backward and out of the package.
+                 for (const char* name : { "lvbulk.o17", "lvbulk.o1307", "lvbulk.o2411", "lvbulk.o2489" }) {
+                     BlockPlace block = place(name);
+                     ASSERT_NE(FindEntry(bytes, block, "notes[1]"), std::string::npos) << name;
+                     ASSERT_NE(FindEntry(bytes, block, "values[2]"), std::string::npos) << name;
+                     ASSERT_NE(FindEntry(bytes, block, "link"), std::string::npos) << name;
+                     c.damage(bytes, block);
+                 }
+             });
+        ExpectSameInModes({ 2, 3 });
+    }
+}
