@@ -171,7 +171,8 @@ void KArray<T>::Reserve(int32_t n)
         m_begin = m_end = m_limit = nullptr;
         return;
     }
-    void* block = KRealloc(m_begin, size_t(n) * sizeof(T));
+    // A first block skips realloc's detour through an empty one.
+    void* block = m_begin ? KRealloc(m_begin, size_t(n) * sizeof(T)) : K_MALLOC(size_t(n) * sizeof(T));
     if (!block)
         FatalError("Out of memory.");
     m_begin = static_cast<T*>(block);

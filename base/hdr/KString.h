@@ -89,6 +89,8 @@ public:
 private:
     void Reserve(int32_t length);    // the growth rule for a new length
     void Release();
+    // Fills an unallocated string with length > 0 bytes from elsewhere.
+    void Adopt(const char* bytes, int32_t length);
 
     static const char kEmptyText[1];
 

@@ -12,13 +12,13 @@ const char KString::kEmptyText[1] = { 0 };
 KString::KString(const char* text)
 {
     if (text && *text)
-        Assign(text, int32_t(strlen(text)));
+        Adopt(text, int32_t(strlen(text)));
 }
 
 KString::KString(const char* bytes, int32_t length)
 {
     if (bytes && length > 0)
-        Assign(bytes, length);
+        Adopt(bytes, length);
 }
 
 KString::KString(int32_t length)
@@ -29,7 +29,7 @@ KString::KString(int32_t length)
 KString::KString(const KString& other)
 {
     if (other.Length() > 0)
-        Assign(other.Text(), other.Length());
+        Adopt(other.Text(), other.Length());
 }
 
 KString::KString(KString&& other) noexcept
@@ -79,13 +79,30 @@ void KString::Reserve(int32_t length)
         return;
     int32_t oldLength = Length();
     int32_t capacity = length + kGrowthSlack;
-    m_begin = static_cast<char*>(KRealloc(m_begin, size_t(capacity)));
+    // Most strings are filled once: a fresh block skips realloc's detour.
+    void* block = m_begin ? KRealloc(m_begin, size_t(capacity)) : KMalloc(size_t(capacity), __FILE__, __LINE__);
+    m_begin = static_cast<char*>(block);
     m_end = m_begin + oldLength;
     m_limit = m_begin + capacity;
 }
 
+void KString::Adopt(const char* bytes, int32_t length)
+{
+    // Same block as Reserve makes for an unallocated string.
+    int32_t capacity = length + kGrowthSlack;
+    m_begin = static_cast<char*>(KMalloc(size_t(capacity), __FILE__, __LINE__));
+    memcpy(m_begin, bytes, size_t(length));
+    m_end = m_begin + length;
+    m_limit = m_begin + capacity;
+    *m_end = 0;
+}
+
 void KString::Assign(const char* bytes, int32_t length)
 {
+    if (!m_begin && length > 0) {
+        Adopt(bytes, length);
+        return;
+    }
     // The bytes may lie in this string's own buffer: remember where before a
     // reallocation can move it.
     if (bytes >= m_begin && bytes < m_limit && (!m_begin || Capacity() <= length + 1)) {
