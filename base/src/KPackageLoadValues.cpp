@@ -2,6 +2,7 @@
 
 #include "KObject.h"
 #include "KPackageSave.h"
+#include "KVirtualCalls.h"
 
 #include <algorithm>
 #include <system_error>
@@ -21,36 +22,6 @@ constexpr int32_t kClaimMost = 32;
 // Rounds an idle thread looks again before it sleeps.
 constexpr int32_t kSpins = 20000;
 
-using PostLoadCall = void (*)(KObject*);
-
-#if defined(__GNUC__) && !defined(__clang__)
-constexpr bool kKnowsPostLoad = true;
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-PostLoadCall PostLoadOf(KObject* object)
-{
-    return (PostLoadCall)(object->*(&KObject::PostLoad));
-}
-#pragma GCC diagnostic pop
-#else
-constexpr bool kKnowsPostLoad = false;
-
-PostLoadCall PostLoadOf(KObject*)
-{
-    return nullptr;
-}
-#endif
-
-PostLoadCall ObjectPostLoad()
-{
-    static const PostLoadCall plain = [] {
-        KObject object;
-        return PostLoadOf(&object);
-    }();
-    return plain;
-}
-
 void Pause()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -62,7 +33,7 @@ void Pause()
 
 int32_t PackageLoadWorkers(int32_t count)
 {
-    if (!kKnowsPostLoad || PackageLoadThreads == 1)
+    if (!kKnowsVirtualCalls || PackageLoadThreads == 1)
         return 0;
     if (PackageLoadThreads > 1)
         return PackageLoadThreads - 1;
@@ -74,7 +45,7 @@ int32_t PackageLoadWorkers(int32_t count)
 
 bool HasOwnPostLoad(KObject* object)
 {
-    return !kKnowsPostLoad || PostLoadOf(object) != ObjectPostLoad();
+    return !RunsObjectsOwn<&KObject::PostLoad>(object);
 }
 
 KBlockValuesPool::KBlockValuesPool(int32_t workers, int32_t capacity)

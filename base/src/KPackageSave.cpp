@@ -3,6 +3,7 @@
 #include "KClass.h"
 #include "KObject.h"
 #include "KStoredLayout.h"
+#include "KVirtualCalls.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,37 +28,6 @@ constexpr int32_t kMostWriters = 8;
 constexpr int32_t kRunEntries = 512;
 // An entry the main thread writes in its turn, as the one-thread loop does.
 constexpr int32_t kByMainThread = -1;
-
-using SerializeCall = void (*)(KObject*, KArchive&);
-
-// The Serialize an object's class runs: only objects that run KObject's own
-// may be written away from the main thread, since only its writing is known
-// to read nothing but the object, its class defaults, the names of the
-// objects it refers to and the name table.
-#if defined(__GNUC__) && !defined(__clang__)
-constexpr bool kKnowsSerialize = true;
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-SerializeCall SerializeOf(KObject* object)
-{
-    return (SerializeCall)(object->*(&KObject::Serialize));
-}
-#pragma GCC diagnostic pop
-#else
-constexpr bool kKnowsSerialize = false;
-
-SerializeCall SerializeOf(KObject*)
-{
-    return nullptr;
-}
-#endif
-
-SerializeCall ObjectSerialize()
-{
-    KObject plain;
-    return SerializeOf(&plain);
-}
 
 // What a writer needs of a class, taken on the main thread: the layout is
 // built there, and the defaults are read as WriteEntries reads them.
@@ -87,7 +57,6 @@ public:
         , m_runCount((int32_t(entries.size()) + runEntries - 1) / runEntries)
         , m_slotCount(slots)
         , m_slots(new RunSlot[size_t(slots)])
-        , m_objectSerialize(ObjectSerialize())
     {
     }
 
@@ -139,9 +108,12 @@ public:
     int32_t RunEnd(int32_t run) const { return std::min(int32_t(m_entries.size()), (run + 1) * m_runEntries); }
 
 private:
+    // Only KObject's own Serialize is known to read nothing but the object,
+    // its class defaults, the names of the objects it refers to and the name
+    // table: other classes are written by the main thread.
     const ClassWriter* WriterOf(KObject* object, const ClassWriter*& last) const
     {
-        if (SerializeOf(object) != m_objectSerialize)
+        if (!RunsObjectsOwn<&KObject::Serialize>(object))
             return nullptr;
         KClass* cls = object->GetClass();
         if (!last || last->cls != cls) {
@@ -209,7 +181,6 @@ private:
     int32_t m_runCount;
     int32_t m_slotCount;
     std::unique_ptr<RunSlot[]> m_slots;
-    SerializeCall m_objectSerialize;
     std::atomic<int32_t> m_next { 0 };
     std::atomic<int32_t> m_consumed { 0 };
 };
@@ -278,7 +249,7 @@ void PrefetchEntryObject(const PackageIndexEntry& entry)
 
 int32_t PackageSaveWriters(int32_t count)
 {
-    if (!kKnowsSerialize || PackageSaveThreads == 1)
+    if (!kKnowsVirtualCalls || PackageSaveThreads == 1)
         return 1;
     if (PackageSaveThreads > 1)
         return PackageSaveThreads;
