@@ -53,6 +53,7 @@ public:
     // The super's copy first (KObject's members first of all), then the own.
     int32_t CopyValue(void* destination, const void* source) const override;
     void Construct(void* data) const override { }
+    bool ConstructsByZeroing() const override { return false; }
     void Destruct(void* data) const override { }
 
     // The default block: one instance image, `size` bytes once built.

@@ -98,6 +98,10 @@ public:
     virtual int32_t CopyValue(void* destination, const void* source) const;
     // Makes a fresh value in raw memory (zero-filled at least).
     virtual void Construct(void* data) const;
+    // True when Construct leaves nothing but zero bytes: zeroed memory then
+    // holds a fresh value already. A type whose Construct does more (or
+    // less) answers false.
+    virtual bool ConstructsByZeroing() const { return true; }
     // Releases what a value owns.
     virtual void Destruct(void* data) const { }
     virtual void FromText(const char* text, void* data) const { }
@@ -267,6 +271,7 @@ public:
     const KProperty* FindChild(const char** cursor, void** address, bool create) const override;
     int32_t CopyValue(void* destination, const void* source) const override;
     void Construct(void* data) const override;
+    bool ConstructsByZeroing() const override { return false; }
     void Destruct(void* data) const override;
     void ToText(const void* data, KString& out) const override;
     bool IsEqual(const void* first, const void* second) const override { return true; }

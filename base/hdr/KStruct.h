@@ -67,6 +67,7 @@ public:
     int32_t CopyValue(void* destination, const void* source) const override;
     // Zero-fills, then the construction callback.
     void Construct(void* data) const override;
+    bool ConstructsByZeroing() const override { return false; }
     void Destruct(void* data) const override;
     bool IsEqual(const void* first, const void* second) const override { return true; }
 

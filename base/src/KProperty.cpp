@@ -561,12 +561,15 @@ void KArrayProperty::SetCount(void* data, int32_t wanted) const
     int32_t count = Count(data);
     if (wanted > count) {
         // The new elements arrive zeroed in one insertion, then are built
-        // in order, as one insertion each would leave them.
+        // in order, as one insertion each would leave them; zeroed elements
+        // of most types are built already.
         Reserve(data, wanted);
         int32_t size = element->ValueSize();
         ArrayBytes(data).InsertN(count * size, nullptr, (wanted - count) * size);
-        for (int32_t i = count; i < wanted; ++i)
-            element->Construct(ElementData(data, i));
+        if (!element->ConstructsByZeroing()) {
+            for (int32_t i = count; i < wanted; ++i)
+                element->Construct(ElementData(data, i));
+        }
     } else {
         while (Count(data) > wanted)
             RemoveAt(data, Count(data) - 1);

@@ -311,6 +311,28 @@ TEST_F(KPropertyTest, StructElementsAreConstructedOnceAndDestructedOnce)
     EXPECT_EQ(thing.daySlice.Count(), 2);
 }
 
+TEST_F(KPropertyTest, SetCountBuildsStructElementsAndZeroesPlainOnes)
+{
+    const KArrayProperty* slices = Member("daySlice")->AsArrayProperty();
+    int32_t before = thing.daySlice.Count();
+    TestSlice::constructed = 0;
+    slices->SetCount(&thing.daySlice, before + 3);
+    EXPECT_EQ(TestSlice::constructed, 3);
+    EXPECT_EQ(thing.daySlice.Count(), before + 3);
+
+    // Shrinking leaves old values past the count in the block: growing
+    // again must not bring them back.
+    const KArrayProperty* list = Member("list")->AsArrayProperty();
+    list->SetCount(&thing.list, 4);
+    for (int32_t i = 0; i < 4; ++i)
+        thing.list[i] = 100 + i;
+    list->SetCount(&thing.list, 1);
+    list->SetCount(&thing.list, 4);
+    EXPECT_EQ(thing.list[0], 100);
+    EXPECT_EQ(thing.list[1], 0);
+    EXPECT_EQ(thing.list[3], 0);
+}
+
 TEST_F(KPropertyTest, StringArrayElementsAreFreedWhenRemoved)
 {
     struct Holder {
