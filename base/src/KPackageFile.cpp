@@ -682,7 +682,7 @@ void KPackage::SavePackageFile()
         }
         return;
     }
-    delete reader;
+    ReleaseReplacedReader(reader);
     reader = OpenFileReader(path.Text(), true, false);
     fileBytes.Destroy();
 }

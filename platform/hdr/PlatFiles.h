@@ -16,6 +16,7 @@
 // meaning here: every file may be read by others while it is open.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,7 +75,17 @@ public:
 // The layer in use: the system's files until another is installed.
 FileLayer& Files();
 // Installs a layer (null restores the system's); returns the old one.
+// Waits first for the file work queued by FileWorkLater.
 std::unique_ptr<FileLayer> InstallFiles(std::unique_ptr<FileLayer> layer);
+
+// Runs work on one background thread, in the order given: for closes that
+// wait on the disk (the last close of a replaced file frees its pages and
+// waits for their writeback), which the caller need not wait for. The work
+// may use the layer in use; it must not queue more work. Work left at the
+// program's end is run before the thread is joined.
+void FileWorkLater(std::function<void()> work);
+// Waits until the work queued so far has run.
+void FinishFileWork();
 
 // The system's files (POSIX).
 class PosixFiles : public FileLayer {

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace plat {
@@ -91,13 +95,114 @@ bool MatchFolded(const char* pattern, const char* name)
 
 using FilesSlot = LayerSlot<FileLayer, PosixFiles>;
 
+namespace {
+
+// The thread of FileWorkLater, started with the first work. Made after the
+// layer's slot, so it is joined before the slot goes.
+class FileWorker {
+public:
+    static FileWorker& Instance()
+    {
+        static FileWorker worker;
+        return worker;
+    }
+
+    ~FileWorker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void Add(std::function<void()> work)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_thread.joinable()) {
+            try {
+                m_thread = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                // No thread: the caller does the work itself.
+                lock.unlock();
+                work();
+                return;
+            }
+        }
+        m_queue.push_back(std::move(work));
+        ++m_queued;
+        m_changed.notify_all();
+    }
+
+    void Finish()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        uint64_t wanted = m_queued;
+        m_changed.wait(lock, [&] { return m_done >= wanted; });
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            std::function<void()> work = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            work();
+            work = nullptr;
+            lock.lock();
+            ++m_done;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::function<void()>> m_queue;
+    uint64_t m_queued { 0 };
+    uint64_t m_done { 0 };
+    bool m_stopping { false };
+    std::thread m_thread;
+};
+
+} // namespace
+
 FileLayer& Files()
 {
     return FilesSlot::Instance().Get();
 }
 
+namespace {
+
+FileWorker& TheFileWorker()
+{
+    // The slot first, so that it outlives the worker.
+    FilesSlot::Instance();
+    return FileWorker::Instance();
+}
+
+} // namespace
+
+void FileWorkLater(std::function<void()> work)
+{
+    TheFileWorker().Add(std::move(work));
+}
+
+void FinishFileWork()
+{
+    TheFileWorker().Finish();
+}
+
 std::unique_ptr<FileLayer> InstallFiles(std::unique_ptr<FileLayer> layer)
 {
+    // Queued work closes files through the layer that opened them.
+    FinishFileWork();
     return FilesSlot::Instance().Install(std::move(layer));
 }
 
