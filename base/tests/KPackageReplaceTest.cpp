@@ -5,6 +5,7 @@
 #include "KPackageSave.h"
 
 #include "KClass.h"
+#include "KFileArchive.h"
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KPackage.h"
@@ -206,4 +207,80 @@ TEST_F(PackageReplaceTest, SavesInARowWriteTheSameBytesWhereverTheOldFileIsLetGo
         ClosePackage(package);
         std::filesystem::remove(m_folder.Path("row"));
     }
+}
+
+namespace {
+
+// The system's files, noting the size of every write.
+class WriteSizes final : public plat::PosixFiles {
+public:
+    int32_t Write(plat::FileHandle file, const void* data, int32_t count) override
+    {
+        writes.push_back(count);
+        return PosixFiles::Write(file, data, count);
+    }
+    void StartWriteback(plat::FileHandle file, int64_t offset, int64_t count) override
+    {
+        ++handedOver;
+        PosixFiles::StartWriteback(file, offset, count);
+    }
+    std::vector<int32_t> writes;
+    std::atomic<int32_t> handedOver { 0 };
+};
+
+} // namespace
+
+TEST_F(PackageReplaceTest, WritingBehindLeavesTheFileAndItsWritesAsTheyWere)
+{
+    int32_t oldStep = FileWriteBehindBytes;
+    int32_t oldThreads = PackageSaveThreads;
+    int32_t oldRuns = PackageSaveRunEntries;
+    struct Saved {
+        std::string bytes;
+        std::vector<int32_t> writes;
+    };
+    // Steps: off, odd and tiny (a hand-over after nearly every write), one
+    // chunk, and more than the file.
+    const int32_t steps[] = { 0, 1, 4099, 65536, 1 << 30 };
+    const int32_t threads[] = { 1, 3 };
+    for (int32_t count : { 1, 700, 9000 }) {
+        Saved first;
+        for (int32_t writers : threads) {
+            for (int32_t step : steps) {
+                std::string what = std::to_string(count) + " objects, " + std::to_string(writers) + " threads, step "
+                    + std::to_string(step);
+                FileWriteBehindBytes = 0;
+                KPackage* package = MakeSaved("behind", count);
+                ASSERT_NE(package, nullptr) << what;
+                // Some objects loaded and changed, the rest copied.
+                for (int32_t i = 0; i < count; i += 5)
+                    Cast<ReplaceItem>(package->LoadObject(("behind.i" + std::to_string(i)).c_str()))->count += 7;
+                FileWriteBehindBytes = step;
+                PackageSaveThreads = writers;
+                PackageSaveRunEntries = 100;
+                auto log = std::make_unique<WriteSizes>();
+                WriteSizes* sizes = log.get();
+                std::unique_ptr<plat::FileLayer> system = plat::InstallFiles(std::move(log));
+                package->SavePackageFile();
+                Saved saved { "", sizes->writes };
+                if (step == 1) {
+                    EXPECT_GT(sizes->handedOver.load(), 0) << what;
+                }
+                if (step == 0 || step == 1 << 30) {
+                    EXPECT_EQ(sizes->handedOver.load(), 0) << what;
+                }
+                plat::InstallFiles(std::move(system));
+                PackageSaveThreads = oldThreads;
+                PackageSaveRunEntries = oldRuns;
+                saved.bytes = m_folder.Read("behind");
+                if (first.bytes.empty())
+                    first = saved;
+                EXPECT_TRUE(saved.bytes == first.bytes) << what;
+                EXPECT_EQ(saved.writes, first.writes) << what;
+                ClosePackage(package);
+                std::filesystem::remove(m_folder.Path("behind"));
+            }
+        }
+    }
+    FileWriteBehindBytes = oldStep;
 }

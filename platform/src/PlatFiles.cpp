@@ -101,12 +101,6 @@ namespace {
 // layer's slot, so it is joined before the slot goes.
 class FileWorker {
 public:
-    static FileWorker& Instance()
-    {
-        static FileWorker worker;
-        return worker;
-    }
-
     ~FileWorker()
     {
         {
@@ -180,11 +174,19 @@ FileLayer& Files()
 
 namespace {
 
+// The slot is made first, so that it outlives the workers.
 FileWorker& TheFileWorker()
 {
-    // The slot first, so that it outlives the worker.
     FilesSlot::Instance();
-    return FileWorker::Instance();
+    static FileWorker worker;
+    return worker;
+}
+
+FileWorker& TheWritebackWorker()
+{
+    FilesSlot::Instance();
+    static FileWorker worker;
+    return worker;
 }
 
 } // namespace
@@ -196,7 +198,18 @@ void FileWorkLater(std::function<void()> work)
 
 void FinishFileWork()
 {
+    TheWritebackWorker().Finish();
     TheFileWorker().Finish();
+}
+
+void StartWritebackLater(FileHandle file, int64_t offset, int64_t count)
+{
+    TheWritebackWorker().Add([file, offset, count] { Files().StartWriteback(file, offset, count); });
+}
+
+void FinishWritebacks()
+{
+    TheWritebackWorker().Finish();
 }
 
 std::unique_ptr<FileLayer> InstallFiles(std::unique_ptr<FileLayer> layer)
@@ -386,6 +399,18 @@ FileHandle PosixFiles::Open(const char* path, FileOpen mode)
         return {};
     }
     return FileHandle { fd };
+}
+
+void PosixFiles::StartWriteback(FileHandle file, int64_t offset, int64_t count)
+{
+#ifdef __linux__
+    if (file && count > 0)
+        (void)sync_file_range(file.fd, offset, count, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+    (void)offset;
+    (void)count;
+#endif
 }
 
 void PosixFiles::Close(FileHandle file)
