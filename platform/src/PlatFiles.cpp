@@ -3,6 +3,7 @@
 #include "PlatLayerSlot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -98,26 +99,41 @@ using FilesSlot = LayerSlot<FileLayer, PosixFiles>;
 namespace {
 
 // The thread of FileWorkLater, started with the first work. Made after the
-// layer's slot, so it is joined before the slot goes.
+// layer's slot, so it is joined before the slot goes. A child forked while
+// the thread ran has no such thread: it does its work itself and leaves the
+// thread's state alone (a condition variable the parent's thread waited on
+// cannot even be destroyed there).
 class FileWorker {
 public:
     ~FileWorker()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopping = true;
+        if (m_state->thread.joinable() && getpid() != m_owner) {
+            // Kept reachable: what the parent's thread owns is no leak here.
+            static auto* leftByTheParent = new std::vector<State*>();
+            leftByTheParent->push_back(m_state.release());
+            return;
         }
-        m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->stopping = true;
+        }
+        m_state->changed.notify_all();
+        if (m_state->thread.joinable())
+            m_state->thread.join();
     }
 
     void Add(std::function<void()> work)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_thread.joinable()) {
+        State& state = *m_state;
+        if (state.thread.joinable() && getpid() != m_owner) {
+            work();
+            return;
+        }
+        std::unique_lock<std::mutex> lock(state.mutex);
+        if (!state.thread.joinable()) {
             try {
-                m_thread = std::thread([this] { Run(); });
+                m_owner = getpid();
+                state.thread = std::thread([this] { Run(); });
             } catch (const std::system_error&) {
                 // No thread: the caller does the work itself.
                 lock.unlock();
@@ -125,44 +141,53 @@ public:
                 return;
             }
         }
-        m_queue.push_back(std::move(work));
-        ++m_queued;
-        m_changed.notify_all();
+        state.queue.push_back(std::move(work));
+        ++state.queued;
+        state.changed.notify_all();
     }
 
     void Finish()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        uint64_t wanted = m_queued;
-        m_changed.wait(lock, [&] { return m_done >= wanted; });
+        State& state = *m_state;
+        if (state.thread.joinable() && getpid() != m_owner)
+            return;
+        std::unique_lock<std::mutex> lock(state.mutex);
+        uint64_t wanted = state.queued;
+        state.changed.wait(lock, [&] { return state.done >= wanted; });
     }
 
 private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::function<void()>> queue;
+        uint64_t queued { 0 };
+        uint64_t done { 0 };
+        bool stopping { false };
+        std::thread thread;
+    };
+
     void Run()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        State& state = *m_state;
+        std::unique_lock<std::mutex> lock(state.mutex);
         for (;;) {
-            m_changed.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty())
+            state.changed.wait(lock, [&] { return state.stopping || !state.queue.empty(); });
+            if (state.queue.empty())
                 return;
-            std::function<void()> work = std::move(m_queue.front());
-            m_queue.pop_front();
+            std::function<void()> work = std::move(state.queue.front());
+            state.queue.pop_front();
             lock.unlock();
             work();
             work = nullptr;
             lock.lock();
-            ++m_done;
-            m_changed.notify_all();
+            ++state.done;
+            state.changed.notify_all();
         }
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::function<void()>> m_queue;
-    uint64_t m_queued { 0 };
-    uint64_t m_done { 0 };
-    bool m_stopping { false };
-    std::thread m_thread;
+    std::unique_ptr<State> m_state { std::make_unique<State>() };
+    std::atomic<pid_t> m_owner { 0 };
 };
 
 } // namespace
