@@ -55,11 +55,18 @@ private:
 
     void WriteDirect(const void* data, int32_t length);
     void Flush();
+    // Notes bytes that went to the file; with write-behind on, hands the
+    // range written since the last hand-over to the disk once it is long.
+    void Wrote(int32_t length);
 
     plat::FileHandle m_file;
     uint8_t* m_buffer { nullptr };      // null when unbuffered
     int32_t m_cursor { 0 };
     int32_t m_free { kFileBufferSize };
+    bool m_writeBehind { false };
+    bool m_handedOver { false };
+    int64_t m_filePointer { 0 };        // the file's own, when writing behind
+    int64_t m_behind { 0 };             // where the range not handed over begins
 };
 
 // Reads bytes that the caller keeps alive. A read or seek beyond the bytes
@@ -102,7 +109,13 @@ enum FileWriterFlags : uint32_t {
     FWF_ShareRead = 2,      // other programs may read the file meanwhile
     FWF_Append = 4,         // open or create, write at the end; wins over FWF_CreateNew
     FWF_CreateNew = 8,      // fail when the file exists
+    FWF_WriteBehind = 16,   // what is written goes to the disk as the file grows (see below)
 };
+
+// With FWF_WriteBehind, every this many bytes written in a row are handed to
+// the disk on a background thread: renaming or closing a large new file then
+// finds little left to allocate and write. For tests and measurements.
+extern int32_t FileWriteBehindBytes;
 
 // Opens an existing file. Returns null on failure; with fatal set the error
 // "Failed to read file: %s" is raised first.

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 
+// Saves of a million objects (130 MB) measured fastest from 4 MB steps.
+int32_t FileWriteBehindBytes = 4 << 20;
+
 namespace {
 
 // The last file opened for reading names the file in the unbuffered
@@ -126,14 +129,31 @@ KFileWriter::~KFileWriter()
 {
     if (m_buffer)
         Flush();
+    // The handle must stay open for the writebacks queued with it.
+    if (m_handedOver)
+        plat::FinishWritebacks();
     KFree(m_buffer);
     plat::Files().Close(m_file);
 }
 
+void KFileWriter::Wrote(int32_t length)
+{
+    if (!m_writeBehind)
+        return;
+    m_filePointer += length;
+    if (m_filePointer - m_behind < FileWriteBehindBytes || FileWriteBehindBytes <= 0)
+        return;
+    plat::StartWritebackLater(m_file, m_behind, m_filePointer - m_behind);
+    m_handedOver = true;
+    m_behind = m_filePointer;
+}
+
 void KFileWriter::WriteDirect(const void* data, int32_t length)
 {
-    if (plat::Files().Write(m_file, data, length) == length)
+    if (plat::Files().Write(m_file, data, length) == length) {
+        Wrote(length);
         return;
+    }
     // NOTE: the first text names the last file read, not this one; it is the
     // text the crash reports have always shown. The system's text follows.
     KString systemText = SystemErrorText();
@@ -166,6 +186,7 @@ void KFileWriter::Serialize(void* data, int32_t length)
         m_free = kFileBufferSize;
         if (plat::Files().Write(m_file, data, length) != length)
             RaiseErrorf("Failed to write file,OS error is : %s", SystemErrorText().Text());
+        Wrote(used + length);
     } else {
         WriteDirect(data, length);
     }
@@ -185,6 +206,8 @@ void KFileWriter::Seek(int32_t position)
         return;
     }
     m_position = position;
+    m_filePointer = position;
+    m_behind = position;
 }
 
 KFileReader* OpenFileReader(const char* path, bool buffered, bool fatal)
@@ -216,5 +239,11 @@ KFileWriter* OpenFileWriter(const char* path, uint32_t flags, bool buffered, boo
             RaiseErrorf("Failed to create file: %s", path);
         return nullptr;
     }
-    return new KFileWriter(file, buffered);
+    auto* writer = new KFileWriter(file, buffered);
+    if (flags & FWF_WriteBehind) {
+        writer->m_writeBehind = true;
+        writer->m_filePointer = std::max<int64_t>(plat::Files().Tell(file), 0);
+        writer->m_behind = writer->m_filePointer;
+    }
+    return writer;
 }

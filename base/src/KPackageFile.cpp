@@ -834,7 +834,8 @@ void KPackage::SavePackageFile()
 {
     KString path = folder.Concat(name.Text());
     KString temporary = path.Concat(".tmp");
-    std::unique_ptr<KFileWriter> file(OpenFileWriter(temporary.Text(), FWF_ClearReadOnly, true, false));
+    std::unique_ptr<KFileWriter> file(
+        OpenFileWriter(temporary.Text(), FWF_ClearReadOnly | FWF_WriteBehind, true, false));
     if (!file)
         return;
 
@@ -938,7 +939,7 @@ void KPackage::SavePackageFile()
         }
         return;
     }
-    delete reader;
+    ReleaseReplacedReader(reader);
     reader = OpenFileReader(path.Text(), true, false);
     fileBytes.Destroy();
 }

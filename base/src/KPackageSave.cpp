@@ -4,6 +4,7 @@
 #include "KObject.h"
 #include "KStoredLayout.h"
 #include "KVirtualCalls.h"
+#include "PlatFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 int32_t PackageSaveThreads = 0;
 int32_t PackageSaveRunEntries = 0;
 int32_t PackageIndexThreads = 0;
+int32_t PackageReleaseLaterFrom = 0;
 
 namespace {
 
@@ -245,6 +247,15 @@ void PrefetchEntryObject(const PackageIndexEntry& entry)
     for (int32_t line = 0; line < size; line += 64)
         __builtin_prefetch(bytes + line);
     __builtin_prefetch(bytes + (size > 0 ? size - 1 : 0));
+}
+
+void ReleaseReplacedReader(KArchive* reader)
+{
+    if (!reader || reader->TotalSize() < PackageReleaseLaterFrom) {
+        delete reader;
+        return;
+    }
+    plat::FileWorkLater([reader] { delete reader; });
 }
 
 int32_t PackageSaveWriters(int32_t count)

@@ -29,6 +29,17 @@ extern int32_t PackageIndexThreads;
 // size. For tests and measurements.
 extern int32_t PackageLoadThreads;
 
+// Old files of at least this many bytes are closed on the files layer's
+// thread once the new file has replaced them (all of them by default: even
+// a file of a hundred kilobytes took longer to close than to hand over);
+// for tests and measurements.
+extern int32_t PackageReleaseLaterFrom;
+
+// Deletes the reader of a file the save has replaced. The last close of the
+// replaced file frees its pages and waits for their writeback, which for a
+// large file takes long: that close is left to the files layer's thread.
+void ReleaseReplacedReader(KArchive* reader);
+
 // An entry's place before a save.
 struct PackageSavePlace {
     int32_t offset;

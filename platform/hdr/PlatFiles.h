@@ -16,6 +16,7 @@
 // meaning here: every file may be read by others while it is open.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ public:
     virtual int64_t Tell(FileHandle file) = 0;
     // The size in bytes, -1 on failure.
     virtual int64_t Size(FileHandle file) = 0;
+    // Starts writing the range's written bytes to the disk without waiting
+    // for them; only a hint, so nothing where there is no disk.
+    virtual void StartWriteback(FileHandle, int64_t /*offset*/, int64_t /*count*/) { }
 
     // Names.
     virtual PathKind Kind(const char* path) = 0;
@@ -74,7 +78,24 @@ public:
 // The layer in use: the system's files until another is installed.
 FileLayer& Files();
 // Installs a layer (null restores the system's); returns the old one.
+// Waits first for the file work queued by FileWorkLater.
 std::unique_ptr<FileLayer> InstallFiles(std::unique_ptr<FileLayer> layer);
+
+// Runs work on one background thread, in the order given: for closes that
+// wait on the disk (the last close of a replaced file frees its pages and
+// waits for their writeback), which the caller need not wait for. The work
+// may use the layer in use; it must not queue more work. Work left at the
+// program's end is run before the thread is joined.
+void FileWorkLater(std::function<void()> work);
+// Waits until the work queued so far has run, writebacks included.
+void FinishFileWork();
+// StartWriteback on a background thread of its own (apart from the work
+// above, so that it never waits behind a slow close): the writer of a large
+// file goes on while the system allocates and writes what it has written.
+void StartWritebackLater(FileHandle file, int64_t offset, int64_t count);
+// Waits until the writebacks queued so far have been started; before the
+// file is closed.
+void FinishWritebacks();
 
 // The system's files (POSIX).
 class PosixFiles : public FileLayer {
@@ -86,6 +107,7 @@ public:
     bool Seek(FileHandle file, int64_t position) override;
     int64_t Tell(FileHandle file) override;
     int64_t Size(FileHandle file) override;
+    void StartWriteback(FileHandle file, int64_t offset, int64_t count) override;
     PathKind Kind(const char* path) override;
     bool ClearReadOnly(const char* path) override;
     bool Delete(const char* path) override;

@@ -3,12 +3,17 @@
 #include "PlatLayerSlot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace plat {
@@ -91,13 +96,151 @@ bool MatchFolded(const char* pattern, const char* name)
 
 using FilesSlot = LayerSlot<FileLayer, PosixFiles>;
 
+namespace {
+
+// The thread of FileWorkLater, started with the first work. Made after the
+// layer's slot, so it is joined before the slot goes. A child forked while
+// the thread ran has no such thread: it does its work itself and leaves the
+// thread's state alone (a condition variable the parent's thread waited on
+// cannot even be destroyed there).
+class FileWorker {
+public:
+    ~FileWorker()
+    {
+        if (m_state->thread.joinable() && getpid() != m_owner) {
+            // Kept reachable: what the parent's thread owns is no leak here.
+            static auto* leftByTheParent = new std::vector<State*>();
+            leftByTheParent->push_back(m_state.release());
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->stopping = true;
+        }
+        m_state->changed.notify_all();
+        if (m_state->thread.joinable())
+            m_state->thread.join();
+    }
+
+    void Add(std::function<void()> work)
+    {
+        State& state = *m_state;
+        if (state.thread.joinable() && getpid() != m_owner) {
+            work();
+            return;
+        }
+        std::unique_lock<std::mutex> lock(state.mutex);
+        if (!state.thread.joinable()) {
+            try {
+                m_owner = getpid();
+                state.thread = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                // No thread: the caller does the work itself.
+                lock.unlock();
+                work();
+                return;
+            }
+        }
+        state.queue.push_back(std::move(work));
+        ++state.queued;
+        state.changed.notify_all();
+    }
+
+    void Finish()
+    {
+        State& state = *m_state;
+        if (state.thread.joinable() && getpid() != m_owner)
+            return;
+        std::unique_lock<std::mutex> lock(state.mutex);
+        uint64_t wanted = state.queued;
+        state.changed.wait(lock, [&] { return state.done >= wanted; });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::function<void()>> queue;
+        uint64_t queued { 0 };
+        uint64_t done { 0 };
+        bool stopping { false };
+        std::thread thread;
+    };
+
+    void Run()
+    {
+        State& state = *m_state;
+        std::unique_lock<std::mutex> lock(state.mutex);
+        for (;;) {
+            state.changed.wait(lock, [&] { return state.stopping || !state.queue.empty(); });
+            if (state.queue.empty())
+                return;
+            std::function<void()> work = std::move(state.queue.front());
+            state.queue.pop_front();
+            lock.unlock();
+            work();
+            work = nullptr;
+            lock.lock();
+            ++state.done;
+            state.changed.notify_all();
+        }
+    }
+
+    std::unique_ptr<State> m_state { std::make_unique<State>() };
+    std::atomic<pid_t> m_owner { 0 };
+};
+
+} // namespace
+
 FileLayer& Files()
 {
     return FilesSlot::Instance().Get();
 }
 
+namespace {
+
+// The slot is made first, so that it outlives the workers.
+FileWorker& TheFileWorker()
+{
+    FilesSlot::Instance();
+    static FileWorker worker;
+    return worker;
+}
+
+FileWorker& TheWritebackWorker()
+{
+    FilesSlot::Instance();
+    static FileWorker worker;
+    return worker;
+}
+
+} // namespace
+
+void FileWorkLater(std::function<void()> work)
+{
+    TheFileWorker().Add(std::move(work));
+}
+
+void FinishFileWork()
+{
+    TheWritebackWorker().Finish();
+    TheFileWorker().Finish();
+}
+
+void StartWritebackLater(FileHandle file, int64_t offset, int64_t count)
+{
+    TheWritebackWorker().Add([file, offset, count] { Files().StartWriteback(file, offset, count); });
+}
+
+void FinishWritebacks()
+{
+    TheWritebackWorker().Finish();
+}
+
 std::unique_ptr<FileLayer> InstallFiles(std::unique_ptr<FileLayer> layer)
 {
+    // Queued work closes files through the layer that opened them.
+    FinishFileWork();
     return FilesSlot::Instance().Install(std::move(layer));
 }
 
@@ -281,6 +424,18 @@ FileHandle PosixFiles::Open(const char* path, FileOpen mode)
         return {};
     }
     return FileHandle { fd };
+}
+
+void PosixFiles::StartWriteback(FileHandle file, int64_t offset, int64_t count)
+{
+#ifdef __linux__
+    if (file && count > 0)
+        (void)sync_file_range(file.fd, offset, count, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+    (void)offset;
+    (void)count;
+#endif
 }
 
 void PosixFiles::Close(FileHandle file)
