@@ -13,6 +13,7 @@
 #include "KName.h"
 #include "KWorker.h"
 #include "PlatFiles.h"
+#include "PackageTesting.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -168,28 +169,13 @@ std::string Version2File(const std::vector<HandMadeEntry>& entries)
     return Bytes().Str(kPackageHeaderV2).U32(uint32_t(block.size())).Raw(Version2Block(block)).data + data;
 }
 
-class PackageFileTest : public ::testing::Test {
+class PackageFileTest : public PackageFolderTest {
 protected:
     void SetUp() override
     {
         PkgItem::StaticClass();
         FinishClassRegistry();
-        m_oldRoot = PkgRootDir;
-        PkgRootDir = m_folder.Path().c_str();
-        PackageDropList.Empty();
-        CheckReportText.Clear();
-    }
-
-    void TearDown() override
-    {
-        for (;;) {
-            auto it = PackageMap.begin();
-            if (it == PackageMap.end())
-                break;
-            ClosePackage(it->value);
-        }
-        PkgRootDir = m_oldRoot;
-        PackageDropList.Empty();
+        PackageFolderTest::SetUp();
     }
 
     PkgItem* NewItem(KPackage* package, const char* name, int32_t count, const char* label = "")
@@ -210,9 +196,6 @@ protected:
     }
 
     PkgItem* Item(const char* fullName) { return Cast<PkgItem>(FindObjectByPath(fullName)); }
-
-    TempFolder m_folder;
-    KString m_oldRoot;
 };
 
 } // namespace

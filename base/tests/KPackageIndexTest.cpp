@@ -11,6 +11,7 @@
 #include "KPackage.h"
 #include "KPackageFile.h"
 #include "KStruct.h"
+#include "PackageTesting.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -147,31 +148,21 @@ IndexRead ReadIndex(const std::string& bytes, int32_t start, const ReadMode& mod
     return read;
 }
 
-class PackageIndexTest : public ::testing::Test {
+class PackageIndexTest : public PackageFolderTest {
 protected:
     void SetUp() override
     {
         IndexedItem::StaticClass();
         OtherIndexedItem::StaticClass();
         FinishClassRegistry();
-        m_oldRoot = PkgRootDir;
-        PkgRootDir = m_folder.Path().c_str();
+        PackageFolderTest::SetUp();
     }
 
     void TearDown() override
     {
-        for (;;) {
-            auto it = PackageMap.begin();
-            if (it == PackageMap.end())
-                break;
-            ClosePackage(it->value);
-        }
-        PkgRootDir = m_oldRoot;
+        PackageFolderTest::TearDown();
         PackageIndexThreads = 0;
     }
-
-    TempFolder m_folder;
-    KString m_oldRoot;
 };
 
 struct IndexCase {

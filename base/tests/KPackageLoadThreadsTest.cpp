@@ -13,6 +13,7 @@
 #include "KPackage.h"
 #include "KPackageFile.h"
 #include "KStruct.h"
+#include "PackageTesting.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -338,7 +339,7 @@ size_t SizeOf(const std::string& bytes, size_t entry)
     return entry + 2 + Get16(bytes, entry);
 }
 
-class PackageLoadThreadsTest : public ::testing::Test {
+class PackageLoadThreadsTest : public PackageFolderTest {
 protected:
     void SetUp() override
     {
@@ -348,30 +349,14 @@ protected:
         LvWatcher::StaticClass();
         LvCloser::StaticClass();
         FinishClassRegistry();
-        m_oldRoot = PkgRootDir;
-        PkgRootDir = m_folder.Path().c_str();
-        PackageDropList.Empty();
-        CheckReportText.Clear();
+        PackageFolderTest::SetUp();
     }
 
     void TearDown() override
     {
-        CloseAll();
-        PkgRootDir = m_oldRoot;
-        PackageDropList.Empty();
+        PackageFolderTest::TearDown();
         PackageLoadThreads = 0;
-        CheckReportText.Clear();
         Journal().clear();
-    }
-
-    static void CloseAll()
-    {
-        for (;;) {
-            auto it = PackageMap.begin();
-            if (it == PackageMap.end())
-                break;
-            ClosePackage(it->value);
-        }
     }
 
     // Builds and saves "lvbulk", then lets damage change its bytes.
@@ -392,7 +377,7 @@ protected:
         std::vector<std::pair<std::string, BlockPlace>> places;
         for (const auto& node : package->index)
             places.push_back({ node.key.Text(), { size_t(node.value.offset), size_t(node.value.size) } });
-        CloseAll();
+        CloseAllPackages();
         std::string bytes = m_folder.Read("lvbulk");
         damage(bytes, [&](const char* name) {
             for (const auto& place : places) {
@@ -426,7 +411,7 @@ protected:
         text += "spare open: " + std::to_string(FindPackageByName("lvspare") != nullptr) + "\n";
         text += "reports: " + std::string(CheckReportText.Text()) + "\n";
         text += Journal();
-        CloseAll();
+        CloseAllPackages();
         return text;
     }
 
@@ -441,9 +426,6 @@ protected:
             EXPECT_EQ(shared, single) << "threads " << threads;
         }
     }
-
-    TempFolder m_folder;
-    KString m_oldRoot;
 };
 
 void NoDamage(std::string&, const std::function<BlockPlace(const char*)>&) { }

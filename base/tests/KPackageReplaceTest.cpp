@@ -12,6 +12,7 @@
 #include "KPackageFile.h"
 #include "KStruct.h"
 #include "PlatFiles.h"
+#include "PackageTesting.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -77,26 +78,18 @@ public:
     bool failRename { false };
 };
 
-class PackageReplaceTest : public ::testing::Test {
+class PackageReplaceTest : public PackageFolderTest {
 protected:
     void SetUp() override
     {
         ReplaceItem::StaticClass();
         FinishClassRegistry();
-        m_oldRoot = PkgRootDir;
-        PkgRootDir = m_folder.Path().c_str();
-        PackageDropList.Empty();
+        PackageFolderTest::SetUp();
     }
 
     void TearDown() override
     {
-        for (;;) {
-            auto it = PackageMap.begin();
-            if (it == PackageMap.end())
-                break;
-            ClosePackage(it->value);
-        }
-        PkgRootDir = m_oldRoot;
+        PackageFolderTest::TearDown();
         PackageReleaseLaterFrom = m_oldReleaseFrom;
         plat::FinishFileWork();
     }
@@ -120,8 +113,6 @@ protected:
 
     ReplaceItem* Item(const std::string& path) { return Cast<ReplaceItem>(FindObjectByPath(path.c_str())); }
 
-    TempFolder m_folder;
-    KString m_oldRoot;
     int32_t m_oldReleaseFrom { PackageReleaseLaterFrom };
 };
 

@@ -12,6 +12,7 @@
 #include "KStoredLayout.h"
 #include "KStruct.h"
 #include "PlatFiles.h"
+#include "PackageTesting.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -205,7 +206,7 @@ void BuildMixed(KPackage* package, int32_t count)
     }
 }
 
-class PackageSaveTest : public ::testing::Test {
+class PackageSaveTest : public PackageFolderTest {
 protected:
     void SetUp() override
     {
@@ -214,28 +215,14 @@ protected:
         SaveWalked::StaticClass();
         SaveHooked::StaticClass();
         FinishClassRegistry();
-        m_oldRoot = PkgRootDir;
-        PkgRootDir = m_folder.Path().c_str();
-        PackageDropList.Empty();
+        PackageFolderTest::SetUp();
     }
 
     void TearDown() override
     {
-        CloseAll();
-        PkgRootDir = m_oldRoot;
-        PackageDropList.Empty();
+        PackageFolderTest::TearDown();
         PackageSaveThreads = 0;
         PackageSaveRunEntries = 0;
-    }
-
-    static void CloseAll()
-    {
-        for (;;) {
-            auto it = PackageMap.begin();
-            if (it == PackageMap.end())
-                break;
-            ClosePackage(it->value);
-        }
     }
 
     // Builds the package from nothing, lets steps do the rest (the last of
@@ -275,14 +262,11 @@ protected:
             if (object && !object->package)
                 DeleteObject(object, ClearReferences::No, RemoveFromPackage::Yes);
         }
-        CloseAll();
+        CloseAllPackages();
         std::filesystem::remove(m_folder.Path("bulk"));
         std::filesystem::remove(m_folder.Path("elsewhere"));
         return saved;
     }
-
-    TempFolder m_folder;
-    KString m_oldRoot;
 };
 
 // Saves and opens again, without loading: the entries' objects are gone.

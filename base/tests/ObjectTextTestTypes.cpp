@@ -2,6 +2,7 @@
 
 #include "KObjectText.h"
 #include "KPackageFile.h"
+#include "PackageTesting.h"
 
 namespace {
 
@@ -59,12 +60,7 @@ void ObjectTextFixture::SetUp()
 
 void ObjectTextFixture::TearDown()
 {
-    for (;;) {
-        auto it = PackageMap.begin();
-        if (it == PackageMap.end())
-            break;
-        ClosePackage(it->value);
-    }
+    CloseAllPackages();
     KArray<KObject*> left;
     for (const auto& node : ObjectMap) {
         if (IsTestObject(node.value))

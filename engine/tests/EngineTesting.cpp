@@ -9,6 +9,7 @@
 #include "KObjectManager.h"
 #include "KPackage.h"
 #include "KPlatform.h"
+#include "PackageTesting.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -154,12 +155,7 @@ void EngineTest::TearDown()
     InstallLevelOps(KLevelOps {});
     CineRememberedController = nullptr;
     DeleteEngineObjects();
-    for (;;) {
-        auto it = PackageMap.begin();
-        if (it == PackageMap.end())
-            break;
-        ClosePackage(it->value);
-    }
+    CloseAllPackages();
     std::filesystem::current_path(previousFolder);
     PkgRootDir.Clear();
     FreeConfigCache();
