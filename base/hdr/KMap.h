@@ -125,6 +125,8 @@ public:
 
     // The hash the index files a key text under.
     static uint64_t Hash(const char* key);
+    // The same for the text's first length bytes, which hold no zero.
+    static uint64_t Hash(const char* key, size_t length);
 
     // Each operation also takes the key's Hash, when known.
     void* Find(const char* key) const { return Find(key, Hash(key)); }
@@ -331,6 +333,11 @@ public:
     // resizes (object map).
     V& Add(const K& key) { return Link(NewNode(key))->value; }
     V& Add(const KMapKey& key) requires std::same_as<K, KString> { return Link(NewNode(key), key)->value; }
+    // As Add; the new node takes the key's storage, whose text hashed is.
+    V& Add(K&& key, const KMapKey& hashed) requires std::same_as<K, KString>
+    {
+        return Link(NewNode(std::move(key)), hashed)->value;
+    }
     // As Add, then may grow.
     V& AddGrow(const K& key);
 

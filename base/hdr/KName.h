@@ -17,6 +17,9 @@ public:
     // The name of a text, entering the text when it is new.
     static KName FromText(const char* text);
     static KName FromIndex(int32_t index);
+    // The name of a text already in the table; false when it is not. Enters
+    // nothing, so other threads may look up while no name is made.
+    static bool Find(const char* text, KName& name);
 
     // The entry's text; the index must be one the table handed out.
     const char* Text() const;

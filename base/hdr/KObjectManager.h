@@ -32,6 +32,9 @@ void InitObjectManager();
 // As above, with the name's hashes when the caller has them; its text must
 // stay as it is until the call returns.
 [[nodiscard]] KObject* AllocObject(KClass* cls, const KMapKey& fullName, KObject* outer);
+// As AllocObject, leaving the object out of the object map: a loader that
+// makes objects ahead of their turn enters them itself. Any thread.
+[[nodiscard]] KObject* MakeObject(KClass* cls, const char* fullName, KObject* outer);
 // "package.Class_n" with the class's counter, skipping names in use in memory
 // or in the package's index. The counter is not advanced for the name given.
 void MakeUniqueObjectName(KString& out, KClass* cls, KPackage* package);

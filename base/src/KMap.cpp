@@ -47,9 +47,8 @@ uint64_t Mix(uint64_t value)
 // Keys are full object names ("package.Name_123"): hashing them eight bytes
 // a step costs a fraction of a byte loop. The bytes of a short end may be
 // read twice; the length tells such texts apart.
-uint64_t HashText(const char* text)
+uint64_t HashText(const char* text, size_t length)
 {
-    size_t length = std::strlen(text);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     uint64_t hash = 0x243F6A8885A308D3ull ^ length;
     for (; length >= 8; length -= 8, bytes += 8)
@@ -150,7 +149,12 @@ KMapFastIndex::~KMapFastIndex()
 
 uint64_t KMapFastIndex::Hash(const char* key)
 {
-    return HashText(key);
+    return HashText(key, std::strlen(key));
+}
+
+uint64_t KMapFastIndex::Hash(const char* key, size_t length)
+{
+    return HashText(key, length);
 }
 
 void* KMapFastIndex::Find(const char* key, uint64_t hash) const

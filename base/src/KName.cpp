@@ -45,17 +45,41 @@ int32_t NameCount()
     return gNames.entries.Count();
 }
 
+namespace {
+
+NameEntry*& BucketOf(const char* text)
+{
+    return gNames.buckets[HashString(text) & (kNameBuckets - 1)];
+}
+
+const NameEntry* FindIn(const NameEntry* head, const char* text)
+{
+    for (const NameEntry* entry = head; entry; entry = entry->next) {
+        if (entry->text.Equals(text))
+            return entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 KName KName::FromText(const char* text)
 {
-    NameEntry*& head = gNames.buckets[HashString(text) & (kNameBuckets - 1)];
-    for (NameEntry* entry = head; entry; entry = entry->next) {
-        if (entry->text.Equals(text))
-            return FromIndex(entry->index);
-    }
+    NameEntry*& head = BucketOf(text);
+    if (const NameEntry* found = FindIn(head, text))
+        return FromIndex(found->index);
     NameEntry* entry = new NameEntry { gNames.entries.Count(), KString(text), head };
     gNames.entries.Push(entry);
     head = entry;
     return FromIndex(entry->index);
+}
+
+bool KName::Find(const char* text, KName& name)
+{
+    const NameEntry* found = FindIn(BucketOf(text), text);
+    if (found)
+        name = FromIndex(found->index);
+    return found != nullptr;
 }
 
 KName KName::FromIndex(int32_t index)

@@ -382,6 +382,45 @@ void KObjectBlockReader::ApplyValues(const KBlockValues& values)
     }
 }
 
+bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* data, int32_t size,
+                                   std::vector<KBlockLink>& links, KObject* valuesTo)
+{
+    m_object = valuesTo;
+    m_layout = layout;
+    KnowLayout();
+    if (!m_knownSplits || size < 2)
+        return false;
+    int32_t remaining = Read16(data);
+    int32_t position = 2;
+    size_t entry = 0;
+    while (remaining > 0 && position < size) {
+        const uint8_t* at = data + position;
+        int32_t left = size - position;
+        int32_t pathLength = left >= 2 ? Read16(at) : 0;
+        if (left < 4 + pathLength)
+            return false;
+        int32_t valueSize = Read16(at + 2 + pathLength);
+        if (left < 4 + pathLength + valueSize)
+            return false;
+        --remaining;
+        position += 4 + pathLength + valueSize;
+        int32_t index = -1;
+        const KStoredMember* member = FindMemberAt(entry++, reinterpret_cast<const char*>(at + 2), pathLength, index);
+        if (!member)
+            return false;
+        if (IsPlainValue(*member)) {
+            if (valuesTo)
+                (void)ApplyStored(*member, index, at + 4 + pathLength, valueSize);
+            continue;
+        }
+        KBlockLink link { member, nullptr, 0 };
+        if (!WholeText(at + 4 + pathLength, valueSize, link.text, link.length))
+            return false;
+        links.push_back(link);
+    }
+    return true;
+}
+
 bool KObjectBlockReader::AdvanceThroughArchive()
 {
     --m_remaining;

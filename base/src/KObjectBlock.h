@@ -31,6 +31,13 @@ struct KBlockValues {
     int32_t remaining { 0 };
 };
 
+// A name or object reference entry of a block, as ListLinks meets it.
+struct KBlockLink {
+    const KStoredMember* member { nullptr };
+    const char* text { nullptr };   // the whole text the entry holds
+    int32_t length { 0 };
+};
+
 class KObjectBlockReader {
 public:
     // Reads from the archive's position on; the archive outlives the reader.
@@ -75,6 +82,15 @@ public:
     // Applies values another reader left; this reader only lends its path
     // cache. Touches nothing but the object.
     void ApplyValues(const KBlockValues& values);
+
+    // For a block of the layout's class read from memory: appends its names
+    // and references in stored order and applies nothing. True when a split
+    // Advance would meet every entry whole and known to the layout, with
+    // whole texts for names and references; the rest are plain values, which
+    // ApplyValues applies. With an object given they are applied to it as
+    // they are met, whatever the result.
+    [[nodiscard]] bool ListLinks(const KStoredLayout* layout, const uint8_t* data, int32_t size,
+                                 std::vector<KBlockLink>& links, KObject* valuesTo = nullptr);
 
 private:
     // One entry read through the archive.

@@ -72,6 +72,13 @@ KObject* AllocObject(KClass* cls, const char* fullName, KObject* outer)
 
 KObject* AllocObject(KClass* cls, const KMapKey& fullName, KObject* outer)
 {
+    KObject* object = MakeObject(cls, fullName.Text(), outer);
+    ObjectMap.Add(fullName) = object;
+    return object;
+}
+
+KObject* MakeObject(KClass* cls, const char* fullName, KObject* outer)
+{
     void* memory = K_MALLOC(size_t(cls->ValueSize()));
     KMemSet(memory, 0, size_t(cls->ValueSize()));
     if (cls->constructFn)
@@ -83,8 +90,7 @@ KObject* AllocObject(KClass* cls, const KMapKey& fullName, KObject* outer)
     if (cls->defaults.Count() == cls->size && !cls->HoldsDefaults(object))
         cls->CopyValue(object, cls->Defaults());
     object->outer = outer;
-    object->name = fullName.Text();
-    ObjectMap.Add(fullName) = object;
+    object->name = fullName;
     return object;
 }
 

@@ -15,6 +15,7 @@
 #include "KObject.h"
 #include "KObjectBlock.h"
 #include "KObjectManager.h"
+#include "KPackageLoadAll.h"
 #include "KPackageLoadValues.h"
 
 #include <cstring>
@@ -339,7 +340,7 @@ void KPackage::LoadAllObjects()
     KString packageName(name);
     uint32_t changes = indexChanges;
     ObjectMap.ReserveFastLookup(count);
-    {
+    if (!LoadAllAtOnce(*this, entries.Data(), names.Data(), nameStarts.Data(), count)) {
         PackageLoader loader;
         if (!fileBytes.IsEmpty()) {
             if (int32_t workers = PackageLoadWorkers(count))

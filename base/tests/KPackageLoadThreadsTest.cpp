@@ -1,8 +1,11 @@
 // Whole-package loads that leave the plain values of the blocks to worker
 // threads, against the same loads on one thread: every object, value,
 // reference, PostLoad call and report must come out the same, and every
-// PostLoad must see exactly what the one-thread load shows it.
+// PostLoad must see exactly what the one-thread load shows it. Packages the
+// loader can take at once (blocks read and objects built on several threads)
+// must also give the same object map order and name table.
 
+#include "KPackageLoadAll.h"
 #include "KPackageLoadValues.h"
 #include "KPackageSave.h"
 
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,15 @@ class LvListed : public KObject {
     int32_t count { 0 };
     KString text;
     KArray<KObject*> refs;
+};
+
+// A name and two references, and KObject's own PostLoad.
+class LvPair : public KObject {
+    K_CLASS(LvPair, KObject)
+    int32_t weight { 0 };
+    KName kind;
+    KObject* left { nullptr };
+    KObject* right { nullptr };
 };
 
 // Notes, when it has loaded, every object of its package as it is then.
@@ -98,6 +111,15 @@ void DeclareLvListed(KStruct& type)
         .Add(&LvListed::refs, "refs");
 }
 
+void DeclareLvPair(KStruct& type)
+{
+    KMemberList<LvPair>(type)
+        .Add(&LvPair::weight, "weight")
+        .Add(&LvPair::kind, "kind")
+        .Add(&LvPair::left, "left")
+        .Add(&LvPair::right, "right");
+}
+
 void DeclareLvWatcher(KStruct& type)
 {
     KMemberList<LvWatcher>(type)
@@ -135,6 +157,9 @@ std::string Describe(const KObject* object)
         for (KObject* ref : listed->refs)
             text += NameOf(ref) + ",";
         text += "]";
+    } else if (const auto* pair = Cast<LvPair>(const_cast<KObject*>(object))) {
+        text += " " + std::to_string(pair->weight) + " " + pair->kind.Text() + " " + NameOf(pair->left) + " "
+            + NameOf(pair->right);
     } else if (const auto* watcher = Cast<LvWatcher>(const_cast<KObject*>(object))) {
         text += " " + std::to_string(watcher->count) + " " + NameOf(watcher->first) + " " + NameOf(watcher->second);
     } else if (const auto* closer = Cast<LvCloser>(const_cast<KObject*>(object))) {
@@ -180,6 +205,7 @@ void LvCloser::PostLoad()
 
 K_IMPLEMENT_CLASS(LvItem, "Base", DeclareLvItem)
 K_IMPLEMENT_CLASS(LvListed, "Base", DeclareLvListed)
+K_IMPLEMENT_CLASS(LvPair, "Base", DeclareLvPair)
 K_IMPLEMENT_CLASS(LvWatcher, "Base", DeclareLvWatcher)
 K_IMPLEMENT_CLASS(LvCloser, "Base", DeclareLvCloser)
 
@@ -303,6 +329,53 @@ void BuildChain(KPackage* package, int32_t count)
     }
 }
 
+enum class Refs { Forward, Backward, Scattered, Mixed };
+
+// Only items and pairs, which the loader can take at once: names that are
+// new to the table, references within the package.
+void BuildPlain(KPackage* package, int32_t count, Refs refs)
+{
+    std::vector<KObject*> made;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name = "p" + Number(i);
+        if (i % 7 == 3) {
+            auto* pair = static_cast<LvPair*>(CreateObject(&LvPair::StaticClass(), name.c_str(), nullptr, package));
+            pair->weight = i;
+            pair->kind = KName::FromText(("k" + Number(i % 40)).c_str());
+            made.push_back(pair);
+        } else {
+            LvItem* item = NewItem(package, name, i);
+            if (i % 13)
+                item->tag = KName::FromText(("n" + Number(i % 50)).c_str());
+            made.push_back(item);
+        }
+    }
+    auto at = [&](int64_t i) { return made[size_t(((i % count) + count) % count)]; };
+    for (int32_t i = 0; i < count; ++i) {
+        KObject* to = nullptr;
+        switch (refs) {
+        case Refs::Forward: to = i + 1 < count ? at(i + 1) : nullptr; break;
+        case Refs::Backward: to = i > 0 ? at(i - 1) : nullptr; break;
+        case Refs::Scattered: to = at(int64_t(i) * 7919 + 13); break;
+        case Refs::Mixed:
+            switch (i % 5) {
+            case 0: to = at(i + 17); break;
+            case 1: to = at(i - 29); break;
+            case 2: to = at(i); break;
+            case 3: to = nullptr; break;
+            default: to = at(int64_t(i) * 7919); break;
+            }
+            break;
+        }
+        if (auto* item = Cast<LvItem>(made[size_t(i)])) {
+            item->link = to;
+        } else if (auto* pair = Cast<LvPair>(made[size_t(i)])) {
+            pair->left = to;
+            pair->right = at(i + 2);
+        }
+    }
+}
+
 uint16_t Get16(const std::string& bytes, size_t at)
 {
     return uint16_t(uint8_t(bytes[at]) | (uint8_t(bytes[at + 1]) << 8));
@@ -346,6 +419,7 @@ protected:
         InitNames();
         LvItem::StaticClass();
         LvListed::StaticClass();
+        LvPair::StaticClass();
         LvWatcher::StaticClass();
         LvCloser::StaticClass();
         FinishClassRegistry();
@@ -392,20 +466,34 @@ protected:
 
     // Everything a load in the mode gives: objects, reports and what each
     // PostLoad saw.
-    std::string Load(int32_t threads)
+    // before runs just before the load.
+    std::string Load(int32_t threads, const std::function<void()>& before = {})
     {
         Journal().clear();
         CheckReportText.Clear();
+        // Every load starts from the same name table.
+        InitNames();
         // A package nobody refers to, for closers to close.
         PackageLoadThreads = 1;
         if (!OpenPackage("lvspare", true))
             return "<no spare>";
+        if (before)
+            before();
+        int32_t namesBefore = NameCount();
         PackageLoadThreads = threads;
         KPackage* package = OpenPackage("lvbulk", true);
         PackageLoadThreads = 1;
         if (!package)
             return "<not loaded>";
         std::string text = DescribePackage(package);
+        // The order the objects were made in shows in the object map's.
+        text += "map:";
+        for (KMap<KString, KObject*>::Iterator it(ObjectMap); it.IsValid(); it.Next())
+            text += std::string(" ") + (*it.Value())->name.Text();
+        text += "\nnames:";
+        for (int32_t i = namesBefore; i < NameCount(); ++i)
+            text += std::string(" ") + KName::FromIndex(i).Text();
+        text += "\n";
         if (KPackage* other = FindPackageByName("lvother"))
             text += "other:\n" + DescribePackage(other);
         text += "spare open: " + std::to_string(FindPackageByName("lvspare") != nullptr) + "\n";
@@ -415,15 +503,21 @@ protected:
         return text;
     }
 
-    // Loads in the modes and compares each with the one-thread load.
-    void ExpectSameInModes(std::initializer_list<int32_t> modes)
+    // Loads in the modes and compares each with the one-thread load; at
+    // once tells whether the loads with threads are done at once.
+    void ExpectSameInModes(std::initializer_list<int32_t> modes, std::optional<bool> atOnce = {},
+                           const std::function<void()>& before = {})
     {
-        std::string single = Load(1);
+        std::string single = Load(1, before);
         ASSERT_NE(single, "<not loaded>");
         ASSERT_NE(single, "<no spare>");
         for (int32_t threads : modes) {
-            std::string shared = Load(threads);
+            int32_t loadsBefore = PackageLoadsAtOnce;
+            std::string shared = Load(threads, before);
             EXPECT_EQ(shared, single) << "threads " << threads;
+            if (atOnce) {
+                EXPECT_EQ(PackageLoadsAtOnce - loadsBefore, *atOnce ? 1 : 0) << "threads " << threads;
+            }
         }
     }
 };
@@ -532,5 +626,110 @@ TEST_F(PackageLoadThreadsTest, DamagedBlocksLoadAsOnOneThread)
                  }
              });
         ExpectSameInModes({ 2, 3 });
+    }
+}
+
+TEST_F(PackageLoadThreadsTest, PackagesTakenAtOnceLoadAsOnOneThread)
+{
+    struct Case {
+        const char* name;
+        int32_t count;
+        Refs refs;
+    } cases[] = {
+        { "a chain forward, nested all the way", 6000, Refs::Forward },
+        { "a chain backward", 3000, Refs::Backward },
+        { "references scattered over the package", 4000, Refs::Scattered },
+        { "references forward, backward, to themselves and none", 4000, Refs::Mixed },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make([&](KPackage* p) { BuildPlain(p, c.count, c.refs); }, NoDamage);
+        ExpectSameInModes({ 2, 3, 8 }, true);
+    }
+}
+
+TEST_F(PackageLoadThreadsTest, NamesAlreadyKnownAndNewKeepTheirOrder)
+{
+    Make([](KPackage* p) { BuildPlain(p, 3000, Refs::Mixed); }, NoDamage);
+    // Every other name is in the table before the load.
+    ExpectSameInModes({ 2, 4 }, true, [] {
+        for (int32_t i = 48; i >= 0; i -= 2)
+            (void)KName::FromText(("n" + Number(i)).c_str());
+    });
+}
+
+TEST_F(PackageLoadThreadsTest, AnythingUnusualLoadsAsOnOneThread)
+{
+    // The first blocks, as named in the index, of items with a link.
+    auto linkOf = [](std::string& bytes, BlockPlace block) {
+        size_t size = SizeOf(bytes, FindEntry(bytes, block, "link"));
+        return size + 4;    // the text, after the value's size and the text's own
+    };
+    struct Case {
+        const char* name;
+        std::function<void(KPackage*)> build;
+        std::function<void(std::string&, BlockPlace)> damage;
+        std::function<void()> before;
+    } cases[] = {
+        { "an object whose class has its own PostLoad",
+          [](KPackage* p) {
+              BuildPlain(p, 3000, Refs::Mixed);
+              (void)CreateObject(&LvWatcher::StaticClass(), "watcher", nullptr, p);
+          },
+          nullptr, nullptr },
+        { "references in an array",
+          [](KPackage* p) {
+              BuildPlain(p, 3000, Refs::Mixed);
+              (void)CreateObject(&LvListed::StaticClass(), "listed", nullptr, p);
+          },
+          nullptr, nullptr },
+        { "a reference to another package",
+          [](KPackage* p) {
+              BuildPlain(p, 3000, Refs::Mixed);
+              KPackage* other = CreatePackage("lvother", "");
+              KObject* far = NewItem(other, "far", 5);
+              other->SavePackageFile();
+              static_cast<LvItem*>(NewItem(p, "out", 5))->link = far;
+          },
+          nullptr, nullptr },
+        { "a reference to a name the index lacks",
+          [](KPackage* p) { BuildPlain(p, 3000, Refs::Forward); },
+          [&](std::string& b, BlockPlace p) { b[linkOf(b, p) + std::strlen("lvbulk.")] = 'q'; }, nullptr },
+        { "a reference spelt in capitals",
+          [](KPackage* p) { BuildPlain(p, 3000, Refs::Forward); },
+          [&](std::string& b, BlockPlace p) { b.replace(linkOf(b, p), 6, "LVBULK"); }, nullptr },
+        { "a reference with a zero inside",
+          [](KPackage* p) { BuildPlain(p, 3000, Refs::Forward); },
+          [&](std::string& b, BlockPlace p) { b[linkOf(b, p) + std::strlen("lvbulk.p")] = '\0'; }, nullptr },
+        { "a name with a zero inside",
+          [](KPackage* p) { BuildPlain(p, 3000, Refs::Forward); },
+          [](std::string& b, BlockPlace p) { b[SizeOf(b, FindEntry(b, p, "tag")) + 5] = '\0'; }, nullptr },
+        { "a path the layout does not know",
+          [](KPackage* p) { BuildPlain(p, 3000, Refs::Forward); },
+          [](std::string& b, BlockPlace p) { b.replace(FindEntry(b, p, "weight") + 2, 6, "wexght"); }, nullptr },
+        { "an entry longer than the block",
+          [](KPackage* p) { BuildPlain(p, 3000, Refs::Forward); },
+          [](std::string& b, BlockPlace p) { Put16(b, SizeOf(b, FindEntry(b, p, "label")), 0x7000); }, nullptr },
+        { "a name taken in memory already",
+          [](KPackage* p) { BuildPlain(p, 3000, Refs::Scattered); }, nullptr,
+          [] {
+              if (KObject* earlier = ObjectMap.FindValue("lvbulk.p1"))
+                  DeleteObject(earlier, ClearReferences::No, RemoveFromPackage::No);
+              (void)AllocObject(&LvItem::StaticClass(), "lvbulk.p1", nullptr);
+          } },
+        { "an object loaded before",
+          [](KPackage* p) { BuildPlain(p, 3000, Refs::Scattered); }, nullptr,
+          [] { OpenPackage("lvbulk", false)->LoadObject("lvbulk.p20"); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(c.build, [&](std::string& bytes, const std::function<BlockPlace(const char*)>& place) {
+            if (c.damage)
+                c.damage(bytes, place("lvbulk.p1"));
+        });
+        ExpectSameInModes({ 2, 8 }, false, c.before);
+        // What the case left in memory outside any package.
+        if (KObject* left = ObjectMap.FindValue("lvbulk.p1"))
+            DeleteObject(left, ClearReferences::No, RemoveFromPackage::No);
     }
 }

@@ -1,0 +1,442 @@
+// Loading every object of a large package on several threads at once.
+//
+// A load on one thread makes each object when its turn in the index comes,
+// or earlier when a block being applied refers to it, and applies each
+// block entry by entry. Only the making of objects (the object map), names
+// (the name table) and the order of both are shared; a block's plain values
+// touch its own object alone. So:
+//  1. the team files the index's names by hash and reads every block,
+//     listing its names and references; anything a load on one thread
+//     would do differently (a damaged block, a path only the descriptors
+//     know, a reference out of the package, ...) stops it here, before
+//     anything has changed;
+//  2. the loading thread makes the objects in the order nested loads
+//     would, and links names and references in stored order, while
+//  3. the helpers apply the plain values of the objects made so far.
+
+#include "KPackageLoadAll.h"
+
+#include "KClass.h"
+#include "KFileArchive.h"
+#include "KName.h"
+#include "KObject.h"
+#include "KObjectBlock.h"
+#include "KObjectManager.h"
+#include "KPackageLoadValues.h"
+#include "KPackageSave.h"
+#include "KStoredLayout.h"
+#include "KVirtualCalls.h"
+#include "KWorkTeam.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+int32_t PackageLoadsAtOnce = 0;
+
+namespace {
+
+// Below this many objects the threads cost more than they save.
+constexpr int32_t kAtOnceFrom = 2048;
+// Objects per thread, at least, and the most threads.
+constexpr int32_t kObjectsPerThread = 1024;
+constexpr int32_t kMostThreads = 8;
+// Entries a thread takes at a time.
+constexpr int32_t kRun = 256;
+// How many objects ahead of the one made the object map's slot is asked for.
+constexpr int32_t kLookAhead = 4;
+
+// Whether objects of the class run KObject's own PostLoad, told from an
+// object made and destroyed for the purpose.
+bool RunsObjectsPostLoad(KClass* cls)
+{
+    if (!cls->constructFn)
+        return false;
+    void* memory = K_MALLOC(size_t(cls->ValueSize()));
+    KMemSet(memory, 0, size_t(cls->ValueSize()));
+    cls->constructFn(memory);
+    auto* object = static_cast<KObject*>(memory);
+    bool own = !HasOwnPostLoad(object);
+    object->~KObject();
+    KFree(memory);
+    return own;
+}
+
+class AtOnceLoader {
+public:
+    AtOnceLoader(KPackage& package, PackageIndexEntry* const* entries, const char* names, const int32_t* nameStarts,
+                 int32_t count)
+        : m_package(package)
+        , m_entries(entries)
+        , m_names(names)
+        , m_nameStarts(nameStarts)
+        , m_count(count)
+    {
+    }
+
+    bool Load(int32_t threads)
+    {
+        if (!ClassesAllow())
+            return false;
+        KWorkTeam team(threads);
+        if (team.Threads() < 2)
+            return false;
+        m_readers.resize(size_t(team.Threads()));
+        m_links.resize(size_t(team.Threads()));
+        for (auto& reader : m_readers)
+            reader = std::make_unique<Reader>();
+        m_hashes.resize(size_t(m_count));
+        size_t slots = 2;
+        while (slots < size_t(m_count) * 2)
+            slots *= 2;
+        m_slots = std::make_unique<std::atomic<int32_t>[]>(slots);
+        m_mask = uint32_t(slots - 1);
+        team.Run(&AtOnceLoader::FileNames, this, m_count, kRun);
+        if (m_refused.load(std::memory_order_relaxed))
+            return false;
+        m_planned.resize(size_t(m_count));
+        m_steps.resize(size_t(m_count));
+        m_objects.resize(size_t(m_count));
+        m_keys.resize(size_t(m_count));
+        team.Run(&AtOnceLoader::Build, this, m_count, kRun);
+        if (m_refused.load(std::memory_order_relaxed)) {
+            Discard();
+            return false;
+        }
+        team.Start(&AtOnceLoader::Wire, this, m_count, kRun, m_count);
+        Order();
+        EnterNames();
+        EnterObjects();
+        team.Finish();
+        return true;
+    }
+
+private:
+    // What a listed entry holds.
+    enum : int32_t {
+        kName = -1,
+        kNone = -2,     // a reference to no object
+    };
+    struct Link {
+        int32_t offset;     // of the member in the object
+        int32_t target;     // an entry's number, kName or kNone
+        const char* text;
+        int32_t length;
+        int32_t name;       // the name's index when it is in the table already; else -1
+    };
+    // Where an entry's links lie: m_links[thread], from first on.
+    struct Planned {
+        int32_t thread;
+        int32_t first;
+        int32_t count;
+    };
+    struct Reader {
+        KMemoryReader nothing { nullptr, 0 };
+        KObjectBlockReader block { nothing };
+        std::vector<KBlockLink> found;
+        KString text;
+    };
+    struct Frame {
+        int32_t entry;
+        int32_t next;
+    };
+    // What the order of making needs of an entry: the one entry it refers
+    // to, none (kLeaf), or its links walked (kWalk).
+    enum : int32_t {
+        kLeaf = -1,
+        kWalk = -2,
+    };
+    struct NewName {
+        int32_t entry;
+        const Link* link;
+    };
+
+    // Every class a split load takes, with KObject's own PostLoad, whose
+    // layout is worked out here, before any thread needs it.
+    bool ClassesAllow()
+    {
+        KClass* last = nullptr;
+        std::vector<KClass*> allowed;
+        for (int32_t i = 0; i < m_count; ++i) {
+            const PackageIndexEntry& entry = *m_entries[i];
+            if (entry.object || entry.offset < 0 || entry.size < 0
+                || int64_t(entry.offset) + entry.size > m_package.fileBytes.Count())
+                return false;
+            if (entry.cls == last)
+                continue;
+            last = entry.cls;
+            if (!last)
+                return false;
+            if (std::find(allowed.begin(), allowed.end(), last) != allowed.end())
+                continue;
+            if (!KStoredLayout::Of(last) || !RunsObjectsPostLoad(last))
+                return false;
+            allowed.push_back(last);
+        }
+        return true;
+    }
+
+    static void FileNames(void* self, int32_t, int32_t from, int32_t to)
+    {
+        static_cast<AtOnceLoader*>(self)->FileNames(from, to);
+    }
+    // Files the names of the entries by hash, and checks that none is taken
+    // in the object map.
+    void FileNames(int32_t from, int32_t to)
+    {
+        for (int32_t i = from; i < to; ++i) {
+            KMapKey key = m_package.index.KeyOf(*m_entries[i]);
+            if (ObjectMap.Find(key))
+                m_refused.store(true, std::memory_order_relaxed);
+            uint64_t hash = key.IndexHash();
+            m_hashes[size_t(i)] = hash;
+            for (uint32_t slot = uint32_t(hash) & m_mask;; slot = (slot + 1) & m_mask) {
+                int32_t empty = 0;
+                if (m_slots[slot].compare_exchange_strong(empty, i + 1, std::memory_order_relaxed))
+                    break;
+            }
+        }
+    }
+
+    // The entry of the package's index with this full name; -1 when none.
+    int32_t FindEntry(const char* text, int32_t length) const
+    {
+        uint64_t hash = KMapFastIndex::Hash(text, size_t(length));
+        for (uint32_t slot = uint32_t(hash) & m_mask;; slot = (slot + 1) & m_mask) {
+            int32_t taken = m_slots[slot].load(std::memory_order_relaxed);
+            if (!taken)
+                return -1;
+            int32_t entry = taken - 1;
+            const char* name = m_names + m_nameStarts[entry];
+            if (m_hashes[size_t(entry)] == hash && std::memcmp(name, text, size_t(length)) == 0 && !name[length])
+                return entry;
+        }
+    }
+
+    static void Build(void* self, int32_t thread, int32_t from, int32_t to)
+    {
+        static_cast<AtOnceLoader*>(self)->Build(thread, from, to);
+    }
+    // Makes the objects with their plain values, and the keys the object map
+    // will take; nothing else can see them yet. Lists each entry's names and
+    // references: names looked up in the table, references as the entries
+    // they name.
+    void Build(int32_t thread, int32_t from, int32_t to)
+    {
+        Reader& reader = *m_readers[size_t(thread)];
+        std::vector<Link>& links = m_links[size_t(thread)];
+        const uint8_t* file = m_package.fileBytes.Data();
+        const KString& packageName = m_package.name;
+        int32_t nameLength = packageName.Length();
+        for (int32_t i = from; i < to && !m_refused.load(std::memory_order_relaxed); ++i) {
+            const PackageIndexEntry& entry = *m_entries[i];
+            const char* fullName = m_names + m_nameStarts[i];
+            KObject* object = MakeObject(entry.cls, fullName, nullptr);
+            m_objects[size_t(i)] = object;
+            m_keys[size_t(i)] = KString(fullName, object->name.Length());
+            reader.found.clear();
+            if (!reader.block.ListLinks(KStoredLayout::Of(entry.cls), file + entry.offset, entry.size, reader.found,
+                                        object)) {
+                m_refused.store(true, std::memory_order_relaxed);
+                return;
+            }
+            m_planned[size_t(i)] = { thread, int32_t(links.size()), int32_t(reader.found.size()) };
+            int32_t step = kLeaf;
+            for (const KBlockLink& found : reader.found) {
+                Link link { found.member->offset, kName, found.text, found.length, -1 };
+                // A text that a zero would cut short is left to the usual load.
+                if (std::memchr(found.text, 0, size_t(found.length))) {
+                    m_refused.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                if (found.member->kind == KStoredKind::Name) {
+                    reader.text.Assign(found.text, found.length);
+                    KName name;
+                    if (KName::Find(reader.text.Text(), name))
+                        link.name = name.Index();
+                } else if (found.length == 4 && std::memcmp(found.text, "none", 4) == 0) {
+                    link.target = kNone;
+                } else if (found.length <= nameLength || found.text[nameLength] != '.'
+                           || std::memcmp(found.text, packageName.Text(), size_t(nameLength)) != 0
+                           || (link.target = FindEntry(found.text, found.length)) < 0) {
+                    // Only full names of this package, as its index has them.
+                    m_refused.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                links.push_back(link);
+                if (link.target >= 0)
+                    step = step == kLeaf ? link.target : kWalk;
+                else if (link.target == kName && link.name < 0)
+                    step = kWalk;
+            }
+            m_steps[size_t(i)] = step;
+        }
+    }
+
+    const Link* LinksOf(int32_t entry) const
+    {
+        const Planned& planned = m_planned[size_t(entry)];
+        return m_links[size_t(planned.thread)].data() + planned.first;
+    }
+
+    // Undoes the objects made when the load turns out not to be for here.
+    void Discard()
+    {
+        for (KObject* object : m_objects) {
+            if (object) {
+                object->~KObject();
+                KFree(object);
+            }
+        }
+    }
+
+    static void Wire(void* self, int32_t, int32_t from, int32_t to)
+    {
+        static_cast<AtOnceLoader*>(self)->Wire(from, to);
+    }
+    // Every reference, and every name the table had, in place; the objects
+    // joined to the package.
+    void Wire(int32_t from, int32_t to)
+    {
+        for (int32_t i = from; i < to; ++i) {
+            KObject* object = m_objects[size_t(i)];
+            const Link* links = LinksOf(i);
+            for (int32_t k = 0; k < m_planned[size_t(i)].count; ++k) {
+                const Link& link = links[k];
+                auto* address = reinterpret_cast<uint8_t*>(object) + link.offset;
+                if (link.target >= 0)
+                    *reinterpret_cast<KObject**>(address) = m_objects[size_t(link.target)];
+                else if (link.target == kNone)
+                    *reinterpret_cast<KObject**>(address) = nullptr;
+                else if (link.name >= 0)
+                    *reinterpret_cast<KName*>(address) = KName::FromIndex(link.name);
+            }
+            object->package = &m_package;
+            m_entries[i]->object = object;
+        }
+    }
+
+    // The order nested loads would make the objects in, and the names new
+    // to the table in the order they would meet them.
+    void Order()
+    {
+        m_order.reserve(size_t(m_count));
+        std::vector<uint8_t> made(static_cast<size_t>(m_count));
+        std::vector<Frame> stack;
+        for (int32_t root = 0; root < m_count; ++root) {
+            if (made[size_t(root)])
+                continue;
+            made[size_t(root)] = 1;
+            m_order.push_back(root);
+            stack.push_back({ root, 0 });
+            while (!stack.empty()) {
+                Frame& top = stack.back();
+                int32_t step = m_steps[size_t(top.entry)];
+                if (step != kWalk) {
+                    // Most entries refer to one entry at most: no links to read.
+                    if (step == kLeaf || top.next++ > 0 || made[size_t(step)]) {
+                        stack.pop_back();
+                        continue;
+                    }
+                    made[size_t(step)] = 1;
+                    m_order.push_back(step);
+                    stack.push_back({ step, 0 });
+                    continue;
+                }
+                if (top.next == m_planned[size_t(top.entry)].count) {
+                    stack.pop_back();
+                    continue;
+                }
+                const Link& link = LinksOf(top.entry)[top.next++];
+                if (link.target == kName) {
+                    if (link.name < 0)
+                        m_newNames.push_back({ top.entry, &link });
+                } else if (link.target >= 0 && !made[size_t(link.target)]) {
+                    // Made first, as a nested load would.
+                    made[size_t(link.target)] = 1;
+                    m_order.push_back(link.target);
+                    stack.push_back({ link.target, 0 });
+                }
+            }
+        }
+    }
+
+    void EnterNames()
+    {
+        KString text;
+        for (const NewName& name : m_newNames) {
+            text.Assign(name.link->text, name.link->length);
+            auto* address = reinterpret_cast<uint8_t*>(m_objects[size_t(name.entry)]) + name.link->offset;
+            *reinterpret_cast<KName*>(address) = KName::FromText(text.Text());
+        }
+    }
+
+    void EnterObjects()
+    {
+        constexpr size_t kNodeAhead = 16;
+        size_t count = m_order.size();
+        for (size_t k = 0; k < count; ++k) {
+            if (k + kNodeAhead < count) {
+                int32_t later = m_order[k + kNodeAhead];
+                __builtin_prefetch(m_entries[later]);
+                __builtin_prefetch(&m_keys[size_t(later)]);
+            }
+            if (k + kLookAhead < count)
+                ObjectMap.PrefetchSet(m_package.index.KeyOf(*m_entries[m_order[k + kLookAhead]]));
+            int32_t i = m_order[k];
+            ObjectMap.Add(std::move(m_keys[size_t(i)]), m_package.index.KeyOf(*m_entries[i])) = m_objects[size_t(i)];
+        }
+    }
+
+    KPackage& m_package;
+    PackageIndexEntry* const* m_entries;
+    const char* m_names;
+    const int32_t* m_nameStarts;
+    int32_t m_count;
+
+    std::atomic<bool> m_refused { false };
+    // Each thread's reader and the links it listed.
+    std::vector<std::unique_ptr<Reader>> m_readers;
+    std::vector<std::vector<Link>> m_links;
+    // The entries filed by the hash of their names: entry number + 1.
+    std::unique_ptr<std::atomic<int32_t>[]> m_slots;
+    uint32_t m_mask { 0 };
+    std::vector<uint64_t> m_hashes;
+    std::vector<Planned> m_planned;
+    std::vector<int32_t> m_steps;
+    std::vector<KObject*> m_objects;
+    std::vector<KString> m_keys;
+    std::vector<int32_t> m_order;
+    std::vector<NewName> m_newNames;
+};
+
+int32_t AtOnceThreads(int32_t count)
+{
+    if (!kKnowsVirtualCalls || PackageLoadThreads == 1)
+        return 0;
+    if (PackageLoadThreads > 1)
+        return PackageLoadThreads;
+    if (count < kAtOnceFrom)
+        return 0;
+    int32_t machine = int32_t(std::thread::hardware_concurrency());
+    return std::clamp(std::min(machine, count / kObjectsPerThread), 0, kMostThreads);
+}
+
+} // namespace
+
+bool LoadAllAtOnce(KPackage& package, PackageIndexEntry* const* entries, const char* names,
+                   const int32_t* nameStarts, int32_t count)
+{
+    int32_t threads = AtOnceThreads(count);
+    if (threads < 2 || package.fileBytes.IsEmpty() || count == 0)
+        return false;
+    AtOnceLoader loader(package, entries, names, nameStarts, count);
+    if (!loader.Load(threads))
+        return false;
+    ++PackageLoadsAtOnce;
+    return true;
+}

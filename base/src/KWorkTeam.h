@@ -1,0 +1,54 @@
+#pragma once
+// The process's helper threads, for work split into runs of numbered
+// items. They are started on first use and then kept, asleep between jobs:
+// starting threads costs more than a load of some thousand objects.
+
+#include <cstdint>
+
+class KWorkTeam {
+public:
+    // Does items [from, to) on thread number thread: 0 is the calling
+    // thread, helpers count from 1.
+    using Work = void (*)(void* context, int32_t thread, int32_t from, int32_t to);
+
+    // A job for at most threads threads, the calling one included; fewer
+    // take part when the machine has fewer, when another job holds the
+    // helpers (then the calling thread does all), or in a process forked
+    // from one that had them.
+    explicit KWorkTeam(int32_t threads);
+    // Finishes the job first.
+    ~KWorkTeam();
+    KWorkTeam(const KWorkTeam&) = delete;
+    KWorkTeam& operator=(const KWorkTeam&) = delete;
+
+    // The threads that can take part, the calling one included; thread
+    // numbers passed to Work are below it.
+    int32_t Threads() const { return m_threads; }
+
+    // Starts the items [0, count), in runs of run items, those before limit
+    // open at once; the calling thread goes on with its own work.
+    void Start(Work work, void* context, int32_t count, int32_t run, int32_t limit);
+    // Opens the items before limit.
+    void Open(int32_t limit);
+    // Opens all items, does runs itself until none is left and returns once
+    // every item is done.
+    void Finish();
+    // Start and Finish.
+    void Run(Work work, void* context, int32_t count, int32_t run)
+    {
+        Start(work, context, count, run, count);
+        Finish();
+    }
+
+    struct Crew;
+
+private:
+    Crew* m_crew { nullptr };
+    int32_t m_threads { 1 };
+    bool m_started { false };
+    // The job, when the calling thread does it alone.
+    Work m_work { nullptr };
+    void* m_context { nullptr };
+    int32_t m_count { 0 };
+    int32_t m_run { 1 };
+};
