@@ -40,8 +40,10 @@ public:
 
     // File side.
     // Reads the index of the existing file of this name under PkgRootDir;
-    // ready on success.
-    void LoadPackageFile();
+    // ready on success. With wholeFile the file is read whole into fileBytes
+    // first, and the index from there: for a load of all objects, which
+    // needs the whole file anyway.
+    void LoadPackageFile(bool wholeFile = false);
     // Creates the empty file in PkgRootDir\subFolder; ready on success. Never
     // replaces an existing file of the name.
     void NewPackageFile(const char* subFolder);

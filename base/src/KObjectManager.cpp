@@ -142,9 +142,11 @@ KPackage* FindPackageByName(const char* name)
 KPackage* OpenPackage(const char* name, bool loadAll)
 {
     KPackage* package = FindPackageByName(name);
+    bool readWhole = false;
     if (!package) {
         package = new KPackage(LowerCase(name).Text());
-        package->LoadPackageFile();
+        readWhole = loadAll;
+        package->LoadPackageFile(readWhole);
         if (!package->IsReady()) {
             delete package;
             return nullptr;
@@ -153,6 +155,10 @@ KPackage* OpenPackage(const char* name, bool loadAll)
     }
     if (loadAll)
         package->LoadAllObjects();
+    // The file was read whole for this load only. A PostLoad may have closed
+    // the package.
+    if (readWhole && FindPackageByName(name) == package)
+        package->fileBytes.Destroy();
     return package;
 }
 

@@ -13,6 +13,7 @@
 #include "KPackageSave.h"
 #include "KPlatform.h"
 #include "KStoredLayout.h"
+#include "KWorkTeam.h"
 
 #include <algorithm>
 #include <atomic>
@@ -537,11 +538,11 @@ bool ReadIndexEntry(const uint8_t* bytes, int32_t count, int32_t& position, int3
 // helper threads make their keys (a heap copy of the name and its two
 // hashes), a run of entries at a time.
 constexpr int32_t kIndexRun = 512;
-// Below this many entries a helper costs more than it saves (measured).
-constexpr uint32_t kIndexHelpersFrom = 32768;
-// One helper keeps ahead of the calling thread, which files an entry in
-// about the time the helper takes to prepare one; more gained nothing.
-constexpr int32_t kMostIndexHelpers = 1;
+// Below this many entries helpers cost more than they save (measured).
+constexpr uint32_t kIndexHelpersFrom = 2048;
+// Helpers keep ahead of the calling thread, which files an entry in about
+// the time a helper takes to prepare one.
+constexpr int32_t kMostIndexHelpers = 2;
 // Entries ahead whose slot and bucket the calling thread asks for.
 constexpr int32_t kIndexFetchAhead = 8;
 
@@ -594,15 +595,11 @@ public:
 
     int32_t Runs() const { return m_runs; }
 
-    // A helper thread: takes the runs in order until none is left.
-    void Help()
+    // For a team of helpers: prepares the runs not taken yet.
+    static void Help(void* self, int32_t, int32_t from, int32_t to)
     {
-        for (;;) {
-            int32_t run = m_nextRun.fetch_add(1, std::memory_order_relaxed);
-            if (run >= m_runs)
-                return;
-            TryPrepare(run);
-        }
+        for (int32_t run = from; run < to; ++run)
+            static_cast<IndexPreparer*>(self)->TryPrepare(run);
     }
 
     // The run's entries, prepared here when no helper has taken the run.
@@ -653,7 +650,6 @@ private:
     int32_t m_runs;
     std::unique_ptr<std::atomic<uint8_t>[]> m_states;
     PreparedEntry* m_entries;
-    std::atomic<int32_t> m_nextRun { 0 };
 };
 
 // Where each entry starts, when every one reads as ReadIndexEntry would
@@ -695,15 +691,10 @@ bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& positi
         return false;
 
     IndexPreparer prepared(bytes, starts.get(), int32_t(entryCount));
-    std::vector<std::thread> threads;
-    for (int32_t i = 0; i < helpers && i + 1 < prepared.Runs(); ++i) {
-        try {
-            threads.emplace_back([&prepared] { prepared.Help(); });
-        } catch (const std::system_error&) {
-            // Fewer helpers; the calling thread prepares what is left.
-            break;
-        }
-    }
+    // Helpers take the runs in order; the calling thread prepares any it
+    // reaches first.
+    KWorkTeam team(helpers + 1);
+    team.Start(&IndexPreparer::Help, &prepared, prepared.Runs(), 1, prepared.Runs());
     IndexClassNames classes;
     withoutClass = false;
     for (int32_t run = 0; run < prepared.Runs(); ++run) {
@@ -721,8 +712,7 @@ bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& positi
             index.Set(std::move(next.name), next.key, entry);
         }
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    team.Finish();
     position = end;
     return true;
 }
@@ -768,7 +758,7 @@ bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& positio
     return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass);
 }
 
-void KPackage::LoadPackageFile()
+void KPackage::LoadPackageFile(bool wholeFile)
 {
     ++indexChanges;
     index.Clear();
@@ -784,9 +774,18 @@ void KPackage::LoadPackageFile()
     if (!reader)
         return;
     bool withoutClass = true;
-    if (!ReadPackageHeader(*reader, index, withoutClass)) {
+    bool read = false;
+    if (wholeFile && reader->TotalSize() > 0) {
+        ReadWholeFile();
+        KMemoryReader bytes(fileBytes.Data(), fileBytes.Count());
+        read = ReadPackageHeader(bytes, index, withoutClass);
+    } else {
+        read = ReadPackageHeader(*reader, index, withoutClass);
+    }
+    if (!read) {
         delete reader;
         reader = nullptr;
+        fileBytes.Destroy();
         index.Clear();
         return;
     }

@@ -494,13 +494,16 @@ TEST_F(PackageFileTest, DamagedHeadersLeaveThePackageNotReady)
         m_folder.Write("fz", content);
     };
 
-    // Every truncation cuts the header or the last data block.
-    for (size_t length = 0; length < good.size(); ++length) {
-        writeFresh(good.substr(0, length));
-        KPackage* cut = OpenPackage("fz", false);
-        EXPECT_EQ(cut, nullptr) << length;
-        if (cut)
-            ClosePackage(cut);
+    // Every truncation cuts the header or the last data block, whether the
+    // index is read alone or from the whole file for a load of everything.
+    for (bool loadAll : { false, true }) {
+        for (size_t length = 0; length < good.size(); ++length) {
+            writeFresh(good.substr(0, length));
+            KPackage* cut = OpenPackage("fz", loadAll);
+            EXPECT_EQ(cut, nullptr) << length << " " << loadAll;
+            if (cut)
+                ClosePackage(cut);
+        }
     }
 
     // Changed header bytes and random damage anywhere: opened or refused,

@@ -485,6 +485,8 @@ protected:
         PackageLoadThreads = 1;
         if (!package)
             return "<not loaded>";
+        // The whole file is read for the load only.
+        EXPECT_TRUE(package->fileBytes.IsEmpty()) << "threads " << threads;
         std::string text = DescribePackage(package);
         // The order the objects were made in shows in the object map's.
         text += "map:";
