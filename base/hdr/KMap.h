@@ -147,6 +147,12 @@ public:
     void Prefetch(const char* key, bool deep) const { Prefetch(Hash(key), deep); }
     void Prefetch(uint64_t hash, bool deep) const;
 
+    // Files a key known to be absent, with no look-up first; threads may
+    // place keys at once, after a Reserve for all of them, while nothing
+    // else uses the index. CountPlaced then counts them in.
+    void PlaceShared(const char* key, uint64_t hash, void* node);
+    void CountPlaced(int32_t count);
+
 private:
     struct Table;
     Table* m_table;
@@ -338,6 +344,26 @@ public:
     {
         return Link(NewNode(std::move(key)), hashed)->value;
     }
+
+    // Many Adds at once, for keys absent from the map and from one another,
+    // while nothing else uses the map: the nodes are made and filed for
+    // look-ups on any threads, then linked in order on one, which leaves the
+    // chains the Adds one after another in that order make. Fast look-up
+    // maps only. ReserveNodes gives the nodes' places; FillNode and
+    // IndexNodes take each node once, on any thread, in that order;
+    // LinkNodes links them all.
+    void ReserveNodes(int32_t count, Node** nodes) requires std::same_as<K, KString>;
+    void FillNode(Node* node, K&& key, const KMapKey& hashed, const V& value) requires std::same_as<K, KString>
+    {
+        new (node) LinkedNode { { std::move(key), value, nullptr }, nullptr, nullptr, hashed.IndexHash(),
+                                hashed.BucketHash() };
+    }
+    void IndexNodes(Node* const* nodes, int32_t from, int32_t to) requires std::same_as<K, KString>
+    {
+        for (int32_t i = from; i < to; ++i)
+            m_fast->PlaceShared(nodes[i]->key.Text(), Linked(nodes[i])->indexHash, nodes[i]);
+    }
+    void LinkNodes(Node* const* nodes, int32_t count) requires std::same_as<K, KString>;
     // As Add, then may grow.
     V& AddGrow(const K& key);
 
@@ -894,6 +920,31 @@ typename KMap<K, V>::Node* KMap<K, V>::LinkAt(Node* node, uint32_t hash)
         }
     }
     return node;
+}
+
+template <typename K, typename V>
+void KMap<K, V>::ReserveNodes(int32_t count, Node** nodes) requires std::same_as<K, KString>
+{
+    m_fast->Reserve(count);
+    for (int32_t i = 0; i < count; ++i)
+        nodes[i] = static_cast<Node*>(m_pool->Allocate());
+}
+
+template <typename K, typename V>
+void KMap<K, V>::LinkNodes(Node* const* nodes, int32_t count) requires std::same_as<K, KString>
+{
+    for (int32_t i = 0; i < count; ++i) {
+        // As LinkAt: first in its chain.
+        Node* node = nodes[i];
+        Node** head = Bucket(Linked(node)->hash);
+        node->next = *head;
+        *head = node;
+        Linked(node)->link = head;
+        if (node->next)
+            Linked(node->next)->link = &node->next;
+    }
+    m_count += count;
+    m_fast->CountPlaced(count);
 }
 
 template <typename K, typename V>

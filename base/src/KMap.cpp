@@ -2,6 +2,7 @@
 
 #include "KMemory.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +201,26 @@ void KMapFastIndex::Prefetch(uint64_t hash, bool deep) const
         __builtin_prefetch(slot.key);
         __builtin_prefetch(slot.node);
     }
+}
+
+void KMapFastIndex::PlaceShared(const char* key, uint64_t hash, void* node)
+{
+    Table& table = *m_table;
+    for (size_t i = hash & table.Mask();; i = (i + 1) & table.Mask()) {
+        Table::Slot& slot = table.slots[i];
+        std::atomic_ref<const char*> taken(slot.key);
+        const char* empty = nullptr;
+        if (!taken.load(std::memory_order_relaxed) && taken.compare_exchange_strong(empty, key, std::memory_order_relaxed)) {
+            slot.hash = hash;
+            slot.node = node;
+            return;
+        }
+    }
+}
+
+void KMapFastIndex::CountPlaced(int32_t count)
+{
+    m_table->live += size_t(count);
 }
 
 void KMapFastIndex::Reserve(int32_t count)

@@ -48,8 +48,6 @@ constexpr int32_t kObjectsPerThread = 128;
 constexpr int32_t kMostThreads = 8;
 // Entries a thread takes at a time.
 constexpr int32_t kRun = 256;
-// How many objects ahead of the one made the object map's slot is asked for.
-constexpr int32_t kLookAhead = 4;
 
 // Whether objects of the class run KObject's own PostLoad, told from an
 // object made and destroyed for the purpose.
@@ -108,11 +106,15 @@ public:
             Discard();
             return false;
         }
-        team.Start(&AtOnceLoader::Wire, this, m_count, kRun, m_count);
         Order();
+        // The team wires the objects and makes their object map nodes, in
+        // the order of making; the nodes are linked in that order.
+        m_nodes.resize(size_t(m_count));
+        ObjectMap.ReserveNodes(m_count, m_nodes.data());
+        team.Start(&AtOnceLoader::Enter, this, m_count, kRun, m_count);
         EnterNames();
-        EnterObjects();
         team.Finish();
+        ObjectMap.LinkNodes(m_nodes.data(), m_count);
         return true;
     }
 
@@ -295,30 +297,24 @@ private:
         }
     }
 
-    static void Wire(void* self, int32_t, int32_t from, int32_t to)
+    // The entry's references, and its names the table had, in place; its
+    // object joined to the package.
+    void Wire(int32_t i)
     {
-        static_cast<AtOnceLoader*>(self)->Wire(from, to);
-    }
-    // Every reference, and every name the table had, in place; the objects
-    // joined to the package.
-    void Wire(int32_t from, int32_t to)
-    {
-        for (int32_t i = from; i < to; ++i) {
-            KObject* object = m_objects[size_t(i)];
-            const Link* links = LinksOf(i);
-            for (int32_t k = 0; k < m_planned[size_t(i)].count; ++k) {
-                const Link& link = links[k];
-                auto* address = reinterpret_cast<uint8_t*>(object) + link.offset;
-                if (link.target >= 0)
-                    *reinterpret_cast<KObject**>(address) = m_objects[size_t(link.target)];
-                else if (link.target == kNone)
-                    *reinterpret_cast<KObject**>(address) = nullptr;
-                else if (link.name >= 0)
-                    *reinterpret_cast<KName*>(address) = KName::FromIndex(link.name);
-            }
-            object->package = &m_package;
-            m_entries[i]->object = object;
+        KObject* object = m_objects[size_t(i)];
+        const Link* links = LinksOf(i);
+        for (int32_t k = 0; k < m_planned[size_t(i)].count; ++k) {
+            const Link& link = links[k];
+            auto* address = reinterpret_cast<uint8_t*>(object) + link.offset;
+            if (link.target >= 0)
+                *reinterpret_cast<KObject**>(address) = m_objects[size_t(link.target)];
+            else if (link.target == kNone)
+                *reinterpret_cast<KObject**>(address) = nullptr;
+            else if (link.name >= 0)
+                *reinterpret_cast<KName*>(address) = KName::FromIndex(link.name);
         }
+        object->package = &m_package;
+        m_entries[i]->object = object;
     }
 
     // The order nested loads would make the objects in, and the names new
@@ -376,21 +372,22 @@ private:
         }
     }
 
-    void EnterObjects()
+    static void Enter(void* self, int32_t, int32_t from, int32_t to)
     {
-        constexpr size_t kNodeAhead = 16;
-        size_t count = m_order.size();
-        for (size_t k = 0; k < count; ++k) {
-            if (k + kNodeAhead < count) {
-                int32_t later = m_order[k + kNodeAhead];
-                __builtin_prefetch(m_entries[later]);
-                __builtin_prefetch(&m_keys[size_t(later)]);
-            }
-            if (k + kLookAhead < count)
-                ObjectMap.PrefetchSet(m_package.index.KeyOf(*m_entries[m_order[k + kLookAhead]]));
-            int32_t i = m_order[k];
-            ObjectMap.Add(std::move(m_keys[size_t(i)]), m_package.index.KeyOf(*m_entries[i])) = m_objects[size_t(i)];
+        static_cast<AtOnceLoader*>(self)->Enter(from, to);
+    }
+    // The objects made k-th: wired, and their object map nodes filled and
+    // filed for look-ups.
+    void Enter(int32_t from, int32_t to)
+    {
+        for (int32_t k = from; k < to; ++k) {
+            int32_t i = m_order[size_t(k)];
+            Wire(i);
+            auto* node = m_nodes[size_t(k)];
+            ObjectMap.FillNode(node, std::move(m_keys[size_t(i)]), m_package.index.KeyOf(*m_entries[i]),
+                               m_objects[size_t(i)]);
         }
+        ObjectMap.IndexNodes(m_nodes.data(), from, to);
     }
 
     KPackage& m_package;
@@ -412,6 +409,7 @@ private:
     std::vector<KObject*> m_objects;
     std::vector<KString> m_keys;
     std::vector<int32_t> m_order;
+    std::vector<KMap<KString, KObject*>::Node*> m_nodes;
     std::vector<NewName> m_newNames;
 };
 

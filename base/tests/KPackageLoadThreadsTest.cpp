@@ -487,6 +487,11 @@ protected:
             return "<not loaded>";
         // The whole file is read for the load only.
         EXPECT_TRUE(package->fileBytes.IsEmpty()) << "threads " << threads;
+        for (const auto& node : package->index) {
+            if (node.value.object) {
+                EXPECT_EQ(ObjectMap.FindValue(node.key.Text()), node.value.object) << node.key.Text();
+            }
+        }
         std::string text = DescribePackage(package);
         // The order the objects were made in shows in the object map's.
         text += "map:";
