@@ -43,8 +43,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <utility>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -147,10 +148,10 @@ public:
     void Prefetch(const char* key, bool deep) const { Prefetch(Hash(key), deep); }
     void Prefetch(uint64_t hash, bool deep) const;
 
-    // Files a key known to be absent, with no look-up first; threads may
-    // place keys at once, after a Reserve for all of them, while nothing
-    // else uses the index. CountPlaced then counts them in.
-    void PlaceShared(const char* key, uint64_t hash, void* node);
+    // Files a new key; false, filing nothing, when the key is there already.
+    // Threads may place keys at once, after a Reserve for all of them, while
+    // nothing else uses the index; CountPlaced then counts them in.
+    [[nodiscard]] bool PlaceShared(const char* key, uint64_t hash, void* node);
     void CountPlaced(int32_t count);
 
 private:
@@ -265,6 +266,7 @@ public:
     int32_t BucketCount() const { return m_buckets.Count(); }
     // From now on, look-ups by key (KString keys) no longer walk the chains.
     // Only on a map without nodes: its nodes are then made larger.
+    bool HasFastLookup() const { return m_fast != nullptr; }
     void UseFastLookup() requires std::same_as<K, KString>;
     // With fast look-ups: room for count more keys. Iteration is not
     // affected.
@@ -345,25 +347,35 @@ public:
         return Link(NewNode(std::move(key)), hashed)->value;
     }
 
-    // Many Adds at once, for keys absent from the map and from one another,
-    // while nothing else uses the map: the nodes are made and filed for
-    // look-ups on any threads, then linked in order on one, which leaves the
-    // chains the Adds one after another in that order make. Fast look-up
-    // maps only. ReserveNodes gives the nodes' places; FillNode and
-    // IndexNodes take each node once, on any thread, in that order;
-    // LinkNodes links them all.
+    // Many keys entered at once while nothing else uses the map: the nodes
+    // are made and filed for look-ups on any threads, then linked in order
+    // on one. Fast look-up maps only. ReserveNodes gives the nodes' places;
+    // FillNode and IndexNodes take each node once, on any thread, in that
+    // order; IndexNodes is false when a key is there already (in the map or
+    // among the nodes).
     void ReserveNodes(int32_t count, Node** nodes) requires std::same_as<K, KString>;
     void FillNode(Node* node, K&& key, const KMapKey& hashed, const V& value) requires std::same_as<K, KString>
     {
         new (node) LinkedNode { { std::move(key), value, nullptr }, nullptr, nullptr, hashed.IndexHash(),
                                 hashed.BucketHash() };
     }
-    void IndexNodes(Node* const* nodes, int32_t from, int32_t to) requires std::same_as<K, KString>
+    [[nodiscard]] bool IndexNodes(Node* const* nodes, int32_t from, int32_t to) requires std::same_as<K, KString>
     {
-        for (int32_t i = from; i < to; ++i)
-            m_fast->PlaceShared(nodes[i]->key.Text(), Linked(nodes[i])->indexHash, nodes[i]);
+        for (int32_t i = from; i < to; ++i) {
+            if (!m_fast->PlaceShared(nodes[i]->key.Text(), Linked(nodes[i])->indexHash, nodes[i]))
+                return false;
+        }
+        return true;
     }
+    // Links the nodes, all indexed, as Adds one after another in their order
+    // would.
     void LinkNodes(Node* const* nodes, int32_t count) requires std::same_as<K, KString>;
+    // For a map left empty by Clear: links the nodes, all indexed, as Sets
+    // one after another in their order would, growing as they would.
+    void LinkGrown(Node* const* nodes, int32_t count) requires std::same_as<K, KString>;
+    // For a map left empty by Clear: destroys the nodes, filled or not, and
+    // forgets what was indexed.
+    void DropNodes(Node* const* nodes, int32_t count, int32_t filled) requires std::same_as<K, KString>;
     // As Add, then may grow.
     V& AddGrow(const K& key);
 
@@ -945,6 +957,64 @@ void KMap<K, V>::LinkNodes(Node* const* nodes, int32_t count) requires std::same
     }
     m_count += count;
     m_fast->CountPlaced(count);
+}
+
+template <typename K, typename V>
+void KMap<K, V>::LinkGrown(Node* const* nodes, int32_t count) requires std::same_as<K, KString>
+{
+    // The Sets double the buckets whenever the count passes 2n + 8, and a
+    // doubling relinks each chain in reverse. So a chain ends up with the
+    // keys an even number of doublings before the last first, newest first,
+    // then the others, oldest first.
+    std::vector<uint8_t> flipped(static_cast<size_t>(count));
+    int32_t buckets = BucketCount();
+    int32_t doublings = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        flipped[size_t(i)] = uint8_t(doublings & 1);
+        if (i + 1 > 2 * buckets + 8) {
+            buckets *= 2;
+            ++doublings;
+        }
+    }
+    m_buckets.Empty();
+    m_buckets.InsertNExact(0, nullptr, buckets);
+    std::vector<Node**> tails(static_cast<size_t>(buckets));
+    for (int32_t bucket = 0; bucket < buckets; ++bucket)
+        tails[size_t(bucket)] = &m_buckets[bucket];
+    uint32_t last = uint32_t(doublings & 1);
+    for (int32_t i = 0; i < count; ++i) {
+        Node* node = nodes[i];
+        int32_t bucket = int32_t(Linked(node)->hash & uint32_t(buckets - 1));
+        Node** head = &m_buckets[bucket];
+        if (flipped[size_t(i)] == last) {
+            node->next = *head;
+            *head = node;
+            Linked(node)->link = head;
+            if (node->next)
+                Linked(node->next)->link = &node->next;
+            else
+                tails[size_t(bucket)] = &node->next;
+        } else {
+            node->next = nullptr;
+            *tails[size_t(bucket)] = node;
+            Linked(node)->link = tails[size_t(bucket)];
+            tails[size_t(bucket)] = &node->next;
+        }
+    }
+    m_count = count;
+    m_fast->CountPlaced(count);
+}
+
+template <typename K, typename V>
+void KMap<K, V>::DropNodes(Node* const* nodes, int32_t count, int32_t filled) requires std::same_as<K, KString>
+{
+    m_fast->Clear();
+    for (int32_t i = 0; i < count; ++i) {
+        if (i < filled)
+            Linked(nodes[i])->~LinkedNode();
+        m_pool->Free(nodes[i]);
+    }
+    ReleaseIfEmpty();
 }
 
 template <typename K, typename V>

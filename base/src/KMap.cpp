@@ -203,18 +203,22 @@ void KMapFastIndex::Prefetch(uint64_t hash, bool deep) const
     }
 }
 
-void KMapFastIndex::PlaceShared(const char* key, uint64_t hash, void* node)
+bool KMapFastIndex::PlaceShared(const char* key, uint64_t hash, void* node)
 {
     Table& table = *m_table;
     for (size_t i = hash & table.Mask();; i = (i + 1) & table.Mask()) {
         Table::Slot& slot = table.slots[i];
         std::atomic_ref<const char*> taken(slot.key);
-        const char* empty = nullptr;
-        if (!taken.load(std::memory_order_relaxed) && taken.compare_exchange_strong(empty, key, std::memory_order_relaxed)) {
+        // A key placed by another thread is read only once its slot is
+        // taken, and was written before.
+        const char* held = taken.load(std::memory_order_acquire);
+        if (!held && taken.compare_exchange_strong(held, key, std::memory_order_acq_rel)) {
             slot.hash = hash;
             slot.node = node;
-            return;
+            return true;
         }
+        if (std::strcmp(held, key) == 0)
+            return false;
     }
 }
 

@@ -534,17 +534,12 @@ bool ReadIndexEntry(const uint8_t* bytes, int32_t count, int32_t& position, int3
     return entry.offset >= 0 && entry.size >= 0 && int64_t(entry.offset) + entry.size <= fileSize;
 }
 
-// Large indexes: the calling thread files the entries in order while
-// helper threads make their keys (a heap copy of the name and its two
-// hashes), a run of entries at a time.
+// Large indexes read into an empty index: helpers make and file the
+// entries' nodes a run at a time; the calling thread then links them in
+// file order.
 constexpr int32_t kIndexRun = 512;
 // Below this many entries helpers cost more than they save (measured).
 constexpr uint32_t kIndexHelpersFrom = 2048;
-// Helpers keep ahead of the calling thread, which files an entry in about
-// the time a helper takes to prepare one.
-constexpr int32_t kMostIndexHelpers = 2;
-// Entries ahead whose slot and bucket the calling thread asks for.
-constexpr int32_t kIndexFetchAhead = 8;
 
 int32_t IndexHelpers(uint32_t entryCount)
 {
@@ -554,102 +549,70 @@ int32_t IndexHelpers(uint32_t entryCount)
         return PackageIndexThreads - 1;
     if (entryCount < kIndexHelpersFrom || std::thread::hardware_concurrency() < 2)
         return 0;
-    return kMostIndexHelpers;
+    return int32_t(std::thread::hardware_concurrency()) - 1;
 }
 
-// An entry as a helper prepares it: the key as the index will hold it,
-// the class name still to be looked up.
-struct PreparedEntry {
-    KString name;
-    KMapKey key;  // of name, hashes known
-    const char* className;
-    int32_t classNameLength;
-    int32_t offset;
-    int32_t size;
-};
-
-// The entries that start at the given places, prepared a run at a time by
-// whichever thread takes the run first.
-class IndexPreparer {
+// Makes the index's nodes for the entries that start at the given places.
+class IndexBuilder {
 public:
-    IndexPreparer(const uint8_t* bytes, const int32_t* starts, int32_t count)
+    using Node = PackageIndex::Node;
+
+    IndexBuilder(const uint8_t* bytes, const int32_t* starts, int32_t count, PackageIndex& index, int32_t threads)
         : m_bytes(bytes)
         , m_starts(starts)
-        , m_count(count)
-        , m_runs((count + kIndexRun - 1) / kIndexRun)
-        , m_states(new std::atomic<uint8_t>[size_t(m_runs)])
-        , m_entries(static_cast<PreparedEntry*>(::operator new(sizeof(PreparedEntry) * size_t(count))))
+        , m_index(index)
+        , m_nodes(size_t(count))
+        , m_classes(size_t(threads))
+        , m_withoutClass(size_t(threads))
     {
-        for (int32_t run = 0; run < m_runs; ++run)
-            m_states[run].store(kOpen, std::memory_order_relaxed);
-    }
-    ~IndexPreparer()
-    {
-        // Every run was prepared before the entries were filed.
-        for (int32_t i = 0; i < m_count; ++i)
-            m_entries[i].~PreparedEntry();
-        ::operator delete(m_entries);
-    }
-    IndexPreparer(const IndexPreparer&) = delete;
-    IndexPreparer& operator=(const IndexPreparer&) = delete;
-
-    int32_t Runs() const { return m_runs; }
-
-    // For a team of helpers: prepares the runs not taken yet.
-    static void Help(void* self, int32_t, int32_t from, int32_t to)
-    {
-        for (int32_t run = from; run < to; ++run)
-            static_cast<IndexPreparer*>(self)->TryPrepare(run);
+        index.ReserveNodes(count, m_nodes.data());
     }
 
-    // The run's entries, prepared here when no helper has taken the run.
-    PreparedEntry* Run(int32_t run)
+    Node* const* Nodes() const { return m_nodes.data(); }
+    bool Repeated() const { return m_repeated.load(std::memory_order_relaxed); }
+    bool WithoutClass() const
     {
-        if (m_states[run].load(std::memory_order_acquire) != kMade && !TryPrepare(run)) {
-            for (int32_t spins = 0; m_states[run].load(std::memory_order_acquire) != kMade; ++spins) {
-                if (spins > 64)
-                    std::this_thread::yield();
-            }
-        }
-        return m_entries + size_t(run) * kIndexRun;
+        return std::find(m_withoutClass.begin(), m_withoutClass.end(), 1) != m_withoutClass.end();
+    }
+
+    static void Make(void* self, int32_t thread, int32_t from, int32_t to)
+    {
+        static_cast<IndexBuilder*>(self)->Make(thread, from, to);
     }
 
 private:
-    enum : uint8_t { kOpen, kTaken, kMade };
-
-    bool TryPrepare(int32_t run)
+    void Make(int32_t thread, int32_t from, int32_t to)
     {
-        uint8_t open = kOpen;
-        if (!m_states[run].compare_exchange_strong(open, kTaken, std::memory_order_acquire))
-            return false;
-        int32_t first = run * kIndexRun;
-        int32_t last = std::min(first + kIndexRun, m_count);
-        for (int32_t i = first; i < last; ++i) {
+        IndexClassNames& classes = m_classes[size_t(thread)];
+        for (int32_t i = from; i < to; ++i) {
             const uint8_t* at = m_bytes + m_starts[i];
             int32_t nameLength = at[0] | at[1] << 8;
             const uint8_t* classAt = at + 2 + nameLength;
             int32_t classNameLength = classAt[0] | classAt[1] << 8;
             const uint8_t* values = classAt + 2 + classNameLength;
-            auto* entry = new (&m_entries[i]) PreparedEntry { KString(reinterpret_cast<const char*>(at + 2), nameLength),
-                                                              KMapKey(nullptr),
-                                                              reinterpret_cast<const char*>(classAt + 2),
-                                                              classNameLength,
-                                                              Read32(values),
-                                                              Read32(values + 4) };
-            entry->key = KMapKey(entry->name.Text());
-            entry->key.BucketHash();
-            entry->key.IndexHash();
+            PackageIndexEntry entry;
+            entry.offset = Read32(values);
+            entry.size = Read32(values + 4);
+            entry.cls = classes.Find(reinterpret_cast<const char*>(classAt + 2), classNameLength);
+            if (!entry.cls)
+                m_withoutClass[size_t(thread)] = 1;
+            KString name(reinterpret_cast<const char*>(at + 2), nameLength);
+            KMapKey hashed(name.Text());
+            hashed.BucketHash();
+            hashed.IndexHash();
+            m_index.FillNode(m_nodes[size_t(i)], std::move(name), hashed, entry);
         }
-        m_states[run].store(kMade, std::memory_order_release);
-        return true;
+        if (!m_index.IndexNodes(m_nodes.data(), from, to))
+            m_repeated.store(true, std::memory_order_relaxed);
     }
 
     const uint8_t* m_bytes;
     const int32_t* m_starts;
-    int32_t m_count;
-    int32_t m_runs;
-    std::unique_ptr<std::atomic<uint8_t>[]> m_states;
-    PreparedEntry* m_entries;
+    PackageIndex& m_index;
+    std::vector<Node*> m_nodes;
+    std::vector<IndexClassNames> m_classes;
+    std::vector<uint8_t> m_withoutClass;
+    std::atomic<bool> m_repeated { false };
 };
 
 // Where each entry starts, when every one reads as ReadIndexEntry would
@@ -679,40 +642,28 @@ bool FindIndexEntries(const uint8_t* bytes, int32_t count, int32_t& position, ui
     return true;
 }
 
-// The entries as the one-thread loop reads them, with helpers preparing
-// them. False, with nothing read and position unchanged, when any entry
-// would stop that loop: it then reads up to the fault itself.
+// The entries as the one-thread loop reads them into an empty index, with
+// helpers making them. False, with nothing read and position unchanged,
+// when any entry would stop that loop or a name repeats: the loop then
+// reads them.
 bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& position, uint32_t entryCount,
                             PackageIndex& index, int32_t fileSize, int32_t helpers, bool& withoutClass)
 {
+    if (!index.HasFastLookup() || index.Count() != 0 || index.BucketCount() != PackageIndex::kMinBuckets)
+        return false;
     std::unique_ptr<int32_t[]> starts(new int32_t[entryCount]);
     int32_t end = position;
     if (!FindIndexEntries(bytes, count, end, entryCount, fileSize, starts.get()))
         return false;
-
-    IndexPreparer prepared(bytes, starts.get(), int32_t(entryCount));
-    // Helpers take the runs in order; the calling thread prepares any it
-    // reaches first.
     KWorkTeam team(helpers + 1);
-    team.Start(&IndexPreparer::Help, &prepared, prepared.Runs(), 1, prepared.Runs());
-    IndexClassNames classes;
-    withoutClass = false;
-    for (int32_t run = 0; run < prepared.Runs(); ++run) {
-        PreparedEntry* entries = prepared.Run(run);
-        int32_t inRun = std::min<int32_t>(kIndexRun, int32_t(entryCount) - run * kIndexRun);
-        for (int32_t i = 0; i < inRun; ++i) {
-            if (i + kIndexFetchAhead < inRun)
-                index.PrefetchSet(entries[i + kIndexFetchAhead].key);
-            PreparedEntry& next = entries[i];
-            PackageIndexEntry entry;
-            entry.offset = next.offset;
-            entry.size = next.size;
-            entry.cls = classes.Find(next.className, next.classNameLength);
-            withoutClass |= !entry.cls;
-            index.Set(std::move(next.name), next.key, entry);
-        }
+    IndexBuilder builder(bytes, starts.get(), int32_t(entryCount), index, team.Threads());
+    team.Run(&IndexBuilder::Make, &builder, int32_t(entryCount), kIndexRun);
+    if (builder.Repeated()) {
+        index.DropNodes(builder.Nodes(), int32_t(entryCount), int32_t(entryCount));
+        return false;
     }
-    team.Finish();
+    index.LinkGrown(builder.Nodes(), int32_t(entryCount));
+    withoutClass = builder.WithoutClass();
     position = end;
     return true;
 }

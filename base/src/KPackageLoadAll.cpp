@@ -387,7 +387,8 @@ private:
             ObjectMap.FillNode(node, std::move(m_keys[size_t(i)]), m_package.index.KeyOf(*m_entries[i]),
                                m_objects[size_t(i)]);
         }
-        ObjectMap.IndexNodes(m_nodes.data(), from, to);
+        // The names were all found free.
+        (void)ObjectMap.IndexNodes(m_nodes.data(), from, to);
     }
 
     KPackage& m_package;

@@ -432,3 +432,19 @@ TEST(PackageHeaderUndo, EveryLengthAndPlaceAsByteByByte)
         }
     }
 }
+
+TEST_F(PackageIndexTest, HelpersKeepTheOrderOfAnIndexThatGrows)
+{
+    // Counts about where the one-thread loop doubles the buckets, which
+    // turns the chains around.
+    for (int32_t count : { 2048, 2056, 2057, 2058, 4104, 4105, 4106, 8201, 9000 }) {
+        std::string bytes = IndexBytes(ManyEntries(count));
+        std::vector<std::string> names = NamesOf(bytes);
+        IndexRead alone = ReadIndex(bytes, 0, { 1, true, false }, names);
+        ASSERT_TRUE(alone.ok) << count;
+        for (int32_t threads : { 2, 8 }) {
+            IndexRead helped = ReadIndex(bytes, 0, { threads, true, false }, names);
+            EXPECT_TRUE(helped == alone) << count << " threads " << threads;
+        }
+    }
+}
