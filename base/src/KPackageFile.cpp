@@ -144,6 +144,48 @@ private:
 // replace the old one.
 using OldPlace = PackageSavePlace;
 
+// The index's nodes in order: the map's own walk, or the list of them that
+// a large save makes once, walked with the nodes ahead (and their names,
+// when wanted) asked for from memory.
+class IndexNodes {
+public:
+    IndexNodes(const PackageIndex& index, const std::vector<PackageIndexNode*>* nodes)
+        : m_index(index)
+        , m_nodes(nodes)
+    {
+    }
+
+    // Calls visit(node) for each node until it returns false; false then.
+    template <typename Visit>
+    bool Each(bool withNames, Visit&& visit) const
+    {
+        if (!m_nodes) {
+            for (const auto& node : m_index) {
+                if (!visit(node))
+                    return false;
+            }
+            return true;
+        }
+        constexpr size_t kNodesAhead = 16;
+        constexpr size_t kNamesAhead = 8;
+        const PackageIndexNode* const* nodes = m_nodes->data();
+        size_t count = m_nodes->size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kNodesAhead < count)
+                PrefetchIndexNode(nodes[i + kNodesAhead]);
+            if (withNames && i + kNamesAhead < count)
+                __builtin_prefetch(nodes[i + kNamesAhead]->key.Text());
+            if (!visit(*nodes[i]))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    const PackageIndex& m_index;
+    const std::vector<PackageIndexNode*>* m_nodes { nullptr };
+};
+
 void ComplementMultiplesOfFour(uint8_t* bytes, int32_t count)
 {
     for (int32_t i = 0; i < count; i += 4)
@@ -234,7 +276,7 @@ void FlushHeaderBytes(KArchive& file, KBlockBytes& bytes, bool last)
 // What ArchivePackageIndex writes after the tag and the three values, for
 // the entries in index order, transformed and written to the file a chunk
 // at a time (the transform works on groups of four from the block's start).
-void WriteHeaderBlock(KArchive& file, const PackageIndex& index, KBlockBytes& bytes)
+void WriteHeaderBlock(KArchive& file, const PackageIndex& index, const IndexNodes& nodes, KBlockBytes& bytes)
 {
     bytes.Clear();
     uint8_t* at = bytes.Append(kHeaderBlockFixedLength);
@@ -247,19 +289,20 @@ void WriteHeaderBlock(KArchive& file, const PackageIndex& index, KBlockBytes& by
     Put32(at, thirdBits);
     Put32(at, uint32_t(index.Count()));
     IndexClassTexts classes;
-    for (const auto& node : index) {
+    nodes.Each(true, [&](const PackageIndexNode& node) {
         int32_t classLength = 0;
         const char* className = classes.Text(node.value, classLength);
         int32_t nameStored = StoredText(node.key.Length());
         int32_t classStored = StoredText(classLength);
-        at = bytes.Append(size_t(2 + nameStored + 2 + classStored + 8));
-        PutText(at, node.key.Text(), nameStored);
-        PutText(at, className, classStored);
-        Put32(at, uint32_t(node.value.offset));
-        Put32(at, uint32_t(node.value.size));
+        uint8_t* put = bytes.Append(size_t(2 + nameStored + 2 + classStored + 8));
+        PutText(put, node.key.Text(), nameStored);
+        PutText(put, className, classStored);
+        Put32(put, uint32_t(node.value.offset));
+        Put32(put, uint32_t(node.value.size));
         if (bytes.Size() >= kSaveChunkSize)
             FlushHeaderBytes(file, bytes, false);
-    }
+        return true;
+    });
     FlushHeaderBytes(file, bytes, true);
 }
 
@@ -477,12 +520,12 @@ int32_t Read32(const uint8_t* at)
 // The header block's length for the index, and whether the old file's bytes
 // are needed; false, with needOldBytes not to be trusted, when an entry has
 // neither an object nor data in the file.
-bool MeasureSave(const PackageIndex& index, const KArchive* reader, int32_t& blockLength, bool& needOldBytes)
+bool MeasureSave(const IndexNodes& nodes, const KArchive* reader, int32_t& blockLength, bool& needOldBytes)
 {
     blockLength = kHeaderBlockFixedLength;
     needOldBytes = false;
     IndexClassTexts classes;
-    for (const auto& node : index) {
+    return nodes.Each(false, [&](const PackageIndexNode& node) {
         const PackageIndexEntry& entry = node.value;
         if (!entry.object) {
             if (!reader || entry.offset < 0 || entry.size < 0)
@@ -492,8 +535,8 @@ bool MeasureSave(const PackageIndex& index, const KArchive* reader, int32_t& blo
         int32_t classLength = 0;
         classes.Text(entry, classLength);
         blockLength += StoredTextLength(node.key.Length()) + StoredTextLength(classLength) + 4 + 4;
-    }
-    return true;
+        return true;
+    });
 }
 
 } // namespace
@@ -798,9 +841,15 @@ void KPackage::SavePackageFile()
     PackageDropList.Empty();
     ++indexChanges;
 
+    // A save on several threads walks the index several times: from a list
+    // of its nodes, made once.
+    int32_t writers = PackageSaveWriters(index.Count());
+    std::vector<PackageIndexNode*> nodeList;
+    if (writers > 1)
+        PackageIndexNodes(index, nodeList);
     int32_t blockLength = 0;
     bool needOldBytes = false;
-    if (!MeasureSave(index, reader, blockLength, needOldBytes)) {
+    if (!MeasureSave(IndexNodes(index, writers > 1 ? &nodeList : nullptr), reader, blockLength, needOldBytes)) {
         // An entry whose object is gone and whose data this file never held
         // has nothing to save.
         KArray<KString> noData;
@@ -811,7 +860,11 @@ void KPackage::SavePackageFile()
         }
         for (const KString& fullName : noData)
             index.Remove(fullName);
-        MeasureSave(index, reader, blockLength, needOldBytes);
+        writers = PackageSaveWriters(index.Count());
+        nodeList.clear();
+        if (writers > 1)
+            PackageIndexNodes(index, nodeList);
+        MeasureSave(IndexNodes(index, writers > 1 ? &nodeList : nullptr), reader, blockLength, needOldBytes);
     }
     bool readWhole = needOldBytes && fileBytes.IsEmpty() && reader->TotalSize() > 0;
     if (readWhole)
@@ -832,10 +885,9 @@ void KPackage::SavePackageFile()
     blocks.Reserve(2 * kSaveChunkSize);
     // A large package's blocks are written on several threads, to the same
     // bytes and file writes.
-    int32_t writers = PackageSaveWriters(entries.Count());
     int32_t serialCount = writers > 1 ? 0 : entries.Count();
     if (writers > 1)
-        offset = WritePackageBlocks(*file, index, fileBytes.Data(), offset, blocks, kSaveChunkSize, writers, old);
+        offset = WritePackageBlocks(*file, nodeList, fileBytes.Data(), offset, blocks, kSaveChunkSize, writers, old);
     for (int32_t i = 0; i < serialCount; ++i) {
         PackageIndexEntry& entry = entries.At(i);
         // Objects lie all over the heap: ask for the ones a few steps ahead
@@ -871,7 +923,7 @@ void KPackage::SavePackageFile()
     ArchiveString(*file, headerText);
     ArchiveU32(*file, length);
     // The blocks' buffer serves the header block.
-    WriteHeaderBlock(*file, index, blocks.Bytes());
+    WriteHeaderBlock(*file, index, IndexNodes(index, writers > 1 ? &nodeList : nullptr), blocks.Bytes());
     file.reset();
     // The old file's bytes are of no use once it is replaced.
     if (readWhole)

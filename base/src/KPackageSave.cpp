@@ -270,18 +270,40 @@ int32_t PackageSaveWriters(int32_t count)
     return std::clamp(count / kEntriesPerWriter, 1, machine);
 }
 
-int32_t WritePackageBlocks(KArchive& file, KMap<KString, PackageIndexEntry>& index, const uint8_t* oldBytes,
+void PackageIndexNodes(KMap<KString, PackageIndexEntry>& index, std::vector<PackageIndexNode*>& nodes)
+{
+    using Cursor = KMap<KString, PackageIndexEntry>::NodeCursor<PackageIndexNode, KMap<KString, PackageIndexEntry>>;
+    // The map's order: bucket by bucket, each chain from its head. Chains
+    // are short, so the heads a few buckets on are what to ask for.
+    constexpr int32_t kHeadsAhead = 16;
+    nodes.clear();
+    nodes.reserve(size_t(index.Count()));
+    int32_t buckets = index.BucketCount();
+    for (int32_t bucket = 0; bucket < buckets; ++bucket) {
+        if (bucket + kHeadsAhead < buckets) {
+            if (const PackageIndexNode* ahead = Cursor(&index, bucket + kHeadsAhead).operator->())
+                PrefetchIndexNode(ahead);
+        }
+        for (PackageIndexNode* node = Cursor(&index, bucket).operator->(); node; node = node->next)
+            nodes.push_back(node);
+    }
+}
+
+int32_t WritePackageBlocks(KArchive& file, const std::vector<PackageIndexNode*>& nodes, const uint8_t* oldBytes,
                            int32_t offset, KBlockArchive& blocks, int32_t chunkSize, int32_t writers,
                            PackageSavePlace* old)
 {
     // The entries in order, their old places, and every class's layout,
     // built here before any writer looks at it.
+    constexpr size_t kNodesAhead = 16;
     std::vector<PackageIndexEntry*> entries;
-    entries.reserve(size_t(index.Count()));
+    entries.reserve(nodes.size());
     std::vector<ClassWriter> classes;
     KClass* lastClass = nullptr;
-    for (auto& node : index) {
-        PackageIndexEntry& entry = node.value;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (i + kNodesAhead < nodes.size())
+            PrefetchIndexNode(nodes[i + kNodesAhead]);
+        PackageIndexEntry& entry = nodes[i]->value;
         old[entries.size()] = { entry.offset, entry.size };
         entries.push_back(&entry);
         if (!entry.object || !entry.cls || entry.cls == lastClass)

@@ -8,6 +8,7 @@
 #include "KString.h"
 
 #include <cstdint>
+#include <vector>
 
 class KArchive;
 class KBlockArchive;
@@ -53,11 +54,26 @@ void PrefetchEntryObject(const PackageIndexEntry& entry);
 // Writers for a save of count entries; 1 or less: the one-thread loop.
 int32_t PackageSaveWriters(int32_t count);
 
-// Writes the index's blocks in index order from offset on, as the one-thread
-// loop does: old gets each entry's old place, each entry its new one, the
-// file the same writes of chunkSize bytes or more, and blocks what is left
-// for the last write. oldBytes is the old file for entries without an
-// object. Returns the offset after the last block.
-int32_t WritePackageBlocks(KArchive& file, KMap<KString, PackageIndexEntry>& index, const uint8_t* oldBytes,
+using PackageIndexNode = KMap<KString, PackageIndexEntry>::Node;
+
+// The index's nodes in its iteration order, for a save that goes over them
+// several times: a list is walked with the nodes ahead asked for from
+// memory, which the map's own walk cannot do.
+void PackageIndexNodes(KMap<KString, PackageIndexEntry>& index, std::vector<PackageIndexNode*>& nodes);
+
+// Asks for the memory of a node of the index.
+inline void PrefetchIndexNode(const PackageIndexNode* node)
+{
+    __builtin_prefetch(node);
+    __builtin_prefetch(reinterpret_cast<const char*>(node) + sizeof(PackageIndexNode) - 1);
+}
+
+// Writes the blocks of the index's nodes (all of them, in index order) from
+// offset on, as the one-thread loop does: old gets each entry's old place,
+// each entry its new one, the file the same writes of chunkSize bytes or
+// more, and blocks what is left for the last write. oldBytes is the old
+// file for entries without an object. Returns the offset after the last
+// block.
+int32_t WritePackageBlocks(KArchive& file, const std::vector<PackageIndexNode*>& nodes, const uint8_t* oldBytes,
                            int32_t offset, KBlockArchive& blocks, int32_t chunkSize, int32_t writers,
                            PackageSavePlace* old);

@@ -337,6 +337,22 @@ TEST_F(PackageSaveTest, EveryModeWritesTheSameFile)
               PackageDropList.Push(KString("bulk.o2000"));
               PackageDropList.Push(KString("bulk.o5"));
           } },
+        { "no-data",
+          [](KPackage*& p) {
+              // Entries with neither an object nor bytes in the file leave
+              // the index before it is measured again.
+              BuildMixed(p, 5000);
+              for (int32_t i = 0; i < 40; ++i)
+                  p->index.Set(KString(("bulk.ghost" + Number(i * 37)).c_str()), PackageIndexEntry {});
+          } },
+        { "no-data-unloaded",
+          [](KPackage*& p) {
+              BuildMixed(p, 5000);
+              Reopen(p);
+              ASSERT_NE(p, nullptr);
+              p->LoadObject("bulk.o77");
+              p->index.Set(KString("bulk.ghost"), PackageIndexEntry {});
+          } },
     };
     for (const Case& c : cases) {
         SavedPackage serial = Save(kModes[0], c.steps);
@@ -387,4 +403,41 @@ TEST_F(PackageSaveTest, ASavedFileLoadsBackTheSameObjects)
     EXPECT_EQ(walked->count, 71);
     EXPECT_TRUE(walked->text.IsEmpty());
     EXPECT_EQ(walked->kind, &SaveItem::StaticClass());
+}
+
+TEST(PackageIndexNodesTest, ListsTheNodesInTheMapsOrder)
+{
+    struct Case {
+        const char* name;
+        int32_t count;
+        int32_t removeEvery;
+        bool fastLookup;
+    } cases[] = {
+        { "empty", 0, 0, false },
+        { "one", 1, 0, false },
+        { "chains", 5000, 0, false },
+        { "holes", 5000, 3, false },
+        { "fast", 3000, 0, true },
+        { "fast holes", 3000, 4, true },
+    };
+    for (const Case& c : cases) {
+        KMap<KString, PackageIndexEntry> index;
+        if (c.fastLookup)
+            index.UseFastLookup();
+        for (int32_t i = 0; i < c.count; ++i) {
+            PackageIndexEntry entry;
+            entry.offset = i;
+            index.Set(KString(("n" + std::to_string(i * 7)).c_str()), entry);
+        }
+        for (int32_t i = 0; c.removeEvery > 0 && i < c.count; i += c.removeEvery)
+            index.Remove(KString(("n" + std::to_string(i * 7)).c_str()));
+        // A stale list is emptied first.
+        std::vector<PackageIndexNode*> nodes(3, nullptr);
+        PackageIndexNodes(index, nodes);
+        std::vector<PackageIndexNode*> walked;
+        for (auto& node : index)
+            walked.push_back(&node);
+        EXPECT_EQ(nodes, walked) << c.name;
+        EXPECT_EQ(int32_t(nodes.size()), index.Count()) << c.name;
+    }
 }
