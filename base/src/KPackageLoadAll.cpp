@@ -40,9 +40,9 @@ int32_t PackageLoadsAtOnce = 0;
 
 namespace {
 
-// Below this many objects the threads cost more than they save (measured:
-// from about 600 on they save a quarter and more).
-constexpr int32_t kAtOnceFrom = 512;
+// Below this many objects the threads' hand-overs cost about what they save
+// (measured: even at 1,000, half at 2,000).
+constexpr int32_t kAtOnceFrom = 1536;
 // Objects per thread, at least, and the most threads.
 constexpr int32_t kObjectsPerThread = 128;
 constexpr int32_t kMostThreads = 8;
