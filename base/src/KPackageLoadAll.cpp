@@ -2,17 +2,19 @@
 //
 // A load on one thread makes each object when its turn in the index comes,
 // or earlier when a block being applied refers to it, and applies each
-// block entry by entry. Only the making of objects (the object map), names
-// (the name table) and the order of both are shared; a block's plain values
-// touch its own object alone. So:
-//  1. the team files the index's names by hash and reads every block,
-//     listing its names and references; anything a load on one thread
-//     would do differently (a damaged block, a path only the descriptors
-//     know, a reference out of the package, ...) stops it here, before
-//     anything has changed;
-//  2. the loading thread makes the objects in the order nested loads
-//     would, and links names and references in stored order, while
-//  3. the helpers apply the plain values of the objects made so far.
+// block entry by entry. Only the object map, the name table and the order of
+// both are shared; a block's plain values touch its own object alone, and a
+// class's construction only sets up its own object. So:
+//  1. the team files the index's names by hash, and makes every object with
+//     its plain values, listing its names and references; anything a load
+//     on one thread would do otherwise (a damaged block, a path only the
+//     descriptors know, a reference out of the package, ...) stops it here,
+//     and the objects made are undone before anything else could see them;
+//  2. the loading thread works out the order nested loads would make the
+//     objects in, and enters the names new to the table in the order those
+//     loads would meet them;
+//  3. the team puts references and known names in place and makes the
+//     object map's nodes, which the loading thread links in that order.
 
 #include "KPackageLoadAll.h"
 
@@ -32,7 +34,6 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <vector>
 

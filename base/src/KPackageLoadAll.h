@@ -1,8 +1,8 @@
 #pragma once
-// Loading every object of a large package on several threads at once. The
-// blocks are read in parallel first; the loading thread then only makes the
-// objects, in the order nested loads would make them, and links their names
-// and references, while helpers apply the plain values of the objects made.
+// Loading every object of a large package on several threads at once: the
+// objects are made with their values on kept helper threads, and the
+// loading thread only settles the order in which a load on one thread would
+// have made them and met their new names.
 
 #include "KPackage.h"
 
