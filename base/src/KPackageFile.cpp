@@ -21,7 +21,6 @@
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>

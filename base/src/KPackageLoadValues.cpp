@@ -3,6 +3,7 @@
 #include "KObject.h"
 #include "KPackageSave.h"
 #include "KVirtualCalls.h"
+#include "KWorkTeam.h"
 
 #include <algorithm>
 #include <system_error>
@@ -21,13 +22,6 @@ constexpr int32_t kPublishEvery = 32;
 constexpr int32_t kClaimMost = 32;
 // Rounds an idle thread looks again before it sleeps.
 constexpr int32_t kSpins = 20000;
-
-void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 } // namespace
 
@@ -130,7 +124,7 @@ void KBlockValuesPool::Work()
             return;
         int32_t spins = 0;
         while (spins < kSpins && m_signal.load(std::memory_order_relaxed) == signal) {
-            Pause();
+            SpinPause();
             ++spins;
         }
         if (spins == kSpins)
@@ -153,7 +147,7 @@ void KBlockValuesPool::Finish()
         if (applied == added)
             return;
         if (spins < kSpins) {
-            Pause();
+            SpinPause();
             ++spins;
         } else {
             m_applied.wait(applied, std::memory_order_acquire);

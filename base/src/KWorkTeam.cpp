@@ -17,13 +17,6 @@ constexpr int32_t kSpins = 20000;
 // In the join count: no job is open for helpers to join.
 constexpr int64_t kClosed = int64_t(1) << 40;
 
-void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
 } // namespace
 
 struct KWorkTeam::Crew {
@@ -90,7 +83,7 @@ struct KWorkTeam::Crew {
             Join(number);
             int32_t spins = 0;
             while (spins < kSpins && signal.load(std::memory_order_relaxed) == seen) {
-                Pause();
+                SpinPause();
                 ++spins;
             }
             if (spins == kSpins)
@@ -218,7 +211,7 @@ void KWorkTeam::Finish()
         if (done == crew.count)
             break;
         if (spins < kSpins) {
-            Pause();
+            SpinPause();
             ++spins;
         } else {
             crew.done.wait(done, std::memory_order_acquire);
@@ -227,5 +220,5 @@ void KWorkTeam::Finish()
     // No helper may still read the job when the next one is written.
     crew.joined.fetch_or(kClosed, std::memory_order_acq_rel);
     while (crew.joined.load(std::memory_order_acquire) != kClosed)
-        Pause();
+        SpinPause();
 }

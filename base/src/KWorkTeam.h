@@ -5,6 +5,14 @@
 
 #include <cstdint>
 
+// Tells the processor that this thread spins on memory another one writes.
+inline void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 class KWorkTeam {
 public:
     // Does items [from, to) on thread number thread: 0 is the calling
