@@ -86,7 +86,6 @@ public:
         if (team.Threads() < 2)
             return false;
         m_readers.resize(size_t(team.Threads()));
-        m_links.resize(size_t(team.Threads()));
         for (auto& reader : m_readers)
             reader = std::make_unique<Reader>();
         m_hashes.resize(size_t(m_count));
@@ -132,13 +131,16 @@ private:
         int32_t length;
         int32_t name;       // the name's index when it is in the table already; else -1
     };
-    // Where an entry's links lie: m_links[thread], from first on.
+    // Where an entry's links lie: the links of thread's reader, from first on.
     struct Planned {
         int32_t thread;
         int32_t first;
         int32_t count;
     };
-    struct Reader {
+    // A thread's own; apart from the others' cache lines, as each thread
+    // keeps adding to its links.
+    struct alignas(64) Reader {
+        std::vector<Link> links;
         KMemoryReader nothing { nullptr, 0 };
         KObjectBlockReader block { nothing };
         std::vector<KBlockLink> found;
@@ -232,7 +234,7 @@ private:
     void Build(int32_t thread, int32_t from, int32_t to)
     {
         Reader& reader = *m_readers[size_t(thread)];
-        std::vector<Link>& links = m_links[size_t(thread)];
+        std::vector<Link>& links = reader.links;
         const uint8_t* file = m_package.fileBytes.Data();
         const KString& packageName = m_package.name;
         int32_t nameLength = packageName.Length();
@@ -284,7 +286,7 @@ private:
     const Link* LinksOf(int32_t entry) const
     {
         const Planned& planned = m_planned[size_t(entry)];
-        return m_links[size_t(planned.thread)].data() + planned.first;
+        return m_readers[size_t(planned.thread)]->links.data() + planned.first;
     }
 
     // Undoes the objects made when the load turns out not to be for here.
@@ -401,7 +403,6 @@ private:
     std::atomic<bool> m_refused { false };
     // Each thread's reader and the links it listed.
     std::vector<std::unique_ptr<Reader>> m_readers;
-    std::vector<std::vector<Link>> m_links;
     // The entries filed by the hash of their names: entry number + 1.
     std::unique_ptr<std::atomic<int32_t>[]> m_slots;
     uint32_t m_mask { 0 };
