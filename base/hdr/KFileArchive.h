@@ -26,6 +26,11 @@ public:
     int32_t TotalSize() override { return m_fileSize; }
     void Seek(int32_t position) override;
 
+    // The whole file as memory the file layer shares with its cache, for a
+    // KPageBuffer to take; null where the layer cannot, and the file is to
+    // be read. Leaves the position alone.
+    void* ViewWholeFile();
+
 private:
     friend KFileReader* OpenFileReader(const char* path, bool buffered, bool fatal);
     KFileReader(plat::FileHandle file, bool buffered, int32_t fileSize);

@@ -37,6 +37,9 @@ public:
     // Replaces the content with count bytes left as they are; false, with
     // the buffer empty, when there is no memory for them.
     [[nodiscard]] bool Allocate(int32_t count);
+    // Replaces the content with a file view of count bytes (see
+    // KFileReader::ViewWholeFile), released with the buffer.
+    void TakeFileView(void* view, int32_t count);
     void Destroy();
 
     uint8_t* Data() const { return m_data; }
@@ -47,4 +50,5 @@ private:
     uint8_t* m_data { nullptr };
     int32_t m_count { 0 };
     size_t m_mapped { 0 };  // bytes taken from the system; 0 when from KMalloc
+    bool m_view { false };  // the bytes are a file view
 };

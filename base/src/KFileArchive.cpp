@@ -103,6 +103,11 @@ void KFileReader::Serialize(void* data, int32_t length)
     FillBuffer();
 }
 
+void* KFileReader::ViewWholeFile()
+{
+    return plat::Files().ViewFile(m_file, m_fileSize);
+}
+
 void KFileReader::Seek(int32_t position)
 {
     if (!plat::Files().Seek(m_file, position)) {

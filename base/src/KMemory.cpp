@@ -1,5 +1,7 @@
 #include "KMemory.h"
 
+#include "PlatFiles.h"
+
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -61,6 +63,7 @@ KPageBuffer::KPageBuffer(KPageBuffer&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr))
     , m_count(std::exchange(other.m_count, 0))
     , m_mapped(std::exchange(other.m_mapped, 0))
+    , m_view(std::exchange(other.m_view, false))
 {
 }
 
@@ -71,6 +74,7 @@ KPageBuffer& KPageBuffer::operator=(KPageBuffer&& other) noexcept
         m_data = std::exchange(other.m_data, nullptr);
         m_count = std::exchange(other.m_count, 0);
         m_mapped = std::exchange(other.m_mapped, 0);
+        m_view = std::exchange(other.m_view, false);
     }
     return *this;
 }
@@ -98,13 +102,24 @@ bool KPageBuffer::Allocate(int32_t count)
     return true;
 }
 
+void KPageBuffer::TakeFileView(void* view, int32_t count)
+{
+    Destroy();
+    m_data = static_cast<uint8_t*>(view);
+    m_count = count;
+    m_view = true;
+}
+
 void KPageBuffer::Destroy()
 {
-    if (m_mapped)
+    if (m_view)
+        plat::ReleaseFileView(m_data, m_count);
+    else if (m_mapped)
         munmap(m_data, m_mapped);
     else
         KFree(m_data);
     m_data = nullptr;
     m_count = 0;
     m_mapped = 0;
+    m_view = false;
 }

@@ -290,6 +290,14 @@ private:
 void KPackage::ReadWholeFile()
 {
     int32_t size = reader->TotalSize();
+    // Where the files allow, the bytes are the system's cached pages
+    // themselves: nothing is copied, and only what the load reaches is
+    // brought in.
+    auto* file = dynamic_cast<KFileReader*>(reader);
+    if (void* view = file ? file->ViewWholeFile() : nullptr) {
+        fileBytes.TakeFileView(view, size);
+        return;
+    }
     int32_t position = reader->Tell();
     if (!fileBytes.Allocate(size))
         FatalError("Out of memory.");

@@ -59,6 +59,11 @@ public:
     // Starts writing the range's written bytes to the disk without waiting
     // for them; only a hint, so nothing where there is no disk.
     virtual void StartWriteback(FileHandle, int64_t /*offset*/, int64_t /*count*/) { }
+    // The file's first count bytes as memory, without copying them: a
+    // private view that writes never reach the file. Null when the layer
+    // has none or the file is shorter; the caller then reads them. The view
+    // outlives the handle; ReleaseFileView releases it.
+    virtual void* ViewFile(FileHandle, int64_t /*count*/) { return nullptr; }
 
     // Names.
     virtual PathKind Kind(const char* path) = 0;
@@ -80,6 +85,9 @@ FileLayer& Files();
 // Installs a layer (null restores the system's); returns the old one.
 // Waits first for the file work queued by FileWorkLater.
 std::unique_ptr<FileLayer> InstallFiles(std::unique_ptr<FileLayer> layer);
+
+// Releases a view that ViewFile gave, of count bytes.
+void ReleaseFileView(void* view, int64_t count);
 
 // Runs work on one background thread, in the order given: for closes that
 // wait on the disk (the last close of a replaced file frees its pages and
@@ -108,6 +116,7 @@ public:
     int64_t Tell(FileHandle file) override;
     int64_t Size(FileHandle file) override;
     void StartWriteback(FileHandle file, int64_t offset, int64_t count) override;
+    void* ViewFile(FileHandle file, int64_t count) override;
     PathKind Kind(const char* path) override;
     bool ClearReadOnly(const char* path) override;
     bool Delete(const char* path) override;
@@ -134,6 +143,8 @@ public:
     int32_t Read(FileHandle file, void* data, int32_t count) override;
     int32_t Write(FileHandle file, const void* data, int32_t count) override;
     bool Seek(FileHandle file, int64_t position) override;
+    // Reads go through Read, where the faults are.
+    void* ViewFile(FileHandle, int64_t) override { return nullptr; }
 };
 
 // Paths.

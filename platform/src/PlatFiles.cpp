@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -215,6 +216,12 @@ FileWorker& TheWritebackWorker()
 }
 
 } // namespace
+
+void ReleaseFileView(void* view, int64_t count)
+{
+    if (view)
+        munmap(view, size_t(count));
+}
 
 void FileWorkLater(std::function<void()> work)
 {
@@ -516,6 +523,19 @@ int64_t PosixFiles::Size(FileHandle file)
         return -1;
     }
     return info.st_size;
+}
+
+void* PosixFiles::ViewFile(FileHandle file, int64_t count)
+{
+    // A view past the file's end would fault where a read comes up short.
+    if (count <= 0 || Size(file) < count)
+        return nullptr;
+    void* view = mmap(nullptr, size_t(count), PROT_READ | PROT_WRITE, MAP_PRIVATE, file.fd, 0);
+    if (view == MAP_FAILED) {
+        Failed();
+        return nullptr;
+    }
+    return view;
 }
 
 PathKind PosixFiles::Kind(const char* path)

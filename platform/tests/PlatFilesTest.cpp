@@ -205,6 +205,34 @@ TEST_F(PlatFiles, ListingFollowsFlagsAndPatterns)
     EXPECT_EQ(files.List(EnginePath("Packages\\").c_str(), true, true), Names {});
 }
 
+TEST_F(PlatFiles, AViewHoldsTheFileBytesAndKeepsItsOwnWrites)
+{
+    Write("view.bin", "package bytes");
+    plat::FileLayer& files = plat::Files();
+    plat::FileHandle file = files.Open(Path("view.bin").c_str(), plat::FileOpen::Read);
+    ASSERT_TRUE(file);
+    // More than the file holds, or nothing, gives no view.
+    EXPECT_EQ(files.ViewFile(file, 14), nullptr);
+    EXPECT_EQ(files.ViewFile(file, 0), nullptr);
+    auto* view = static_cast<char*>(files.ViewFile(file, 13));
+    files.Close(file);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(std::string(view, 13), "package bytes");
+    view[0] = 'P';
+    // A file put in its place, as saves do, leaves the view as it was.
+    Write("view.new", "other");
+    fs::rename(Path("view.new"), Path("view.bin"));
+    EXPECT_EQ(std::string(view, 13), "Package bytes");
+    plat::ReleaseFileView(view, 13);
+    EXPECT_EQ(ReadBack("view.bin"), "other");
+
+    // Where faults are injected, reads carry them: no view.
+    plat::FaultyFiles faulty;
+    file = faulty.Open(Path("view.bin").c_str(), plat::FileOpen::Read);
+    EXPECT_EQ(faulty.ViewFile(file, 5), nullptr);
+    faulty.Close(file);
+}
+
 TEST_F(PlatFiles, FaultyLayerInjectsShortWritesReadsAndSeeks)
 {
     plat::FaultyFiles files;
