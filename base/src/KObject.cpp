@@ -111,6 +111,19 @@ uint16_t Read16(const uint8_t* at)
     return uint16_t(at[0] | (at[1] << 8));
 }
 
+// Whether an entry lies whole in the left bytes, with the lengths of its path
+// and value.
+bool WholeEntry(const uint8_t* at, int32_t left, int32_t& pathLength, int32_t& size)
+{
+    if (left < 4)
+        return false;
+    pathLength = Read16(at);
+    if (left - 4 < pathLength)
+        return false;
+    size = Read16(at + 2 + pathLength);
+    return left - 4 - pathLength >= size;
+}
+
 // The text of a string entry that is exactly its 16-bit length and bytes.
 bool WholeText(const uint8_t* value, int32_t size, const char*& text, int32_t& length)
 {
@@ -279,10 +292,9 @@ bool KObjectBlockReader::Advance()
     // further entry can follow, however many it announced.
     while (m_remaining > 0 && m_position < m_size) {
         const uint8_t* at = m_data + m_position;
-        int32_t left = m_size - m_position;
-        int32_t pathLength = left >= 2 ? Read16(at) : 0;
-        int32_t size = left >= 4 + pathLength ? Read16(at + 2 + pathLength) : 0;
-        if (left < 4 + pathLength + size || left < 4 + pathLength) {
+        int32_t pathLength = 0;
+        int32_t size = 0;
+        if (!WholeEntry(at, m_size - m_position, pathLength, size)) {
             if (m_splitting)
                 StopSplitting(m_position);
             // A damaged last entry reads as the archive reads it.
@@ -429,12 +441,9 @@ bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* d
     size_t entry = 0;
     while (remaining > 0 && position < size) {
         const uint8_t* at = data + position;
-        int32_t left = size - position;
-        int32_t pathLength = left >= 2 ? Read16(at) : 0;
-        if (left < 4 + pathLength)
-            return false;
-        int32_t valueSize = Read16(at + 2 + pathLength);
-        if (left < 4 + pathLength + valueSize)
+        int32_t pathLength = 0;
+        int32_t valueSize = 0;
+        if (!WholeEntry(at, size - position, pathLength, valueSize))
             return false;
         --remaining;
         position += 4 + pathLength + valueSize;

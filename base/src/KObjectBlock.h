@@ -39,6 +39,34 @@ struct KBlockLink {
     int32_t length { 0 };
 };
 
+// Whether the texts' first length bytes are the same. Paths are mostly a
+// few bytes: they are compared in place rather than by a call.
+inline bool SamePathText(const char* a, const char* b, size_t length)
+{
+    auto load4 = [](const char* at) {
+        uint32_t value;
+        std::memcpy(&value, at, 4);
+        return value;
+    };
+    auto load8 = [](const char* at) {
+        uint64_t value;
+        std::memcpy(&value, at, 8);
+        return value;
+    };
+    // Two loads, which overlap when the text is shorter than both.
+    if (length >= 4 && length <= 8)
+        return load4(a) == load4(b) && load4(a + length - 4) == load4(b + length - 4);
+    if (length > 8 && length <= 16)
+        return load8(a) == load8(b) && load8(a + length - 8) == load8(b + length - 8);
+    if (length > 16)
+        return std::memcmp(a, b, length) == 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // The paths met at each position of the last blocks of a layout, and what
 // they named: blocks of one class mostly list the same paths, which a
 // compare answers faster than a look-up. Readers of one thread may share
@@ -148,40 +176,19 @@ private:
         const std::vector<KKnownPaths::Path>& paths = m_known->paths;
         if (at < paths.size()) {
             const KKnownPaths::Path& known = paths[at];
-            if (known.text.size() == size_t(length) && SameText(known.text.data(), path, size_t(length))) {
+            if (known.text.size() == size_t(length) && SamePathText(known.text.data(), path, size_t(length))) {
                 index = known.index;
                 return known.member;
             }
         }
-        return LearnPath(at, path, length, index);
+        // Through a variable of its own the index stays out of memory when
+        // the path is known.
+        int32_t learnt = -1;
+        const KStoredMember* member = LearnPath(at, path, length, learnt);
+        index = learnt;
+        return member;
     }
     const KStoredMember* LearnPath(size_t at, const char* path, int32_t length, int32_t& index);
-    // Paths are mostly a few bytes: compared in place rather than by a call.
-    static bool SameText(const char* a, const char* b, size_t length)
-    {
-        auto load8 = [](const char* at) {
-            uint64_t value;
-            std::memcpy(&value, at, 8);
-            return value;
-        };
-        auto load4 = [](const char* at) {
-            uint32_t value;
-            std::memcpy(&value, at, 4);
-            return value;
-        };
-        if (length > 16)
-            return std::memcmp(a, b, length) == 0;
-        // Two loads that overlap when the text is shorter than both.
-        if (length >= 8)
-            return load8(a) == load8(b) && load8(a + length - 8) == load8(b + length - 8);
-        if (length >= 4)
-            return load4(a) == load4(b) && load4(a + length - 4) == load4(b + length - 4);
-        for (size_t i = 0; i < length; ++i) {
-            if (a[i] != b[i])
-                return false;
-        }
-        return true;
-    }
     // A new block starts at its first entry; another layout's paths are
     // forgotten.
     void StartKnownPaths();
