@@ -107,7 +107,7 @@ public:
         : m_archive(archive)
     {
     }
-    // It points into itself.
+    // It keeps a pointer to its own known paths.
     KObjectBlockReader(const KObjectBlockReader&) = delete;
     KObjectBlockReader& operator=(const KObjectBlockReader&) = delete;
     // Known paths are kept in paths, shared with other readers of this
@@ -181,8 +181,8 @@ private:
                 return known.member;
             }
         }
-        // Through a variable of its own the index stays out of memory when
-        // the path is known.
+        // An index of its own for the call, so that the one above can stay
+        // in a register.
         int32_t learnt = -1;
         const KStoredMember* member = LearnPath(at, path, length, learnt);
         index = learnt;
