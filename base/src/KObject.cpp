@@ -111,6 +111,19 @@ uint16_t Read16(const uint8_t* at)
     return uint16_t(at[0] | (at[1] << 8));
 }
 
+// Whether an entry lies whole in the left bytes, with the lengths of its path
+// and value.
+bool WholeEntry(const uint8_t* at, int32_t left, int32_t& pathLength, int32_t& size)
+{
+    if (left < 4)
+        return false;
+    pathLength = Read16(at);
+    if (left - 4 < pathLength)
+        return false;
+    size = Read16(at + 2 + pathLength);
+    return left - 4 - pathLength >= size;
+}
+
 // The text of a string entry that is exactly its 16-bit length and bytes.
 bool WholeText(const uint8_t* value, int32_t size, const char*& text, int32_t& length)
 {
@@ -232,6 +245,40 @@ void KObjectBlockReader::Restart(KObject* object, const uint8_t* data, int32_t s
     StartKnownPaths();
 }
 
+// Numbers, alone or in arrays, are most entries: they are applied here,
+// without a call.
+inline bool KObjectBlockReader::ApplyStored(const KStoredMember& member, int32_t index, const uint8_t* value,
+                                            int32_t size)
+{
+    if (member.kind != KStoredKind::Raw || (member.array && index < 0))
+        return ApplyStoredOther(member, index, value, size);
+    // Any other size is skipped.
+    if (size != member.size)
+        return true;
+    auto* address = reinterpret_cast<uint8_t*>(m_object) + member.offset;
+    if (member.array) {
+        // The array's value is a byte array of whole elements.
+        const auto& bytes = *reinterpret_cast<const KArray<uint8_t>*>(address);
+        if (int64_t(index) * size + size > bytes.Count())
+            return true;    // no such element: the path leads nowhere
+        address = const_cast<uint8_t*>(bytes.Data()) + ptrdiff_t(index) * size;
+    }
+    if (size == 4)
+        std::memcpy(address, value, 4);   // ints, floats and enumerations mostly
+    else
+        std::memcpy(address, value, size_t(size));
+    return true;
+}
+
+inline bool KObjectBlockReader::Apply(const char* path, int32_t pathLength, const uint8_t* value, int32_t size)
+{
+    int32_t index = -1;
+    const KStoredMember* member = m_layout ? FindMember(path, pathLength, index) : nullptr;
+    if (member)
+        return ApplyStored(*member, index, value, size);
+    return ApplyByPath(path, pathLength, value, size);
+}
+
 bool KObjectBlockReader::Advance()
 {
     if (!m_data) {
@@ -245,10 +292,9 @@ bool KObjectBlockReader::Advance()
     // further entry can follow, however many it announced.
     while (m_remaining > 0 && m_position < m_size) {
         const uint8_t* at = m_data + m_position;
-        int32_t left = m_size - m_position;
-        int32_t pathLength = left >= 2 ? Read16(at) : 0;
-        int32_t size = left >= 4 + pathLength ? Read16(at + 2 + pathLength) : 0;
-        if (left < 4 + pathLength + size || left < 4 + pathLength) {
+        int32_t pathLength = 0;
+        int32_t size = 0;
+        if (!WholeEntry(at, m_size - m_position, pathLength, size)) {
             if (m_splitting)
                 StopSplitting(m_position);
             // A damaged last entry reads as the archive reads it.
@@ -310,7 +356,7 @@ bool KObjectBlockReader::AdvanceSplit(int32_t start, const char* path, int32_t p
 
 void KObjectBlockReader::SplitValues()
 {
-    if (!m_data || !m_knownSplits)
+    if (!m_data || !m_known->splits)
         return;
     m_splitting = true;
     LeaveValuesFromHere();
@@ -388,19 +434,16 @@ bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* d
     m_object = valuesTo;
     m_layout = layout;
     KnowLayout();
-    if (!m_knownSplits || size < 2)
+    if (!m_known->splits || size < 2)
         return false;
     int32_t remaining = Read16(data);
     int32_t position = 2;
     size_t entry = 0;
     while (remaining > 0 && position < size) {
         const uint8_t* at = data + position;
-        int32_t left = size - position;
-        int32_t pathLength = left >= 2 ? Read16(at) : 0;
-        if (left < 4 + pathLength)
-            return false;
-        int32_t valueSize = Read16(at + 2 + pathLength);
-        if (left < 4 + pathLength + valueSize)
+        int32_t pathLength = 0;
+        int32_t valueSize = 0;
+        if (!WholeEntry(at, size - position, pathLength, valueSize))
             return false;
         --remaining;
         position += 4 + pathLength + valueSize;
@@ -442,11 +485,19 @@ const KStoredMember* KObjectBlockReader::LearnPath(size_t at, const char* path, 
     constexpr size_t kMostKnown = 256;
     const KStoredMember* member = m_layout->Find(path, length, index);
     if (at < kMostKnown) {
-        if (at >= m_known.size())
-            m_known.resize(at + 1);
-        m_known[at] = { std::string(path, size_t(length)), member, index };
+        std::vector<KKnownPaths::Path>& paths = m_known->paths;
+        if (at >= paths.size())
+            paths.resize(at + 1);
+        paths[at] = { std::string(path, size_t(length)), member, index };
     }
     return member;
+}
+
+void KObjectBlockReader::SharePaths(KKnownPaths& paths)
+{
+    m_sharedPaths = &paths;
+    m_knownLayout = m_layout;
+    m_known = &paths.Of(m_layout);
 }
 
 void KObjectBlockReader::StartKnownPaths()
@@ -459,27 +510,36 @@ void KObjectBlockReader::KnowLayout()
 {
     if (m_knownLayout == m_layout)
         return;
-    m_known.clear();
     m_knownLayout = m_layout;
-    m_knownSplits = m_layout != nullptr;
-    if (!m_layout)
+    if (m_sharedPaths) {
+        m_known = &m_sharedPaths->Of(m_layout);
         return;
-    for (const KStoredMember& member : m_layout->Members()) {
+    }
+    m_known = &m_ownPaths;
+    m_ownPaths.Start(m_layout);
+}
+
+void KKnownPaths::OfLayout::Start(const KStoredLayout* layout)
+{
+    paths.clear();
+    splits = layout != nullptr;
+    if (!layout)
+        return;
+    for (const KStoredMember& member : layout->Members()) {
         if (member.array && (member.kind == KStoredKind::Name || member.kind == KStoredKind::Object))
-            m_knownSplits = false;
+            splits = false;
     }
 }
 
-bool KObjectBlockReader::Apply(const char* path, int32_t pathLength, const uint8_t* value, int32_t size)
+KKnownPaths::OfLayout& KKnownPaths::Of(const KStoredLayout* layout)
 {
-    int32_t index = -1;
-    const KStoredMember* member = m_layout ? FindMember(path, pathLength, index) : nullptr;
-    if (member)
-        return ApplyStored(*member, index, value, size);
-    return ApplyByPath(path, pathLength, value, size);
+    auto [at, added] = m_layouts.try_emplace(layout);
+    if (added)
+        at->second.Start(layout);
+    return at->second;
 }
 
-bool KObjectBlockReader::ApplyStored(const KStoredMember& member, int32_t index, const uint8_t* value, int32_t size)
+bool KObjectBlockReader::ApplyStoredOther(const KStoredMember& member, int32_t index, const uint8_t* value, int32_t size)
 {
     auto* address = reinterpret_cast<uint8_t*>(m_object) + member.offset;
     if (member.array) {
@@ -492,7 +552,7 @@ bool KObjectBlockReader::ApplyStored(const KStoredMember& member, int32_t index,
         }
         // The array's value is a byte array of whole elements.
         const auto& bytes = *reinterpret_cast<const KArray<uint8_t>*>(address);
-        int32_t elementSize = member.array->element->ValueSize();
+        int32_t elementSize = member.size;   // the element's ValueSize
         if (elementSize <= 0 || int64_t(index) * elementSize + elementSize > bytes.Count())
             return true;    // no such element: the path leads nowhere
         address = const_cast<uint8_t*>(bytes.Data()) + ptrdiff_t(index) * elementSize;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class KArchive;
@@ -38,6 +39,62 @@ struct KBlockLink {
     int32_t length { 0 };
 };
 
+// Whether the texts' first length bytes are the same. Paths are mostly a
+// few bytes: they are compared in place rather than by a call.
+inline bool SamePathText(const char* a, const char* b, size_t length)
+{
+    auto load4 = [](const char* at) {
+        uint32_t value;
+        std::memcpy(&value, at, 4);
+        return value;
+    };
+    auto load8 = [](const char* at) {
+        uint64_t value;
+        std::memcpy(&value, at, 8);
+        return value;
+    };
+    // Two loads, which overlap when the text is shorter than both.
+    if (length >= 4 && length <= 8)
+        return load4(a) == load4(b) && load4(a + length - 4) == load4(b + length - 4);
+    if (length > 8 && length <= 16)
+        return load8(a) == load8(b) && load8(a + length - 8) == load8(b + length - 8);
+    if (length > 16)
+        return std::memcmp(a, b, length) == 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// The paths met at each position of the last blocks of a layout, and what
+// they named: blocks of one class mostly list the same paths, which a
+// compare answers faster than a look-up. Readers of one thread may share
+// them, so a path learnt by one is known to all.
+class KKnownPaths {
+public:
+    struct Path {
+        std::string text;
+        const KStoredMember* member { nullptr };
+        int32_t index { -1 };
+    };
+    struct OfLayout {
+        std::vector<Path> paths;
+        // Whether the layout's values can be left to another thread: no
+        // reference or name lies in an array, whose count the values set.
+        bool splits { false };
+
+        // Forgets the paths of another layout.
+        void Start(const KStoredLayout* layout);
+    };
+
+    // The paths known of the layout's blocks.
+    OfLayout& Of(const KStoredLayout* layout);
+
+private:
+    std::unordered_map<const KStoredLayout*, OfLayout> m_layouts;
+};
+
 class KObjectBlockReader {
 public:
     // Reads from the archive's position on; the archive outlives the reader.
@@ -50,6 +107,12 @@ public:
         : m_archive(archive)
     {
     }
+    // It keeps a pointer to its own known paths.
+    KObjectBlockReader(const KObjectBlockReader&) = delete;
+    KObjectBlockReader& operator=(const KObjectBlockReader&) = delete;
+    // Known paths are kept in paths, shared with other readers of this
+    // thread, instead of the reader's own, which keeps one layout only.
+    void SharePaths(KKnownPaths& paths);
     // Starts on another object's block, which the archive reads from its
     // start; the reader's buffers are kept for it.
     void Restart(KObject* object, const uint8_t* data, int32_t size);
@@ -98,6 +161,9 @@ private:
     // Applies one whole entry; false when it waits for its reference.
     [[nodiscard]] bool Apply(const char* path, int32_t pathLength, const uint8_t* value, int32_t size);
     [[nodiscard]] bool ApplyStored(const KStoredMember& member, int32_t index, const uint8_t* value, int32_t size);
+    // The entries ApplyStored does not apply in place.
+    [[nodiscard]] bool ApplyStoredOther(const KStoredMember& member, int32_t index, const uint8_t* value,
+                                        int32_t size);
     [[nodiscard]] bool ApplyByPath(const char* path, int32_t pathLength, const uint8_t* value, int32_t size);
     [[nodiscard]] bool TakeReference(void* address, const uint8_t* value, int32_t size);
     // The layout's member for the path of the block's next entry.
@@ -107,14 +173,20 @@ private:
     }
     const KStoredMember* FindMemberAt(size_t at, const char* path, int32_t length, int32_t& index)
     {
-        if (at < m_known.size()) {
-            const KnownPath& known = m_known[at];
-            if (known.path.size() == size_t(length) && std::memcmp(known.path.data(), path, size_t(length)) == 0) {
+        const std::vector<KKnownPaths::Path>& paths = m_known->paths;
+        if (at < paths.size()) {
+            const KKnownPaths::Path& known = paths[at];
+            if (known.text.size() == size_t(length) && SamePathText(known.text.data(), path, size_t(length))) {
                 index = known.index;
                 return known.member;
             }
         }
-        return LearnPath(at, path, length, index);
+        // An index of its own for the call, so that the one above can stay
+        // in a register.
+        int32_t learnt = -1;
+        const KStoredMember* member = LearnPath(at, path, length, learnt);
+        index = learnt;
+        return member;
     }
     const KStoredMember* LearnPath(size_t at, const char* path, int32_t length, int32_t& index);
     // A new block starts at its first entry; another layout's paths are
@@ -132,19 +204,12 @@ private:
     // of the block goes whole.
     void StopSplitting(int32_t position);
 
-    // The paths met at each position of the last blocks of this layout,
-    // and what they named: blocks of one class mostly list the same paths,
-    // which a compare answers faster than a look-up.
-    struct KnownPath {
-        std::string path;
-        const KStoredMember* member { nullptr };
-        int32_t index { -1 };
-    };
-    std::vector<KnownPath> m_known;
+    // The paths known of the layout's blocks: the reader's own, or those of
+    // the shared paths.
+    KKnownPaths::OfLayout m_ownPaths;
+    KKnownPaths* m_sharedPaths { nullptr };
+    KKnownPaths::OfLayout* m_known { &m_ownPaths };
     const KStoredLayout* m_knownLayout { nullptr };
-    // Whether the known layout's values can be left to another thread: no
-    // reference or name lies in an array, whose count the values set.
-    bool m_knownSplits { false };
     int32_t m_entryNumber { 0 };
     // The values left, while the block is split.
     KBlockValues m_left;

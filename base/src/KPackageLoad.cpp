@@ -31,11 +31,12 @@ constexpr int64_t kReaderCostPerBlock = 2 * int64_t(kFileBufferSize);
 // One object whose block is being applied. Frames are kept and reused
 // from object to object, with the buffers their readers grew.
 struct LoadFrame {
-    LoadFrame()
+    explicit LoadFrame(KKnownPaths& paths)
         : memory(nullptr, 0)
         , block(memory)
     {
         block.LeaveLookUpsToCaller();
+        block.SharePaths(paths);
     }
 
     void Start(KObject* loaded, const uint8_t* data, int32_t size)
@@ -206,7 +207,7 @@ private:
     LoadFrame& PushFrame()
     {
         if (size_t(m_depth) == m_frames.size())
-            m_frames.push_back(std::make_unique<LoadFrame>());
+            m_frames.push_back(std::make_unique<LoadFrame>(m_paths));
         return *m_frames[size_t(m_depth++)];
     }
 
@@ -276,6 +277,9 @@ private:
 
     // The last package found open under its name.
     KPackage* m_openPackage { nullptr };
+    // Each nesting depth has a frame: what one frame's reader learns of a
+    // class's paths, the others know too.
+    KKnownPaths m_paths;
     // The frames in use are the first m_depth.
     std::vector<std::unique_ptr<LoadFrame>> m_frames;
     int32_t m_depth { 0 };

@@ -54,6 +54,13 @@ class LayoutTwin : public LayoutBase {
     TestVector extra {};
 };
 
+// A path of LayoutThing's for a member at another offset.
+class LayoutOther : public KObject {
+    K_CLASS(LayoutOther, KObject)
+    int32_t count { 0 };
+    int32_t spare { 0 };
+};
+
 namespace {
 
 void DeclareLayoutBase(KStruct& type)
@@ -90,9 +97,15 @@ void DeclareLayoutTwin(KStruct& type)
     DeclareLayoutMembers<LayoutTwin>(type).Add(&LayoutTwin::extra, "extra");
 }
 
+void DeclareLayoutOther(KStruct& type)
+{
+    KMemberList<LayoutOther>(type).Add(&LayoutOther::count, "count").Add(&LayoutOther::spare, "spare");
+}
+
 } // namespace
 
 K_IMPLEMENT_CLASS(LayoutBase, "Base", DeclareLayoutBase)
+K_IMPLEMENT_CLASS(LayoutOther, "Base", DeclareLayoutOther)
 K_IMPLEMENT_CLASS(LayoutThing, "Base", DeclareLayoutThing)
 K_IMPLEMENT_CLASS(LayoutTwin, "Base", DeclareLayoutTwin)
 
@@ -208,6 +221,7 @@ protected:
         InitNames();
         LayoutThing::StaticClass();
         LayoutTwin::StaticClass();
+        LayoutOther::StaticClass();
         FinishClassRegistry();
         SetDefaults(LayoutThing::StaticClass());
         SetDefaults(LayoutTwin::StaticClass());
@@ -437,5 +451,69 @@ TEST_F(StoredLayoutTest, OneReaderReadsBlockAfterBlock)
         KMemoryReader archive(data, int32_t(block.size()));
         twin->Serialize(archive);
         ASSERT_TRUE(SameBytes(WalkBlock(thing), WalkBlock(twin))) << "step " << step << ", block " << order[step];
+    }
+}
+
+TEST_F(StoredLayoutTest, ReadersSharingPathsKeepClassesApart)
+{
+    // A package load's readers share what they learn of paths: the same path
+    // at the same place in blocks of two classes names a member of each.
+    std::string block = std::string("\x01\x00\x05\x00", 4) + "count" + std::string("\x04\x00\x07\x00\x00\x00", 6);
+    auto* data = reinterpret_cast<const uint8_t*>(block.data());
+    struct Step {
+        int reader;
+        bool other;
+    } steps[] = { { 0, false }, { 1, true }, { 1, false }, { 0, true }, { 0, true }, { 1, false } };
+    KKnownPaths paths;
+    KMemoryReader memory[2] { { nullptr, 0 }, { nullptr, 0 } };
+    KObjectBlockReader first(memory[0]);
+    KObjectBlockReader second(memory[1]);
+    KObjectBlockReader* readers[2] { &first, &second };
+    for (KObjectBlockReader* reader : readers)
+        reader->SharePaths(paths);
+    int32_t n = 0;
+    for (const Step& step : steps) {
+        KObject* object = step.other ? static_cast<KObject*>(Make<LayoutOther>()) : Make<LayoutThing>();
+        memory[step.reader] = KMemoryReader(data, int32_t(block.size()));
+        readers[step.reader]->Restart(object, data, int32_t(block.size()));
+        EXPECT_TRUE(readers[step.reader]->Advance());
+        if (step.other) {
+            EXPECT_EQ(static_cast<LayoutOther*>(object)->count, 7) << "step " << n;
+            EXPECT_EQ(static_cast<LayoutOther*>(object)->spare, 0) << "step " << n;
+        } else {
+            EXPECT_EQ(static_cast<LayoutThing*>(object)->count, 7) << "step " << n;
+            EXPECT_EQ(static_cast<LayoutThing*>(object)->baseCount, 0) << "step " << n;
+        }
+        ++n;
+    }
+}
+
+TEST(SamePathTextTest, AgreesWithMemcmp)
+{
+    // Each way of comparing (byte by byte, two 4-byte or 8-byte loads, the
+    // library call) at its lengths and edges, with the texts alike and with
+    // one byte changed at the start, the middle and the end.
+    const size_t lengths[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 24, 40 };
+    for (size_t length : lengths) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text += char('a' + i % 26);
+        std::vector<size_t> changedAt { length };     // none
+        if (length > 0)
+            changedAt.insert(changedAt.end(), { 0, length / 2, length - 1 });
+        if (length > 4)
+            changedAt.insert(changedAt.end(), { 3, length - 4 });
+        if (length > 8)
+            changedAt.insert(changedAt.end(), { 7, length - 8 });
+        for (size_t at : changedAt) {
+            // Past the length the texts differ, which must not count.
+            std::string first = text + "x";
+            std::string second = text + "y";
+            if (at < length)
+                second[at] = char(second[at] ^ 0x20);
+            bool same = std::memcmp(first.data(), second.data(), length) == 0;
+            EXPECT_EQ(SamePathText(first.data(), second.data(), length), same)
+                << "length " << length << ", changed at " << at;
+        }
     }
 }
