@@ -55,6 +55,8 @@
 // taken as a signed 8-bit number, the top nibble folded into bits 4 to 7 after
 // every byte. Always below 0x10000000.
 uint32_t HashString(const char* text);
+// The same, also giving the text's length, read on the way.
+uint32_t HashString(const char* text, size_t& length);
 
 // The hash of each key type.
 inline uint32_t KMapHash(const KString& key) { return HashString(key.Text()); }
@@ -79,12 +81,14 @@ public:
     }
 
     const char* Text() const { return m_text; }
-    // HashString of the text.
+    // HashString of the text. Worked out first, it spares IndexHash a walk
+    // to find the text's end.
     uint32_t BucketHash() const
     {
         if (!m_bucketKnown) {
-            m_bucketHash = HashString(m_text);
+            m_bucketHash = HashString(m_text, m_length);
             m_bucketKnown = true;
+            m_lengthKnown = true;
         }
         return m_bucketHash;
     }
@@ -106,9 +110,11 @@ private:
 
     const char* m_text;
     mutable uint64_t m_indexHash { 0 };
+    mutable size_t m_length { 0 };
     mutable uint32_t m_bucketHash { 0 };
     mutable bool m_bucketKnown { false };
     mutable bool m_indexKnown { false };
+    mutable bool m_lengthKnown { false };
 };
 
 inline uint32_t KMapHash(const KMapKey& key) { return key.BucketHash(); }
@@ -162,7 +168,7 @@ private:
 inline uint64_t KMapKey::IndexHash() const
 {
     if (!m_indexKnown) {
-        m_indexHash = KMapFastIndex::Hash(m_text);
+        m_indexHash = m_lengthKnown ? KMapFastIndex::Hash(m_text, m_length) : KMapFastIndex::Hash(m_text);
         m_indexKnown = true;
     }
     return m_indexHash;
@@ -714,8 +720,12 @@ template <typename K, typename V>
 void KMap<K, V>::Set(K&& key, const V& value)
 {
     if constexpr (std::same_as<K, KString>) {
-        // The text moves with the key's buffer into the node.
-        Set(std::move(key), KMapKey(key.Text()), value);
+        // The text moves with the key's buffer into the node. A new key
+        // needs both hashes: the bucket's first, whose walk gives the
+        // length.
+        KMapKey hashed(key.Text());
+        hashed.BucketHash();
+        Set(std::move(key), hashed, value);
     } else {
         if (Node* node = FindNode(key)) {
             node->value = value;

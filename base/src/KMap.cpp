@@ -8,17 +8,25 @@
 #include <cstring>
 #include <vector>
 
-uint32_t HashString(const char* text)
+uint32_t HashString(const char* text, size_t& length)
 {
     uint32_t hash = 0;
-    for (const char* c = text; *c; ++c) {
+    const char* c = text;
+    for (; *c; ++c) {
         // Bytes from 0x80 up count as negative, so GBK text hashes unlike ELF.
         hash = (hash << 4) + uint32_t(int32_t(int8_t(*c)));
         uint32_t top = hash & 0xF0000000u;
         if (top)
             hash ^= top ^ (top >> 24);
     }
+    length = size_t(c - text);
     return hash;
+}
+
+uint32_t HashString(const char* text)
+{
+    size_t length = 0;
+    return HashString(text, length);
 }
 
 namespace {
@@ -82,15 +90,21 @@ struct KMapFastIndex::Table {
 
     size_t Mask() const { return slots.size() - 1; }
 
-    Slot* Lookup(const char* key, uint64_t hash)
+    // The key's slot, else the free slot that ends its run: where Place
+    // would put it.
+    Slot& Probe(const char* key, uint64_t hash)
     {
         for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
             Slot& slot = slots[i];
-            if (!slot.key)
-                return nullptr;
-            if (slot.hash == hash && std::strcmp(slot.key, key) == 0)
-                return &slot;
+            if (!slot.key || (slot.hash == hash && std::strcmp(slot.key, key) == 0))
+                return slot;
         }
+    }
+
+    Slot* Lookup(const char* key, uint64_t hash)
+    {
+        Slot& slot = Probe(key, hash);
+        return slot.key ? &slot : nullptr;
     }
 
     void Place(const char* key, uint64_t hash, void* node)
@@ -120,9 +134,11 @@ struct KMapFastIndex::Table {
 
     // Keeps at most half the slots taken after count more keys. Growing one key at a time leaves room to double; a reserve
     // for many leaves exactly enough.
+    bool HasRoom(size_t count = 1) const { return (live + count) * 2 <= slots.size(); }
+
     void MakeRoom(size_t count = 1)
     {
-        if ((live + count) * 2 <= slots.size())
+        if (HasRoom(count))
             return;
         size_t capacity = slots.size();
         size_t wanted = count == 1 ? (live + 1) * 4 : (live + count) * 2;
@@ -168,11 +184,17 @@ void* KMapFastIndex::Set(const char* key, uint64_t hash, void* node)
 {
     // The stored key must be the text of the node now found: it must never
     // point into an older node that may go.
-    if (Table::Slot* slot = m_table->Lookup(key, hash)) {
-        void* before = slot->node;
-        slot->key = key;
-        slot->node = node;
+    Table::Slot& slot = m_table->Probe(key, hash);
+    if (slot.key) {
+        void* before = slot.node;
+        slot.key = key;
+        slot.node = node;
         return before;
+    }
+    if (m_table->HasRoom()) {
+        slot = { hash, key, node };
+        ++m_table->live;
+        return nullptr;
     }
     m_table->MakeRoom();
     m_table->Place(key, hash, node);

@@ -362,8 +362,13 @@ void KPackage::LoadAllObjects()
             const char* fullName = names.Data() + nameStarts[i];
             // Whether an object is in memory already is asked first of all:
             // start fetching the answer a few entries ahead.
-            if (i + kLookAhead < count)
-                ObjectMap.Prefetch(names.Data() + nameStarts[i + kLookAhead], false);
+            // The index kept the hashes of its names.
+            if (i + kLookAhead < count) {
+                if (indexChanges == changes)
+                    ObjectMap.Prefetch(index.KeyOf(*entries[i + kLookAhead]), false);
+                else
+                    ObjectMap.Prefetch(names.Data() + nameStarts[i + kLookAhead], false);
+            }
             if (indexChanges == changes)
                 loader.LoadEntry(this, entries[i], fullName);
             else
