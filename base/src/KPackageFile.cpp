@@ -576,9 +576,10 @@ bool ReadIndexEntry(const uint8_t* bytes, int32_t count, int32_t& position, int3
     return entry.offset >= 0 && entry.size >= 0 && int64_t(entry.offset) + entry.size <= fileSize;
 }
 
-// Large indexes read into an empty index: helpers make and file the
-// entries' nodes a run at a time; the calling thread then links them in
-// file order.
+// An index read into an empty one: the entries' nodes are made and filed
+// a run at a time, by helpers too for large indexes; the calling thread
+// then links them in file order. Even alone this spares the look-up
+// before each insertion and the map's growing step by step.
 constexpr int32_t kIndexRun = 512;
 // Below this many entries helpers cost more than they save (measured).
 constexpr uint32_t kIndexHelpersFrom = 2048;
@@ -685,9 +686,9 @@ bool FindIndexEntries(const uint8_t* bytes, int32_t count, int32_t& position, ui
 }
 
 // The entries as the one-thread loop reads them into an empty index, with
-// helpers making them. False, with nothing read and position unchanged,
-// when any entry would stop that loop or a name repeats: the loop then
-// reads them.
+// helpers (if any) making them. False, with nothing read and position
+// unchanged, when any entry would stop that loop or a name repeats: the
+// loop then reads them.
 bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& position, uint32_t entryCount,
                             PackageIndex& index, int32_t fileSize, int32_t helpers, bool& withoutClass)
 {
@@ -722,8 +723,7 @@ bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, Pack
         return false;
     index.ReserveFastLookup(int32_t(entryCount));
     int32_t helpers = IndexHelpers(entryCount);
-    if (helpers > 0
-        && ReadIndexEntriesHelped(bytes, count, position, entryCount, index, fileSize, helpers, withoutClass))
+    if (ReadIndexEntriesHelped(bytes, count, position, entryCount, index, fileSize, helpers, withoutClass))
         return true;
     IndexClassNames classes;
     bool anyWithoutClass = false;

@@ -289,6 +289,10 @@ TEST_F(PackageIndexTest, HelpersReadEveryIndexAsTheCallingThreadAlone)
                 for (bool prefilled : { false, true }) {
                     IndexRead alone = ReadIndex(bytes, start, { 1, fast, prefilled }, names);
                     EXPECT_EQ(alone.ok, c.ok) << c.what;
+                    // A map without fast look-ups takes the entries one by one.
+                    IndexRead oneByOne = ReadIndex(bytes, start, { 1, false, prefilled }, names);
+                    EXPECT_TRUE(alone == oneByOne) << c.what << " fast " << fast << " prefilled " << prefilled
+                                                   << " start " << start;
                     for (int32_t threads : { 2, 3, 5 }) {
                         IndexRead helped = ReadIndex(bytes, start, { threads, fast, prefilled }, names);
                         EXPECT_TRUE(helped == alone) << c.what << " threads " << threads << " fast " << fast
