@@ -47,6 +47,9 @@ void TransformPackageHeader(uint8_t* bytes, int32_t count);
 // Undoes the transform of version 3.0 or 2.0 (2.0 complements every byte).
 // Version 1.0 has none.
 void UndoPackageHeaderTransform(uint8_t* bytes, int32_t count, PackageVersion version);
+// The same for count bytes read from from, written to bytes (apart or the
+// same).
+void UndoPackageHeaderTransform(const uint8_t* from, uint8_t* bytes, int32_t count, PackageVersion version);
 
 // Writes the entry count and the entries in the index's iteration order, or
 // reads them into the index, a later entry of a name replacing an earlier

@@ -340,8 +340,9 @@ bool VersionOfHeader(const KString& text, PackageVersion& version)
 
 // The header text, then the index: straight from the file for version 1.0,
 // from the untransformed header block otherwise. withoutClass: false when
-// no entry read lacks a class.
-bool ReadPackageHeader(KArchive& file, PackageIndex& index, bool& withoutClass)
+// no entry read lacks a class. wholeFile: the file's bytes, when file reads
+// them from memory; null otherwise.
+bool ReadPackageHeader(KArchive& file, const uint8_t* wholeFile, PackageIndex& index, bool& withoutClass)
 {
     int32_t fileSize = file.TotalSize();
     KString text;
@@ -358,11 +359,19 @@ bool ReadPackageHeader(KArchive& file, PackageIndex& index, bool& withoutClass)
     ArchiveU32(file, length);
     if (!CanRead(file, length))
         return false;
-    KArray<uint8_t> block { int32_t(length) };
-    file.Serialize(block.Data(), int32_t(length));
-    UndoPackageHeaderTransform(block.Data(), int32_t(length), version);
-    KMemoryReader memory(block.Data(), int32_t(length));
-    return ReadHeaderBlock(memory, block.Data(), int32_t(length), index, fileSize, withoutClass);
+    KArray<uint8_t> block;
+    uint8_t* bytes = block.AddUninitialized(int32_t(length));
+    if (wholeFile) {
+        // Undone on the way from the file's bytes, which stay as they are.
+        int32_t at = file.Tell();
+        UndoPackageHeaderTransform(wholeFile + at, bytes, int32_t(length), version);
+        file.Seek(at + int32_t(length));
+    } else {
+        file.Serialize(bytes, int32_t(length));
+        UndoPackageHeaderTransform(bytes, int32_t(length), version);
+    }
+    KMemoryReader memory(bytes, int32_t(length));
+    return ReadHeaderBlock(memory, bytes, int32_t(length), index, fileSize, withoutClass);
 }
 
 void RemoveEntriesWithoutClass(PackageIndex& index)
@@ -443,23 +452,31 @@ void TransformPackageHeader(uint8_t* bytes, int32_t count)
 
 void UndoPackageHeaderTransform(uint8_t* bytes, int32_t count, PackageVersion version)
 {
+    UndoPackageHeaderTransform(bytes, bytes, count, version);
+}
+
+void UndoPackageHeaderTransform(const uint8_t* from, uint8_t* bytes, int32_t count, PackageVersion version)
+{
+    if (version == PackageVersion::V3 && std::endian::native == std::endian::little) {
+        // Complementing the byte at each multiple of four, then scrambling,
+        // turns a whole group a b c d into ~c ~d a ~b: four groups a step
+        // here, in one vector register.
+        using FourGroups = uint32_t __attribute__((vector_size(16)));
+        int32_t fours = count & ~15;
+        for (int32_t i = 0; i < fours; i += 16) {
+            FourGroups groups;
+            std::memcpy(&groups, from + i, 16);
+            groups = ((groups >> 16) | (groups << 16)) ^ 0xFF00FFFFu;
+            std::memcpy(bytes + i, &groups, 16);
+        }
+        from += fours;
+        bytes += fours;
+        count -= fours;
+    }
+    if (from != bytes && count > 0)
+        std::memcpy(bytes, from, size_t(count));
     switch (version) {
     case PackageVersion::V3:
-        if constexpr (std::endian::native == std::endian::little) {
-            // Complementing the byte at each multiple of four, then
-            // scrambling, turns a whole group a b c d into ~c ~d a ~b: two
-            // groups a step here.
-            int32_t pairs = count & ~7;
-            for (int32_t i = 0; i < pairs; i += 8) {
-                uint64_t word = 0;
-                std::memcpy(&word, bytes + i, 8);
-                word = ((word >> 16) & 0x0000FFFF0000FFFFull) | ((word << 16) & 0xFFFF0000FFFF0000ull);
-                word ^= 0xFF00FFFFFF00FFFFull;
-                std::memcpy(bytes + i, &word, 8);
-            }
-            bytes += pairs;
-            count -= pairs;
-        }
         ComplementMultiplesOfFour(bytes, count);
         ScrambleBytes(bytes, count);
         break;
@@ -771,9 +788,9 @@ void KPackage::LoadPackageFile(bool wholeFile)
     if (wholeFile && reader->TotalSize() > 0) {
         ReadWholeFile();
         KMemoryReader bytes(fileBytes.Data(), fileBytes.Count());
-        read = ReadPackageHeader(bytes, index, withoutClass);
+        read = ReadPackageHeader(bytes, fileBytes.Data(), index, withoutClass);
     } else {
-        read = ReadPackageHeader(*reader, index, withoutClass);
+        read = ReadPackageHeader(*reader, nullptr, index, withoutClass);
     }
     if (!read) {
         delete reader;

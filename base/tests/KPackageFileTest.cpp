@@ -241,6 +241,10 @@ TEST(PackageHeaderTransform, UndoesEachVersion)
         std::string block = c.stored;
         UndoPackageHeaderTransform(reinterpret_cast<uint8_t*>(block.data()), int32_t(block.size()), c.version);
         EXPECT_EQ(block, plain) << int(c.version);
+        std::string copied(c.stored.size(), '\0');
+        UndoPackageHeaderTransform(reinterpret_cast<const uint8_t*>(c.stored.data()),
+                                   reinterpret_cast<uint8_t*>(copied.data()), int32_t(copied.size()), c.version);
+        EXPECT_EQ(copied, plain) << int(c.version);
     }
 }
 

@@ -431,6 +431,13 @@ TEST(PackageHeaderUndo, EveryLengthAndPlaceAsByteByByte)
             ExchangeGroups(expected);
             for (uint8_t& b : expected)
                 b = uint8_t(~b);
+            // From elsewhere, leaving the bytes read as they were.
+            std::vector<uint8_t> read(bytes.begin() + offset, bytes.end());
+            std::vector<uint8_t> copied(size_t(count) + 1, 0x5A);
+            UndoPackageHeaderTransform(bytes.data() + offset, copied.data(), count, PackageVersion::V3);
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + offset, bytes.end()), read) << count << " " << offset;
+            EXPECT_EQ(std::vector<uint8_t>(copied.begin(), copied.end() - 1), expected) << count << " " << offset;
+            EXPECT_EQ(copied.back(), 0x5A) << count << " " << offset;
             UndoPackageHeaderTransform(bytes.data() + offset, count, PackageVersion::V3);
             EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + offset, bytes.end()), expected) << count << " " << offset;
         }
@@ -446,6 +453,8 @@ TEST_F(PackageIndexTest, HelpersKeepTheOrderOfAnIndexThatGrows)
         std::vector<std::string> names = NamesOf(bytes);
         IndexRead alone = ReadIndex(bytes, 0, { 1, true, false }, names);
         ASSERT_TRUE(alone.ok) << count;
+        // A map without fast look-ups takes the entries one by one.
+        EXPECT_TRUE(alone == ReadIndex(bytes, 0, { 1, false, false }, names)) << count;
         for (int32_t threads : { 2, 8 }) {
             IndexRead helped = ReadIndex(bytes, 0, { threads, true, false }, names);
             EXPECT_TRUE(helped == alone) << count << " threads " << threads;
