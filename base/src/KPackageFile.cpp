@@ -76,10 +76,6 @@ private:
     bool m_known { false };
 };
 
-// Written blocks go to the file once this many bytes have gathered: the
-// buffer stays small enough to be reused from the cache.
-constexpr int32_t kSaveChunkSize = 1 << 16;
-
 enum class Fetch { Object, Values, Names };
 
 void PrefetchEntry(const PackageIndexEntry& entry, Fetch what)
@@ -298,7 +294,7 @@ void WriteHeaderBlock(KArchive& file, const PackageIndex& index, const IndexNode
         PutText(put, className, classStored);
         Put32(put, uint32_t(node.value.offset));
         Put32(put, uint32_t(node.value.size));
-        if (bytes.Size() >= kSaveChunkSize)
+        if (bytes.Size() >= PackageSaveChunk(file.Tell()))
             FlushHeaderBytes(file, bytes, false);
         return true;
     });
@@ -898,12 +894,12 @@ void KPackage::SavePackageFile()
     int32_t offset = file->Tell();
     // Blocks gather in memory and go to the file a chunk at a time.
     KBlockArchive blocks;
-    blocks.Reserve(2 * kSaveChunkSize);
+    blocks.Reserve(2 * PackageSaveChunk(0));
     // A large package's blocks are written on several threads, to the same
     // bytes and file writes.
     int32_t serialCount = writers > 1 ? 0 : entries.Count();
     if (writers > 1)
-        offset = WritePackageBlocks(*file, nodeList, fileBytes.Data(), offset, blocks, kSaveChunkSize, writers, old);
+        offset = WritePackageBlocks(*file, nodeList, fileBytes.Data(), offset, blocks, writers, old);
     for (int32_t i = 0; i < serialCount; ++i) {
         PackageIndexEntry& entry = entries.At(i);
         // Objects lie all over the heap: ask for the ones a few steps ahead
@@ -927,7 +923,7 @@ void KPackage::SavePackageFile()
         }
         entry.offset = offset;
         offset += entry.size;
-        if (blocks.Tell() >= kSaveChunkSize) {
+        if (blocks.Tell() >= PackageSaveChunk(file->Tell())) {
             file->Serialize(blocks.Data(), blocks.Tell());
             blocks.Empty();
         }

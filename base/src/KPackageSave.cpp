@@ -16,6 +16,7 @@
 
 int32_t PackageSaveThreads = 0;
 int32_t PackageSaveRunEntries = 0;
+int32_t PackageSaveLargeChunksFrom = 0;
 int32_t PackageIndexThreads = 0;
 int32_t PackageReleaseLaterFrom = 0;
 
@@ -28,6 +29,12 @@ constexpr int32_t kParallelFrom = 8192;
 constexpr int32_t kEntriesPerWriter = 4096;
 constexpr int32_t kMostWriters = 8;
 constexpr int32_t kRunEntries = 512;
+// Writes of a save's bytes: 64 KiB, 1 MiB once the file holds 8 MiB. Saves
+// of 100,000 and 1,000,000 objects took a quarter to a third less time with
+// the larger ones.
+constexpr int32_t kSaveChunk = 1 << 16;
+constexpr int32_t kLargeSaveChunk = 1 << 20;
+constexpr int32_t kLargeChunksFrom = 8 << 20;
 // An entry the main thread writes in its turn, as the one-thread loop does.
 constexpr int32_t kByMainThread = -1;
 
@@ -187,15 +194,14 @@ private:
     std::atomic<int32_t> m_consumed { 0 };
 };
 
-// The file writes of the one-thread loop: blocks gather until chunkSize
-// bytes or more follow the last write. Bytes that lie together in a run are
+// The file writes of the one-thread loop: blocks gather until a chunk or
+// more follows the last write. Bytes that lie together in a run are
 // kept where they are and copied only when something must follow them.
 class ChunkWriter {
 public:
-    ChunkWriter(KArchive& file, KBlockArchive& blocks, int32_t chunkSize)
+    ChunkWriter(KArchive& file, KBlockArchive& blocks)
         : m_file(file)
         , m_blocks(blocks)
-        , m_chunkSize(chunkSize)
     {
     }
 
@@ -216,7 +222,7 @@ public:
 
     void EntryDone()
     {
-        if (m_blocks.Tell() + m_spanLength < m_chunkSize)
+        if (m_blocks.Tell() + m_spanLength < PackageSaveChunk(m_file.Tell()))
             return;
         if (m_blocks.Tell() == 0) {
             m_file.Serialize(const_cast<uint8_t*>(m_span), m_spanLength);
@@ -231,12 +237,17 @@ public:
 private:
     KArchive& m_file;
     KBlockArchive& m_blocks;
-    int32_t m_chunkSize;
     const uint8_t* m_span { nullptr };
     int32_t m_spanLength { 0 };
 };
 
 } // namespace
+
+int32_t PackageSaveChunk(int32_t position)
+{
+    int32_t from = PackageSaveLargeChunksFrom > 0 ? PackageSaveLargeChunksFrom : kLargeChunksFrom;
+    return position < from ? kSaveChunk : kLargeSaveChunk;
+}
 
 void PrefetchEntryObject(const PackageIndexEntry& entry)
 {
@@ -290,8 +301,7 @@ void PackageIndexNodes(KMap<KString, PackageIndexEntry>& index, std::vector<Pack
 }
 
 int32_t WritePackageBlocks(KArchive& file, const std::vector<PackageIndexNode*>& nodes, const uint8_t* oldBytes,
-                           int32_t offset, KBlockArchive& blocks, int32_t chunkSize, int32_t writers,
-                           PackageSavePlace* old)
+                           int32_t offset, KBlockArchive& blocks, int32_t writers, PackageSavePlace* old)
 {
     // The entries in order, their old places, and every class's layout,
     // built here before any writer looks at it.
@@ -330,7 +340,7 @@ int32_t WritePackageBlocks(KArchive& file, const std::vector<PackageIndexNode*>&
         }
     }
 
-    ChunkWriter chunks(file, blocks, chunkSize);
+    ChunkWriter chunks(file, blocks);
     for (int32_t run = 0; run < save.RunCount(); ++run) {
         RunSlot& slot = save.Finished(run);
         const uint8_t* at = slot.bytes.Data();

@@ -20,6 +20,9 @@ extern int32_t PackageSaveThreads;
 // Entries a writer takes at a time; 0 for the usual count. For tests, which
 // want many short runs from a few thousand objects.
 extern int32_t PackageSaveRunEntries;
+// From how many bytes of the file on saves write a mebibyte at a time; 0
+// for the usual 8 MiB. For tests, whose packages are smaller.
+extern int32_t PackageSaveLargeChunksFrom;
 // Threads that read a package's index: 0 lets the load choose by the
 // machine and the index's size; 1 keeps every load on the calling thread;
 // n > 1 takes n - 1 helpers whatever the size. For tests and measurements.
@@ -68,12 +71,17 @@ inline void PrefetchIndexNode(const PackageIndexNode* node)
     __builtin_prefetch(reinterpret_cast<const char*>(node) + sizeof(PackageIndexNode) - 1);
 }
 
+// A save's bytes gather in memory and go to the file in writes of at least
+// this many, for a file written up to position: few enough to stay in the
+// cache, until the file is large and the file system's cost per write
+// weighs more.
+int32_t PackageSaveChunk(int32_t position);
+
 // Writes the blocks of the index's nodes (all of them, in index order) from
 // offset on, as the one-thread loop does: old gets each entry's old place,
-// each entry its new one, the file the same writes of chunkSize bytes or
-// more, and blocks what is left for the last write. oldBytes is the old
+// each entry its new one, the file the same writes of PackageSaveChunk bytes
+// or more, and blocks what is left for the last write. oldBytes is the old
 // file for entries without an object. Returns the offset after the last
 // block.
 int32_t WritePackageBlocks(KArchive& file, const std::vector<PackageIndexNode*>& nodes, const uint8_t* oldBytes,
-                           int32_t offset, KBlockArchive& blocks, int32_t chunkSize, int32_t writers,
-                           PackageSavePlace* old);
+                           int32_t offset, KBlockArchive& blocks, int32_t writers, PackageSavePlace* old);

@@ -223,6 +223,7 @@ protected:
         PackageFolderTest::TearDown();
         PackageSaveThreads = 0;
         PackageSaveRunEntries = 0;
+        PackageSaveLargeChunksFrom = 0;
     }
 
     // Builds the package from nothing, lets steps do the rest (the last of
@@ -354,21 +355,26 @@ TEST_F(PackageSaveTest, EveryModeWritesTheSameFile)
               p->index.Set(KString("bulk.ghost"), PackageIndexEntry {});
           } },
     };
-    for (const Case& c : cases) {
-        SavedPackage serial = Save(kModes[0], c.steps);
-        ASSERT_FALSE(serial.bytes.empty()) << c.name;
-        for (const SaveMode& mode : kModes) {
-            SavedPackage saved = Save(mode, c.steps);
-            std::string what = std::string(c.name) + " threads " + Number(mode.threads) + " run " +
-                Number(mode.runEntries);
-            EXPECT_EQ(saved.bytes.size(), serial.bytes.size()) << what;
-            EXPECT_TRUE(saved.bytes == serial.bytes) << what;
-            EXPECT_EQ(saved.writes, serial.writes) << what;
-            EXPECT_EQ(saved.names, serial.names) << what;
-            EXPECT_EQ(saved.offsets, serial.offsets) << what;
-            EXPECT_EQ(saved.sizes, serial.sizes) << what;
-            EXPECT_EQ(saved.hookedCalls, serial.hookedCalls) << what;
-            EXPECT_TRUE(saved.hookedOnMainThread) << what;
+    // The second round writes a mebibyte at a time from early on, as larger
+    // packages do.
+    for (int32_t largeFrom : { 0, 5000 }) {
+        PackageSaveLargeChunksFrom = largeFrom;
+        for (const Case& c : cases) {
+            SavedPackage serial = Save(kModes[0], c.steps);
+            ASSERT_FALSE(serial.bytes.empty()) << c.name;
+            for (const SaveMode& mode : kModes) {
+                SavedPackage saved = Save(mode, c.steps);
+                std::string what = std::string(c.name) + " threads " + Number(mode.threads) + " run " +
+                    Number(mode.runEntries) + " large from " + Number(largeFrom);
+                EXPECT_EQ(saved.bytes.size(), serial.bytes.size()) << what;
+                EXPECT_TRUE(saved.bytes == serial.bytes) << what;
+                EXPECT_EQ(saved.writes, serial.writes) << what;
+                EXPECT_EQ(saved.names, serial.names) << what;
+                EXPECT_EQ(saved.offsets, serial.offsets) << what;
+                EXPECT_EQ(saved.sizes, serial.sizes) << what;
+                EXPECT_EQ(saved.hookedCalls, serial.hookedCalls) << what;
+                EXPECT_TRUE(saved.hookedOnMainThread) << what;
+            }
         }
     }
 }
