@@ -20,8 +20,6 @@ constexpr int32_t kMostWorkers = 1;
 // Blocks published at a time, and taken by a worker at a time.
 constexpr int32_t kPublishEvery = 32;
 constexpr int32_t kClaimMost = 32;
-// Rounds an idle thread looks again before it sleeps.
-constexpr int32_t kSpins = 20000;
 
 } // namespace
 
@@ -122,13 +120,7 @@ void KBlockValuesPool::Work()
         }
         if (m_stop.load(std::memory_order_acquire))
             return;
-        int32_t spins = 0;
-        while (spins < kSpins && m_signal.load(std::memory_order_relaxed) == signal) {
-            SpinPause();
-            ++spins;
-        }
-        if (spins == kSpins)
-            m_signal.wait(signal, std::memory_order_acquire);
+        AwaitChange(m_signal, signal);
     }
 }
 
@@ -141,16 +133,5 @@ void KBlockValuesPool::Finish()
     int32_t to = 0;
     while (Claim(from, to))
         Apply(m_helper, from, to);
-    int32_t spins = 0;
-    for (;;) {
-        int32_t applied = m_applied.load(std::memory_order_acquire);
-        if (applied == added)
-            return;
-        if (spins < kSpins) {
-            SpinPause();
-            ++spins;
-        } else {
-            m_applied.wait(applied, std::memory_order_acquire);
-        }
-    }
+    AwaitCount(m_applied, added);
 }

@@ -11,9 +11,6 @@
 namespace {
 
 constexpr int32_t kMostHelpers = 7;
-// Rounds an idle helper looks for work before it sleeps: a job's next
-// items often open a little later.
-constexpr int32_t kSpins = 20000;
 // In the join count: no job is open for helpers to join.
 constexpr int64_t kClosed = int64_t(1) << 40;
 
@@ -81,13 +78,8 @@ struct KWorkTeam::Crew {
         for (;;) {
             uint32_t seen = signal.load(std::memory_order_acquire);
             Join(number);
-            int32_t spins = 0;
-            while (spins < kSpins && signal.load(std::memory_order_relaxed) == seen) {
-                SpinPause();
-                ++spins;
-            }
-            if (spins == kSpins)
-                signal.wait(seen, std::memory_order_acquire);
+            // A job's next items often open a little later.
+            AwaitChange(signal, seen);
         }
     }
 };
@@ -205,18 +197,7 @@ void KWorkTeam::Finish()
     Open(crew.count);
     while (crew.Take(0)) {
     }
-    int32_t spins = 0;
-    for (;;) {
-        int32_t done = crew.done.load(std::memory_order_acquire);
-        if (done == crew.count)
-            break;
-        if (spins < kSpins) {
-            SpinPause();
-            ++spins;
-        } else {
-            crew.done.wait(done, std::memory_order_acquire);
-        }
-    }
+    AwaitCount(crew.done, crew.count);
     // No helper may still read the job when the next one is written.
     crew.joined.fetch_or(kClosed, std::memory_order_acq_rel);
     while (crew.joined.load(std::memory_order_acquire) != kClosed)

@@ -3,6 +3,7 @@
 // items. They are started on first use and then kept, asleep between jobs:
 // starting threads costs more than a load of some thousand objects.
 
+#include <atomic>
 #include <cstdint>
 
 // Tells the processor that this thread spins on memory another one writes.
@@ -11,6 +12,38 @@ inline void SpinPause()
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+// Rounds a waiting thread looks again before it sleeps: what it waits for
+// mostly comes a little later.
+constexpr int32_t kSpinsBeforeSleep = 20000;
+
+// Returns once signal no longer holds seen.
+inline void AwaitChange(const std::atomic<uint32_t>& signal, uint32_t seen)
+{
+    for (int32_t spins = 0; spins < kSpinsBeforeSleep; ++spins) {
+        if (signal.load(std::memory_order_relaxed) != seen)
+            return;
+        SpinPause();
+    }
+    signal.wait(seen, std::memory_order_acquire);
+}
+
+// Returns once counter holds wanted, with what was written before it.
+inline void AwaitCount(const std::atomic<int32_t>& counter, int32_t wanted)
+{
+    int32_t spins = 0;
+    for (;;) {
+        int32_t now = counter.load(std::memory_order_acquire);
+        if (now == wanted)
+            return;
+        if (spins < kSpinsBeforeSleep) {
+            SpinPause();
+            ++spins;
+        } else {
+            counter.wait(now, std::memory_order_acquire);
+        }
+    }
 }
 
 class KWorkTeam {
