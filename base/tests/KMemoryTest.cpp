@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <thread>
 #include <utility>
+#include <vector>
 
 TEST(KMemory, ComparesBytesUnsigned)
 {
@@ -34,6 +38,103 @@ TEST(KMemory, ReallocKeepsContents)
     EXPECT_STREQ(block, "abc");
     KFree(block);
     KFree(nullptr);
+}
+
+namespace {
+
+// A block filled with a pattern of its own, to tell whether another block
+// was ever handed out over it.
+struct Filled {
+    uint8_t* bytes;
+    size_t size;
+    uint8_t seed;
+
+    void Fill() const
+    {
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = uint8_t(seed + i);
+    }
+    bool Intact() const
+    {
+        for (size_t i = 0; i < size; ++i) {
+            if (bytes[i] != uint8_t(seed + i))
+                return false;
+        }
+        return true;
+    }
+};
+
+std::vector<Filled> FillBlocks(int rounds, uint8_t seed)
+{
+    // Every small size, its edges, and sizes past the small ones.
+    const size_t sizes[] = { 1, 2, 8, 15, 16, 17, 24, 31, 32, 33, 48, 100, 255, 256, 257, 500, 511, 512, 513, 4096 };
+    std::vector<Filled> blocks;
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t size : sizes) {
+            Filled block { static_cast<uint8_t*>(K_MALLOC(size)), size, uint8_t(seed + blocks.size()) };
+            block.Fill();
+            blocks.push_back(block);
+        }
+    }
+    return blocks;
+}
+
+} // namespace
+
+TEST(KMemory, BlocksStayApartAndAlignedWhereverTheyAreFreed)
+{
+    // Many rounds, so that each thread hands blocks on to the others.
+    constexpr int kRounds = 300;
+    std::vector<Filled> mine = FillBlocks(kRounds, 1);
+    std::vector<Filled> theirs;
+    std::thread maker([&] { theirs = FillBlocks(kRounds, 7); });
+    maker.join();
+    for (const Filled& block : mine) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block.bytes) % 16, 0u) << block.size;
+    }
+    // Blocks another thread made, freed here; blocks made here, freed there
+    // while this thread makes more.
+    for (const Filled& block : theirs) {
+        ASSERT_TRUE(block.Intact()) << block.size;
+        KFree(block.bytes);
+    }
+    std::vector<Filled> half(mine.begin(), mine.begin() + mine.size() / 2);
+    std::thread freer([&] {
+        for (const Filled& block : half)
+            KFree(block.bytes);
+    });
+    std::vector<Filled> more = FillBlocks(kRounds, 13);
+    freer.join();
+    std::vector<Filled> again = FillBlocks(kRounds, 29);
+    for (size_t i = mine.size() / 2; i < mine.size(); ++i)
+        EXPECT_TRUE(mine[i].Intact()) << mine[i].size;
+    for (const std::vector<Filled>* list : { &more, &again }) {
+        for (const Filled& block : *list) {
+            EXPECT_TRUE(block.Intact()) << block.size;
+            KFree(block.bytes);
+        }
+    }
+    for (size_t i = mine.size() / 2; i < mine.size(); ++i)
+        KFree(mine[i].bytes);
+}
+
+TEST(KMemory, ReallocKeepsContentsBetweenEverySize)
+{
+    // Growing and shrinking through small and large sizes keeps the bytes
+    // both sizes hold.
+    const size_t steps[] = { 1, 16, 17, 64, 512, 513, 100000, 40, 3, 700, 9 };
+    uint8_t* block = nullptr;
+    size_t held = 0;
+    for (size_t size : steps) {
+        block = static_cast<uint8_t*>(KRealloc(block, size));
+        ASSERT_NE(block, nullptr);
+        for (size_t i = 0; i < std::min(held, size); ++i)
+            ASSERT_EQ(block[i], uint8_t(i * 7 + 1)) << "after growing to " << size;
+        for (size_t i = 0; i < size; ++i)
+            block[i] = uint8_t(i * 7 + 1);
+        held = size;
+    }
+    EXPECT_EQ(KRealloc(block, 0), nullptr);
 }
 
 TEST(KMemory, ZeroCountsTouchNothingEvenWithNullBlocks)
