@@ -2,6 +2,7 @@
 
 #include "KFileArchive.h"
 #include "KPlatform.h"
+#include "PlatFiles.h"
 
 #include <memory>
 #include <strings.h>
@@ -76,7 +77,14 @@ bool FindFileRecursive(const char* folder, const char* name, KString& foundFolde
     if (!prefix.IsEmpty())
         prefix += "\\";
 
-    KArray<KString> files = ListDirectory(prefix.Concat(name).Text(), true, false);
+    // A file of that very name is what the listing below would find, at the
+    // cost of one look instead of reading the whole folder.
+    KString path = prefix.Concat(name);
+    if (plat::Files().Kind(path.Text()) == plat::PathKind::File) {
+        foundFolder = folder;
+        return true;
+    }
+    KArray<KString> files = ListDirectory(path.Text(), true, false);
     for (const KString& file : files) {
         if (strcasecmp(file.Text(), name) == 0) {
             foundFolder = folder;
