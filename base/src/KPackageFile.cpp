@@ -940,9 +940,9 @@ void KPackage::SavePackageFile()
         }
         entry.offset = offset;
         offset += entry.size;
-        if (blocks.Tell() >= PackageSaveChunk(file->Tell())) {
-            file->Serialize(blocks.Data(), blocks.Tell());
-            blocks.Empty();
+        if (int32_t due = PackageSaveDue(file->Tell(), blocks.Tell())) {
+            file->Serialize(blocks.Data(), due);
+            KeepAfterWritten(blocks, due);
         }
     }
     file->Serialize(blocks.Data(), blocks.Tell());
