@@ -97,6 +97,9 @@ void PrefetchEntry(const PackageIndexEntry& entry, Fetch what)
         layout->PrefetchReferenceNames(bytes);
 }
 
+// From how many entries the one-thread save asks for objects ahead.
+constexpr int32_t kPrefetchFrom = 2048;
+
 // The entries of an index in its order, with the ones a few steps ahead at
 // hand, so that their objects' memory is asked for before it is written.
 class EntriesAhead {
@@ -424,10 +427,19 @@ void TransformPackageHeader(uint8_t* bytes, int32_t count)
 {
     // ScrambleBytes exchanges and complements every byte; the bytes at
     // multiples of 4 are then complemented back. A whole group a b c d
-    // becomes c ~d ~a ~b, done here in one step per group.
+    // becomes c ~d ~a ~b, done here in one step per group: four groups a
+    // step in one vector register, then the rest one at a time.
     int32_t whole = count & ~3;
     if constexpr (std::endian::native == std::endian::little) {
-        for (int32_t i = 0; i < whole; i += 4) {
+        using FourGroups = uint32_t __attribute__((vector_size(16)));
+        int32_t fours = count & ~15;
+        for (int32_t i = 0; i < fours; i += 16) {
+            FourGroups groups;
+            std::memcpy(&groups, bytes + i, 16);
+            groups = ((groups >> 16) | (groups << 16)) ^ 0xFFFFFF00u;
+            std::memcpy(bytes + i, &groups, 16);
+        }
+        for (int32_t i = fours; i < whole; i += 4) {
             uint32_t group = 0;
             std::memcpy(&group, bytes + i, 4);
             group = ((group >> 16) | (group << 16)) ^ 0xFFFFFF00u;
@@ -900,16 +912,21 @@ void KPackage::SavePackageFile()
     int32_t serialCount = writers > 1 ? 0 : entries.Count();
     if (writers > 1)
         offset = WritePackageBlocks(*file, nodeList, fileBytes.Data(), offset, blocks, writers, old);
+    // A small package's objects are mostly in the cache already: asking for
+    // them costs more than it saves (measured).
+    bool prefetch = serialCount >= kPrefetchFrom;
     for (int32_t i = 0; i < serialCount; ++i) {
         PackageIndexEntry& entry = entries.At(i);
         // Objects lie all over the heap: ask for the ones a few steps ahead
         // now, so that writing waits on memory less.
-        if (const PackageIndexEntry* ahead = entries.Ahead(i + EntriesAhead::kReach))
-            PrefetchEntry(*ahead, Fetch::Object);
-        if (const PackageIndexEntry* ahead = entries.Ahead(i + 16))
-            PrefetchEntry(*ahead, Fetch::Values);
-        if (const PackageIndexEntry* ahead = entries.Ahead(i + 8))
-            PrefetchEntry(*ahead, Fetch::Names);
+        if (prefetch) {
+            if (const PackageIndexEntry* ahead = entries.Ahead(i + EntriesAhead::kReach))
+                PrefetchEntry(*ahead, Fetch::Object);
+            if (const PackageIndexEntry* ahead = entries.Ahead(i + 16))
+                PrefetchEntry(*ahead, Fetch::Values);
+            if (const PackageIndexEntry* ahead = entries.Ahead(i + 8))
+                PrefetchEntry(*ahead, Fetch::Names);
+        }
         old[i] = { entry.offset, entry.size };
         int32_t start = blocks.Tell();
         if (entry.object) {
@@ -923,9 +940,9 @@ void KPackage::SavePackageFile()
         }
         entry.offset = offset;
         offset += entry.size;
-        if (blocks.Tell() >= PackageSaveChunk(file->Tell())) {
-            file->Serialize(blocks.Data(), blocks.Tell());
-            blocks.Empty();
+        if (int32_t due = PackageSaveDue(file->Tell(), blocks.Tell())) {
+            file->Serialize(blocks.Data(), due);
+            KeepAfterWritten(blocks, due);
         }
     }
     file->Serialize(blocks.Data(), blocks.Tell());

@@ -194,9 +194,9 @@ private:
     std::atomic<int32_t> m_consumed { 0 };
 };
 
-// The file writes of the one-thread loop: blocks gather until a chunk or
-// more follows the last write. Bytes that lie together in a run are
-// kept where they are and copied only when something must follow them.
+// The file writes of the one-thread loop: blocks gather until PackageSaveDue
+// finds some to write. Bytes that lie together in a run are kept where they
+// are and copied only when something must follow them.
 class ChunkWriter {
 public:
     ChunkWriter(KArchive& file, KBlockArchive& blocks)
@@ -222,16 +222,18 @@ public:
 
     void EntryDone()
     {
-        if (m_blocks.Tell() + m_spanLength < PackageSaveChunk(m_file.Tell()))
+        int32_t due = PackageSaveDue(m_file.Tell(), m_blocks.Tell() + m_spanLength);
+        if (due == 0)
             return;
         if (m_blocks.Tell() == 0) {
-            m_file.Serialize(const_cast<uint8_t*>(m_span), m_spanLength);
-            m_spanLength = 0;
+            m_file.Serialize(const_cast<uint8_t*>(m_span), due);
+            m_span += due;
+            m_spanLength -= due;
         } else {
             Gather();
-            m_file.Serialize(m_blocks.Data(), m_blocks.Tell());
+            m_file.Serialize(m_blocks.Data(), due);
+            KeepAfterWritten(m_blocks, due);
         }
-        m_blocks.Empty();
     }
 
 private:
@@ -247,6 +249,23 @@ int32_t PackageSaveChunk(int32_t position)
 {
     int32_t from = PackageSaveLargeChunksFrom > 0 ? PackageSaveLargeChunksFrom : kLargeChunksFrom;
     return position < from ? kSaveChunk : kLargeSaveChunk;
+}
+
+int32_t PackageSaveDue(int32_t position, int32_t held)
+{
+    int64_t chunk = PackageSaveChunk(position);
+    if (held < chunk)
+        return 0;
+    int64_t last = (int64_t(position) + held) / chunk * chunk;
+    return last - position < chunk ? 0 : int32_t(last - position);
+}
+
+void KeepAfterWritten(KBlockArchive& blocks, int32_t count)
+{
+    int32_t rest = blocks.Tell() - count;
+    std::memmove(blocks.Data(), blocks.Data() + count, size_t(rest));
+    blocks.Bytes().Shorten(size_t(rest));
+    blocks.Appended();
 }
 
 void PrefetchEntryObject(const PackageIndexEntry& entry)

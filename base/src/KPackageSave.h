@@ -77,11 +77,20 @@ inline void PrefetchIndexNode(const PackageIndexNode* node)
 // weighs more.
 int32_t PackageSaveChunk(int32_t position);
 
+// Of held bytes that follow position in the file, how many to write now:
+// up to the last multiple of the chunk within them, once that lies a whole
+// chunk or more past position; 0 until then. Writes that start and end on
+// such multiples cost the file system less.
+int32_t PackageSaveDue(int32_t position, int32_t held);
+
+// Drops the first count bytes of blocks, which stands at its end; the rest
+// moves to the front.
+void KeepAfterWritten(KBlockArchive& blocks, int32_t count);
+
 // Writes the blocks of the index's nodes (all of them, in index order) from
 // offset on, as the one-thread loop does: old gets each entry's old place,
-// each entry its new one, the file the same writes of PackageSaveChunk bytes
-// or more, and blocks what is left for the last write. oldBytes is the old
-// file for entries without an object. Returns the offset after the last
-// block.
+// each entry its new one, the file the same writes (see PackageSaveDue),
+// and blocks what is left for the last write. oldBytes is the old file for
+// entries without an object. Returns the offset after the last block.
 int32_t WritePackageBlocks(KArchive& file, const std::vector<PackageIndexNode*>& nodes, const uint8_t* oldBytes,
                            int32_t offset, KBlockArchive& blocks, int32_t writers, PackageSavePlace* old);

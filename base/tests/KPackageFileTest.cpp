@@ -214,7 +214,8 @@ TEST(PackageHeaderTransform, SixBytes)
 
 TEST(PackageHeaderTransform, EveryLengthOfTheLastGroup)
 {
-    for (int32_t count = 0; count <= 12; ++count) {
+    // Past 16 bytes too, where whole steps of four groups come first.
+    for (int32_t count = 0; count <= 40; ++count) {
         std::string plain;
         for (int32_t i = 0; i < count; ++i)
             plain.push_back(char(0x41 + i * 29));

@@ -447,3 +447,35 @@ TEST(PackageIndexNodesTest, ListsTheNodesInTheMapsOrder)
         EXPECT_EQ(int32_t(nodes.size()), index.Count()) << c.name;
     }
 }
+
+TEST(PackageSaveDueTest, WritesEndOnTheChunksMultiples)
+{
+    constexpr int32_t kChunk = 1 << 16;
+    constexpr int32_t kLarge = 1 << 20;
+    constexpr int32_t kLargeFrom = 8 << 20;
+    struct Case {
+        int32_t position;
+        int32_t held;
+        int32_t due;
+    } cases[] = {
+        { 0, kChunk - 1, 0 },
+        { 0, kChunk, kChunk },
+        { 0, 3 * kChunk + 5, 3 * kChunk },
+        // The first multiple is less than a chunk away: the next one.
+        { 38937, kChunk, 0 },
+        { 38937, 2 * kChunk - 38937 - 1, 0 },
+        { 38937, 2 * kChunk - 38937, 2 * kChunk - 38937 },
+        { 38937, 300000, 5 * kChunk - 38937 },
+        { kChunk, kChunk, kChunk },
+        { kChunk + 1, kChunk, 0 },
+        // Mebibytes from 8 MiB on, and a write that runs past 8 MiB.
+        { kLargeFrom, kLarge - 1, 0 },
+        { kLargeFrom, kLarge, kLarge },
+        { kLargeFrom - 10, 2 * kLarge, (kLargeFrom + 2 * kLarge - 10) / kChunk * kChunk - (kLargeFrom - 10) },
+    };
+    int32_t oldFrom = PackageSaveLargeChunksFrom;
+    PackageSaveLargeChunksFrom = 0;
+    for (const Case& c : cases)
+        EXPECT_EQ(PackageSaveDue(c.position, c.held), c.due) << c.position << " " << c.held;
+    PackageSaveLargeChunksFrom = oldFrom;
+}
