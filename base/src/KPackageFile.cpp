@@ -421,6 +421,20 @@ bool MakePackageFolder(const char* subFolder, KString& folder)
     return true;
 }
 
+// Turns each group of four bytes by 16 bits and complements the bytes that
+// flip marks, four groups a step in one vector register; count is a
+// multiple of 16.
+void TurnGroups(const uint8_t* from, uint8_t* to, int32_t count, uint32_t flip)
+{
+    using FourGroups = uint32_t __attribute__((vector_size(16)));
+    for (int32_t i = 0; i < count; i += 16) {
+        FourGroups groups;
+        std::memcpy(&groups, from + i, 16);
+        groups = ((groups >> 16) | (groups << 16)) ^ flip;
+        std::memcpy(to + i, &groups, 16);
+    }
+}
+
 } // namespace
 
 void TransformPackageHeader(uint8_t* bytes, int32_t count)
@@ -431,14 +445,8 @@ void TransformPackageHeader(uint8_t* bytes, int32_t count)
     // step in one vector register, then the rest one at a time.
     int32_t whole = count & ~3;
     if constexpr (std::endian::native == std::endian::little) {
-        using FourGroups = uint32_t __attribute__((vector_size(16)));
         int32_t fours = count & ~15;
-        for (int32_t i = 0; i < fours; i += 16) {
-            FourGroups groups;
-            std::memcpy(&groups, bytes + i, 16);
-            groups = ((groups >> 16) | (groups << 16)) ^ 0xFFFFFF00u;
-            std::memcpy(bytes + i, &groups, 16);
-        }
+        TurnGroups(bytes, bytes, fours, 0xFFFFFF00u);
         for (int32_t i = fours; i < whole; i += 4) {
             uint32_t group = 0;
             std::memcpy(&group, bytes + i, 4);
@@ -467,16 +475,9 @@ void UndoPackageHeaderTransform(const uint8_t* from, uint8_t* bytes, int32_t cou
 {
     if (version == PackageVersion::V3 && std::endian::native == std::endian::little) {
         // Complementing the byte at each multiple of four, then scrambling,
-        // turns a whole group a b c d into ~c ~d a ~b: four groups a step
-        // here, in one vector register.
-        using FourGroups = uint32_t __attribute__((vector_size(16)));
+        // turns a whole group a b c d into ~c ~d a ~b.
         int32_t fours = count & ~15;
-        for (int32_t i = 0; i < fours; i += 16) {
-            FourGroups groups;
-            std::memcpy(&groups, from + i, 16);
-            groups = ((groups >> 16) | (groups << 16)) ^ 0xFF00FFFFu;
-            std::memcpy(bytes + i, &groups, 16);
-        }
+        TurnGroups(from, bytes, fours, 0xFF00FFFFu);
         from += fours;
         bytes += fours;
         count -= fours;
