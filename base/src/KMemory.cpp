@@ -29,8 +29,17 @@
 
 namespace {
 
+// Sanitizers check the C library's blocks only, and a leak check does not
+// look into our range for the pointers it holds.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kOwnSmallBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer) \
+    || __has_feature(leak_sanitizer)
+constexpr bool kOwnSmallBlocks = false;
+#else
+constexpr bool kOwnSmallBlocks = true;
+#endif
 #else
 constexpr bool kOwnSmallBlocks = true;
 #endif
