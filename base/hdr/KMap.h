@@ -327,6 +327,13 @@ public:
     // The key of the node that holds value, which must be a value of this
     // map, with the hashes the node kept (fast look-ups keep them).
     KMapKey KeyOf(const V& value) const requires std::same_as<K, KString>;
+    // The key itself of the node that holds value, which must be a value of
+    // this map.
+    const K& StoredKeyOf(const V& value) const
+    {
+        static_assert(std::is_standard_layout_v<Node>);
+        return reinterpret_cast<const Node*>(reinterpret_cast<const char*>(&value) - offsetof(Node, value))->key;
+    }
     // A copy of the value, an empty one when absent.
     V FindCopy(const K& key) const { return ValueOrDefault(FindIn(key)); }
     V FindCopy(const char* key) const requires std::same_as<K, KString> { return ValueOrDefault(FindIn(key)); }

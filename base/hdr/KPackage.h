@@ -90,5 +90,10 @@ public:
     // The whole file, read once while many of its objects load or save;
     // empty otherwise.
     KPageBuffer fileBytes;
+
+private:
+    // Loads the entries one after another, in their order; changes is
+    // indexChanges when they were gathered.
+    void LoadEntriesInTurn(const KArray<PackageIndexEntry*>& entries, uint32_t changes);
 };
 K_RELOCATABLE(PackageIndexEntry);

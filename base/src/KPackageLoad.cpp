@@ -326,24 +326,11 @@ constexpr int32_t kLookAhead = 4;
 
 void KPackage::LoadAllObjects()
 {
-    // NOTE: a PostLoad may change this index. The names are copied first,
-    // and the entries themselves are used only while the index is unchanged.
     int32_t count = index.Count();
     KArray<PackageIndexEntry*> entries;
-    KArray<int32_t> nameStarts;
-    KArray<char> names;
     entries.Reserve(count);
-    nameStarts.Reserve(count);
-    int32_t textLength = 0;
-    for (const auto& node : index)
-        textLength += node.key.Length() + 1;
-    names.Reserve(textLength);
-    for (auto& node : index) {
+    for (auto& node : index)
         entries.Push(&node.value);
-        nameStarts.Push(names.Count());
-        char* text = names.AddUninitialized(node.key.Length() + 1);
-        std::memcpy(text, node.key.Text(), size_t(node.key.Length()) + 1);
-    }
     bool readHere = reader && fileBytes.IsEmpty() && reader->TotalSize() > 0;
     if (readHere)
         ReadWholeFile();
@@ -352,29 +339,49 @@ void KPackage::LoadAllObjects()
     KString packageName(name);
     uint32_t changes = indexChanges;
     ObjectMap.ReserveFastLookup(count);
-    if (!LoadAllAtOnce(*this, entries.Data(), names.Data(), nameStarts.Data(), count)) {
-        PackageLoader loader;
-        if (!fileBytes.IsEmpty()) {
-            if (int32_t workers = PackageLoadWorkers(count))
-                loader.ShareValues(this, workers, count);
-        }
-        for (int32_t i = 0; i < count; ++i) {
-            const char* fullName = names.Data() + nameStarts[i];
-            // Whether an object is in memory already is asked first of all:
-            // start fetching the answer a few entries ahead.
-            // The index kept the hashes of its names.
-            if (i + kLookAhead < count) {
-                if (indexChanges == changes)
-                    ObjectMap.Prefetch(index.KeyOf(*entries[i + kLookAhead]), false);
-                else
-                    ObjectMap.Prefetch(names.Data() + nameStarts[i + kLookAhead], false);
-            }
-            if (indexChanges == changes)
-                loader.LoadEntry(this, entries[i], fullName);
-            else
-                loader.Load(this, fullName);
-        }
-    }
+    if (!LoadAllAtOnce(*this, entries.Data(), count))
+        LoadEntriesInTurn(entries, changes);
     if (readHere && FindPackageByName(packageName.Text()) == this)
         fileBytes.Destroy();
+}
+
+void KPackage::LoadEntriesInTurn(const KArray<PackageIndexEntry*>& entries, uint32_t changes)
+{
+    // NOTE: a PostLoad may change this index. The names are copied first,
+    // and the entries themselves are used only while the index is unchanged.
+    int32_t count = entries.Count();
+    KArray<int32_t> nameStarts;
+    KArray<char> names;
+    nameStarts.Reserve(count);
+    int32_t textLength = 0;
+    for (const PackageIndexEntry* entry : entries)
+        textLength += index.StoredKeyOf(*entry).Length() + 1;
+    names.Reserve(textLength);
+    for (const PackageIndexEntry* entry : entries) {
+        const KString& key = index.StoredKeyOf(*entry);
+        nameStarts.Push(names.Count());
+        char* text = names.AddUninitialized(key.Length() + 1);
+        std::memcpy(text, key.Text(), size_t(key.Length()) + 1);
+    }
+    PackageLoader loader;
+    if (!fileBytes.IsEmpty()) {
+        if (int32_t workers = PackageLoadWorkers(count))
+            loader.ShareValues(this, workers, count);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const char* fullName = names.Data() + nameStarts[i];
+        // Whether an object is in memory already is asked first of all:
+        // start fetching the answer a few entries ahead.
+        // The index kept the hashes of its names.
+        if (i + kLookAhead < count) {
+            if (indexChanges == changes)
+                ObjectMap.Prefetch(index.KeyOf(*entries[i + kLookAhead]), false);
+            else
+                ObjectMap.Prefetch(names.Data() + nameStarts[i + kLookAhead], false);
+        }
+        if (indexChanges == changes)
+            loader.LoadEntry(this, entries[i], fullName);
+        else
+            loader.Load(this, fullName);
+    }
 }

@@ -68,12 +68,9 @@ bool RunsObjectsPostLoad(KClass* cls)
 
 class AtOnceLoader {
 public:
-    AtOnceLoader(KPackage& package, PackageIndexEntry* const* entries, const char* names, const int32_t* nameStarts,
-                 int32_t count)
+    AtOnceLoader(KPackage& package, PackageIndexEntry* const* entries, int32_t count)
         : m_package(package)
         , m_entries(entries)
-        , m_names(names)
-        , m_nameStarts(nameStarts)
         , m_count(count)
     {
     }
@@ -123,6 +120,7 @@ private:
     enum : int32_t {
         kName = -1,
         kNone = -2,     // a reference to no object
+        kAsked = -3,    // a reference whose entry is being looked up
     };
     struct Link {
         int32_t offset;     // of the member in the object
@@ -137,10 +135,16 @@ private:
         int32_t first;
         int32_t count;
     };
+    // A reference of a run of entries, looked up once the run is listed.
+    struct Asked {
+        size_t link;
+        uint64_t hash;
+    };
     // A thread's own; apart from the others' cache lines, as each thread
     // keeps adding to its links.
     struct alignas(64) Reader {
         std::vector<Link> links;
+        std::vector<Asked> asked;
         KMemoryReader nothing { nullptr, 0 };
         KObjectBlockReader block { nothing };
         std::vector<KBlockLink> found;
@@ -209,16 +213,16 @@ private:
     }
 
     // The entry of the package's index with this full name; -1 when none.
-    int32_t FindEntry(const char* text, int32_t length) const
+    int32_t FindEntry(const char* text, int32_t length, uint64_t hash) const
     {
-        uint64_t hash = KMapFastIndex::Hash(text, size_t(length));
         for (uint32_t slot = uint32_t(hash) & m_mask;; slot = (slot + 1) & m_mask) {
             int32_t taken = m_slots[slot].load(std::memory_order_relaxed);
             if (!taken)
                 return -1;
             int32_t entry = taken - 1;
-            const char* name = m_names + m_nameStarts[entry];
-            if (m_hashes[size_t(entry)] == hash && std::memcmp(name, text, size_t(length)) == 0 && !name[length])
+            const KString& name = NameOf(entry);
+            if (m_hashes[size_t(entry)] == hash && length <= name.Length()
+                && std::memcmp(name.Text(), text, size_t(length)) == 0 && !name.Text()[length])
                 return entry;
         }
     }
@@ -238,9 +242,10 @@ private:
         const uint8_t* file = m_package.fileBytes.Data();
         const KString& packageName = m_package.name;
         int32_t nameLength = packageName.Length();
+        reader.asked.clear();
         for (int32_t i = from; i < to && !m_refused.load(std::memory_order_relaxed); ++i) {
             const PackageIndexEntry& entry = *m_entries[i];
-            const char* fullName = m_names + m_nameStarts[i];
+            const char* fullName = NameOf(i).Text();
             KObject* object = MakeObject(entry.cls, fullName, nullptr);
             m_objects[size_t(i)] = object;
             m_keys[size_t(i)] = KString(fullName, object->name.Length());
@@ -251,7 +256,6 @@ private:
                 return;
             }
             m_planned[size_t(i)] = { thread, int32_t(links.size()), int32_t(reader.found.size()) };
-            int32_t step = kLeaf;
             for (const KBlockLink& found : reader.found) {
                 Link link { found.member->offset, kName, found.text, found.length, -1 };
                 // A text that a zero would cut short is left to the usual load.
@@ -267,20 +271,62 @@ private:
                 } else if (found.length == 4 && std::memcmp(found.text, "none", 4) == 0) {
                     link.target = kNone;
                 } else if (found.length <= nameLength || found.text[nameLength] != '.'
-                           || std::memcmp(found.text, packageName.Text(), size_t(nameLength)) != 0
-                           || (link.target = FindEntry(found.text, found.length)) < 0) {
+                           || std::memcmp(found.text, packageName.Text(), size_t(nameLength)) != 0) {
                     // Only full names of this package, as its index has them.
                     m_refused.store(true, std::memory_order_relaxed);
                     return;
+                } else {
+                    // Its slot is fetched while the run goes on: the names
+                    // were filed by other threads, whose caches hold them.
+                    uint64_t hash = KMapFastIndex::Hash(found.text, size_t(found.length));
+                    __builtin_prefetch(&m_slots[uint32_t(hash) & m_mask]);
+                    reader.asked.push_back({ links.size(), hash });
+                    link.target = kAsked;
                 }
                 links.push_back(link);
-                if (link.target >= 0)
-                    step = step == kLeaf ? link.target : kWalk;
-                else if (link.target == kName && link.name < 0)
-                    step = kWalk;
             }
-            m_steps[size_t(i)] = step;
         }
+        if (m_refused.load(std::memory_order_relaxed) || !FindAsked(reader))
+            return;
+        for (int32_t i = from; i < to; ++i)
+            m_steps[size_t(i)] = StepOf(links.data() + m_planned[size_t(i)].first, m_planned[size_t(i)].count);
+    }
+
+    // The entries the run's references name; false when one is not in the
+    // index.
+    bool FindAsked(Reader& reader)
+    {
+        for (const Asked& asked : reader.asked) {
+            int32_t taken = m_slots[uint32_t(asked.hash) & m_mask].load(std::memory_order_relaxed);
+            if (taken) {
+                __builtin_prefetch(&m_hashes[size_t(taken - 1)]);
+                __builtin_prefetch(&NameOf(taken - 1));
+            }
+        }
+        for (const Asked& asked : reader.asked) {
+            Link& link = reader.links[asked.link];
+            link.target = FindEntry(link.text, link.length, asked.hash);
+            if (link.target < 0) {
+                m_refused.store(true, std::memory_order_relaxed);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The one entry the links refer to, kLeaf for none, kWalk when the order
+    // of making must walk them.
+    static int32_t StepOf(const Link* links, int32_t count)
+    {
+        int32_t step = kLeaf;
+        for (int32_t k = 0; k < count; ++k) {
+            const Link& link = links[k];
+            if (link.target >= 0)
+                step = step == kLeaf ? link.target : kWalk;
+            else if (link.target == kName && link.name < 0)
+                step = kWalk;
+        }
+        return step;
     }
 
     const Link* LinksOf(int32_t entry) const
@@ -394,10 +440,11 @@ private:
         (void)ObjectMap.IndexNodes(m_nodes.data(), from, to);
     }
 
+    // The entry's full name, as the index holds it.
+    const KString& NameOf(int32_t entry) const { return m_package.index.StoredKeyOf(*m_entries[entry]); }
+
     KPackage& m_package;
     PackageIndexEntry* const* m_entries;
-    const char* m_names;
-    const int32_t* m_nameStarts;
     int32_t m_count;
 
     std::atomic<bool> m_refused { false };
@@ -430,13 +477,12 @@ int32_t AtOnceThreads(int32_t count)
 
 } // namespace
 
-bool LoadAllAtOnce(KPackage& package, PackageIndexEntry* const* entries, const char* names,
-                   const int32_t* nameStarts, int32_t count)
+bool LoadAllAtOnce(KPackage& package, PackageIndexEntry* const* entries, int32_t count)
 {
     int32_t threads = AtOnceThreads(count);
     if (threads < 2 || package.fileBytes.IsEmpty() || count == 0)
         return false;
-    AtOnceLoader loader(package, entries, names, nameStarts, count);
+    AtOnceLoader loader(package, entries, count);
     if (!loader.Load(threads))
         return false;
     ++PackageLoadsAtOnce;

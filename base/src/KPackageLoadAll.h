@@ -8,16 +8,14 @@
 
 #include <cstdint>
 
-// Loads the count entries of the package's index (in index order, with
-// their full names) when every one of them allows it: a block in the
+// Loads the count entries of the package's index (in index order) when every one of them allows it: a block in the
 // package's whole-file copy that a split load reads whole, a class whose
 // PostLoad is KObject's own, no object of the name in memory yet, and
 // references only to "none" and objects of the package's own index. The
 // objects, values, references and names then come out exactly as
 // LoadAllObjects on one thread gives them. False, with nothing changed,
 // when the package does not allow it or is too small to gain.
-bool LoadAllAtOnce(KPackage& package, PackageIndexEntry* const* entries, const char* names,
-                   const int32_t* nameStarts, int32_t count);
+bool LoadAllAtOnce(KPackage& package, PackageIndexEntry* const* entries, int32_t count);
 
 // Loads LoadAllAtOnce has done, for tests and measurements.
 extern int32_t PackageLoadsAtOnce;
