@@ -383,14 +383,16 @@ private:
                 Frame& top = stack.back();
                 int32_t step = m_steps[size_t(top.entry)];
                 if (step != kWalk) {
-                    // Most entries refer to one entry at most: no links to read.
-                    if (step == kLeaf || top.next++ > 0 || made[size_t(step)]) {
+                    // Most entries refer to one entry at most: no links to
+                    // read, and nothing left to do once that one is made,
+                    // so its frame becomes the one entry's.
+                    if (step == kLeaf || made[size_t(step)]) {
                         stack.pop_back();
                         continue;
                     }
                     made[size_t(step)] = 1;
                     m_order.push_back(step);
-                    stack.push_back({ step, 0 });
+                    top = { step, 0 };
                     continue;
                 }
                 if (top.next == m_planned[size_t(top.entry)].count) {
