@@ -139,6 +139,7 @@ private:
     struct Asked {
         size_t link;
         uint64_t hash;
+        int32_t first { -1 };   // the entry in the hash's own slot
     };
     // A thread's own; apart from the others' cache lines, as each thread
     // keeps adding to its links.
@@ -280,7 +281,7 @@ private:
                     // were filed by other threads, whose caches hold them.
                     uint64_t hash = KMapFastIndex::Hash(found.text, size_t(found.length));
                     __builtin_prefetch(&m_slots[uint32_t(hash) & m_mask]);
-                    reader.asked.push_back({ links.size(), hash });
+                    reader.asked.push_back({ links.size(), hash, -1 });
                     link.target = kAsked;
                 }
                 links.push_back(link);
@@ -296,12 +297,19 @@ private:
     // index.
     bool FindAsked(Reader& reader)
     {
-        for (const Asked& asked : reader.asked) {
-            int32_t taken = m_slots[uint32_t(asked.hash) & m_mask].load(std::memory_order_relaxed);
-            if (taken) {
-                __builtin_prefetch(&m_hashes[size_t(taken - 1)]);
-                __builtin_prefetch(&NameOf(taken - 1));
+        // What each look-up reads is fetched a step at a time for all of
+        // them, so that their misses overlap: the slot's entry, then the
+        // entry's hash and name, then the name's text.
+        for (Asked& asked : reader.asked) {
+            asked.first = m_slots[uint32_t(asked.hash) & m_mask].load(std::memory_order_relaxed) - 1;
+            if (asked.first >= 0) {
+                __builtin_prefetch(&m_hashes[size_t(asked.first)]);
+                __builtin_prefetch(&NameOf(asked.first));
             }
+        }
+        for (const Asked& asked : reader.asked) {
+            if (asked.first >= 0)
+                __builtin_prefetch(NameOf(asked.first).Text());
         }
         for (const Asked& asked : reader.asked) {
             Link& link = reader.links[asked.link];
