@@ -213,7 +213,8 @@ private:
         }
     }
 
-    // The entry of the package's index with this full name; -1 when none.
+    // The entry of the package's index with this full name, of the given
+    // hash; -1 when none.
     int32_t FindEntry(const char* text, int32_t length, uint64_t hash) const
     {
         for (uint32_t slot = uint32_t(hash) & m_mask;; slot = (slot + 1) & m_mask) {
