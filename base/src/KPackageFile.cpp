@@ -607,6 +607,8 @@ bool ReadIndexEntry(const uint8_t* bytes, int32_t count, int32_t& position, int3
 // then links them in file order. Even alone this spares the look-up
 // before each insertion and the map's growing step by step.
 constexpr int32_t kIndexRun = 512;
+// How many entries ahead a thread making index nodes fetches the node.
+constexpr int32_t kFillAhead = 4;
 // Below this many entries helpers cost more than they save (measured).
 constexpr uint32_t kIndexHelpersFrom = 2048;
 
@@ -654,6 +656,9 @@ private:
     {
         IndexClassNames& classes = m_classes[size_t(thread)];
         for (int32_t i = from; i < to; ++i) {
+            // The nodes were last touched on the loading thread.
+            if (i + kFillAhead < to)
+                __builtin_prefetch(m_nodes[size_t(i + kFillAhead)], 1);
             const uint8_t* at = m_bytes + m_starts[i];
             int32_t nameLength = at[0] | at[1] << 8;
             const uint8_t* classAt = at + 2 + nameLength;

@@ -49,6 +49,8 @@ constexpr int32_t kObjectsPerThread = 128;
 constexpr int32_t kMostThreads = 8;
 // Entries a thread takes at a time.
 constexpr int32_t kRun = 256;
+// How many entries ahead a thread making objects fetches what it will read.
+constexpr int32_t kFetchAhead = 4;
 
 // Whether objects of the class run KObject's own PostLoad, told from an
 // object made and destroyed for the purpose.
@@ -200,6 +202,15 @@ private:
     void FileNames(int32_t from, int32_t to)
     {
         for (int32_t i = from; i < to; ++i) {
+            // The index node a few entries ahead, then the slots its key
+            // will be looked up and filed in.
+            if (i + 2 * kFetchAhead < to)
+                __builtin_prefetch(m_entries[i + 2 * kFetchAhead]);
+            if (i + kFetchAhead < to) {
+                KMapKey ahead = m_package.index.KeyOf(*m_entries[i + kFetchAhead]);
+                ObjectMap.Prefetch(ahead, false);
+                __builtin_prefetch(&m_slots[uint32_t(ahead.IndexHash()) & m_mask], 1);
+            }
             KMapKey key = m_package.index.KeyOf(*m_entries[i]);
             if (ObjectMap.Find(key))
                 m_refused.store(true, std::memory_order_relaxed);
@@ -246,6 +257,17 @@ private:
         int32_t nameLength = packageName.Length();
         reader.asked.clear();
         for (int32_t i = from; i < to && !m_refused.load(std::memory_order_relaxed); ++i) {
+            // Entries come in the index's order, not the file's: fetch the
+            // index node a few entries ahead, then its block and name.
+            if (i + 2 * kFetchAhead < to)
+                __builtin_prefetch(m_entries[i + 2 * kFetchAhead]);
+            if (i + kFetchAhead < to) {
+                const PackageIndexEntry& ahead = *m_entries[i + kFetchAhead];
+                __builtin_prefetch(file + ahead.offset);
+                if (ahead.size > 64)
+                    __builtin_prefetch(file + ahead.offset + 64);
+                __builtin_prefetch(NameOf(i + kFetchAhead).Text());
+            }
             const PackageIndexEntry& entry = *m_entries[i];
             const char* fullName = NameOf(i).Text();
             KObject* object = MakeObject(entry.cls, fullName, nullptr);
@@ -441,6 +463,14 @@ private:
     void Enter(int32_t from, int32_t to)
     {
         for (int32_t k = from; k < to; ++k) {
+            // The order of making jumps over the entries, whose objects,
+            // links and index nodes other threads made: fetch them ahead.
+            if (k + kFetchAhead < to) {
+                int32_t ahead = m_order[size_t(k + kFetchAhead)];
+                __builtin_prefetch(m_objects[size_t(ahead)], 1);
+                __builtin_prefetch(LinksOf(ahead));
+                __builtin_prefetch(m_entries[ahead]);
+            }
             int32_t i = m_order[size_t(k)];
             Wire(i);
             auto* node = m_nodes[size_t(k)];
