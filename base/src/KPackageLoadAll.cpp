@@ -79,8 +79,6 @@ public:
 
     bool Load(int32_t threads)
     {
-        if (!ClassesAllow())
-            return false;
         KWorkTeam team(threads);
         if (team.Threads() < 2)
             return false;
@@ -94,7 +92,7 @@ public:
         m_slots = std::make_unique<std::atomic<int32_t>[]>(slots);
         m_mask = uint32_t(slots - 1);
         team.Run(&AtOnceLoader::FileNames, this, m_count, kRun);
-        if (m_refused.load(std::memory_order_relaxed))
+        if (m_refused.load(std::memory_order_relaxed) || !ClassesAllow())
             return false;
         m_planned.resize(size_t(m_count));
         m_steps.resize(size_t(m_count));
@@ -146,6 +144,7 @@ private:
     // A thread's own; apart from the others' cache lines, as each thread
     // keeps adding to its links.
     struct alignas(64) Reader {
+        std::vector<KClass*> classes;
         std::vector<Link> links;
         std::vector<Asked> asked;
         KMemoryReader nothing { nullptr, 0 };
@@ -168,39 +167,36 @@ private:
         const Link* link;
     };
 
-    // Every class a split load takes, with KObject's own PostLoad, whose
-    // layout is worked out here, before any thread needs it.
+    // Every class the entries have is one a split load takes, with
+    // KObject's own PostLoad; its layout is worked out here, before any
+    // thread needs it.
     bool ClassesAllow()
     {
-        KClass* last = nullptr;
         std::vector<KClass*> allowed;
-        for (int32_t i = 0; i < m_count; ++i) {
-            const PackageIndexEntry& entry = *m_entries[i];
-            if (entry.object || entry.offset < 0 || entry.size < 0
-                || int64_t(entry.offset) + entry.size > m_package.fileBytes.Count())
-                return false;
-            if (entry.cls == last)
-                continue;
-            last = entry.cls;
-            if (!last)
-                return false;
-            if (std::find(allowed.begin(), allowed.end(), last) != allowed.end())
-                continue;
-            if (!KStoredLayout::Of(last) || !RunsObjectsPostLoad(last))
-                return false;
-            allowed.push_back(last);
+        for (const auto& reader : m_readers) {
+            for (KClass* cls : reader->classes) {
+                if (std::find(allowed.begin(), allowed.end(), cls) != allowed.end())
+                    continue;
+                if (!KStoredLayout::Of(cls) || !RunsObjectsPostLoad(cls))
+                    return false;
+                allowed.push_back(cls);
+            }
         }
         return true;
     }
 
-    static void FileNames(void* self, int32_t, int32_t from, int32_t to)
+    static void FileNames(void* self, int32_t thread, int32_t from, int32_t to)
     {
-        static_cast<AtOnceLoader*>(self)->FileNames(from, to);
+        static_cast<AtOnceLoader*>(self)->FileNames(thread, from, to);
     }
     // Files the names of the entries by hash, and checks that none is taken
-    // in the object map.
-    void FileNames(int32_t from, int32_t to)
+    // in the object map, that each has a class and a block in the file and
+    // is not loaded yet; gathers their classes for ClassesAllow.
+    void FileNames(int32_t thread, int32_t from, int32_t to)
     {
+        std::vector<KClass*>& classes = m_readers[size_t(thread)]->classes;
+        KClass* last = nullptr;
+        int64_t fileSize = m_package.fileBytes.Count();
         for (int32_t i = from; i < to; ++i) {
             // The index node a few entries ahead, then the slots its key
             // will be looked up and filed in.
@@ -211,7 +207,18 @@ private:
                 ObjectMap.Prefetch(ahead, false);
                 __builtin_prefetch(&m_slots[uint32_t(ahead.IndexHash()) & m_mask], 1);
             }
-            KMapKey key = m_package.index.KeyOf(*m_entries[i]);
+            const PackageIndexEntry& entry = *m_entries[i];
+            if (entry.object || !entry.cls || entry.offset < 0 || entry.size < 0
+                || int64_t(entry.offset) + entry.size > fileSize) {
+                m_refused.store(true, std::memory_order_relaxed);
+                return;
+            }
+            if (entry.cls != last) {
+                last = entry.cls;
+                if (std::find(classes.begin(), classes.end(), last) == classes.end())
+                    classes.push_back(last);
+            }
+            KMapKey key = m_package.index.KeyOf(entry);
             if (ObjectMap.Find(key))
                 m_refused.store(true, std::memory_order_relaxed);
             uint64_t hash = key.IndexHash();
