@@ -607,10 +607,16 @@ bool ReadIndexEntry(const uint8_t* bytes, int32_t count, int32_t& position, int3
 // then links them in file order. Even alone this spares the look-up
 // before each insertion and the map's growing step by step.
 constexpr int32_t kIndexRun = 512;
+// A small index is cut into some runs per thread, of at least this many.
+constexpr int32_t kShortestIndexRun = 64;
+constexpr int32_t kIndexRunsPerThread = 4;
 // How many entries ahead a thread making index nodes fetches the node.
 constexpr int32_t kFillAhead = 4;
-// Below this many entries helpers cost more than they save (measured).
-constexpr uint32_t kIndexHelpersFrom = 2048;
+// Below this many entries helpers cost more than they save (measured): from
+// 512 on a machine of 4 threads or more, from 2,048 on fewer.
+constexpr uint32_t kIndexHelpersFrom = 512;
+constexpr uint32_t kIndexHelpersOnFewFrom = 2048;
+constexpr unsigned kManyThreads = 4;
 
 int32_t IndexHelpers(uint32_t entryCount)
 {
@@ -618,9 +624,10 @@ int32_t IndexHelpers(uint32_t entryCount)
         return 0;
     if (PackageIndexThreads > 1)
         return PackageIndexThreads - 1;
-    if (entryCount < kIndexHelpersFrom || std::thread::hardware_concurrency() < 2)
+    unsigned machine = std::thread::hardware_concurrency();
+    if (machine < 2 || entryCount < (machine >= kManyThreads ? kIndexHelpersFrom : kIndexHelpersOnFewFrom))
         return 0;
-    return int32_t(std::thread::hardware_concurrency()) - 1;
+    return int32_t(machine) - 1;
 }
 
 // Makes the index's nodes for the entries that start at the given places.
@@ -731,7 +738,9 @@ bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& positi
         return false;
     KWorkTeam team(helpers + 1);
     IndexBuilder builder(bytes, starts.get(), int32_t(entryCount), index, team.Threads());
-    team.Run(&IndexBuilder::Make, &builder, int32_t(entryCount), kIndexRun);
+    int32_t run = std::clamp(int32_t(entryCount) / (team.Threads() * kIndexRunsPerThread), kShortestIndexRun,
+                             kIndexRun);
+    team.Run(&IndexBuilder::Make, &builder, int32_t(entryCount), run);
     if (builder.Repeated()) {
         index.DropNodes(builder.Nodes(), int32_t(entryCount), int32_t(entryCount));
         return false;

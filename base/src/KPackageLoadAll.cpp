@@ -42,13 +42,19 @@ int32_t PackageLoadsAtOnce = 0;
 namespace {
 
 // Below this many objects the threads' hand-overs cost about what they save
-// (measured: even at 1,000, half at 2,000).
-constexpr int32_t kAtOnceFrom = 1536;
+// (measured): from 512 on a machine of 4 threads or more, whose runs are
+// short enough to keep them all busy; from 1,536 on fewer.
+constexpr int32_t kAtOnceFrom = 512;
+constexpr int32_t kAtOnceOnFewFrom = 1536;
+constexpr int32_t kManyThreads = 4;
 // Objects per thread, at least, and the most threads.
 constexpr int32_t kObjectsPerThread = 128;
 constexpr int32_t kMostThreads = 8;
-// Entries a thread takes at a time.
+// Entries a thread takes at a time: the most, and the least when a small
+// load is cut into some runs per thread.
 constexpr int32_t kRun = 256;
+constexpr int32_t kShortestRun = 32;
+constexpr int32_t kRunsPerThread = 4;
 // How many entries ahead a thread making objects fetches what it will read.
 constexpr int32_t kFetchAhead = 4;
 
@@ -82,6 +88,7 @@ public:
         KWorkTeam team(threads);
         if (team.Threads() < 2)
             return false;
+        m_run = std::clamp(m_count / (team.Threads() * kRunsPerThread), kShortestRun, kRun);
         m_readers.resize(size_t(team.Threads()));
         for (auto& reader : m_readers)
             reader = std::make_unique<Reader>();
@@ -91,14 +98,14 @@ public:
             slots *= 2;
         m_slots = std::make_unique<std::atomic<int32_t>[]>(slots);
         m_mask = uint32_t(slots - 1);
-        team.Run(&AtOnceLoader::FileNames, this, m_count, kRun);
+        team.Run(&AtOnceLoader::FileNames, this, m_count, m_run);
         if (m_refused.load(std::memory_order_relaxed) || !ClassesAllow())
             return false;
         m_planned.resize(size_t(m_count));
         m_steps.resize(size_t(m_count));
         m_objects.resize(size_t(m_count));
         m_keys.resize(size_t(m_count));
-        team.Run(&AtOnceLoader::Build, this, m_count, kRun);
+        team.Run(&AtOnceLoader::Build, this, m_count, m_run);
         if (m_refused.load(std::memory_order_relaxed)) {
             Discard();
             return false;
@@ -108,7 +115,7 @@ public:
         // the order of making; the nodes are linked in that order.
         m_nodes.resize(size_t(m_count));
         ObjectMap.ReserveNodes(m_count, m_nodes.data());
-        team.Start(&AtOnceLoader::Enter, this, m_count, kRun, m_count);
+        team.Start(&AtOnceLoader::Enter, this, m_count, m_run, m_count);
         EnterNames();
         team.Finish();
         ObjectMap.LinkNodes(m_nodes.data(), m_count);
@@ -494,6 +501,8 @@ private:
     KPackage& m_package;
     PackageIndexEntry* const* m_entries;
     int32_t m_count;
+    // Entries a thread takes at a time.
+    int32_t m_run { kRun };
 
     std::atomic<bool> m_refused { false };
     // Each thread's reader and the links it listed.
@@ -517,9 +526,9 @@ int32_t AtOnceThreads(int32_t count)
         return 0;
     if (PackageLoadThreads > 1)
         return PackageLoadThreads;
-    if (count < kAtOnceFrom)
-        return 0;
     int32_t machine = int32_t(std::thread::hardware_concurrency());
+    if (count < (machine >= kManyThreads ? kAtOnceFrom : kAtOnceOnFewFrom))
+        return 0;
     return std::clamp(std::min(machine, count / kObjectsPerThread), 0, kMostThreads);
 }
 
