@@ -233,13 +233,17 @@ bool KMapFastIndex::PlaceShared(const char* key, uint64_t hash, void* node)
         std::atomic_ref<const char*> taken(slot.key);
         // A key placed by another thread is read only once its slot is
         // taken, and was written before.
+        std::atomic_ref<uint64_t> heldHash(slot.hash);
         const char* held = taken.load(std::memory_order_acquire);
         if (!held && taken.compare_exchange_strong(held, key, std::memory_order_acq_rel)) {
-            slot.hash = hash;
+            heldHash.store(hash, std::memory_order_relaxed);
             slot.node = node;
             return true;
         }
-        if (std::strcmp(held, key) == 0)
+        // A free slot's hash is 0, and stays so until its taker writes it:
+        // any other hash tells a different key without reading its text.
+        uint64_t other = heldHash.load(std::memory_order_relaxed);
+        if ((other == 0 || other == hash) && std::strcmp(held, key) == 0)
             return false;
     }
 }
