@@ -21,7 +21,6 @@
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -616,7 +615,7 @@ constexpr int32_t kFillAhead = 4;
 // 512 on a machine of 4 threads or more, from 2,048 on fewer.
 constexpr uint32_t kIndexHelpersFrom = 512;
 constexpr uint32_t kIndexHelpersOnFewFrom = 2048;
-constexpr unsigned kManyThreads = 4;
+constexpr int32_t kManyThreads = 4;
 
 int32_t IndexHelpers(uint32_t entryCount)
 {
@@ -624,10 +623,10 @@ int32_t IndexHelpers(uint32_t entryCount)
         return 0;
     if (PackageIndexThreads > 1)
         return PackageIndexThreads - 1;
-    unsigned machine = std::thread::hardware_concurrency();
+    int32_t machine = MachineThreads();
     if (machine < 2 || entryCount < (machine >= kManyThreads ? kIndexHelpersFrom : kIndexHelpersOnFewFrom))
         return 0;
-    return int32_t(machine) - 1;
+    return machine - 1;
 }
 
 // Makes the index's nodes for the entries that start at the given places.

@@ -34,7 +34,6 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 int32_t PackageLoadsAtOnce = 0;
@@ -526,7 +525,7 @@ int32_t AtOnceThreads(int32_t count)
         return 0;
     if (PackageLoadThreads > 1)
         return PackageLoadThreads;
-    int32_t machine = int32_t(std::thread::hardware_concurrency());
+    int32_t machine = MachineThreads();
     if (count < (machine >= kManyThreads ? kAtOnceFrom : kAtOnceOnFewFrom))
         return 0;
     return std::clamp(std::min(machine, count / kObjectsPerThread), 0, kMostThreads);

@@ -31,7 +31,7 @@ int32_t PackageLoadWorkers(int32_t count)
         return PackageLoadThreads - 1;
     if (count < kThreadsFrom)
         return 0;
-    int32_t machine = int32_t(std::thread::hardware_concurrency());
+    int32_t machine = MachineThreads();
     return std::clamp(machine - 1, 0, kMostWorkers);
 }
 

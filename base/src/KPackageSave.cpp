@@ -4,6 +4,7 @@
 #include "KObject.h"
 #include "KStoredLayout.h"
 #include "KVirtualCalls.h"
+#include "KWorkTeam.h"
 #include "PlatFiles.h"
 
 #include <algorithm>
@@ -296,7 +297,7 @@ int32_t PackageSaveWriters(int32_t count)
         return PackageSaveThreads;
     if (count < kParallelFrom)
         return 1;
-    int32_t machine = std::clamp(int32_t(std::thread::hardware_concurrency()), 1, kMostWriters);
+    int32_t machine = std::clamp(MachineThreads(), 1, kMostWriters);
     return std::clamp(count / kEntriesPerWriter, 1, machine);
 }
 

@@ -1,6 +1,7 @@
 #include "KWorkTeam.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,17 @@ constexpr int32_t kMostHelpers = 7;
 constexpr int64_t kClosed = int64_t(1) << 40;
 
 } // namespace
+
+int32_t MachineThreads()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        if (int count = CPU_COUNT(&allowed); count > 0)
+            return count;
+    }
+    return std::max(int32_t(std::thread::hardware_concurrency()), 1);
+}
 
 struct KWorkTeam::Crew {
     // Held by the team whose job the helpers do.
@@ -105,7 +117,7 @@ KWorkTeam::Crew* TheCrew()
     std::call_once(gForkHandler, [] { pthread_atfork(nullptr, nullptr, ForgetCrewInChild); });
     if (!gCrew) {
         auto* crew = new KWorkTeam::Crew();
-        int32_t machine = int32_t(std::thread::hardware_concurrency());
+        int32_t machine = MachineThreads();
         int32_t wanted = std::clamp(machine - 1, 0, kMostHelpers);
         for (int32_t i = 0; i < wanted; ++i) {
             try {

@@ -46,6 +46,11 @@ inline void AwaitCount(const std::atomic<int32_t>& counter, int32_t wanted)
     }
 }
 
+// The threads this process can run at once: the processors it may run on,
+// which a container or an affinity set by its starter may keep below the
+// machine's count. At least 1.
+int32_t MachineThreads();
+
 class KWorkTeam {
 public:
     // Does items [from, to) on thread number thread: 0 is the calling

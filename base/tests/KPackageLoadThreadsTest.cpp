@@ -16,10 +16,13 @@
 #include "KPackage.h"
 #include "KPackageFile.h"
 #include "KStruct.h"
+#include "KWorkTeam.h"
 #include "PackageTesting.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <cstring>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -543,6 +547,28 @@ TEST_F(PackageLoadThreadsTest, WorkersFollowTheSetting)
     EXPECT_EQ(PackageLoadWorkers(10), 0);
     EXPECT_GE(PackageLoadWorkers(1000000), 0);
     EXPECT_LE(PackageLoadWorkers(1000000), 7);
+}
+
+TEST_F(PackageLoadThreadsTest, ThreadsFollowTheProcessorsAllowed)
+{
+    // A process kept to one processor, as a container may keep it, gets no
+    // helpers however many the machine has.
+    std::thread kept([] {
+        cpu_set_t allowed;
+        ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &allowed))
+            ++first;
+        CPU_ZERO(&allowed);
+        CPU_SET(first, &allowed);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
+        EXPECT_EQ(MachineThreads(), 1);
+        PackageLoadThreads = 0;
+        EXPECT_EQ(PackageLoadWorkers(1000000), 0);
+        EXPECT_EQ(PackageSaveWriters(1000000), 1);
+    });
+    kept.join();
+    EXPECT_GE(MachineThreads(), 1);
 }
 
 TEST_F(PackageLoadThreadsTest, OwnPostLoadIsToldApart)
