@@ -161,12 +161,15 @@ private:
     struct Frame {
         int32_t entry;
         int32_t next;
+        int32_t step;
     };
     // What the order of making needs of an entry: the one entry it refers
-    // to, none (kLeaf), or its links walked (kWalk).
+    // to, none (kLeaf), or its links walked (kWalk); kMade once it is in
+    // the order.
     enum : int32_t {
         kLeaf = -1,
         kWalk = -2,
+        kMade = -3,
     };
     struct NewName {
         int32_t entry;
@@ -415,28 +418,23 @@ private:
     void Order()
     {
         m_order.reserve(size_t(m_count));
-        std::vector<uint8_t> made(static_cast<size_t>(m_count));
         std::vector<Frame> stack;
         for (int32_t root = 0; root < m_count; ++root) {
-            if (made[size_t(root)])
+            if (m_steps[size_t(root)] == kMade)
                 continue;
-            made[size_t(root)] = 1;
-            m_order.push_back(root);
-            stack.push_back({ root, 0 });
+            stack.push_back({ root, 0, Make(root) });
             while (!stack.empty()) {
                 Frame& top = stack.back();
-                int32_t step = m_steps[size_t(top.entry)];
-                if (step != kWalk) {
+                if (top.step != kWalk) {
                     // Most entries refer to one entry at most: no links to
                     // read, and nothing left to do once that one is made,
                     // so its frame becomes the one entry's.
-                    if (step == kLeaf || made[size_t(step)]) {
+                    if (top.step == kLeaf || m_steps[size_t(top.step)] == kMade) {
                         stack.pop_back();
                         continue;
                     }
-                    made[size_t(step)] = 1;
-                    m_order.push_back(step);
-                    top = { step, 0 };
+                    int32_t entry = top.step;
+                    top = { entry, 0, Make(entry) };
                     continue;
                 }
                 if (top.next == m_planned[size_t(top.entry)].count) {
@@ -447,14 +445,24 @@ private:
                 if (link.target == kName) {
                     if (link.name < 0)
                         m_newNames.push_back({ top.entry, &link });
-                } else if (link.target >= 0 && !made[size_t(link.target)]) {
+                } else if (link.target >= 0 && m_steps[size_t(link.target)] != kMade) {
                     // Made first, as a nested load would.
-                    made[size_t(link.target)] = 1;
-                    m_order.push_back(link.target);
-                    stack.push_back({ link.target, 0 });
+                    stack.push_back({ link.target, 0, Make(link.target) });
                 }
             }
         }
+    }
+
+    // Puts the entry next in the order of making; returns its step, which
+    // the entry's place then gives up to say it is made. The order follows
+    // references from entry to entry, anywhere in the steps: one look at
+    // an entry's place tells both.
+    int32_t Make(int32_t entry)
+    {
+        int32_t step = m_steps[size_t(entry)];
+        m_steps[size_t(entry)] = kMade;
+        m_order.push_back(entry);
+        return step;
     }
 
     void EnterNames()
