@@ -91,7 +91,7 @@ public:
         m_readers.resize(size_t(team.Threads()));
         for (auto& reader : m_readers)
             reader = std::make_unique<Reader>();
-        m_hashes.resize(size_t(m_count));
+        m_hashes = std::make_unique_for_overwrite<uint64_t[]>(size_t(m_count));
         size_t slots = 2;
         while (slots < size_t(m_count) * 2)
             slots *= 2;
@@ -100,8 +100,8 @@ public:
         team.Run(&AtOnceLoader::FileNames, this, m_count, m_run);
         if (m_refused.load(std::memory_order_relaxed) || !ClassesAllow())
             return false;
-        m_planned.resize(size_t(m_count));
-        m_steps.resize(size_t(m_count));
+        m_planned = std::make_unique_for_overwrite<Planned[]>(size_t(m_count));
+        m_steps = std::make_unique_for_overwrite<int32_t[]>(size_t(m_count));
         m_objects.resize(size_t(m_count));
         m_keys.resize(size_t(m_count));
         team.Run(&AtOnceLoader::Build, this, m_count, m_run);
@@ -112,12 +112,12 @@ public:
         Order();
         // The team wires the objects and makes their object map nodes, in
         // the order of making; the nodes are linked in that order.
-        m_nodes.resize(size_t(m_count));
-        ObjectMap.ReserveNodes(m_count, m_nodes.data());
+        m_nodes = std::make_unique_for_overwrite<KMap<KString, KObject*>::Node*[]>(size_t(m_count));
+        ObjectMap.ReserveNodes(m_count, m_nodes.get());
         team.Start(&AtOnceLoader::Enter, this, m_count, m_run, m_count);
         EnterNames();
         team.Finish();
-        ObjectMap.LinkNodes(m_nodes.data(), m_count);
+        ObjectMap.LinkNodes(m_nodes.get(), m_count);
         return true;
     }
 
@@ -499,7 +499,7 @@ private:
                                m_objects[size_t(i)]);
         }
         // The names were all found free.
-        (void)ObjectMap.IndexNodes(m_nodes.data(), from, to);
+        (void)ObjectMap.IndexNodes(m_nodes.get(), from, to);
     }
 
     // The entry's full name, as the index holds it.
@@ -517,13 +517,15 @@ private:
     // The entries filed by the hash of their names: entry number + 1.
     std::unique_ptr<std::atomic<int32_t>[]> m_slots;
     uint32_t m_mask { 0 };
-    std::vector<uint64_t> m_hashes;
-    std::vector<Planned> m_planned;
-    std::vector<int32_t> m_steps;
+    // Each entry's: written for every entry before they are read, so they
+    // start unfilled.
+    std::unique_ptr<uint64_t[]> m_hashes;
+    std::unique_ptr<Planned[]> m_planned;
+    std::unique_ptr<int32_t[]> m_steps;
+    std::unique_ptr<KMap<KString, KObject*>::Node*[]> m_nodes;
     std::vector<KObject*> m_objects;
     std::vector<KString> m_keys;
     std::vector<int32_t> m_order;
-    std::vector<KMap<KString, KObject*>::Node*> m_nodes;
     std::vector<NewName> m_newNames;
 };
 
