@@ -634,16 +634,25 @@ class IndexBuilder {
 public:
     using Node = PackageIndex::Node;
 
-    IndexBuilder(const uint8_t* bytes, const int32_t* starts, int32_t count, PackageIndex& index, int32_t threads)
+    IndexBuilder(const uint8_t* bytes, int32_t count, PackageIndex& index, int32_t threads)
         : m_bytes(bytes)
-        , m_starts(starts)
         , m_index(index)
         , m_nodes(size_t(count))
         , m_classes(size_t(threads))
         , m_withoutClass(size_t(threads))
     {
-        index.ReserveNodes(count, m_nodes.data());
     }
+
+    // Makes room in the index for the entries and takes their nodes.
+    static void Reserve(void* self, int32_t, int32_t, int32_t)
+    {
+        auto* builder = static_cast<IndexBuilder*>(self);
+        int32_t count = int32_t(builder->m_nodes.size());
+        builder->m_index.ReserveFastLookup(count);
+        builder->m_index.ReserveNodes(count, builder->m_nodes.data());
+    }
+    // Where each entry starts, before Make.
+    void StartAt(const int32_t* starts) { m_starts = starts; }
 
     Node* const* Nodes() const { return m_nodes.data(); }
     bool Repeated() const { return m_repeated.load(std::memory_order_relaxed); }
@@ -687,7 +696,7 @@ private:
     }
 
     const uint8_t* m_bytes;
-    const int32_t* m_starts;
+    const int32_t* m_starts { nullptr };
     PackageIndex& m_index;
     std::vector<Node*> m_nodes;
     std::vector<IndexClassNames> m_classes;
@@ -731,12 +740,20 @@ bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& positi
 {
     if (!index.HasFastLookup() || index.Count() != 0 || index.BucketCount() != PackageIndex::kMinBuckets)
         return false;
+    KWorkTeam team(helpers + 1);
+    IndexBuilder builder(bytes, int32_t(entryCount), index, team.Threads());
+    // A helper makes room in the index while this thread finds where the
+    // entries start.
+    team.Start(&IndexBuilder::Reserve, &builder, 1, 1, 1);
     std::unique_ptr<int32_t[]> starts(new int32_t[entryCount]);
     int32_t end = position;
-    if (!FindIndexEntries(bytes, count, end, entryCount, fileSize, starts.get()))
+    bool found = FindIndexEntries(bytes, count, end, entryCount, fileSize, starts.get());
+    team.Finish();
+    if (!found) {
+        index.DropNodes(builder.Nodes(), int32_t(entryCount), 0);
         return false;
-    KWorkTeam team(helpers + 1);
-    IndexBuilder builder(bytes, starts.get(), int32_t(entryCount), index, team.Threads());
+    }
+    builder.StartAt(starts.get());
     int32_t run = std::clamp(int32_t(entryCount) / (team.Threads() * kIndexRunsPerThread), kShortestIndexRun,
                              kIndexRun);
     team.Run(&IndexBuilder::Make, &builder, int32_t(entryCount), run);
@@ -760,10 +777,10 @@ bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, Pack
     position += 4;
     if (int64_t(position) + int64_t(entryCount) * kMinIndexEntrySize > int64_t(count))
         return false;
-    index.ReserveFastLookup(int32_t(entryCount));
     int32_t helpers = IndexHelpers(entryCount);
     if (ReadIndexEntriesHelped(bytes, count, position, entryCount, index, fileSize, helpers, withoutClass))
         return true;
+    index.ReserveFastLookup(int32_t(entryCount));
     IndexClassNames classes;
     bool anyWithoutClass = false;
     for (uint32_t i = 0; i < entryCount; ++i) {
