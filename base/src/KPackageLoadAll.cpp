@@ -109,11 +109,14 @@ public:
             Discard();
             return false;
         }
+        // A helper takes the object map's nodes while this thread works out
+        // the order of making.
+        m_nodes = std::make_unique_for_overwrite<KMap<KString, KObject*>::Node*[]>(size_t(m_count));
+        team.Start(&AtOnceLoader::ReserveNodes, this, 1, 1, 1);
         Order();
+        team.Finish();
         // The team wires the objects and makes their object map nodes, in
         // the order of making; the nodes are linked in that order.
-        m_nodes = std::make_unique_for_overwrite<KMap<KString, KObject*>::Node*[]>(size_t(m_count));
-        ObjectMap.ReserveNodes(m_count, m_nodes.get());
         team.Start(&AtOnceLoader::Enter, this, m_count, m_run, m_count);
         EnterNames();
         team.Finish();
@@ -473,6 +476,12 @@ private:
             auto* address = reinterpret_cast<uint8_t*>(m_objects[size_t(name.entry)]) + name.link->offset;
             *reinterpret_cast<KName*>(address) = KName::FromText(text.Text());
         }
+    }
+
+    static void ReserveNodes(void* self, int32_t, int32_t, int32_t)
+    {
+        auto* loader = static_cast<AtOnceLoader*>(self);
+        ObjectMap.ReserveNodes(loader->m_count, loader->m_nodes.get());
     }
 
     static void Enter(void* self, int32_t, int32_t from, int32_t to)
