@@ -464,6 +464,10 @@ int KMemCmp(const void* first, const void* second, size_t count)
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
+// A file view from this size on is released on the file thread: unmapping
+// it waits on every processor that ran the process, and at 3 MB that took
+// about 3 % of a load (measured); smaller ones cost less than the hand-over.
+constexpr int32_t kReleaseViewLaterFrom = 1 << 20;
 
 } // namespace
 
@@ -520,7 +524,9 @@ void KPageBuffer::TakeFileView(void* view, int32_t count)
 
 void KPageBuffer::Destroy()
 {
-    if (m_view)
+    if (m_view && m_count >= kReleaseViewLaterFrom)
+        plat::FileWorkLater([view = m_data, count = m_count] { plat::ReleaseFileView(view, count); });
+    else if (m_view)
         plat::ReleaseFileView(m_data, m_count);
     else if (m_mapped)
         munmap(m_data, m_mapped);
