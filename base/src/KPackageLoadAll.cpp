@@ -119,9 +119,7 @@ public:
         // the order of making; the nodes are linked in that order.
         team.Start(&AtOnceLoader::Enter, this, m_count, m_run, m_count);
         EnterNames();
-        // The last job of the load: the helpers go to sleep while the nodes
-        // are linked, and the file view is released after.
-        team.Rest();
+        team.Finish();
         ObjectMap.LinkNodes(m_nodes.get(), m_count);
         return true;
     }

@@ -48,8 +48,6 @@ struct KWorkTeam::Crew {
     // Changes when a job starts or opens more items: what idle helpers
     // wait on.
     alignas(64) std::atomic<uint32_t> signal { 0 };
-    // Set by Rest, cleared by the next job.
-    std::atomic<bool> resting { false };
 
     void Signal()
     {
@@ -92,23 +90,9 @@ struct KWorkTeam::Crew {
         for (;;) {
             uint32_t seen = signal.load(std::memory_order_acquire);
             Join(number);
-            AwaitJob(seen);
+            // A job's next items often open a little later.
+            AwaitChange(signal, seen);
         }
-    }
-
-    // Returns once signal no longer holds seen. A job's next items often
-    // open a little later, so the helper looks again for a while before it
-    // sleeps; unless the team said no job follows soon.
-    void AwaitJob(uint32_t seen)
-    {
-        for (int32_t spins = 0; spins < kSpinsBeforeSleep; ++spins) {
-            if (signal.load(std::memory_order_relaxed) != seen)
-                return;
-            if (resting.load(std::memory_order_relaxed))
-                break;
-            SpinPause();
-        }
-        signal.wait(seen, std::memory_order_acquire);
     }
 };
 
@@ -187,7 +171,6 @@ void KWorkTeam::Start(Work work, void* context, int32_t count, int32_t run, int3
     crew.count = count;
     crew.run = std::max(run, 1);
     crew.taking = m_threads - 1;
-    crew.resting.store(false, std::memory_order_relaxed);
     crew.next.store(0, std::memory_order_relaxed);
     crew.done.store(0, std::memory_order_relaxed);
     crew.limit.store(std::clamp(limit, 0, count), std::memory_order_relaxed);
@@ -210,13 +193,6 @@ void KWorkTeam::Open(int32_t limit)
         return;
     crew.limit.store(limit, std::memory_order_release);
     crew.Signal();
-}
-
-void KWorkTeam::Rest()
-{
-    Finish();
-    if (m_crew)
-        m_crew->resting.store(true, std::memory_order_relaxed);
 }
 
 void KWorkTeam::Finish()

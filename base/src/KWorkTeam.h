@@ -79,11 +79,6 @@ public:
     // Opens all items, does runs itself until none is left and returns once
     // every item is done.
     void Finish();
-    // Finishes the job, and tells the helpers that no other job follows
-    // soon: they sleep at once instead of looking for one a while. A
-    // processor that spins in this process makes every change of its
-    // memory map wait on it.
-    void Rest();
     // Start and Finish.
     void Run(Work work, void* context, int32_t count, int32_t run)
     {
