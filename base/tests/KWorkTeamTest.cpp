@@ -72,14 +72,13 @@ TEST(WorkTeamTest, DoesEveryItemOnceWithRunsOfAnySize)
     }
 }
 
-TEST(WorkTeamTest, HelpersComeBackAfterRest)
+TEST(WorkTeamTest, HelpersComeBackAfterSleeping)
 {
-    // A team that rested wakes its sleeping helpers for the next job.
+    // Helpers that found no job for a while sleep; the next job wakes them.
     for (int32_t round = 0; round < 3; ++round) {
         KWorkTeam team(4);
         Tally tally(16);
         team.Run(&Tally::Work, &tally, 16, 1);
-        team.Rest();
         // Long enough for the helpers to be asleep.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Meeting meeting;
