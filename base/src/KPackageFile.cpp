@@ -615,7 +615,6 @@ constexpr int32_t kFillAhead = 4;
 // 512 on a machine of 4 threads or more, from 2,048 on fewer.
 constexpr uint32_t kIndexHelpersFrom = 512;
 constexpr uint32_t kIndexHelpersOnFewFrom = 2048;
-constexpr int32_t kManyThreads = 4;
 
 int32_t IndexHelpers(uint32_t entryCount)
 {

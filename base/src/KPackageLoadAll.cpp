@@ -45,7 +45,6 @@ namespace {
 // short enough to keep them all busy; from 1,536 on fewer.
 constexpr int32_t kAtOnceFrom = 512;
 constexpr int32_t kAtOnceOnFewFrom = 1536;
-constexpr int32_t kManyThreads = 4;
 // Objects per thread, at least, and the most threads.
 constexpr int32_t kObjectsPerThread = 128;
 constexpr int32_t kMostThreads = 8;
@@ -425,7 +424,7 @@ private:
         for (int32_t root = 0; root < m_count; ++root) {
             if (m_steps[size_t(root)] == kMade)
                 continue;
-            stack.push_back({ root, 0, Make(root) });
+            stack.push_back({ root, 0, PutNext(root) });
             while (!stack.empty()) {
                 Frame& top = stack.back();
                 if (top.step != kWalk) {
@@ -437,7 +436,7 @@ private:
                         continue;
                     }
                     int32_t entry = top.step;
-                    top = { entry, 0, Make(entry) };
+                    top = { entry, 0, PutNext(entry) };
                     continue;
                 }
                 if (top.next == m_planned[size_t(top.entry)].count) {
@@ -450,7 +449,7 @@ private:
                         m_newNames.push_back({ top.entry, &link });
                 } else if (link.target >= 0 && m_steps[size_t(link.target)] != kMade) {
                     // Made first, as a nested load would.
-                    stack.push_back({ link.target, 0, Make(link.target) });
+                    stack.push_back({ link.target, 0, PutNext(link.target) });
                 }
             }
         }
@@ -460,7 +459,7 @@ private:
     // the entry's place then gives up to say it is made. The order follows
     // references from entry to entry, anywhere in the steps: one look at
     // an entry's place tells both.
-    int32_t Make(int32_t entry)
+    int32_t PutNext(int32_t entry)
     {
         int32_t step = m_steps[size_t(entry)];
         m_steps[size_t(entry)] = kMade;

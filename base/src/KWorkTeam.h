@@ -50,6 +50,9 @@ inline void AwaitCount(const std::atomic<int32_t>& counter, int32_t wanted)
 // which a container or an affinity set by its starter may keep below the
 // machine's count. At least 1.
 int32_t MachineThreads();
+// From this many threads a machine has enough of them that jobs of some
+// hundred items are worth cutting among them.
+constexpr int32_t kManyThreads = 4;
 
 class KWorkTeam {
 public:
