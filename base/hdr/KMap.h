@@ -329,11 +329,7 @@ public:
     KMapKey KeyOf(const V& value) const requires std::same_as<K, KString>;
     // The key itself of the node that holds value, which must be a value of
     // this map.
-    const K& StoredKeyOf(const V& value) const
-    {
-        static_assert(std::is_standard_layout_v<Node>);
-        return reinterpret_cast<const Node*>(reinterpret_cast<const char*>(&value) - offsetof(Node, value))->key;
-    }
+    const K& StoredKeyOf(const V& value) const { return NodeOf(value)->key; }
     // A copy of the value, an empty one when absent.
     V FindCopy(const K& key) const { return ValueOrDefault(FindIn(key)); }
     V FindCopy(const char* key) const requires std::same_as<K, KString> { return ValueOrDefault(FindIn(key)); }
@@ -466,6 +462,13 @@ private:
         uint32_t hash;
     };
     static LinkedNode* Linked(Node* node) { return static_cast<LinkedNode*>(node); }
+    // The node that holds value, a value of this map: it lies at a fixed
+    // place in its node.
+    static const Node* NodeOf(const V& value)
+    {
+        static_assert(std::is_standard_layout_v<Node>);
+        return reinterpret_cast<const Node*>(reinterpret_cast<const char*>(&value) - offsetof(Node, value));
+    }
     static const LinkedNode* Linked(const Node* node) { return static_cast<const LinkedNode*>(node); }
     // The hash of the node's key; fast look-up nodes keep theirs.
     uint32_t NodeHash(Node* node) const { return m_fast ? Linked(node)->hash : KMapHash(node->key); }
@@ -1041,9 +1044,7 @@ void KMap<K, V>::DropNodes(Node* const* nodes, int32_t count, int32_t filled) re
 template <typename K, typename V>
 KMapKey KMap<K, V>::KeyOf(const V& value) const requires std::same_as<K, KString>
 {
-    // The value lies at a fixed place in its node.
-    static_assert(std::is_standard_layout_v<Node>);
-    const auto* node = reinterpret_cast<const Node*>(reinterpret_cast<const char*>(&value) - offsetof(Node, value));
+    const Node* node = NodeOf(value);
     if (!m_fast)
         return KMapKey(node->key.Text());
     return KMapKey(node->key.Text(), Linked(node)->hash, Linked(node)->indexHash);
