@@ -30,6 +30,10 @@ public:
     // KPageBuffer to take; null where the layer cannot, and the file is to
     // be read. Leaves the position alone.
     void* ViewWholeFile();
+    // Reads count bytes from offset on; false when fewer come, or where the
+    // file layer has no positioned reads. Leaves the position and the buffer
+    // alone, so several threads may read at once.
+    [[nodiscard]] bool ReadAt(void* data, int32_t count, int32_t offset) const;
 
 private:
     friend KFileReader* OpenFileReader(const char* path, bool buffered, bool fatal);

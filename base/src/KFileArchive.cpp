@@ -108,6 +108,11 @@ void* KFileReader::ViewWholeFile()
     return plat::Files().ViewFile(m_file, m_fileSize);
 }
 
+bool KFileReader::ReadAt(void* data, int32_t count, int32_t offset) const
+{
+    return count >= 0 && plat::Files().ReadAt(m_file, data, count, offset) == count;
+}
+
 void KFileReader::Seek(int32_t position)
 {
     if (!plat::Files().Seek(m_file, position)) {

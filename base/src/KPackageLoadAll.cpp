@@ -45,8 +45,8 @@ namespace {
 // short enough to keep them all busy; from 1,536 on fewer.
 constexpr int32_t kAtOnceFrom = 512;
 constexpr int32_t kAtOnceOnFewFrom = 1536;
-// Objects per thread, at least, and the most threads.
-constexpr int32_t kObjectsPerThread = 128;
+// The most threads. Even a load of 600 objects was done sooner by all 8 of
+// a machine's threads than by 4 or 6 (measured).
 constexpr int32_t kMostThreads = 8;
 // Entries a thread takes at a time: the most, and the least when a small
 // load is cut into some runs per thread.
@@ -546,7 +546,7 @@ int32_t AtOnceThreads(int32_t count)
     int32_t machine = MachineThreads();
     if (count < (machine >= kManyThreads ? kAtOnceFrom : kAtOnceOnFewFrom))
         return 0;
-    return std::clamp(std::min(machine, count / kObjectsPerThread), 0, kMostThreads);
+    return std::min(machine, kMostThreads);
 }
 
 } // namespace

@@ -151,6 +151,32 @@ TEST_F(KFileArchiveTest, ReadersOfBothKindsReadAcrossSeeks)
     }
 }
 
+TEST_F(KFileArchiveTest, PositionedReadsLeaveThePositionAndTheBufferAlone)
+{
+    std::string path = PathOf("at.bin");
+    Bytes original = Pattern(2 * kFileBufferSize + 100);
+    WriteFile(path, original);
+    for (bool buffered : { false, true }) {
+        std::unique_ptr<KFileReader> reader(OpenFileReader(path.c_str(), buffered, false));
+        ASSERT_TRUE(reader);
+        Bytes first = Read(*reader, 10);
+        Bytes got(70000);
+        ASSERT_TRUE(reader->ReadAt(got.data(), 70000, 60000));
+        EXPECT_EQ(got, Bytes(original.begin() + 60000, original.begin() + 130000));
+        // Past the end nothing is read whole.
+        EXPECT_FALSE(reader->ReadAt(got.data(), 200, int32_t(original.size()) - 100));
+        EXPECT_EQ(reader->Tell(), 10);
+        EXPECT_EQ(Read(*reader, 20), Bytes(original.begin() + 10, original.begin() + 30)) << "buffered " << buffered;
+    }
+    // A layer without positioned reads answers false; the reader still reads.
+    InstallFaultyFiles();
+    std::unique_ptr<KFileReader> reader(OpenFileReader(path.c_str(), true, false));
+    ASSERT_TRUE(reader);
+    Bytes got(5);
+    EXPECT_FALSE(reader->ReadAt(got.data(), 5, 0));
+    EXPECT_EQ(Read(*reader, 5), Bytes(original.begin(), original.begin() + 5));
+}
+
 TEST_F(KFileArchiveTest, WriterOfBothKindsWritesPatchesAndIsAtEndAtOnce)
 {
     Bytes big = Pattern(70000);

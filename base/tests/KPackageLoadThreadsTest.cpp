@@ -18,16 +18,19 @@
 #include "KStruct.h"
 #include "KWorkTeam.h"
 #include "PackageTesting.h"
+#include "PlatFiles.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sched.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -678,6 +681,60 @@ TEST_F(PackageLoadThreadsTest, PackagesTakenAtOnceLoadAsOnOneThread)
         SCOPED_TRACE(c.name);
         Make([&](KPackage* p) { BuildPlain(p, c.count, c.refs); }, NoDamage);
         ExpectSameInModes({ 2, 3, 8 }, true);
+    }
+}
+
+// The system's files, counting positioned reads; short past the file's
+// first bytes when asked.
+class CountedPositionedReads final : public plat::PosixFiles {
+public:
+    CountedPositionedReads(bool shortPastStart, std::atomic<int32_t>& reads)
+        : m_shortPastStart(shortPastStart)
+        , m_reads(reads)
+    {
+    }
+    int32_t ReadAt(plat::FileHandle file, void* data, int32_t count, int64_t offset) override
+    {
+        ++m_reads;
+        return m_shortPastStart && offset > 0 ? 0 : PosixFiles::ReadAt(file, data, count, offset);
+    }
+
+private:
+    bool m_shortPastStart;
+    std::atomic<int32_t>& m_reads;
+};
+
+TEST_F(PackageLoadThreadsTest, HoweverTheFileIsReadThePackageLoadsTheSame)
+{
+    // Large enough for the work team to read it in chunks, small enough to
+    // be read rather than viewed.
+    Make([](KPackage* p) { BuildPlain(p, 4000, Refs::Mixed); }, NoDamage);
+    size_t size = m_folder.Read("lvbulk").size();
+    ASSERT_GE(size, size_t(200) << 10);
+    ASSERT_LT(size, size_t(1) << 20);
+    std::string expected = Load(1);
+    std::atomic<int32_t> reads { 0 };
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<plat::FileLayer>()> layer;
+        bool chunksRead;
+    } cases[] = {
+        { "in chunks", [&] { return std::make_unique<CountedPositionedReads>(false, reads); }, true },
+        { "viewed after a short chunk", [&] { return std::make_unique<CountedPositionedReads>(true, reads); },
+          true },
+        { "through the reader", [] { return std::make_unique<plat::FaultyFiles>(); }, false },
+    };
+    for (const Case& c : cases) {
+        for (int32_t threads : { 1, 4 }) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            reads = 0;
+            EXPECT_EQ(Load(threads, [&] { plat::InstallFiles(c.layer()); }), expected);
+            // In several chunks.
+            if (c.chunksRead) {
+                EXPECT_GT(reads, 1);
+            }
+            plat::InstallFiles(nullptr);
+        }
     }
 }
 

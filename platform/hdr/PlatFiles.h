@@ -50,6 +50,10 @@ public:
     virtual void Close(FileHandle file) = 0;
     virtual int32_t Read(FileHandle file, void* data, int32_t count) = 0;
     virtual int32_t Write(FileHandle file, const void* data, int32_t count) = 0;
+    // Reads from offset on and leaves the file pointer alone, so several
+    // threads may read one file at once. Returns as Read does; -1 also where
+    // the layer has no such reads: the caller then seeks and reads.
+    virtual int32_t ReadAt(FileHandle, void* /*data*/, int32_t /*count*/, int64_t /*offset*/) { return -1; }
     // Sets the file pointer from the start of the file.
     [[nodiscard]] virtual bool Seek(FileHandle file, int64_t position) = 0;
     // The file pointer, -1 on failure.
@@ -111,6 +115,7 @@ public:
     FileHandle Open(const char* path, FileOpen mode) override;
     void Close(FileHandle file) override;
     int32_t Read(FileHandle file, void* data, int32_t count) override;
+    int32_t ReadAt(FileHandle file, void* data, int32_t count, int64_t offset) override;
     int32_t Write(FileHandle file, const void* data, int32_t count) override;
     bool Seek(FileHandle file, int64_t position) override;
     int64_t Tell(FileHandle file) override;
@@ -144,6 +149,7 @@ public:
     int32_t Write(FileHandle file, const void* data, int32_t count) override;
     bool Seek(FileHandle file, int64_t position) override;
     // Reads go through Read, where the faults are.
+    int32_t ReadAt(FileHandle, void*, int32_t, int64_t) override { return -1; }
     void* ViewFile(FileHandle, int64_t) override { return nullptr; }
 };
 

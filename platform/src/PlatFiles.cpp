@@ -451,15 +451,16 @@ void PosixFiles::Close(FileHandle file)
         close(file.fd);
 }
 
-int32_t PosixFiles::Read(FileHandle file, void* data, int32_t count)
+namespace {
+
+// Reads until count bytes are in, the file ends or an error comes;
+// readSome(to, most, done) reads at most most bytes to to, done being in.
+template <class ReadSome>
+int32_t ReadUntilDone(void* data, int32_t count, ReadSome readSome)
 {
-    if (!file || count < 0) {
-        tLastError = EBADF;
-        return -1;
-    }
     int32_t done = 0;
     while (done < count) {
-        ssize_t got = read(file.fd, static_cast<char*>(data) + done, size_t(count - done));
+        ssize_t got = readSome(static_cast<char*>(data) + done, size_t(count - done), done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -471,6 +472,28 @@ int32_t PosixFiles::Read(FileHandle file, void* data, int32_t count)
         done += int32_t(got);
     }
     return done;
+}
+
+} // namespace
+
+int32_t PosixFiles::Read(FileHandle file, void* data, int32_t count)
+{
+    if (!file || count < 0) {
+        tLastError = EBADF;
+        return -1;
+    }
+    return ReadUntilDone(data, count, [&](char* to, size_t most, int32_t) { return read(file.fd, to, most); });
+}
+
+int32_t PosixFiles::ReadAt(FileHandle file, void* data, int32_t count, int64_t offset)
+{
+    if (!file || count < 0 || offset < 0) {
+        tLastError = EBADF;
+        return -1;
+    }
+    return ReadUntilDone(data, count, [&](char* to, size_t most, int32_t done) {
+        return pread(file.fd, to, most, off_t(offset + done));
+    });
 }
 
 int32_t PosixFiles::Write(FileHandle file, const void* data, int32_t count)

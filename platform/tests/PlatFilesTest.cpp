@@ -233,6 +233,33 @@ TEST_F(PlatFiles, AViewHoldsTheFileBytesAndKeepsItsOwnWrites)
     faulty.Close(file);
 }
 
+TEST_F(PlatFiles, PositionedReadsLeaveTheFilePointerAlone)
+{
+    Write("at.bin", "0123456789");
+    plat::FileLayer& files = plat::Files();
+    plat::FileHandle file = files.Open(Path("at.bin").c_str(), plat::FileOpen::Read);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(files.Seek(file, 2));
+    char bytes[8] = {};
+    EXPECT_EQ(files.ReadAt(file, bytes, 3, 6), 3);
+    EXPECT_EQ(std::string(bytes, 3), "678");
+    // Short at the end; nothing past it.
+    EXPECT_EQ(files.ReadAt(file, bytes, 8, 7), 3);
+    EXPECT_EQ(files.ReadAt(file, bytes, 4, 10), 0);
+    EXPECT_EQ(files.ReadAt(file, bytes, 4, -1), -1);
+    EXPECT_EQ(files.Tell(file), 2);
+    EXPECT_EQ(files.Read(file, bytes, 2), 2);
+    EXPECT_EQ(std::string(bytes, 2), "23");
+    files.Close(file);
+    EXPECT_EQ(files.ReadAt(plat::FileHandle {}, bytes, 1, 0), -1);
+
+    // Where faults are injected, reads carry them: none positioned.
+    plat::FaultyFiles faulty;
+    file = faulty.Open(Path("at.bin").c_str(), plat::FileOpen::Read);
+    EXPECT_EQ(faulty.ReadAt(file, bytes, 1, 0), -1);
+    faulty.Close(file);
+}
+
 TEST_F(PlatFiles, FaultyLayerInjectsShortWritesReadsAndSeeks)
 {
     plat::FaultyFiles files;
