@@ -96,13 +96,15 @@ public:
             slots *= 2;
         m_slots = std::make_unique<std::atomic<int32_t>[]>(slots);
         m_mask = uint32_t(slots - 1);
-        team.Run(&AtOnceLoader::FileNames, this, m_count, m_run);
-        if (m_refused.load(std::memory_order_relaxed) || !ClassesAllow())
-            return false;
+        // What the making needs is allocated while the helpers file names.
+        team.Start(&AtOnceLoader::FileNames, this, m_count, m_run, m_count);
         m_planned = std::make_unique_for_overwrite<Planned[]>(size_t(m_count));
         m_steps = std::make_unique_for_overwrite<int32_t[]>(size_t(m_count));
         m_objects.resize(size_t(m_count));
         m_keys.resize(size_t(m_count));
+        team.Finish();
+        if (m_refused.load(std::memory_order_relaxed) || !ClassesAllow())
+            return false;
         team.Run(&AtOnceLoader::Build, this, m_count, m_run);
         if (m_refused.load(std::memory_order_relaxed)) {
             Discard();
@@ -119,7 +121,11 @@ public:
         team.Start(&AtOnceLoader::Enter, this, m_count, m_run, m_count);
         EnterNames();
         team.Finish();
+        // A helper frees what only the making needed while the nodes are
+        // linked.
+        team.Start(&AtOnceLoader::Release, this, 1, 1, 1);
         ObjectMap.LinkNodes(m_nodes.get(), m_count);
+        team.Finish();
         return true;
     }
 
@@ -475,6 +481,13 @@ private:
             auto* address = reinterpret_cast<uint8_t*>(m_objects[size_t(name.entry)]) + name.link->offset;
             *reinterpret_cast<KName*>(address) = KName::FromText(text.Text());
         }
+    }
+
+    static void Release(void* self, int32_t, int32_t, int32_t)
+    {
+        auto* loader = static_cast<AtOnceLoader*>(self);
+        std::vector<std::unique_ptr<Reader>>().swap(loader->m_readers);
+        std::vector<KString>().swap(loader->m_keys);
     }
 
     static void ReserveNodes(void* self, int32_t, int32_t, int32_t)
