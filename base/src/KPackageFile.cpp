@@ -608,7 +608,6 @@ bool ReadIndexEntry(const uint8_t* bytes, int32_t count, int32_t& position, int3
 constexpr int32_t kIndexRun = 512;
 // A small index is cut into some runs per thread, of at least this many.
 constexpr int32_t kShortestIndexRun = 64;
-constexpr int32_t kIndexRunsPerThread = 4;
 // How many entries ahead a thread making index nodes fetches the node.
 constexpr int32_t kFillAhead = 4;
 // Below this many entries helpers cost more than they save (measured): from
@@ -743,7 +742,7 @@ bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& positi
     IndexBuilder builder(bytes, int32_t(entryCount), index, team.Threads());
     // A helper makes room in the index while this thread finds where the
     // entries start.
-    team.Start(&IndexBuilder::Reserve, &builder, 1, 1, 1);
+    team.StartOne(&IndexBuilder::Reserve, &builder);
     std::unique_ptr<int32_t[]> starts(new int32_t[entryCount]);
     int32_t end = position;
     bool found = FindIndexEntries(bytes, count, end, entryCount, fileSize, starts.get());
@@ -753,8 +752,7 @@ bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& positi
         return false;
     }
     builder.StartAt(starts.get());
-    int32_t run = std::clamp(int32_t(entryCount) / (team.Threads() * kIndexRunsPerThread), kShortestIndexRun,
-                             kIndexRun);
+    int32_t run = team.RunFor(int32_t(entryCount), kShortestIndexRun, kIndexRun);
     team.Run(&IndexBuilder::Make, &builder, int32_t(entryCount), run);
     if (builder.Repeated()) {
         index.DropNodes(builder.Nodes(), int32_t(entryCount), int32_t(entryCount));

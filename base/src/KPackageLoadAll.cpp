@@ -52,7 +52,6 @@ constexpr int32_t kMostThreads = 8;
 // load is cut into some runs per thread.
 constexpr int32_t kRun = 256;
 constexpr int32_t kShortestRun = 32;
-constexpr int32_t kRunsPerThread = 4;
 // How many entries ahead a thread making objects fetches what it will read.
 constexpr int32_t kFetchAhead = 4;
 
@@ -86,7 +85,7 @@ public:
         KWorkTeam team(threads);
         if (team.Threads() < 2)
             return false;
-        m_run = std::clamp(m_count / (team.Threads() * kRunsPerThread), kShortestRun, kRun);
+        m_run = team.RunFor(m_count, kShortestRun, kRun);
         m_readers.resize(size_t(team.Threads()));
         for (auto& reader : m_readers)
             reader = std::make_unique<Reader>();
@@ -113,7 +112,7 @@ public:
         // A helper takes the object map's nodes while this thread works out
         // the order of making.
         m_nodes = std::make_unique_for_overwrite<KMap<KString, KObject*>::Node*[]>(size_t(m_count));
-        team.Start(&AtOnceLoader::ReserveNodes, this, 1, 1, 1);
+        team.StartOne(&AtOnceLoader::ReserveNodes, this);
         Order();
         team.Finish();
         // The team wires the objects and makes their object map nodes, in
@@ -123,7 +122,7 @@ public:
         team.Finish();
         // A helper frees what only the making needed while the nodes are
         // linked.
-        team.Start(&AtOnceLoader::Release, this, 1, 1, 1);
+        team.StartOne(&AtOnceLoader::Release, this);
         ObjectMap.LinkNodes(m_nodes.get(), m_count);
         team.Finish();
         return true;

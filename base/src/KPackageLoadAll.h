@@ -12,10 +12,10 @@
 // every one of them allows it: a block in the package's whole-file copy
 // that a split load reads whole, a class whose PostLoad is KObject's own,
 // no object of the name in memory yet, and references only to "none" and
-// objects of the package's own index. The
-// objects, values, references and names then come out exactly as
-// LoadAllObjects on one thread gives them. False, with nothing changed,
-// when the package does not allow it or is too small to gain.
+// objects of the package's own index. The objects, values, references and
+// names then come out exactly as LoadAllObjects on one thread gives them.
+// False, with nothing changed, when the package does not allow it or is too
+// small to gain.
 bool LoadAllAtOnce(KPackage& package, PackageIndexEntry* const* entries, int32_t count);
 
 // Loads LoadAllAtOnce has done, for tests and measurements.

@@ -3,6 +3,7 @@
 // items. They are started on first use and then kept, asleep between jobs:
 // starting threads costs more than a load of some thousand objects.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -73,10 +74,21 @@ public:
     // The threads that can take part, the calling one included; thread
     // numbers passed to Work are below it.
     int32_t Threads() const { return m_threads; }
+    // Items a thread takes at a time for a job of count items: some runs
+    // for each thread, so that all stay busy to the end, but from shortest
+    // to longest items.
+    int32_t RunFor(int32_t count, int32_t shortest, int32_t longest) const
+    {
+        constexpr int32_t kRunsPerThread = 4;
+        return std::clamp(count / (m_threads * kRunsPerThread), shortest, longest);
+    }
 
     // Starts the items [0, count), in runs of run items, those before limit
     // open at once; the calling thread goes on with its own work.
     void Start(Work work, void* context, int32_t count, int32_t run, int32_t limit);
+    // Starts one item, for a helper to do while the calling thread goes on
+    // with other work.
+    void StartOne(Work work, void* context) { Start(work, context, 1, 1, 1); }
     // Opens the items before limit.
     void Open(int32_t limit);
     // Opens all items, does runs itself until none is left and returns once
