@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,13 +22,17 @@ int32_t PackageReleaseLaterFrom = 0;
 
 namespace {
 
-// Below this many entries threads cost more than they save (measured); a
-// thread takes a few hundred microseconds to start on a busy machine, so
-// writers come one per this many entries.
-constexpr int32_t kParallelFrom = 8192;
-constexpr int32_t kEntriesPerWriter = 4096;
-constexpr int32_t kMostWriters = 8;
+// The writers are the work team's helpers. Below this many entries their
+// hand-overs cost about what they save (measured): from 512 on a machine of
+// 4 threads or more, from 4,096 on fewer, where a waiting helper takes a
+// processor the file system wants.
+constexpr int32_t kParallelFrom = 512;
+constexpr int32_t kParallelOnFewFrom = 4096;
+constexpr int32_t kMostWriters = 7;
+// Entries a writer takes at a time: the most, and the least when a small
+// save is cut into some runs per writer.
 constexpr int32_t kRunEntries = 512;
+constexpr int32_t kShortestRun = 64;
 // Writes of a save's bytes: 64 KiB, 1 MiB once the file holds 8 MiB. Saves
 // of 100,000 and 1,000,000 objects took a quarter to a third less time with
 // the larger ones.
@@ -71,6 +74,8 @@ public:
     }
 
     int32_t RunCount() const { return m_runCount; }
+
+    static void Writer(void* self, int32_t, int32_t, int32_t) { static_cast<ParallelSave*>(self)->Work(); }
 
     // A writer thread: takes runs in order until none is left.
     void Work()
@@ -295,10 +300,10 @@ int32_t PackageSaveWriters(int32_t count)
         return 1;
     if (PackageSaveThreads > 1)
         return PackageSaveThreads;
-    if (count < kParallelFrom)
+    int32_t machine = MachineThreads();
+    if (count < (machine >= kManyThreads ? kParallelFrom : kParallelOnFewFrom))
         return 1;
-    int32_t machine = std::clamp(MachineThreads(), 1, kMostWriters);
-    return std::clamp(count / kEntriesPerWriter, 1, machine);
+    return std::clamp(machine - 1, 1, kMostWriters);
 }
 
 void PackageIndexNodes(KMap<KString, PackageIndexEntry>& index, std::vector<PackageIndexNode*>& nodes)
@@ -345,20 +350,16 @@ int32_t WritePackageBlocks(KArchive& file, const std::vector<PackageIndexNode*>&
         }
     }
 
-    int32_t runEntries = PackageSaveRunEntries > 0 ? PackageSaveRunEntries : kRunEntries;
-    int32_t runCount = (int32_t(entries.size()) + runEntries - 1) / runEntries;
-    int32_t threadCount = std::min(writers, runCount);
-    ParallelSave save(entries, classes, oldBytes, runEntries, 2 * std::max(threadCount, 1) + 2);
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(threadCount));
-    for (int32_t i = 0; i < threadCount; ++i) {
-        // Without a thread the main thread writes the runs itself.
-        try {
-            threads.emplace_back([&save] { save.Work(); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
+    // The writers are the work team's helpers; the calling thread puts the
+    // runs in place and writes any run no helper has taken yet.
+    KWorkTeam team(writers + 1);
+    int32_t helpers = team.Threads() - 1;
+    int32_t runEntries = PackageSaveRunEntries > 0
+                             ? PackageSaveRunEntries
+                             : team.RunFor(int32_t(entries.size()), kShortestRun, kRunEntries);
+    ParallelSave save(entries, classes, oldBytes, runEntries, 2 * std::max(helpers, 1) + 2);
+    if (helpers > 0)
+        team.Start(&ParallelSave::Writer, &save, helpers, 1, helpers);
 
     ChunkWriter chunks(file, blocks);
     for (int32_t run = 0; run < save.RunCount(); ++run) {
@@ -390,7 +391,6 @@ int32_t WritePackageBlocks(KArchive& file, const std::vector<PackageIndexNode*>&
         chunks.Gather();
         save.Consumed(run);
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    team.Finish();
     return offset;
 }

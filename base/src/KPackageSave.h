@@ -15,7 +15,8 @@ class KBlockArchive;
 
 // Threads that write a save's object blocks: 0 lets the save choose by the
 // machine and the package's size; 1 keeps every save on the calling thread;
-// n > 1 takes n writers whatever the size. For tests and measurements.
+// n > 1 takes up to n writers whatever the size, as many as the work team
+// has helpers. For tests and measurements.
 extern int32_t PackageSaveThreads;
 // Entries a writer takes at a time; 0 for the usual count. For tests, which
 // want many short runs from a few thousand objects.

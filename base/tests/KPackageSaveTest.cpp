@@ -11,6 +11,7 @@
 #include "KPackageFile.h"
 #include "KStoredLayout.h"
 #include "KStruct.h"
+#include "KWorkTeam.h"
 #include "PlatFiles.h"
 #include "PackageTesting.h"
 #include "TempFolder.h"
@@ -19,7 +20,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,12 +107,38 @@ namespace {
 struct SaveMode {
     int32_t threads;
     int32_t runEntries;
+    // Another thread's job holds the work team's helpers meanwhile.
+    bool teamHeld { false };
 };
 
 // The one-thread loop first: the others are compared with it. Runs of one
 // entry, of odd lengths, of the usual length, and one run for everything.
 constexpr SaveMode kModes[] = {
-    { 1, 0 }, { 2, 1 }, { 3, 7 }, { 2, 64 }, { 8, 0 }, { 4, 1000000 }, { 0, 0 },
+    { 1, 0 }, { 2, 1 }, { 3, 7 }, { 2, 64 }, { 8, 0 }, { 4, 1000000 }, { 0, 0 }, { 8, 5, true },
+};
+
+// Holds the work team's helpers from another thread while it lives.
+class TeamHeldElsewhere {
+public:
+    TeamHeldElsewhere()
+        : m_holder([this] {
+            KWorkTeam team(2);
+            m_held.set_value();
+            m_release.get_future().wait();
+        })
+    {
+        m_held.get_future().wait();
+    }
+    ~TeamHeldElsewhere()
+    {
+        m_release.set_value();
+        m_holder.join();
+    }
+
+private:
+    std::promise<void> m_held;
+    std::promise<void> m_release;
+    std::thread m_holder;
 };
 
 // The system's files, noting the size of every write: a save must write the
@@ -241,7 +270,12 @@ protected:
         auto log = std::make_unique<WriteLog>();
         WriteLog* writes = log.get();
         std::unique_ptr<plat::FileLayer> system = plat::InstallFiles(std::move(log));
-        package->SavePackageFile();
+        {
+            std::optional<TeamHeldElsewhere> held;
+            if (mode.teamHeld)
+                held.emplace();
+            package->SavePackageFile();
+        }
         SavedPackage saved;
         saved.writes = writes->writes;
         plat::InstallFiles(std::move(system));
@@ -365,7 +399,7 @@ TEST_F(PackageSaveTest, EveryModeWritesTheSameFile)
             for (const SaveMode& mode : kModes) {
                 SavedPackage saved = Save(mode, c.steps);
                 std::string what = std::string(c.name) + " threads " + Number(mode.threads) + " run " +
-                    Number(mode.runEntries) + " large from " + Number(largeFrom);
+                    Number(mode.runEntries) + " large from " + Number(largeFrom) + (mode.teamHeld ? " team held" : "");
                 EXPECT_EQ(saved.bytes.size(), serial.bytes.size()) << what;
                 EXPECT_TRUE(saved.bytes == serial.bytes) << what;
                 EXPECT_EQ(saved.writes, serial.writes) << what;
