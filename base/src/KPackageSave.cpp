@@ -104,12 +104,9 @@ public:
             && m_next.compare_exchange_strong(expected, run + 1, std::memory_order_relaxed))
             Write(run);
         RunSlot& slot = m_slots[size_t(run % m_slotCount)];
-        int32_t wanted = run / m_slotCount + 1;
-        int32_t written = slot.written.load(std::memory_order_acquire);
-        while (written < wanted) {
-            slot.written.wait(written, std::memory_order_acquire);
-            written = slot.written.load(std::memory_order_acquire);
-        }
+        // The run is being written: it comes soon, and sleeping would cost
+        // this thread the time it takes to wake.
+        AwaitCount(slot.written, run / m_slotCount + 1);
         return slot;
     }
 
