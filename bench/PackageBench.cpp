@@ -56,6 +56,20 @@ void DeclareBenchItem(KStruct& type)
         .Add(&BenchItem::other, "other");
 }
 
+template <typename T>
+struct PageAligned {
+    using value_type = T;
+    static constexpr std::align_val_t kPage { 4096 };
+    PageAligned() = default;
+    template <typename U>
+    PageAligned(const PageAligned<U>&)
+    {
+    }
+    T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), kPage)); }
+    void deallocate(T* at, size_t) { ::operator delete(at, kPage); }
+    bool operator==(const PageAligned&) const = default;
+};
+
 } // namespace
 
 K_IMPLEMENT_CLASS(BenchItem, "Base", DeclareBenchItem)
@@ -117,9 +131,14 @@ std::string MakePackage(int64_t count)
     return path.string();
 }
 
-std::vector<char> ReadAll(const std::string& path)
+// Page-aligned, as the system's own buffers for a file are: where the heap
+// happens to place a plain vector, copying from the file cache into it ran
+// up to five times slower.
+using Bytes = std::vector<char, PageAligned<char>>;
+
+Bytes ReadAll(const std::string& path)
 {
-    std::vector<char> bytes(std::filesystem::file_size(path));
+    Bytes bytes(std::filesystem::file_size(path));
     int file = open(path.c_str(), O_RDONLY);
     size_t done = 0;
     while (done < bytes.size()) {
@@ -143,7 +162,7 @@ void RawRead(benchmark::State& state)
 {
     std::string path = MakePackage(state.range(0));
     for (auto _ : state) {
-        std::vector<char> bytes = ReadAll(path);
+        Bytes bytes = ReadAll(path);
         benchmark::DoNotOptimize(bytes.data());
     }
     SetBytes(state, path);
@@ -152,7 +171,7 @@ void RawRead(benchmark::State& state)
 void RawWrite(benchmark::State& state)
 {
     std::string path = MakePackage(state.range(0));
-    std::vector<char> bytes = ReadAll(path);
+    Bytes bytes = ReadAll(path);
     std::string copy = path + ".raw";
     for (auto _ : state) {
         int file = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
