@@ -76,7 +76,8 @@ public:
 
     static void Writer(void* self, int32_t, int32_t, int32_t) { static_cast<ParallelSave*>(self)->Work(); }
 
-    // A writer thread: takes runs in order until none is left.
+    // A writer (a helper of the work team): takes runs in order until none
+    // is left.
     void Work()
     {
         for (;;) {
