@@ -19,6 +19,14 @@ int KMemCmp(const void* first, const void* second, size_t count);
 
 #define K_MALLOC(size) KMalloc((size), __FILE__, __LINE__)
 
+// count bytes of zeros, for a large table; freed with KFreeZeroed and the
+// same count. Blocks the C library would map afresh (above 32 MB) come
+// straight from the system, zero already, in pages it may back with huge
+// pages: clearing that much fresh memory page by page cost a million-key
+// table more than filling it. Smaller ones come from KMalloc and are cleared.
+[[nodiscard]] void* KAllocZeroed(size_t count);
+void KFreeZeroed(void* block, size_t count);
+
 // A block for a whole file's bytes. Blocks the C library would map afresh
 // each time (above 32 MB) come straight from the system in pages it may back
 // with huge pages: filling that much fresh memory page by page costs more

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <new>
+#include <utility>
 
 uint32_t HashString(const char* text, size_t& length)
 {
@@ -84,8 +85,40 @@ struct KMapFastIndex::Table {
         const char* key;
         void* node;
     };
+    // Slots that start free. A large table's come from the system already
+    // zero (KAllocZeroed): a package of a million names spent longer
+    // clearing its index's table than filling it.
+    class Slots {
+    public:
+        explicit Slots(size_t count)
+            : m_slots(static_cast<Slot*>(KAllocZeroed(count * sizeof(Slot))))
+            , m_count(count)
+        {
+            if (!m_slots)
+                throw std::bad_alloc();
+        }
+        ~Slots() { KFreeZeroed(m_slots, m_count * sizeof(Slot)); }
+        Slots(const Slots&) = delete;
+        Slots& operator=(const Slots&) = delete;
+        void swap(Slots& other) noexcept
+        {
+            std::swap(m_slots, other.m_slots);
+            std::swap(m_count, other.m_count);
+        }
 
-    std::vector<Slot> slots = std::vector<Slot>(kFirstCapacity);
+        Slot& operator[](size_t i) { return m_slots[i]; }
+        const Slot& operator[](size_t i) const { return m_slots[i]; }
+        Slot* data() { return m_slots; }
+        size_t size() const { return m_count; }
+        Slot* begin() { return m_slots; }
+        Slot* end() { return m_slots + m_count; }
+
+    private:
+        Slot* m_slots;
+        size_t m_count;
+    };
+
+    Slots slots { kFirstCapacity };
     size_t live { 0 };
 
     size_t Mask() const { return slots.size() - 1; }
@@ -144,7 +177,7 @@ struct KMapFastIndex::Table {
         size_t wanted = count == 1 ? (live + 1) * 4 : (live + count) * 2;
         while (wanted > capacity)
             capacity *= 2;
-        std::vector<Slot> old(capacity);
+        Slots old(capacity);
         old.swap(slots);
         live = 0;
         for (const Slot& slot : old) {
@@ -261,7 +294,8 @@ void KMapFastIndex::Reserve(int32_t count)
 
 void KMapFastIndex::Clear()
 {
-    m_table->slots.assign(kFirstCapacity, Table::Slot {});
+    Table::Slots empty(kFirstCapacity);
+    m_table->slots.swap(empty);
     m_table->live = 0;
 }
 

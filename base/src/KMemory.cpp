@@ -469,7 +469,43 @@ constexpr size_t kHugePage = size_t(2) << 20;
 // about 3 % of a load (measured); smaller ones cost less than the hand-over.
 constexpr int32_t kReleaseViewLaterFrom = 1 << 20;
 
+size_t MappedLength(size_t count)
+{
+    return (count + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+// Fresh zeroed pages of the system for count bytes, asked to be huge ones;
+// null when it refuses.
+void* MapPages(size_t count)
+{
+    size_t length = MappedLength(count);
+    void* pages = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        return nullptr;
+    // Advice only: without huge pages the block still works.
+    madvise(pages, length, MADV_HUGEPAGE);
+    return pages;
+}
+
 } // namespace
+
+void* KAllocZeroed(size_t count)
+{
+    if (count > kMostFromHeap)
+        return MapPages(count);
+    void* block = K_MALLOC(count);
+    if (block)
+        std::memset(block, 0, count);
+    return block;
+}
+
+void KFreeZeroed(void* block, size_t count)
+{
+    if (block && count > kMostFromHeap)
+        munmap(block, MappedLength(count));
+    else
+        KFree(block);
+}
 
 KPageBuffer::KPageBuffer(KPageBuffer&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr))
@@ -498,15 +534,9 @@ bool KPageBuffer::Allocate(int32_t count)
         return true;
     if (size_t(count) <= kMostFromHeap) {
         m_data = static_cast<uint8_t*>(K_MALLOC(size_t(count)));
-    } else {
-        size_t length = (size_t(count) + kHugePage - 1) & ~(kHugePage - 1);
-        void* pages = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (pages != MAP_FAILED) {
-            // Advice only: without huge pages the block still works.
-            madvise(pages, length, MADV_HUGEPAGE);
-            m_data = static_cast<uint8_t*>(pages);
-            m_mapped = length;
-        }
+    } else if (void* pages = MapPages(size_t(count))) {
+        m_data = static_cast<uint8_t*>(pages);
+        m_mapped = MappedLength(size_t(count));
     }
     if (!m_data)
         return false;

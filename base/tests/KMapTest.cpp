@@ -658,3 +658,30 @@ TEST(KMap, FastLookupNodesServeAgainAfterRemovalsAndEmptying)
         EXPECT_EQ(map->FindValue(keys[0].Text()), 5);
     }
 }
+
+TEST(KMap, FastLookupOfAMillionKeysAnswersFromItsLargeTable)
+{
+    // A reserve for this many keys takes a table straight from the
+    // system's zeroed pages; keys, look-ups and removals must act as in a
+    // small one, and after Clear the map starts afresh.
+    constexpr int32_t kKeys = 1 << 20;
+    auto map = MakeMap(Form::Fast);
+    map->ReserveFastLookup(kKeys);
+    std::vector<KString> keys(kKeys);
+    for (int32_t i = 0; i < kKeys; ++i)
+        KString::Format(keys[size_t(i)], "pkg.Item_%d", i);
+    for (int32_t i = 0; i < kKeys; ++i)
+        map->Add(keys[size_t(i)]) = i;
+    for (int32_t i = 0; i < kKeys; i += 4099)
+        ASSERT_EQ(map->FindValue(keys[size_t(i)].Text()), i);
+    EXPECT_EQ(map->Find("pkg.Item_missing"), nullptr);
+    for (int32_t i = 0; i < kKeys; i += 2)
+        map->RemoveAll(keys[size_t(i)]);
+    EXPECT_EQ(map->Count(), kKeys / 2);
+    EXPECT_EQ(map->Find(keys[0].Text()), nullptr);
+    EXPECT_EQ(map->FindValue(keys[1].Text()), 1);
+    map->Clear();
+    EXPECT_EQ(map->Find(keys[1].Text()), nullptr);
+    map->Add(keys[1]) = 7;
+    EXPECT_EQ(map->FindValue(keys[1].Text()), 7);
+}

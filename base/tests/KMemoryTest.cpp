@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -170,6 +172,24 @@ TEST(KPageBuffer, HoldsItsBytesAtEverySize)
         EXPECT_TRUE(moved.IsEmpty());
         EXPECT_EQ(moved.Data(), nullptr);
     }
+}
+
+TEST(KMemory, ZeroedBlocksAreZeroEvenWhereAFreedBlockWasWritten)
+{
+    // Below, at and above the size taken straight from the system; each
+    // block is written all over and freed before the next one of its size,
+    // which may take its place.
+    for (size_t count : { size_t(1), size_t(600), size_t(4096), size_t(32) << 20, (size_t(32) << 20) + 1,
+                          (size_t(35) << 20) + 3 }) {
+        for (int round = 0; round < 2; ++round) {
+            auto* block = static_cast<uint8_t*>(KAllocZeroed(count));
+            ASSERT_NE(block, nullptr) << count;
+            EXPECT_EQ(std::count(block, block + count, uint8_t(0)), std::ptrdiff_t(count)) << count;
+            std::memset(block, 0xA5, count);
+            KFreeZeroed(block, count);
+        }
+    }
+    KFreeZeroed(nullptr, 40 << 20);
 }
 
 TEST(KPageBuffer, NothingAllocatedIsEmpty)
