@@ -88,7 +88,7 @@ plat::FileHandle MemoryFiles::Open(const char* path, plat::FileOpen mode)
             plat::SetLastError(kNoSuchFile);
             return {};
         }
-        if (mode == plat::FileOpen::CreateAlways || !exists)
+        if (mode == plat::FileOpen::CreateAlways || mode == plat::FileOpen::CreateWritable || !exists)
             m_files[key].clear();
         m_names.emplace(key, LastPart(plat::ToSystemPath(path)));
     }
@@ -199,6 +199,11 @@ bool MemoryFiles::Rename(const char* from, const char* to)
     m_names.erase(source);
     m_files[target] = std::move(bytes);
     m_names[target] = LastPart(plat::ToSystemPath(to));
+    // An open file goes with its name, as the system's files do.
+    for (OpenFile& opened : m_open) {
+        if (opened.open && opened.key == source)
+            opened.key = target;
+    }
     return true;
 }
 

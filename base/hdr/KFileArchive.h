@@ -37,6 +37,7 @@ public:
 
 private:
     friend KFileReader* OpenFileReader(const char* path, bool buffered, bool fatal);
+    friend KFileReader* ReadWrittenFile(plat::FileHandle file, const char* path, bool buffered);
     KFileReader(plat::FileHandle file, bool buffered, int32_t fileSize);
 
     void FillBuffer();
@@ -57,6 +58,10 @@ public:
     void Serialize(void* data, int32_t length) override;
     int32_t TotalSize() override { return 0; }
     void Seek(int32_t position) override;
+
+    // Writes what is buffered and gives the file up still open, for
+    // ReadWrittenFile; the writer then writes nothing more.
+    [[nodiscard]] plat::FileHandle ReleaseFile();
 
 private:
     friend KFileWriter* OpenFileWriter(const char* path, uint32_t flags, bool buffered, bool fatal);
@@ -132,6 +137,10 @@ extern int32_t FileWriteBehindBytes;
 // Creates (or empties) a file; see FileWriterFlags. Returns null on failure;
 // with fatal set the error "Failed to create file: %s" is raised first.
 [[nodiscard]] KFileWriter* OpenFileWriter(const char* path, uint32_t flags, bool buffered, bool fatal);
+// A reader from the start of a file that KFileWriter::ReleaseFile gave up,
+// which may since have been renamed to path: the file is not looked up
+// again. Takes the file; null, with the file closed, when it cannot be read.
+[[nodiscard]] KFileReader* ReadWrittenFile(plat::FileHandle file, const char* path, bool buffered);
 
 [[nodiscard]] KMemoryReader* NewMemoryReader(const void* data, int32_t count);
 [[nodiscard]] KMemoryWriter* NewMemoryWriter();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 // Saves of a million objects (130 MB) measured fastest from 4 MB steps.
 int32_t FileWriteBehindBytes = 4 << 20;
@@ -143,7 +144,18 @@ KFileWriter::~KFileWriter()
     if (m_handedOver)
         plat::FinishWritebacks();
     KFree(m_buffer);
-    plat::Files().Close(m_file);
+    if (m_file)
+        plat::Files().Close(m_file);
+}
+
+plat::FileHandle KFileWriter::ReleaseFile()
+{
+    if (m_buffer)
+        Flush();
+    if (m_handedOver)
+        plat::FinishWritebacks();
+    m_handedOver = false;
+    return std::exchange(m_file, plat::FileHandle {});
 }
 
 void KFileWriter::Wrote(int32_t length)
@@ -233,16 +245,32 @@ KFileReader* OpenFileReader(const char* path, bool buffered, bool fatal)
     return new KFileReader(file, buffered, int32_t(std::clamp<int64_t>(size, 0, INT32_MAX)));
 }
 
+KFileReader* ReadWrittenFile(plat::FileHandle file, const char* path, bool buffered)
+{
+    int64_t size = plat::Files().Size(file);
+    if (size < 0 || !plat::Files().Seek(file, 0)) {
+        plat::Files().Close(file);
+        return nullptr;
+    }
+    RememberReadPath(path);
+    return new KFileReader(file, buffered, int32_t(std::min<int64_t>(size, INT32_MAX)));
+}
+
 KFileWriter* OpenFileWriter(const char* path, uint32_t flags, bool buffered, bool fatal)
 {
-    if ((flags & FWF_ClearReadOnly) && plat::Files().Kind(path) == plat::PathKind::File)
-        plat::Files().ClearReadOnly(path);
     // Every file may be read by others here, so FWF_ShareRead needs nothing.
     plat::FileOpen mode = plat::FileOpen::CreateAlways;
     if (flags & FWF_Append)
         mode = plat::FileOpen::OpenAppend;
     else if (flags & FWF_CreateNew)
         mode = plat::FileOpen::CreateNew;
+    if (flags & FWF_ClearReadOnly) {
+        // The open looks the name up once for both.
+        if (mode == plat::FileOpen::CreateAlways)
+            mode = plat::FileOpen::CreateWritable;
+        else if (plat::Files().Kind(path) == plat::PathKind::File)
+            plat::Files().ClearReadOnly(path);
+    }
     plat::FileHandle file = plat::Files().Open(path, mode);
     if (!file) {
         if (fatal)

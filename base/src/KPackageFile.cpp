@@ -981,6 +981,9 @@ void KPackage::SavePackageFile()
     ArchiveU32(*file, length);
     // The blocks' buffer serves the header block.
     WriteHeaderBlock(*file, index, IndexNodes(index, writers > 1 ? &nodeList : nullptr), blocks.Bytes());
+    // The new file stays open to become the package's reader: it is not
+    // looked up and opened again.
+    plat::FileHandle written = file->ReleaseFile();
     file.reset();
     // The old file's bytes are of no use once it is replaced.
     if (readWhole)
@@ -989,6 +992,7 @@ void KPackage::SavePackageFile()
     // One rename replaces the file; when it fails the old file, reader and
     // offsets stay as they were.
     if (!ReplaceFileByName(path.Text(), temporary.Text())) {
+        plat::Files().Close(written);
         DeleteFileByName(temporary.Text(), true);
         int32_t i = 0;
         for (auto& node : index) {
@@ -999,6 +1003,6 @@ void KPackage::SavePackageFile()
         return;
     }
     ReleaseReplacedReader(reader);
-    reader = OpenFileReader(path.Text(), true, false);
+    reader = ReadWrittenFile(written, path.Text(), true);
     fileBytes.Destroy();
 }

@@ -249,12 +249,53 @@ TEST_F(KFileArchiveTest, WriterFlagsChooseHowTheFileIsOpened)
 
 TEST_F(KFileArchiveTest, FlagOneMakesAReadOnlyFileWritable)
 {
-    std::string path = PathOf("readonly.bin");
-    WriteFile(path, { 1 });
-    fs::permissions(path, fs::perms::owner_read);
-    std::unique_ptr<KFileWriter> writer(OpenFileWriter(path.c_str(), FWF_ClearReadOnly, false, false));
-    ASSERT_TRUE(writer);
-    EXPECT_NE(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none);
+    for (uint32_t more : { 0u, uint32_t(FWF_Append) }) {
+        std::string path = PathOf(more ? "readonly-append.bin" : "readonly.bin");
+        WriteFile(path, { 1 });
+        fs::permissions(path, fs::perms::owner_read);
+        std::unique_ptr<KFileWriter> writer(OpenFileWriter(path.c_str(), FWF_ClearReadOnly | more, false, false));
+        ASSERT_TRUE(writer);
+        EXPECT_NE(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none) << more;
+        uint8_t x = 'X';
+        ArchiveU8(*writer, x);
+        writer.reset();
+        EXPECT_EQ(ReadFile(path), more ? Bytes({ 1, 'X' }) : Bytes({ 'X' })) << more;
+    }
+}
+
+TEST_F(KFileArchiveTest, AWrittenFileIsReadFromItsStartWhereverItWasRenamed)
+{
+    Bytes big = Pattern(150000);
+    int32_t oldWriteBehind = FileWriteBehindBytes;
+    FileWriteBehindBytes = 32 << 10;
+    for (bool buffered : { false, true }) {
+        for (uint32_t flags : { 0u, uint32_t(FWF_WriteBehind) }) {
+            std::string name = "written" + std::to_string(buffered) + std::to_string(flags);
+            std::string path = PathOf((name + ".tmp").c_str());
+            std::unique_ptr<KFileWriter> writer(OpenFileWriter(path.c_str(), flags, buffered, false));
+            ASSERT_TRUE(writer);
+            writer->Seek(4);
+            writer->Serialize(big.data(), int32_t(big.size()));
+            uint32_t length = uint32_t(big.size());
+            writer->Seek(0);
+            ArchiveU32(*writer, length);
+            plat::FileHandle file = writer->ReleaseFile();
+            writer.reset();
+            std::string renamed = PathOf(name.c_str());
+            fs::rename(path, renamed);
+
+            std::unique_ptr<KFileReader> reader(ReadWrittenFile(file, renamed.c_str(), buffered));
+            ASSERT_TRUE(reader);
+            EXPECT_EQ(reader->TotalSize(), int32_t(big.size()) + 4);
+            uint32_t readLength = 0;
+            ArchiveU32(*reader, readLength);
+            EXPECT_EQ(readLength, length) << name;
+            Bytes back(big.size());
+            reader->Serialize(back.data(), int32_t(back.size()));
+            EXPECT_EQ(back, big) << name;
+        }
+    }
+    FileWriteBehindBytes = oldWriteBehind;
 }
 
 TEST_F(KFileArchiveTest, FailedOpensAnswerNullWithoutFatal)

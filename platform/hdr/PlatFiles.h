@@ -36,6 +36,8 @@ enum class FileOpen {
     CreateAlways,   // created, or emptied when it exists; for writing
     OpenAppend,     // opened or created; the file pointer placed at its end
     CreateNew,      // created; fails when the file exists
+    CreateWritable, // as CreateAlways, an existing file first made writable
+                    // by its owner (see ClearReadOnly)
 };
 
 enum class PathKind { Missing, File, Folder };

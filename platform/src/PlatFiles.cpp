@@ -283,6 +283,17 @@ std::string ResolvePath(const char* path)
     std::string given = ToSystemPath(path);
     if (given.empty() || Exists(given))
         return given;
+    // Mostly a file about to be made in a folder named as it is: only the
+    // folder is read, not every folder on the way.
+    size_t slash = given.rfind('/');
+    if (slash != std::string::npos && slash > 0 && slash + 1 < given.size()) {
+        std::string folder = given.substr(0, slash);
+        std::string name = given.substr(slash + 1);
+        if (name != "." && name != ".." && Exists(folder)) {
+            std::string match;
+            return FindFolded(folder, name, match) ? JoinPath(folder, match) : given;
+        }
+    }
 
     std::string resolved = given[0] == '/' ? "/" : "";
     size_t start = given[0] == '/' ? 1 : 0;
@@ -409,9 +420,15 @@ FileHandle PosixFiles::Open(const char* path, FileOpen mode)
     int flags = O_CLOEXEC;
     switch (mode) {
     case FileOpen::Read: flags |= O_RDONLY; break;
-    case FileOpen::CreateAlways: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case FileOpen::CreateAlways:
+    case FileOpen::CreateWritable: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case FileOpen::OpenAppend: flags |= O_RDWR | O_CREAT; break;
     case FileOpen::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    }
+    if (mode == FileOpen::CreateWritable) {
+        struct stat info;
+        if (stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR))
+            (void)chmod(resolved.c_str(), info.st_mode | S_IWUSR);
     }
     int fd = open(resolved.c_str(), flags, 0644);
     if (fd < 0) {

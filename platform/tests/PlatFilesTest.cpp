@@ -129,6 +129,50 @@ TEST_F(PlatFiles, CreatingReusesAnExistingNameInAnotherCase)
     EXPECT_TRUE(fs::exists(Path("Config/fresh.txt")));
 }
 
+TEST_F(PlatFiles, MissingNamesAreLookedUpInTheFolderTheyWouldBeIn)
+{
+    Write("Config/Client.INI", "old");
+    Write("Config/Sub/Deep.txt", "deep");
+    struct Case {
+        const char* given;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        { "Config/client.ini", "Config/Client.INI" },       // the folder as named, the file in another case
+        { "config/CLIENT.ini", "Config/Client.INI" },       // both in another case
+        { "Config/fresh.txt", "Config/fresh.txt" },         // nothing of that name
+        { "CONFIG/fresh.txt", "Config/fresh.txt" },
+        { "Config/sub/deep.TXT", "Config/Sub/Deep.txt" },
+        { "Config/None/x.txt", "Config/None/x.txt" },       // no such folder: the rest as given
+        { "Config/sub/", "Config/Sub/" },
+        { "Config/Sub/..", "Config/Sub/.." },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::ResolvePath(EnginePath(c.given).c_str()), Path(c.resolved)) << c.given;
+}
+
+TEST_F(PlatFiles, CreatingWritableEmptiesAReadOnlyFileAndMakesItWritable)
+{
+    Write("Saves/Slot.dat", "old bytes");
+    chmod(Path("Saves/Slot.dat").c_str(), 0444);
+    plat::FileLayer& files = plat::Files();
+    plat::FileHandle file = files.Open(EnginePath("saves/slot.DAT").c_str(), plat::FileOpen::CreateWritable);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(files.Size(file), 0);
+    EXPECT_EQ(files.Write(file, "new", 3), 3);
+    files.Close(file);
+    EXPECT_EQ(ReadBack("Saves/Slot.dat"), "new");
+    struct stat info;
+    ASSERT_EQ(stat(Path("Saves/Slot.dat").c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IWUSR, 0u);
+    EXPECT_FALSE(fs::exists(Path("Saves/slot.DAT")));
+
+    file = files.Open(EnginePath("Saves/fresh.dat").c_str(), plat::FileOpen::CreateWritable);
+    ASSERT_TRUE(file);
+    files.Close(file);
+    EXPECT_TRUE(fs::exists(Path("Saves/fresh.dat")));
+}
+
 TEST_F(PlatFiles, OpenModes)
 {
     plat::FileLayer& files = plat::Files();
