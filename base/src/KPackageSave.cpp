@@ -11,14 +11,11 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <utility>
 #include <vector>
 
 int32_t PackageSaveThreads = 0;
 int32_t PackageSaveRunEntries = 0;
 int32_t PackageSaveLargeChunksFrom = 0;
-int32_t PackageSaveQueuedWrites = 0;
 int32_t PackageIndexThreads = 0;
 int32_t PackageReleaseLaterFrom = 0;
 
@@ -43,111 +40,6 @@ constexpr int32_t kLargeSaveChunk = 1 << 20;
 constexpr int32_t kLargeChunksFrom = 8 << 20;
 // An entry the main thread writes in its turn, as the one-thread loop does.
 constexpr int32_t kByMainThread = -1;
-// With this many helpers and entries or more, one helper makes the file
-// writes while the calling thread gathers the chunks that follow: saves of
-// 10,000 and 100,000 objects took 10 % and 6 % less time (measured), one of
-// 1,000 took longer.
-constexpr int32_t kQueuedWritesFromHelpers = 3;
-constexpr int32_t kQueuedWritesFromEntries = 4096;
-
-bool QueuesWrites(int32_t helpers, size_t entries)
-{
-    switch (PackageSaveQueuedWrites) {
-    case 1: return false;
-    case 2: return helpers > 0;
-    default: return helpers >= kQueuedWritesFromHelpers && entries >= size_t(kQueuedWritesFromEntries);
-    }
-}
-
-// A save's file writes, made on a helper in the order the chunks are put;
-// the calling thread makes them itself rather than wait for room.
-class ChunkQueue {
-public:
-    explicit ChunkQueue(KArchive& file)
-        : m_file(file)
-    {
-    }
-
-    // Bytes to gather the next chunk into, from a chunk written.
-    KBlockBytes TakeFree()
-    {
-        int32_t put = m_put.load(std::memory_order_relaxed);
-        while (put - m_written.load(std::memory_order_acquire) >= kChunks)
-            WriteNext();
-        KBlockBytes bytes;
-        bytes.Swap(m_chunks[put % kChunks].bytes);
-        return bytes;
-    }
-
-    // Queues the first count of the bytes for the file.
-    void Put(KBlockBytes&& bytes, int32_t count)
-    {
-        int32_t put = m_put.load(std::memory_order_relaxed);
-        Chunk& chunk = m_chunks[put % kChunks];
-        chunk.bytes.Swap(bytes);
-        chunk.count = count;
-        m_put.store(put + 1, std::memory_order_release);
-        Signal();
-    }
-
-    static void WriteLoop(void* self) { static_cast<ChunkQueue*>(self)->WriteLoop(); }
-
-    // Writes what is queued and ends the helper's loop.
-    void Drain()
-    {
-        m_stopping.store(true, std::memory_order_release);
-        Signal();
-        while (WriteNext()) {
-        }
-    }
-
-private:
-    static constexpr int32_t kChunks = 3;
-    struct Chunk {
-        KBlockBytes bytes;
-        int32_t count { 0 };
-    };
-
-    void Signal()
-    {
-        m_signal.fetch_add(1, std::memory_order_release);
-        m_signal.notify_one();
-    }
-
-    void WriteLoop()
-    {
-        for (;;) {
-            uint32_t seen = m_signal.load(std::memory_order_acquire);
-            if (WriteNext())
-                continue;
-            if (m_stopping.load(std::memory_order_acquire))
-                return;
-            AwaitChange(m_signal, seen);
-        }
-    }
-
-    // Writes the oldest chunk queued; false when none is.
-    bool WriteNext()
-    {
-        // One write at a time, so that they reach the file in order.
-        std::lock_guard<std::mutex> writing(m_writing);
-        int32_t written = m_written.load(std::memory_order_relaxed);
-        if (written == m_put.load(std::memory_order_acquire))
-            return false;
-        const Chunk& chunk = m_chunks[written % kChunks];
-        m_file.Serialize(const_cast<uint8_t*>(chunk.bytes.Data()), chunk.count);
-        m_written.store(written + 1, std::memory_order_release);
-        return true;
-    }
-
-    KArchive& m_file;
-    Chunk m_chunks[kChunks];
-    std::mutex m_writing;
-    std::atomic<int32_t> m_put { 0 };
-    std::atomic<int32_t> m_written { 0 };
-    std::atomic<uint32_t> m_signal { 0 };
-    std::atomic<bool> m_stopping { false };
-};
 
 // What a writer needs of a class, taken on the main thread: the layout is
 // built there, and the defaults are read as WriteEntries reads them.
@@ -182,18 +74,7 @@ public:
 
     int32_t RunCount() const { return m_runCount; }
 
-    // The helpers' job: the first makes the file writes when they are
-    // queued, the others write runs.
-    static void Writer(void* self, int32_t, int32_t from, int32_t)
-    {
-        auto* save = static_cast<ParallelSave*>(self);
-        if (from == 0 && save->m_queue)
-            ChunkQueue::WriteLoop(save->m_queue);
-        else
-            save->Work();
-    }
-
-    void QueueWrites(ChunkQueue* queue) { m_queue = queue; }
+    static void Writer(void* self, int32_t, int32_t, int32_t) { static_cast<ParallelSave*>(self)->Work(); }
 
     // A writer (a helper of the work team): takes runs in order until none
     // is left.
@@ -314,7 +195,6 @@ private:
     std::unique_ptr<RunSlot[]> m_slots;
     std::atomic<int32_t> m_next { 0 };
     std::atomic<int32_t> m_consumed { 0 };
-    ChunkQueue* m_queue { nullptr };
 };
 
 // The file writes of the one-thread loop: blocks gather until PackageSaveDue
@@ -322,12 +202,9 @@ private:
 // are and copied only when something must follow them.
 class ChunkWriter {
 public:
-    // With a queue the writes are queued, and the chunks gathered first.
-    ChunkWriter(KArchive& file, KBlockArchive& blocks, ChunkQueue* queue)
+    ChunkWriter(KArchive& file, KBlockArchive& blocks)
         : m_file(file)
         , m_blocks(blocks)
-        , m_queue(queue)
-        , m_position(file.Tell())
     {
     }
 
@@ -348,22 +225,10 @@ public:
 
     void EntryDone()
     {
-        int32_t due = PackageSaveDue(m_position, m_blocks.Tell() + m_spanLength);
+        int32_t due = PackageSaveDue(m_file.Tell(), m_blocks.Tell() + m_spanLength);
         if (due == 0)
             return;
-        m_position += due;
-        if (m_queue) {
-            // The run's slot is written over once it is given back: what is
-            // queued must be copied.
-            Gather();
-            KBlockBytes rest = m_queue->TakeFree();
-            rest.Clear();
-            int32_t left = m_blocks.Tell() - due;
-            std::memcpy(rest.Append(size_t(left)), m_blocks.Data() + due, size_t(left));
-            m_blocks.Bytes().Swap(rest);
-            m_blocks.Appended();
-            m_queue->Put(std::move(rest), due);
-        } else if (m_blocks.Tell() == 0) {
+        if (m_blocks.Tell() == 0) {
             m_file.Serialize(const_cast<uint8_t*>(m_span), due);
             m_span += due;
             m_spanLength -= due;
@@ -377,9 +242,6 @@ public:
 private:
     KArchive& m_file;
     KBlockArchive& m_blocks;
-    ChunkQueue* m_queue;
-    // Where the file stands once the writes made and queued are done.
-    int32_t m_position;
     const uint8_t* m_span { nullptr };
     int32_t m_spanLength { 0 };
 };
@@ -493,15 +355,10 @@ int32_t WritePackageBlocks(KArchive& file, const std::vector<PackageIndexNode*>&
                              ? PackageSaveRunEntries
                              : team.RunFor(int32_t(entries.size()), kShortestRun, kRunEntries);
     ParallelSave save(entries, classes, oldBytes, runEntries, 2 * std::max(helpers, 1) + 2);
-    std::unique_ptr<ChunkQueue> queue;
-    if (QueuesWrites(helpers, entries.size())) {
-        queue = std::make_unique<ChunkQueue>(file);
-        save.QueueWrites(queue.get());
-    }
     if (helpers > 0)
         team.Start(&ParallelSave::Writer, &save, helpers, 1, helpers);
 
-    ChunkWriter chunks(file, blocks, queue.get());
+    ChunkWriter chunks(file, blocks);
     for (int32_t run = 0; run < save.RunCount(); ++run) {
         RunSlot& slot = save.Finished(run);
         const uint8_t* at = slot.bytes.Data();
@@ -531,8 +388,6 @@ int32_t WritePackageBlocks(KArchive& file, const std::vector<PackageIndexNode*>&
         chunks.Gather();
         save.Consumed(run);
     }
-    if (queue)
-        queue->Drain();
     team.Finish();
     return offset;
 }

@@ -21,10 +21,6 @@ extern int32_t PackageSaveThreads;
 // Entries a writer takes at a time; 0 for the usual count. For tests, which
 // want many short runs from a few thousand objects.
 extern int32_t PackageSaveRunEntries;
-// Whether one helper makes a save's file writes while the calling thread
-// gathers the next chunks: 0 lets the save choose by its helpers and size,
-// 1 never, 2 whenever a helper takes part. For tests and measurements.
-extern int32_t PackageSaveQueuedWrites;
 // From how many bytes of the file on saves write a mebibyte at a time; 0
 // for the usual 8 MiB. For tests, whose packages are smaller.
 extern int32_t PackageSaveLargeChunksFrom;

@@ -75,11 +75,6 @@ public:
         m_bytes[position + 1] = uint8_t(value >> 8);
     }
     void Shorten(size_t size) { m_size = size; }
-    void Swap(KBlockBytes& other) noexcept
-    {
-        m_bytes.swap(other.m_bytes);
-        std::swap(m_size, other.m_size);
-    }
 
 private:
     void Grow(size_t count) { m_bytes.resize(std::max(m_bytes.size() * 2, m_size + count + kSlack + 256)); }

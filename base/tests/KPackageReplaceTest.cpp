@@ -23,7 +23,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 class ReplaceItem : public KObject {
@@ -234,14 +233,13 @@ TEST_F(PackageReplaceTest, WritingBehindLeavesTheFileAndItsWritesAsTheyWere)
     // Steps: off, odd and tiny (a hand-over after nearly every write), one
     // chunk, and more than the file.
     const int32_t steps[] = { 0, 1, 4099, 65536, 1 << 30 };
-    // Threads, and whether a helper makes the file writes.
-    const std::pair<int32_t, int32_t> threads[] = { { 1, 0 }, { 3, 0 }, { 3, 2 } };
+    const int32_t threads[] = { 1, 3 };
     for (int32_t count : { 1, 700, 9000 }) {
         Saved first;
-        for (auto [writers, queued] : threads) {
+        for (int32_t writers : threads) {
             for (int32_t step : steps) {
                 std::string what = std::to_string(count) + " objects, " + std::to_string(writers) + " threads, step "
-                    + std::to_string(step) + (queued ? ", queued writes" : "");
+                    + std::to_string(step);
                 FileWriteBehindBytes = 0;
                 KPackage* package = MakeSaved("behind", count);
                 ASSERT_NE(package, nullptr) << what;
@@ -251,7 +249,6 @@ TEST_F(PackageReplaceTest, WritingBehindLeavesTheFileAndItsWritesAsTheyWere)
                 FileWriteBehindBytes = step;
                 PackageSaveThreads = writers;
                 PackageSaveRunEntries = 100;
-                PackageSaveQueuedWrites = queued;
                 auto log = std::make_unique<WriteSizes>();
                 WriteSizes* sizes = log.get();
                 std::unique_ptr<plat::FileLayer> system = plat::InstallFiles(std::move(log));
@@ -266,7 +263,6 @@ TEST_F(PackageReplaceTest, WritingBehindLeavesTheFileAndItsWritesAsTheyWere)
                 plat::InstallFiles(std::move(system));
                 PackageSaveThreads = oldThreads;
                 PackageSaveRunEntries = oldRuns;
-                PackageSaveQueuedWrites = 0;
                 saved.bytes = m_folder.Read("behind");
                 if (first.bytes.empty())
                     first = saved;

@@ -109,16 +109,12 @@ struct SaveMode {
     int32_t runEntries;
     // Another thread's job holds the work team's helpers meanwhile.
     bool teamHeld { false };
-    // PackageSaveQueuedWrites.
-    int32_t queued { 0 };
 };
 
 // The one-thread loop first: the others are compared with it. Runs of one
-// entry, of odd lengths, of the usual length, and one run for everything;
-// file writes made on a helper.
+// entry, of odd lengths, of the usual length, and one run for everything.
 constexpr SaveMode kModes[] = {
     { 1, 0 }, { 2, 1 }, { 3, 7 }, { 2, 64 }, { 8, 0 }, { 4, 1000000 }, { 0, 0 }, { 8, 5, true },
-    { 2, 1, false, 2 }, { 4, 7, false, 2 }, { 8, 0, false, 2 }, { 8, 5, true, 2 },
 };
 
 // Holds the work team's helpers from another thread while it lives.
@@ -257,7 +253,6 @@ protected:
         PackageSaveThreads = 0;
         PackageSaveRunEntries = 0;
         PackageSaveLargeChunksFrom = 0;
-        PackageSaveQueuedWrites = 0;
     }
 
     // Builds the package from nothing, lets steps do the rest (the last of
@@ -272,7 +267,6 @@ protected:
         steps(package);
         PackageSaveThreads = mode.threads;
         PackageSaveRunEntries = mode.runEntries;
-        PackageSaveQueuedWrites = mode.queued;
         auto log = std::make_unique<WriteLog>();
         WriteLog* writes = log.get();
         std::unique_ptr<plat::FileLayer> system = plat::InstallFiles(std::move(log));
@@ -287,7 +281,6 @@ protected:
         plat::InstallFiles(std::move(system));
         PackageSaveThreads = 1;
         PackageSaveRunEntries = 0;
-        PackageSaveQueuedWrites = 0;
 
         saved.bytes = m_folder.Read("bulk");
         for (const auto& node : package->index) {
@@ -406,8 +399,7 @@ TEST_F(PackageSaveTest, EveryModeWritesTheSameFile)
             for (const SaveMode& mode : kModes) {
                 SavedPackage saved = Save(mode, c.steps);
                 std::string what = std::string(c.name) + " threads " + Number(mode.threads) + " run " +
-                    Number(mode.runEntries) + " large from " + Number(largeFrom) + (mode.teamHeld ? " team held" : "")
-                    + (mode.queued ? " queued writes" : "");
+                    Number(mode.runEntries) + " large from " + Number(largeFrom) + (mode.teamHeld ? " team held" : "");
                 EXPECT_EQ(saved.bytes.size(), serial.bytes.size()) << what;
                 EXPECT_TRUE(saved.bytes == serial.bytes) << what;
                 EXPECT_EQ(saved.writes, serial.writes) << what;
