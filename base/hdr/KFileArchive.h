@@ -69,6 +69,8 @@ private:
 
     void WriteDirect(const void* data, int32_t length);
     void Flush();
+    // Writes what is buffered and waits for the writebacks handed over.
+    void FinishWriting();
     // Notes bytes that went to the file; with write-behind on, hands the
     // range written since the last hand-over to the disk once it is long.
     void Wrote(int32_t length);

@@ -138,23 +138,25 @@ KFileWriter::KFileWriter(plat::FileHandle file, bool buffered)
 
 KFileWriter::~KFileWriter()
 {
-    if (m_buffer)
-        Flush();
-    // The handle must stay open for the writebacks queued with it.
-    if (m_handedOver)
-        plat::FinishWritebacks();
+    FinishWriting();
     KFree(m_buffer);
     if (m_file)
         plat::Files().Close(m_file);
 }
 
-plat::FileHandle KFileWriter::ReleaseFile()
+void KFileWriter::FinishWriting()
 {
     if (m_buffer)
         Flush();
+    // The handle must stay open for the writebacks queued with it.
     if (m_handedOver)
         plat::FinishWritebacks();
     m_handedOver = false;
+}
+
+plat::FileHandle KFileWriter::ReleaseFile()
+{
+    FinishWriting();
     return std::exchange(m_file, plat::FileHandle {});
 }
 
