@@ -69,6 +69,19 @@ bool FindFolded(const std::string& folder, const std::string& name, std::string&
     return found;
 }
 
+// Gives the owner the right to write what lies at the resolved path (a
+// regular file only, with fileOnly), where it lacks it; false when the
+// system refuses.
+bool AddOwnerWrite(const std::string& resolved, bool fileOnly)
+{
+    struct stat info;
+    if (stat(resolved.c_str(), &info) != 0)
+        return false;
+    if ((fileOnly && !S_ISREG(info.st_mode)) || (info.st_mode & S_IWUSR))
+        return true;
+    return chmod(resolved.c_str(), info.st_mode | S_IWUSR) == 0;
+}
+
 bool MatchFolded(const char* pattern, const char* name)
 {
     // Iterative glob with one backtrack point for the last '*'.
@@ -425,11 +438,9 @@ FileHandle PosixFiles::Open(const char* path, FileOpen mode)
     case FileOpen::OpenAppend: flags |= O_RDWR | O_CREAT; break;
     case FileOpen::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
-    if (mode == FileOpen::CreateWritable) {
-        struct stat info;
-        if (stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR))
-            (void)chmod(resolved.c_str(), info.st_mode | S_IWUSR);
-    }
+    // A file that is missing or stays read-only fails at the open.
+    if (mode == FileOpen::CreateWritable)
+        (void)AddOwnerWrite(resolved, true);
     int fd = open(resolved.c_str(), flags, 0644);
     if (fd < 0) {
         Failed();
@@ -590,9 +601,7 @@ PathKind PosixFiles::Kind(const char* path)
 
 bool PosixFiles::ClearReadOnly(const char* path)
 {
-    std::string resolved = ResolvePath(path);
-    struct stat info;
-    if (stat(resolved.c_str(), &info) != 0 || chmod(resolved.c_str(), info.st_mode | S_IWUSR) != 0)
+    if (!AddOwnerWrite(ResolvePath(path), false))
         return Failed();
     return true;
 }
