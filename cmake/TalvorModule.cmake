@@ -1,15 +1,20 @@
-# talvor_module(<target> [DEPS <targets>...] [TEST_DEPS <targets>...])
+# talvor_module(<target> [SEPARATE_SOURCES] [DEPS <targets>...] [TEST_DEPS <targets>...])
 #
+# SEPARATE_SOURCES keeps the library out of the batch build (its sources
+# define like-named file-local things that would clash in one batch).
 # One library per folder: sources in src/, public headers in hdr/, tests in
 # tests/. Files are globbed so that adding a source needs no CMake edit.
 function(talvor_module target)
-  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "SEPARATE_SOURCES" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/hdr
                                          PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${M_DEPS})
+    if(TALVOR_BATCH_BUILD AND NOT M_SEPARATE_SOURCES)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/hdr)
@@ -19,8 +24,7 @@ function(talvor_module target)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   # A test server under tests/loopback/ is a library of its own (see game/net).
   list(FILTER tests EXCLUDE REGEX "/tests/loopback/")
-  # The fuzz build runs no unit tests: the normal and sanitizer builds do.
-  if(tests AND NOT TALVOR_FUZZ)
+  if(tests)
     add_executable(${target}_tests ${tests})
     target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                        ${CMAKE_CURRENT_SOURCE_DIR}/tests
@@ -30,8 +34,41 @@ function(talvor_module target)
     # Tests find their fixtures through this definition, never through the cwd.
     target_compile_definitions(${target}_tests PRIVATE
                                TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
-    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+    if(TALVOR_BATCH_BUILD)
+      target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    endif()
+    talvor_add_test_shards(${target}_tests ${tests})
+  endif()
+endfunction()
+
+# Starting a test program costs more than most of its cases, above all under
+# the sanitizers, so CTest runs each program in shards of about
+# TALVOR_CASES_PER_SHARD cases (counted from the sources) rather than once per
+# case. TALVOR_TEST_PER_CASE=ON lists every case on its own, for debugging.
+set(TALVOR_CASES_PER_SHARD 40 CACHE STRING "Test cases per CTest entry")
+option(TALVOR_TEST_PER_CASE "One CTest entry per test case" OFF)
+function(talvor_add_test_shards program)
+  if(TALVOR_TEST_PER_CASE)
+    gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          PROPERTIES TIMEOUT 120)
+    return()
   endif()
+  set(cases 0)
+  foreach(source ${ARGN})
+    file(STRINGS ${source} lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+    list(LENGTH lines count)
+    math(EXPR cases "${cases} + ${count}")
+  endforeach()
+  math(EXPR shards "(${cases} + ${TALVOR_CASES_PER_SHARD} - 1) / ${TALVOR_CASES_PER_SHARD}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${program}.${index} COMMAND ${program}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${program}.${index} PROPERTIES TIMEOUT 900
+                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()

@@ -2,7 +2,9 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="$(nproc)"
+# nproc counts the processors this process may use, so a run pinned with
+# taskset (scripts/ci-time) builds and tests with as many jobs as it has.
+JOBS="${JOBS:-$(nproc)}"
 
 PACKAGES=(
     cmake ninja-build g++ pkg-config ccache clang libclang-rt-14-dev
@@ -27,12 +29,51 @@ install_missing_packages() {
     fi
 }
 
-# build <folder> [cmake options...]
+# build <folder> [cmake options...] [--target <targets...>]
 build() {
-    local dir="$ROOT/$1"
+    local dir="$ROOT/$1" options=() targets=()
     shift
+    while (($#)) && [ "$1" != --target ]; do
+        options+=("$1")
+        shift
+    done
+    (($#)) && shift && targets=(--target "$@")
     if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+        cmake -S "$ROOT" -B "$dir" -G Ninja "${options[@]}"
     fi
-    cmake --build "$dir" -j "$JOBS"
+    cmake --build "$dir" -j "$JOBS" "${targets[@]}"
+}
+
+# The sanitizer build: clang with ASan, UBSan and the fuzzer's coverage
+# instrumentation, so that the tests and the fuzz targets link from one set of
+# objects. Optimised a little, as its tests run long; its sources are compiled
+# in batches, since the normal build shows that each compiles on its own.
+SANITIZER_BUILD=build-san
+SANITIZER_OPTIONS=(-DTALVOR_FUZZ=ON -DTALVOR_BATCH_BUILD=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                   -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only"
+                   "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only")
+
+# stage <name> <command...>: runs one stage and notes how long it took;
+# print_stage_times lists them with the total.
+STAGE_NAMES=()
+STAGE_SECONDS=()
+STAGES_STARTED=$SECONDS
+stage() {
+    local name="$1" started=$SECONDS status=0
+    shift
+    echo "=== $name"
+    "$@" || status=$?
+    STAGE_NAMES+=("$name")
+    STAGE_SECONDS+=($((SECONDS - started)))
+    echo "=== $name: $((SECONDS - started)) s$( ((status)) && echo ", FAILED ($status)")"
+    return "$status"
+}
+
+print_stage_times() {
+    echo "Stage times ($JOBS jobs):"
+    local i
+    for i in "${!STAGE_NAMES[@]}"; do
+        printf '  %-28s %5d s\n' "${STAGE_NAMES[$i]}" "${STAGE_SECONDS[$i]}"
+    done
+    printf '  %-28s %5d s\n' "total" $((SECONDS - STAGES_STARTED))
 }

@@ -19,6 +19,7 @@
 
 #include "KString.h"
 
+#include <cstddef>
 #include <cstdint>
 
 [[noreturn]] void FatalError(const char* text);
@@ -45,6 +46,8 @@ void InstallCrashHandler();
 bool CrashHandlerLeftOut();
 
 /// \name The report, run after the dump (exposed for tests)
+// The player's description of a crash is cut to this many characters.
+inline constexpr size_t kCrashDescriptionLimit = 255;
 // The dump's name on the crash server, at most 1,023 characters: tag, "TT",
 // the first adapter's address in hex, a blank, the local date and time
 // "%02d" each, "(" description "=" dump result ")", the program's version

@@ -21,6 +21,8 @@ constexpr int32_t kAnglesPerTurn = 65536;
 constexpr int32_t kSineTableSize = 16384;
 // Radians to angle units: 65536 / (2 pi).
 constexpr double kRadiansToAngle = 10430.378350470453;
+// Angles from vectors: radians times 65535 / (2 pi), truncated.
+constexpr double kRadiansTo16Bit = 10430.219195527361;
 
 // Entry i is sin(2 pi i / 16384). Also built before main, so code that runs
 // without the start-up (tools, tests) never reads an empty table.

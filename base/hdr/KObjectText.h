@@ -25,6 +25,9 @@
 #include "KMap.h"
 #include "KString.h"
 
+// Lines of the texts end CR LF, as everywhere on the system they came from.
+inline constexpr const char* kLineEnd = "\r\n";
+
 class KClass;
 class KObject;
 class KPackage;

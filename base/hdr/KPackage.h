@@ -96,4 +96,8 @@ private:
     // indexChanges when they were gathered.
     void LoadEntriesInTurn(const KArray<PackageIndexEntry*>& entries, uint32_t changes);
 };
+
+// The package's name for messages; "none" for no package.
+inline const char* PackageNameOf(const KPackage* package) { return package ? package->name.Text() : "none"; }
+
 K_RELOCATABLE(PackageIndexEntry);

@@ -32,6 +32,7 @@ struct KRotator {
 struct KColor {
     float r, g, b, a;
 };
+inline constexpr KColor kOpaqueWhite { 1, 1, 1, 1 };
 
 // Vectors
 inline KVector operator+(const KVector& a, const KVector& b) { return { a.x + b.x, a.y + b.y, a.z + b.z }; }
@@ -67,6 +68,11 @@ KRotator ScaleRotator(const KRotator& r, float s);
 // a + ScaleRotator(b - a, t), the difference taken on the raw integers: from
 // yaw 65000 to yaw 100 runs backwards through almost a full turn.
 KRotator LerpRotator(const KRotator& a, const KRotator& b, float t);
+inline KRotator AddRotators(const KRotator& a, const KRotator& b)
+{
+    return { int32_t(uint32_t(a.pitch) + uint32_t(b.pitch)), int32_t(uint32_t(a.yaw) + uint32_t(b.yaw)),
+             int32_t(uint32_t(a.roll) + uint32_t(b.roll)) };
+}
 
 // Colours and four-float values
 inline KColor AddVector4(const KColor& a, const KColor& b) { return { a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a }; }

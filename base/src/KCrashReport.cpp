@@ -2,6 +2,7 @@
 #include "KFatal.h"
 
 #include "KPlatform.h"
+#include "PlatCodePage.h"
 #include "PlatCrash.h"
 #include "PlatCrashUpload.h"
 
@@ -13,12 +14,6 @@
 namespace {
 
 constexpr int32_t kRemoteNameLimit = 1023;
-constexpr size_t kDescriptionLimit = 255;
-
-bool IsGbkLeadByte(unsigned char byte)
-{
-    return byte >= 0x81 && byte <= 0xFE;
-}
 
 bool IsFileNameByte(unsigned char byte)
 {
@@ -32,7 +27,7 @@ std::string KeepFileNameCharacters(const char* text, size_t limit)
 {
     std::string kept;
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text ? text : ""); *c;) {
-        size_t length = IsGbkLeadByte(c[0]) && c[1] ? 2 : 1;
+        size_t length = plat::IsGbkLeadByte(c[0]) && c[1] ? 2 : 1;
         bool allowed = length == 2 ? IsFileNameByte(c[1]) && c[1] >= 0x40 : IsFileNameByte(c[0]);
         if (allowed) {
             if (kept.size() + length > limit)
@@ -59,7 +54,7 @@ KString BuildCrashRemoteName(const char* description, int32_t dumpResult)
     int32_t year, month, dayOfWeek, day, hour, minute, second;
     GetLocalTimeFields(year, month, dayOfWeek, day, hour, minute, second);
     tail += FormatScratch(" %02d%02d%02d%02d%02d%02d", year, month, day, hour, minute, second);
-    tail += "(" + KeepFileNameCharacters(description, kDescriptionLimit) + FormatScratch("=%d)", dumpResult);
+    tail += "(" + KeepFileNameCharacters(description, kCrashDescriptionLimit) + FormatScratch("=%d)", dumpResult);
     plat::ProgramVersion version = plat::CrashUpload().Version();
     if (version.hasVersion)
         tail += FormatScratch("Ver%d.%d.%d.%d", version.major, version.minor, version.build, version.revision);

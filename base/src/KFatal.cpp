@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr size_t kDescriptionLimit = 255;
 constexpr const char* kDefaultErrorText =
     "Talvor application's Exception process gather a exception dump here! Click bugReport to send dump!";
 
@@ -26,7 +25,7 @@ thread_local bool tRaising = false;
 void BugReportDialogProc(const plat::BugReportAnswer& answer, int32_t dumpResult)
 {
     if (answer.button == plat::BugReportAnswer::Button::ReportBugs)
-        UploadCrashDump(answer.description.substr(0, kDescriptionLimit).c_str(), dumpResult);
+        UploadCrashDump(answer.description.substr(0, kCrashDescriptionLimit).c_str(), dumpResult);
 }
 
 [[noreturn]] void RaiseStoredError(const char* text)

@@ -10,12 +10,12 @@ namespace {
 // The largest result we hand on: texture data is counted in signed 32 bits.
 constexpr uint64_t kMaxPixelBytes = 0x7FFFFFFF;
 
-uint32_t Read16(const uint8_t* at)
+uint32_t ReadImage16(const uint8_t* at)
 {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8;
 }
 
-uint32_t Read32(const uint8_t* at)
+uint32_t ReadImage32(const uint8_t* at)
 {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
@@ -53,14 +53,14 @@ bool AllocateTexels(KDecodedImage& image, uint64_t width, uint64_t height)
 bool DecodeBmp(const uint8_t* file, size_t fileSize, KDecodedImage& image)
 {
     image.mipCount = 1;
-    if (Read32(file + 30) != 0 || Read16(file + 26) != 1 || Read16(file + 28) != 24)
+    if (ReadImage32(file + 30) != 0 || ReadImage16(file + 26) != 1 || ReadImage16(file + 28) != 24)
         return false;
-    const int32_t width = int32_t(Read32(file + 18));
-    const int32_t height = int32_t(Read32(file + 22));
+    const int32_t width = int32_t(ReadImage32(file + 18));
+    const int32_t height = int32_t(ReadImage32(file + 22));
     if (width < 0 || height < 0)   // a top-down BMP has a negative height
         return false;
 
-    const uint64_t dataOffset = Read32(file + 10);
+    const uint64_t dataOffset = ReadImage32(file + 10);
     const uint64_t rowBytes = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
     uint64_t dataBytes = 0;
     if (dataOffset > fileSize || !Multiply(rowBytes, uint64_t(height), dataBytes)
@@ -133,9 +133,9 @@ bool DecodeTga(const uint8_t* file, size_t fileSize, KDecodedImage& image)
     const uint8_t type = file[2];
     if ((type != 2 && type != 10) || file[16] != 32)
         return false;
-    const uint64_t width = Read16(file + 12);
-    const uint64_t height = Read16(file + 14);
-    const uint64_t dataOffset = 18 + uint64_t(file[0]) + uint64_t(Read16(file + 5)) * ((file[7] + 4) / 8);
+    const uint64_t width = ReadImage16(file + 12);
+    const uint64_t height = ReadImage16(file + 14);
+    const uint64_t dataOffset = 18 + uint64_t(file[0]) + uint64_t(ReadImage16(file + 5)) * ((file[7] + 4) / 8);
     if (dataOffset > fileSize)
         return false;
     const uint8_t* data = file + dataOffset;
@@ -161,7 +161,7 @@ bool DecodeTga(const uint8_t* file, size_t fileSize, KDecodedImage& image)
 
 bool DecodeDds(const uint8_t* file, size_t fileSize, KDecodedImage& image)
 {
-    if (!(Read32(file + 8) & 0x80000))   // the linear-size flag
+    if (!(ReadImage32(file + 8) & 0x80000))   // the linear-size flag
         return false;
     const uint8_t* code = file + 84;
     if (std::memcmp(code, "DXT1", 4) == 0)
@@ -173,9 +173,9 @@ bool DecodeDds(const uint8_t* file, size_t fileSize, KDecodedImage& image)
     else
         return false;
 
-    uint64_t height = Read32(file + 12);
-    uint64_t width = Read32(file + 16);
-    const uint32_t mipCount = Read32(file + 28) ? Read32(file + 28) : 1;
+    uint64_t height = ReadImage32(file + 12);
+    uint64_t width = ReadImage32(file + 16);
+    const uint32_t mipCount = ReadImage32(file + 28) ? ReadImage32(file + 28) : 1;
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || mipCount > 0x7FFFFFFF)
         return false;
     image.width = int32_t(width);

@@ -35,9 +35,6 @@ const char* KObject::GetLocalName() const
 
 namespace {
 
-constexpr int32_t kMaxEntryCount = 65535;
-constexpr int32_t kMaxEntrySize = 65535;
-
 // Reads one stored entry and nothing beyond it: a read past the entry's end
 // gives zeros and is remembered.
 class KEntryReader final : public KArchive {

@@ -27,11 +27,6 @@ KString LowerCase(const char* text)
     return lower;
 }
 
-const char* PackageNameOf(const KPackage* package)
-{
-    return package ? package->name.Text() : "none";
-}
-
 } // namespace
 
 void InitObjectManager()

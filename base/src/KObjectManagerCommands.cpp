@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kLevelFolder = "Packages\\Level";
 constexpr const char* kStaticMeshFolder = "Packages\\StaticMesh";
 

@@ -14,7 +14,6 @@ KArray<KString> UniqueImportNames;
 
 namespace {
 
-constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kThreeLineEnds = "\r\n\r\n\r\n";
 // The one path the level reports look at.
 constexpr const char* kGeometryPath = "geom";
@@ -126,11 +125,6 @@ void VisitGeometry(const ObjectTextList& list, Visit visit)
 bool IsNameTaken(const KString& fullName, KPackage* package)
 {
     return ObjectMap.Find(fullName) || (package && package->HasObject(fullName.Text()));
-}
-
-const char* PackageNameOf(KPackage* package)
-{
-    return package ? package->name.Text() : "none";
 }
 
 // Makes the unique-names object of a block: the first free name_i.

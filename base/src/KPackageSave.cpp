@@ -31,7 +31,7 @@ constexpr int32_t kMostWriters = 7;
 // Entries a writer takes at a time: the most, and the least when a small
 // save is cut into some runs per writer.
 constexpr int32_t kRunEntries = 512;
-constexpr int32_t kShortestRun = 64;
+constexpr int32_t kShortestRunEntries = 64;
 // Writes of a save's bytes: 64 KiB, 1 MiB once the file holds 8 MiB. Saves
 // of 100,000 and 1,000,000 objects took a quarter to a third less time with
 // the larger ones.
@@ -353,7 +353,7 @@ int32_t WritePackageBlocks(KArchive& file, const std::vector<PackageIndexNode*>&
     int32_t helpers = team.Threads() - 1;
     int32_t runEntries = PackageSaveRunEntries > 0
                              ? PackageSaveRunEntries
-                             : team.RunFor(int32_t(entries.size()), kShortestRun, kRunEntries);
+                             : team.RunFor(int32_t(entries.size()), kShortestRunEntries, kRunEntries);
     ParallelSave save(entries, classes, oldBytes, runEntries, 2 * std::max(helpers, 1) + 2);
     if (helpers > 0)
         team.Start(&ParallelSave::Writer, &save, helpers, 1, helpers);

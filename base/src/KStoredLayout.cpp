@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t kMaxEntryCount = 65535;
-constexpr int32_t kMaxEntrySize = 65535;
 constexpr size_t kMaxStoredText = 65535;
 
 // The kind of a plain value; false for any other descriptor.
@@ -99,19 +97,19 @@ bool ParseIndex(const char* text, int32_t length, int32_t& index)
 
 // An array value is a KArray header (three pointers) over whole elements of
 // the member's size; reading it here spares two virtual calls per element.
-const KArray<uint8_t>& ArrayBytes(const uint8_t* value)
+const KArray<uint8_t>& StoredArrayBytes(const uint8_t* value)
 {
     return *reinterpret_cast<const KArray<uint8_t>*>(value);
 }
 
 int32_t ArrayCount(const KStoredMember& member, const uint8_t* value)
 {
-    return member.size > 0 ? ArrayBytes(value).Count() / member.size : 0;
+    return member.size > 0 ? StoredArrayBytes(value).Count() / member.size : 0;
 }
 
 const uint8_t* ElementAt(const KStoredMember& member, const uint8_t* value, int32_t index)
 {
-    return ArrayBytes(value).Data() + ptrdiff_t(index) * member.size;
+    return StoredArrayBytes(value).Data() + ptrdiff_t(index) * member.size;
 }
 
 bool SameRaw(const uint8_t* value, const uint8_t* fallback, int32_t size)
@@ -173,7 +171,7 @@ void TextOf(const KStoredMember& member, const uint8_t* value, const char*& text
     length = std::strlen(text);
 }
 
-void Put16(uint8_t* at, size_t value)
+void PutStored16(uint8_t* at, size_t value)
 {
     at[0] = uint8_t(value);
     at[1] = uint8_t(value >> 8);
@@ -238,8 +236,8 @@ public:
     // The entry's size, then the text with its 16-bit length.
     void PutText(uint8_t* at, const char* text, size_t length)
     {
-        Put16(at, 2 + length);
-        Put16(at + 2, length);
+        PutStored16(at, 2 + length);
+        PutStored16(at + 2, length);
         std::memcpy(at + 4, text, length);
         ++m_count;
     }
@@ -276,7 +274,7 @@ public:
         if (member.kind == KStoredKind::Raw || member.kind == KStoredKind::Bool) {
             uint8_t* at = m_out.Append(2 + pathLength + 2 + size_t(member.size));
             at = Path(at, member, pathLength, digits, digitCount);
-            Put16(at, size_t(member.size));
+            PutStored16(at, size_t(member.size));
             CopyRaw(at + 2, value, member.size);
             ++m_count;
             return;
@@ -293,11 +291,11 @@ public:
     void Count(const KStoredMember& member, int32_t count)
     {
         uint8_t* at = m_out.Append(size_t(2 + member.headLength + 4));
-        Put16(at, size_t(member.headLength));
+        PutStored16(at, size_t(member.headLength));
         CopyHead(at + 2, m_heads + member.head, member.headLength);
         at += 2 + member.headLength;
-        Put16(at, 2);
-        Put16(at + 2, size_t(count > kMaxEntryCount ? kMaxEntryCount : count));
+        PutStored16(at, 2);
+        PutStored16(at + 2, size_t(count > kMaxEntryCount ? kMaxEntryCount : count));
         ++m_count;
     }
 
@@ -308,7 +306,7 @@ private:
     uint8_t* Path(uint8_t* at, const KStoredMember& member, size_t pathLength, const char* digits,
                   int32_t digitCount)
     {
-        Put16(at, pathLength);
+        PutStored16(at, pathLength);
         CopyHead(at + 2, m_heads + member.head, member.headLength);
         uint8_t* step = at + 2 + member.headLength;
         *step++ = '[';

@@ -16,6 +16,11 @@
 #include <typeinfo>
 #include <vector>
 
+// An object data block holds at most this many entries, each of at most
+// this many bytes: the block's count and lengths are 16-bit.
+constexpr int32_t kMaxEntryCount = 65535;
+constexpr int32_t kMaxEntrySize = 65535;
+
 class KArrayProperty;
 class KClass;
 class KProperty;

@@ -86,13 +86,13 @@ struct KSceneView {
     // World offsets of one pixel along x and y.
     KVector pixelStepX {};
     KVector pixelStepY {};
-    KMatrix viewMatrix = IdentityMatrix;
-    KMatrix invViewMatrix = IdentityMatrix;
-    KMatrix projMatrix = IdentityMatrix;
-    KMatrix invProjMatrix = IdentityMatrix;
+    KMatrix viewMatrix = ::IdentityMatrix;
+    KMatrix invViewMatrix = ::IdentityMatrix;
+    KMatrix projMatrix = ::IdentityMatrix;
+    KMatrix invProjMatrix = ::IdentityMatrix;
     // viewMatrix x projMatrix, and its inverse.
-    KMatrix viewProjMatrix = IdentityMatrix;
-    KMatrix invViewProjMatrix = IdentityMatrix;
+    KMatrix viewProjMatrix = ::IdentityMatrix;
+    KMatrix invViewProjMatrix = ::IdentityMatrix;
 };
 
 /// \name Matrix builders

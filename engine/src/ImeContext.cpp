@@ -1,6 +1,7 @@
 #include "ImeContext.h"
 
 #include "KWinClient.h"
+#include "PlatCodePage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -36,11 +37,6 @@ WinPoint BeyondTheView()
     return WinPoint { int32_t(1.2 * TheWinClient->winWidth), int32_t(1.2 * TheWinClient->winHeight) };
 }
 
-bool IsLeadByte(char c)
-{
-    return uint8_t(c) >= 0x81 && uint8_t(c) != 0xFF;
-}
-
 // Reads one composition part into a buffer, kept terminated; the count
 // read, 0 or less when nothing came.
 int32_t ReadPart(ImeContextHandle context, uint32_t part, char (&buffer)[kImeTextSize])
@@ -65,7 +61,7 @@ int32_t CutAtCharacter(const char* text, int32_t length, int32_t limit)
         return length;
     int32_t kept = 0;
     while (kept < limit) {
-        int32_t step = IsLeadByte(text[kept]) ? 2 : 1;
+        int32_t step = plat::IsGbkLeadByte(uint8_t(text[kept])) ? 2 : 1;
         if (kept + step > limit)
             break;
         kept += step;

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool IsLeadByte(char byte)
+bool StartsDoubleByteGlyph(char byte)
 {
     return uint8_t(byte) >= 0x80;
 }
@@ -26,7 +26,7 @@ int32_t KCanvas::GetGlyph(const char* character, KFTFont& font, int32_t fontInde
                           KGlyphPlacement& placement)
 {
     const KChar_Image* glyph = nullptr;
-    if (!IsLeadByte(character[0])) {
+    if (!StartsDoubleByteGlyph(character[0])) {
         // Single-byte glyphs are made with the font, never on demand.
         glyph = font.FindByteGlyph(uint8_t(character[0]));
     } else {
@@ -69,7 +69,7 @@ void KCanvas::DrawGlyphs(const char* text, float penX, int32_t penY, int32_t fon
 
     const char* cursor = text;
     while (*cursor) {
-        int32_t length = IsLeadByte(*cursor) ? 2 : 1;
+        int32_t length = StartsDoubleByteGlyph(*cursor) ? 2 : 1;
         // NOTE: A lead byte cut off by the end of the text ends it; its
         // partner would be the terminator.
         if (length == 2 && cursor[1] == 0)

@@ -19,8 +19,6 @@ namespace {
 // Every map-shot picture is this many pixels square.
 constexpr int32_t kMapShotSize = 512;
 
-const KColor kWhite { 1, 1, 1, 1 };
-
 } // namespace
 
 bool KClient::Exec(const char* command)
@@ -115,7 +113,7 @@ bool KClient::ShotMap(int32_t blockSize)
                         KString label;
                         KString::Format(label, "%d", sector);
                         canvas.DrawTextStyled(label.Text(), float(c * kMapShotSize / blockSize),
-                                              r * kMapShotSize / blockSize, 2, kWhite, kWhite, 0, false, 1.0f,
+                                              r * kMapShotSize / blockSize, 2, kOpaqueWhite, kOpaqueWhite, 0, false, 1.0f,
                                               nullptr);
                     }
                 }

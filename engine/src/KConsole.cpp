@@ -19,7 +19,6 @@ void DeclareConsole(KStruct& type)
         .Add(&KConsole::inputClr, "inputClr");
 }
 
-constexpr KColor kWhite { 1, 1, 1, 1 };
 constexpr KColor kInputBarColor { 0, 0, 1, 1 };
 // Blend mode of the input bar's tiles: source alpha over.
 constexpr int32_t kAlphaBlend = 1;
@@ -209,7 +208,7 @@ void KConsole::Draw(KCanvas* canvas)
     for (int32_t i = first; i < end; ++i) {
         const KConsoleLine& line = lines[i];
         const KColor& color = line.kind == CLK_Channel ? chanClr : line.kind == CLK_Warning ? warnClr : normalClr;
-        canvas->DrawText(line.text.Text(), 0, (i - first) * height, font, color, kWhite, 0, false);
+        canvas->DrawText(line.text.Text(), 0, (i - first) * height, font, color, kOpaqueWhite, 0, false);
     }
     if (capturing) {
         int32_t viewWidth = client->GetViewWidth();
@@ -219,7 +218,7 @@ void KConsole::Draw(KCanvas* canvas)
                          false, false);
         canvas->DrawTile(KRect { 0, top, viewWidth, top + 2 }, nullptr, inputClr, 0, 0, 1, 1, kAlphaBlend, false,
                          false);
-        canvas->DrawText(input.Text(), 0, top, font, inputClr, kWhite, 0, false);
+        canvas->DrawText(input.Text(), 0, top, font, inputClr, kOpaqueWhite, 0, false);
         int32_t markWidth = height / 2;
         int32_t markLeft = cursor * markWidth;
         canvas->DrawTile(KRect { markLeft, viewHeight - 2, markLeft + markWidth, viewHeight }, nullptr, inputClr, 0,

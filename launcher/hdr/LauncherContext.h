@@ -95,5 +95,7 @@ struct LauncherContext {
 
 // The context of the running launcher; null before start-up and after exit.
 LauncherContext* GetLauncherContext();
+// GetLauncherContext() where the launcher is known to run.
+inline LauncherContext& Context() { return *GetLauncherContext(); }
 // Used by LauncherApp alone.
 void SetLauncherContext(LauncherContext* context);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kBackgroundPicture = 129;
+constexpr int32_t kUpdateBackgroundPicture = 129;
 constexpr int32_t kBarFramePicture = 184;
 constexpr int32_t kBarFillPicture = 156;
 constexpr int32_t kTimerRedraw = 1;
@@ -31,7 +31,7 @@ struct ButtonPlace {
     uint32_t command;
 };
 
-std::string Message(const LauncherContext& context, int32_t slot)
+std::string UpdateMessage(const LauncherContext& context, int32_t slot)
 {
     return context.messages[size_t(slot)];
 }
@@ -40,7 +40,7 @@ std::string Message(const LauncherContext& context, int32_t slot)
 
 CDlgUpdate::CDlgUpdate() : plat::Dialog(kUpdateTemplate)
 {
-    m_background = LoadPngResource(kBackgroundPicture);
+    m_background = LoadPngResource(kUpdateBackgroundPicture);
     m_barFrame = LoadPngResource(kBarFramePicture);
     m_barFill = LoadPngResource(kBarFillPicture);
 }
@@ -115,12 +115,12 @@ std::string CDlgUpdate::ProgressText() const
         return {};
     switch (context->mode.load()) {
     case ModeDownload:
-        return Message(*context, 28) + std::to_string(int64_t(context->downloadTotal / 1024)) + "K,"
-            + Message(*context, 29) + std::to_string(int64_t(context->downloadDone / 1024)) + "K";
+        return UpdateMessage(*context, 28) + std::to_string(int64_t(context->downloadTotal / 1024)) + "K,"
+            + UpdateMessage(*context, 29) + std::to_string(int64_t(context->downloadDone / 1024)) + "K";
     case ModeApply: {
         float total = context->itemsTotal;
         double percent = total > 0 ? double(context->itemsDone) / double(total) * 100.0 : 0.0;
-        return Message(*context, 30) + std::to_string(int64_t(std::lround(percent))) + " %";
+        return UpdateMessage(*context, 30) + std::to_string(int64_t(std::lround(percent))) + " %";
     }
     default:
         return {};
@@ -159,8 +159,8 @@ void CDlgUpdate::Redraw()
     for (const PictureButton* button : { &m_close, &m_cancel, &m_manual, &m_home })
         button->Draw(canvas);
     if (context) {
-        std::string build = Message(*context, 16) + ": " + std::to_string(context->localBuild) + "     "
-            + Message(*context, 41) + ": " + std::to_string(context->serverBuild);
+        std::string build = UpdateMessage(*context, 16) + ": " + std::to_string(context->localBuild) + "     "
+            + UpdateMessage(*context, 41) + ": " + std::to_string(context->serverBuild);
         canvas.DrawText(plat::ToUtf16(build), kBuildLine, kLineFont, kLineColor);
         canvas.DrawText(plat::ToUtf16(ProgressText()), kProgressLine, kLineFont, kLineColor);
     }

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int32_t kBackgroundPicture = 149;
-constexpr int32_t kOkPicture = 151;
+constexpr int32_t kCodeBackgroundPicture = 149;
+constexpr int32_t kCodeOkPicture = 151;
 constexpr int32_t kCancelPicture = 185;
 constexpr int32_t kInstructionSlot = 33;
 constexpr int32_t kLinkSlot = 36;
@@ -19,7 +19,7 @@ constexpr int32_t kInstructionPerRow = 24;
 const plat::Font kInstructionFont { "Times New Roman", 11, 400 };
 const plat::Font kLinkFont { "Times New Roman", 12, 400 };
 const plat::Font kEntryFont { "Times New Roman", 18, 400 };
-constexpr uint32_t kTextColor = plat::MakeArgb(253, 51, 52, 63);
+constexpr uint32_t kCodeTextColor = plat::MakeArgb(253, 51, 52, 63);
 constexpr plat::Rect kPictureRect { 97, 152, 97 + 91, 152 + 31 };
 
 // Headless measure: half the font's height for a single-byte character,
@@ -47,7 +47,7 @@ plat::Image LoadCodePicture()
     return image;
 }
 
-std::string Message(int32_t slot)
+std::string CodeMessage(int32_t slot)
 {
     LauncherContext* context = GetLauncherContext();
     return context ? context->messages[size_t(slot)] : std::string();
@@ -78,9 +78,9 @@ std::string CDlgEdtCode::TakeCode()
 
 bool CIdentifyingCodeDlg::OnInitDialog()
 {
-    m_background = LoadPngResource(kBackgroundPicture);
+    m_background = LoadPngResource(kCodeBackgroundPicture);
     Move({ 0, 0, m_background->width, m_background->height });
-    m_ok.Create(1, 102, 212, kOkPicture, kCodeLoginOk, this, false);
+    m_ok.Create(1, 102, 212, kCodeOkPicture, kCodeLoginOk, this, false);
     m_ok.SetHost(this);
     m_ok.Show(true);
     m_cancel.Create(1, 215, 212, kCancelPicture, kCodeLoginCancel, this, false);
@@ -100,16 +100,16 @@ void CIdentifyingCodeDlg::Redraw()
     m_ok.Draw(canvas);
     m_cancel.Draw(canvas);
 
-    std::u16string instruction = plat::ToUtf16("  " + Message(kInstructionSlot));
+    std::u16string instruction = plat::ToUtf16("  " + CodeMessage(kInstructionSlot));
     for (size_t i = 0; i < instruction.size(); ++i) {
         int32_t column = int32_t(i % kInstructionPerRow), row = int32_t(i / kInstructionPerRow);
         canvas.DrawText(instruction.substr(i, 1), { 50 + 12 * column, 92 + 16 * row }, kInstructionFont,
-                        kTextColor);
+                        kCodeTextColor);
     }
-    std::u16string link = plat::ToUtf16(Message(kLinkSlot));
-    canvas.DrawText(link, { 97, 190 }, kLinkFont, kTextColor);
+    std::u16string link = plat::ToUtf16(CodeMessage(kLinkSlot));
+    canvas.DrawText(link, { 97, 190 }, kLinkFont, kCodeTextColor);
     m_link = { 97, 190, MeasureWidth(link, kLinkFont), float(kLinkFont.height) };
-    canvas.DrawText(plat::ToUtf16(Message(kSecondLabelSlot)), { 224, 190 }, kLinkFont, kTextColor);
+    canvas.DrawText(plat::ToUtf16(CodeMessage(kSecondLabelSlot)), { 224, 190 }, kLinkFont, kCodeTextColor);
 
     plat::Image picture = LoadCodePicture();
     canvas.DrawImage(picture, kPictureRect, { 0, 0, picture.width, picture.height });

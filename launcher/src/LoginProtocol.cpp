@@ -18,11 +18,6 @@
 
 namespace {
 
-LauncherContext& Context()
-{
-    return *GetLauncherContext();
-}
-
 // "Error:<code> " followed by the words "unknown error".
 std::string UnknownErrorText(int32_t code)
 {

@@ -33,11 +33,6 @@ const plat::Font kFont12 { "Times New Roman", 12, 400 };
 // The skin images drawn by the views; the buttons load their own.
 constexpr int32_t kImageIds[] = { 129, 130, 138, 163, 173, 174, 178, 179, 182, 196, 197 };
 
-LauncherContext& Context()
-{
-    return *GetLauncherContext();
-}
-
 plat::Point ZoneCell(size_t i)
 {
     return { 72 + 156 * int32_t(i % 3), 303 + 46 * int32_t(i / 3) };

@@ -7,6 +7,9 @@
 
 namespace plat {
 
+// The first byte of a GBK double-byte character.
+inline bool IsGbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
 // The code pages texts come in; the default text of the system is GBK.
 enum class CodePage { Gbk, Big5, Utf8 };
 

@@ -1,5 +1,6 @@
 #include "PlatFiles.h"
 
+#include "PlatCodePage.h"
 #include "PlatLayerSlot.h"
 
 #include <algorithm>
@@ -22,11 +23,6 @@ namespace plat {
 namespace {
 
 thread_local int32_t tLastError = 0;
-
-bool IsGbkLeadByte(unsigned char byte)
-{
-    return byte >= 0x81 && byte <= 0xFE;
-}
 
 // Keeps errno as the thread's last error and answers false.
 bool Failed()

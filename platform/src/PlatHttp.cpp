@@ -27,7 +27,7 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
     return text.size() >= length && strncasecmp(text.data(), prefix, length) == 0;
 }
 
-std::string Trim(const std::string& text)
+std::string TrimHeaderText(const std::string& text)
 {
     size_t begin = text.find_first_not_of(" \t\r\n");
     if (begin == std::string::npos)
@@ -147,7 +147,7 @@ bool HttpRequest::Open(const std::string& url, const std::string& headers, const
         size_t end = headers.find('\n', start);
         if (end == std::string::npos)
             end = headers.size();
-        std::string line = Trim(headers.substr(start, end - start));
+        std::string line = TrimHeaderText(headers.substr(start, end - start));
         if (!line.empty())
             transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
         start = end + 1;
@@ -192,7 +192,7 @@ bool HttpRequest::Open(const std::string& url, const std::string& headers, const
     std::string statusLine = m_rawHeaders.substr(0, lineEnd);
     size_t firstBlank = statusLine.find(' ');
     size_t secondBlank = firstBlank == std::string::npos ? std::string::npos : statusLine.find(' ', firstBlank + 1);
-    m_statusText = secondBlank == std::string::npos ? std::string() : Trim(statusLine.substr(secondBlank + 1));
+    m_statusText = secondBlank == std::string::npos ? std::string() : TrimHeaderText(statusLine.substr(secondBlank + 1));
     std::string length = Header("Content-Length");
     m_hasLength = !length.empty();
     m_contentLength = m_hasLength ? std::strtoll(length.c_str(), nullptr, 10) : 0;
@@ -280,7 +280,7 @@ std::string HttpRequest::Header(const std::string& name) const
         std::string line = m_rawHeaders.substr(start, end == std::string::npos ? std::string::npos : end - start);
         size_t colon = line.find(':');
         if (colon == name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0)
-            return Trim(line.substr(colon + 1));
+            return TrimHeaderText(line.substr(colon + 1));
         start = end;
     }
     return {};

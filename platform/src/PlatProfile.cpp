@@ -40,7 +40,7 @@ std::vector<std::string> SplitLines(const std::string& bytes)
     return lines;
 }
 
-std::string Trim(const std::string& text)
+std::string TrimBlanks(const std::string& text)
 {
     size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos)
@@ -57,13 +57,13 @@ bool SameName(const std::string& a, const char* b)
 // The section name of a "[name]" line, or false.
 bool SectionOf(const std::string& line, std::string& name)
 {
-    std::string trimmed = Trim(line);
+    std::string trimmed = TrimBlanks(line);
     if (trimmed.size() < 2 || trimmed.front() != '[')
         return false;
     size_t close = trimmed.find(']');
     if (close == std::string::npos)
         return false;
-    name = Trim(trimmed.substr(1, close - 1));
+    name = TrimBlanks(trimmed.substr(1, close - 1));
     return true;
 }
 
@@ -73,8 +73,8 @@ bool KeyOf(const std::string& line, std::string& key, std::string& value)
     size_t equals = line.find('=');
     if (equals == std::string::npos)
         return false;
-    key = Trim(line.substr(0, equals));
-    value = Trim(line.substr(equals + 1));
+    key = TrimBlanks(line.substr(0, equals));
+    value = TrimBlanks(line.substr(equals + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);
     return true;
@@ -129,7 +129,7 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
             if (KeyOf(lines[i], name, old) && SameName(name, key)) {
                 lines[i] = name + "=" + (value ? value : "");   // the file's spelling of the key stays
                 written = true;
-            } else if (!Trim(lines[i]).empty()) {
+            } else if (!TrimBlanks(lines[i]).empty()) {
                 sectionEnd = i + 1;
             }
         }

@@ -104,6 +104,14 @@ uint32_t TextureLevelSize(uint32_t format, uint32_t width, uint32_t height);
 // offsets small while wrap addressing hides whole units.
 KMatrix TexturePanMatrix(float time, float u, float v);
 
+// Vertex declarations and strides of the meshes.
+constexpr int32_t kStaticDeclaration = 6;
+constexpr int32_t kStaticTwoSetDeclaration = 7;
+constexpr int32_t kSkinnedDeclaration = 8;
+constexpr uint32_t kStaticStride = 56;
+constexpr uint32_t kStaticTwoSetStride = 64;
+constexpr uint32_t kSkinnedStride = 88;
+
 class KD3DRenderInterface : public KRenderInterface {
 public:
     static constexpr int32_t kStackSize = 256;
@@ -457,8 +465,8 @@ public:
     plat::gfx::Buffer* dynIndexBuffer { nullptr };
     KArray<KArray<uint32_t>*> vertexCode;
     KArray<KArray<uint32_t>*> pixelCode;
-    KMatrix invWorld { IdentityMatrix };
-    KMatrix invView { IdentityMatrix };
+    KMatrix invWorld { ::IdentityMatrix };
+    KMatrix invView { ::IdentityMatrix };
     KVector eyePosition {};
     // The level being drawn, set by the scene renderer.
     KLevel* level { nullptr };

@@ -11,6 +11,13 @@ class KD3DStaticMeshResource;
 class KGeom;
 struct MaterialTrans;
 
+// The element at index, or a value-initialised one past the end.
+template <typename T>
+T At(const KArray<T>& array, int32_t index)
+{
+    return index < array.Count() ? array[index] : T {};
+}
+
 plat::gfx::Matrix DeviceMatrixOf(const KMatrix& matrix);
 // `rows` registers from `first`, one matrix row each.
 void SetRegisters(KD3DStateCache& cache, uint32_t first, const KMatrix& matrix, uint32_t rows);

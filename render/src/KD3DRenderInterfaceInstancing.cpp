@@ -20,7 +20,7 @@ using namespace plat::gfx;
 
 namespace {
 
-constexpr int32_t kRecordBytes = int32_t(sizeof(KD3DInstanceRecord));
+constexpr int32_t kInstanceRecordBytes = int32_t(sizeof(KD3DInstanceRecord));
 
 KD3DInstanceRecord MakeRecord(const Decoration& decoration, const KMatrix& localToWorld)
 {
@@ -68,7 +68,7 @@ bool KD3DProgramRenderInterface::beginStaticMeshInstance(float maxDistance, KArr
     const float spread = 1.7f / (p * p);
     const float cone = 1 / (1 + spread * spread);
 
-    next = kRecordBytes * first;
+    next = kInstanceRecordBytes * first;
     const bool hardware = int32_t(device->psVersion) >= 3;
     if (hardware && !instanceWrite) {
         void* data = nullptr;
@@ -80,8 +80,8 @@ bool KD3DProgramRenderInterface::beginStaticMeshInstance(float maxDistance, KArr
     }
 
     for (int32_t i = first; i < decorations.Count(); ++i) {
-        if (hardware && written + kRecordBytes > int32_t(kDynVertexBytes)) {
-            next = kRecordBytes * i;
+        if (hardware && written + kInstanceRecordBytes > int32_t(kDynVertexBytes)) {
+            next = kInstanceRecordBytes * i;
             return false;
         }
         Decoration& decoration = decorations[i];
@@ -92,14 +92,14 @@ bool KD3DProgramRenderInterface::beginStaticMeshInstance(float maxDistance, KArr
             continue;
         const KD3DInstanceRecord record = MakeRecord(decoration, localToWorld);
         if (hardware) {
-            std::memcpy(instanceWrite, &record, kRecordBytes);
-            instanceWrite += kRecordBytes;
+            std::memcpy(instanceWrite, &record, kInstanceRecordBytes);
+            instanceWrite += kInstanceRecordBytes;
         } else {
             collectedInstances.Push(record);
         }
-        written += kRecordBytes;
+        written += kInstanceRecordBytes;
     }
-    next = kRecordBytes * decorations.Count();
+    next = kInstanceRecordBytes * decorations.Count();
     return true;
 }
 
@@ -134,7 +134,7 @@ void KD3DProgramRenderInterface::AddStaticMeshInstance(KStaticMesh* mesh, KTextu
     Device* graphics = device->GetDevice();
     cache.SetStreamSource(0, resource->vertexBuffers[0], 0, uint32_t(header->vertexSize));
     graphics->SetStreamSourceFreq(0, STREAMSOURCE_INDEXEDDATA | uint32_t(count));
-    cache.SetStreamSource(1, dynVertexBuffer, uint32_t(offset), uint32_t(kRecordBytes));
+    cache.SetStreamSource(1, dynVertexBuffer, uint32_t(offset), uint32_t(kInstanceRecordBytes));
     graphics->SetStreamSourceFreq(1, STREAMSOURCE_INSTANCEDATA | 1u);
     cache.SetIndices(resource->indexBuffers[0]);
 
@@ -199,7 +199,7 @@ void KD3DProgramRenderInterface::AddStaticMeshInstanceFixed(KStaticMesh* mesh, K
         cache.SetTextureStageState(stage, KD3DStateCache::CTS_TexCoordIndex, uint32_t(stage));
     cache.Apply();
 
-    const int32_t firstInstance = offset / kRecordBytes;
+    const int32_t firstInstance = offset / kInstanceRecordBytes;
     const KD3DMeshSection* sections = SectionsOf(*header);
     int32_t start = 0;
     for (int32_t i = 0; i < header->sectionCount; ++i) {

@@ -94,12 +94,6 @@ namespace {
 constexpr int32_t kOneSetVertex = 56;
 constexpr int32_t kTwoSetVertex = 64;
 
-template <typename T>
-T At(const KArray<T>& array, int32_t index)
-{
-    return index < array.Count() ? array[index] : T {};
-}
-
 void Put(uint8_t*& out, const KVector& v)
 {
     std::memcpy(out, &v, 12);

@@ -31,9 +31,6 @@ struct Skinning {
     KSkelMeshInstance* instance;
 };
 
-constexpr int32_t kStaticDeclaration = 6;
-constexpr int32_t kTwoSetDeclaration = 7;
-constexpr int32_t kSkinnedDeclaration = 8;
 
 Program* ProgramAt(const KArray<Program*>& table, int32_t index)
 {
@@ -234,7 +231,7 @@ bool DrawPhong(KD3DProgramRenderInterface& d, const KD3DMeshSection& section, KP
         SetPixelRegister(cache, 11, state.fogColor.r, state.fogColor.g, state.fogColor.b, state.fogColor.a);
     }
 
-    return draw.Draw(skin ? kSkinnedDeclaration : twoSets ? kTwoSetDeclaration : kStaticDeclaration, vertexProgram,
+    return draw.Draw(skin ? kSkinnedDeclaration : twoSets ? kStaticTwoSetDeclaration : kStaticDeclaration, vertexProgram,
                      pixelProgram, section, startIndex);
 }
 

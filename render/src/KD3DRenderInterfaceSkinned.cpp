@@ -71,12 +71,6 @@ bool RecordOf(const MeshSection& section, KD3DMeshSection& out)
     return true;
 }
 
-template <typename T>
-T At(const KArray<T>& array, int32_t index)
-{
-    return index < array.Count() ? array[index] : T {};
-}
-
 void Put(float*& out, const void* value, int32_t floats)
 {
     std::memcpy(out, value, size_t(floats) * 4);

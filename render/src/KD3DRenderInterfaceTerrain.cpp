@@ -49,13 +49,6 @@ constexpr int32_t kStaticProjVertex = 28;
 constexpr int32_t kStaticProj2UVVertex = 29;
 constexpr int32_t kSkinProj3Pixel = 35;
 
-// Vertex declarations and strides of the meshes.
-constexpr int32_t kStaticDeclaration = 6;
-constexpr int32_t kStaticTwoSetDeclaration = 7;
-constexpr int32_t kSkinnedDeclaration = 8;
-constexpr uint32_t kStaticStride = 56;
-constexpr uint32_t kStaticTwoSetStride = 64;
-constexpr uint32_t kSkinnedStride = 88;
 
 // The skinned projection's bones: three registers each from c15.
 constexpr int32_t kProjectionBoneBase = 15;

@@ -31,8 +31,6 @@ constexpr int32_t kSkinnedShadowVolumeProgram = 9;
 // The declarations: position and normal; four floats of position; skinned.
 constexpr int32_t kShadowDeclaration = 9;
 constexpr int32_t kCpuShadowDeclaration = 10;
-constexpr int32_t kSkinnedDeclaration = 8;
-constexpr uint32_t kSkinnedStride = 88;
 // Shadow buffers retry as the dynamic buffers do: three and three times.
 constexpr EResourceCreator kShadowBufferCreator = RC_DynamicBuffer;
 // Vertex constant registers of the programs; bones start at c6, three each.

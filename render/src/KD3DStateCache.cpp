@@ -1,7 +1,8 @@
 #include "KD3DStateCache.h"
 
+#include "KD3DRenderInterface.h"
+
 #include <algorithm>
-#include <cstring>
 
 using namespace plat::gfx;
 
@@ -28,13 +29,6 @@ const uint32_t KD3DStateCache::TransformNumbers[kTransforms] = {
 };
 
 namespace {
-
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    return bits;
-}
 
 // The render states' start values, in block order.
 const uint32_t kStartRenderStates[KD3DStateCache::kRenderStates] = {
@@ -105,7 +99,7 @@ void KD3DStateCache::Init(Device* newDevice, float lodBias)
     }
 
     for (int32_t i = 0; i < kTransforms; ++i) {
-        applied.transforms[i] = IdentityMatrix();
+        applied.transforms[i] = plat::gfx::IdentityMatrix();
         device->SetTransform(TransformNumbers[i], applied.transforms[i]);
     }
     applied.dirtyTransforms = 0;

@@ -21,9 +21,6 @@ uint32_t SceneCollectionStamp = 0;
 
 namespace {
 
-// The day slice value that means "no slice".
-constexpr int32_t kNoSlice = 999;
-
 // The candidates of one collection: actors to draw and actors whose light
 // may count, before the antiportal test.
 KActor* gActorCandidates[KSceneRenderer::kActorListSize];
@@ -139,7 +136,7 @@ void KSceneRenderer::Render()
     const bool aboveWater = !view->underWater || view->camProjType != CPT_Perspective;
     auto skyUnits = [&] {
         RenderSkyUnits(level->drawFromSlice);
-        if (level->drawToSlice != kNoSlice)
+        if (level->drawToSlice != KLevel::kNoSlice)
             RenderSkyUnits(level->drawToSlice);
     };
     if (aboveWater) {

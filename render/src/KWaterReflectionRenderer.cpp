@@ -18,9 +18,6 @@
 
 namespace {
 
-// The day slice value that means "no slice".
-constexpr int32_t kNoSlice = 999;
-
 // A copy of the eye with the given size, fov limited to 0..180.
 KSceneView ResizedView(const KSceneView& eye, int32_t width, int32_t height, float fov)
 {
@@ -122,6 +119,6 @@ void KWaterReflectionRenderer::Render()
 
     RenderSky();
     RenderSkyUnits(level->drawFromSlice);
-    if (level->drawToSlice != kNoSlice)
+    if (level->drawToSlice != KLevel::kNoSlice)
         RenderSkyUnits(level->drawToSlice);
 }

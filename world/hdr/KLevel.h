@@ -96,6 +96,9 @@ struct CombineArea {
     KColor areaColor;
 };
 
+// Below this on every axis a move or a slope is no move.
+constexpr float kNoMove = 0.0001f;
+
 class KLevel : public KEngineSystem {
     K_CLASS(KLevel, KEngineSystem)
 public:

@@ -143,8 +143,6 @@ K_IMPLEMENT_CLASS(KPawn, "Zenthor", DeclarePawn)
 
 namespace {
 
-// Angles from vectors: radians times 65535 / (2 pi), truncated.
-constexpr double kRadiansTo16Bit = 10430.219195527361;
 // Translucent above this transparency.
 constexpr float kOpaqueLimit = 0.00001f;
 // The cylinder's height when a negative one is in use.
@@ -161,12 +159,6 @@ struct EditSnapshot {
     KGeom* geom;
 };
 EditSnapshot gEditSnapshot {};
-
-KRotator AddRotators(const KRotator& a, const KRotator& b)
-{
-    return { int32_t(uint32_t(a.pitch) + uint32_t(b.pitch)), int32_t(uint32_t(a.yaw) + uint32_t(b.yaw)),
-             int32_t(uint32_t(a.roll) + uint32_t(b.roll)) };
-}
 
 KVector MulVectors(const KVector& a, const KVector& b)
 {

@@ -16,8 +16,6 @@ namespace {
 
 // A moved box stops this far short of what it hits.
 constexpr float kMoveMargin = 0.9f;
-// Below this on every axis a delta is no move.
-constexpr float kNoMove = 0.0001f;
 
 void UpdateCellRefCount(KActor* actor)
 {

@@ -13,8 +13,6 @@
 
 namespace {
 
-// Angles from vectors: radians times 65535 / (2 pi), truncated.
-constexpr double kRadiansTo16Bit = 10430.219195527361;
 // A dive from the water surface needs at least this much pitch.
 constexpr int32_t kDivePitch = 8192;
 // Flying pitch stays within this either way.
@@ -36,12 +34,6 @@ OwnMoveSpeedSource gOwnMoveSpeedSource = nullptr;
 int32_t ToAngle(double radians)
 {
     return int32_t(radians * kRadiansTo16Bit);
-}
-
-KRotator AddRotators(const KRotator& a, const KRotator& b)
-{
-    return { int32_t(uint32_t(a.pitch) + uint32_t(b.pitch)), int32_t(uint32_t(a.yaw) + uint32_t(b.yaw)),
-             int32_t(uint32_t(a.roll) + uint32_t(b.roll)) };
 }
 
 // The unit vector of a pitch and yaw.

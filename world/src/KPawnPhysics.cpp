@@ -12,8 +12,6 @@ namespace {
 
 // The sub-step a pawn without a usable physicDelta runs.
 constexpr float kDefaultPhysicDelta = 0.02f;
-// Below this on every axis a move is no move.
-constexpr float kNoMove = 0.0001f;
 // A settle of this many seconds places the drawn pawn at once.
 constexpr float kSettleAtOnce = 999.0f;
 // Depth of the floor probes below the box bottom.

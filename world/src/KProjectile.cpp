@@ -13,7 +13,7 @@ K_IMPLEMENT_CLASS(KEffect, "GAME", nullptr)
 namespace {
 
 // Radians to angle units, 65535 / (2 pi).
-constexpr double kRadiansToAngle = 10430.219;
+constexpr double kProjectileRadiansToAngle = 10430.219;
 
 KActor* FindNoUnit(uint32_t)
 {
@@ -93,8 +93,8 @@ void KProjectile::Tick(float dt)
         const KVector dir = distance > 0 ? ScaleVector(toTarget, 1.0f / distance) : KVector { 0, 0, 1 };
         const KRotator heading {
             int32_t(std::atan2(double(-dir.z), std::sqrt(double(dir.x) * dir.x + double(dir.y) * dir.y))
-                    * kRadiansToAngle),
-            int32_t(std::atan2(double(dir.y), double(dir.x)) * kRadiansToAngle), 0
+                    * kProjectileRadiansToAngle),
+            int32_t(std::atan2(double(dir.y), double(dir.x)) * kProjectileRadiansToAngle), 0
         };
         // A refused placement keeps the old one; the next tick tries again.
         if (home)

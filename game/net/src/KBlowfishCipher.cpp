@@ -11,7 +11,7 @@ constexpr uint32_t kInitialP[18] = {
     0xC0AC29B7, 0xC97C50DD, 0x3F84D5B5, 0xB5470917, 0x9216D5D9, 0x8979FB1B,
 };
 
-constexpr int32_t kBlockSize = 8;
+constexpr int32_t kBlowfishBlockSize = 8;
 
 uint32_t LoadLittle(const uint8_t* bytes)
 {
@@ -108,8 +108,8 @@ int32_t ForEachBlock(uint8_t* data, int32_t length, BlockOperation operation)
 {
     if (length <= 0)
         return 0;
-    int32_t rounded = int32_t((int64_t(length) + kBlockSize - 1) / kBlockSize * kBlockSize);
-    for (int32_t offset = 0; offset < rounded; offset += kBlockSize) {
+    int32_t rounded = int32_t((int64_t(length) + kBlowfishBlockSize - 1) / kBlowfishBlockSize * kBlowfishBlockSize);
+    for (int32_t offset = 0; offset < rounded; offset += kBlowfishBlockSize) {
         uint32_t left = LoadLittle(data + offset);
         uint32_t right = LoadLittle(data + offset + 4);
         operation(left, right);
