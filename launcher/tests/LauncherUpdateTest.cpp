@@ -238,6 +238,28 @@ TEST_F(LauncherUpdate, InstallsAPackageAndStartsTheLauncherAgain)
     EXPECT_TRUE(std::filesystem::exists(m_folder.Path("TLVR1042.tlupd")));
 }
 
+TEST_F(LauncherUpdate, TheRestartAfterAnInstallStartsFromAnyGameFolder)
+{
+    m_context->launchToken = "tok123";
+    m_context->packageName = "TLVR1042.tlupd";
+    for (const char* name : { "plain", "with blank", "two  blanks", "with \"quote" }) {
+        SCOPED_TRACE(name);
+        std::string folder = m_folder.Path(std::string("games/") + name);
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+        m_context->launcherFolder = folder + "/";
+        ASSERT_TRUE(WriteTestZip(folder + "/TLVR1042.tlupd", Package(1041, 1043)));
+        size_t before = m_starts->Recorded().size();
+        EXPECT_TRUE(ApplyUpdatePackage());
+        auto starts = m_starts->Recorded();
+        ASSERT_EQ(starts.size(), before + 1);
+        EXPECT_EQ(starts.back().program, folder + "/Wendrel.exe");
+        EXPECT_EQ(starts.back().commandLine, folder + "/Wendrel.exe tok123");
+        std::filesystem::current_path(m_folder.Path());
+    }
+    EXPECT_TRUE(MessageTags().empty());
+}
+
 TEST_F(LauncherUpdate, BadPackagesFailWithTheirMessages)
 {
     struct Case {
