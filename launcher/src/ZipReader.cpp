@@ -10,11 +10,11 @@
 #include <fcntl.h>
 #include <memory>
 #include <minizip/unzip.h>
-#include <zlib.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
