@@ -74,7 +74,7 @@ struct PlaceResult {
 // Moves every file below folder `from` to the same place below `to`,
 // matching existing names there without regard to case and never through
 // a symbolic link. Each file replaced is first moved into folder `kept`
-// (made when missing), so a failure part-way takes every step back: new
+// (made when missing), so a failure half-way takes every step back: new
 // files and folders go, the replaced files return. The kept files stay in
 // `kept` for the caller to remove; after a restore that failed they are
 // the only copy of what was replaced.

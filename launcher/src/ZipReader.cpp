@@ -542,7 +542,7 @@ uint32_t UnzipItem(ZipHandle* handle, int32_t index, const std::string& targetNa
 namespace {
 
 // Puts a tree in place step by step and remembers each step, so that a
-// failure part-way can be undone.
+// failure half-way can be undone.
 class Placement {
 public:
     Placement(int target, int kept) : m_target(target), m_kept(kept) {}
