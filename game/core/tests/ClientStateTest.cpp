@@ -84,18 +84,18 @@ TEST_F(ClientStateMachine, GoingBackToSelectionFromPlayForgetsChatPartnersAtOnce
 {
     SetClientState(CS_InGame, true);
     InGameState& play = GetInGameState();
-    play.imPartnerNames.Push("Lin");
-    play.imPartnerNames.Push("Mo");
+    play.imChatNames.Push("Lin");
+    play.imChatNames.Push("Mo");
     SetClientState(CS_SelectChar, false);
-    EXPECT_TRUE(play.imPartnerNames.IsEmpty());
+    EXPECT_TRUE(play.imChatNames.IsEmpty());
     EXPECT_TRUE(IsClientState(CS_InGame));
     ApplyClientState();
     EXPECT_TRUE(IsClientState(CS_SelectChar));
 
     // From any other state the list is not touched.
-    play.imPartnerNames.Push("Lin");
+    play.imChatNames.Push("Lin");
     SetClientState(CS_SelectChar, false);
-    EXPECT_EQ(play.imPartnerNames.Count(), 1);
+    EXPECT_EQ(play.imChatNames.Count(), 1);
 }
 
 TEST_F(ClientStateMachine, MessagesReachOnlyTheCurrentStatesHandlers)

@@ -85,8 +85,9 @@ protected:
         SeamCalls().clear();
         FiredGameEvents().clear();
         SetUiTakesInput(false);
-        KeyInputLocked = false;
-        GetInGameState() = InGameState {};
+        KeyInputBlocked = false;
+        GetInGameState().ResetModel();
+        GetInGameState().camera = KCameraController {};
     }
     void TearDown() override
     {
