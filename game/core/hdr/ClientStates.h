@@ -27,5 +27,5 @@ public:
 class ActorEditorState : public ClientState {
 public:
     void Enter() override { }
-    void RegisterHandlers() override { RegisterAuthHandlers(handlers); }
+    void RegisterHandlers() override { RegisterAuthHandlers(messageHandlers); }
 };

@@ -31,7 +31,7 @@ void SetUpClientStates()
         LoadPathMap(engine->pathInfoXml.Text());
     for (int32_t index = 0; index < kClientStateCount; ++index) {
         if (ClientState* state = GetClientStateAt(index)) {
-            state->handlers = MessageHandlerTable {};
+            state->messageHandlers = MessageHandlerTable {};
             state->RegisterHandlers();
         }
     }

@@ -116,14 +116,14 @@ TEST_F(ClientStateMachine, MessagesReachOnlyTheCurrentStatesHandlers)
 
 TEST_F(ClientStateMachine, SetUpRegistersEveryStateInOrderOnEmptiedTablesAndEntersTheServerList)
 {
-    State(CS_Auth).handlers.entries[12] = HandleInAuth;   // left from before: cleared
+    State(CS_Auth).messageHandlers.entries[12] = HandleInAuth;   // left from before: cleared
     WorldList.Push(WorldEntry { "w", "1.2.3.4", 1 });
     CharacterList.Push(CharacterEntry { "c" });
     LineChangeTicket = 9;
     SetUpClientStates();
     EXPECT_EQ(Recorded(), (Calls { "RegisterHandlers 0", "RegisterHandlers 1", "RegisterHandlers 2",
                                 "RegisterHandlers 3", "RegisterHandlers 5", "Enter 0" }));
-    EXPECT_EQ(State(CS_Auth).handlers.entries[12], nullptr);
+    EXPECT_EQ(State(CS_Auth).messageHandlers.entries[12], nullptr);
     EXPECT_TRUE(WorldList.IsEmpty());
     EXPECT_TRUE(CharacterList.IsEmpty());
     EXPECT_EQ(LineChangeTicket, 0u);

@@ -64,7 +64,7 @@ protected:
                 State(i).toRegister = { { 614, RecordDispatch }, { 1457, RecordDispatch }, { 1424, RecordDispatch } };
         SetUpClientStates();
         for (uint16_t id : { 614, 1457, 1424 })
-            GetInGameState().handlers.entries[id] = RecordDispatch;
+            GetInGameState().messageHandlers.entries[id] = RecordDispatch;
         SetClientState(CS_InGame, true);
         gDispatched.clear();
         gQuits = 0;

@@ -40,7 +40,7 @@ public:
     {
         RecordSeamCall("RegisterHandlers %d", m_index);
         for (const auto& [id, handler] : toRegister)
-            handlers.entries[id] = handler;
+            messageHandlers.entries[id] = handler;
     }
 
     std::vector<std::pair<int32_t, MessageHandler>> toRegister;

@@ -71,7 +71,7 @@ public:
     // Writes the state's handlers into its table; the only writer.
     virtual void RegisterHandlers() = 0;
 
-    MessageHandlerTable handlers;
+    MessageHandlerTable messageHandlers;
 };
 
 /// \name The machine

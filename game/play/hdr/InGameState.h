@@ -21,7 +21,7 @@
 //
 // NOTE: the member objects other than the camera (key bindings, movement
 // sender, combat numbers, region map, automatic path and its markers) join
-// with their own subsystems, and so do the unit field reactions.
+// with their own subsystems.
 
 #include "ClientState.h"
 #include "FeatureModel.h"
@@ -36,8 +36,22 @@
 
 #include <cstdint>
 
+class InGameState;
 class KUnit;
 class RelationPolicy;
+
+// Unit properties 0 to 803 may have a reaction; the last one (804) has none.
+constexpr int32_t kUnitFieldHandlerCount = 804;
+
+// A reaction to a change of one unit property, run after the unit's slot
+// holds the new value: the property's previous and new 32-bit values (read
+// as integer or float as the property is), and whether the value came with
+// the unit entering view.
+using UnitFieldHandler = void (InGameState::*)(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+
+struct UnitFieldHandlerTable {
+    UnitFieldHandler entries[kUnitFieldHandlerCount] {};
+};
 
 class InGameState final : public ClientState,
                           public PlayerModel,
@@ -75,6 +89,10 @@ public:
     // member of the player's group, respectively team, is unit b.
     bool IsInMyGroup(const KUnit* a, const KUnit* b) const;
     bool IsInMyTeam(const KUnit* a, const KUnit* b) const;
+
+    /// \name The state machinery (messageHandlers is every state's)
+    // The reaction to each unit property's change; empty entries have none.
+    UnitFieldHandlerTable unitFieldHandlers;
 
     /// \name The member objects
     // The play camera.

@@ -70,7 +70,7 @@ void DispatchToClientState(ClientState* state, NetMessageReader& reader)
 {
     if (!state || reader.Id() >= kMessageIdCount)
         return;
-    if (MessageHandler handler = state->handlers.entries[reader.Id()])
+    if (MessageHandler handler = state->messageHandlers.entries[reader.Id()])
         handler(state, reader);
 }
 

@@ -171,3 +171,12 @@ TEST_F(PlayStateTest, AStateThatIsNotMadeCannotBeRequested)
     EXPECT_FALSE(SetClientState(CS_ServerList, true));
     EXPECT_EQ(GetCurrentClientState(), nullptr);
 }
+
+TEST_F(PlayStateTest, ANewPlayStateHasNoHandlersAndNoReactions)
+{
+    auto made = std::make_unique<InGameState>();
+    for (MessageHandler handler : made->messageHandlers.entries)
+        EXPECT_EQ(handler, nullptr);
+    for (UnitFieldHandler reaction : made->unitFieldHandlers.entries)
+        EXPECT_EQ(reaction, nullptr);
+}
