@@ -2,6 +2,7 @@
 
 #include "ClientState.h"
 #include "ClientStates.h"
+#include "EnginePlayServices.h"
 #include "GameSeams.h"
 #include "InGameState.h"
 #include "KClient.h"
@@ -26,7 +27,6 @@
 #include "TableFileKey.h"
 
 bool UseScriptArchive = false;
-bool KeyInputLocked = false;
 
 namespace {
 
@@ -342,6 +342,7 @@ bool KGameEngine::Init()
     // Files missing during start-up do not count against lostFileErrNum.
     MissingFileList.Empty();
     RegisterGameEventIds();
+    InstallPlayServices(&GetEnginePlayServices());
     SetUpClientStates();
     DefineUnitProperties(syncedUnitProperties);
     LogLine("Game engine started for world server \"%s\"", worldServerName.Text());
@@ -354,6 +355,7 @@ bool KGameEngine::Shutdown()
     ResetGameData();
     gGameEngine = nullptr;
     LogLine("Game engine shut down");
+    InstallPlayServices(nullptr);
     return true;
 }
 
@@ -416,11 +418,11 @@ void KGameEngine::OnMouseMove(float dx, float dy)
 
 void KGameEngine::OnKey(int32_t key, int32_t action)
 {
-    if (KeyInputLocked)
+    if (KeyInputBlocked)
         return;
     // While the server plays the character, only the camera keys stay.
     InGameState& play = GetInGameState();
-    if (IsClientState(CS_InGame) && !play.disconnected && play.playerUnit &&
+    if (IsClientState(CS_InGame) && !play.serverDisconnected && play.playerUnit &&
         play.playerUnit->HasPStateFlag(UPSF_Trusteeship) && key != 2 && key != 236 && key != 237) {
         if (client && key >= 0 && key < kKeyDownCount)
             client->keyDown[key] = false;

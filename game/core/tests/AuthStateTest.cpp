@@ -407,19 +407,19 @@ TEST_F(AuthStateTest, ActorViewerSharesTheLoginHandlers)
     ClientState& viewer = *GetClientStateAt(CS_ActorEditor);
     ReplaceClientState(CS_ActorEditor, nullptr);
     ClientState& builtIn = *GetClientStateAt(CS_ActorEditor);
-    builtIn.handlers = MessageHandlerTable {};
+    builtIn.messageHandlers = MessageHandlerTable {};
     builtIn.RegisterHandlers();
-    Auth().handlers = MessageHandlerTable {};
+    Auth().messageHandlers = MessageHandlerTable {};
     Auth().RegisterHandlers();
     int32_t registered = 0;
     for (int32_t id = 0; id < kMessageIdCount; ++id) {
-        EXPECT_EQ(builtIn.handlers.entries[id], Auth().handlers.entries[id]) << id;
-        registered += Auth().handlers.entries[id] != nullptr;
+        EXPECT_EQ(builtIn.messageHandlers.entries[id], Auth().messageHandlers.entries[id]) << id;
+        registered += Auth().messageHandlers.entries[id] != nullptr;
     }
     EXPECT_EQ(registered, 3);
-    EXPECT_EQ(Auth().handlers.entries[MSG_LoginAccepted], OnLoginAccepted);
-    EXPECT_EQ(Auth().handlers.entries[MSG_ReloginRefused], OnReloginRefused);
-    EXPECT_EQ(Auth().handlers.entries[MSG_TransferRefused], OnTransferRefused);
+    EXPECT_EQ(Auth().messageHandlers.entries[MSG_LoginAccepted], OnLoginAccepted);
+    EXPECT_EQ(Auth().messageHandlers.entries[MSG_ReloginRefused], OnReloginRefused);
+    EXPECT_EQ(Auth().messageHandlers.entries[MSG_TransferRefused], OnTransferRefused);
     ReplaceClientState(CS_ActorEditor, &viewer);
 }
 

@@ -40,7 +40,7 @@ public:
     {
         RecordSeamCall("RegisterHandlers %d", m_index);
         for (const auto& [id, handler] : toRegister)
-            handlers.entries[id] = handler;
+            messageHandlers.entries[id] = handler;
     }
 
     std::vector<std::pair<int32_t, MessageHandler>> toRegister;
@@ -85,8 +85,9 @@ protected:
         SeamCalls().clear();
         FiredGameEvents().clear();
         SetUiTakesInput(false);
-        KeyInputLocked = false;
-        GetInGameState() = InGameState {};
+        KeyInputBlocked = false;
+        GetInGameState().ResetModel();
+        GetInGameState().camera = KCameraController {};
     }
     void TearDown() override
     {

@@ -276,7 +276,7 @@ TEST_F(GameEngineTest, KeysGoToTheBindingThenTheInterfaceThenTheState)
     EXPECT_EQ(Recorded(), (Calls { "OnUiInput 66 1", "OnUiInput 66 3", "OnKey 5 66 3" }));
 
     SeamCalls().clear();
-    KeyInputLocked = true;
+    KeyInputBlocked = true;
     engine->OnKey(65, 1);
     EXPECT_EQ(Recorded(), Calls {});
 }
@@ -302,9 +302,9 @@ TEST_F(GameEngineTest, WhileTheServerPlaysTheCharacterOnlyTheCameraKeysPass)
 
     // Not while disconnected, nor without the flag.
     SeamCalls().clear();
-    GetInGameState().disconnected = true;
+    GetInGameState().serverDisconnected = 1;
     engine->OnKey(65, 1);
-    GetInGameState().disconnected = false;
+    GetInGameState().serverDisconnected = 0;
     player.SetInt(IPStateFlags, 0);
     engine->OnKey(66, 1);
     EXPECT_EQ(Recorded(), (Calls { "OnUiInput 65 1", "OnUiInput 66 1" }));
