@@ -1,0 +1,3 @@
+#include "KUILookAndFeel.h"
+
+K_IMPLEMENT_CLASS(KUILookAndFeel, "KUI", nullptr)
