@@ -13,6 +13,12 @@ class KWindowIMECompositionWindow : public KWindowDialogControl {
 public:
     void SetText(const KString& text) { composition = text; }
 
+    // Styled by the look-and-feel, then sized to the composition: one text
+    // height high and ten wide.
+    void BeforePaint(KCanvas* canvas, KPoint point) override;
+    // The background, then the composition when there is one.
+    void Paint(KCanvas* canvas, KPoint point) override;
+
     // The look-and-feel's imeCWBGImg.
     KRect bgImage {};
     KString composition;
@@ -26,6 +32,13 @@ public:
     // An empty text empties the list; any other is appended.
     void AddCandidate(const KString& candidate);
     void Destroyed() override { candidates.Empty(); }
+
+    // Styled by the look-and-feel; rows are one text height, the window
+    // eleven rows high: the header and ten candidates.
+    void BeforePaint(KCanvas* canvas, KPoint point) override;
+    // The header in the first row, then one candidate a row; rows past the
+    // window's bottom are clipped away.
+    void Paint(KCanvas* canvas, KPoint point) override;
 
     KArray<KString> candidates;
     // The look-and-feel's imeCDBGImg.

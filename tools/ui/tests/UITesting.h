@@ -8,10 +8,13 @@
 #include "KClient.h"
 #include "KEngine.h"
 #include "KEngineClasses.h"
+#include "KFont.h"
 #include "KName.h"
 #include "KObjectManager.h"
 #include "KPropertyTranslations.h"
+#include "KTexture.h"
 #include "KUIClasses.h"
+#include "MadeObjects.h"
 #include "KWindowRoot.h"
 #include "RecordingRenderDevice.h"
 #include "TempFolder.h"
@@ -19,8 +22,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -115,8 +118,7 @@ protected:
         RegisterUIClasses();
         RecordingWindow::StaticClass();
         FinishClassRegistry();
-        for (KMap<KString, KObject*>::Iterator it(ObjectMap); it.IsValid(); it.Next())
-            before.insert(*it.Value());
+        objects.Note();
         savedEngine = TheEngine;
         engine = Cast<KEngine>(CreateObject(&KEngine::StaticClass(), nullptr, nullptr, nullptr));
         TheEngine = engine;
@@ -134,18 +136,13 @@ protected:
 
     void TearDown() override
     {
+        client->ftFonts.Destroy();
         if (CurrentRoot == root)
             root->Exit();
         CurrentRoot = nullptr;
         ClearPropertyTranslations();
         TheEngine = savedEngine;
-        std::vector<KObject*> made;
-        for (KMap<KString, KObject*>::Iterator it(ObjectMap); it.IsValid(); it.Next()) {
-            if (!before.count(*it.Value()))
-                made.push_back(*it.Value());
-        }
-        for (KObject* object : made)
-            DeleteObject(object, ClearReferences::No, RemoveFromPackage::Yes);
+        objects.DeleteNew();
         ShutdownNames();
         std::filesystem::current_path(previousFolder);
     }
@@ -194,6 +191,41 @@ protected:
         root->OnMouseMove(0, 0);
     }
 
+    // Font entries FS_Big, FS_Medium and FS_Small of 12, 14 and 16 pixels,
+    // with a glyph for every printable single-byte character.
+    void AddFonts()
+    {
+        for (int32_t height : { 12, 14, 16 }) {
+            KFTFont* font = client->ftFonts.InsertOne(client->ftFonts.Count());
+            font->height = height;
+            font->texture = Cast<KTexture>(CreateObject(&KTexture::StaticClass(), nullptr, nullptr, nullptr));
+            for (int32_t c = 0x20; c < 0x7F; ++c) {
+                KChar_Image glyph {};
+                glyph.height = height;
+                glyph.width = 8;
+                glyph.advance = 10;
+                glyph.uRight = 1;
+                glyph.vBottom = 1;
+                font->byteMap.Set(uint8_t(c), glyph);
+            }
+        }
+    }
+
+    // The vertices of every quad batch drawn, in order.
+    std::vector<KScreenVertex> QuadVertices() const
+    {
+        std::vector<KScreenVertex> vertices;
+        for (const RecordedCall& call : draw.Calls()) {
+            if (std::strncmp(call.text.Text(), "DrawScreenQuads ", 16) != 0)
+                continue;
+            const size_t count = size_t(call.vertices.Count()) / sizeof(KScreenVertex);
+            const size_t first = vertices.size();
+            vertices.resize(first + count);
+            std::memcpy(vertices.data() + first, call.vertices.Data(), count * sizeof(KScreenVertex));
+        }
+        return vertices;
+    }
+
     // A frame drawn on a canvas of its own.
     void DrawFrame()
     {
@@ -203,7 +235,7 @@ protected:
 
     TempFolder folder;
     std::filesystem::path previousFolder;
-    std::set<KObject*> before;
+    ObjectsSince objects;
     KEngine* savedEngine { nullptr };
     KEngine* engine { nullptr };
     KClient* client { nullptr };
