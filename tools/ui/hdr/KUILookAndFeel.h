@@ -1,7 +1,7 @@
 #pragma once
 // KUILookAndFeel: the skin of the tool toolkit. Every window holds its own,
 // made from the class with the class defaults, which is where a skin is
-// configured: one skin texture, texel rectangles of it for every part of
+// configured: one skin texture, texel rectangles of it for every element of
 // every control, text colours, fonts and a few sizes.
 //
 // It does two kinds of work for the windows: it draws what is the same for
@@ -109,7 +109,7 @@ public:
     // Places tabs and pages for placement 0 top, 1 bottom, 2 left, 3 right;
     // nothing unless there are as many tabs as pages, and at least one.
     virtual void LayoutTabControl(KWindowTabControl* control, KCanvas* canvas, int32_t placement);
-    // The filled part runs inside the border for the fraction of the width.
+    // The filled span runs inside the border for the fraction of the width.
     virtual void StyleProgressBar(KWindowProgressBar* bar, KCanvas* canvas, float fraction);
     virtual void StyleTextArea(KWindowTextAreaControl* area, KCanvas* canvas);
     virtual void StyleIMEComposition(KWindowIMECompositionWindow* window, KCanvas* canvas);

@@ -118,7 +118,7 @@ public:
     // 0 to 1, set by the owner.
     float fraction { 0 };
     KRect bgImage {}, barImage {};
-    // The filled part, in the parent's coordinates.
+    // The filled span, in the parent's coordinates.
     KRect barRect {};
 };
 
