@@ -6,6 +6,7 @@
 #include "InGameState.h"
 #include "KConfig.h"
 #include "KGameEngine.h"
+#include "KPathFinder.h"
 #include "NetMessage.h"
 
 namespace {
@@ -109,7 +110,7 @@ void SetUpClientStates()
 {
     LineChangeTicket = 0;
     if (KGameEngine* engine = GetGameEngine())
-        LoadPathMap(engine->pathInfoXml.Text());
+        PathFinder.LoadPathMap(engine->pathInfoXml);
     for (ClientState* state : gClientStateTable) {
         state->handlers = MessageHandlerTable {};
         state->RegisterHandlers();
