@@ -34,6 +34,12 @@ constexpr int32_t kMaxNodeNeighbours = 128;
 constexpr int32_t kMaxPolygonVertices = 128;
 constexpr int32_t kMaxCrossingIds = 100;
 constexpr int32_t kEdgePairCount = 6;
+constexpr int32_t kMaxClosedRecords = 1024;
+constexpr int32_t kMaxZonePoints = 200;
+constexpr int32_t kMaxPairPoints = 1000;
+constexpr int32_t kMaxNodePathPoints = 100;
+constexpr int32_t kMaxZoneRoute = 2960;
+constexpr int32_t kMaxLinkCandidates = 100;
 
 enum PathDirection : int32_t { PD_North, PD_East, PD_South, PD_West, PD_None };
 // The pair of two edges; EP_None for an edge with itself or no edge.
@@ -104,6 +110,48 @@ struct PathZone {
 
 K_RELOCATABLE(PathZone);
 
+// The client game events a route request raises, always without arguments.
+enum PathFinderEvent : int32_t {
+    CLGE_AutoFindPathFailed = 694,
+    CLGE_StartPointNotAvailable = 696,
+    CLGE_EndPointNotAvailable = 697,
+    CLGE_StartPointInPolygon = 698,
+    CLGE_EndPointInPolygon = 699,
+};
+// Where the events go: installed by the game, which hands them to the
+// interface; null drops them. Returns the one it replaces.
+using PathEventReport = void (*)(int32_t eventId);
+PathEventReport InstallPathEventReport(PathEventReport report);
+
+// The record of the corner and node searches.
+struct PathSearchRecord {
+    int32_t node { 0 };           // node search: the NodeTable index
+    PathPoint point;
+    PathPoint key;                // duplicates share it: the obstacle vertex, or the node's point
+    float f { 0 };                // g + weighted h: the open list's order
+    float g { 0 };                // path length from the first record
+    float h { 0 };                // straight distance to the goal
+    int32_t parent { -1 };        // closed-list index
+};
+
+// One side of a route's joins to the node network: the entry nodes the
+// side's point reaches (by NodeTable index) with the leg to each.
+struct NodeLinkSet {
+    KArray<int32_t> candidates;
+    int32_t chosenEntry { -1 };   // NodeTable index
+    PathPoint chosenPoint;        // the chosen entry's join point
+    int32_t chosenIndex { -1 };   // in candidates
+    int32_t chosenZone { -1 };    // the zone of chosenPoint
+    KArray<PathPoint> legs[kMaxLinkCandidates]; // leg k: the side's point first, candidate k's join point last
+};
+
+// The end side also keeps the node path inside its zone.
+struct EndLinkSet : NodeLinkSet {
+    int32_t nodePathCount { 0 };
+    float nodePathCost { 0 };
+    PathPoint nodePathPoints[kMaxNodePathPoints]; // the border node first
+};
+
 class KPathFinder {
 public:
     KPathFinder() = default;
@@ -145,12 +193,123 @@ public:
     // True when the zone index lies on the grid's storage.
     static bool IsZoneIndex(int32_t zone) { return zone >= 0 && zone < kZoneCount; }
 
+    /// \name Route requests
+    // The start of a new request; an off-grid point only stores its zone.
+    void SetStartPoint(int32_t x, int32_t y);
+    // Checks both ends, plans the route and appends its first stretch;
+    // failures clear routeActive and raise their events.
+    void SetEndPoint(int32_t x, int32_t y);
+    // Appends the next stretch of the route, until routeComplete.
+    void ContinueRoute();
+    // True when p must not be appended: the route is complete or p is
+    // already in it. Otherwise notes the point (routeComplete at endPoint).
+    bool CheckPathPoint(PathPoint p);
+    void AppendCrossingPath(int32_t zone, int32_t pair, bool reversed);
+    bool BuildFirstLeg();
+    bool StartZoneHasNodes() const;
+    bool EndZoneHasNodes() const;
+    bool StartPointClear() const;
+    bool EndPointClear() const;
+
+    /// \name Route building
+    bool BuildRoute();
+    void ResetStartLinks();
+    void ResetEndLinks();
+    // True when the point cannot reach a border node of a linked edge of
+    // its zone, and so must be joined to the network.
+    bool StartNeedsNodes();
+    bool EndNeedsNodes();
+    void LinkStartToNodes();
+    void LinkEndToNodes();
+    bool IsEntryNode(int32_t zone, int32_t node) const;
+    bool JoinBothSides();
+    bool JoinStartSide();
+    bool JoinEndSide();
+
+    /// \name Searches
+    // Outputs run from the goal back to the first record; a result longer
+    // than its output fails the search.
+    void InitSearch(PathPoint from, PathPoint goal);
+    template <int32_t N>
+    bool SearchInZone(int32_t zone, PathSearchRecord first, PathPoint goal, PathPoint (&points)[N], float& cost,
+                      int32_t& count)
+    {
+        int32_t scanned[] = { zone };
+        return SearchCorners(scanned, 1, first, goal, points, N, cost, count);
+    }
+    // The same over two neighbouring zones.
+    template <int32_t N>
+    bool FindPath(int32_t fromZone, int32_t toZone, PathSearchRecord first, PathPoint goal, PathPoint (&points)[N],
+                  float& cost, int32_t& count)
+    {
+        int32_t scanned[] = { toZone, fromZone };
+        return SearchCorners(scanned, 2, first, goal, points, N, cost, count);
+    }
+    // Over the end zone's nodes, from the chosen end node's join node to the
+    // border node of the entry edge, into endSide's node path.
+    bool SearchNodePath(int32_t entryEdge);
+    // From zoneSearchSeed to the goal zone, into zoneRoute (goal first).
+    bool SearchZoneRoute(int32_t goalZone);
+    void SeedZoneSearchBetween(int32_t fromZone, int32_t toZone);
+    void SeedZoneSearch(int32_t zone, bool toEnd);
+
     /// \name State
+    PathSearchRecord currentRecord; // prepared by InitSearch
     KString folder;               // the zone files' folder, from the path map
     PathZone zones[kZoneCount];
+    PathZone zoneSearchSeed;
+    int32_t zoneRouteCount { 0 };
+    float zoneRouteCost { 0 };
+    int32_t zoneRoute[kMaxZoneRoute] {}; // goal zone first, start zone last
     int32_t zonesPerRow { 0 };    // zones per row and per column
     int32_t zoneSize { 0 };       // edge length of a zone in path units
+    float pairCost { 0 };         // the corner search over two zones
+    int32_t pairCount { 0 };
+    PathPoint pairPoints[kMaxPairPoints];
+    int32_t startZone { 0 };
+    int32_t endZone { 0 };
+    bool routeActive { false };
+    PathPoint startPoint;
+    PathPoint endPoint;
     CrossingPath crossingPaths[kZoneCount * kEdgePairCount]; // zone x 6 + pair
+    int32_t zoneLegIndex { 0 };   // the zoneRoute position whose leg was appended last
+    KArray<PathPoint> resultPath; // the route so far, in walking order
+    PathPoint zonePoints[kMaxZonePoints]; // the corner search inside one zone
+    int32_t zonePointCount { 0 };
+    float zoneCost { 0 };
+    NodeLinkSet startSide;
+    EndLinkSet endSide;
+    int32_t pendingSides { 0 };   // 2 less the sides joined through a chosen node
+    int32_t legCounter { 0 };
+    bool pathStarted { false };
+    bool routeComplete { false };
+    bool walkingToWaypoint { false }; // the auto-walk's; only cleared here
+    bool walkPaused { false };
+
+private:
+    enum EventGate : int32_t { EG_StartNodes, EG_EndNodes, EG_StartClear, EG_EndClear, EG_Count };
+
+    // The corner search over the scanned zones (one or two).
+    bool SearchCorners(const int32_t* scanned, int32_t scannedCount, PathSearchRecord first, PathPoint goal,
+                       PathPoint* points, int32_t capacity, float& cost, int32_t& count);
+    bool Blocked(const int32_t* scanned, int32_t scannedCount, PathPoint a, PathPoint b) const;
+    // The two-zone search from the start point to the end point replacing
+    // resultPath; false, resultPath kept, when it fails.
+    bool ReplaceWithDirectPath();
+    void AppendPoint(PathPoint p);
+    void SetZoneRoute(const KArray<int32_t>& route);
+    void LinkToNodes(NodeLinkSet& side, int32_t zone, PathPoint from);
+    bool NeedsNodes(int32_t zone, PathPoint from);
+    // The first check of SetEndPoint that fails raises its event through
+    // its gate.
+    void RaiseGated(EventGate gate, int32_t eventId);
+    void RaiseRouteFailed();
+    bool PointClear(int32_t zone, PathPoint p) const;
+    float ZoneDistance(int32_t a, int32_t b) const;
+
+    uint32_t m_gateTimes[EG_Count] {};
+    uint32_t m_routeFailedTime { 0 };
+    bool m_routeFailedRaised { false };
 };
 
 /// \name Free grid arithmetic
