@@ -9,6 +9,12 @@
 // row x zonesPerRow + column; until a map with a grid is loaded zonesPerRow is
 // 0 and every point lies in zone 0.
 //
+// A route request is SetStartPoint, then SetEndPoint, which checks both
+// ends, plans the route and appends its first stretch to resultPath; the
+// auto-walk then calls ContinueRoute once a frame until routeComplete.
+// Failed requests clear routeActive and raise client game events (694,
+// 696 to 699) through the installed report, each behind a time gate.
+//
 // The path map's point and node tables (VtTable, PathVtTable, NodeTable) are
 // held once for the program beside the path finder; loading appends to them.
 //
@@ -83,8 +89,8 @@ struct CrossingPath {
     int32_t unused { 0 };
 };
 
-// One zone of the grid; also the record of the zone search. Copies copy
-// both lists.
+// One zone of the grid. The seed of the zone search is one too, with its
+// search fields f, h, g and parent. Copies copy both lists.
 struct PathZone {
     // True when the segment a-b touches one of the zone's obstacles (within
     // its bounding circle, across one of its edges).
@@ -135,7 +141,8 @@ struct PathSearchRecord {
 };
 
 // One side of a route's joins to the node network: the entry nodes the
-// side's point reaches (by NodeTable index) with the leg to each.
+// side's point reaches, by NodeTable index, with the leg to each.
+// chosenIndex -1: the side is not joined.
 struct NodeLinkSet {
     KArray<int32_t> candidates;
     int32_t chosenEntry { -1 };   // NodeTable index

@@ -17,10 +17,9 @@ namespace {
 // The corner searches weigh the estimate above the path so far.
 constexpr float kEstimateWeight = 1.2f;
 
-template <typename Record>
-bool HasKey(const KArray<Record>& closed, PathPoint key)
+bool HasKey(const KArray<PathSearchRecord>& closed, PathPoint key)
 {
-    for (const Record& record : closed)
+    for (const PathSearchRecord& record : closed)
         if (record.key == key)
             return true;
     return false;

@@ -120,6 +120,59 @@ TEST_F(RouteTest, ARouteAcrossThreeZones)
     EXPECT_TRUE(Events().empty());
 }
 
+TEST_F(RouteTest, AnEndJoinedToTheNetworkIsReachedOverItsNodes)
+{
+    Grid(3, 1000);
+    finder->zones[0].link[PD_East] = true;
+    finder->zones[1].link[PD_East] = true;
+    Finish();
+    finder->zones[0].inNode[PD_East] = AddNode({ 990, 500 });
+    finder->zones[1].node[PD_West] = AddPoint({ 1010, 500 });
+    CrossingPath& across = finder->crossingPaths[1 * kEdgePairCount + EP_EastWest];
+    across.count = 2;
+    across.ids[0] = AddPoint({ 1500, 500 });
+    across.ids[1] = AddPoint({ 1990, 500 });
+    // The end zone: a border node on its west edge, a node next to it, and
+    // an entry node that joins the network there.
+    int32_t border = AddNode({ 2010, 500 });
+    finder->zones[2].inNode[PD_West] = border;
+    int32_t join = AddNode({ 2200, 500 }, false, { border });
+    AddNode({ 2600, 600 }, true, { join });
+
+    finder->SetStartPoint(100, 500);
+    finder->SetEndPoint(2800, 800);
+    EXPECT_TRUE(finder->routeActive);
+    EXPECT_EQ(finder->endSide.chosenIndex, 0);
+    EXPECT_EQ(finder->endSide.chosenZone, 2);
+    EXPECT_EQ(finder->pendingSides, 1);
+    for (int32_t frame = 0; frame < 3; ++frame)
+        finder->ContinueRoute();
+    EXPECT_EQ(Result(), (Points { { 100, 500 }, { 1010, 500 }, { 1500, 500 }, { 1990, 500 }, { 2010, 500 },
+                                  { 2200, 500 }, { 2800, 800 } }));
+    EXPECT_TRUE(finder->routeComplete);
+}
+
+TEST_F(RouteTest, AStartJoinedToTheNetworkLeavesFromItsJoinPoint)
+{
+    Grid(3, 1000);
+    finder->zones[1].link[PD_East] = true;
+    Finish();
+    // The start zone has no open edge; its entry node joins zone 1.
+    AddNode({ 500, 900 }, true, { AddNode({ 1200, 500 }) });
+    finder->zones[2].node[PD_West] = AddPoint({ 2010, 500 });
+    AddNode({ 2900, 900 });
+
+    finder->SetStartPoint(100, 500);
+    finder->SetEndPoint(2500, 500);
+    EXPECT_TRUE(finder->routeActive);
+    EXPECT_EQ(finder->startSide.chosenZone, 1);
+    EXPECT_EQ((Ids { finder->zoneRoute, finder->zoneRoute + finder->zoneRouteCount }), (Ids { 2, 1 }));
+    EXPECT_EQ(Result(), (Points { { 100, 500 }, { 1200, 500 }, { 2010, 500 } }));
+    finder->ContinueRoute();
+    EXPECT_EQ(Result(), (Points { { 100, 500 }, { 1200, 500 }, { 2010, 500 }, { 2500, 500 } }));
+    EXPECT_TRUE(finder->routeComplete);
+}
+
 TEST_F(RouteTest, AMiddleZoneIsCrossedByItsPrecomputedPath)
 {
     Grid(3, 1000);
