@@ -64,6 +64,53 @@ bool WalkBack(const KArray<PathSearchRecord>& closed, PathPoint* points, int32_t
 
 bool ListHolds(const int32_t* list, int32_t count, int32_t value) { return std::find(list, list + count, value) != list + count; }
 
+// The loop of the corner and node searches: take the cheapest open record,
+// drop it when its key is closed already, close it, and finish when the goal
+// can be reached from it; else expand it and sort the open list again.
+// expand(closed, open) queues the records that follow the one just closed,
+// closed.Last(); false fails the search. On success the points run from the goal back to first.
+template <typename ReachesGoal, typename Expand>
+bool RunBestFirst(const PathSearchRecord& first, PathPoint goal, ReachesGoal reachesGoal, Expand expand,
+                  PathPoint* points, int32_t capacity, float& cost, int32_t& count)
+{
+    count = 0;
+    KArray<PathSearchRecord> open;
+    open.Push(first);
+    KArray<PathSearchRecord> closed;
+    closed.Reserve(kMaxClosedRecords);
+    while (!open.IsEmpty()) {
+        PathSearchRecord current = TakeFirst(open);
+        if (HasKey(closed, current.key))
+            continue;
+        if (closed.Count() == kMaxClosedRecords)
+            return false;
+        int32_t parent = closed.Count();
+        closed.Push(current);
+        if (reachesGoal(current)) {
+            if (closed.Count() == kMaxClosedRecords)
+                return false;
+            PathSearchRecord last = current;
+            last.point = goal;
+            last.key = goal;
+            last.g = current.g + PointDistance(current.point, goal);
+            last.h = 0;
+            last.f = last.g;
+            last.parent = parent;
+            closed.Push(last);
+            break;
+        }
+        if (!expand(closed, open))
+            return false;
+        SortSearchRecords(open);
+    }
+    if (closed.IsEmpty() || closed.Last().point != goal)
+        return false;
+    if (!WalkBack(closed, points, capacity, count))
+        return false;
+    cost = closed.Last().g;
+    return true;
+}
+
 } // namespace
 
 void KPathFinder::InitSearch(PathPoint from, PathPoint goal)
@@ -91,33 +138,13 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
     for (int32_t i = 0; i < scannedCount; ++i)
         if (!IsZoneIndex(scanned[i]))
             return false;
-    KArray<PathSearchRecord> open;
-    open.Push(first);
-    KArray<PathSearchRecord> closed;
-    closed.Reserve(kMaxClosedRecords);
-    while (!open.IsEmpty()) {
-        PathSearchRecord current = TakeFirst(open);
-        if (HasKey(closed, current.key))
-            continue;
-        if (closed.Count() == kMaxClosedRecords)
-            return false;
-        int32_t parent = closed.Count();
-        closed.Push(current);
-
-        if (!Blocked(scanned, scannedCount, current.point, goal)) {
-            if (closed.Count() == kMaxClosedRecords)
-                return false;
-            PathSearchRecord last = current;
-            last.point = goal;
-            last.key = goal;
-            last.g = current.g + PointDistance(current.point, goal);
-            last.h = 0;
-            last.f = last.g;
-            last.parent = parent;
-            closed.Push(last);
-            break;
-        }
-
+    auto reachesGoal = [&](const PathSearchRecord& current) {
+        return !Blocked(scanned, scannedCount, current.point, goal);
+    };
+    // Every corner of the scanned zones' obstacles that current sees.
+    auto expand = [&](const KArray<PathSearchRecord>& closed, KArray<PathSearchRecord>& open) {
+        const PathSearchRecord& current = closed.Last();
+        int32_t parent = closed.Count() - 1;
         for (int32_t i = 0; i < scannedCount; ++i) {
             int32_t zone = scanned[i];
             for (const ZonePolygon& polygon : zones[zone].polygons) {
@@ -148,14 +175,9 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
                 }
             }
         }
-        SortSearchRecords(open);
-    }
-    if (closed.IsEmpty() || closed.Last().point != goal)
-        return false;
-    if (!WalkBack(closed, points, capacity, count))
-        return false;
-    cost = closed.Last().g;
-    return true;
+        return true;
+    };
+    return RunBestFirst(first, goal, reachesGoal, expand, points, capacity, cost, count);
 }
 
 bool KPathFinder::SearchNodePath(int32_t entryEdge)
@@ -171,46 +193,26 @@ bool KPathFinder::SearchNodePath(int32_t entryEdge)
     int32_t goalId = NodeTable[border].id;
     int32_t start = JoinNode(NodeTable[endSide.chosenEntry]);
     std::optional<PathPoint> goal = NodePoint(goalId);
-    std::optional<PathPoint> startPoint = IsNode(start) ? NodePoint(start) : std::nullopt;
-    if (!goal || !startPoint)
+    std::optional<PathPoint> joinPoint = IsNode(start) ? NodePoint(start) : std::nullopt;
+    if (!goal || !joinPoint)
         return false;
 
     PathSearchRecord first;
     first.node = start;
-    first.point = *startPoint;
-    first.key = *startPoint;
-    first.h = PointDistance(*startPoint, *goal);
-    KArray<PathSearchRecord> open;
-    open.Push(first);
-    KArray<PathSearchRecord> closed;
-    closed.Reserve(kMaxClosedRecords);
+    first.point = *joinPoint;
+    first.key = *joinPoint;
+    first.h = PointDistance(*joinPoint, *goal);
     const int32_t* zoneNodes = zone.pathIndex.Data();
     int32_t zoneNodeCount = zone.pathIndex.Count();
-    while (!open.IsEmpty()) {
-        PathSearchRecord current = TakeFirst(open);
-        if (HasKey(closed, current.key))
-            continue;
-        if (closed.Count() == kMaxClosedRecords)
-            return false;
-        int32_t parent = closed.Count();
-        closed.Push(current);
-
+    auto reachesGoal = [&](const PathSearchRecord& current) {
         const PathNodeEntry& node = NodeTable[current.node];
-        if (ListHolds(node.neighbours, node.num, goalId)) {
-            if (closed.Count() == kMaxClosedRecords)
-                return false;
-            PathSearchRecord last;
-            last.node = goalId;
-            last.point = *goal;
-            last.key = *goal;
-            last.g = current.g + PointDistance(current.point, *goal);
-            last.f = last.g;
-            last.parent = parent;
-            closed.Push(last);
-            break;
-        }
-
-        // A neighbour is queued once for every zone node that lists it.
+        return ListHolds(node.neighbours, node.num, goalId);
+    };
+    // The current node's neighbours inside the zone, each queued once for
+    // every zone node that lists it, without a duplicate test.
+    auto expand = [&](const KArray<PathSearchRecord>& closed, KArray<PathSearchRecord>& open) {
+        const PathSearchRecord& current = closed.Last();
+        const PathNodeEntry& node = NodeTable[current.node];
         for (int32_t m : zone.pathIndex) {
             const PathNodeEntry& listing = NodeTable[m];
             for (int32_t k = 0; k < listing.num; ++k) {
@@ -228,18 +230,14 @@ bool KPathFinder::SearchNodePath(int32_t entryEdge)
                 next.g = current.g + PointDistance(current.point, *point);
                 next.h = PointDistance(*goal, *point);
                 next.f = next.g + next.h;
-                next.parent = parent;
+                next.parent = closed.Count() - 1;
                 open.Push(next);
             }
         }
-        SortSearchRecords(open);
-    }
-    if (closed.IsEmpty() || closed.Last().point != *goal)
-        return false;
-    if (!WalkBack(closed, endSide.nodePathPoints, kMaxNodePathPoints, endSide.nodePathCount))
-        return false;
-    endSide.nodePathCost = closed.Last().g;
-    return true;
+        return true;
+    };
+    return RunBestFirst(first, *goal, reachesGoal, expand, endSide.nodePathPoints, kMaxNodePathPoints,
+                        endSide.nodePathCost, endSide.nodePathCount);
 }
 
 float KPathFinder::ZoneDistance(int32_t a, int32_t b) const
