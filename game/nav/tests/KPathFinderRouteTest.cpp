@@ -173,6 +173,19 @@ TEST_F(RouteTest, AStartJoinedToTheNetworkLeavesFromItsJoinPoint)
     EXPECT_TRUE(finder->routeComplete);
 }
 
+TEST_F(RouteTest, ASideKeepsNoMoreCandidatesThanItHasLegsFor)
+{
+    Grid(3, 1000);
+    Finish();
+    int32_t join = AddNode({ 500, 500 });
+    for (int32_t k = 0; k <= kMaxLinkCandidates; ++k)
+        AddNode({ 100 + 5 * k, 800 }, true, { join });
+    finder->SetStartPoint(100, 100);
+    finder->LinkStartToNodes();
+    EXPECT_EQ(finder->startSide.candidates.Count(), kMaxLinkCandidates);
+    EXPECT_EQ(finder->startSide.legs[kMaxLinkCandidates - 1].Last(), (PathPoint { 500, 500 }));
+}
+
 TEST_F(RouteTest, AMiddleZoneIsCrossedByItsPrecomputedPath)
 {
     Grid(3, 1000);
