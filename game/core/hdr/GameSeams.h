@@ -1,7 +1,7 @@
 #pragma once
 // What the game engine object and the client states call of the subsystems
 // that do not exist yet: the interface frames and their events, the script
-// host, the data tables still to come, the path map, the
+// host, the data tables still to come, the
 // statistics counters, the process statistics and the level's actor
 // operations.
 //
@@ -95,9 +95,6 @@ void InitCombatTextDigits();
 void ClearPlayStatePairs();
 // Clears the interface's pending instance-match record.
 void ClearWaitInstMatch();
-
-/// \name Navigation
-void LoadPathMap(const char* fileName);
 
 /// \name Map regions
 // NOTE: stands in for the play state's region map, and records nothing.

@@ -5,6 +5,7 @@
 #include "GameSeams.h"
 #include "KConfig.h"
 #include "KGameEngine.h"
+#include "KPathFinder.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void SetUpClientStates()
 {
     LineChangeTicket = 0;
     if (KGameEngine* engine = GetGameEngine())
-        LoadPathMap(engine->pathInfoXml.Text());
+        PathFinder.LoadPathMap(engine->pathInfoXml);
     for (int32_t index = 0; index < kClientStateCount; ++index) {
         if (ClientState* state = GetClientStateAt(index)) {
             state->messageHandlers = MessageHandlerTable {};

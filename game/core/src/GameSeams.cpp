@@ -167,11 +167,6 @@ void ClearWaitInstMatch()
     RecordSeamCall("ClearWaitInstMatch");
 }
 
-void LoadPathMap(const char* fileName)
-{
-    RecordSeamCall("LoadPathMap %s", fileName);
-}
-
 RegionRules& CurrentRegionRules()
 {
     return *gRegionRules;

@@ -10,6 +10,7 @@
 #include "KFatal.h"
 #include "KLog.h"
 #include "KObjectManager.h"
+#include "KPathFinder.h"
 #include "KPlatform.h"
 #include "KProjectile.h"
 #include "KCameraPathNode.h"
@@ -512,6 +513,8 @@ void RegisterGameClasses()
     RegisterUnitClasses();
     InstallUnitEnvironmentFill(FillUnitEnvironment);
     InstallUnitDispLoadingReport(ReportDisplayLoading);
+    // The path finder's failed route requests, without arguments.
+    InstallPathEventReport([](int32_t eventId) { FireGameEvent(eventId, nullptr, 0); });
     KStructTraits<KMapInfo>::Get();
     KStructTraits<KGCNpc>::Get();
     KStructTraits<KChgFrameColor>::Get();

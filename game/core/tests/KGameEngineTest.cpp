@@ -72,7 +72,7 @@ TEST_F(GameEngineTest, InitReadsTheLineTitlesTheWindowAndStartsInOrder)
     EXPECT_TRUE(UseScriptArchive);
     EXPECT_TRUE(MissingFileList.IsEmpty());
     EXPECT_EQ(Recorded(), (Calls { "RegisterScriptApi", "LoadScriptArchive", "RegisterGameEventIds",
-                                "LoadPathMap path.xml", "RegisterHandlers 0", "RegisterHandlers 1",
+                                "RegisterHandlers 0", "RegisterHandlers 1",
                                 "RegisterHandlers 2", "RegisterHandlers 3", "RegisterHandlers 5", "Enter 0" }));
     // Last, the unit property schema.
     EXPECT_EQ(engine->syncedUnitProperties.Count(), 261);
