@@ -15,6 +15,7 @@
 #include "KGeom.h"
 #include "KResourceReport.h"
 #include "KTexture.h"
+#include "KGUIFrame.h"
 #include "KGameNPC.h"
 #include "KUnit.h"
 #include "KUnitClasses.h"
@@ -24,6 +25,8 @@
 #include "UnitEnvironment.h"
 #include "PlatProcess.h"
 #include "TableFileKey.h"
+
+#include <utility>
 
 bool UseScriptArchive = false;
 bool KeyInputLocked = false;
@@ -448,7 +451,7 @@ void KGameEngine::OnChar(int32_t code, const char* text)
 
 void KGameEngine::OnImeText(int32_t kind, KString text)
 {
-    FireImeEvent(kind, text);
+    FireImeEvent(kind, std::move(text));
 }
 
 bool KGameEngine::UpdateStateCursor()
@@ -497,9 +500,7 @@ void FillUnitEnvironment(UnitEnvironment& environment)
 // The display table's per-row step of the loading screen.
 void ReportDisplayLoading(float progress)
 {
-    EventArg argument;
-    argument.kind = EventArg::Float;
-    argument.real = progress;
+    const EventArg argument = EventArg::FromFloat(progress);
     FireGameEvent(CLGE_Loading, &argument, 1);
 }
 
@@ -508,6 +509,14 @@ void ReportDisplayLoading(float progress)
 void RegisterGameClasses()
 {
     RegisterUnitClasses();
+    RegisterUiClasses();
+    // Script errors reach the frames that listen for CLGE_ScriptErr, and a
+    // modal frame being shown ends a drag of the play camera.
+    RaiseScriptErrorsAsGameEvents();
+    InstallModalShownHook([] {
+        if (IsClientState(CS_InGame))
+            GetInGameState().ReleaseCameraMouse();
+    });
     InstallUnitEnvironmentFill(FillUnitEnvironment);
     InstallUnitDispLoadingReport(ReportDisplayLoading);
     KStructTraits<KMapInfo>::Get();

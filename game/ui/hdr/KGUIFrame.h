@@ -220,6 +220,9 @@ public:
     void FireEvent(int32_t event, int32_t parameter, const EventArg* args, int32_t count) override;
 };
 
+// The registration list of this library.
+void RegisterUiClasses();
+
 /// \name Walking the tree
 // Depth first, parents before their children. Descend is asked only for a
 // frame with children (false skips them); Leave runs after the children of

@@ -8,6 +8,12 @@
 K_IMPLEMENT_CLASS(KGUIFrame, "GAME", nullptr)
 K_IMPLEMENT_CLASS(KGUIMonoFrame, "GAME", nullptr)
 
+void RegisterUiClasses()
+{
+    KGUIFrame::StaticClass();
+    KGUIMonoFrame::StaticClass();
+}
+
 KGUIFrame* RootFrame = nullptr;
 KGUIFrame* FocusFrame = nullptr;
 KGUIFrame* HoveredFrame = nullptr;
