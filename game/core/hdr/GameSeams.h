@@ -6,10 +6,11 @@
 // operations.
 //
 // NOTE: every function here is a recording seam to be replaced by its own
-// subsystem (the events, the script state and input-method text already go
-// to the real interface and script host). Each call appends one line to SeamCalls() (its name and
+// subsystem. Each call appends one line to SeamCalls() (its name and
 // arguments) so that tests can check what was called and in which order;
-// apart from that the calls do nothing unless said.
+// apart from that the calls do nothing unless said. Game events,
+// input-method text and the script state already go to the real interface
+// and script host (FrameEvents.h, ScriptHost.h).
 
 #include "ClientGameEvents.h"
 #include "EventArg.h"
@@ -31,10 +32,6 @@ class KObject;
 /// \name The call record
 std::vector<std::string>& SeamCalls();
 void RecordSeamCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-/// \name Client game events
-// Raised through the interface's FireGameEvent (FrameEvents.h); the ids are
-// in ClientGameEvents.h.
 
 /// \name Interface frames
 void LoadInterfaceFile(const char* path, bool addOn);
