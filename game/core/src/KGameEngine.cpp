@@ -17,6 +17,7 @@
 #include "KGeom.h"
 #include "KResourceReport.h"
 #include "KTexture.h"
+#include "KGUIFrame.h"
 #include "KGameNPC.h"
 #include "KUnit.h"
 #include "KUnitClasses.h"
@@ -26,6 +27,8 @@
 #include "UnitEnvironment.h"
 #include "PlatProcess.h"
 #include "TableFileKey.h"
+
+#include <utility>
 
 bool UseScriptArchive = false;
 
@@ -451,7 +454,7 @@ void KGameEngine::OnChar(int32_t code, const char* text)
 
 void KGameEngine::OnImeText(int32_t kind, KString text)
 {
-    FireImeEvent(kind, text);
+    FireImeEvent(kind, std::move(text));
 }
 
 bool KGameEngine::UpdateStateCursor()
@@ -500,9 +503,7 @@ void FillUnitEnvironment(UnitEnvironment& environment)
 // The display table's per-row step of the loading screen.
 void ReportDisplayLoading(float progress)
 {
-    EventArg argument;
-    argument.kind = EventArg::Float;
-    argument.real = progress;
+    const EventArg argument = EventArg::FromFloat(progress);
     FireGameEvent(CLGE_Loading, &argument, 1);
 }
 
@@ -511,6 +512,14 @@ void ReportDisplayLoading(float progress)
 void RegisterGameClasses()
 {
     RegisterUnitClasses();
+    RegisterUiClasses();
+    // Script errors reach the frames that listen for CLGE_ScriptErr, and a
+    // modal frame being shown ends a drag of the play camera.
+    RaiseScriptErrorsAsGameEvents();
+    InstallModalShownHook([] {
+        if (IsClientState(CS_InGame))
+            GetInGameState().ReleaseCameraMouse();
+    });
     InstallUnitEnvironmentFill(FillUnitEnvironment);
     InstallUnitDispLoadingReport(ReportDisplayLoading);
     // The path finder's failed route requests, without arguments.

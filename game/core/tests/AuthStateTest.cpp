@@ -213,8 +213,8 @@ TEST_F(AuthStateTest, FirstEntryLoadsTheTablesSwitchesToSelectionThenLogsInOnThe
     for (const FiredGameEvent& event : FiredGameEvents()) {
         ASSERT_EQ(event.id, CLGE_Loading);
         ASSERT_EQ(event.args.size(), 1u);
-        EXPECT_EQ(event.args[0].kind, EventArg::Float);
-        progress.push_back(event.args[0].real);
+        EXPECT_EQ(event.args[0].type, EventArg::Float);
+        progress.push_back(event.args[0].value.f);
     }
     EXPECT_EQ(progress, (std::vector<float> { 0.0f, 0.05f, 0.1f, 0.15f, 0.2f, 0.25f, 0.3f, 1.0f }));
     for (size_t i = 0; i < calls.size(); ++i) {

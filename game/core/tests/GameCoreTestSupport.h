@@ -6,6 +6,7 @@
 
 #include "ClientState.h"
 #include "ClientStates.h"
+#include "EventRecording.h"
 #include "GameSeams.h"
 #include "InGameState.h"
 #include "KGameEngine.h"
