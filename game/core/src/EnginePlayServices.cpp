@@ -37,6 +37,10 @@ public:
     {
         ::FireGameEvent(id, args, count);
     }
+    void FireUnitUpdate(int32_t propertyIndex, const EventArg* args, int32_t count) override
+    {
+        ::FireUnitUpdate(propertyIndex, args, count);
+    }
 };
 
 } // namespace

@@ -518,7 +518,7 @@ void RegisterGameClasses()
     RaiseScriptErrorsAsGameEvents();
     InstallModalShownHook([] {
         if (IsClientState(CS_InGame))
-            GetInGameState().ReleaseCameraMouse();
+            GetInGameState().camera.ReleaseMouse();
     });
     InstallUnitEnvironmentFill(FillUnitEnvironment);
     InstallUnitDispLoadingReport(ReportDisplayLoading);
