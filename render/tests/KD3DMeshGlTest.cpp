@@ -8,9 +8,20 @@
 
 #include "MeshGlDrawingTesting.h"
 
+#include "gfx/GfxGlGraphics.h"
+
 using namespace plat::gfx;
 
 namespace {
+
+// The greatest difference of any channel of any pixel.
+int32_t Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int32_t most = a.size() == b.size() ? 0 : 255;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        most = std::max(most, std::abs(int32_t(a[i]) - int32_t(b[i])));
+    return most;
+}
 
 class MeshGlTest : public MeshGlDrawingTest {
 protected:
@@ -44,14 +55,6 @@ protected:
     }
 
     static int32_t Channel(uint32_t pixel, int32_t shift) { return int32_t((pixel >> shift) & 0xFF); }
-    // The greatest difference of any channel of any pixel.
-    static int32_t Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-    {
-        int32_t most = a.size() == b.size() ? 0 : 255;
-        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-            most = std::max(most, std::abs(int32_t(a[i]) - int32_t(b[i])));
-        return most;
-    }
 };
 
 TEST_F(MeshGlTest, ProgramAndFixedStaticDrawsLightTheQuadAlike)
@@ -141,5 +144,155 @@ TEST_F(MeshGlTest, BonesMoveTheSkinnedMeshAlikeOnTheProcessorAndInTheProgram)
     }
     EXPECT_LE(Difference(programs, processor), 1);
 }
+
+// One quad lit by an oblique sun and a fill light through the fixed path and
+// through each program level of the device's shader model: the programs
+// light per pixel with N.L per light as the fixed path lights per vertex.
+struct LightingLevel {
+    const char* name;
+    bool model3;
+};
+void PrintTo(const LightingLevel& level, std::ostream* out)
+{
+    *out << level.name;
+}
+
+class ObliqueLightGlTest : public MeshGlDrawingTest, public ::testing::WithParamInterface<LightingLevel> {
+protected:
+    std::unique_ptr<GraphicsLayer> MakeLayer() override
+    {
+        graphics = nullptr;
+        SystemConfig config = GlSystemConfig();
+        if (!GetParam().model3)
+            UseShaderModel2(config.caps);
+        return std::make_unique<GlGraphics>(config);
+    }
+    void SetUp() override
+    {
+        MeshGlDrawingTest::SetUp();
+        client.rendSetting.pSkelMesh = true;
+        drawing->SetAmbientColor(0.1f, 0.1f, 0.1f, 1);
+        // The quad faces -z: the sun meets it at N.L = 0.6, the fill light
+        // at 0.8, so it shows 0.1 + 0.5 x 0.6 + 0.5 x 0.8 = 0.8 of its
+        // texture: 204 on white. A light from behind adds nothing.
+        sun = MakeSun(KVector { 0.8f, 0, 0.6f });
+        fill = MakeSun(KVector { 0, -0.6f, 0.8f });
+        behind = MakeSun(KVector { 0, 0, -1 });
+        lights.Push(&sun);
+        lights.Push(&fill);
+        lights.Push(&behind);
+    }
+
+    KPhongShader* White()
+    {
+        KPhongShader* phong = Make<KPhongShader>();
+        phong->diffuse = Filled(0xFFFFFFFF);
+        phong->bump = Filled(0xFF8080FF);
+        return phong;
+    }
+
+    // The quad's picture: the clear colour outside, `expected` grey inside.
+    void ExpectQuad(const std::vector<uint8_t>& picture, int32_t expected, const char* what)
+    {
+        for (uint32_t y : { 12u, 24u, 35u })
+            for (uint32_t x : { 16u, 32u, 47u }) {
+                const uint32_t pixel = PixelAt(picture, x, y);
+                for (int32_t shift : { 0, 8, 16 })
+                    EXPECT_NEAR(int32_t((pixel >> shift) & 0xFF), expected, 1) << what << " at " << x << ", " << y;
+            }
+        EXPECT_EQ(PixelAt(picture, 8, 24), kClear) << what;
+        EXPECT_EQ(PixelAt(picture, 48, 24), kClear) << what;
+    }
+
+    SceneLight sun, fill, behind;
+    KSceneLightList lights;
+};
+
+TEST_P(ObliqueLightGlTest, ProgramsLightAnObliqueMeshAsTheFixedPathDoes)
+{
+    KStaticMesh* quad = MakeStaticMesh();
+    StaticMeshData& data = quad->renderData;
+    const KVector corners[4] { { -0.5f, -0.5f, 0.5f }, { 0.5f, -0.5f, 0.5f }, { 0.5f, 0.5f, 0.5f },
+                               { -0.5f, 0.5f, 0.5f } };
+    for (int32_t i = 0; i < 4; ++i) {
+        data.positions[i] = corners[i];
+        data.normals[i] = KVector { 0, 0, -1 };
+    }
+    data.faceGroups[0].twoSided = 1;
+    quad->skins.Push(White());
+
+    // The skinned quad is stored facing -x at x = 0.5; its one bone turns
+    // x to z, y to x and z to y, so it lands on the static quad.
+    KSkelMesh* skinned = MakeSkelMesh(1);
+    MeshSection& section = skinned->slots[0].parts[0];
+    for (int32_t i = 0; i < 4; ++i)
+        section.positions[i] = KVector { 0.5f, corners[i].x, corners[i].y };
+    section.faceGroups[0].twoSided = 1;
+    skinned->skins.Push(White());
+    KSkelMeshInstance* instance = MakeInstance(skinned);
+    KMatrix& bone = instance->boneMatrices[0];
+    bone = KMatrix {};
+    bone.M[0][2] = bone.M[1][0] = bone.M[2][1] = bone.M[3][3] = 1;
+
+    ClearPicture();
+    drawing->KD3DFixedRenderInterface::DrawStaticMesh(quad, nullptr, lights, 0);
+    const auto fixed = Picture();
+    ExpectQuad(fixed, 204, "fixed static");
+    ClearPicture();
+    drawing->DrawStaticMesh(quad, nullptr, lights, 0);
+    const auto programs = Picture();
+    ExpectQuad(programs, 204, "program static");
+    EXPECT_LE(Difference(programs, fixed), 1);
+
+    ClearPicture();
+    drawing->DrawSkeletalMesh(skinned, instance, nullptr, lights, 0);
+    const auto skinnedPrograms = Picture();
+    ExpectQuad(skinnedPrograms, 204, "program skinned");
+    client.rendSetting.pSkelMesh = false;
+    ClearPicture();
+    drawing->DrawSkeletalMesh(skinned, instance, nullptr, lights, 0);
+    const auto skinnedFixed = Picture();
+    ExpectQuad(skinnedFixed, 204, "fixed skinned");
+    EXPECT_LE(Difference(skinnedPrograms, skinnedFixed), 1);
+}
+
+// Light-mapped meshes have programs on shader model 3 only.
+class LightMapGlTest : public ObliqueLightGlTest { };
+
+TEST_P(LightMapGlTest, ALightMappedMeshTakesNoLightButItsMap)
+{
+    KStaticMesh* quad = MakeStaticMesh(1, 2, true);
+    StaticMeshData& data = quad->renderData;
+    const KVector corners[4] { { -0.5f, -0.5f, 0.5f }, { 0.5f, -0.5f, 0.5f }, { 0.5f, 0.5f, 0.5f },
+                               { -0.5f, 0.5f, 0.5f } };
+    for (int32_t i = 0; i < 4; ++i) {
+        data.positions[i] = corners[i];
+        data.normals[i] = KVector { 0, 0, -1 };
+    }
+    data.faceGroups[0].twoSided = 1;
+    KPhongShader* phong = White();
+    quad->skins.Push(phong);
+
+    // Without a map the texture shows unlit; a map of 0x40 doubles to half.
+    for (const auto& [map, expected] : { std::pair<uint32_t, int32_t> { 0, 255 }, { 0xFF404040, 128 } }) {
+        phong->blend = map ? Filled(map) : nullptr;
+        ClearPicture();
+        drawing->KD3DFixedRenderInterface::DrawStaticMesh(quad, nullptr, lights, 0);
+        const auto fixed = Picture();
+        ExpectQuad(fixed, expected, "fixed");
+        ClearPicture();
+        drawing->DrawStaticMesh(quad, nullptr, lights, 0);
+        const auto programs = Picture();
+        ExpectQuad(programs, expected, "programs");
+        EXPECT_LE(Difference(programs, fixed), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ObliqueLightGlTest,
+                         ::testing::Values(LightingLevel { "ShaderModel3", true },
+                                           LightingLevel { "ShaderModel2", false }),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Levels, LightMapGlTest, ::testing::Values(LightingLevel { "ShaderModel3", true }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
