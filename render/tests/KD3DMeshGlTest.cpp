@@ -6,9 +6,12 @@
 // identity) on a 64 x 48 back buffer: a quad from (-0.5, -0.5) to (0.5, 0.5)
 // at depth 0.5 covers columns 16 to 47 and rows 12 to 35.
 
+#include "GlDrawingTesting.h"
 #include "MeshGlDrawingTesting.h"
 
 #include "gfx/GfxGlGraphics.h"
+
+#include <cmath>
 
 using namespace plat::gfx;
 
@@ -143,6 +146,57 @@ TEST_F(MeshGlTest, BonesMoveTheSkinnedMeshAlikeOnTheProcessorAndInTheProgram)
         EXPECT_EQ(PixelAt(*picture, 56, 24), kClear);
     }
     EXPECT_LE(Difference(programs, processor), 1);
+}
+
+// A bent arm: two segments of a checkered strip, the lower on the first
+// bone, the upper on the second, the joint's vertices half on each. The
+// second bone turns the upper segment 35 degrees about the view axis and
+// 50 degrees toward the eye about the vertical, so the sun from the left
+// lights it more than the lower one.
+TEST_F(MeshGlTest, ALitSkinnedMeshInAPose)
+{
+    KSkelMesh* mesh = MakeSkelMesh(1, 2, 6);
+    MeshSection& section = mesh->slots[0].parts[0];
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t side = 0; side < 2; ++side) {
+            const int32_t i = row * 2 + side;
+            section.positions[i] = KVector { side ? 0.25f : -0.25f, 0.75f - 0.75f * float(row), 0 };
+            section.normals[i] = KVector { 0, 0, -1 };
+            section.uvs[i] = KVector2 { float(side), float(row) };
+            const float upper = row == 0 ? 1.0f : row == 1 ? 0.5f : 0.0f;
+            section.weights[i] = KVector4 { 1 - upper, upper, 0, 0 };
+            section.boneIndices[i] = KVector4 { 1, 2, 0, 0 };
+        }
+    section.indices.Empty();
+    for (uint16_t index : { 0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4 })
+        section.indices.Push(index);
+    section.faceGroups[0].faceCount = 4;
+    section.faceGroups[0].twoSided = 1;
+    KPhongShader* skin = Material(0xFFFFFFFF);
+    skin->diffuse = Checker(0xFFE0B080, 0xFF6080C0);
+    mesh->skins.Push(skin);
+    KSkelMeshInstance* instance = MakeInstance(mesh);
+    const float pi = 3.14159265f, bend = 35 * pi / 180, turn = 50 * pi / 180;
+    KMatrix aboutView = ::IdentityMatrix, aboutVertical = ::IdentityMatrix;
+    aboutView.M[0][0] = aboutView.M[1][1] = std::cos(bend);
+    aboutView.M[0][1] = std::sin(bend);
+    aboutView.M[1][0] = -std::sin(bend);
+    aboutVertical.M[0][0] = aboutVertical.M[2][2] = std::cos(turn);
+    aboutVertical.M[0][2] = -std::sin(turn);
+    aboutVertical.M[2][0] = std::sin(turn);
+    instance->boneMatrices[1] = KMatrix::Multiply(aboutView, aboutVertical);
+    // Behind the near plane: the turned segment comes toward the eye.
+    drawing->SetTransform(0, KMatrix::Translation(0, 0, 0.5f));
+    // N.L 0.42 on the lower segment, 0.96 on the upper one.
+    drawing->SetAmbientColor(0.15f, 0.15f, 0.15f, 1);
+    SceneLight sun = MakeSun(KVector { 0.9f, -0.1f, 0.42f });
+    sun.color = KColor { 0.75f, 0.75f, 0.75f, 1 };
+    KSceneLightList lights;
+    lights.Push(&sun);
+
+    ClearPicture();
+    drawing->DrawSkeletalMesh(mesh, instance, nullptr, lights, 0);
+    ExpectGoldenPicture(device, 64, 48, "skinned_pose_lit.bmp");
 }
 
 // One quad lit by an oblique sun and a fill light through the fixed path and

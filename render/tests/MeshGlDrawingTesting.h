@@ -39,6 +39,17 @@ protected:
     // A texture object whose device texture is filled with one colour.
     KTexture* Filled(uint32_t color)
     {
+        return Painted([color](int32_t, int32_t) { return color; });
+    }
+    // A 4 x 4 texture of 2 x 2 squares: `a` top left and bottom right.
+    KTexture* Checker(uint32_t a, uint32_t b)
+    {
+        return Painted([a, b](int32_t row, int32_t column) { return ((row / 2 + column / 2) & 1) ? b : a; });
+    }
+    // A 4 x 4 texture object whose every level holds texel(row, column).
+    template <typename Texel>
+    KTexture* Painted(Texel texel)
+    {
         KTexture* texture = MakeTexture(4, 4);
         plat::gfx::Texture* made = drawing->TextureOf(texture);
         EXPECT_NE(made, nullptr);
@@ -48,8 +59,10 @@ protected:
             plat::gfx::LockedRect locked;
             EXPECT_EQ(made->LockRect(level, locked, nullptr, 0), plat::gfx::kOk);
             for (int32_t row = 0; row < 4; ++row)
-                for (int32_t column = 0; column < 4; ++column)
+                for (int32_t column = 0; column < 4; ++column) {
+                    const uint32_t color = texel(row, column);
                     std::memcpy(static_cast<uint8_t*>(locked.bits) + row * locked.pitch + column * 4, &color, 4);
+                }
             EXPECT_EQ(made->UnlockRect(level), plat::gfx::kOk);
         }
         return texture;
