@@ -85,22 +85,12 @@ TEST_F(WaterGlTest, TheSurfaceMovesWithTheEngineTime)
     client.rendSetting.pWater = true;
     KTexture* reflection = TwoToneTexture("sky", 0xFFE0E8FF, 0xFF204060);
     // Waves: a normal map of 16 x 16 texels tilting along x and y.
-    std::string texels;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const double pi = 3.14159265358979;
-            const uint32_t nx = uint32_t(128 + 100 * std::sin(2 * pi * x / 16));
-            const uint32_t ny = uint32_t(128 + 100 * std::sin(4 * pi * (x + y) / 16));
-            const uint32_t texel = 0xFF0000FFu | nx << 16 | ny << 8;
-            texels.append(reinterpret_cast<const char*>(&texel), 4);
-        }
-    folder.Write("waves.ztx", texels);
-    KTexture* waves = Make<KTexture>("waves");
-    waves->uSize = waves->vSize = 16;
-    waves->format = TF_RGBA8;
-    waves->mipLevel = 1;
-    waves->SetFolder(folder.Path().c_str());
-
+    KTexture* waves = PaintedTexture("waves", 16, [](int32_t y, int32_t x) {
+        const double pi = 3.14159265358979;
+        const uint32_t nx = uint32_t(128 + 100 * std::sin(2 * pi * x / 16));
+        const uint32_t ny = uint32_t(128 + 100 * std::sin(4 * pi * (x + y) / 16));
+        return 0xFF0000FFu | nx << 16 | ny << 8;
+    });
     // The map twice across the view.
     const float corners[6][2] = { { -1, -1 }, { -1, 1 }, { 1, 1 }, { -1, -1 }, { 1, 1 }, { 1, -1 } };
     WaterVertex vertices[6];
