@@ -9,6 +9,7 @@
 
 #include "gfx/GfxGlGraphics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -46,11 +47,12 @@ protected:
     {
         return Painted([a, b](int32_t row, int32_t column) { return ((row / 2 + column / 2) & 1) ? b : a; });
     }
-    // A 4 x 4 texture object whose every level holds texel(row, column).
+    // A size x size texture object whose every level holds texel(row,
+    // column) (levels below 4 x 4 keep 4 x 4 texels).
     template <typename Texel>
-    KTexture* Painted(Texel texel)
+    KTexture* Painted(Texel texel, int32_t size = 4)
     {
-        KTexture* texture = MakeTexture(4, 4);
+        KTexture* texture = MakeTexture(size, size);
         plat::gfx::Texture* made = drawing->TextureOf(texture);
         EXPECT_NE(made, nullptr);
         if (!made)
@@ -58,9 +60,10 @@ protected:
         for (uint32_t level = 0; level < made->LevelCount(); ++level) {
             plat::gfx::LockedRect locked;
             EXPECT_EQ(made->LockRect(level, locked, nullptr, 0), plat::gfx::kOk);
-            for (int32_t row = 0; row < 4; ++row)
-                for (int32_t column = 0; column < 4; ++column) {
-                    const uint32_t color = texel(row, column);
+            const int32_t side = std::max(4, size >> level);
+            for (int32_t row = 0; row < side; ++row)
+                for (int32_t column = 0; column < side; ++column) {
+                    const uint32_t color = texel(row * size / side, column * size / side);
                     std::memcpy(static_cast<uint8_t*>(locked.bits) + row * locked.pitch + column * 4, &color, 4);
                 }
             EXPECT_EQ(made->UnlockRect(level), plat::gfx::kOk);
