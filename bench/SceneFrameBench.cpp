@@ -112,7 +112,8 @@ public:
             const int32_t stored = std::max(side, 4);
             for (int32_t y = 0; y < stored; ++y)
                 for (int32_t x = 0; x < stored; ++x) {
-                    const uint32_t value = level[size_t(std::min(y, side - 1)) * size_t(side) + size_t(std::min(x, side - 1))];
+                    const size_t at = size_t(std::min(y, side - 1)) * size_t(side) + size_t(std::min(x, side - 1));
+                    const uint32_t value = level[at];
                     for (int32_t b = 0; b < 4; ++b)
                         bytes.Push(uint8_t(value >> (8 * b)));
                 }
@@ -325,7 +326,10 @@ public:
             const uint32_t ny = uint32_t(128 + 90 * std::sin(float(x + y) * 0.196f));
             return 0xFF0000FFu | nx << 16 | ny << 8;
         });
-        level->waterEdge = Textures().Make("foam", 64, [](int32_t, int32_t y) { return Grey(200) & (uint32_t(255 - y * 4) << 24 | 0xFFFFFFu); });
+        // Foam fading out from the shore.
+        level->waterEdge = Textures().Make("foam", 64, [](int32_t, int32_t y) {
+            return Grey(200) & (uint32_t(255 - y * 4) << 24 | 0xFFFFFFu);
+        });
         level->waterTrans = 0.5f;
         DayTimeInfo& day = level->curDayTimeInfo;
         day.fogStart = 200;
