@@ -17,6 +17,22 @@ using namespace plat::gfx;
 
 namespace {
 
+// The corners of the clip-space quad, at depth 0.5.
+const KVector kQuadCorners[4] { { -0.5f, -0.5f, 0.5f }, { 0.5f, -0.5f, 0.5f }, { 0.5f, 0.5f, 0.5f },
+                                { -0.5f, 0.5f, 0.5f } };
+
+// Puts a quad mesh on the clip-space quad facing the eye (normal -z), drawn
+// two-sided.
+void FaceTheEye(KStaticMesh& mesh)
+{
+    StaticMeshData& data = mesh.renderData;
+    for (int32_t i = 0; i < 4; ++i) {
+        data.positions[i] = kQuadCorners[i];
+        data.normals[i] = KVector { 0, 0, -1 };
+    }
+    data.faceGroups[0].twoSided = 1;
+}
+
 // The greatest difference of any channel of any pixel.
 int32_t Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
@@ -46,14 +62,7 @@ protected:
     KStaticMesh* Quad()
     {
         KStaticMesh* mesh = MakeStaticMesh();
-        StaticMeshData& data = mesh->renderData;
-        const KVector corners[4] { { -0.5f, -0.5f, 0.5f }, { 0.5f, -0.5f, 0.5f }, { 0.5f, 0.5f, 0.5f },
-                                   { -0.5f, 0.5f, 0.5f } };
-        for (int32_t i = 0; i < 4; ++i) {
-            data.positions[i] = corners[i];
-            data.normals[i] = KVector { 0, 0, -1 };
-        }
-        data.faceGroups[0].twoSided = 1;
+        FaceTheEye(*mesh);
         return mesh;
     }
 
@@ -117,10 +126,8 @@ TEST_F(MeshGlTest, BonesMoveTheSkinnedMeshAlikeOnTheProcessorAndInTheProgram)
 {
     KSkelMesh* mesh = MakeSkelMesh(1, 2);
     MeshSection& section = mesh->slots[0].parts[0];
-    const KVector corners[4] { { -0.5f, -0.5f, 0.5f }, { 0.5f, -0.5f, 0.5f }, { 0.5f, 0.5f, 0.5f },
-                               { -0.5f, 0.5f, 0.5f } };
     for (int32_t i = 0; i < 4; ++i) {
-        section.positions[i] = corners[i];
+        section.positions[i] = kQuadCorners[i];
         // Half on each bone; the second bone sits a quarter to the right.
         section.weights[i] = KVector4 { 0.5f, 0.5f, 0, 0 };
         section.boneIndices[i] = KVector4 { 1, 2, 0, 0 };
@@ -265,14 +272,7 @@ protected:
 TEST_P(ObliqueLightGlTest, ProgramsLightAnObliqueMeshAsTheFixedPathDoes)
 {
     KStaticMesh* quad = MakeStaticMesh();
-    StaticMeshData& data = quad->renderData;
-    const KVector corners[4] { { -0.5f, -0.5f, 0.5f }, { 0.5f, -0.5f, 0.5f }, { 0.5f, 0.5f, 0.5f },
-                               { -0.5f, 0.5f, 0.5f } };
-    for (int32_t i = 0; i < 4; ++i) {
-        data.positions[i] = corners[i];
-        data.normals[i] = KVector { 0, 0, -1 };
-    }
-    data.faceGroups[0].twoSided = 1;
+    FaceTheEye(*quad);
     quad->skins.Push(White());
 
     // The skinned quad is stored facing -x at x = 0.5; its one bone turns
@@ -280,7 +280,7 @@ TEST_P(ObliqueLightGlTest, ProgramsLightAnObliqueMeshAsTheFixedPathDoes)
     KSkelMesh* skinned = MakeSkelMesh(1);
     MeshSection& section = skinned->slots[0].parts[0];
     for (int32_t i = 0; i < 4; ++i)
-        section.positions[i] = KVector { 0.5f, corners[i].x, corners[i].y };
+        section.positions[i] = KVector { 0.5f, kQuadCorners[i].x, kQuadCorners[i].y };
     section.faceGroups[0].twoSided = 1;
     skinned->skins.Push(White());
     KSkelMeshInstance* instance = MakeInstance(skinned);
@@ -316,14 +316,7 @@ class LightMapGlTest : public ObliqueLightGlTest { };
 TEST_P(LightMapGlTest, ALightMappedMeshTakesNoLightButItsMap)
 {
     KStaticMesh* quad = MakeStaticMesh(1, 2, true);
-    StaticMeshData& data = quad->renderData;
-    const KVector corners[4] { { -0.5f, -0.5f, 0.5f }, { 0.5f, -0.5f, 0.5f }, { 0.5f, 0.5f, 0.5f },
-                               { -0.5f, 0.5f, 0.5f } };
-    for (int32_t i = 0; i < 4; ++i) {
-        data.positions[i] = corners[i];
-        data.normals[i] = KVector { 0, 0, -1 };
-    }
-    data.faceGroups[0].twoSided = 1;
+    FaceTheEye(*quad);
     KPhongShader* phong = White();
     quad->skins.Push(phong);
 
