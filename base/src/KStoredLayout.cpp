@@ -436,9 +436,10 @@ void KStoredLayout::PrefetchValues(const uint8_t* object) const
             __builtin_prefetch(reinterpret_cast<const KString*>(value)->Text());
         } else if (member.kind == KStoredKind::Object) {
             // Its name and package are read: they may reach into a second line.
-            const auto* referenced = *reinterpret_cast<const uint8_t* const*>(value);
-            __builtin_prefetch(referenced);
-            __builtin_prefetch(referenced + sizeof(KObject) - 1);
+            if (const auto* referenced = *reinterpret_cast<const uint8_t* const*>(value)) {
+                __builtin_prefetch(referenced);
+                __builtin_prefetch(referenced + sizeof(KObject) - 1);
+            }
         }
     }
 }

@@ -1,28 +1,47 @@
 #pragma once
 // Whether an object's class runs KObject's own version of a virtual member,
-// told from the object's function table (a g++ extension). Work that leaves
-// the calling thread takes only objects running KObject's own members,
-// whose effects are known; where the compiler cannot tell, every class
-// counts as having its own.
+// told from the object's function table. Work that leaves the calling thread
+// takes only objects running KObject's own members, whose effects are known;
+// where the layout of member pointers is not known, every class counts as
+// having its own.
 
 #include "KObject.h"
 
-#if defined(__GNUC__) && !defined(__clang__)
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 constexpr bool kKnowsVirtualCalls = true;
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
+// The slot of a virtual member in the function table of an object. On the
+// x86-64 C++ ABI (g++ and clang alike) a pointer to a virtual member holds
+// one plus the member's byte offset in the table.
+template <auto Member>
+const void* VirtualSlotOf(const KObject* object)
+{
+    struct MemberPointer {
+        uintptr_t place;
+        ptrdiff_t adjust;
+    };
+    static_assert(sizeof(Member) == sizeof(MemberPointer));
+    MemberPointer raw;
+    const auto member = Member;
+    std::memcpy(&raw, &member, sizeof raw);
+    const void* const* table;
+    std::memcpy(&table, object, sizeof table);
+    return table[(raw.place - 1) / sizeof(void*)];
+}
+
 template <auto Member>
 bool RunsObjectsOwn(KObject* object)
 {
-    using Call = void (*)(KObject*);
-    static const Call own = [] {
+    static const void* const own = [] {
         KObject plain;
-        return (Call)(plain.*Member);
+        return VirtualSlotOf<Member>(&plain);
     }();
-    return (Call)(object->*Member) == own;
+    return VirtualSlotOf<Member>(object) == own;
 }
-#pragma GCC diagnostic pop
 #else
 constexpr bool kKnowsVirtualCalls = false;
 
