@@ -161,6 +161,32 @@ constexpr auto kWideColumns = columns<WideInfo>(
     col("rotation", &WideInfo::rotation, list(ParseMountRotation)),
     col("custom", &WideInfo::customValue, custom(ReadCustom)));
 
+// The same without the columns that touch shared state (names, a custom
+// reader): a row loop may read such rows in any order.
+constexpr auto kPureColumns = columns<WideInfo>(
+    col("id", &WideInfo::id), col("real", &WideInfo::real), col("flag", &WideInfo::flag),
+    col("text", &WideInfo::text), col("byte", &WideInfo::byte),
+    col("short", &WideInfo::shortInt), col("word", &WideInfo::word), col("enum", &WideInfo::enumValue, enum_),
+    col("quoted", &WideInfo::unquotedText, unquoted), col("int_real", &WideInfo::intAsRealValue, intAsReal),
+    col("trunc", &WideInfo::truncated, realTrunc), col("pose", &WideInfo::pose, indexIn(kPoseNames)),
+    numbered("n%d", 1, &WideInfo::numbers), numbered("r%d", 0, &WideInfo::reals),
+    col("int_items", &WideInfo::intItems, list(ParseIntItems)),
+    col("int_items16", &WideInfo::intItems16, list(ParseIntItems16)),
+    col("int_items8", &WideInfo::intItems8, list(ParseIntItems8)),
+    col("int_words", &WideInfo::intWords, list(ParseIntWords)),
+    col("text_items", &WideInfo::textItems, list(ParseTextItems)),
+    col("enum_items", &WideInfo::enumItems, list(ParseEnumItems)),
+    col("enum_words", &WideInfo::enumWords, list(ParseEnumWords)),
+    col("effects", &WideInfo::effects, list(ParsePropEffects)),
+    col("level_effects", &WideInfo::levelEffects, list(ParseLevelPropEffects)),
+    col("int_pairs", &WideInfo::intPairs, list(ParseIntPairs)),
+    col("word_pairs", &WideInfo::wordIntPairs, list(ParseWordIntPairs)),
+    col("enum_bytes", &WideInfo::enumBytes, list(ParseEnumBytePairs)),
+    col("enum_bytes_last", &WideInfo::enumBytesLastWins, list(ParseEnumBytePairsLastWins)),
+    col("rgb", &WideInfo::rgb, list(ParseRgbLastWins)), col("four", &WideInfo::fourReals, list(ParseFourReals)),
+    col("three", &WideInfo::threeReals, list(ParseThreeReals)),
+    col("rotation", &WideInfo::rotation, list(ParseMountRotation)));
+
 const char kWideHeader[] = "id,real,flag,text,name,byte,short,word,enum,quoted,int_real,trunc,pose,n1,n2,n3,r0,r1,"
                            "int_items,int_items16,int_items8,int_words,text_items,enum_items,enum_words,effects,"
                            "level_effects,int_pairs,word_pairs,enum_bytes,enum_bytes_last,rgb,four,three,rotation,"
@@ -168,6 +194,7 @@ const char kWideHeader[] = "id,real,flag,text,name,byte,short,word,enum,quoted,i
 constexpr int32_t kWideColumnCount = 37;
 
 RecordList<WideInfo> wideRecords;
+RecordList<WideInfo> pureRecords;
 
 /// \name Writing values out exactly
 void Put(std::ostream& out, const char* text)
@@ -297,7 +324,11 @@ uint64_t Fnv(const std::string& text)
 
 class TableLoadDump : public TableTest {
 protected:
-    void FreeTables() override { wideRecords.clearAndFree(); }
+    void FreeTables() override
+    {
+        wideRecords.clearAndFree();
+        pureRecords.clearAndFree();
+    }
 
     // The set's text: cells and records of each table, twice (first from
     // the ".csv", then from the ".tbl" it left, written out only where the
@@ -342,6 +373,11 @@ protected:
                     LoadCsv(path.c_str(), kWideColumns, append(wideRecords), { .clearFirst = true });
                     part << "records " << wideRecords.Count() << '\n';
                     for (const WideInfo* record : wideRecords)
+                        PutRecord(part, *record);
+                    LoadCsv(path.c_str(), kPureColumns, append(pureRecords),
+                            { .clearFirst = true, .rowFilter = [](const WideInfo& r) { return r.id % 7 != 0; } });
+                    part << "pure records " << pureRecords.Count() << '\n';
+                    for (const WideInfo* record : pureRecords)
                         PutRecord(part, *record);
                 }
                 KArray<uint8_t> tbl;
