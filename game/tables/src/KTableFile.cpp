@@ -308,7 +308,7 @@ const char* KTableFile::GetTextAt(int32_t row, int32_t column) const
     return CellText(row, column);
 }
 
-int32_t KTableFile::GetIntAt(int32_t row, int32_t column) const { return TextToInt(GetTextAt(row, column)); }
+int32_t KTableFile::GetIntAt(int32_t row, int32_t column) const { return CellToInt(GetTextAt(row, column)); }
 double KTableFile::GetFloatAt(int32_t row, int32_t column) const { return TextToReal(GetTextAt(row, column)); }
 
 bool KTableFile::GetBoolAt(int32_t row, int32_t column) const
