@@ -187,6 +187,9 @@ constexpr auto kPureColumns = columns<WideInfo>(
     col("three", &WideInfo::threeReals, list(ParseThreeReals)),
     col("rotation", &WideInfo::rotation, list(ParseMountRotation)));
 
+static_assert(!decltype(kWideColumns)::kAnyOrder && decltype(kPureColumns)::kAnyOrder,
+              "the dump covers both row loops");
+
 const char kWideHeader[] = "id,real,flag,text,name,byte,short,word,enum,quoted,int_real,trunc,pose,n1,n2,n3,r0,r1,"
                            "int_items,int_items16,int_items8,int_words,text_items,enum_items,enum_words,effects,"
                            "level_effects,int_pairs,word_pairs,enum_bytes,enum_bytes_last,rgb,four,three,rotation,"
