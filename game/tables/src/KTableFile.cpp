@@ -14,6 +14,10 @@
 #include <cstring>
 #include <strings.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const char kEmptyCell[] = "";
@@ -22,6 +26,31 @@ const char kEmptyCell[] = "";
 constexpr int32_t kCutOnTeamFrom = 1 << 20;
 // Parts of a text per thread: enough that all stay busy to the end.
 constexpr int32_t kPartsPerThread = 4;
+
+// The next separator, CR or NUL from at on. Looks 16 bytes at a time while
+// they lie before limit, which a line's own CR LF pair or the text's final
+// NUL always comes before or at.
+const char* NextStop(const char* at, const char* limit, char separator, const bool* stops)
+{
+#if defined(__SSE2__)
+    const __m128i separators = _mm_set1_epi8(separator);
+    const __m128i returns = _mm_set1_epi8('\r');
+    const __m128i zeros = _mm_setzero_si128();
+    for (; at + 16 <= limit; at += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, separators), _mm_cmpeq_epi8(bytes, returns)),
+                                    _mm_cmpeq_epi8(bytes, zeros));
+        if (int mask = _mm_movemask_epi8(hits))
+            return at + __builtin_ctz(unsigned(mask));
+    }
+#else
+    (void)limit;
+    (void)separator;
+#endif
+    while (!stops[uint8_t(*at)])
+        ++at;
+    return at;
+}
 
 // Whether two bytes from at on are a CR LF pair; at[1] may be the text's
 // final NUL.
@@ -71,9 +100,10 @@ struct RowCutter {
     int32_t* cells;
     int32_t columns;
     int32_t emptyCell;         // the text's final NUL
+    char separator;
     bool stops[256] {};        // the separator, CR and NUL
 
-    RowCutter(char* base, TextPart* parts, char separator) : base(base), parts(parts)
+    RowCutter(char* base, TextPart* parts, char separator) : base(base), parts(parts), separator(separator)
     {
         stops[uint8_t(separator)] = stops[uint8_t('\r')] = stops[0] = true;
     }
@@ -118,8 +148,7 @@ struct RowCutter {
             int32_t* rowEnd = cell + columns;
             char* field = at;
             for (;;) {
-                while (!stops[uint8_t(*at)])
-                    ++at;
+                at = const_cast<char*>(NextStop(at, part.end, separator, stops));
                 if (*at == '\r') {
                     if (at[1] != '\n') {
                         ++at;
