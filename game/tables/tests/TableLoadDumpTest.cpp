@@ -136,57 +136,42 @@ void ReadCustom(const TableCell& cell, int32_t& out)
     out = int32_t(strlen(cell.Text())) * 1000 + cell.table.GetIntAt(cell.row, 0);
 }
 
-constexpr auto kWideColumns = columns<WideInfo>(
-    col("id", &WideInfo::id), col("real", &WideInfo::real), col("flag", &WideInfo::flag),
-    col("text", &WideInfo::text), col("name", &WideInfo::name), col("byte", &WideInfo::byte),
-    col("short", &WideInfo::shortInt), col("word", &WideInfo::word), col("enum", &WideInfo::enumValue, enum_),
-    col("quoted", &WideInfo::unquotedText, unquoted), col("int_real", &WideInfo::intAsRealValue, intAsReal),
-    col("trunc", &WideInfo::truncated, realTrunc), col("pose", &WideInfo::pose, indexIn(kPoseNames)),
-    numbered("n%d", 1, &WideInfo::numbers), numbered("r%d", 0, &WideInfo::reals),
-    col("int_items", &WideInfo::intItems, list(ParseIntItems)),
-    col("int_items16", &WideInfo::intItems16, list(ParseIntItems16)),
-    col("int_items8", &WideInfo::intItems8, list(ParseIntItems8)),
-    col("int_words", &WideInfo::intWords, list(ParseIntWords)),
-    col("text_items", &WideInfo::textItems, list(ParseTextItems)),
-    col("enum_items", &WideInfo::enumItems, list(ParseEnumItems)),
-    col("enum_words", &WideInfo::enumWords, list(ParseEnumWords)),
-    col("effects", &WideInfo::effects, list(ParsePropEffects)),
-    col("level_effects", &WideInfo::levelEffects, list(ParseLevelPropEffects)),
-    col("int_pairs", &WideInfo::intPairs, list(ParseIntPairs)),
-    col("word_pairs", &WideInfo::wordIntPairs, list(ParseWordIntPairs)),
-    col("enum_bytes", &WideInfo::enumBytes, list(ParseEnumBytePairs)),
-    col("enum_bytes_last", &WideInfo::enumBytesLastWins, list(ParseEnumBytePairsLastWins)),
-    col("rgb", &WideInfo::rgb, list(ParseRgbLastWins)), col("four", &WideInfo::fourReals, list(ParseFourReals)),
-    col("three", &WideInfo::threeReals, list(ParseThreeReals)),
-    col("rotation", &WideInfo::rotation, list(ParseMountRotation)),
-    col("custom", &WideInfo::customValue, custom(ReadCustom)));
+// The columns that read only their cells, with more behind them.
+template <typename... More>
+constexpr auto WideColumnsWith(More... more)
+{
+    return columns<WideInfo>(
+        col("id", &WideInfo::id), col("real", &WideInfo::real), col("flag", &WideInfo::flag),
+        col("text", &WideInfo::text), col("byte", &WideInfo::byte),
+        col("short", &WideInfo::shortInt), col("word", &WideInfo::word), col("enum", &WideInfo::enumValue, enum_),
+        col("quoted", &WideInfo::unquotedText, unquoted), col("int_real", &WideInfo::intAsRealValue, intAsReal),
+        col("trunc", &WideInfo::truncated, realTrunc), col("pose", &WideInfo::pose, indexIn(kPoseNames)),
+        numbered("n%d", 1, &WideInfo::numbers), numbered("r%d", 0, &WideInfo::reals),
+        col("int_items", &WideInfo::intItems, list(ParseIntItems)),
+        col("int_items16", &WideInfo::intItems16, list(ParseIntItems16)),
+        col("int_items8", &WideInfo::intItems8, list(ParseIntItems8)),
+        col("int_words", &WideInfo::intWords, list(ParseIntWords)),
+        col("text_items", &WideInfo::textItems, list(ParseTextItems)),
+        col("enum_items", &WideInfo::enumItems, list(ParseEnumItems)),
+        col("enum_words", &WideInfo::enumWords, list(ParseEnumWords)),
+        col("effects", &WideInfo::effects, list(ParsePropEffects)),
+        col("level_effects", &WideInfo::levelEffects, list(ParseLevelPropEffects)),
+        col("int_pairs", &WideInfo::intPairs, list(ParseIntPairs)),
+        col("word_pairs", &WideInfo::wordIntPairs, list(ParseWordIntPairs)),
+        col("enum_bytes", &WideInfo::enumBytes, list(ParseEnumBytePairs)),
+        col("enum_bytes_last", &WideInfo::enumBytesLastWins, list(ParseEnumBytePairsLastWins)),
+        col("rgb", &WideInfo::rgb, list(ParseRgbLastWins)), col("four", &WideInfo::fourReals, list(ParseFourReals)),
+        col("three", &WideInfo::threeReals, list(ParseThreeReals)),
+        col("rotation", &WideInfo::rotation, list(ParseMountRotation)),
+        more...);
+}
 
-// The same without the columns that touch shared state (names, a custom
-// reader): a row loop may read such rows in any order.
-constexpr auto kPureColumns = columns<WideInfo>(
-    col("id", &WideInfo::id), col("real", &WideInfo::real), col("flag", &WideInfo::flag),
-    col("text", &WideInfo::text), col("byte", &WideInfo::byte),
-    col("short", &WideInfo::shortInt), col("word", &WideInfo::word), col("enum", &WideInfo::enumValue, enum_),
-    col("quoted", &WideInfo::unquotedText, unquoted), col("int_real", &WideInfo::intAsRealValue, intAsReal),
-    col("trunc", &WideInfo::truncated, realTrunc), col("pose", &WideInfo::pose, indexIn(kPoseNames)),
-    numbered("n%d", 1, &WideInfo::numbers), numbered("r%d", 0, &WideInfo::reals),
-    col("int_items", &WideInfo::intItems, list(ParseIntItems)),
-    col("int_items16", &WideInfo::intItems16, list(ParseIntItems16)),
-    col("int_items8", &WideInfo::intItems8, list(ParseIntItems8)),
-    col("int_words", &WideInfo::intWords, list(ParseIntWords)),
-    col("text_items", &WideInfo::textItems, list(ParseTextItems)),
-    col("enum_items", &WideInfo::enumItems, list(ParseEnumItems)),
-    col("enum_words", &WideInfo::enumWords, list(ParseEnumWords)),
-    col("effects", &WideInfo::effects, list(ParsePropEffects)),
-    col("level_effects", &WideInfo::levelEffects, list(ParseLevelPropEffects)),
-    col("int_pairs", &WideInfo::intPairs, list(ParseIntPairs)),
-    col("word_pairs", &WideInfo::wordIntPairs, list(ParseWordIntPairs)),
-    col("enum_bytes", &WideInfo::enumBytes, list(ParseEnumBytePairs)),
-    col("enum_bytes_last", &WideInfo::enumBytesLastWins, list(ParseEnumBytePairsLastWins)),
-    col("rgb", &WideInfo::rgb, list(ParseRgbLastWins)), col("four", &WideInfo::fourReals, list(ParseFourReals)),
-    col("three", &WideInfo::threeReals, list(ParseThreeReals)),
-    col("rotation", &WideInfo::rotation, list(ParseMountRotation)));
-
+// Every way of reading a cell.
+constexpr auto kWideColumns =
+    WideColumnsWith(col("name", &WideInfo::name), col("custom", &WideInfo::customValue, custom(ReadCustom)));
+// Without the columns that touch shared state (names, a custom reader): a
+// row loop may read such rows in any order.
+constexpr auto kPureColumns = WideColumnsWith();
 static_assert(!decltype(kWideColumns)::kAnyOrder && decltype(kPureColumns)::kAnyOrder,
               "the dump covers both row loops");
 
