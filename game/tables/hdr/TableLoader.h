@@ -209,7 +209,7 @@ GridFiling<T, W, H, X, Y> intoGrid(FixedGrid<T, W, H>& grid, X T::*x, Y T::*y) {
 // ---------------------------------------------------------------------------
 
 // Tables from this many rows read them on the work team, where they may.
-inline constexpr int32_t kRowsOnTeamFrom = 4096;
+inline constexpr int32_t kRowsOnTeamFrom = 512;
 
 // Makes and reads the record of every row, rows split among the team.
 template <typename T, typename... Columns>

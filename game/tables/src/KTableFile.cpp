@@ -23,7 +23,7 @@ namespace {
 const char kEmptyCell[] = "";
 
 // Texts from this length on are cut into cells on the work team.
-constexpr int32_t kCutOnTeamFrom = 1 << 20;
+constexpr int32_t kCutOnTeamFrom = 256 << 10;
 // Parts of a text per thread: enough that all stay busy to the end.
 constexpr int32_t kPartsPerThread = 4;
 

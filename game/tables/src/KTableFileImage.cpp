@@ -41,7 +41,7 @@ KArray<uint8_t> EncipherTableImage(const uint8_t* plain, int32_t count)
 namespace {
 
 // Parts of a file read and deciphered apart; a multiple of the block size.
-constexpr int32_t kPart = 1 << 20;
+constexpr int32_t kPart = 256 << 10;
 
 struct ImageParts {
     const KFileReader& file;
