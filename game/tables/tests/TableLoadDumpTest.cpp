@@ -133,7 +133,7 @@ struct WideInfo {
 
 void ReadCustom(const TableCell& cell, int32_t& out)
 {
-    out = int32_t(strlen(cell.Text())) * 1000 + cell.table.GetIntAt(cell.row, 0);
+    out = int32_t(uint32_t(strlen(cell.Text())) * 1000u + uint32_t(cell.table.GetIntAt(cell.row, 0)));
 }
 
 // The columns that read only their cells, with more behind them.
