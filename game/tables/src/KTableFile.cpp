@@ -172,8 +172,6 @@ struct RowCutter {
             }
             while (cell < rowEnd)
                 *cell++ = emptyCell;
-            if (at >= part.end)
-                break;
         }
     }
 };
