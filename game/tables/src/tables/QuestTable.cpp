@@ -24,6 +24,7 @@ void ParseRewardItems(const char* cell, KArray<QuestRewardItem>& out)
 struct DialogueColumns {
     using Record = QuestInfo;
     static constexpr int32_t kWidth = 2 * kDialogueCount;
+    static constexpr bool kAnyOrder = true;
 
     void Resolve(KTableFile& table, int32_t* numbers) const
     {
