@@ -35,7 +35,7 @@ void PlayMusic(const KString& music)
 
 bool IsSlot(int32_t id) { return id >= 0 && id < kClientMapSlots; }
 
-// The map name becomes part of a file path: only a plain file name is taken.
+// The map name goes into a file path: only a plain file name is taken.
 // GBK trail bytes may equal '\' or '/', so two-byte characters are passed
 // over whole.
 bool IsPlainFileName(const KString& name)

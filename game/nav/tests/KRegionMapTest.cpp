@@ -394,7 +394,7 @@ protected:
                         .Set("client_music", "a.mp3"));
         regions.Add(RegionElement("B", -50, -50, 100, 100).Set("player_rule", 2).Set("client_map", 12)
                         .Set("client_music", "b.mp3"));
-        // Two pieces of one region name side by side, the second silent.
+        // Two rectangles of one region name side by side, the second silent.
         regions.Add(RegionElement("Road", 120, -190, 150, -150).Set("player_rule", 4).Set("client_map", 13)
                         .Set("client_music", "road1.mp3"));
         regions.Add(RegionElement("Road", 150, -190, 190, -150).Set("player_rule", 4).Set("client_map", 14));
@@ -439,7 +439,7 @@ TEST_F(RegionWalk, ASameNameMovePlaysMusicAndRaisesNothing)
     SetAutoTableZone(77);
     Walk(170, -170);
     EXPECT_EQ(gChanges, (std::vector<RegionChange> { { "Road", 4 } }));
-    // The silent piece plays the default music.
+    // The silent rectangle plays the default music.
     EXPECT_EQ(music.played, (std::vector<std::string> { "road1.mp3", "default.mp3" }));
     EXPECT_EQ(AutoTableZoneId, 77);
     EXPECT_EQ(map.currentRegion, &map.regions[3]);
