@@ -69,22 +69,6 @@ void ClearPlayStatePairs();
 // Clears the interface's pending instance-match record.
 void ClearWaitInstMatch();
 
-/// \name Map regions
-// NOTE: stands in for the play state's region map, and records nothing.
-// The region map's answers at a world position: the PK rule (the map's
-// default where no region applies, passed on unchecked) and the force (0
-// outside every region). The default backing answers 0 for both; tests
-// install their own.
-class RegionRules {
-public:
-    virtual ~RegionRules() = default;
-    virtual int32_t PlayerRuleAt(const KVector& position) const { return 0; }
-    virtual int32_t ForceAt(const KVector& position) const { return 0; }
-};
-RegionRules& CurrentRegionRules();
-// Null restores the default backing.
-void InstallRegionRules(RegionRules* rules);
-
 /// \name Statistics
 void SampleProcessStats();
 // Seconds added to a counter of the group "Client".

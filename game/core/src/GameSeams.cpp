@@ -21,8 +21,6 @@ namespace {
 bool gUiTakesInput = false;
 LevelActors gDefaultLevelActors;
 LevelActors* gLevelActors = &gDefaultLevelActors;
-RegionRules gDefaultRegionRules;
-RegionRules* gRegionRules = &gDefaultRegionRules;
 
 KMap<KString, double>& ClientStats()
 {
@@ -132,16 +130,6 @@ void ClearPlayStatePairs()
 void ClearWaitInstMatch()
 {
     RecordSeamCall("ClearWaitInstMatch");
-}
-
-RegionRules& CurrentRegionRules()
-{
-    return *gRegionRules;
-}
-
-void InstallRegionRules(RegionRules* rules)
-{
-    gRegionRules = rules ? rules : &gDefaultRegionRules;
 }
 
 void SampleProcessStats()
