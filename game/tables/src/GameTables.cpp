@@ -26,6 +26,7 @@
 #include "QuestTables.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
+#include "UnitPropTable.h"
 #include "VipTables.h"
 #include "WestSkyTable.h"
 #include "YinYangPanTable.h"
@@ -87,7 +88,7 @@ constexpr GameTableEntry kEntries[] = {
     ToBeBuilt("SheliColorLevelTable"),
     ToBeBuilt("SheliItemInfoTable"),
     ToBeBuilt("SheliWingTable"),
-    ToBeBuilt("unitPropTable"),
+    Table("unitPropTable", LoadUnitPropTable),
     Step(GTS_InitCombatDigits),
     Table("helpTable", LoadHelpTable, FreeHelpTable),
     Table("CertTable", LoadCertTable, FreeCertTable),

@@ -27,6 +27,8 @@
 #include "ReputationTables.h"
 #include "RewardTables.h"
 #include "TableTestFolder.h"
+#include "UnitPropertyDescTesting.h"
+#include "UnitPropertyDescs.h"
 #include "VipTables.h"
 #include "WestSkyTable.h"
 #include "YinYangPanTable.h"
@@ -104,6 +106,7 @@ const std::map<std::string, std::string> kSampleTables = {
     { "catapultDmgTable", "weapon_type,armor_type,rate\r\nECWT_Siege,ECAT_Fort,2.5\r\n" },
     { "catapultTypeTable", "type,group,force\r\n1,1,1\r\n2,1,2\r\n" },
     { "guidPassiveTable", "level,name\r\n2,passive\r\n" },
+    { "unitPropTable", "name,cl_name,max\r\nFStr_C,str,5\r\n" },
 };
 
 // Sample documents of the XML tables, opened under the key's path exactly.
@@ -150,7 +153,8 @@ std::string Lookups()
         << ' ' << GetOnlineInfo(30)->region.Count() << ' ' << FreshMDByEventName.find("start")->subId << ' '
         << GetCardInfoByIndex(0)->name.Text() << ' ' << GetCardRewardInfo(0)->item_id << ' '
         << GetCatapultDamageRate(2, 4) << ' ' << IsCatapultEnemy(1, 2) << ' ' << GuidPassiveList[0]->name.Text() << ' '
-        << GetGuildQuestInfo(12)->needs[0].need_num;
+        << GetGuildQuestInfo(12)->needs[0].need_num << ' ' << UnitPropertyDescs()[29].cl_name.Text() << ' '
+        << UnitPropertyDescs()[29].max;
     return out.str();
 }
 
@@ -160,6 +164,7 @@ protected:
     static void FreeEverything()
     {
         ResetGameData();
+        RestoreUnitPropertyDescs();
         LotteryList.clearAndFree();
         RecruitmentList.clearAndFree();
         VipExpByLevel.clearAndFree();
@@ -295,7 +300,7 @@ TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
     std::string first = Lookups();
     EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3 0.5 4 1 44 5 0 w d r | cert 4 desc gate 9 77 50 ach 2 100 npc "
                      "quest, one 1 40 50 60 merit 70 2.5 90 11 120 2 20 11"
-                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3");
+                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5");
     for (const auto& [key, csv] : kSampleTables) {
         EXPECT_TRUE(std::filesystem::exists(folder.Path("data/" + key + ".tbl"))) << key;
         std::filesystem::remove(folder.Path("data/" + key + ".csv"));
