@@ -16,6 +16,7 @@
 #include "GuildTables.h"
 #include "GuildTechnicTable.h"
 #include "HelpTables.h"
+#include "ItemTable.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
 #include "MountCardTables.h"
@@ -142,7 +143,7 @@ constexpr GameTableEntry kEntries[] = {
     Table("pointCouponsMaxtable", LoadPointCouponsMaxtable, FreePointCouponsMaxtable),
     ToBeBuilt("demonSoulSkillTable"),
     Progress(0.25f),
-    ToBeBuilt("itemTable"),
+    Table("itemTable", LoadItemTable, FreeItemTable),
     ToBeBuilt("itemEnchatTable"),
     ToBeBuilt("itemDecomposTable"),
     Table("achievementcounterTable", LoadAchievementcounterTable, FreeAchievementcounterTable),
@@ -219,8 +220,20 @@ const GameTableEntry* FindGameTable(const char* configKey)
     return nullptr;
 }
 
+namespace {
+const TablePathSource* walkPaths = nullptr;
+// Set for the length of one walk, also when a loader raises.
+struct WalkPathsScope {
+    explicit WalkPathsScope(const TablePathSource& paths) { walkPaths = &paths; }
+    ~WalkPathsScope() { walkPaths = nullptr; }
+};
+} // namespace
+
+KString GameTablePath(const char* configKey) { return walkPaths ? (*walkPaths)(configKey) : KString(); }
+
 void LoadGameTables(const TablePathSource& pathOf, const GameTableObserver& observe)
 {
+    WalkPathsScope scope(pathOf);
     for (const GameTableEntry& entry : kEntries) {
         if (observe)
             observe(entry);

@@ -16,6 +16,7 @@
 #include "GuildTables.h"
 #include "GuildTechnicTable.h"
 #include "HelpTables.h"
+#include "ItemTable.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
 #include "MountCardTables.h"
@@ -107,6 +108,8 @@ const std::map<std::string, std::string> kSampleTables = {
     { "catapultTypeTable", "type,group,force\r\n1,1,1\r\n2,1,2\r\n" },
     { "guidPassiveTable", "level,name\r\n2,passive\r\n" },
     { "unitPropTable", "name,cl_name,max\r\nFStr_C,str,5\r\n" },
+    { "suitTable", "id,effect0\r\n6,FStr_C 2\r\n" },
+    { "itemTable", "guid,name,suit_id\r\n31,blade,6\r\n" },
 };
 
 // Sample documents of the XML tables, opened under the key's path exactly.
@@ -154,7 +157,8 @@ std::string Lookups()
         << GetCardInfoByIndex(0)->name.Text() << ' ' << GetCardRewardInfo(0)->item_id << ' '
         << GetCatapultDamageRate(2, 4) << ' ' << IsCatapultEnemy(1, 2) << ' ' << GuidPassiveList[0]->name.Text() << ' '
         << GetGuildQuestInfo(12)->needs[0].need_num << ' ' << UnitPropertyDescs()[29].cl_name.Text() << ' '
-        << UnitPropertyDescs()[29].max;
+        << UnitPropertyDescs()[29].max << ' ' << GetItemInfo(31)->name.Text() << ' ' << GetSuitInfo(6)->items[0]
+        << ' ' << GetSuitInfo(6)->effects[0][0].amount;
     return out.str();
 }
 
@@ -165,6 +169,10 @@ protected:
     {
         ResetGameData();
         RestoreUnitPropertyDescs();
+        ItemTypeMap.clearAndFree();
+        ItemSlotList.Empty();
+        EssentialItemGuids.Empty();
+        SuitMap.clearAndFree();
         LotteryList.clearAndFree();
         RecruitmentList.clearAndFree();
         VipExpByLevel.clearAndFree();
@@ -300,7 +308,7 @@ TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
     std::string first = Lookups();
     EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3 0.5 4 1 44 5 0 w d r | cert 4 desc gate 9 77 50 ach 2 100 npc "
                      "quest, one 1 40 50 60 merit 70 2.5 90 11 120 2 20 11"
-                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5");
+                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5 blade 31 2");
     for (const auto& [key, csv] : kSampleTables) {
         EXPECT_TRUE(std::filesystem::exists(folder.Path("data/" + key + ".tbl"))) << key;
         std::filesystem::remove(folder.Path("data/" + key + ".csv"));
