@@ -20,6 +20,7 @@
 #include "LevelTables.h"
 #include "LotteryTables.h"
 #include "MountCardTables.h"
+#include "MountTable.h"
 #include "OLRewardTable.h"
 #include "PerLevelTables.h"
 #include "PetTables.h"
@@ -152,7 +153,7 @@ constexpr GameTableEntry kEntries[] = {
     Table("autoTable", LoadAutoTable, FreeAutoTable),
     ToBeBuilt("actionPathTable"),
     ToBeBuilt("supplyTable"),
-    ToBeBuilt("mountTable"),
+    Table("mountTable", LoadMountTable),
     ToBeBuilt("localItemTable"),
     Table("lvlInfoTable", LoadLvlInfoTable, FreeLvlInfoTable),
     ToBeBuilt("randEffTable"),

@@ -20,6 +20,7 @@
 #include "LevelTables.h"
 #include "LotteryTables.h"
 #include "MountCardTables.h"
+#include "MountTable.h"
 #include "OLRewardTable.h"
 #include "PerLevelTables.h"
 #include "PetTables.h"
@@ -110,6 +111,7 @@ const std::map<std::string, std::string> kSampleTables = {
     { "unitPropTable", "name,cl_name,max\r\nFStr_C,str,5\r\n" },
     { "suitTable", "id,effect0\r\n6,FStr_C 2\r\n" },
     { "itemTable", "guid,name,suit_id\r\n31,blade,6\r\n" },
+    { "mountTable", "itemGuid,displayId\r\n32,320\r\n" },
 };
 
 // Sample documents of the XML tables, opened under the key's path exactly.
@@ -158,7 +160,7 @@ std::string Lookups()
         << GetCatapultDamageRate(2, 4) << ' ' << IsCatapultEnemy(1, 2) << ' ' << GuidPassiveList[0]->name.Text() << ' '
         << GetGuildQuestInfo(12)->needs[0].need_num << ' ' << UnitPropertyDescs()[29].cl_name.Text() << ' '
         << UnitPropertyDescs()[29].max << ' ' << GetItemInfo(31)->name.Text() << ' ' << GetSuitInfo(6)->items[0]
-        << ' ' << GetSuitInfo(6)->effects[0][0].amount;
+        << ' ' << GetSuitInfo(6)->effects[0][0].amount << ' ' << GetMountDisplayId(32);
     return out.str();
 }
 
@@ -308,7 +310,7 @@ TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
     std::string first = Lookups();
     EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3 0.5 4 1 44 5 0 w d r | cert 4 desc gate 9 77 50 ach 2 100 npc "
                      "quest, one 1 40 50 60 merit 70 2.5 90 11 120 2 20 11"
-                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5 blade 31 2");
+                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5 blade 31 2 320");
     for (const auto& [key, csv] : kSampleTables) {
         EXPECT_TRUE(std::filesystem::exists(folder.Path("data/" + key + ".tbl"))) << key;
         std::filesystem::remove(folder.Path("data/" + key + ".csv"));
