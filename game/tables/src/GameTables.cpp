@@ -16,6 +16,7 @@
 #include "GuildTables.h"
 #include "GuildTechnicTable.h"
 #include "HelpTables.h"
+#include "ItemSideTables.h"
 #include "ItemTable.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
@@ -118,7 +119,7 @@ constexpr GameTableEntry kEntries[] = {
     Table("westSkyTable", [](const char* path) { LoadWestSkyTable(path); }),
     Table("yin_yang_panTable", [](const char* path) { LoadYinYangPanTable(path); }),
     Table("OLRewardTable", LoadOLRewardTable, FreeOLRewardTable),
-    ToBeBuilt("RollBoxRewardTable"),
+    Table("RollBoxRewardTable", LoadRollBoxRewardTable),
     Table("petChgEffTable", LoadPetChgEffTable, FreePetChgEffTable),
     Table("petPossTable", LoadPetPossTable, FreePetPossTable),
     Table("gProduceTable", LoadGProduceTable, FreeGProduceTable),
@@ -145,16 +146,16 @@ constexpr GameTableEntry kEntries[] = {
     ToBeBuilt("demonSoulSkillTable"),
     Progress(0.25f),
     Table("itemTable", LoadItemTable, FreeItemTable),
-    ToBeBuilt("itemEnchatTable"),
-    ToBeBuilt("itemDecomposTable"),
+    Table("itemEnchatTable", LoadItemEnchatTable),
+    Table("itemDecomposTable", LoadItemDecomposTable),
     Table("achievementcounterTable", LoadAchievementcounterTable, FreeAchievementcounterTable),
     Table("achievementTable", LoadAchievementTable, FreeAchievementTable),
     Table("achievementPointTable", LoadAchievementPointTable, FreeAchievementPointTable),
     Table("autoTable", LoadAutoTable, FreeAutoTable),
     ToBeBuilt("actionPathTable"),
-    ToBeBuilt("supplyTable"),
+    Table("supplyTable", LoadSupplyTable),
     Table("mountTable", LoadMountTable),
-    ToBeBuilt("localItemTable"),
+    Table("localItemTable", LoadLocalItemTable, FreeLocalItemTable),
     Table("lvlInfoTable", LoadLvlInfoTable, FreeLvlInfoTable),
     ToBeBuilt("randEffTable"),
     Table("monthTable", LoadMonthTable, FreeMonthTable),
