@@ -46,7 +46,8 @@ struct EmbedColumn {
     void Resolve(KTableFile&, int32_t*) const { }
     void Read(KTableFile& table, int32_t row, const int32_t*, ItemInfo& item) const
     {
-        if (item.subclass == FindEnumValue("ISC_Embed"))
+        static const int32_t embed = FindEnumValue("ISC_Embed");
+        if (item.subclass == embed)
             ParseEnumWholeItems(table.GetTextAt(row, table.ColumnNumber(name)), item.*member);
     }
 };
