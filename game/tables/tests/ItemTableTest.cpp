@@ -260,4 +260,17 @@ TEST_F(ItemTable, TheReducedCopyHoldsTheColumnsRead)
     ASSERT_NE(GetItemInfo(1), nullptr);
 }
 
+// A missing item table writes no reduced copy: an empty ".tbl" would hide
+// the CSV once it comes.
+TEST_F(ItemTable, AMissingItemTableWritesNothing)
+{
+    LoadItemTables("", folder.Path("absent").c_str());
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("absenttemp.csv")));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("absent.tbl")));
+    Csv("absent", { "guid,name", "2,late" });
+    LoadItemTables("", folder.Path("absent").c_str());
+    ASSERT_NE(GetItemInfo(2), nullptr);
+    EXPECT_STREQ(GetItemInfo(2)->name.Text(), "late");
+}
+
 } // namespace
