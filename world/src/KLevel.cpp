@@ -1,6 +1,8 @@
 #include "KLevel.h"
 
 #include "KActor.h"
+#include "KClient.h"
+#include "KEngine.h"
 #include "KFileHelpers.h"
 #include "KGeom.h"
 #include "KLog.h"
@@ -8,6 +10,8 @@
 #include "KPackage.h"
 #include "KParse.h"
 #include "KPlatform.h"
+#include "KRenderDevice.h"
+#include "KRenderInterface.h"
 #include "KResourceReport.h"
 #include "KStats.h"
 #include "KTerrainSector.h"
@@ -199,6 +203,13 @@ KTerrainSector* KLevel::GetSector(int32_t x, int32_t y) const
     return sectors[(x + width / 2) + (y + length / 2) * width];
 }
 
+KTerrainSector* KLevel::FindSector(int32_t x, int32_t y) const
+{
+    if (sectors.IsEmpty() || x < -width / 2 || x >= width / 2 || y < -length / 2 || y >= length / 2)
+        return nullptr;
+    return GetSector(x, y);
+}
+
 void KLevel::GetSectorCoords(const KVector& p, int32_t* outX, int32_t* outY) const
 {
     auto clamp = [](double cell, int32_t count) {
@@ -300,6 +311,19 @@ bool KLevel::Init()
     return true;
 }
 
+// The device keys terrain buffers by grid position and refills one only when
+// it is free, so a next level of the same size would draw from ours.
+void KLevel::ReleaseTileDeviceData()
+{
+    KRenderDevice* device = TheEngine && TheEngine->client ? TheEngine->client->renderDevice : nullptr;
+    if (!device)
+        return;
+    if (KRenderInterface* drawing = device->BeginFrame())
+        for (const KTerrainSector* sector : sectors)
+            drawing->ReleaseResourceOf(sector->gridY * width + sector->gridX);
+    device->EndFrame();
+}
+
 bool KLevel::Exit()
 {
     for (KTerrainSector* sector : sectors)
@@ -336,8 +360,7 @@ bool KLevel::Exit()
     ForEachUpperMesh(terrainInfo, [](KGeom* mesh) { mesh->Release(); });
     for (DayTimeInfo& slice : daySlice)
         slice.DestroySkyActors();
-    // NOTE: the device data of the tiles are released here once the drawing
-    // of tiles exists.
+    ReleaseTileDeviceData();
     return true;
 }
 

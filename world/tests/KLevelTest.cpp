@@ -1,6 +1,7 @@
 // The level: its grid and coordinates, Init's checks and clamps, the tick
 // of the actors, its commands, the area map and the actor lists.
 #include "KTexture.h"
+#include "RecordingRenderDevice.h"
 #include "WorldTestFixture.h"
 
 #include <cmath>
@@ -410,4 +411,30 @@ TEST_F(KLevelTest, ExitDestroysDynamicActorsAndReleasesPackageGeometry)
     EXPECT_EQ(stored->geom, mesh);
     EXPECT_EQ(mesh->refCount, 0);
     EXPECT_EQ(grass->refCount, 0);
+}
+
+TEST_F(KLevelTest, ExitFreesEveryTilesDeviceBufferWithinOneFrame)
+{
+    // The device keys terrain buffers by grid position: a next level of the
+    // same size would otherwise draw this one's tiles.
+    RecordingRenderDevice device;
+    client.renderDevice = &device;
+    ASSERT_NE(device.SetRes(&client), nullptr);
+    device.calls.Empty();
+    ASSERT_TRUE(level->Exit());
+    // Keys are row times width plus column, of grid indices -2 to 1.
+    std::string expected;
+    for (int32_t key = -10; key <= 5; ++key)
+        expected += (key > -10 ? "\n" : "") + std::string("ReleaseResourceOf ") + std::to_string(key);
+    EXPECT_EQ(std::string(device.drawInterface.Journal().Text()), expected);
+    EXPECT_EQ(std::string(device.Journal().Text()), "BeginFrame\nEndFrame");
+
+    // A lost device hands out nothing to free, and its frame still ends.
+    device.lost = true;
+    device.drawInterface.ClearCalls();
+    device.calls.Empty();
+    ASSERT_TRUE(level->Exit());
+    EXPECT_EQ(device.drawInterface.Calls().Count(), 0);
+    EXPECT_EQ(std::string(device.Journal().Text()), "BeginFrame\nEndFrame");
+    client.renderDevice = nullptr;
 }
