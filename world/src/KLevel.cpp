@@ -212,21 +212,26 @@ KTerrainSector* KLevel::FindSector(int32_t x, int32_t y) const
 
 void KLevel::GetSectorCoords(const KVector& p, int32_t* outX, int32_t* outY) const
 {
-    auto clamp = [](double cell, int32_t count) {
-        int32_t index = int32_t(cell);
+    // Every swept test and move asks this several times: plain comparisons
+    // rather than the library's floor and bounds. Far outside the grid the
+    // floor does not fit an integer, so the quotient is bounded first; NaN
+    // counts as 0.
+    auto cellOf = [this](float coordinate, int32_t count) {
+        const double quotient = double(coordinate) / double(zoneSize);
+        if (quotient != quotient)
+            return 0;
+        const double bounded = quotient < -count ? -count : (quotient > count ? count : quotient);
+        int32_t index = int32_t(bounded);
+        if (double(index) > bounded)
+            --index;
         if (index < -count / 2)
             return -count / 2;
         if (index > count / 2 - 1)
             return count / 2 - 1;
         return index;
     };
-    // Far outside the grid the floor does not fit an integer: clamp it first.
-    auto cellOf = [this](float coordinate, int32_t count) {
-        double cell = std::floor(double(coordinate) / double(zoneSize));
-        return std::isnan(cell) ? 0.0 : std::fmax(-double(count), std::fmin(double(count), cell));
-    };
-    *outX = clamp(cellOf(p.x, width), width);
-    *outY = clamp(cellOf(p.y, length), length);
+    *outX = cellOf(p.x, width);
+    *outY = cellOf(p.y, length);
 }
 
 KTerrainSector* KLevel::GetSectorAt(const KVector& p) const
