@@ -5,6 +5,7 @@
 #include "WorldTestFixture.h"
 
 #include <cmath>
+#include <limits>
 
 // An actor that counts its ticks.
 class TTickActor : public KActor {
@@ -82,7 +83,9 @@ TEST_F(KLevelTest, SectorCoordinatesFloorThenClamp)
         int32_t index;
     };
     const Case cases[] = { { -200, -2 }, { -200.01f, -2 }, { 199.99f, 1 }, { 200, 1 }, { -0.5f, -1 },
-                           { 0, 0 }, { 99.99f, 0 }, { 1e30f, 1 }, { -1e30f, -2 } };
+                           { 0, 0 }, { 99.99f, 0 }, { 1e30f, 1 }, { -1e30f, -2 }, { -100, -1 },
+                           { -100.5f, -2 }, { std::numeric_limits<float>::infinity(), 1 },
+                           { std::numeric_limits<float>::quiet_NaN(), 0 } };
     for (const Case& c : cases) {
         int32_t x = 7, y = 7;
         level->GetSectorCoords({ c.at, 0, 5 }, &x, &y);
