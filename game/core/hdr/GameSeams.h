@@ -77,8 +77,9 @@ double GetClientStat(const char* name);
 
 /// \name The current level's actors
 // The level's actor operations the unit map needs. The default backing
-// makes and deletes objects through the object manager; tests install
-// their own.
+// spawns into the engine's current level, outside any package, and
+// destroys through the level that holds the actor; tests install their
+// own.
 class LevelActors {
 public:
     virtual ~LevelActors() = default;

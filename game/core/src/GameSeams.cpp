@@ -3,6 +3,8 @@
 #include "FrontEndLists.h"
 #include "KActor.h"
 #include "KClass.h"
+#include "KEngine.h"
+#include "KLevel.h"
 #include "KObject.h"
 #include "KObjectManager.h"
 
@@ -149,22 +151,14 @@ double GetClientStat(const char* name)
 
 KObject* LevelActors::SpawnActor(KClass* cls, const KVector& location, const KRotator& rotation)
 {
-    if (!KClass::IsChildOf(cls, &KActor::StaticClass()))
-        return nullptr;
-    KActor* actor = Cast<KActor>(CreateObject(cls, nullptr, nullptr, nullptr));
-    if (actor) {
-        actor->location = location;
-        actor->rotation = rotation;
-    }
-    return actor;
+    KLevel* level = TheEngine ? TheEngine->level : nullptr;
+    return level ? level->SpawnActor(cls, nullptr, location, rotation, true, false) : nullptr;
 }
 
-bool LevelActors::DestroyActor(KObject* actor)
+bool LevelActors::DestroyActor(KObject* object)
 {
-    if (!actor)
-        return false;
-    DeleteObject(actor, ClearReferences::No, RemoveFromPackage::No);
-    return true;
+    KActor* actor = Cast<KActor>(object);
+    return actor && actor->level && actor->level->DestroyActor(actor, true);
 }
 
 LevelActors& CurrentLevelActors()

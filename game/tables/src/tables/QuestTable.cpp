@@ -98,6 +98,6 @@ void LoadQuestTable(const char* path)
     LoadCsv(path, kColumns, intoSlot(QuestInfoSlots, &QuestInfo::guid), { .separator = '*' });
 }
 
-void FreeQuestTable() { QuestInfoSlots.clearAndFree(); }
+void FreeQuestTable() { QuestInfoSlots.emptySlots(); }
 
 const QuestInfo* GetQuestInfo(int32_t guid) { return QuestInfoSlots.at(Low16(guid)); }
