@@ -25,9 +25,6 @@ void DeclareCheckBox(KStruct& type)
     KMemberList<KWindowCheckBox>(type).Add(&KWindowCheckBox::isChecked, "isChecked");
 }
 
-constexpr KColor kWhite { 1, 1, 1, 1 };
-constexpr int32_t kAlphaBlend = 1;
-
 } // namespace
 
 K_IMPLEMENT_CLASS(KWindowButton, "KUI", DeclareButton)
@@ -112,8 +109,8 @@ void KWindowButton::Paint(KCanvas* canvas, KPoint point)
                                                          : imageState;
         // An entry without a texture draws nothing.
         if (entry >= 0 && entry < btnTexs.Count() && btnTexs[entry])
-            canvas->DrawFramedRectUniform(imageRect, btnTexs[entry], btnTexels[entry], 0, kWhite, kAlphaBlend, false,
-                                          false);
+            canvas->DrawFramedRectUniform(imageRect, btnTexs[entry], btnTexels[entry], 0, kSkinWhite, kSkinAlphaBlend,
+                                          false, false);
     }
     if (!text.IsEmpty())
         canvas->DrawText(text.Text(), textStartPt.x, textStartPt.y, fontSize, textColor, textColor, 0, false);

@@ -85,7 +85,8 @@ void KWindowLabelControl::BeforePaint(KCanvas* canvas, KPoint point)
 
 void KWindowLabelControl::Paint(KCanvas* canvas, KPoint point)
 {
-    if (text.IsEmpty() || !canvas->PushClip(region.x, region.y, region.x + region.width, region.y + region.height, true, nullptr))
+    if (text.IsEmpty()
+        || !canvas->PushClip(region.x, region.y, region.x + region.width, region.y + region.height, true, nullptr))
         return;
     canvas->DrawText(text.Text(), textStartPt.x, textStartPt.y, fontSize, textColor, textColor, 0, false);
     canvas->PopClip();

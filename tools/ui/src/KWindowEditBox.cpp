@@ -10,7 +10,6 @@
 namespace {
 
 constexpr float kCaretBlinkSeconds = 0.3f;
-constexpr int32_t kAlphaBlend = 1;
 constexpr int32_t kDefaultMaxLength = 255;
 
 bool IsLeadByte(char byte)
@@ -368,7 +367,7 @@ void KWindowEditBox::Paint(KCanvas* canvas, KPoint point)
         return;
     if (lookAndFeel)
         canvas->DrawFramedRectUniform({ 0, 0, region.width, region.height }, lookAndFeel->texture, bgImage,
-                                      lookAndFeel->borderSize, background, kAlphaBlend, false, false);
+                                      lookAndFeel->borderSize, background, kSkinAlphaBlend, false, false);
     textStartPt = { int32_t(scrollOffset) + 2, 0 };
     canvas->DrawText(text.Text(), textStartPt.x, textStartPt.y, fontSize, foreground, foreground, 0, false);
 

@@ -37,7 +37,8 @@ protected:
         RecordingOwner::StaticClass();
         UITest::SetUp();
         AddFonts();
-        dialog = Cast<RecordingDialog>(root->CreateWindow(&RecordingDialog::StaticClass(), { 10, 10, 300, 200 }, nullptr));
+        dialog = Cast<RecordingDialog>(
+            root->CreateWindow(&RecordingDialog::StaticClass(), { 10, 10, 300, 200 }, nullptr));
     }
 
     // Labelled and captioned with the label.

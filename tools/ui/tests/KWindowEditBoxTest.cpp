@@ -205,8 +205,8 @@ TEST_F(KWindowEditBoxTest, EnterEndsEditingUntilTheBoxIsClickedAgain)
     Type('c', 'C');
     EXPECT_STREQ(edit->text.Text(), "abc");
     std::vector<std::string> notes = Journal();
-    notes.erase(std::remove_if(notes.begin(), notes.end(), [](const std::string& n) { return n == "edit 12" || n == "edit 8"; }),
-                notes.end());
+    // Without the mouse's entering and moving.
+    std::erase_if(notes, [](const std::string& n) { return n == "edit 12" || n == "edit 8"; });
     EXPECT_THAT(notes, ElementsAre("edit 10", "edit 2", "edit 1"));
 }
 
