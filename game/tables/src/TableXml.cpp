@@ -4,14 +4,21 @@
 #include "KFileHelpers.h"
 #include "KObjectManager.h"
 #include "KParse.h"
+#include "PlatXmlDepth.h"
+
+#include <string_view>
 
 namespace {
 // Reads the file through the files layer, so names match without regard to
-// case. False when it cannot be read or parsed.
+// case. False when it cannot be read or parsed, or nests deeper than the
+// reader can take (the world list comes from a server).
 bool ParseDocument(const char* path, TiXmlDocument& document)
 {
     KArray<uint8_t> bytes;
     if (!path || !LoadFileBytes(path, bytes, true))
+        return false;
+    std::string_view text(reinterpret_cast<const char*>(bytes.Data()), size_t(bytes.Count()));
+    if (!plat::XmlDepthWithin(text, plat::XmlEncoding::Legacy))
         return false;
     bytes.Push(0);
     document.Parse(reinterpret_cast<const char*>(bytes.Data()), nullptr, TIXML_ENCODING_LEGACY);
