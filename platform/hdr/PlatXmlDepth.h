@@ -25,8 +25,8 @@ enum class XmlEncoding : uint8_t { Legacy, Utf8, Detect };
 // Deeper than any document the programs read (the deepest has four levels).
 constexpr int32_t kXmlDepthLimit = 64;
 
-// True when the reader may be given the text: its elements nest at most
-// limit deep. The text ends at its first 0 byte, as the reader's does.
+// True when the reader may be given the text: its elements, empty ones
+// included, nest at most limit deep. The text ends at its first 0 byte, as the reader's does.
 [[nodiscard]] bool XmlDepthWithin(std::string_view text, XmlEncoding encoding, int32_t limit = kXmlDepthLimit);
 
 } // namespace plat

@@ -66,8 +66,9 @@ private:
     // Where a piece of markup ends; null when the reader stops on an error.
     struct Markup {
         const char* next { nullptr };
+        bool element { false };   // an element, empty or not: one level
         bool opens { false };
-        bool declaration { false };
+        bool declaration { false };   // a whole declaration
         std::string_view encoding;
     };
 
@@ -191,14 +192,16 @@ const char* DepthScan::Attribute(const char* p, std::string_view* value) const
 }
 
 // "<?xml": the reader reads only these three attributes as attributes and
-// passes over any other word.
+// passes over any other word. A declaration it cannot finish ends its work
+// without an error, so nothing after it counts.
 DepthScan::Markup DepthScan::Declaration(const char* p) const
 {
     Markup markup;
-    markup.declaration = true;
+    markup.next = m_end;
     for (p += 5; p < m_end;) {
         if (*p == '>') {
             markup.next = p + 1;
+            markup.declaration = true;
             return markup;
         }
         p = SkipBlanks(p);
@@ -219,6 +222,7 @@ DepthScan::Markup DepthScan::Declaration(const char* p) const
 DepthScan::Markup DepthScan::Element(const char* p) const
 {
     Markup markup;
+    markup.element = true;
     for (++p; p < m_end && IsNameByte(*p); ++p) { }
     while (p) {
         p = SkipBlanks(p);
@@ -305,8 +309,9 @@ bool DepthScan::Run(int32_t limit)
             Markup markup = Node(p);
             if (!markup.next)
                 return false;
-            if (markup.opens && ++depth > limit)
+            if (markup.element && depth + 1 > limit)
                 return false;
+            depth += markup.opens ? 1 : 0;
             if (markup.declaration && depth == 0 && !m_known && !TakeDeclaredEncoding(markup.encoding))
                 return false;
             p = markup.next;

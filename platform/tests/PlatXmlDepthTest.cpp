@@ -50,10 +50,11 @@ TEST(PlatXmlDepth, ReadsMarkupAsTheReaderDoes)
 {
     using plat::XmlEncoding;
     const DepthCase cases[] = {
-        { "plain", "<a><b><c/></b></a>", XmlEncoding::Legacy, true },
+        { "plain", "<a><b/></a><a><b></b></a>", XmlEncoding::Legacy, true },
         { "third level", "<a><b><c></c></b></a>", XmlEncoding::Legacy, false },
+        { "an empty element is a level too", "<a><b><c/></b></a>", XmlEncoding::Legacy, false },
         { "end tag with blanks", "<a><b></b ></a ><a><b/></a>", XmlEncoding::Legacy, true },
-        { "quoted '>' and '/>'", "<a x=\"/>\"><b y='>'><c/></b></a>", XmlEncoding::Legacy, true },
+        { "quoted '>' and '/>'", "<a x=\"/>\"><b y='>'/></a>", XmlEncoding::Legacy, true },
         { "quoted end tag", "<a x=\"</a>\"><b><c>t</c></b></a>", XmlEncoding::Legacy, false },
         { "comment", "<a><!-- <b><c> --><b/></a>", XmlEncoding::Legacy, true },
         { "comment hides no end tag", "<a><!-- </a> --><b><c></c></b></a>", XmlEncoding::Legacy, false },

@@ -304,7 +304,9 @@ TEST_F(ServerList, EnterWithoutWorldsAsksForARetry)
         OpenLogFile();
         StartEngine(http.Url("/zone.xml") + "?token=secret");
         CloseLogFile();
-        EXPECT_EQ(folder.Read(std::string(GetModuleBaseName()) + ".ef"), lines[line++]);
+        std::string log = folder.Read(std::string(GetModuleBaseName()) + ".ef");
+        EXPECT_EQ(log.rfind(lines[line++], 0), 0u) << log;
+        EXPECT_EQ(log.find("secret"), std::string::npos) << log;
         EXPECT_EQ(FiredIds(), std::vector<int32_t> { CLGE_LoginGetServerListRetry });
         EXPECT_EQ(WorldList.Count(), 0);
         engine->Shutdown();
