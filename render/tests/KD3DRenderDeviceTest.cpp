@@ -472,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase { "reset", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_OUTOFVIDEOMEMORY)" },
         // A size no device makes ends with the message, not with an allocation abort.
         FatalCase { "size", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_INVALIDCALL)", -800 },
-        FatalCase { "huge size", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_INVALIDCALL)",
+        FatalCase { "hugeSize", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_INVALIDCALL)",
                     100000 }),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
 
