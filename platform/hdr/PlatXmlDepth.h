@@ -6,11 +6,13 @@
 //
 // It steps over text the way the reader does (UTF-8 sequences whole in UTF-8
 // mode, character references whole, quoted attribute values, comments,
-// CDATA, declarations), so no construct hides a tag from the count. A
-// document the reader would stop on for a plain error is refused here too,
-// with one exception: text after the root element, where the reader stops
-// without an error. In UTF-8 mode a character that runs past the end of the
-// text is refused, as the reader would read beyond its buffer there.
+// CDATA, declarations and the encoding they name), so no construct hides a
+// tag from the count. Where the reader fails the look mostly refuses too;
+// where the reader stops quietly (text after the root element, a declaration
+// it cannot finish) the look stops and lets the document through. In UTF-8
+// mode a character that runs past the end of the text is refused, as the
+// reader would read beyond its buffer there. fuzz/XmlDepthFuzzer.cpp holds
+// the look against the reader.
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,8 @@
 #include "PlatXmlDepth.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace plat {
 
@@ -69,7 +71,8 @@ private:
         bool element { false };   // an element, empty or not: one level
         bool opens { false };
         bool declaration { false };   // a whole declaration
-        std::string_view encoding;
+        std::string_view encoding;    // its encoding's value as written
+        bool encodingQuoted { false };
     };
 
     bool StartsWith(const char* p, std::string_view tag, bool anyCase = false) const;
@@ -78,11 +81,12 @@ private:
     const char* Step(const char* p) const;
     const char* Reference(const char* p) const;
     const char* ReadUntil(const char* p, char stop) const;
-    const char* Attribute(const char* p, std::string_view* value) const;
+    const char* Attribute(const char* p, std::string_view* value, bool* quoted = nullptr) const;
     Markup Declaration(const char* p) const;
     Markup Element(const char* p) const;
     Markup Node(const char* p) const;
-    bool TakeDeclaredEncoding(std::string_view declared);
+    std::string Resolved(std::string_view raw, size_t count) const;
+    void TakeDeclaredEncoding(std::string_view declared, bool quoted);
 
     const char* m_end;
     bool m_utf8;
@@ -163,7 +167,7 @@ const char* DepthScan::ReadUntil(const char* p, char stop) const
 }
 
 // name = value, the value quoted or bare.
-const char* DepthScan::Attribute(const char* p, std::string_view* value) const
+const char* DepthScan::Attribute(const char* p, std::string_view* value, bool* quoted) const
 {
     p = SkipBlanks(p);
     if (p >= m_end || !IsNameStart(*p))
@@ -177,6 +181,8 @@ const char* DepthScan::Attribute(const char* p, std::string_view* value) const
     if (p >= m_end)
         return nullptr;
     const char* start = p;
+    if (quoted)
+        *quoted = *p == '"' || *p == '\'';
     if (*p == '"' || *p == '\'') {
         p = ReadUntil(p + 1, *p);
         if (p && value)
@@ -206,7 +212,7 @@ DepthScan::Markup DepthScan::Declaration(const char* p) const
         }
         p = SkipBlanks(p);
         if (StartsWith(p, "encoding", true)) {
-            p = Attribute(p, &markup.encoding);
+            p = Attribute(p, &markup.encoding, &markup.encodingQuoted);
         } else if (StartsWith(p, "version", true) || StartsWith(p, "standalone", true)) {
             p = Attribute(p, nullptr);
         } else {
@@ -263,23 +269,63 @@ DepthScan::Markup DepthScan::Node(const char* p) const
     return through(p + 1, ">");
 }
 
+// The first bytes of a value with its references resolved as the reader
+// resolves them before it knows the encoding (a numeric one to its low
+// byte); a 0 byte ends the value, as it ends the reader's copy.
+std::string DepthScan::Resolved(std::string_view raw, size_t count) const
+{
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&apos;", '\'' },
+    };
+    std::string out;
+    const char* end = raw.data() + raw.size();
+    for (const char* p = raw.data(); p < end && out.size() < count;) {
+        char c = *p;
+        const char* next = p + 1;
+        if (*p == '&' && (next = Reference(p)) != p + 1) {
+            if (!next)
+                break;
+            // Digits after the last "x" or "#" before the ';'.
+            const char* semicolon = next - 1;
+            bool hex = p[2] == 'x';
+            const char* digit = semicolon;
+            while (digit[-1] != (hex ? 'x' : '#'))
+                --digit;
+            uint32_t value = 0;
+            for (; digit < semicolon; ++digit)
+                value = value * (hex ? 16 : 10)
+                    + uint32_t(*digit <= '9' ? *digit - '0' : Lower(*digit) - 'a' + 10);
+            c = char(value);
+        } else if (*p == '&') {
+            for (const auto& [name, named] : kNamed)
+                if (std::string_view(p, size_t(end - p)).substr(0, name.size()) == name) {
+                    c = named;
+                    next = p + name.size();
+                }
+        }
+        if (c == '\0')
+            break;
+        out += c;
+        p = next;
+    }
+    return out;
+}
+
 // The reader settles its encoding on the first declaration of the top level.
-bool DepthScan::TakeDeclaredEncoding(std::string_view declared)
+// A bare value is taken as written, a quoted one with its references resolved.
+void DepthScan::TakeDeclaredEncoding(std::string_view declared, bool quoted)
 {
     m_known = true;
-    // A name spelled with references: no document of ours does that.
-    if (declared.find('&') != std::string_view::npos)
-        return false;
-    auto startsWith = [declared](std::string_view name) {
-        if (declared.size() < name.size())
+    std::string name = quoted ? Resolved(declared, 5) : std::string(declared.substr(0, 5));
+    auto startsWith = [&name](std::string_view prefix) {
+        if (name.size() < prefix.size())
             return false;
-        for (size_t i = 0; i < name.size(); ++i)
-            if (Lower(declared[i]) != Lower(name[i]))
+        for (size_t i = 0; i < prefix.size(); ++i)
+            if (Lower(name[i]) != Lower(prefix[i]))
                 return false;
         return true;
     };
-    m_utf8 = declared.empty() || startsWith("utf-8") || startsWith("utf8");
-    return true;
+    m_utf8 = name.empty() || startsWith("utf-8") || startsWith("utf8");
 }
 
 bool DepthScan::Run(int32_t limit)
@@ -312,8 +358,8 @@ bool DepthScan::Run(int32_t limit)
             if (markup.element && depth + 1 > limit)
                 return false;
             depth += markup.opens ? 1 : 0;
-            if (markup.declaration && depth == 0 && !m_known && !TakeDeclaredEncoding(markup.encoding))
-                return false;
+            if (markup.declaration && depth == 0 && !m_known)
+                TakeDeclaredEncoding(markup.encoding, markup.encodingQuoted);
             p = markup.next;
         }
         p = SkipBlanks(p);
