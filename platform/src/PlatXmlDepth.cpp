@@ -55,7 +55,7 @@ int32_t SequenceLength(unsigned char lead)
 class DepthScan {
 public:
     DepthScan(std::string_view text, XmlEncoding encoding)
-        : m_end(text.data() + strnlen(text.data(), text.size()))
+        : m_end(text.empty() ? text.data() : text.data() + strnlen(text.data(), text.size()))
         , m_utf8(encoding == XmlEncoding::Utf8)
         , m_known(encoding != XmlEncoding::Detect)
         , m_p(text.data())

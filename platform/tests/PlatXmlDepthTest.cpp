@@ -85,6 +85,7 @@ TEST(PlatXmlDepth, ReadsMarkupAsTheReaderDoes)
         { "byte-order marks between nodes", "<a/>\xEF\xBB\xBF<a><b><c></c></b></a>", XmlEncoding::Utf8, false },
         { "unfinished tag", "<a><b x=\"1", XmlEncoding::Legacy, false },
         { "stray quote in a bare value", "<a x=1\"><b/></a>", XmlEncoding::Legacy, false },
+        { "empty", "", XmlEncoding::Detect, true },
         { "ends at the first 0 byte", std::string("<a><b>\0<c><d>", 13), XmlEncoding::Legacy, true },
     };
     for (const DepthCase& c : cases)
