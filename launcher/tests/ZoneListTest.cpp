@@ -55,9 +55,9 @@ TEST_F(ZoneList, ListsTheReaderMustNotTakeAreRefused)
         const char* what;
         std::string body;
     } cases[] = {
-        // Tens of thousands deep (about 420 KB): the reader would overflow
+        // A hundred thousand deep: the reader would overflow
         // the stack recursing through it.
-        { "nested too deep", head + Nested(30000) + "</list>\n" },
+        { "nested too deep", head + Nested(100000) + "</list>\n" },
         // A UTF-8 character cut by the end: the reader would read past it.
         { "character cut by the end", head + "<update_url>http://a/\xE4" },
     };

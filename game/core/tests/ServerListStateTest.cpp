@@ -288,7 +288,7 @@ TEST_F(ServerList, EnterWithoutWorldsAsksForARetry)
         { "not xml", Reply("<Worlds><World name=\"w\">") },
         // Served by a hostile or broken server: refused before the XML reader
         // would recurse through it.
-        { "nested too deep", Reply("<Worlds>" + Nested(60000) + "</Worlds>") },
+        { "nested too deep", Reply("<Worlds>" + Nested(100000) + "</Worlds>") },
     };
     const std::string address = http.Url("/zone.xml");
     const std::string lines[] = {
