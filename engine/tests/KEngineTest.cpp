@@ -379,3 +379,17 @@ TEST_F(EngineTest, MainLoopEndsAtTheQuitAndRegistersTheCounters)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// An automated run's frame count: a value that is no count gives none, so
+// the program refuses it instead of running without end.
+TEST(FrameLimit, OnlyDecimalCountsFromOneUpAreTaken)
+{
+    const std::pair<const char*, std::optional<int32_t>> cases[] = {
+        { "30", 30 },           { "1", 1 },        { "2147483647", 2147483647 }, { "abc", std::nullopt },
+        { "", std::nullopt },   { "0", std::nullopt }, { "-5", std::nullopt },   { "30x", std::nullopt },
+        { " 30", std::nullopt }, { "2147483648", std::nullopt }, { "99999999999999999999", std::nullopt },
+    };
+    for (const auto& [text, frames] : cases)
+        EXPECT_EQ(ParseFrameLimit(text), frames) << text;
+    EXPECT_EQ(ParseFrameLimit(nullptr), std::nullopt);
+}
