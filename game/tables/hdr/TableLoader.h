@@ -281,7 +281,9 @@ int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Fi
         if (filing.File(record, row))
             ++filed;
     }
-    if (options.recordUsed)
+    // Nothing read, nothing to keep: an empty ".tbl" would hide the CSV
+    // on every later run.
+    if (options.recordUsed && table.loaded)
         (void)table.SaveUsedColumns(path);
     return filed;
 }

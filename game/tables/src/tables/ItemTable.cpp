@@ -4,7 +4,6 @@
 #include "GameTables.h"
 #include "KGeom.h"
 #include "KMaterial.h"
-#include "KPlatform.h"
 #include "KTexture.h"
 #include "TableLoader.h"
 #include "UnitPropertyDescs.h"
@@ -154,14 +153,6 @@ constexpr auto kItemColumns = columns<ItemInfo>(
     col("need_arena_coin", &ItemInfo::need_arena_coin),
     col("need_arena_score", &ItemInfo::need_arena_score));
 
-// Whether the item table has a file to read: without one, saving the used
-// columns would leave an empty ".tbl" that hides the CSV on every later run.
-bool ItemFileExists(const char* path)
-{
-    KString base(path);
-    return GetFileSizeByName(base.Concat(".tbl").Text()) >= 0 || GetFileSizeByName(base.Concat(".csv").Text()) >= 0;
-}
-
 // A guid without a slot skips the whole row, indexes included.
 bool HasSlot(const ItemInfo& item) { return item.guid >= 0 && item.guid < GuidSlots<ItemInfo>::kSlotCount; }
 
@@ -205,8 +196,6 @@ void LoadItemTable(const char* path) { LoadItemTables(GameTablePath("suitTable")
 void LoadItemTables(const char* suitPath, const char* itemPath)
 {
     LoadCsv(suitPath, kSuitColumns, setLastWins(SuitMap, &SuitInfo::id));
-    if (!ItemFileExists(itemPath))
-        return;
     LoadCsv(itemPath, kItemColumns, ItemFiling { FindEnumValue("ISC_Essential") },
             { .recordUsed = true, .rowFilter = HasSlot });
 }
