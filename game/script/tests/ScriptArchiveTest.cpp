@@ -1,6 +1,7 @@
 // The script archive: records split from deciphered bytes, the cipher over a
 // file that does not fill its last block, the key setting and the lookup.
 #include "KAesCipher.h"
+#include "KConfig.h"
 #include "ScriptArchive.h"
 #include "TempFolder.h"
 
@@ -170,4 +171,5 @@ TEST(ScriptArchiveKey, ComesFromTheSetting)
         else
             EXPECT_EQ(key[0], 0) << test.file << ": untouched";
     }
+    FreeConfigCache();
 }
