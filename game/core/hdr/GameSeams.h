@@ -47,8 +47,6 @@ void SendCharToFocusFrame(int32_t code, const char* text);
 /// \name Script host
 // Opens the script state (ScriptHost.h), for now its only step.
 void RegisterScriptApi();
-void LoadScriptArchive();
-void RegisterGameEventIds();
 
 /// \name Data tables
 // Frees the table of a configuration key (FindEngineTable, KGameEngine.h);

@@ -95,16 +95,6 @@ void RegisterScriptApi()
     RecordSeamCall("RegisterScriptApi");
 }
 
-void LoadScriptArchive()
-{
-    RecordSeamCall("LoadScriptArchive");
-}
-
-void RegisterGameEventIds()
-{
-    RecordSeamCall("RegisterGameEventIds");
-}
-
 void LoadUnbuiltGameTable(const char* key, const char* secondKey)
 {
     if (secondKey)

@@ -27,6 +27,7 @@
 #include "UnitDispTable.h"
 #include "UnitEnvironment.h"
 #include "PlatProcess.h"
+#include "ScriptArchive.h"
 #include "TableFileKey.h"
 
 #include <utility>
