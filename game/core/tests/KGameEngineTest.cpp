@@ -348,14 +348,14 @@ TEST_F(GameEngineTest, ScriptErrorsAndModalFramesReachTheInterfaceAndThePlayCame
     // Showing a modal frame lets the play camera go of the mouse, in play only.
     KGUIMonoFrame dialog;
     dialog.hidden = true;
-    SeamCalls().clear();
+    KCameraController& camera = GetInGameState().camera;
+    camera.dragging = 1;
     dialog.SetShow(true);
     dialog.SetShow(false);
-    EXPECT_TRUE(Recorded().empty());
+    EXPECT_EQ(camera.dragging, 1);
     SetClientState(CS_InGame, true);
-    SeamCalls().clear();
     dialog.SetShow(true);
-    EXPECT_EQ(Recorded(), (Calls { "ReleaseMouse" }));
+    EXPECT_EQ(camera.dragging, 0);
     EXPECT_EQ(ModalFrame, &dialog);
     dialog.SetShow(false);
     EXPECT_EQ(ModalFrame, nullptr);
