@@ -17,6 +17,7 @@
 //
 // The meshes are built in memory: their file loads are switched off.
 
+#include "BenchFolder.h"
 #include "BuiltGeometry.h"
 #include "KActor.h"
 #include "KClient.h"
@@ -71,10 +72,9 @@ constexpr int32_t kParticleSystems = 100;
 std::string CopyShaders()
 {
     const auto source = std::filesystem::path(TALVOR_SOURCE_DIR) / "sample" / "Shader";
-    const auto folder = std::filesystem::temp_directory_path() / ("frame-bench-shaders-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::copy(source, folder);
-    return folder.string() + "/";
+    static BenchFolder folder("frame-bench-shaders");
+    std::filesystem::copy(source, folder.Path());
+    return folder.Path().string() + "/";
 }
 
 // The texture data files of the level: one folder for the run, removed

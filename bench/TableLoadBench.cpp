@@ -1,13 +1,19 @@
 // Data tables loaded through the table machinery against a raw read of the
-// same files. About 120 MB of CSV shaped like the game's tables (many
-// columns, GBK texts, enumeration names and lists in cells) is generated
-// into a temporary folder at start and removed at exit; the first load
-// writes the ".tbl" forms, which every timed run then reads, as the game
-// does from its second start on.
+// same files. Two sets of CSV shaped like the game's tables (many columns,
+// GBK texts, enumeration names and lists in cells) are generated into
+// temporary folders on first use and removed at exit: the large one about
+// 120 MB, the small one a hundredth of it. The first load writes the ".tbl"
+// forms, which every timed run then reads, as the game does from its second
+// start on. Argument 0 is the small set, 1 the large one.
 //
 //   BM_RawRead        the ".tbl" bytes read into memory
 //   BM_TableFileOnly  KTableFile alone: read, decipher, cut into cells
 //   BM_Loaders        the loaders: the above plus every record filled
+//
+// The last two also read the same files raw before each run and report
+// x_raw, their time over that read's: with --benchmark_repetitions the
+// median and spread of that ratio come from one process, whatever else the
+// machine is doing.
 
 #include "AchievementTables.h"
 #include "ActivityTables.h"
@@ -28,6 +34,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -69,6 +76,9 @@ constexpr auto kBenchItemColumns = columns<BenchItemInfo>(
 RecordList<BenchItemInfo> benchItems;
 
 constexpr int32_t kItemFiles = 6;
+// Rows of the large set are divided by this for the small one.
+constexpr int32_t kSmallDivisor = 100;
+int32_t gDivisor = 1;   // the set being generated
 constexpr int32_t kItemRows = 24000;      // per file, about 15 MB each
 constexpr int32_t kTechnicRows = 100000;  // about 8 MB
 
@@ -95,7 +105,7 @@ void WriteItemTable(const std::string& path, int32_t seed)
     for (int32_t i = 0; i < 4; ++i)
         text += ",kind" + std::to_string(i);
     text += ",effects,need_item,tips,quality,stack,tradable,unused_a,unused_b\r\n";
-    for (int32_t row = 0; row < kItemRows; ++row) {
+    for (int32_t row = 0; row < kItemRows / gDivisor; ++row) {
         text += std::to_string(row) + "," + GbkText(random, 3) + ",\"" + GbkText(random, 20) + " \"\"" +
                 GbkText(random, 2) + "\"\" " + GbkText(random, 30) + "\"";
         for (int32_t i = 0; i < 20; ++i)
@@ -118,7 +128,7 @@ void WriteTechnicTable(const std::string& path)
     std::mt19937 random(7);
     std::string text = "guid,cl_name,cl_desc,level,need_college_level,need_guild_prosperity,need_guild_money,"
                        "need_material,need_popularity,research_time,cl_icon\r\n";
-    for (int32_t row = 0; row < kTechnicRows; ++row) {
+    for (int32_t row = 0; row < kTechnicRows / gDivisor; ++row) {
         text += std::to_string(row % 12) + "," + GbkText(random, 2) + "," + GbkText(random, 8) + "," +
                 std::to_string(row / 12 + 1);
         for (int32_t i = 0; i < 6; ++i)
@@ -139,7 +149,7 @@ void WriteQuestTable(const std::string& path)
     for (int32_t n = 0; n < 20; ++n)
         text += "*dlg_npc_entry" + std::to_string(n) + "*dlg_content" + std::to_string(n);
     text += "\r\n";
-    for (int32_t row = 0; row < kQuestRows; ++row) {
+    for (int32_t row = 0; row < kQuestRows / gDivisor; ++row) {
         text += std::to_string(row) + "*" + GbkText(random, 4) + "," + GbkText(random, 2) + "*" +
                 std::to_string(random() % 100) + "*QT_Daily*" + GbkText(random, 30) + "*" + GbkText(random, 10) + "*" +
                 GbkText(random, 20) + "*1001 2 1002 5*" + std::to_string(random() % 9999) + " 1 7 3*2001 2002*" +
@@ -156,7 +166,7 @@ void WriteAchievementTable(const std::string& path)
     std::mt19937 random(13);
     std::string text = "guid,name,desc,type_1,type_2,icon,point,reward_item,item_num,reward_money,reward_exp,"
                        "reward_rank,is_show,level,counter\r\n";
-    for (int32_t row = 0; row < kAchievementRows; ++row) {
+    for (int32_t row = 0; row < kAchievementRows / gDivisor; ++row) {
         int32_t category = int32_t(random() % 20);
         text += std::to_string(row) + "," + GbkText(random, 3) + "," + GbkText(random, 12) + ",C" +
                 std::to_string(category) + ",S" + std::to_string(category * 10 + int32_t(random() % 10)) +
@@ -248,7 +258,7 @@ void WriteFeatureTable(const FeatureTable& table, const std::string& path)
 {
     std::mt19937 random(11);
     std::string text = std::string(table.header) + "\r\n";
-    for (int32_t row = 0; row < table.rows; ++row)
+    for (int32_t row = 0; row < table.rows / gDivisor; ++row)
         text += table.row(random, row) + "\r\n";
     std::ofstream(path + ".csv", std::ios::binary) << text;
 }
@@ -256,11 +266,13 @@ void WriteFeatureTable(const FeatureTable& table, const std::string& path)
 // The generated folder: made on first use, removed at exit.
 class BenchData {
 public:
-    BenchData()
+    explicit BenchData(int32_t divisor)
     {
+        gDivisor = divisor;
         for (int32_t i = 0; i < kTableFileKeySize; ++i)
             TableFileKey[i] = uint8_t(i * 7 + 3);
-        m_folder = std::filesystem::temp_directory_path() / ("talvor-table-bench-" + std::to_string(getpid()));
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("talvor-table-bench-" + std::to_string(getpid()) + "-" + std::to_string(divisor));
         std::filesystem::create_directories(m_folder);
         for (int32_t i = 0; i < kItemFiles; ++i) {
             itemPaths.push_back((m_folder / ("item" + std::to_string(i))).string());
@@ -336,51 +348,95 @@ private:
     std::filesystem::path m_folder;
 };
 
-BenchData& Data()
+// The set of the benchmark's argument: 0 small, 1 large.
+BenchData& Data(const benchmark::State& state)
 {
-    static BenchData data;
-    return data;
+    if (state.range(0) == 0) {
+        static BenchData small(kSmallDivisor);
+        return small;
+    }
+    static BenchData large(1);
+    return large;
 }
+
+void ReadRaw(const BenchData& data)
+{
+    for (const auto& [path, separator] : data.AllTables()) {
+        KArray<uint8_t> bytes;
+        LoadFileBytes((path + ".tbl").c_str(), bytes, false);
+        benchmark::DoNotOptimize(bytes.Data());
+    }
+}
+
+// Times a raw read of the set outside the measured time, for x_raw.
+class RawReadClock {
+public:
+    explicit RawReadClock(benchmark::State& state) : m_state(state) { }
+    void Read(const BenchData& data)
+    {
+        m_state.PauseTiming();
+        auto start = std::chrono::steady_clock::now();
+        ReadRaw(data);
+        m_raw += std::chrono::steady_clock::now() - start;
+        m_state.ResumeTiming();
+    }
+    // The measured time over the raw reads'.
+    void Report(std::chrono::steady_clock::duration measured)
+    {
+        m_state.counters["x_raw"] = std::chrono::duration<double>(measured) / std::chrono::duration<double>(m_raw);
+    }
+
+private:
+    benchmark::State& m_state;
+    std::chrono::steady_clock::duration m_raw {};
+};
 
 void BM_RawRead(benchmark::State& state)
 {
-    BenchData& data = Data();
-    for (auto _ : state) {
-        for (const auto& [path, separator] : data.AllTables()) {
-            KArray<uint8_t> bytes;
-            LoadFileBytes((path + ".tbl").c_str(), bytes, false);
-            benchmark::DoNotOptimize(bytes.Data());
-        }
-    }
+    BenchData& data = Data(state);
+    for (auto _ : state)
+        ReadRaw(data);
     state.SetBytesProcessed(state.iterations() * data.csvBytes);
 }
 
 void BM_TableFileOnly(benchmark::State& state)
 {
-    BenchData& data = Data();
+    BenchData& data = Data(state);
+    RawReadClock raw(state);
+    std::chrono::steady_clock::duration measured {};
     for (auto _ : state) {
+        raw.Read(data);
+        auto start = std::chrono::steady_clock::now();
         for (const auto& [path, separator] : data.AllTables()) {
             KTableFile table(path.c_str(), separator, false);
             benchmark::DoNotOptimize(table.RowCount());
         }
+        measured += std::chrono::steady_clock::now() - start;
     }
+    raw.Report(measured);
     state.SetBytesProcessed(state.iterations() * data.csvBytes);
 }
 
 void BM_Loaders(benchmark::State& state)
 {
-    BenchData& data = Data();
+    BenchData& data = Data(state);
+    RawReadClock raw(state);
+    std::chrono::steady_clock::duration measured {};
     for (auto _ : state) {
+        raw.Read(data);
+        auto start = std::chrono::steady_clock::now();
         data.LoadAll();
+        measured += std::chrono::steady_clock::now() - start;
         state.PauseTiming();
         BenchData::FreeAll();
         state.ResumeTiming();
     }
+    raw.Report(measured);
     state.SetBytesProcessed(state.iterations() * data.csvBytes);
 }
 
 } // namespace
 
-BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_TableFileOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Loaders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RawRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_TableFileOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Loaders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -23,6 +23,7 @@
 #include "KStruct.h"
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -31,11 +32,19 @@
 class KObject;
 class KStoredLayout;
 
+// A default value a class gives itself at registration, as a class file line
+// would ("path", "text"). Applied before the class file, which may override.
+struct KBuiltInDefault {
+    const char* path;
+    const char* value;
+};
+
 class KClass : public KStruct {
 public:
     // RegisterClass. A null declare callback declares no members.
     KClass(const char* package, const char* name, KClassGetter superClass, int32_t size,
-           KDeclareCallback declare, KValueCallback construct);
+           KDeclareCallback declare, KValueCallback construct, const KBuiltInDefault* builtIns = nullptr,
+           int32_t builtInCount = 0);
     ~KClass() override;
 
     // Null only for KObject.
@@ -69,6 +78,10 @@ public:
     KString package;
     KArray<uint8_t> defaults;
     bool defaultsReady { false };
+    // Values the default block starts from besides zeros and the super's:
+    // for members whose zero is not a sensible fresh value.
+    const KBuiltInDefault* builtInDefaults { nullptr };
+    int32_t builtInDefaultCount { 0 };
     // (property path, object path) pairs looked up after every class has
     // its defaults.
     KArray<KKeyValue> deferredRefs;
@@ -150,5 +163,16 @@ public: \
     { \
         static KClass& descriptor = *new KClass(Package, #Class, &Class::Super::StaticClass, \
                                                 int32_t(sizeof(Class)), declare, &ConstructInPlace<Class>); \
+        return descriptor; \
+    }
+
+// The same, with default values the class gives itself (an array of
+// KBuiltInDefault that lives as long as the program).
+#define K_IMPLEMENT_CLASS_WITH_DEFAULTS(Class, Package, declare, builtIns) \
+    KClass& Class::StaticClass() \
+    { \
+        static KClass& descriptor = *new KClass(Package, #Class, &Class::Super::StaticClass, \
+                                                int32_t(sizeof(Class)), declare, &ConstructInPlace<Class>, \
+                                                builtIns, int32_t(std::size(builtIns))); \
         return descriptor; \
     }

@@ -13,8 +13,9 @@
 // pairs in file order (duplicates kept) and written back whole; they may be
 // stored scrambled (see KFileHelpers.h).
 //
-// Lines end with CR LF; a lone LF does not end a line. The cache takes no
-// lock: it belongs to the main thread.
+// Lines are written with CR LF; a lone LF also ends a line when reading, for
+// files edited elsewhere. The cache takes no lock: it belongs to the main
+// thread.
 
 #include "KArray.h"
 #include "KKeyValue.h"
@@ -56,5 +57,7 @@ bool ReadScrambledKeyValueFile(const char* path, KArray<KKeyValue>& pairs);
 // Reads the plain file, writes its scrambled copy to scrambledPath (whether
 // that write works does not matter) and parses the plain text.
 bool ReadKeyValueFileWithCopy(const char* plainPath, const char* scrambledPath, KArray<KKeyValue>& pairs);
-// Writes "key=value" CR LF per pair in order as the file's whole content.
+// Writes "key=value" CR LF per pair in order as the file's whole content,
+// to a file beside it renamed over it: false, the old file kept whole and the
+// reason logged, when that fails.
 bool WriteKeyValueFile(const char* path, const KArray<KKeyValue>& pairs);

@@ -39,7 +39,8 @@ void ScrambleBytes(uint8_t* bytes, int32_t count);
 // Writes the text scrambled as the file's whole new content. False for an
 // empty text (nothing is written) and when the file cannot be created.
 bool SaveScrambledFile(const char* path, const KString& text);
-// The same, through SaveFileBytes (the scrambled copies of class defaults).
+// The same, written beside the file and renamed over it, so that a failed
+// write keeps the old copy whole (the scrambled copies of class defaults).
 bool SaveScrambledText(const char* path, const KString& text);
 // Reads the scrambled twin of `path` (its file name's extension replaced by
 // `scrambledExtension`, which carries its point, as ".ela") when it exists.

@@ -103,6 +103,9 @@ K_RELOCATABLE(KString);
 
 // strcmp order of two texts as unsigned bytes: -1, 0 or 1.
 int StrCompare(const char* first, const char* second);
+// The C run-time's _stricmp: as StrCompare with A to Z taken as a to z, and
+// no other byte folded (GBK bytes compare as they are).
+int StrICompare(const char* first, const char* second);
 
 // The scratch ring.
 constexpr int kScratchBufferCount = 256;

@@ -17,9 +17,12 @@ KString ClsCfgDir;
 KString ClsCfgExt;
 
 KClass::KClass(const char* package, const char* name, KClassGetter superClass, int32_t size,
-               KDeclareCallback declare, KValueCallback construct)
+               KDeclareCallback declare, KValueCallback construct, const KBuiltInDefault* builtIns,
+               int32_t builtInCount)
     : KStruct(name, size, declare, construct, nullptr)
     , package(package)
+    , builtInDefaults(builtIns)
+    , builtInDefaultCount(builtInCount)
     , m_superGetter(superClass)
 {
     nextRegistered = ClassRegistrationList;
@@ -172,6 +175,21 @@ bool IsObjectReference(const KProperty* property)
     return value && value->AsObjectProperty();
 }
 
+// One line of defaults into the class's block; an object reference waits
+// for ResolveClassDefaultReferences.
+void SetDefaultValue(KClass* cls, const KString& path, const char* value)
+{
+    KResolvedProperty target = ResolvePropertyPath(cls->Defaults(), cls, path.Text(), false);
+    if (!target.found)
+        return;
+    if (IsObjectReference(target.property) && !KString(value).Equals("none")) {
+        cls->deferredRefs.Push(KKeyValue { path, KString(value) });
+        *static_cast<KObject**>(target.address) = UnresolvedReference;
+    } else {
+        target.property->FromText(value, target.address);
+    }
+}
+
 } // namespace
 
 KClass* FindClassByName(const char* name)
@@ -196,22 +214,16 @@ void LoadClassDefaults(KClass* cls)
     if (super && DefaultsBuilt(super))
         super->CopyValue(cls->Defaults(), super->Defaults());
 
+    for (int32_t i = 0; i < cls->builtInDefaultCount; ++i) {
+        const KBuiltInDefault& builtIn = cls->builtInDefaults[i];
+        SetDefaultValue(cls, KString(builtIn.path), builtIn.value);
+    }
     KArray<KKeyValue> pairs;
     if (!ReadClassFile(cls, pairs))
         return;
     for (const KKeyValue& pair : pairs) {
-        KResolvedProperty target = ResolvePropertyPath(cls->Defaults(), cls, pair.key.Text(), false);
-        if (!target.found)
-            continue;
         const char* value = PawnOverride(cls, pair.key);
-        if (!value)
-            value = pair.value.Text();
-        if (IsObjectReference(target.property) && !KString(value).Equals("none")) {
-            cls->deferredRefs.Push(KKeyValue { pair.key, KString(value) });
-            *static_cast<KObject**>(target.address) = UnresolvedReference;
-        } else {
-            target.property->FromText(value, target.address);
-        }
+        SetDefaultValue(cls, pair.key, value ? value : pair.value.Text());
     }
     cls->defaultsReady = true;
 }

@@ -4,8 +4,12 @@
 #include "KFileHelpers.h"
 #include "KMap.h"
 #include "KParse.h"
+#include "KLog.h"
 #include "KPlatform.h"
+#include "PlatFiles.h"
 
+#include <cstring>
+#include <string_view>
 #include <strings.h>
 
 // One parsed INI file; it owns its sections.
@@ -40,10 +44,32 @@ KConfigFile* FindOrLoadConfigFile(const char* path)
     return LoadConfigFile(path);
 }
 
+// Lines end with CR LF as written, or with a lone LF where the file was
+// edited elsewhere; empty lines are dropped.
+void SplitSettingsLines(const char* text, KArray<KString>& lines)
+{
+    lines.Empty();
+    for (const char* p = text; *p;) {
+        const char* end = std::strchr(p, '\n');
+        const char* next = end ? end + 1 : p + std::strlen(p);
+        if (!end)
+            end = next;
+        if (end > p && end[-1] == '\r' && *end == '\n')
+            --end;
+        if (end > p) {
+            // Doubling, as SplitTextLines does, for long files.
+            if (lines.Count() == lines.Capacity())
+                lines.Reserve(2 * lines.Count() + KArray<KString>::kGrowthSlack);
+            lines.Push(KString(p, int32_t(end - p)));
+        }
+        p = next;
+    }
+}
+
 void ParseKeyValueText(const char* text, KArray<KKeyValue>& pairs)
 {
     KArray<KString> lines;
-    SplitTextLines(text, lines, true);
+    SplitSettingsLines(text, lines);
     for (const KString& line : lines) {
         KKeyValue pair;
         if (SplitKeyValue(line, pair.key, pair.value))
@@ -56,7 +82,7 @@ void ParseKeyValueText(const char* text, KArray<KKeyValue>& pairs)
 void KConfigFile::Parse(const char* text)
 {
     KArray<KString> lines;
-    SplitTextLines(text, lines, true);
+    SplitSettingsLines(text, lines);
     Section* current = nullptr;
     for (const KString& rawLine : lines) {
         KString line = rawLine.Trim(true, true);
@@ -190,5 +216,10 @@ bool WriteKeyValueFile(const char* path, const KArray<KKeyValue>& pairs)
         text += pair.value.Text();
         text += "\r\n";
     }
-    return SaveTextFile(path, text);
+    // Written beside the file and renamed over it: a failed write (a full
+    // disk) keeps the old settings whole.
+    if (plat::ReplaceFileBytes(path, std::string_view(text.Text(), size_t(text.Length()))))
+        return true;
+    LogLine("Failed to write \"%s\": %s", path, plat::ErrorMessage(plat::LastError()).c_str());
+    return false;
 }

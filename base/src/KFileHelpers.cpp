@@ -142,7 +142,8 @@ bool SaveScrambledText(const char* path, const KString& text)
 {
     if (text.IsEmpty())
         return false;
-    return SaveFileBytes(path, ScrambledCopy(text));
+    KArray<uint8_t> bytes = ScrambledCopy(text);
+    return plat::ReplaceFileBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.Data()), size_t(bytes.Count())));
 }
 
 KString ScrambledPath(const char* path, const char* scrambledExtension)

@@ -205,19 +205,23 @@ KMatrix KMatrix::Inverse() const
 
 KMatrix KMatrix::Inverse3x3() const
 {
-    // The 3x3 block's minors are the 4x4 minors that drop row 3 and column 3.
-    KMatrix block = *this;
-    for (int i = 0; i < 3; ++i)
-        block.M[3][i] = block.M[i][3] = 0;
-    block.M[3][3] = 1;
-    const float d = block.Determinant();
+    // The 3x3 block's cofactors written out: the same products, sums and
+    // roundings as the 4x4 expansion of the block with an identity corner,
+    // without its index walks (every moved actor pays for this).
+    auto cofactor = [this](int r, int c) {
+        const int r0 = r == 0 ? 1 : 0, r1 = r == 2 ? 1 : 2;
+        const int c0 = c == 0 ? 1 : 0, c1 = c == 2 ? 1 : 2;
+        const float minor = M[r0][c0] * M[r1][c1] - M[r0][c1] * M[r1][c0];
+        return (r + c) % 2 ? -minor : minor;
+    };
+    const float d = M[0][0] * cofactor(0, 0) + M[1][0] * cofactor(1, 0) + M[2][0] * cofactor(2, 0);
     if (d == 0)
         return IdentityMatrix;
 
     KMatrix inverse;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c)
-            inverse.M[r][c] = Cofactor(block, c, r) / d;
+            inverse.M[r][c] = cofactor(c, r) / d;
         inverse.M[r][3] = 0;
     }
     for (int c = 0; c < 3; ++c)

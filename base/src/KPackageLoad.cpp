@@ -31,6 +31,13 @@ namespace {
 // that has cost as much as the file itself, the file is read whole.
 constexpr int64_t kReaderCostPerBlock = 2 * int64_t(kFileBufferSize);
 
+// A name that the package's index does not hold: the name and the package
+// file it was looked for in.
+void LogMissingObject(const KPackage& package, const char* fullName)
+{
+    LogLine("Object %s not found in package file %s%s", fullName, package.folder.Text(), package.name.Text());
+}
+
 // One object whose block is being applied. Frames are kept and reused
 // from object to object, with the buffers their readers grew.
 struct LoadFrame {
@@ -134,7 +141,7 @@ private:
         result = nullptr;
         PackageIndexEntry* entry = package->index.Find(fullName);
         if (!entry) {
-            LogLine("%s  object", fullName);
+            LogMissingObject(*package, fullName);
             return false;
         }
         return BeginEntry(package, entry, fullName, result);
@@ -227,7 +234,7 @@ private:
         if (IsOpenPackageOf(from, fullName, length)) {
             PackageIndexEntry* entry = from->index.Find(key);
             if (!entry) {
-                LogLine("%s  object", fullName);
+                LogMissingObject(*from, fullName);
                 return false;
             }
             return BeginEntry(from, entry, fullName, result, NameChecked::Yes);

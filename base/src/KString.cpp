@@ -300,6 +300,18 @@ int StrCompare(const char* first, const char* second)
     return (result > 0) - (result < 0);
 }
 
+int StrICompare(const char* first, const char* second)
+{
+    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int(c); };
+    const auto* a = reinterpret_cast<const unsigned char*>(first);
+    const auto* b = reinterpret_cast<const unsigned char*>(second);
+    for (;; ++a, ++b) {
+        int difference = fold(*a) - fold(*b);
+        if (difference != 0 || *a == 0)
+            return (difference > 0) - (difference < 0);
+    }
+}
+
 KString& KString::Format(KString& target, const char* format, ...)
 {
     va_list arguments;

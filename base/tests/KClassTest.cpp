@@ -52,6 +52,19 @@ class TRefChild : public TRefBase {
     K_CLASS(TRefChild, TRefBase)
 };
 
+// Defaults given at registration: a class file may still override them, and
+// a class below inherits them.
+class TBuiltIn : public KObject {
+    K_CLASS(TBuiltIn, KObject)
+    int32_t first { 0 };
+    int32_t second { 0 };
+    TestVector where {};
+};
+
+class TBuiltInChild : public TBuiltIn {
+    K_CLASS(TBuiltInChild, TBuiltIn)
+};
+
 // An object stored in a package whose own default names another one there,
 // and a class whose default names the first.
 class TStoreItem : public KObject {
@@ -108,8 +121,21 @@ void DeclareStoreUser(KStruct& type)
     KMemberList<TStoreUser>(type).Add(&TStoreUser::target, "target");
 }
 
+void DeclareBuiltIn(KStruct& type)
+{
+    KMemberList<TBuiltIn>(type)
+        .Add(&TBuiltIn::first, "first")
+        .Add(&TBuiltIn::second, "second")
+        .Add(&TBuiltIn::where, "where");
+}
+
+constexpr KBuiltInDefault BuiltInDefaults[] = { { "first", "3" }, { "second", "4" }, { "where.z", "2.5" },
+                                                { "missing", "1" } };
+
 } // namespace
 
+K_IMPLEMENT_CLASS_WITH_DEFAULTS(TBuiltIn, "Base", DeclareBuiltIn, BuiltInDefaults)
+K_IMPLEMENT_CLASS(TBuiltInChild, "Base", nullptr)
 K_IMPLEMENT_CLASS(TStoreItem, "Base", DeclareStoreItem)
 K_IMPLEMENT_CLASS(TStoreUser, "Base", DeclareStoreUser)
 K_IMPLEMENT_CLASS(TDefBase, "Base", DeclareDefBase)
@@ -168,6 +194,20 @@ TEST_F(KClassTest, AClassWithoutAFileGetsItsSupersDefaults)
     EXPECT_EQ(FindClassByName("TDefChild"), &TDefChild::StaticClass());
     EXPECT_EQ(FindClassByName("TDefBase"), &TDefBase::StaticClass());
     EXPECT_EQ(FindClassByName("tdefchild"), nullptr);
+}
+
+TEST_F(KClassTest, BuiltInDefaultsComeBeforeTheClassFileAndReachDerivedClasses)
+{
+    WriteClassFile("TBuiltIn", { "second=9" });
+    TBuiltInChild::StaticClass();
+    FinishClassRegistry();
+    RebuildDefaults({ &TBuiltIn::StaticClass(), &TBuiltInChild::StaticClass() });
+    for (KClass* cls : { &TBuiltIn::StaticClass(), &TBuiltInChild::StaticClass() }) {
+        EXPECT_EQ(DefaultValue<int32_t>(*cls, "first"), 3);
+        EXPECT_EQ(DefaultValue<int32_t>(*cls, "second"), 9);
+        EXPECT_EQ(DefaultValue<float>(*cls, "where.z"), 2.5f);
+        EXPECT_EQ(DefaultValue<float>(*cls, "where.x"), 0.0f);
+    }
 }
 
 TEST_F(KClassTest, AClassRegisteredBeforeItsSuperStillInheritsAndSetsOnlyItsOwnBlock)

@@ -1,11 +1,17 @@
 #include "KConfig.h"
 
 #include "KFileHelpers.h"
+#include "KLog.h"
 #include "KPlatform.h"
+#include "PlatFiles.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -90,11 +96,14 @@ TEST_F(Config, ParsesSectionsAndKeysAsWritten)
         EXPECT_EQ(Query(path, c.section, c.key), c.value) << c.section << "." << c.key;
 }
 
-TEST_F(Config, LineFeedOnlyFileIsOneLine)
+// A settings file saved by an editor with LF line ends reads as its CR LF
+// twin; a lone CR stays inside its line.
+TEST_F(Config, LineFeedOnlyFileReadsAsCrLf)
 {
-    folder.Write("lf.ini", "[S]\nk=v\n[T]\nk=w\n");
-    EXPECT_EQ(Query(folder.Path("lf.ini"), "S", "k"), "<false>");
-    EXPECT_EQ(Query(folder.Path("lf.ini"), "T", "k"), "<false>");
+    folder.Write("lf.ini", "[S]\nk=v\n[T]\r\nk=w\r\n\nm=a\rb\n");
+    EXPECT_EQ(Query(folder.Path("lf.ini"), "S", "k"), "v");
+    EXPECT_EQ(Query(folder.Path("lf.ini"), "T", "k"), "w");
+    EXPECT_EQ(Query(folder.Path("lf.ini"), "T", "m"), "a\rb");
 }
 
 TEST_F(Config, TypedQueries)
@@ -189,6 +198,53 @@ TEST_F(Config, WritesKeyValueLinesExactly)
     EXPECT_FALSE(WriteKeyValueFile(folder.Path("no/folder/kv.ini").c_str(), pairs));
 }
 
+// A write that fails half way (a full disk) leaves the old settings whole
+// and no temporary file.
+TEST_F(Config, AFailedWriteKeepsTheOldFile)
+{
+    const std::string old = "a=old\r\nb=kept\r\n";
+    folder.Write("kv.ini", old);
+    KArray<KKeyValue> pairs;
+    for (int32_t i = 0; i < 100; ++i)
+        pairs.Push(KKeyValue { "key", "a value long enough to fill the disk" });
+    auto faulty = std::make_unique<plat::FaultyFiles>();
+    faulty->faults.writeBudget = 100;
+    faulty->faults.errorCode = ENOSPC;
+    std::unique_ptr<plat::FileLayer> system = plat::InstallFiles(std::move(faulty));
+    EXPECT_FALSE(WriteKeyValueFile(folder.Path("kv.ini").c_str(), pairs));
+    plat::InstallFiles(std::move(system));
+    EXPECT_EQ(folder.Read("kv.ini"), old);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("kv.ini.tmp")));
+}
+
+// The same with the system's own limit, in a process that may not grow a
+// file past 64 bytes: the old file stays and the log says why.
+TEST_F(Config, AFileSizeLimitKeepsTheOldFileAndSaysWhy)
+{
+    const std::string old = "a=old\r\n";
+    folder.Write("kv.ini", old);
+    std::string where = folder.Path();
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path(where);
+            OpenLogFile();
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit {};
+            limit.rlim_cur = limit.rlim_max = 64;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            KArray<KKeyValue> pairs;
+            pairs.Push(KKeyValue { "a", std::string(100, 'v').c_str() });
+            bool written = WriteKeyValueFile("kv.ini", pairs);
+            CloseLogFile();
+            std::exit(written ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(folder.Read("kv.ini"), old);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("kv.ini.tmp")));
+    EXPECT_EQ(folder.Read(std::string(GetModuleBaseName()) + ".ef"),
+              "Failed to write \"kv.ini\": " + plat::ErrorMessage(EFBIG) + "\r\n");
+}
+
 TEST_F(Config, ReadsKeyValueFilesInOrderWithDuplicates)
 {
     folder.Write("kv.ini", "b = 2\r\n\r\n  = blank\r\nnoequals\r\n=lead\r\n[Section]=x\r\nb=3\r\n a.b[0] = v = w \r\nlast=LF\nx");
@@ -197,7 +253,7 @@ TEST_F(Config, ReadsKeyValueFilesInOrderWithDuplicates)
     ASSERT_TRUE(ReadKeyValueFile(folder.Path("kv.ini").c_str(), pairs));
     Pairs expected = {
         { "kept", "first" }, { "b", "2" }, { "", "blank" }, { "[Section]", "x" }, { "b", "3" }, { "a.b[0]", "v = w" },
-        { "last", "LF\nx" },
+        { "last", "LF" },
     };
     EXPECT_EQ(ToPairs(pairs), expected);
     EXPECT_FALSE(ReadKeyValueFile(folder.Path("missing.ini").c_str(), pairs));

@@ -415,7 +415,8 @@ TEST_F(PackageFileTest, LoadObjectOfAnUnknownNameLogsIt)
     EXPECT_EQ(package->LoadObject("logged.missing"), nullptr);
     CloseLogFile();
     std::filesystem::current_path(previous);
-    EXPECT_EQ(m_folder.Read(std::string(GetModuleBaseName()) + ".ef"), "logged.missing  object\r\n");
+    EXPECT_EQ(m_folder.Read(std::string(GetModuleBaseName()) + ".ef"),
+              "Object logged.missing not found in package file " + m_folder.Path() + "\\logged\r\n");
 }
 
 TEST_F(PackageFileTest, NewPackageRefusals)

@@ -191,6 +191,17 @@ TEST(KString, ComparesBytesUnsigned)
     EXPECT_TRUE(KString("x") != "y");
 }
 
+TEST(KString, ComparesIgnoringAsciiCaseOnly)
+{
+    EXPECT_EQ(StrICompare("A.LUA", "a.lua"), 0);
+    EXPECT_EQ(StrICompare("a", "B"), -1);
+    EXPECT_EQ(StrICompare("ab", "A"), 1);
+    EXPECT_EQ(StrICompare("", ""), 0);
+    // Upper case folds down: '[' lies after 'A' but before 'a'.
+    EXPECT_EQ(StrICompare("[", "A"), -1);
+    EXPECT_NE(StrICompare("À", "à"), 0);
+}
+
 TEST(KString, FormatMayReadItsOwnTarget)
 {
     KString s("hi");

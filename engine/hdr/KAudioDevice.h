@@ -44,6 +44,10 @@ public:
     // Off while the main window is not focused.
     virtual void SetSoundOn(bool on) { }
 
+    // The silent device handles no command, not even the engine systems'
+    // "init", "tick" and "shut".
+    bool Exec(const char* command) override { return false; }
+
     // The 3D sound providers the device found at Init, in its order; empty
     // for the silent device.
     KArray<KString> providers3d;

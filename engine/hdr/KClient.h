@@ -51,6 +51,9 @@ constexpr const char* kDisplayPresetFile = "displayConfig\\low.ini";
 // The windowed mode taken when the render device refuses the configured one.
 constexpr int32_t kFallbackWidth = 1024;
 constexpr int32_t kFallbackHeight = 768;
+// The largest window side a device can make (the graphics layer's limit);
+// a configured size outside 1 to this is replaced by the fallback mode.
+constexpr int32_t kMaxWindowSide = 16384;
 
 class KClient : public KEngineSystem {
     K_CLASS(KClient, KEngineSystem)
@@ -239,6 +242,11 @@ public:
 protected:
     // The engine's controller, null when there is none.
     static KController* CurrentController();
+
+private:
+    // Replaces a configured window size outside 1 to kMaxWindowSide by the
+    // fallback mode, with one log line.
+    void KeepMakeableWindowSize();
 };
 
 // The number of sector (row, column) of the map-shot block that starts at

@@ -12,6 +12,7 @@
 #include "KEngineSystem.h"
 
 #include <cstdint>
+#include <optional>
 
 class KClient;
 class KController;
@@ -116,6 +117,10 @@ extern KEngine* TheEngine;
 // Automated runs: the main loop requests a quit after this many passes
 // (0, the default, runs until something else quits).
 void SetFrameLimit(int32_t frames);
+// The frame count of an automated run's option value: decimal digits only,
+// from 1 to 2^31 - 1; nullopt otherwise, so that a mistyped value never
+// turns into a run without end.
+std::optional<int32_t> ParseFrameLimit(const char* text);
 
 // Creates the engine object KENGINE of the class named by the main
 // configuration's Zenthor/Engine and runs its Init; returns Init's result.

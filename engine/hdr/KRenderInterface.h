@@ -148,6 +148,11 @@ public:
     virtual void SetPaletteBaseColor(KPalletteTexture& palette, float r, float g, float b) = 0;
     virtual bool SaveSurfaceToFile(const char* path) = 0;
 
+    /// \name Terrain pool
+    // Frees the terrain buffer of a sector key (its grid row times the
+    // level's width plus its grid column) for reuse.
+    virtual void ReleaseResourceOf(int32_t terrainKey) = 0;
+
     /// \name Device
     // Each as major + minor x 0.1; false without a device.
     virtual bool GetShaderVersions(float& vertex, float& pixel) = 0;

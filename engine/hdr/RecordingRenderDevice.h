@@ -71,6 +71,7 @@ public:
     void SetPaletteBaseColor(KPalletteTexture& palette, float r, float g, float b) override;
     // Writes nothing; answers saveSucceeds.
     bool SaveSurfaceToFile(const char* path) override;
+    void ReleaseResourceOf(int32_t terrainKey) override;
     bool GetShaderVersions(float& vertex, float& pixel) override;
 
     /// \name What tests read

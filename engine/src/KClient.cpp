@@ -14,6 +14,7 @@
 #include "SplashScreen.h"
 
 #include "KConfig.h"
+#include "KLog.h"
 #include "KObjectManager.h"
 #include "KPlatform.h"
 
@@ -177,6 +178,19 @@ void DeleteDeviceTexture(KTexture*& texture)
 
 } // namespace
 
+// A hand-edited or damaged "client.ini" must not make a window or device of
+// a size that cannot exist: that start would fail, and every one after it.
+void KClient::KeepMakeableWindowSize()
+{
+    auto makeable = [](int32_t side) { return side > 0 && side <= kMaxWindowSide; };
+    if (makeable(newWinWidth) && makeable(newWinHeight))
+        return;
+    LogLine("%s: window size %d x %d cannot be made; %d x %d is used", kClientConfigFile, newWinWidth, newWinHeight,
+            kFallbackWidth, kFallbackHeight);
+    newWinWidth = kFallbackWidth;
+    newWinHeight = kFallbackHeight;
+}
+
 KController* KClient::CurrentController()
 {
     return TheEngine ? TheEngine->controller : nullptr;
@@ -189,6 +203,7 @@ bool KClient::Init()
     ApplyKeyValues(this, pairs, [](const KString& key) {
         return std::strncmp(key.Text(), kSkippedKeyPrefix, kSkippedKeyPrefixLength) != 0;
     });
+    KeepMakeableWindowSize();
 
     // Whatever the file says: these would hide the world or slow every frame.
     rendWire = false;

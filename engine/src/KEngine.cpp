@@ -59,6 +59,23 @@ void SetFrameLimit(int32_t frames)
     gFrameLimit = frames;
 }
 
+std::optional<int32_t> ParseFrameLimit(const char* text)
+{
+    if (!text || !*text)
+        return std::nullopt;
+    int64_t frames = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return std::nullopt;
+        frames = frames * 10 + (*p - '0');
+        if (frames > INT32_MAX)
+            return std::nullopt;
+    }
+    if (frames == 0)
+        return std::nullopt;
+    return int32_t(frames);
+}
+
 bool KEngine::Init()
 {
     if (!noClient && !client) {

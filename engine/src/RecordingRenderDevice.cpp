@@ -251,6 +251,11 @@ bool RecordingDrawInterface::SaveSurfaceToFile(const char* path)
     return saveSucceeds;
 }
 
+void RecordingDrawInterface::ReleaseResourceOf(int32_t terrainKey)
+{
+    Record("ReleaseResourceOf %d", terrainKey);
+}
+
 bool RecordingDrawInterface::GetShaderVersions(float& vertex, float& pixel)
 {
     if (!hasDevice)

@@ -103,6 +103,8 @@ bool TestLevel::Exit()
 void TestLevel::Tick(float dt)
 {
     EngineEvents().push_back("level tick " + Number(dt));
+    if (onTick)
+        onTick();
 }
 
 void RegisterEngineTestClasses()
@@ -135,6 +137,7 @@ void EngineTest::SetUp()
     TestClient::quitAfterTicks = 0;
     KGameEngine::initResult = true;
     TestLevel::initResult = true;
+    TestLevel::onTick = nullptr;
     InitNames();
     RegisterEngineTestClasses();
     auto fake = std::make_unique<plat::FakeClock>();
@@ -153,6 +156,7 @@ void EngineTest::SetUp()
 void EngineTest::TearDown()
 {
     InstallLevelOps(KLevelOps {});
+    TestLevel::onTick = nullptr;
     CineRememberedController = nullptr;
     DeleteEngineObjects();
     CloseAllPackages();

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -76,6 +77,8 @@ public:
     void Tick(float dt) override;
 
     static inline bool initResult = true;
+    // Run inside every tick (a test moves the fake clock on there).
+    static inline std::function<void()> onTick;
 };
 
 // Registers the doubles above and completes the class registry.

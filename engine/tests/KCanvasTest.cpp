@@ -229,12 +229,13 @@ TEST_F(CanvasTest, RotationTurnsTheTextureCoordinatesNotTheCorners)
     ASSERT_EQ(v.size(), 4u);
     EXPECT_FLOAT_EQ(v[0].x, 0);
     EXPECT_FLOAT_EQ(v[2].x, 10);
-    // A quarter turn takes every corner's coordinates to a neighbour's.
-    for (const KScreenVertex& vertex : v) {
-        EXPECT_NEAR(std::fabs(vertex.u - 0.5f), 0.5f, 1e-5f);
-        EXPECT_NEAR(std::fabs(vertex.v - 0.5f), 0.5f, 1e-5f);
+    // A quarter turn of yaw takes x to y: (u, v) about the centre becomes
+    // (-v, u), so each corner shows the coordinates of the one before it.
+    const float expected[4][2] = { { 1, 0 }, { 1, 1 }, { 0, 1 }, { 0, 0 } };
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(v[i].u, expected[i][0], 1e-5f) << "corner " << i;
+        EXPECT_NEAR(v[i].v, expected[i][1], 1e-5f) << "corner " << i;
     }
-    EXPECT_FALSE(v[0].u == 0.0f && v[0].v == 0.0f);
 }
 
 TEST_F(CanvasTest, TexturesMapTexelsAndNullTexturesSpanTheWholeRange)

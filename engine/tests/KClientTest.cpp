@@ -2,6 +2,8 @@
 
 #include "KAudioDevice.h"
 #include "KConsole.h"
+#include "KLog.h"
+#include "KPlatform.h"
 #include "KSceneHooks.h"
 #include "KTexture.h"
 #include "SplashScreen.h"
@@ -201,6 +203,37 @@ TEST_F(ClientObjectTest, AnUnsupportedModeFallsBackToWindowed1024x768)
     EXPECT_NE(device->Journal().Find("SupportsMode 1920 1080 1"), -1);
     EXPECT_EQ(device->Journal().Find("SetRes"), -1);
     EXPECT_EQ(ConsumerJournal(), std::vector<std::string> { "SetMode 1024 768 0" });
+}
+
+// A window size that no device makes (a hand-edited "client.ini") is
+// replaced by the fallback mode with one log line, before any window or
+// device is made of it; sizes a device makes stay.
+TEST_F(ClientObjectTest, AWindowSizeNoDeviceMakesFallsBackWithOneLogLine)
+{
+    struct Case {
+        const char* file;
+        int32_t width, height;
+        const char* line;
+    } cases[] = {
+        { "newWinWidth=-800\r\nnewWinHeight=600\r\n", 1024, 768,
+          "client.ini: window size -800 x 600 cannot be made; 1024 x 768 is used\r\n" },
+        { "newWinWidth=800\r\nnewWinHeight=0\r\n", 1024, 768,
+          "client.ini: window size 800 x 0 cannot be made; 1024 x 768 is used\r\n" },
+        { "newWinWidth=100000\r\nnewWinHeight=600\r\n", 1024, 768,
+          "client.ini: window size 100000 x 600 cannot be made; 1024 x 768 is used\r\n" },
+        { "newWinWidth=16384\r\nnewWinHeight=1\r\n", 16384, 1, "" },
+    };
+    for (const Case& c : cases) {
+        folder.Write("client.ini", c.file);
+        KClient* made = MakeClient();
+        OpenLogFile();
+        ASSERT_TRUE(made->Init());
+        CloseLogFile();
+        EXPECT_EQ(made->newWinWidth, c.width) << c.file;
+        EXPECT_EQ(made->newWinHeight, c.height) << c.file;
+        EXPECT_EQ(folder.Read(std::string(GetModuleBaseName()) + ".ef"), c.line) << c.file;
+        made->Exit();
+    }
 }
 
 TEST_F(ClientObjectTest, ASupportedModeSetsTheDeviceUpForTheClient)

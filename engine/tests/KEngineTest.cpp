@@ -162,13 +162,16 @@ TEST_F(EngineTest, PassTicksTheLevelThenTheClientAndSleepsAsTheClientAsks)
     TheStats->levelCycles = 0;
     EngineEvents().clear();
     Advance(500);
+    // The level's tick alone is timed: 20 ms of it, none of the client's.
+    TestLevel::onTick = [this] { Advance(20); };
     engine->RunFramePass();
+    TestLevel::onTick = nullptr;
     EXPECT_EQ(EngineEvents(), (Events { "level tick 0.5", "client tick 0.5" }));
     EXPECT_EQ(clock->sleeps, std::vector<uint32_t> { 50 });
     EXPECT_EQ(static_cast<KGameEngine*>(engine->controller)->ticks, 1);
     EXPECT_FLOAT_EQ(TheStats->frame, 0.5f);
     EXPECT_EQ(TheStats->fps, 8);   // one frame of 0.5 s: 1 / 0.5 + 1 = 3, below 20 so + 5
-    EXPECT_GE(TheStats->levelCycles, 0.0);
+    EXPECT_NEAR(TheStats->levelCycles, 0.02, 1e-9);
 
     engine->client->frameSleep = 0;
     clock->sleeps.clear();
@@ -375,4 +378,18 @@ TEST_F(EngineTest, MainLoopEndsAtTheQuitAndRegistersTheCounters)
             ExitChild(engine->frameCount == 2 && registered);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// An automated run's frame count: a value that is no count gives none, so
+// the program refuses it instead of running without end.
+TEST(FrameLimit, OnlyDecimalCountsFromOneUpAreTaken)
+{
+    const std::pair<const char*, std::optional<int32_t>> cases[] = {
+        { "30", 30 },           { "1", 1 },        { "2147483647", 2147483647 }, { "abc", std::nullopt },
+        { "", std::nullopt },   { "0", std::nullopt }, { "-5", std::nullopt },   { "30x", std::nullopt },
+        { " 30", std::nullopt }, { "2147483648", std::nullopt }, { "99999999999999999999", std::nullopt },
+    };
+    for (const auto& [text, frames] : cases)
+        EXPECT_EQ(ParseFrameLimit(text), frames) << text;
+    EXPECT_EQ(ParseFrameLimit(nullptr), std::nullopt);
 }

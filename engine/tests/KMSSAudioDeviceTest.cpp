@@ -94,7 +94,8 @@ TEST(AudioDeviceBase, SilentDeviceAnswersFixedValues)
     EXPECT_TRUE(base.IsStreamDone());
     char buffer[4];
     EXPECT_EQ(base.ReadVoice(buffer, 4), 0);
-    EXPECT_FALSE(base.Exec("playStream x"));
+    for (const char* command : { "playStream x", "init KAudioDevice", "tick KAudioDevice 0.5", "shut KAudioDevice" })
+        EXPECT_FALSE(base.Exec(command)) << command;
     EXPECT_TRUE(base.providers3d.IsEmpty());
     EXPECT_TRUE(base.Exit());
 }

@@ -301,4 +301,6 @@ protected:
     void SwingRotSpeed(float dt);
     void RemoveAt(int32_t i);
     void RebuildEmitterMatrix();
+    // Resizes particleInstances, deleting the instances cut off.
+    void SizeParticleInstances(int32_t n);
 };

@@ -1,10 +1,8 @@
 #pragma once
 // Particle systems: KParticleSys is the geometry of a particle effect, an
 // ordered list of KEmitter assets; KParticleSysInstance is what one actor
-// runs of it.
-//
-// NOTE: the system instance does not yet run KEmitterInstances (KEmitter.h);
-// it keeps the BandingTail values it is given.
+// runs of it: one KEmitterInstance (KEmitter.h) per emitter, ticked every
+// frame, which also takes the BandingTail values it is given.
 
 #include "KArray.h"
 #include "KEmitter.h"

@@ -84,6 +84,26 @@ KEmitterInstance::KEmitterInstance(KEmitter* emitter, KActor* owner)
     e.gravityDir = Normalized(e.gravityDir);
     emitterLocation = e.eLocation;
     RebuildEmitterMatrix();
+    // The mesh actor comes first: after-images take the parent's poses only
+    // when there is none.
+    KSkelMesh* mesh = e.pgeom ? e.pgeom->AsSkelMesh() : nullptr;
+    if (mesh)
+        pgeomActor = Cast<KActor>(CreateObject(&KActor::StaticClass(), nullptr, nullptr, nullptr));
+    if (pgeomActor) {
+        pgeomActor->geom = mesh;
+        pgeomActor->geomInstance = mesh->CreateInstance(pgeomActor);
+        if (KSkelMeshInstance* skel = pgeomActor->geomInstance ? pgeomActor->geomInstance->AsSkelMeshInstance() : nullptr)
+            skel->PlayAnim(mesh->defaultAnim, e.pgeomAnimLoop, e.pgeomAnimRate, 0.2f, 0, false, false);
+        particleInstances.Resize(std::max(e.maxParticle, 0));
+        for (KGeomInstance*& instance : particleInstances)
+            instance = pgeomActor->geom->CreateInstance(pgeomActor);
+        head = 0;
+        timer = 0.2f;
+        if (owner && particles.Count() > 0) {
+            particles[0].location = owner->location;
+            particles[0].rotation = owner->rotation;
+        }
+    }
     if (e.ptype == TPT_Beam)
         SetupBeams();
     if (e.ptype == TPT_Picture && !pgeomActor) {
@@ -104,7 +124,7 @@ KEmitterInstance::KEmitterInstance(KEmitter* emitter, KActor* owner)
     if (int32_t(e.ptype) == kEmitPointType && owner && owner->geom && owner->geom->emitPoints.Count() > 0) {
         const KArray<KVector>& points = owner->geom->emitPoints;
         const KArray<KVector>& dirs = owner->geom->emitDirs;
-        particleInstances.Resize(points.Count());
+        SizeParticleInstances(points.Count());
         head = points.Count();
         for (int32_t k = 0; k < points.Count() && k < particles.Count(); ++k) {
             particles[k].location = points[k];
@@ -116,27 +136,8 @@ KEmitterInstance::KEmitterInstance(KEmitter* emitter, KActor* owner)
         }
     }
     if (e.ptype == TPT_Tail) {
-        particleInstances.Resize(std::max(e.maxParticle, 0));
+        SizeParticleInstances(e.maxParticle);
         head = 0;
-        if (owner && particles.Count() > 0) {
-            particles[0].location = owner->location;
-            particles[0].rotation = owner->rotation;
-        }
-    }
-
-    KSkelMesh* mesh = e.pgeom ? e.pgeom->AsSkelMesh() : nullptr;
-    if (mesh)
-        pgeomActor = Cast<KActor>(CreateObject(&KActor::StaticClass(), nullptr, nullptr, nullptr));
-    if (pgeomActor) {
-        pgeomActor->geom = mesh;
-        pgeomActor->geomInstance = mesh->CreateInstance(pgeomActor);
-        if (KSkelMeshInstance* skel = pgeomActor->geomInstance ? pgeomActor->geomInstance->AsSkelMeshInstance() : nullptr)
-            skel->PlayAnim(mesh->defaultAnim, e.pgeomAnimLoop, e.pgeomAnimRate, 0.2f, 0, false, false);
-        particleInstances.Resize(std::max(e.maxParticle, 0));
-        for (KGeomInstance*& instance : particleInstances)
-            instance = pgeomActor->geom->CreateInstance(pgeomActor);
-        head = 0;
-        timer = 0.2f;
         if (owner && particles.Count() > 0) {
             particles[0].location = owner->location;
             particles[0].rotation = owner->rotation;
@@ -156,6 +157,14 @@ KEmitterInstance::~KEmitterInstance()
     }
     for (KGeomInstance* instance : particleInstances)
         delete instance;
+}
+
+void KEmitterInstance::SizeParticleInstances(int32_t n)
+{
+    n = std::max(n, 0);
+    for (int32_t i = n; i < particleInstances.Count(); ++i)
+        delete particleInstances[i];
+    particleInstances.Resize(n);
 }
 
 void KEmitterInstance::RebuildEmitterMatrix()

@@ -136,6 +136,24 @@ TEST_F(KEmitterSkeletonTest, AfterImagesCopyTheParentPoseAndVanishOnStop)
     EXPECT_EQ(e.Capacity(), 0);
 }
 
+TEST_F(KEmitterSkeletonTest, AfterImagesOfASkeletalMeshPoseTheCarrierNotTheParent)
+{
+    // The owner hangs on a skeletal parent, yet the mesh actor exists first,
+    // so the ring holds the carrier's instances only (the sanitizer build
+    // sees any parent instance made and then overwritten).
+    emitter->needParent = false;
+    emitter->ptype = TPT_Picture;
+    emitter->pgeom = mesh;
+    emitter->maxParticle = 4;
+    KEmitterInstance& e = NewEmitter();
+    ASSERT_NE(e.pgeomActor, nullptr);
+    ASSERT_EQ(e.particleInstances.Count(), 4);
+    for (KGeomInstance* each : e.particleInstances) {
+        ASSERT_NE(each, nullptr);
+        EXPECT_EQ(each->owner, e.pgeomActor);
+    }
+}
+
 TEST_F(KEmitterSkeletonTest, TypeEightPlacesRecordsAtTheOwnersEmitPoints)
 {
     KGeom* sword = Make<KGeom>("sword");

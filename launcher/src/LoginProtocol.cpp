@@ -10,6 +10,7 @@
 #include "MessageDlg.h"
 #include "PlatFiles.h"
 #include "PlatHttp.h"
+#include "PlatXmlDepth.h"
 
 #include <tinyxml.h>
 
@@ -186,7 +187,9 @@ bool ReadLoginResult(const std::optional<std::string>& reply, bool takeFields)
 {
     TiXmlDocument document;
     const TiXmlElement* root = nullptr;
-    if (reply) {
+    // The reply comes from a server: one nested too deep for the reader is
+    // as unreadable as a broken one.
+    if (reply && plat::XmlDepthWithin(*reply, plat::XmlEncoding::Legacy)) {
         document.Parse(reply->c_str(), nullptr, TIXML_ENCODING_LEGACY);
         if (!document.Error())
             root = document.RootElement();

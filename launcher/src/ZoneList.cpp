@@ -4,6 +4,7 @@
 #include "LauncherUpdate.h"
 #include "PlatCodePage.h"
 #include "PlatFiles.h"
+#include "PlatXmlDepth.h"
 
 #include <cstdlib>
 #include <tinyxml.h>
@@ -40,13 +41,23 @@ ServerEntry ReadServer(const TiXmlElement& element, const std::string& zoneName)
     return server;
 }
 
+// The file's bytes, parsed only when they nest no deeper than a zone list
+// can: the reader recurses per level, and the file comes from a server.
+bool ParseZoneList(const char* fileName, TiXmlDocument& document)
+{
+    std::string bytes;
+    if (!plat::ReadFileBytes(fileName, bytes) || !plat::XmlDepthWithin(bytes, plat::XmlEncoding::Detect))
+        return false;
+    document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    return !document.Error();
+}
+
 } // namespace
 
 bool ReadZoneList(LauncherContext& context, const char* fileName)
 {
     TiXmlDocument document;
-    if (!document.LoadFile(plat::ResolvePath(fileName).c_str(), TIXML_DEFAULT_ENCODING)
-        || !document.RootElement()) {
+    if (!ParseZoneList(fileName, document) || !document.RootElement()) {
         WriteLog("load zonelist.xml file faild !\n");
         return false;
     }

@@ -141,10 +141,20 @@ TEST_F(LoginProtocol, ErrorCodesShowTheirMessages)
 
 TEST_F(LoginProtocol, UnreadableOrUnreachableAnswersShowTheReadFailure)
 {
-    for (bool reachable : { true, false }) {
+    std::string nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "<result>";
+    // A reply nested deeper than the reader can take would overflow its stack.
+    struct Case {
+        const char* what;
+        std::string answer; // empty: no server at the address
+    };
+    for (const Case& c : { Case { "broken", "<html>busy" }, Case { "nested too deep", nested }, Case { "unreachable", "" } }) {
+        SCOPED_TRACE(c.what);
+        const bool reachable = !c.answer.empty();
         plat::TheDialogModel().Reset();
         if (reachable)
-            m_server->AnswerXml(kLoginPath, "<html>busy");
+            m_server->AnswerXml(kLoginPath, c.answer);
         else
             m_folder.Write("WendrelConfig.ini", "[testConfig]\r\nloginURL=http://127.0.0.1:1/interface/login.php\r\n");
         std::string password = "secret1";

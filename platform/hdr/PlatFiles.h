@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -154,6 +155,14 @@ public:
     int32_t ReadAt(FileHandle, void*, int32_t, int64_t) override { return -1; }
     void* ViewFile(FileHandle, int64_t) override { return nullptr; }
 };
+
+// Whole files through the layer in use.
+// The file's bytes; false, bytes untouched, when it cannot be opened.
+[[nodiscard]] bool ReadFileBytes(const char* path, std::string& bytes);
+// Writes the bytes to path + ".tmp" and renames that over the file, so the
+// old content stays whole until the new one is. False, the old file kept and
+// no ".tmp" left, when the write or the rename fails (LastError tells why).
+[[nodiscard]] bool ReplaceFileBytes(const char* path, std::string_view bytes);
 
 // Paths.
 // Backslashes to slashes, GBK second bytes kept.

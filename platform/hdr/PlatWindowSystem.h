@@ -111,6 +111,10 @@ struct WindowMessage {
 
 using WindowProcedure = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
+// The standard cursors: the arrow and the four sizing arrows (north-west to
+// south-east, north to south, north-east to south-west, west to east).
+enum class CursorShape : int32_t { Arrow, SizeNWSE, SizeNS, SizeNESW, SizeWE };
+
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
@@ -146,6 +150,8 @@ public:
     virtual int32_t ShowCursor(bool show) = 0;
     // The arrow, or no image.
     virtual void SetCursorImage(bool arrow) = 0;
+    // One of the standard cursors; a layer without them keeps its own.
+    virtual void SetCursorShape(CursorShape shape) { }
     virtual void SetCapture(WindowHandle window) = 0;
     virtual void ReleaseCapture() = 0;
 
@@ -196,6 +202,7 @@ public:
     void SetCursorPos(WinPoint point) override { cursor = point; }
     int32_t ShowCursor(bool show) override { return displayCount += show ? 1 : -1; }
     void SetCursorImage(bool arrow) override { cursorArrow = arrow; }
+    void SetCursorShape(CursorShape shape) override { cursorShape = shape; }
     void SetCapture(WindowHandle window) override { capture = window; }
     void ReleaseCapture() override { capture = WindowHandle {}; }
 
@@ -213,6 +220,7 @@ public:
 
     ScreenSize screen { 1920, 1080 };
     WinPoint cursor;
+    CursorShape cursorShape { CursorShape::Arrow };
     int32_t displayCount { 0 };
     bool cursorArrow { true };
     WindowHandle capture;

@@ -384,6 +384,39 @@ std::string CurrentFolder(int32_t capacity)
     return std::string(buffer.data());
 }
 
+bool ReadFileBytes(const char* path, std::string& bytes)
+{
+    FileLayer& files = Files();
+    FileHandle file = files.Open(path, FileOpen::Read);
+    if (!file)
+        return false;
+    std::string content;
+    char buffer[4096];
+    int32_t count;
+    while ((count = files.Read(file, buffer, sizeof buffer)) > 0)
+        content.append(buffer, size_t(count));
+    files.Close(file);
+    bytes = std::move(content);
+    return true;
+}
+
+bool ReplaceFileBytes(const char* path, std::string_view bytes)
+{
+    FileLayer& files = Files();
+    std::string temporary = std::string(path) + ".tmp";
+    FileHandle file = files.Open(temporary.c_str(), FileOpen::CreateWritable);
+    if (!file)
+        return false;
+    bool written = files.Write(file, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
+    files.Close(file);
+    if (written && files.Rename(temporary.c_str(), path))
+        return true;
+    int32_t code = LastError();
+    (void)files.Delete(temporary.c_str());
+    SetLastError(code);
+    return false;
+}
+
 std::string ModuleFileName()
 {
     {

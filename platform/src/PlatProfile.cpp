@@ -8,21 +8,6 @@ namespace plat {
 
 namespace {
 
-bool ReadWholeFile(const char* path, std::string& bytes)
-{
-    FileLayer& files = Files();
-    FileHandle file = files.Open(path, FileOpen::Read);
-    if (!file)
-        return false;
-    char buffer[4096];
-    int32_t count;
-    bytes.clear();
-    while ((count = files.Read(file, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, size_t(count));
-    files.Close(file);
-    return true;
-}
-
 std::vector<std::string> SplitLines(const std::string& bytes)
 {
     std::vector<std::string> lines;
@@ -87,7 +72,7 @@ std::string ReadProfileString(const char* file, const char* section, const char*
 {
     std::string result = fallback ? fallback : "";
     std::string bytes;
-    if (file && section && key && ReadWholeFile(file, bytes)) {
+    if (file && section && key && ReadFileBytes(file, bytes)) {
         bool inSection = false;
         for (const std::string& line : SplitLines(bytes)) {
             std::string name, value;
@@ -110,7 +95,7 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
         return false;
     std::string bytes;
     // An existing file that cannot be read must not be replaced by one value.
-    if (!ReadWholeFile(file, bytes) && Files().Kind(file) != PathKind::Missing)
+    if (!ReadFileBytes(file, bytes) && Files().Kind(file) != PathKind::Missing)
         return false;
     std::vector<std::string> lines = SplitLines(bytes);
     std::string entry = std::string(key) + "=" + (value ? value : "");
@@ -146,13 +131,7 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
     std::string out;
     for (const std::string& line : lines)
         out += line + "\r\n";
-    FileLayer& files = Files();
-    FileHandle handle = files.Open(file, FileOpen::CreateAlways);
-    if (!handle)
-        return false;
-    bool ok = files.Write(handle, out.data(), int32_t(out.size())) == int32_t(out.size());
-    files.Close(handle);
-    return ok;
+    return ReplaceFileBytes(file, out);
 }
 
 bool FileExists(const char* path)

@@ -1,8 +1,12 @@
 #include "PlatCodePage.h"
+#include "PlatFiles.h"
 #include "PlatProfile.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
 
 TEST(PlatProfile, ReadsValuesWhateverTheCaseOfSectionAndKey)
 {
@@ -64,4 +68,20 @@ TEST(PlatCodePage, BadBytesEndTheConversion)
     // 0xFF starts no GBK character.
     EXPECT_EQ(plat::ToUtf16("ab\xFF\xFF" "cd"), u"ab");
     EXPECT_EQ(plat::ToUtf16(""), u"");
+}
+
+// The file is written beside itself and renamed over: a write that fails
+// half way (a full disk) keeps every old value and leaves no ".tmp".
+TEST(PlatProfile, AFailedWriteKeepsTheOldFile)
+{
+    TempFolder folder;
+    const std::string old = "[VERSION]\r\nbuild=1042\r\nver=1.0.2\r\n";
+    folder.Write("s.ini", old);
+    auto faulty = std::make_unique<plat::FaultyFiles>();
+    faulty->faults.writeBudget = 10;
+    std::unique_ptr<plat::FileLayer> system = plat::InstallFiles(std::move(faulty));
+    EXPECT_FALSE(plat::WriteProfileString(folder.Path("s.ini").c_str(), "VERSION", "build", "1043"));
+    plat::InstallFiles(std::move(system));
+    EXPECT_EQ(folder.Read("s.ini"), old);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("s.ini.tmp")));
 }

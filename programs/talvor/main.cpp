@@ -9,24 +9,34 @@
 #include "KWorldClasses.h"
 #include "PlatProcess.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 // Automated runs end after "-quitAfterFrames=N" frames; the option is the
-// program's own and the game never sees it.
+// program's own and the game never sees it. A value that is no frame count
+// ends the program at once: the run it asks for would never end.
 std::vector<char*> TakeFrameLimit(int argc, char** argv)
 {
     const char* option = "-quitAfterFrames=";
     std::vector<char*> kept;
     for (int i = 0; i < argc; ++i) {
-        if (i > 0 && strncmp(argv[i], option, strlen(option)) == 0)
-            SetFrameLimit(atoi(argv[i] + strlen(option)));
-        else
+        if (i == 0 || strncmp(argv[i], option, strlen(option)) != 0) {
             kept.push_back(argv[i]);
+            continue;
+        }
+        const char* value = argv[i] + strlen(option);
+        std::optional<int32_t> frames = ParseFrameLimit(value);
+        if (!frames) {
+            fprintf(stderr, "Talvor: -quitAfterFrames needs a frame count from 1 up, not \"%s\"\n", value);
+            exit(2);
+        }
+        SetFrameLimit(*frames);
     }
     return kept;
 }

@@ -14,8 +14,8 @@
 
 class GdiFont {
 public:
-    // Fatal "CreateFont failed." when the face cannot be made from the font
-    // file (the default face when none is given).
+    // Fatal "CreateFont failed." with the font file's name when the face
+    // cannot be made from that file (the default face when none is given).
     GdiFont(int32_t cellWidth, int32_t cellHeight, const char* faceName, const char* fontFile, bool border, bool bold,
             bool noScale);
 

@@ -216,7 +216,7 @@ public:
 
     /// \name 39 Terrain pool
     // Frees the terrain buffer of a sector key for reuse.
-    virtual void ReleaseResourceOf(int32_t terrainKey);
+    void ReleaseResourceOf(int32_t terrainKey) override;
     // The same for the sector of a tile.
     void ReleaseResourceOf(const KTerrainTile& tile) { ReleaseResourceOf(TerrainKeyOf(tile)); }
     // 40-45 shadow volumes, mesh instancing: their drawing.

@@ -20,10 +20,10 @@ GdiFont::GdiFont(int32_t width, int32_t height, const char* face, const char* fi
       fontFile(file), bold(withBold), border(withBorder), noScale(withoutScale)
 {
     const int32_t pixelHeight = height - (border ? 2 : 0) - (bold ? 2 : 0);
-    m_rasterizer = std::make_unique<GlyphRasterizer>(fontFile.IsEmpty() ? font::kDefaultFontFile : fontFile.Text(),
-                                                     pixelHeight);
+    const char* path = fontFile.IsEmpty() ? font::kDefaultFontFile : fontFile.Text();
+    m_rasterizer = std::make_unique<GlyphRasterizer>(path, pixelHeight);
     if (!m_rasterizer->Valid())
-        FatalError("CreateFont failed.");
+        RaiseErrorf("CreateFont failed. Font file: %s", path);
 }
 
 void GdiFont::Rasterize(const char* text, int32_t byteCount)

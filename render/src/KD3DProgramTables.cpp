@@ -212,10 +212,11 @@ void KD3DProgramTables::Precompile(ProgramStage stage, const KString& name, cons
                     name.Text(), errors.c_str());
     Program* check = nullptr;
     Result result = m_device->CreateProgram(stage, words, &check);
+    // The messages name the file, folder included, that the program came from.
     if (result != kOk) {
         if (vertex)
-            RaiseErrorf("Failed to create vertex shader \"%s.vsh\"\n%s", name.Text(), D3DErrorName(result));
-        RaiseErrorf("Failed to create pixel shader \"%s\"!", name.Text());
+            RaiseErrorf("Failed to create vertex shader \"%s\"\n%s", sourcePath.Text(), D3DErrorName(result));
+        RaiseErrorf("Failed to create pixel shader \"%s\"!", sourcePath.Text());
     }
     SafeRelease(check);
     KD3DRenderInterface::WriteShaderCode(compiledPath.Text(), words.data(), int32_t(words.size() * 4));
@@ -228,7 +229,8 @@ void KD3DProgramTables::LoadEntry(ProgramStage stage, const KD3DProgramName& ent
     bool vertex = stage == ProgramStage::Vertex;
     KArray<Program*>& programs = vertex ? vertexPrograms : pixelPrograms;
     KArray<KArray<uint32_t>*>& code = vertex ? vertexCode : pixelCode;
-    KArray<uint32_t>* words = KD3DRenderInterface::ReadShaderCode((m_folder + entry.name + Extension(stage, true)).Text());
+    KString path = m_folder + entry.name + Extension(stage, true);
+    KArray<uint32_t>* words = KD3DRenderInterface::ReadShaderCode(path.Text());
     delete code[entry.index];
     code[entry.index] = words;
     SafeRelease(programs[entry.index]);
@@ -241,7 +243,7 @@ void KD3DProgramTables::LoadEntry(ProgramStage stage, const KD3DProgramName& ent
                                          &programs[entry.index]);
     if (result != kOk)
         RaiseErrorf(vertex ? "Failed to create vertex shader \"%s\"!" : "Failed to create pixel shader \"%s\"!",
-                    entry.name);
+                    path.Text());
 }
 
 bool KD3DProgramTables::LoadVertexShaders()
@@ -288,10 +290,11 @@ bool KD3DProgramTables::LoadTerrain14PixelShader()
     }
     std::vector<uint32_t> words;
     std::string errors;
-    if (m_system->Shaders().Assemble((m_folder + kEntry.name + ".psh").Text(), words, errors) != kOk)
+    KString sourcePath = m_folder + kEntry.name + ".psh";
+    if (m_system->Shaders().Assemble(sourcePath.Text(), words, errors) != kOk)
         RaiseErrorf("Failed to compile pixel shader \"%s.psh\"\n%s", kEntry.name, errors.c_str());
     if (m_device->CreateProgram(ProgramStage::Pixel, words, &pixelPrograms[kTerrain14]) != kOk)
-        RaiseErrorf("Failed to create pixel shader \"%s\"!", kEntry.name);
+        RaiseErrorf("Failed to create pixel shader \"%s\"!", sourcePath.Text());
     // The assembled words are not kept: code entry 30 stays null.
     KD3DRenderInterface::WriteShaderCode(compiledPath.Text(), words.data(), int32_t(words.size() * 4));
     return true;

@@ -22,6 +22,9 @@
 
 using namespace plat::gfx;
 
+// The client keeps configured window sizes to what the device makes.
+static_assert(kMaxWindowSide == int32_t(kMaxBackBufferSide));
+
 namespace {
 
 void DeclareD3DRenderDevice(KStruct& type)

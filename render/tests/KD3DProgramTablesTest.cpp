@@ -307,15 +307,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FatalCase { "count zero",
                     [](TempFolder& f, NullGraphics&) { f.Write("Shader/phong1L.cv", FileBytes(0, {})); },
-                    "Failed to create vertex shader \"phong1L\"!" },
+                    "Failed to create vertex shader \"Shader\\phong1L.cv\"!" },
         FatalCase { "pixel words in a vertex file",
                     [](TempFolder& f, NullGraphics&) {
                         f.Write("Shader/water.cv", FileBytes(3, { 0xFFFF0200, kShaderMarker, 0 }));
                     },
-                    "Failed to create vertex shader \"water\"!" },
+                    "Failed to create vertex shader \"Shader\\water.cv\"!" },
         FatalCase { "pixel count zero",
                     [](TempFolder& f, NullGraphics&) { f.Write("Shader/bnw.cp", FileBytes(0, {})); },
-                    "Failed to create pixel shader \"bnw\"!" },
+                    "Failed to create pixel shader \"Shader\\bnw.cp\"!" },
         FatalCase { "compile error",
                     [](TempFolder&, NullGraphics& g) {
                         g.faults->Inject(FaultOp::CompileShader, 1, kErrInvalidCall);
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Failed to compile pixel shader \"sub.psh\"\n" },
         FatalCase { "check creation",
                     [](TempFolder&, NullGraphics& g) { g.faults->Inject(FaultOp::CreateProgram, 1, kErrOutOfVideoMemory); },
-                    "Failed to create vertex shader \"phong1L.vsh\"\nD3DERR_OUTOFVIDEOMEMORY" },
+                    "Failed to create vertex shader \"Shader\\phong1L.vsh\"\nD3DERR_OUTOFVIDEOMEMORY" },
         FatalCase { "terrain assembly",
                     [](TempFolder& f, NullGraphics&) { std::filesystem::remove(f.Path("Shader/terrain1_4.psh")); },
                     "Failed to compile pixel shader \"terrain1_4.psh\"\n" }));

@@ -435,6 +435,7 @@ struct FatalCase {
     std::function<void(NullGraphics&)> arrange;
     bool setRes;
     const char* text;
+    int32_t width { 32 };
 };
 
 void PrintTo(const FatalCase& c, std::ostream* os)
@@ -456,7 +457,7 @@ TEST_P(RenderDeviceFatalTest, EndsWithItsText)
             InstallGraphics(std::move(layer));
             plat::InstallClock(std::make_unique<plat::FakeClock>());
             KClient client;
-            client.winWidth = 32;
+            client.winWidth = c.width;
             client.winHeight = 32;
             TestDevice device;
             device.Init();
@@ -489,7 +490,11 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase { "create",
                     [](NullGraphics& g) { g.faults->Inject(FaultOp::CreateDevice, 10, kErrOutOfVideoMemory); },
                     true, "Failed to create d3d device! (D3DERR_OUTOFVIDEOMEMORY)" },
-        FatalCase { "reset", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_OUTOFVIDEOMEMORY)" }),
+        FatalCase { "reset", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_OUTOFVIDEOMEMORY)" },
+        // A size no device makes ends with the message, not with an allocation abort.
+        FatalCase { "size", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_INVALIDCALL)", -800 },
+        FatalCase { "hugeSize", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_INVALIDCALL)",
+                    100000 }),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -306,7 +306,7 @@ TEST(GdiFontDeathTest, AFaceThatCannotBeMadeIsFatal)
             GdiFont face(16, 16, "Arial", "missing.ttf", false, false, false);
             std::exit(0);
         },
-        ::testing::ExitedWithCode(1), HasSubstr("CreateFont failed."));
+        ::testing::ExitedWithCode(1), HasSubstr("CreateFont failed. Font file: missing.ttf"));
 }
 
 TEST_F(FontTextureTest, PalettesAreBuiltWithTheDevice)

@@ -110,6 +110,9 @@ public:
     // zoneSize is above 0.
     bool Init() override;
     bool Exit() override;
+    // Exit's last step: every sector's terrain buffer on the render device
+    // is freed for reuse.
+    void ReleaseTileDeviceData();
     // Activates the sectors whose loads are done (cancelling far pending
     // ones), ticks every actor of the active sectors once, then the static
     // actors, then the day time, the sky actors and the lens flare.
@@ -139,6 +142,8 @@ public:
     // Sector (x, y) covers x * zoneSize .. (x + 1) * zoneSize; x runs from
     // -width/2 to width/2 - 1, y likewise with length. No range checks.
     KTerrainSector* GetSector(int32_t x, int32_t y) const;
+    // The same, or null outside the grid.
+    KTerrainSector* FindSector(int32_t x, int32_t y) const;
     // Floor of p / zoneSize in double precision, clamped to the grid.
     void GetSectorCoords(const KVector& p, int32_t* outX, int32_t* outY) const;
     KTerrainSector* GetSectorAt(const KVector& p) const;

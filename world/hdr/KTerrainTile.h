@@ -71,10 +71,12 @@ public:
     void Setup(KTerrainSector* owner);
     // The box from the sector's corners and the lowest and highest height.
     void UpdateBounds();
+    // The highest vertex in world units; kLowestTerrain for an empty grid.
+    float HighestPoint() const;
     // Recomputes the normals of an edited grid (normalsDirty; nothing
-    // otherwise), the borders and corners from the neighbours' grids where
-    // the neighbours lie inside the grid's outer ring; those that do not
-    // keep their old normals. False for an empty grid or an empty neighbour
+    // otherwise): a border from the neighbour's grid when that sector is
+    // inside the grid, a corner when its three neighbours lie inside the
+    // grid's outer ring; the others keep their old normals. False for an empty grid or an empty neighbour
     // grid, with normalsDirty kept.
     bool ComputeNormals();
     // tileNum cells a side (the grid's own size for a tile outside a
@@ -83,6 +85,9 @@ public:
     // The tile of sector (x, y) when that sector is not on the outermost
     // ring of the grid, else null.
     KTerrainTile* GetNeighbourTile(int32_t x, int32_t y) const;
+    // The tile of sector (x, y) when that sector is inside the grid, else
+    // null.
+    KTerrainTile* GetSectorTile(int32_t x, int32_t y) const;
 
     /// \name Swept tests, over the cells under the segment only
     // A ray (extent zero) appends one TerrainHit per cell it crosses, with

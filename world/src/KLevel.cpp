@@ -1,6 +1,8 @@
 #include "KLevel.h"
 
 #include "KActor.h"
+#include "KClient.h"
+#include "KEngine.h"
 #include "KFileHelpers.h"
 #include "KGeom.h"
 #include "KLog.h"
@@ -8,6 +10,8 @@
 #include "KPackage.h"
 #include "KParse.h"
 #include "KPlatform.h"
+#include "KRenderDevice.h"
+#include "KRenderInterface.h"
 #include "KResourceReport.h"
 #include "KStats.h"
 #include "KTerrainSector.h"
@@ -199,23 +203,35 @@ KTerrainSector* KLevel::GetSector(int32_t x, int32_t y) const
     return sectors[(x + width / 2) + (y + length / 2) * width];
 }
 
+KTerrainSector* KLevel::FindSector(int32_t x, int32_t y) const
+{
+    if (sectors.IsEmpty() || x < -width / 2 || x >= width / 2 || y < -length / 2 || y >= length / 2)
+        return nullptr;
+    return GetSector(x, y);
+}
+
 void KLevel::GetSectorCoords(const KVector& p, int32_t* outX, int32_t* outY) const
 {
-    auto clamp = [](double cell, int32_t count) {
-        int32_t index = int32_t(cell);
+    // Every swept test and move asks this several times: plain comparisons
+    // rather than the library's floor and bounds. Far outside the grid the
+    // floor does not fit an integer, so the quotient is bounded first; NaN
+    // counts as 0.
+    auto cellOf = [this](float coordinate, int32_t count) {
+        const double quotient = double(coordinate) / double(zoneSize);
+        if (quotient != quotient)
+            return 0;
+        const double bounded = quotient < -count ? -count : (quotient > count ? count : quotient);
+        int32_t index = int32_t(bounded);
+        if (double(index) > bounded)
+            --index;
         if (index < -count / 2)
             return -count / 2;
         if (index > count / 2 - 1)
             return count / 2 - 1;
         return index;
     };
-    // Far outside the grid the floor does not fit an integer: clamp it first.
-    auto cellOf = [this](float coordinate, int32_t count) {
-        double cell = std::floor(double(coordinate) / double(zoneSize));
-        return std::isnan(cell) ? 0.0 : std::fmax(-double(count), std::fmin(double(count), cell));
-    };
-    *outX = clamp(cellOf(p.x, width), width);
-    *outY = clamp(cellOf(p.y, length), length);
+    *outX = cellOf(p.x, width);
+    *outY = cellOf(p.y, length);
 }
 
 KTerrainSector* KLevel::GetSectorAt(const KVector& p) const
@@ -300,6 +316,19 @@ bool KLevel::Init()
     return true;
 }
 
+// The device keys terrain buffers by grid position and refills one only when
+// it is free, so a next level of the same size would draw from ours.
+void KLevel::ReleaseTileDeviceData()
+{
+    KRenderDevice* device = TheEngine && TheEngine->client ? TheEngine->client->renderDevice : nullptr;
+    if (!device)
+        return;
+    if (KRenderInterface* drawing = device->BeginFrame())
+        for (const KTerrainSector* sector : sectors)
+            drawing->ReleaseResourceOf(sector->gridY * width + sector->gridX);
+    device->EndFrame();
+}
+
 bool KLevel::Exit()
 {
     for (KTerrainSector* sector : sectors)
@@ -336,8 +365,7 @@ bool KLevel::Exit()
     ForEachUpperMesh(terrainInfo, [](KGeom* mesh) { mesh->Release(); });
     for (DayTimeInfo& slice : daySlice)
         slice.DestroySkyActors();
-    // NOTE: the device data of the tiles are released here once the drawing
-    // of tiles exists.
+    ReleaseTileDeviceData();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "KClient.h"
 #include "KEngine.h"
 #include "KLevel.h"
+#include "KLevelOps.h"
 #include "KMath.h"
 #include "KSweepTests.h"
 #include "KTerrainSector.h"
@@ -138,6 +139,14 @@ void KTerrainTile::UpdateBounds()
     bounds.max.z = highest == lowest ? highest + kFlatHeight : highest;
 }
 
+float KTerrainTile::HighestPoint() const
+{
+    float highest = kLowestTerrain;
+    for (const TerrainVertex& v : vertices)
+        highest = FMax(highest, v.height * cellSize);
+    return highest;
+}
+
 int32_t KTerrainTile::GridCells() const
 {
     int32_t n = terrainInfo ? terrainInfo->tileNum : 0;
@@ -151,12 +160,14 @@ int32_t KTerrainTile::GridCells() const
 
 KTerrainTile* KTerrainTile::GetNeighbourTile(int32_t x, int32_t y) const
 {
-    if (!level || level->sectors.IsEmpty())
-        return nullptr;
-    if (x - 1 < -level->width / 2 || x + 1 >= level->width / 2 || y - 1 < -level->length / 2
-        || y + 1 >= level->length / 2)
-        return nullptr;
-    return &level->GetSector(x, y)->tile;
+    // Off the outer ring: the sectors diagonally beyond it exist too.
+    return GetSectorTile(x - 1, y - 1) && GetSectorTile(x + 1, y + 1) ? GetSectorTile(x, y) : nullptr;
+}
+
+KTerrainTile* KTerrainTile::GetSectorTile(int32_t x, int32_t y) const
+{
+    KTerrainSector* found = level ? level->FindSector(x, y) : nullptr;
+    return found ? &found->tile : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -170,25 +181,32 @@ bool KTerrainTile::ComputeNormals()
     if (n <= 0)
         return false;
 
-    // The 3 x 3 tiles around this one, [dy + 1][dx + 1]; null where the
-    // neighbour takes no part.
+    // The 3 x 3 tiles around this one, [dy + 1][dx + 1]. A side takes the
+    // neighbour whenever that sector is inside the grid; a corner only when
+    // none of its three tiles lies on the grid's outer ring.
     const KTerrainTile* around[3][3] = {};
     around[1][1] = this;
-    if (sector)
-        for (int32_t dy = -1; dy <= 1; ++dy)
-            for (int32_t dx = -1; dx <= 1; ++dx)
-                if (dx || dy)
-                    around[dy + 1][dx + 1] = GetNeighbourTile(sector->gridX + dx, sector->gridY + dy);
-    // A side is done when its neighbour is there, a corner when all three are.
-    const bool left = around[1][0];
-    const bool right = around[1][2];
-    const bool bottom = around[0][1];
-    const bool top = around[2][1];
-    const bool corners[2][2] = { { left && bottom && around[0][0], right && bottom && around[0][2] },
-                                 { left && top && around[2][0], right && top && around[2][2] } };
-    const bool used[3][3] = { { corners[0][0], bottom, corners[0][1] },
-                              { left, true, right },
-                              { corners[1][0], top, corners[1][1] } };
+    bool corners[2][2] = {};
+    if (sector) {
+        const int32_t x = sector->gridX;
+        const int32_t y = sector->gridY;
+        around[0][1] = GetSectorTile(x, y - 1);
+        around[2][1] = GetSectorTile(x, y + 1);
+        around[1][0] = GetSectorTile(x - 1, y);
+        around[1][2] = GetSectorTile(x + 1, y);
+        for (int32_t cy = 0; cy < 2; ++cy)
+            for (int32_t cx = 0; cx < 2; ++cx) {
+                const int32_t dx = cx ? 1 : -1;
+                const int32_t dy = cy ? 1 : -1;
+                KTerrainTile* diagonal = GetNeighbourTile(x + dx, y + dy);
+                corners[cy][cx] = diagonal && GetNeighbourTile(x + dx, y) && GetNeighbourTile(x, y + dy);
+                if (corners[cy][cx])
+                    around[dy + 1][dx + 1] = diagonal;
+            }
+    }
+    const bool used[3][3] = { { corners[0][0], around[0][1] != nullptr, corners[0][1] },
+                              { around[1][0] != nullptr, true, around[1][2] != nullptr },
+                              { corners[1][0], around[2][1] != nullptr, corners[1][1] } };
     for (int32_t ty = 0; ty < 3; ++ty)
         for (int32_t tx = 0; tx < 3; ++tx)
             if (used[ty][tx] && around[ty][tx]->GridCells() != n)

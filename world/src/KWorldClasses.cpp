@@ -6,6 +6,7 @@
 #include "KLevelOps.h"
 #include "KMSSAudioDevice.h"
 #include "KPawn.h"
+#include "KTerrainSector.h"
 #include "KProjectile.h"
 
 void RegisterWorldClasses()
@@ -27,9 +28,7 @@ void RegisterWorldClasses()
     KEffect::StaticClass();
     // The audio device places 3D sounds at their actors.
     KMSSAudioDevice::ActorLocation = [](const KActor* actor) { return actor->location; };
-    // The engine loads, ticks and exits levels through these.
-    // NOTE: sector streaming, the sectors' heights and the terrain tile's
-    // conversion are not built yet, so those calls are left to do nothing.
+    // The engine loads, ticks, streams and photographs levels through these.
     KLevelOps ops;
     ops.asLevel = [](KObject* object) -> KLevel* { return Cast<KLevel>(object); };
     ops.asSystem = [](KLevel* level) -> KEngineSystem* { return level; };
@@ -45,6 +44,10 @@ void RegisterWorldClasses()
     ops.actorLacksGeometry = [](KObject* object) {
         KActor* actor = Cast<KActor>(object);
         return actor && !actor->geom;
+    };
+    ops.sectorTop = [](KLevel* level, int32_t x, int32_t y) {
+        KTerrainSector* sector = level->FindSector(x, y);
+        return sector ? sector->tile.HighestPoint() : kLowestTerrain;
     };
     ops.updateStreaming = [](KLevel* level, const KVector& location, bool wait) {
         level->UpdateStreaming(location, wait);

@@ -1,9 +1,11 @@
 // The level: its grid and coordinates, Init's checks and clamps, the tick
 // of the actors, its commands, the area map and the actor lists.
 #include "KTexture.h"
+#include "RecordingRenderDevice.h"
 #include "WorldTestFixture.h"
 
 #include <cmath>
+#include <limits>
 
 // An actor that counts its ticks.
 class TTickActor : public KActor {
@@ -81,7 +83,9 @@ TEST_F(KLevelTest, SectorCoordinatesFloorThenClamp)
         int32_t index;
     };
     const Case cases[] = { { -200, -2 }, { -200.01f, -2 }, { 199.99f, 1 }, { 200, 1 }, { -0.5f, -1 },
-                           { 0, 0 }, { 99.99f, 0 }, { 1e30f, 1 }, { -1e30f, -2 } };
+                           { 0, 0 }, { 99.99f, 0 }, { 1e30f, 1 }, { -1e30f, -2 }, { -100, -1 },
+                           { -100.5f, -2 }, { std::numeric_limits<float>::infinity(), 1 },
+                           { std::numeric_limits<float>::quiet_NaN(), 0 } };
     for (const Case& c : cases) {
         int32_t x = 7, y = 7;
         level->GetSectorCoords({ c.at, 0, 5 }, &x, &y);
@@ -410,4 +414,30 @@ TEST_F(KLevelTest, ExitDestroysDynamicActorsAndReleasesPackageGeometry)
     EXPECT_EQ(stored->geom, mesh);
     EXPECT_EQ(mesh->refCount, 0);
     EXPECT_EQ(grass->refCount, 0);
+}
+
+TEST_F(KLevelTest, ExitFreesEveryTilesDeviceBufferWithinOneFrame)
+{
+    // The device keys terrain buffers by grid position: a next level of the
+    // same size would otherwise draw this one's tiles.
+    RecordingRenderDevice device;
+    client.renderDevice = &device;
+    ASSERT_NE(device.SetRes(&client), nullptr);
+    device.calls.Empty();
+    ASSERT_TRUE(level->Exit());
+    // Keys are row times width plus column, of grid indices -2 to 1.
+    std::string expected;
+    for (int32_t key = -10; key <= 5; ++key)
+        expected += (key > -10 ? "\n" : "") + std::string("ReleaseResourceOf ") + std::to_string(key);
+    EXPECT_EQ(std::string(device.drawInterface.Journal().Text()), expected);
+    EXPECT_EQ(std::string(device.Journal().Text()), "BeginFrame\nEndFrame");
+
+    // A lost device hands out nothing to free, and its frame still ends.
+    device.lost = true;
+    device.drawInterface.ClearCalls();
+    device.calls.Empty();
+    ASSERT_TRUE(level->Exit());
+    EXPECT_EQ(device.drawInterface.Calls().Count(), 0);
+    EXPECT_EQ(std::string(device.Journal().Text()), "BeginFrame\nEndFrame");
+    client.renderDevice = nullptr;
 }

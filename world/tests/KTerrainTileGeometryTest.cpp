@@ -1,7 +1,10 @@
 // Terrain tile geometry: bounds, normals across the sector borders, the ray
 // and box walks over the cells, the editor's brush and the water patch.
+#include "KController.h"
+#include "KLevelOps.h"
 #include "KMath.h"
 #include "KTerrainTile.h"
+#include "RecordingRenderDevice.h"
 #include "WorldTestFixture.h"
 
 #include <cmath>
@@ -104,30 +107,43 @@ TEST_F(KTerrainTileGeometryTest, BorderNormalsTakeTheOutsideTrianglesFromTheNeig
     ExpectNear(NormalAt(TileAt(-1, 0), 9, 5), { 0, 0, 1 });
 }
 
-TEST_F(KTerrainTileGeometryTest, NormalsStopAtTheGridsOuterRingAndAtEmptyNeighbours)
+TEST_F(KTerrainTileGeometryTest, NormalsStopAtTheGridsEdgeAndAtEmptyNeighbours)
 {
     UseTerrain(4);
-    // Sector (-2, 0): its left neighbour (-3, 0) lies on the outer ring.
-    KTerrainTile& edge = TileAt(-2, 0);
+    const float r = 0.70710678f;
+    // Sector (-3, 0) is the grid's left edge: nothing lies to its left.
+    KTerrainTile& edge = TileAt(-3, 0);
     Fill(edge, [](int32_t ix, int32_t) { return float(ix); });
     NormalAt(edge, 0, 2) = { 1, 0, 0 };
     edge.normalsDirty = 1;
     ASSERT_TRUE(edge.ComputeNormals());
     ExpectNear(NormalAt(edge, 0, 2), { 1, 0, 0 });
-    ExpectNear(NormalAt(edge, 1, 2), { -0.70710678f, 0, 0.70710678f });
+    ExpectNear(NormalAt(edge, 1, 2), { -r, 0, r });
+
+    // Sector (-2, 0): its left neighbour lies on the outer ring but inside
+    // the grid, so the left column is smoothed with it; the corners there
+    // also need the sectors beyond the ring and are left alone.
+    KTerrainTile& inner = TileAt(-2, 0);
+    Fill(inner, [](int32_t ix, int32_t) { return float(ix + 4); });
+    NormalAt(inner, 0, 2) = { 1, 0, 0 };
+    NormalAt(inner, 0, 0) = { 1, 0, 0 };
+    inner.normalsDirty = 1;
+    ASSERT_TRUE(inner.ComputeNormals());
+    ExpectNear(NormalAt(inner, 0, 2), { -r, 0, r });
+    ExpectNear(NormalAt(inner, 0, 0), { 1, 0, 0 });
 
     // An empty neighbour grid ends the computation.
     TileAt(-1, 0).vertices.Empty();
-    NormalAt(edge, 1, 2) = { 0, 1, 0 };
-    edge.normalsDirty = 1;
-    EXPECT_FALSE(edge.ComputeNormals());
-    EXPECT_EQ(edge.normalsDirty, 1);
-    ExpectNear(NormalAt(edge, 1, 2), { 0, 1, 0 });
+    NormalAt(inner, 1, 2) = { 0, 1, 0 };
+    inner.normalsDirty = 1;
+    EXPECT_FALSE(inner.ComputeNormals());
+    EXPECT_EQ(inner.normalsDirty, 1);
+    ExpectNear(NormalAt(inner, 1, 2), { 0, 1, 0 });
     // An empty grid of its own too; a clean tile is left alone.
-    edge.vertices.Empty();
-    EXPECT_FALSE(edge.ComputeNormals());
-    edge.normalsDirty = 0;
-    EXPECT_TRUE(edge.ComputeNormals());
+    inner.vertices.Empty();
+    EXPECT_FALSE(inner.ComputeNormals());
+    inner.normalsDirty = 0;
+    EXPECT_TRUE(inner.ComputeNormals());
 }
 
 TEST_F(KTerrainTileGeometryTest, ARayRecordsTheCellItMeetsAndItsWorldPoint)
@@ -331,4 +347,30 @@ TEST_F(KTerrainTileGeometryTest, TheWaterPatchFansEightTrianglesWithBlendedColou
     ExpectNear(patch[8].position, { 100, 50, 7 });
     EXPECT_EQ(patch[8].u, 10);
     EXPECT_EQ(patch[8].v, 5);
+}
+
+TEST_F(KTerrainTileGeometryTest, AMapShotLooksDownFromTheHighestTerrainOfEachBlock)
+{
+    UseTerrain(4);
+    // Cells of 25 units: a peak of 4 cells in the first block, one of 3 in
+    // the last.
+    Fill(TileAt(-3, -3), [](int32_t ix, int32_t iy) { return ix == 1 && iy == 1 ? 4.0f : 0.0f; });
+    Fill(TileAt(1, 2), [](int32_t ix, int32_t iy) { return ix == 2 && iy == 3 ? 3.0f : 0.0f; });
+    EXPECT_FLOAT_EQ(LevelSectorTop(level, -3, -3), 100);
+    EXPECT_EQ(LevelSectorTop(level, 3, 0), kLowestTerrain) << "outside the grid";
+
+    KController controller;
+    engine.controller = &controller;
+    RecordingRenderDevice device;
+    client.renderDevice = &device;
+    ASSERT_NE(device.SetRes(&client), nullptr);
+    EXPECT_TRUE(client.Exec("shotMap 3"));
+    int32_t shots = 0;
+    for (const KString& call : device.calls)
+        shots += call == "Exec shot";
+    EXPECT_EQ(shots, 4);
+    // The last block's centre: (0 + 3 / 2) sectors of 100 both ways.
+    ExpectNear(controller.camLocation, { 100, 100, 75 });
+    client.renderDevice = nullptr;
+    engine.controller = nullptr;
 }

@@ -47,8 +47,6 @@ void SendCharToFocusFrame(int32_t code, const char* text);
 /// \name Script host
 // Opens the script state (ScriptHost.h), for now its only step.
 void RegisterScriptApi();
-void LoadScriptArchive();
-void RegisterGameEventIds();
 
 /// \name Data tables
 // Frees the table of a configuration key (FindEngineTable, KGameEngine.h);
@@ -69,22 +67,6 @@ void ClearPlayStatePairs();
 // Clears the interface's pending instance-match record.
 void ClearWaitInstMatch();
 
-/// \name Map regions
-// NOTE: stands in for the play state's region map, and records nothing.
-// The region map's answers at a world position: the PK rule (the map's
-// default where no region applies, passed on unchecked) and the force (0
-// outside every region). The default backing answers 0 for both; tests
-// install their own.
-class RegionRules {
-public:
-    virtual ~RegionRules() = default;
-    virtual int32_t PlayerRuleAt(const KVector& position) const { return 0; }
-    virtual int32_t ForceAt(const KVector& position) const { return 0; }
-};
-RegionRules& CurrentRegionRules();
-// Null restores the default backing.
-void InstallRegionRules(RegionRules* rules);
-
 /// \name Statistics
 void SampleProcessStats();
 // Seconds added to a counter of the group "Client".
@@ -93,8 +75,9 @@ double GetClientStat(const char* name);
 
 /// \name The current level's actors
 // The level's actor operations the unit map needs. The default backing
-// makes and deletes objects through the object manager; tests install
-// their own.
+// spawns into the engine's current level, outside any package, and
+// destroys through the level that holds the actor; tests install their
+// own.
 class LevelActors {
 public:
     virtual ~LevelActors() = default;

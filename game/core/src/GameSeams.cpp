@@ -3,6 +3,8 @@
 #include "FrontEndLists.h"
 #include "KActor.h"
 #include "KClass.h"
+#include "KEngine.h"
+#include "KLevel.h"
 #include "KObject.h"
 #include "KObjectManager.h"
 
@@ -21,8 +23,6 @@ namespace {
 bool gUiTakesInput = false;
 LevelActors gDefaultLevelActors;
 LevelActors* gLevelActors = &gDefaultLevelActors;
-RegionRules gDefaultRegionRules;
-RegionRules* gRegionRules = &gDefaultRegionRules;
 
 KMap<KString, double>& ClientStats()
 {
@@ -95,16 +95,6 @@ void RegisterScriptApi()
     RecordSeamCall("RegisterScriptApi");
 }
 
-void LoadScriptArchive()
-{
-    RecordSeamCall("LoadScriptArchive");
-}
-
-void RegisterGameEventIds()
-{
-    RecordSeamCall("RegisterGameEventIds");
-}
-
 void LoadUnbuiltGameTable(const char* key, const char* secondKey)
 {
     if (secondKey)
@@ -134,16 +124,6 @@ void ClearWaitInstMatch()
     RecordSeamCall("ClearWaitInstMatch");
 }
 
-RegionRules& CurrentRegionRules()
-{
-    return *gRegionRules;
-}
-
-void InstallRegionRules(RegionRules* rules)
-{
-    gRegionRules = rules ? rules : &gDefaultRegionRules;
-}
-
 void SampleProcessStats()
 {
     RecordSeamCall("SampleProcessStats");
@@ -161,22 +141,14 @@ double GetClientStat(const char* name)
 
 KObject* LevelActors::SpawnActor(KClass* cls, const KVector& location, const KRotator& rotation)
 {
-    if (!KClass::IsChildOf(cls, &KActor::StaticClass()))
-        return nullptr;
-    KActor* actor = Cast<KActor>(CreateObject(cls, nullptr, nullptr, nullptr));
-    if (actor) {
-        actor->location = location;
-        actor->rotation = rotation;
-    }
-    return actor;
+    KLevel* level = TheEngine ? TheEngine->level : nullptr;
+    return level ? level->SpawnActor(cls, nullptr, location, rotation, true, false) : nullptr;
 }
 
-bool LevelActors::DestroyActor(KObject* actor)
+bool LevelActors::DestroyActor(KObject* object)
 {
-    if (!actor)
-        return false;
-    DeleteObject(actor, ClearReferences::No, RemoveFromPackage::No);
-    return true;
+    KActor* actor = Cast<KActor>(object);
+    return actor && actor->level && actor->level->DestroyActor(actor, true);
 }
 
 LevelActors& CurrentLevelActors()

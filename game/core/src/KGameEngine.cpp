@@ -13,6 +13,7 @@
 #include "KPathFinder.h"
 #include "KPlatform.h"
 #include "KProjectile.h"
+#include "KRegionMap.h"
 #include "KCameraPathNode.h"
 #include "KGeom.h"
 #include "KResourceReport.h"
@@ -26,6 +27,7 @@
 #include "UnitDispTable.h"
 #include "UnitEnvironment.h"
 #include "PlatProcess.h"
+#include "ScriptArchive.h"
 #include "TableFileKey.h"
 
 #include <utility>
@@ -524,6 +526,14 @@ void RegisterGameClasses()
     InstallUnitDispLoadingReport(ReportDisplayLoading);
     // The path finder's failed route requests, without arguments.
     InstallPathEventReport([](int32_t eventId) { FireGameEvent(eventId, nullptr, 0); });
+    // The region map's changes: the region's name and player rule.
+    InstallRegionChangeReport([](const KString& name, int32_t playerRule) {
+        EventArg arguments[2];
+        arguments[0].kind = EventArg::String;
+        arguments[0].text = name;
+        arguments[1] = EventArg::FromInt(playerRule);
+        FireGameEvent(CLGE_RegionChg, arguments, 2);
+    });
     KStructTraits<KMapInfo>::Get();
     KStructTraits<KGCNpc>::Get();
     KStructTraits<KChgFrameColor>::Get();

@@ -640,5 +640,5 @@ const RelationPolicy* RelationPolicyTable::Find(int32_t playerRule)
 
 const RelationPolicy* RelationPolicyTable::FindAt(const KVector& position)
 {
-    return Find(CurrentRegionRules().PlayerRuleAt(position));
+    return Find(GetInGameState().regionMap.PlayerRuleAt(position));
 }

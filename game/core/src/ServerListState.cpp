@@ -5,14 +5,17 @@
 #include "KAudioDevice.h"
 #include "KClient.h"
 #include "KGameEngine.h"
+#include "KLog.h"
 #include "NetMessage.h"
 #include "PlatFiles.h"
+#include "PlatHttp.h"
 #include "TableFileKey.h"
 #include "TableXml.h"
 #include "UrlDownload.h"
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <utility>
 
 KArray<WorldEntry> WorldList;
@@ -154,7 +157,19 @@ KString WorldListPath(const KGameEngine& engine)
 bool FetchWorldList(const KGameEngine& engine)
 {
     KString path = WorldListPath(engine);
-    return DownloadUrlToFile(engine._zoneWeb, path) && ParseWorldList(path) && WorldList.Count() > 0;
+    // The download logs its own failures.
+    if (!DownloadUrlToFile(engine._zoneWeb, path))
+        return false;
+    std::string address = plat::AddressForLog(engine._zoneWeb.Text());
+    if (!ParseWorldList(path)) {
+        LogLine("World list %s from %s cannot be read", path.Text(), address.c_str());
+        return false;
+    }
+    if (WorldList.Count() == 0) {
+        LogLine("World list from %s names no world", address.c_str());
+        return false;
+    }
+    return true;
 }
 
 void SetLoginCredentials(KString user, KString password)

@@ -225,8 +225,8 @@ TEST_F(AuthStateTest, FirstEntryLoadsTheTablesSwitchesToSelectionThenLogsInOnThe
         }
     }
     auto at = [&calls](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
-    EXPECT_LT(at("LoadTable Pratice_base"), at("LoadTable unitPropTable"));
-    EXPECT_LT(at("LoadTable unitPropTable"), at("InitCombatTextDigits"));
+    EXPECT_LT(at("LoadTable Pratice_base"), at("LoadTable SheliWingTable"));
+    EXPECT_LT(at("LoadTable SheliWingTable"), at("InitCombatTextDigits"));
     EXPECT_LT(at("InitCombatTextDigits"), at("LoadTable entryTable"));
     EXPECT_EQ(calls.back(), "Enter 2 with 0 bytes queued");
 

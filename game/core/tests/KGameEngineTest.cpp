@@ -71,12 +71,15 @@ TEST_F(GameEngineTest, InitReadsTheLineTitlesTheWindowAndStartsInOrder)
     EXPECT_FALSE(client.rendSetting.imgSetting.blackAndWhite);
     EXPECT_TRUE(UseScriptArchive);
     EXPECT_TRUE(MissingFileList.IsEmpty());
-    EXPECT_EQ(Recorded(), (Calls { "RegisterScriptApi", "LoadScriptArchive", "RegisterGameEventIds",
-                                "RegisterHandlers 0", "RegisterHandlers 1",
+    EXPECT_EQ(Recorded(), (Calls { "RegisterScriptApi", "RegisterHandlers 0", "RegisterHandlers 1",
                                 "RegisterHandlers 2", "RegisterHandlers 3", "RegisterHandlers 5", "Enter 0" }));
     // Last, the unit property schema.
     EXPECT_EQ(engine->syncedUnitProperties.Count(), 261);
     EXPECT_NE(ScriptState, nullptr) << "the script state is open";
+    // The event ids came after the script state was opened.
+    ScriptPushGlobal("CLGE_VIPInfo");
+    EXPECT_EQ(lua_tointeger(ScriptState, -1), CLGE_VIPInfo);
+    lua_pop(ScriptState, 1);
 
     // The login token is no part of what a crash report sends.
     KString reportName = BuildCrashRemoteName("x", 0);
@@ -345,14 +348,14 @@ TEST_F(GameEngineTest, ScriptErrorsAndModalFramesReachTheInterfaceAndThePlayCame
     // Showing a modal frame lets the play camera go of the mouse, in play only.
     KGUIMonoFrame dialog;
     dialog.hidden = true;
-    SeamCalls().clear();
+    KCameraController& camera = GetInGameState().camera;
+    camera.dragging = 1;
     dialog.SetShow(true);
     dialog.SetShow(false);
-    EXPECT_TRUE(Recorded().empty());
+    EXPECT_EQ(camera.dragging, 1);
     SetClientState(CS_InGame, true);
-    SeamCalls().clear();
     dialog.SetShow(true);
-    EXPECT_EQ(Recorded(), (Calls { "ReleaseMouse" }));
+    EXPECT_EQ(camera.dragging, 0);
     EXPECT_EQ(ModalFrame, &dialog);
     dialog.SetShow(false);
     EXPECT_EQ(ModalFrame, nullptr);

@@ -1,6 +1,13 @@
 #include "FrontEndLists.h"
 #include "KClient.h"
 #include "KConfig.h"
+#include "KEngine.h"
+#include "KLevel.h"
+#include "KObjectManager.h"
+#include "KPackage.h"
+#include "KUnitClasses.h"
+#include "LevelTesting.h"
+#include "MadeObjects.h"
 #include "KUnitAction.h"
 #include "LoopbackGameServer.h"
 #include "NetTestKeys.h"
@@ -119,6 +126,82 @@ TEST(LevelActorsSeam, OnlyActorClassesAreSpawned)
     LevelActors level;
     EXPECT_EQ(level.SpawnActor(&KObject::StaticClass(), KVector {}, KRotator {}), nullptr);
     EXPECT_FALSE(level.DestroyActor(nullptr));
+}
+
+namespace {
+
+// The backing the client runs with: the current level of the engine
+// that hosts the game engine.
+class GameEngineUnitsInALevel : public GameCoreTest, protected MadeObjects {
+protected:
+    void SetUp() override
+    {
+        GameCoreTest::SetUp();
+        InstallLevelActors(nullptr);
+        RegisterLevelClasses(RegisterUnitClasses);
+        engine = std::make_unique<KGameEngine>();
+        previousEngine = TheEngine;
+        TheEngine = &host;
+        level = Make<KLevel>("KLEVEL", &levelPackage);
+        ASSERT_TRUE(StartLevel(*level, 4, 100));
+        host.level = level;
+    }
+    void TearDown() override
+    {
+        host.level = nullptr;
+        TheEngine = previousEngine;
+        engine.reset();
+        DeleteMade();
+        ShutdownNames();
+        GameCoreTest::TearDown();
+    }
+
+    bool InLevel(KUnit* unit)
+    {
+        KArray<KActor*> near;
+        level->GetActorsInSphere({ 10, 20, 0 }, 50, nullptr, nullptr, &near);
+        return near.IndexOf(unit) >= 0;
+    }
+
+    KPackage levelPackage { "lvl" };
+    KLevel* level { nullptr };
+    KEngine host;
+    KEngine* previousEngine { nullptr };
+    std::unique_ptr<KGameEngine> engine;
+};
+
+} // namespace
+
+TEST_F(GameEngineUnitsInALevel, AUnitIsAnActorOfTheLevelUntilRemoved)
+{
+    KUnit* unit = engine->SpawnUnit(7, 10, 20, 0, 0, 0);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->level, level);
+    EXPECT_EQ(unit->package, nullptr);
+    EXPECT_TRUE(InLevel(unit));
+    const KString name = unit->name;
+    ASSERT_NE(ObjectMap.Find(name), nullptr);
+
+    engine->RemoveUnit(unit);
+    EXPECT_EQ(engine->FindUnit(7), nullptr);
+    EXPECT_EQ(ObjectMap.Find(name), nullptr);
+    KArray<KActor*> near;
+    level->GetActorsInSphere({ 10, 20, 0 }, 50, nullptr, nullptr, &near);
+    EXPECT_TRUE(near.IsEmpty());
+
+    // Every unit leaves the level with DestroyAllUnits.
+    KUnit* first = engine->SpawnUnit(8, 10, 20, 0, 0, 0);
+    KUnit* second = engine->SpawnUnit(9, 12, 20, 0, 0, 0);
+    ASSERT_TRUE(first && second);
+    const KString names[] = { first->name, second->name };
+    engine->DestroyAllUnits();
+    for (const KString& each : names)
+        EXPECT_EQ(ObjectMap.Find(each), nullptr) << each.Text();
+
+    // Without a level there is nowhere to spawn.
+    host.level = nullptr;
+    EXPECT_EQ(engine->SpawnUnit(10, 0, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(engine->unitMap.Count(), 0);
 }
 
 TEST_F(GameEngineUnits, SyncedPropertiesAreFoundByWireIndexAfterEveryInit)

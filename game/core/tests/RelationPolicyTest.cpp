@@ -3,6 +3,9 @@
 #include "CatapultTables.h"
 #include "EnumNameTable.h"
 #include "GameCoreTestSupport.h"
+#include "InGameState.h"
+#include "KLevel.h"
+#include "KRegionMap.h"
 
 #include <cctype>
 #include <limits>
@@ -686,25 +689,47 @@ TEST(RelationPolicyTable, OnlyRulesZeroToNineNameAPolicy)
 
 namespace {
 
-class FixedRegion : public RegionRules {
+// The play state's region map on a 2 x 2 level of 100-unit sectors: one
+// region over x 0 to 100 (rule 5, force 2) and the given rule elsewhere;
+// emptied again afterwards.
+class PlayRegions {
 public:
-    int32_t PlayerRuleAt(const KVector& position) const override { return position.x < 0 ? outsideRule : 5; }
-    int32_t ForceAt(const KVector&) const override { return 2; }
-    int32_t outsideRule { 12 };
+    explicit PlayRegions(int32_t outsideRule)
+    {
+        map.defaultPlayerRule = outsideRule;
+        MapRegion east;
+        east.name = "East";
+        east.player_rule = 5;
+        east.force = 2;
+        east.min = { 0, -100, 0 };
+        east.max = { 100, 100, 0 };
+        map.regions.Push(east);
+        level.width = 2;
+        level.length = 2;
+        level.zoneSize = 100;
+        map.Build(&level);
+    }
+    ~PlayRegions()
+    {
+        map.Clear();
+        map.defaultPlayerRule = 0;
+    }
+
+    KRegionMap& map { GetInGameState().regionMap };
+    KLevel level;
 };
 
 } // namespace
 
 TEST_F(RelationPolicies, ThePolicyIsTheRuleAtTheUnitsPositionAndARuleOutsideTheTableRefuses)
 {
-    FixedRegion region;
-    InstallRegionRules(&region);
+    PlayRegions regions(12);
     EXPECT_EQ(RelationPolicyTable::FindAt({ 10, 0, 0 }), RelationPolicyTable::Find(5));
     scene.other->location = { -10, 0, 0 };
     const RelationPolicy* policy = RelationPolicyTable::FindAt(scene.other->location);
     EXPECT_EQ(policy, nullptr);
-    EXPECT_FALSE(GetInGameState().CanAttack(policy, scene.self, scene.other, CurrentRegionRules().ForceAt({})));
-    InstallRegionRules(nullptr);
+    EXPECT_FALSE(GetInGameState().CanAttack(policy, scene.self, scene.other, regions.map.ForceAt({ 10, 0, 0 })));
+    regions.map.defaultPlayerRule = 0;
     EXPECT_EQ(RelationPolicyTable::FindAt({ -10, 0, 0 }), RelationPolicyTable::Find(0));
 }
 

@@ -8,6 +8,8 @@
 #include "KAudioDevice.h"
 #include "KClient.h"
 #include "KConfig.h"
+#include "KLog.h"
+#include "KPlatform.h"
 #include "LoopbackGameServer.h"
 #include "LoopbackHttpServer.h"
 #include "NetTestKeys.h"
@@ -56,6 +58,17 @@ std::vector<std::string> Names()
     for (const WorldEntry& world : WorldList)
         names.push_back(world.name.Text());
     return names;
+}
+
+// Elements nested depth deep.
+std::string Nested(int32_t depth)
+{
+    std::string text;
+    for (int32_t i = 0; i < depth; ++i)
+        text += "<World>";
+    for (int32_t i = 0; i < depth; ++i)
+        text += "</World>";
+    return text;
 }
 
 std::vector<int32_t> FiredIds()
@@ -273,11 +286,27 @@ TEST_F(ServerList, EnterWithoutWorldsAsksForARetry)
         { "no children", Reply("<Worlds>\n<!-- none yet -->\n</Worlds>\n") },
         { "not found", Reply("<Worlds><World name=\"w\"/></Worlds>", 404) },
         { "not xml", Reply("<Worlds><World name=\"w\">") },
+        // Served by a hostile or broken server: refused before the XML reader
+        // would recurse through it.
+        { "nested too deep", Reply("<Worlds>" + Nested(100000) + "</Worlds>") },
     };
+    const std::string address = http.Url("/zone.xml");
+    const std::string lines[] = {
+        "World list from " + address + " names no world\r\n",
+        "Download of " + address + " answered HTTP 404\r\n",
+        "World list " + folder.Path() + "\\list.xml from " + address + " cannot be read\r\n",
+        "World list " + folder.Path() + "\\list.xml from " + address + " cannot be read\r\n",
+    };
+    size_t line = 0;
     for (const auto& [what, reply] : cases) {
         SCOPED_TRACE(what);
         http.Route("/zone.xml", reply);
-        StartEngine(http.Url("/zone.xml"));
+        OpenLogFile();
+        StartEngine(http.Url("/zone.xml") + "?token=secret");
+        CloseLogFile();
+        std::string log = folder.Read(std::string(GetModuleBaseName()) + ".ef");
+        EXPECT_EQ(log.rfind(lines[line++], 0), 0u) << log;
+        EXPECT_EQ(log.find("secret"), std::string::npos) << log;
         EXPECT_EQ(FiredIds(), std::vector<int32_t> { CLGE_LoginGetServerListRetry });
         EXPECT_EQ(WorldList.Count(), 0);
         engine->Shutdown();

@@ -27,6 +27,7 @@
 // a zone id or pair outside its range) and indices that name no entry of the
 // tables are left out, with a line in the log.
 
+#include "ClientGameEvents.h"
 #include "KArray.h"
 #include "KString.h"
 #include "PathGeometry.h"
@@ -116,14 +117,9 @@ struct PathZone {
 
 K_RELOCATABLE(PathZone);
 
-// The client game events a route request raises, always without arguments.
-enum PathFinderEvent : int32_t {
-    CLGE_AutoFindPathFailed = 694,
-    CLGE_StartPointNotAvailable = 696,
-    CLGE_EndPointNotAvailable = 697,
-    CLGE_StartPointInPolygon = 698,
-    CLGE_EndPointInPolygon = 699,
-};
+// A route request raises CLGE_AutoFindPathFailed, CLGE_StartPointNotAvailable,
+// CLGE_EndPointNotAvailable, CLGE_StartPointInPolygon and CLGE_EndPointInPolygon
+// (ClientGameEvents.h), always without arguments.
 // Where the events go: installed by the game, which hands them to the
 // interface; null drops them. Returns the one it replaces.
 using PathEventReport = void (*)(int32_t eventId);

@@ -28,5 +28,7 @@ using DownloadPieceWatch = std::function<void(int32_t bytes)>;
 // Fetches url into fileName (created, or emptied when it exists). False when
 // the address cannot be opened or answers an HTTP error status (the file is
 // then not touched), when the file cannot be opened or written, or when the
-// transfer breaks off (what arrived stays in the file).
+// transfer breaks off (what arrived stays in the file); each failure is
+// logged with the address (without its query) and what went wrong. A server
+// that has not answered within 15 s, or goes silent for 10 s later, fails.
 [[nodiscard]] bool DownloadUrlToFile(KString url, KString fileName, const DownloadPieceWatch& watch = {});

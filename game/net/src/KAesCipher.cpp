@@ -2,6 +2,7 @@
 
 #include <cryptopp/aes.h>
 
+#include <algorithm>
 #include <cstring>
 
 // Crypto++ keeps the expanded round keys of each direction and its tables.
@@ -14,9 +15,28 @@ namespace {
 
 constexpr int32_t kBlockSize = 16;
 
+// Bytes run through every pass before the next stretch: each stretch stays
+// in the cache for all its passes.
+constexpr int32_t kStretch = 64 * 1024;
+
 int32_t RunsPerBlock(int32_t passes, int32_t extra)
 {
     return passes * ((extra > 0 ? extra : 0) + 1);
+}
+
+// Runs every block of data (length a multiple of 16) runs times through the
+// cipher, many blocks per call: the library then keeps several in flight
+// (with the processor's AES instructions where it has them), which one
+// block per call never does. Blocks are independent, so this equals running
+// each block on its own.
+void RunBlocks(const CryptoPP::BlockTransformation& cipher, uint8_t* data, int64_t length, int32_t runs)
+{
+    for (int64_t offset = 0; offset < length; offset += kStretch) {
+        size_t stretch = size_t(std::min<int64_t>(kStretch, length - offset));
+        for (int32_t run = 0; run < runs; ++run)
+            cipher.AdvancedProcessBlocks(data + offset, nullptr, data + offset, stretch,
+                                         CryptoPP::BlockTransformation::BT_AllowParallel);
+    }
 }
 
 } // namespace
@@ -59,11 +79,7 @@ int32_t KAesCipher::Encrypt(uint8_t* data, int32_t length, int32_t passes, int32
     if (passes < 1 || length < 0)
         return -1;
     int32_t rounded = int32_t((int64_t(length) + kBlockSize - 1) / kBlockSize * kBlockSize);
-    int32_t runs = RunsPerBlock(passes, extra);
-    for (int32_t offset = 0; offset < rounded; offset += kBlockSize) {
-        for (int32_t run = 0; run < runs; ++run)
-            EncryptBlock(data + offset, data + offset);
-    }
+    RunBlocks(m_rounds->encryption, data, rounded, RunsPerBlock(passes, extra));
     return rounded;
 }
 
@@ -73,10 +89,6 @@ bool KAesCipher::Decrypt(uint8_t* data, int32_t length, int32_t passes, int32_t 
         return false;
     if (passes < 1)
         return true;
-    int32_t runs = RunsPerBlock(passes, extra);
-    for (int32_t offset = 0; offset < length; offset += kBlockSize) {
-        for (int32_t run = 0; run < runs; ++run)
-            DecryptBlock(data + offset, data + offset);
-    }
+    RunBlocks(m_rounds->decryption, data, length, RunsPerBlock(passes, extra));
     return true;
 }

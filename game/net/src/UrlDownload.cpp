@@ -4,10 +4,16 @@
 #include "PlatFiles.h"
 #include "PlatHttp.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
 constexpr int32_t kFirstErrorStatus = 400;
+// The list is fetched on the main thread during start-up: a server that
+// never answers holds the game up no longer than these (or the process's
+// own waits, when shorter).
+constexpr uint32_t kDownloadConnectMs = 5000;
+constexpr uint32_t kDownloadIdleMs = 10000;
 
 // Fills the piece as far as the answer goes: a short read from the network
 // is not the end. Answers the bytes read, or -1 when the transfer broke off
@@ -43,18 +49,27 @@ bool StorePiece(plat::FileHandle file, const char* piece, int32_t count)
 
 bool DownloadUrlToFile(KString url, KString fileName, const DownloadPieceWatch& watch)
 {
+    // Never the query: it may carry the player's token.
+    std::string address = plat::AddressForLog(url.Text());
     plat::HttpRequest request;
     plat::HttpOptions options;
     options.agent = kDownloadAgent;
-    if (!request.Open(url.Text(), {}, options))
+    options.connectTimeoutMs = std::min(plat::HttpDefaults().connectTimeoutMs, kDownloadConnectMs);
+    options.idleTimeoutMs = std::min(plat::HttpDefaults().idleTimeoutMs, kDownloadIdleMs);
+    if (!request.Open(url.Text(), {}, options)) {
+        LogLine("Download of %s failed: %s", address.c_str(), request.ErrorText().c_str());
         return false;
+    }
     if (request.Status() >= kFirstErrorStatus) {
-        LogLine("Download answered HTTP %d", request.Status());
+        LogLine("Download of %s answered HTTP %d", address.c_str(), request.Status());
         return false;
     }
     plat::FileHandle file = plat::Files().Open(fileName.Text(), plat::FileOpen::CreateAlways);
-    if (!file)
+    if (!file) {
+        LogLine("Download of %s: cannot create %s: %s", address.c_str(), fileName.Text(),
+                plat::ErrorMessage(plat::LastError()).c_str());
         return false;
+    }
     bool stored = true;
     bool broken = false;
     char piece[kDownloadPieceSize];
@@ -66,6 +81,11 @@ bool DownloadUrlToFile(KString url, KString fileName, const DownloadPieceWatch& 
             watch(count);
         stored = StorePiece(file, piece, count);
     }
+    if (!stored)
+        LogLine("Download of %s: cannot write %s: %s", address.c_str(), fileName.Text(),
+                plat::ErrorMessage(plat::LastError()).c_str());
+    else if (broken)
+        LogLine("Download of %s broke off: %s", address.c_str(), request.ErrorText().c_str());
     plat::Files().Close(file);
     request.Close();
     return stored && !broken;

@@ -113,6 +113,29 @@ TEST(KAesCipher, NoChainingBetweenBlocks)
               std::vector<uint8_t>(data.begin() + 16, data.end()));
 }
 
+TEST(KAesCipher, WholeBuffersEqualOneBlockAtATime)
+{
+    KAesCipher cipher;
+    std::vector<uint8_t> key = Counting(16);
+    ASSERT_TRUE(cipher.SetKey(key.data(), 16));
+    // Odd block counts, and lengths across the stretches the cipher runs.
+    for (int32_t length : { 16, 16 * 7, 65536 - 16, 65536 + 16 * 3, 3 * 65536 + 16 * 5 }) {
+        std::vector<uint8_t> plain(static_cast<size_t>(length));
+        for (int32_t i = 0; i < length; ++i)
+            plain[size_t(i)] = uint8_t(i * 31 + i / 251);
+        std::vector<uint8_t> expected = plain;
+        for (int32_t offset = 0; offset < length; offset += 16) {
+            cipher.EncryptBlock(&expected[size_t(offset)], &expected[size_t(offset)]);
+            cipher.EncryptBlock(&expected[size_t(offset)], &expected[size_t(offset)]);
+        }
+        std::vector<uint8_t> data = plain;
+        EXPECT_EQ(cipher.Encrypt(data.data(), length, 1, 1), length);
+        EXPECT_EQ(data, expected) << length;
+        EXPECT_TRUE(cipher.Decrypt(data.data(), length, 1, 1));
+        EXPECT_EQ(data, plain) << length;
+    }
+}
+
 TEST(KAesCipher, DecryptRefusesLengthsThatAreNotWholeBlocks)
 {
     KAesCipher cipher;

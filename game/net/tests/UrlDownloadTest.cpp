@@ -2,12 +2,22 @@
 
 #include "UrlDownload.h"
 
+#include "KLog.h"
+#include "KPlatform.h"
 #include "LoopbackHttpServer.h"
 #include "PlatFiles.h"
+#include "PlatHttp.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -57,6 +67,19 @@ protected:
             if (pieces)
                 pieces->push_back(bytes);
         });
+    }
+
+    // What the work logged, with the log in the test's folder.
+    template <typename Work>
+    std::string Logged(Work work)
+    {
+        std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        OpenLogFile();
+        work();
+        CloseLogFile();
+        std::filesystem::current_path(previous);
+        return ReadFile(folder.Path(std::string(GetModuleBaseName()) + ".ef"));
     }
 
     loopback::LoopbackHttpServer http;
@@ -138,6 +161,67 @@ TEST_F(UrlDownload, AFileThatCannotBeWrittenFails)
     bool stored = Download(http.Url("/list.xml"), Target());
     plat::InstallFiles(std::move(previous));
     EXPECT_FALSE(stored);
+}
+
+// Every failure is logged with the address, without its query, and with
+// what went wrong.
+TEST_F(UrlDownload, FailuresSayWhatFailedAndWhere)
+{
+    int closedPort = 0;
+    {
+        loopback::LoopbackHttpServer gone;
+        closedPort = gone.Port();
+    }
+    http.Route("/missing", loopback::NotFound());
+    loopback::HttpReply cut = Reply(LinesOfSize(3000));
+    cut.closeAfter = 1500;
+    http.Route("/cut", cut);
+    http.Route("/list.xml", Reply("x\n"));
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort) + "/list.xml";
+    struct Case {
+        std::string url;
+        std::string file;
+        std::string line;   // the start of the log line
+    } cases[] = {
+        { closed + "?token=secret", Target(), "Download of " + closed + " failed: " },
+        { http.Url("/missing?token=secret"), Target(), "Download of " + http.Url("/missing") + " answered HTTP 404" },
+        { http.Url("/cut"), Target(), "Download of " + http.Url("/cut") + " broke off: " },
+        { http.Url("/list.xml"), folder.Path("no-such-folder/list.xml"),
+          "Download of " + http.Url("/list.xml") + ": cannot create " + folder.Path("no-such-folder/list.xml") },
+    };
+    for (const Case& c : cases) {
+        std::string log = Logged([&] { EXPECT_FALSE(Download(c.url, c.file)) << c.url; });
+        EXPECT_EQ(log.rfind(c.line, 0), 0u) << log;
+        EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+    }
+}
+
+// A server that takes the connection and never answers: the download gives
+// up after its bounded wait and says so, instead of holding the caller.
+TEST_F(UrlDownload, AServerThatNeverAnswersFailsAfterTheWait)
+{
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/list.xml";
+
+    // The process's own waits, shorter than the download's, are taken.
+    plat::HttpOptions defaults = plat::HttpDefaults();
+    plat::HttpDefaults().connectTimeoutMs = 200;
+    plat::HttpDefaults().idleTimeoutMs = 300;
+    auto start = std::chrono::steady_clock::now();
+    std::string log = Logged([&] { EXPECT_FALSE(Download(url, Target())); });
+    auto waited = std::chrono::steady_clock::now() - start;
+    plat::HttpDefaults() = defaults;
+    close(listener);
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(log, "Download of " + url + " failed: idle timeout\r\n");
 }
 
 TEST_F(UrlDownload, LeadingBackslashNamesAFileInTheFolder)

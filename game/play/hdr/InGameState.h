@@ -28,6 +28,7 @@
 #include "GuildModel.h"
 #include "ItemModel.h"
 #include "KCameraController.h"
+#include "KRegionMap.h"
 #include "MarketModel.h"
 #include "PetModel.h"
 #include "PlayerModel.h"
@@ -97,6 +98,9 @@ public:
     /// \name The member objects
     // The play camera.
     KCameraController camera;
+    // The regions of the current map: the player rule, force and region
+    // name at a point.
+    KRegionMap regionMap;
 };
 
 // The play state: the one object of the state table's entry 4.

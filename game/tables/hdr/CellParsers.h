@@ -44,6 +44,9 @@ int32_t WordToInt(std::string_view word);
 double WordToReal(std::string_view word);
 // atof of a C text in the "C" locale.
 double TextToReal(const char* text);
+// TextToInt (KParse.h) of a C text: atoi clamped to 32 bits, without the C
+// library's detour through locales and bases that a plain number never needs.
+int32_t CellToInt(const char* text);
 
 /// \name Lists
 // Ints, one per ';' item (its first word); the low bits for narrower types.

@@ -70,6 +70,9 @@ using GameTableObserver = std::function<void(const GameTableEntry& entry)>;
 void LoadGameTables(const TablePathSource& pathOf, const GameTableObserver& observe = {});
 // Calls every free operation.
 void ResetGameData();
+// During the walk, the path of another table's key, for a loader that opens
+// a second table itself (the item loader's suit table); "" outside the walk.
+KString GameTablePath(const char* configKey);
 
 // The guard of the third entry form: true for a null or empty path.
 inline bool IsEmptyPath(const char* path) { return !path || !*path; }

@@ -94,8 +94,9 @@ public:
 
 private:
     bool Load(const char* path, char separator);
-    // Cuts `text` (NUL-terminated) into the header and the rows.
-    bool Parse(char separator);
+    // Cuts the plain text, bytes 1 to textEnd of `text` (a NUL there), into
+    // the header and the rows.
+    bool Parse(char separator, int32_t textEnd);
     // The cell's column number, recorded when found; -1 when absent.
     int32_t FindColumn(const char* column);
     // A cell by position, both in range.
@@ -104,8 +105,9 @@ private:
         return reinterpret_cast<const char*>(text.Data()) + cells[row * ColumnCount() + column];
     }
 
-    // The deciphered image, then the plain text cut in place: separators and
-    // line ends became NULs, so each cell is a C string inside it.
+    // The deciphered image (the pad count, then the plain text) and a zero
+    // behind it; the text is cut in place: separators and line ends became
+    // NULs, so each cell is a C string inside it.
     KArray<uint8_t> text;
     // rowCount rows of ColumnCount() cells each, row by row, as offsets into
     // `text` (half the size of pointers: large tables have millions).

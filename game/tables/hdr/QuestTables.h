@@ -2,7 +2,8 @@
 // The quest tables.
 // - "questTable" (cells cut at '*', so texts keep their commas): one record
 //   per quest in QuestInfoSlots, at the slot of its 16-bit guid; a later row
-//   of a guid takes the slot. A missing file still leaves 65536 empty slots.
+//   of a guid takes the slot. A missing file, like freeing the table, still
+//   leaves 65536 empty slots.
 // - "questSubLocTable": where a quest is handed in, by 16-bit guid; the first
 //   row of a guid wins and its text is unquoted. No free operation.
 // - "questDescTable": numbered description texts by (16-bit quest guid,

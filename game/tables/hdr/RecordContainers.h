@@ -11,7 +11,7 @@
 // Lookups never fail loudly: an index or key without a record gives null
 // (or 0 for plain values). Callers write the argument's truncation out
 // (`slots.at(Low16(guid))`: -1 looks for 65535). Every table's Free... is
-// clearAndFree() on its containers.
+// clearAndFree() on its containers, or emptySlots() where the slots stay.
 //
 // The containers here are filled by LoadCsv through the filings in
 // TableLoader.h; the same words name the rule a table follows ("append",
@@ -132,6 +132,12 @@ public:
     // False (record freed) when the key has no slot.
     bool put(int32_t key, T* record);
     void clearAndFree() { m_slots.clearAndFree(); }
+    // Frees every record and leaves N empty slots.
+    void emptySlots()
+    {
+        m_slots.clearAndFree();
+        prepare();
+    }
 
 private:
     RecordList<T> m_slots;

@@ -136,11 +136,34 @@ struct CustomTag {
 template <typename M>
 constexpr CustomTag<M> custom(void (*read)(const TableCell& cell, M& out)) { return CustomTag<M> { read }; }
 
+// Whether a reader may read the rows in any order, on any thread: it reads
+// its cell and fixed lists only. Names enter the shared name table in read
+// order, objects may open packages and custom code may do anything, so those
+// read row by row in file order. (List parsers are the pure functions of
+// CellParsers.h.)
+template <typename Reader, typename M>
+inline constexpr bool kReadsInAnyOrder = false;
+template <typename M>
+inline constexpr bool kReadsInAnyOrder<ByMemberType, M> = !std::is_same_v<M, KName>;
+template <typename M>
+inline constexpr bool kReadsInAnyOrder<EnumTag, M> = true;
+template <typename M>
+inline constexpr bool kReadsInAnyOrder<UnquotedTag, M> = true;
+template <typename M>
+inline constexpr bool kReadsInAnyOrder<IntAsRealTag, M> = true;
+template <typename M>
+inline constexpr bool kReadsInAnyOrder<RealTruncTag, M> = true;
+template <typename M>
+inline constexpr bool kReadsInAnyOrder<IndexInTag, M> = true;
+template <typename M>
+inline constexpr bool kReadsInAnyOrder<ListTag<M>, M> = true;
+
 // One column: its name, the member it fills and how its cell is read.
 template <typename R, typename M, typename Reader>
 struct TableColumn {
     using Record = R;
     static constexpr int32_t kWidth = 1;
+    static constexpr bool kAnyOrder = kReadsInAnyOrder<Reader, M>;
     const char* name;
     M R::*member;
     Reader reader;
@@ -169,6 +192,7 @@ template <typename R, typename E, int32_t N, typename Reader>
 struct NumberedColumn {
     using Record = R;
     static constexpr int32_t kWidth = N;
+    static constexpr bool kAnyOrder = kReadsInAnyOrder<Reader, E>;
     const char* format;
     int32_t first;
     E (R::*member)[N];
@@ -202,6 +226,13 @@ struct TableColumns {
     using Record = T;
     // Column numbers a table needs: numbered columns take one per element.
     static constexpr int32_t kWidth = (Columns::kWidth + ... + 0);
+    // A column type of one table's own says so with a kAnyOrder of its own.
+    static constexpr bool kAnyOrder = ([] {
+        if constexpr (requires { Columns::kAnyOrder; })
+            return Columns::kAnyOrder;
+        else
+            return false;
+    }() && ...);
     using Numbers = std::array<int32_t, size_t(kWidth)>;
     std::tuple<Columns...> items;
 

@@ -35,9 +35,12 @@
 // Quirks of one table stay in that table's file as named code; a new filing
 // is a struct with Clear(), Begin(rowCount) and File(record, row).
 //
-// Main thread only.
+// Main thread only. A large table whose columns all read in any order
+// (TableColumns.h) has its records made and read on the work team; the
+// filter, derive and filing still see them one by one in file order here.
 
 #include "KTableFile.h"
+#include "KWorkTeam.h"
 #include "RecordContainers.h"
 #include "TableColumns.h"
 
@@ -205,6 +208,37 @@ GridFiling<T, W, H, X, Y> intoGrid(FixedGrid<T, W, H>& grid, X T::*x, Y T::*y) {
 
 // ---------------------------------------------------------------------------
 
+// Tables from this many rows read them on the work team, where they may.
+inline constexpr int32_t kRowsOnTeamFrom = 512;
+
+// Makes and reads the record of every row, rows split among the team.
+template <typename T, typename... Columns>
+void ReadRowsOnTeam(KTableFile& table, const TableColumns<T, Columns...>& columns,
+                    const typename TableColumns<T, Columns...>::Numbers& numbers, KArray<T*>& read)
+{
+    struct Job {
+        KTableFile& table;
+        const TableColumns<T, Columns...>& columns;
+        const typename TableColumns<T, Columns...>::Numbers& numbers;
+        T** records;
+        static void Read(void* context, int32_t, int32_t from, int32_t to)
+        {
+            auto& job = *static_cast<Job*>(context);
+            for (int32_t row = from; row < to; ++row) {
+                T* record = NewRecord<T>();
+                job.columns.ReadRow(job.table, row, job.numbers, *record);
+                job.records[row] = record;
+            }
+        }
+    };
+    int32_t rowCount = table.RowCount();
+    KWorkTeam team(MachineThreads());
+    if (team.Threads() < 2)
+        return;
+    Job job { table, columns, numbers, read.AddUninitialized(rowCount) };
+    team.Run(&Job::Read, &job, rowCount, team.RunFor(rowCount, 64, 1024));
+}
+
 template <typename T, typename... Columns, typename Filing>
 int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Filing filing,
                 const std::type_identity_t<CsvOptions<T>>& options)
@@ -219,12 +253,25 @@ int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Fi
     typename TableColumns<T, Columns...>::Numbers numbers {};
     if (rowCount > 0)
         columns.Resolve(table, numbers);
+    // A large table whose columns read in any order has its rows read on
+    // the work team first; filtering, deriving and filing stay in file order
+    // on this thread.
+    KArray<T*> read;
+    if constexpr (TableColumns<T, Columns...>::kAnyOrder) {
+        if (rowCount >= kRowsOnTeamFrom && !options.beforeRow)
+            ReadRowsOnTeam(table, columns, numbers, read);
+    }
     int32_t filed = 0;
     for (int32_t row = 0; row < rowCount; ++row) {
         if (options.beforeRow)
             options.beforeRow(row, rowCount);
-        T* record = NewRecord<T>();
-        columns.ReadRow(table, row, numbers, *record);
+        T* record;
+        if (read.IsEmpty()) {
+            record = NewRecord<T>();
+            columns.ReadRow(table, row, numbers, *record);
+        } else {
+            record = read[row];
+        }
         if (options.rowFilter && !options.rowFilter(*record)) {
             DeleteRecord(record);
             continue;
@@ -234,7 +281,9 @@ int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Fi
         if (filing.File(record, row))
             ++filed;
     }
-    if (options.recordUsed)
+    // Nothing read, nothing to keep: an empty ".tbl" would hide the CSV
+    // on every later run.
+    if (options.recordUsed && table.loaded)
         (void)table.SaveUsedColumns(path);
     return filed;
 }

@@ -38,7 +38,8 @@ class KObject;
 
 // Reads a whole document through the files layer, so names match without
 // regard to case; for a reader that visits several sections of one file.
-// False when it cannot be read or parsed.
+// False when it cannot be read or parsed, or nests deeper than the reader
+// can take (the world list comes from a server).
 bool ParseXmlFile(const char* path, TiXmlDocument& document);
 
 // Which siblings follow the first named child.

@@ -3,6 +3,7 @@
 #include "EnumNameTable.h"
 #include "KParse.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +77,7 @@ std::string_view NextWord(std::string_view& text)
 
 int32_t WordToInt(std::string_view word)
 {
-    return word.empty() ? 0 : TextToInt(WordText(word).text);
+    return word.empty() ? 0 : CellToInt(WordText(word).text);
 }
 
 double WordToReal(std::string_view word)
@@ -84,11 +85,55 @@ double WordToReal(std::string_view word)
     return word.empty() ? 0.0 : TextToReal(WordText(word).text);
 }
 
+namespace {
+
+// The blanks the C library skips before a number in the "C" locale.
+bool IsCSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(unsigned char c) { return unsigned(c - '0') < 10; }
+
+} // namespace
+
 double TextToReal(const char* text)
 {
+    // A plain decimal number goes through from_chars, which rounds exactly as
+    // strtod does; anything else (hexadecimal, inf, nan, a second sign, out
+    // of range) takes strtod itself.
+    const char* at = text;
+    while (IsCSpace(uint8_t(*at)))
+        ++at;
+    bool negative = *at == '-';
+    if (*at == '-' || *at == '+')
+        ++at;
+    bool decimal = IsDigit(uint8_t(at[0])) ? !(at[0] == '0' && (at[1] == 'x' || at[1] == 'X'))
+                                           : at[0] == '.' && IsDigit(uint8_t(at[1]));
+    if (decimal) {
+        double value = 0.0;
+        if (std::from_chars(at, at + strlen(at), value).ec == std::errc())
+            return negative ? -value : value;
+    }
+    if (!*text)
+        return 0.0;
     // Tables are written with a decimal point, whatever the player's locale.
     static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     return strtod_l(text, nullptr, cLocale);
+}
+
+int32_t CellToInt(const char* text)
+{
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+    while (IsCSpace(*at))
+        ++at;
+    bool negative = *at == '-';
+    if (*at == '-' || *at == '+')
+        ++at;
+    // Past 2^31 every longer number clamps alike.
+    constexpr uint64_t kBeyond = uint64_t(INT32_MAX) + 1;
+    uint64_t value = 0;
+    for (; IsDigit(*at) && value <= kBeyond; ++at)
+        value = value * 10 + uint64_t(*at - '0');
+    if (negative)
+        return value >= kBeyond ? INT32_MIN : -int32_t(value);
+    return value > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(value);
 }
 
 void ParseIntItems(const char* cell, KArray<int32_t>& out) { AppendIntItems(cell, out); }

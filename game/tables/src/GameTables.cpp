@@ -16,9 +16,12 @@
 #include "GuildTables.h"
 #include "GuildTechnicTable.h"
 #include "HelpTables.h"
+#include "ItemSideTables.h"
+#include "ItemTable.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
 #include "MountCardTables.h"
+#include "MountTable.h"
 #include "OLRewardTable.h"
 #include "PerLevelTables.h"
 #include "PetTables.h"
@@ -26,6 +29,7 @@
 #include "QuestTables.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
+#include "UnitPropTable.h"
 #include "VipTables.h"
 #include "WestSkyTable.h"
 #include "YinYangPanTable.h"
@@ -87,7 +91,7 @@ constexpr GameTableEntry kEntries[] = {
     ToBeBuilt("SheliColorLevelTable"),
     ToBeBuilt("SheliItemInfoTable"),
     ToBeBuilt("SheliWingTable"),
-    ToBeBuilt("unitPropTable"),
+    Table("unitPropTable", LoadUnitPropTable),
     Step(GTS_InitCombatDigits),
     Table("helpTable", LoadHelpTable, FreeHelpTable),
     Table("CertTable", LoadCertTable, FreeCertTable),
@@ -115,7 +119,7 @@ constexpr GameTableEntry kEntries[] = {
     Table("westSkyTable", [](const char* path) { LoadWestSkyTable(path); }),
     Table("yin_yang_panTable", [](const char* path) { LoadYinYangPanTable(path); }),
     Table("OLRewardTable", LoadOLRewardTable, FreeOLRewardTable),
-    ToBeBuilt("RollBoxRewardTable"),
+    Table("RollBoxRewardTable", LoadRollBoxRewardTable),
     Table("petChgEffTable", LoadPetChgEffTable, FreePetChgEffTable),
     Table("petPossTable", LoadPetPossTable, FreePetPossTable),
     Table("gProduceTable", LoadGProduceTable, FreeGProduceTable),
@@ -141,17 +145,17 @@ constexpr GameTableEntry kEntries[] = {
     Table("pointCouponsMaxtable", LoadPointCouponsMaxtable, FreePointCouponsMaxtable),
     ToBeBuilt("demonSoulSkillTable"),
     Progress(0.25f),
-    ToBeBuilt("itemTable"),
-    ToBeBuilt("itemEnchatTable"),
-    ToBeBuilt("itemDecomposTable"),
+    Table("itemTable", LoadItemTable, FreeItemTable),
+    Table("itemEnchatTable", LoadItemEnchatTable),
+    Table("itemDecomposTable", LoadItemDecomposTable),
     Table("achievementcounterTable", LoadAchievementcounterTable, FreeAchievementcounterTable),
     Table("achievementTable", LoadAchievementTable, FreeAchievementTable),
     Table("achievementPointTable", LoadAchievementPointTable, FreeAchievementPointTable),
     Table("autoTable", LoadAutoTable, FreeAutoTable),
     ToBeBuilt("actionPathTable"),
-    ToBeBuilt("supplyTable"),
-    ToBeBuilt("mountTable"),
-    ToBeBuilt("localItemTable"),
+    Table("supplyTable", LoadSupplyTable),
+    Table("mountTable", LoadMountTable),
+    Table("localItemTable", LoadLocalItemTable, FreeLocalItemTable),
     Table("lvlInfoTable", LoadLvlInfoTable, FreeLvlInfoTable),
     ToBeBuilt("randEffTable"),
     Table("monthTable", LoadMonthTable, FreeMonthTable),
@@ -218,8 +222,20 @@ const GameTableEntry* FindGameTable(const char* configKey)
     return nullptr;
 }
 
+namespace {
+const TablePathSource* walkPaths = nullptr;
+// Set for the length of one walk, also when a loader raises.
+struct WalkPathsScope {
+    explicit WalkPathsScope(const TablePathSource& paths) { walkPaths = &paths; }
+    ~WalkPathsScope() { walkPaths = nullptr; }
+};
+} // namespace
+
+KString GameTablePath(const char* configKey) { return walkPaths ? (*walkPaths)(configKey) : KString(); }
+
 void LoadGameTables(const TablePathSource& pathOf, const GameTableObserver& observe)
 {
+    WalkPathsScope scope(pathOf);
     for (const GameTableEntry& entry : kEntries) {
         if (observe)
             observe(entry);

@@ -7,59 +7,73 @@
 #include "KParse.h"
 #include "CellParsers.h"
 #include "KTableFileImage.h"
+#include "KWorkTeam.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 const char kEmptyCell[] = "";
 
-// A line of the plain text: its start and its length without the CR LF.
-struct LineSpan {
-    char* start;
-    int32_t length;
-};
+// Texts from this length on are cut into cells on the work team.
+constexpr int32_t kCutOnTeamFrom = 256 << 10;
+// Parts of a text per thread: enough that all stay busy to the end.
+constexpr int32_t kPartsPerThread = 4;
 
-// Cuts the text at CR LF pairs, skipping empty lines; a lone CR or LF stays
-// in its line. Each line's end (its CR, or the text's NUL) becomes a NUL.
-void SplitLines(char* text, int32_t length, KArray<LineSpan>& lines)
+// The next separator, CR or NUL from at on. Looks 16 bytes at a time while
+// they lie before limit, which a line's own CR LF pair or the text's final
+// NUL always comes before or at.
+const char* NextStop(const char* at, const char* limit, char separator, const bool* stops)
 {
-    char* cursor = text;
-    char* end = text + length;
-    // Sized first: arrays grow by 3 elements at a time, and a large table
-    // has millions of lines.
-    int32_t breaks = 0;
-    for (char* at = text; (at = static_cast<char*>(memchr(at, '\n', size_t(end - at)))) != nullptr; ++at)
-        ++breaks;
-    lines.Reserve(breaks + 1);
-    while (cursor < end) {
-        char* lineEnd = cursor;
-        while (true) {
-            lineEnd = static_cast<char*>(memchr(lineEnd, '\r', size_t(end - lineEnd)));
-            if (!lineEnd || lineEnd[1] == '\n')
-                break;
-            ++lineEnd;
-        }
-        if (!lineEnd)
-            lineEnd = end;
-        if (lineEnd > cursor)
-            lines.Push(LineSpan { cursor, int32_t(lineEnd - cursor) });
-        *lineEnd = '\0';
-        cursor = lineEnd == end ? end : lineEnd + 2;
+#if defined(__SSE2__)
+    const __m128i separators = _mm_set1_epi8(separator);
+    const __m128i returns = _mm_set1_epi8('\r');
+    const __m128i zeros = _mm_setzero_si128();
+    for (; at + 16 <= limit; at += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, separators), _mm_cmpeq_epi8(bytes, returns)),
+                                    _mm_cmpeq_epi8(bytes, zeros));
+        if (int mask = _mm_movemask_epi8(hits))
+            return at + __builtin_ctz(unsigned(mask));
     }
+#else
+    (void)limit;
+    (void)separator;
+#endif
+    while (!stops[uint8_t(*at)])
+        ++at;
+    return at;
 }
 
-// Calls take(field) for each field of a line, at most `limit` times. A
-// separator at the very end of the line adds no field. Each taken field is
-// NUL-terminated in place.
-template <typename Take>
-void CutFields(const LineSpan& line, char separator, int32_t limit, Take take)
+// Whether two bytes from at on are a CR LF pair; at[1] may be the text's
+// final NUL.
+bool IsBreak(const char* at) { return at[0] == '\r' && at[1] == '\n'; }
+
+// The CR of the line's CR LF pair, or end.
+char* LineEnd(char* at, char* end)
 {
-    char* cursor = line.start;
-    char* end = line.start + line.length;
-    for (int32_t taken = 0; cursor < end && taken < limit; ++taken) {
+    while ((at = static_cast<char*>(memchr(at, '\r', size_t(end - at)))) != nullptr) {
+        if (at + 1 < end && at[1] == '\n')
+            return at;
+        ++at;
+    }
+    return end;
+}
+
+// Calls take(field) for each field of the line [start, end). A separator at
+// the very end of the line adds no field. Each field is NUL-terminated in
+// place.
+template <typename Take>
+void CutFields(char* start, char* end, char separator, Take take)
+{
+    for (char* cursor = start; cursor < end;) {
         char* fieldEnd = static_cast<char*>(memchr(cursor, separator, size_t(end - cursor)));
         if (!fieldEnd)
             fieldEnd = end;
@@ -68,6 +82,99 @@ void CutFields(const LineSpan& line, char separator, int32_t limit, Take take)
         cursor = fieldEnd + 1;
     }
 }
+
+// A run of whole lines of the rows, cut on one thread; its first row is
+// known once every run before it is counted.
+struct TextPart {
+    char* begin;
+    char* end;
+    int32_t rows;
+    int32_t firstRow;
+};
+
+// Cuts the rows' text into cells, in parts that start behind a CR LF pair:
+// first each part's lines are counted, then each part fills its rows' cells.
+struct RowCutter {
+    char* base;                // cell offsets count from here
+    TextPart* parts;
+    int32_t* cells;
+    int32_t columns;
+    int32_t emptyCell;         // the text's final NUL
+    char separator;
+    bool stops[256] {};        // the separator, CR and NUL
+
+    RowCutter(char* base, TextPart* parts, char separator) : base(base), parts(parts), separator(separator)
+    {
+        stops[uint8_t(separator)] = stops[uint8_t('\r')] = stops[0] = true;
+    }
+
+    // Lines that hold something: empty lines make no row.
+    static void Count(void* context, int32_t, int32_t from, int32_t to)
+    {
+        auto& cutter = *static_cast<RowCutter*>(context);
+        for (int32_t index = from; index < to; ++index) {
+            TextPart& part = cutter.parts[index];
+            int32_t rows = 0;
+            char* lineStart = part.begin;
+            for (char* at = part.begin; (at = static_cast<char*>(memchr(at, '\n', size_t(part.end - at)))) != nullptr;
+                 ++at) {
+                if (at > lineStart && at[-1] == '\r') {
+                    rows += at - 1 > lineStart;
+                    lineStart = at + 1;
+                }
+            }
+            part.rows = rows + (lineStart < part.end);
+        }
+    }
+
+    // One pass over each line: fields go to the row's cells up to the column
+    // count, the rest of the line is passed over, missing cells are empty.
+    static void Cut(void* context, int32_t, int32_t from, int32_t to)
+    {
+        auto& cutter = *static_cast<RowCutter*>(context);
+        for (int32_t index = from; index < to; ++index)
+            cutter.CutPart(cutter.parts[index]);
+    }
+
+    void CutPart(const TextPart& part)
+    {
+        int32_t* cell = cells + int64_t(part.firstRow) * columns;
+        char* at = part.begin;
+        while (at < part.end) {
+            if (IsBreak(at)) {
+                at += 2;
+                continue;
+            }
+            int32_t* rowEnd = cell + columns;
+            char* field = at;
+            for (;;) {
+                at = const_cast<char*>(NextStop(at, part.end, separator, stops));
+                if (*at == '\r') {
+                    if (at[1] != '\n') {
+                        ++at;
+                        continue;
+                    }
+                } else if (*at != '\0') {
+                    if (cell < rowEnd)
+                        *cell++ = int32_t(field - base);
+                    *at++ = '\0';
+                    field = at;
+                    continue;
+                }
+                // The line's end: its CR LF pair, or the text's end.
+                if (field < at && cell < rowEnd)
+                    *cell++ = int32_t(field - base);
+                if (*at == '\r') {
+                    *at = '\0';
+                    at += 2;
+                }
+                break;
+            }
+            while (cell < rowEnd)
+                *cell++ = emptyCell;
+        }
+    }
+};
 
 } // namespace
 
@@ -82,46 +189,64 @@ KTableFile::~KTableFile() = default;
 bool KTableFile::Load(const char* path, char separator)
 {
     KString tbl = KString(path).Concat(".tbl");
-    if (!LoadFileBytes(tbl.Text(), text, false)) {
+    int32_t firstZero = 0;
+    switch (ReadTableImage(tbl.Text(), text, firstZero)) {
+    case TableImageRead::Deciphered:
+        break;
+    case TableImageRead::Refused:
+        tblPath = tbl;
+        text.Destroy();
+        return false;
+    case TableImageRead::Unreadable: {
         KArray<uint8_t> plain;
         if (!LoadFileBytes(KString(path).Concat(".csv").Text(), plain, false))
             return false;
-        text = EncipherTableImage(plain.Data(), plain.Count());
+        KArray<uint8_t> image = EncipherTableImage(plain.Data(), plain.Count());
         // The table that records its columns gets its ".tbl" from
         // SaveUsedColumns, holding only those columns.
         if (!recordUsed)
-            (void)WriteFileReplacing(tbl.Text(), text);
+            (void)WriteFileReplacing(tbl.Text(), image);
+        // What that image deciphers to: the pad count, the plain bytes, the
+        // pad's zeros, and the zero behind the image.
+        int32_t count = image.Count();
+        int32_t pad = count - 1 - plain.Count();
+        text.Empty();
+        uint8_t* bytes = text.AddUninitialized(count + 1);
+        bytes[0] = uint8_t(pad);
+        if (plain.Count() > 0)
+            memcpy(bytes + 1, plain.Data(), size_t(plain.Count()));
+        memset(bytes + 1 + plain.Count(), 0, size_t(pad) + 1);
+        firstZero = int32_t(static_cast<const uint8_t*>(memchr(bytes + 1, 0, size_t(count))) - bytes);
+        break;
+    }
     }
     tblPath = tbl;
 
-    if (!DecipherTableImage(text)) {
-        text.Destroy();
-        return false;
-    }
-    int32_t count = text.Count();
+    // The image, without the zero behind it.
+    int32_t count = text.Count() - 1;
     if (count == 0 || text[0] > 15 || text[0] >= count)
         RaiseErrorf("fileTable is err......");
 
-    // The plain text runs from byte 1 to the pad; it ends at its first NUL,
-    // as the text always has.
-    int32_t plainLength = count - 1 - text[0];
-    memmove(text.Data(), text.Data() + 1, size_t(plainLength));
-    text[plainLength] = '\0';
-    return Parse(separator);
+    // The plain text runs from byte 1 to the pad, and ends at its first NUL
+    // as the text always has; a pad of 0 ends at the zero behind the image.
+    return Parse(separator, std::min(firstZero, count - text[0]));
 }
 
-bool KTableFile::Parse(char separator)
+bool KTableFile::Parse(char separator, int32_t textEnd)
 {
-    char* plain = reinterpret_cast<char*>(text.Data());
-    int32_t length = int32_t(strlen(plain));
-    KArray<LineSpan> lines;
-    SplitLines(plain, length, lines);
-    if (lines.IsEmpty())
+    char* base = reinterpret_cast<char*>(text.Data());
+    char* end = base + textEnd;
+    char* at = base + 1;
+    while (at < end && IsBreak(at))
+        at += 2;
+    if (at >= end)
         return false;
 
     columnNames.Empty();
     bool repeated = false;
-    CutFields(lines[0], separator, INT32_MAX, [&](const char* name) {
+    char* headerEnd = LineEnd(at, end);
+    char* body = headerEnd < end ? headerEnd + 2 : end;
+    CutFields(at, headerEnd, separator, [&](const char* name) {
         if (repeated || columnIndex.Find(name)) {
             repeated = true;
             return;
@@ -132,24 +257,48 @@ bool KTableFile::Parse(char separator)
     if (repeated)
         return false;
 
+    // The rows' text in parts, each starting behind a CR LF pair.
+    int32_t length = int32_t(end - body);
+    KWorkTeam team(length >= kCutOnTeamFrom ? MachineThreads() : 1);
+    int32_t partCount = team.Threads() > 1 ? team.Threads() * kPartsPerThread : 1;
+    KArray<TextPart> parts;
+    parts.Reserve(partCount);
+    char* partStart = body;
+    for (int32_t index = 1; index <= partCount && partStart < end; ++index) {
+        char* partEnd = end;
+        if (index < partCount) {
+            char* near = std::max(body + int64_t(length) * index / partCount, partStart + 1);
+            for (char* lf = near; lf < end && (lf = static_cast<char*>(memchr(lf, '\n', size_t(end - lf)))) != nullptr;
+                 ++lf) {
+                if (lf[-1] == '\r') {
+                    partEnd = lf + 1;
+                    break;
+                }
+            }
+        }
+        parts.Push(TextPart { partStart, partEnd, 0, 0 });
+        partStart = partEnd;
+    }
+
+    RowCutter cutter(base, parts.Data(), separator);
+    team.Run(&RowCutter::Count, &cutter, parts.Count(), 1);
+    int64_t rows = 0;
+    for (TextPart& part : parts) {
+        part.firstRow = int32_t(std::min<int64_t>(rows, INT32_MAX));
+        rows += part.rows;
+    }
     int32_t columns = columnNames.Count();
-    int32_t rows = lines.Count() - 1;
     // Short rows under a very wide header could ask for more cells than an
     // array can count.
-    if (int64_t(rows) * columns > INT32_MAX)
+    if (rows * columns > INT32_MAX)
         return false;
     // Cells missing from short rows point at the text's final NUL.
-    int32_t emptyCell = length;
-    cells.Reserve(rows * columns);
-    cells.Resize(rows * columns);
-    int32_t* cell = cells.Data();
-    for (int32_t row = 0; row < rows; ++row) {
-        int32_t* rowEnd = cell + columns;
-        CutFields(lines[row + 1], separator, columns, [&](const char* field) { *cell++ = int32_t(field - plain); });
-        while (cell < rowEnd)
-            *cell++ = emptyCell;
-    }
-    rowCount = rows;
+    cells.Empty();
+    cutter.cells = cells.AddUninitialized(int32_t(rows) * columns);
+    cutter.columns = columns;
+    cutter.emptyCell = textEnd;
+    team.Run(&RowCutter::Cut, &cutter, parts.Count(), 1);
+    rowCount = int32_t(rows);
     return true;
 }
 
@@ -186,7 +335,7 @@ const char* KTableFile::GetTextAt(int32_t row, int32_t column) const
     return CellText(row, column);
 }
 
-int32_t KTableFile::GetIntAt(int32_t row, int32_t column) const { return TextToInt(GetTextAt(row, column)); }
+int32_t KTableFile::GetIntAt(int32_t row, int32_t column) const { return CellToInt(GetTextAt(row, column)); }
 double KTableFile::GetFloatAt(int32_t row, int32_t column) const { return TextToReal(GetTextAt(row, column)); }
 
 bool KTableFile::GetBoolAt(int32_t row, int32_t column) const

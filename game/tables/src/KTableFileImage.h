@@ -9,9 +9,20 @@
 // The pad count p, the plain bytes and p zero bytes (1 + count + p a multiple
 // of 16), enciphered under TableFileKey.
 KArray<uint8_t> EncipherTableImage(const uint8_t* plain, int32_t count);
-// Deciphers in place under TableFileKey. False, changing nothing, for a
-// length that is not a multiple of 16.
-bool DecipherTableImage(KArray<uint8_t>& image);
+
+enum class TableImageRead : uint8_t {
+    Unreadable,   // no such file, or it could not be read
+    Refused,      // a length that is no multiple of 16: nothing deciphered
+    Deciphered,
+};
+// Reads the ".tbl" at path and deciphers it under TableFileKey into image:
+// the file's bytes and one zero byte behind them, so that a text running to
+// the image's end still ends in a NUL. firstZero is the index of the first
+// zero byte after byte 0 (the file's size when there is none). A large file
+// is read and deciphered in parts on the work team, each part deciphered
+// while it is still in the cache.
+TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t& firstZero);
+
 // Writes the bytes under a temporary name beside path and then renames it
 // over path, so that a crash mid-write never leaves a cut file under the
 // real name. False, path untouched, when either step fails.

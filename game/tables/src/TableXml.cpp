@@ -4,11 +4,17 @@
 #include "KFileHelpers.h"
 #include "KObjectManager.h"
 #include "KParse.h"
+#include "PlatXmlDepth.h"
+
+#include <string_view>
 
 bool ParseXmlFile(const char* path, TiXmlDocument& document)
 {
     KArray<uint8_t> bytes;
     if (!path || !LoadFileBytes(path, bytes, true))
+        return false;
+    std::string_view text(reinterpret_cast<const char*>(bytes.Data()), size_t(bytes.Count()));
+    if (!plat::XmlDepthWithin(text, plat::XmlEncoding::Legacy))
         return false;
     bytes.Push(0);
     document.Parse(reinterpret_cast<const char*>(bytes.Data()), nullptr, TIXML_ENCODING_LEGACY);

@@ -1,9 +1,13 @@
 #include "CellParsers.h"
 
 #include "EnumNameTable.h"
+#include "KParse.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -237,6 +241,38 @@ TEST(CellParsers, UnquoteUndoesSpreadsheetQuoting)
     };
     for (const UnquoteCase& c : cases)
         EXPECT_STREQ(Unquote(c.text).Text(), c.expected) << '"' << c.text << '"';
+}
+
+} // namespace
+
+namespace {
+
+// The cells' own number readers against the C library's, over awkward texts
+// and many random ones made of the bytes that numbers are written with.
+TEST(CellNumbers, ReadAsTheCLibraryDoes)
+{
+    std::vector<std::string> texts = { "", " ", "0", "-0", "+7", " 12", "\t-7", "\v3", "\n\r\f4", "007", "12abc",
+                                       "-", "+", "- 5", "+-5", "2147483647", "2147483648", "-2147483648",
+                                       "-2147483649", "4294967296", "99999999999999999999", "1.5", ".5", "5.", "-.5",
+                                       ".", "-.", "1e10", "1E-5", "1e400", "-1e400", "1e-320", "4.9e-324",
+                                       "2.5e-324", "0x1A", "-0X1p3", "00x1A", "inf", "-INF", "nan", "infinity",
+                                       "1.7976931348623157e308", "0.30000000000000004", "9007199254740993",
+                                       "1e", "1e+", "2.5e+3x", "\xC9\xF1" };
+    std::mt19937 random(5);
+    const char alphabet[] = "0123456789.eE+- x\t";
+    for (int32_t i = 0; i < 20000; ++i) {
+        std::string text;
+        for (int32_t length = int32_t(random() % 24); length > 0; --length)
+            text += alphabet[random() % (sizeof(alphabet) - 1)];
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        EXPECT_EQ(CellToInt(text.c_str()), TextToInt(text.c_str())) << '"' << text << '"';
+        double expected = strtod(text.c_str(), nullptr);
+        double got = TextToReal(text.c_str());
+        EXPECT_TRUE(memcmp(&expected, &got, sizeof(double)) == 0 || (expected != expected && got != got))
+            << '"' << text << "\" " << expected << ' ' << got;
+    }
 }
 
 } // namespace

@@ -10,15 +10,19 @@
 #include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
 #include "ElementTables.h"
+#include "EnumNameTable.h"
 #include "FaceAndGrowthTables.h"
 #include "FreshMDTable.h"
 #include "GuildBuildingTables.h"
 #include "GuildTables.h"
 #include "GuildTechnicTable.h"
 #include "HelpTables.h"
+#include "ItemSideTables.h"
+#include "ItemTable.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
 #include "MountCardTables.h"
+#include "MountTable.h"
 #include "OLRewardTable.h"
 #include "PerLevelTables.h"
 #include "PetTables.h"
@@ -27,6 +31,8 @@
 #include "ReputationTables.h"
 #include "RewardTables.h"
 #include "TableTestFolder.h"
+#include "UnitPropertyDescTesting.h"
+#include "UnitPropertyDescs.h"
 #include "VipTables.h"
 #include "WestSkyTable.h"
 #include "YinYangPanTable.h"
@@ -104,6 +110,14 @@ const std::map<std::string, std::string> kSampleTables = {
     { "catapultDmgTable", "weapon_type,armor_type,rate\r\nECWT_Siege,ECAT_Fort,2.5\r\n" },
     { "catapultTypeTable", "type,group,force\r\n1,1,1\r\n2,1,2\r\n" },
     { "guidPassiveTable", "level,name\r\n2,passive\r\n" },
+    { "unitPropTable", "name,cl_name,max\r\nFStr_C,str,5\r\n" },
+    { "suitTable", "id,effect0\r\n6,FStr_C 2\r\n" },
+    { "itemTable", "guid,name,suit_id\r\n31,blade,6\r\n" },
+    { "mountTable", "itemGuid,displayId\r\n32,320\r\n" },
+    { "itemEnchatTable", "guid,name\r\n33,spark\r\n" },
+    { "itemDecomposTable", "subclass,level,color\r\nISC_Food,3,4\r\n" },
+    { "supplyTable", "guid,type\r\n34,5\r\n" },
+    { "localItemTable", "itemGuid,textFile\r\n35,l.txt\r\n" },
 };
 
 // Sample documents of the XML tables, opened under the key's path exactly.
@@ -113,6 +127,7 @@ const std::map<std::string, std::string> kSampleXml = {
     { "westSkyTable", "<WestSky WestSkyName=\"w\" WestSkyId=\"4\"/>" },
     { "yin_yang_panTable", "<YinYangPan YinYangPanId=\"3\"><Inside><InsideInfo des=\"d\"/></Inside></YinYangPan>" },
     { "OLRewardTable", "<Rewards><RewardID id=\"8\" name=\"r\"/></Rewards>" },
+    { "RollBoxRewardTable", "<ROLLBOX_ITEM><box id=\"36\"><item guid=\"37\" num=\"2\"/></box></ROLLBOX_ITEM>" },
     { "guildQuestXml", "<Q quest_guid=\"12\"><Quest need_num=\"3\"/></Q>" },
 };
 
@@ -150,7 +165,16 @@ std::string Lookups()
         << ' ' << GetOnlineInfo(30)->region.Count() << ' ' << FreshMDByEventName.find("start")->subId << ' '
         << GetCardInfoByIndex(0)->name.Text() << ' ' << GetCardRewardInfo(0)->item_id << ' '
         << GetCatapultDamageRate(2, 4) << ' ' << IsCatapultEnemy(1, 2) << ' ' << GuidPassiveList[0]->name.Text() << ' '
-        << GetGuildQuestInfo(12)->needs[0].need_num;
+        << GetGuildQuestInfo(12)->needs[0].need_num << ' ' << UnitPropertyDescs()[29].cl_name.Text() << ' '
+        << UnitPropertyDescs()[29].max << ' ' << GetItemInfo(31)->name.Text() << ' ' << GetSuitInfo(6)->items[0]
+        << ' ' << GetSuitInfo(6)->effects[0][0].amount << ' ' << GetMountDisplayId(32);
+    ItemInfo decomposable;
+    decomposable.subclass = FindEnumValue("ISC_Food");
+    decomposable.level = 3;
+    decomposable.color = 4;
+    out << ' ' << GetItemEnchatInfo(33)->name.Text() << ' ' << IsItemDecomposable(decomposable) << ' '
+        << FindSupplyByType(5)->guid << ' ' << GetLocalItemInfo(35)->textFile.Text() << ' '
+        << GetRollBoxItemInfo(36)->items[0]->num;
     return out.str();
 }
 
@@ -160,6 +184,15 @@ protected:
     static void FreeEverything()
     {
         ResetGameData();
+        RestoreUnitPropertyDescs();
+        ItemTypeMap.clearAndFree();
+        ItemSlotList.Empty();
+        EssentialItemGuids.Empty();
+        SuitMap.clearAndFree();
+        ItemEnchatSlots.clearAndFree();
+        ItemDecomposList.clearAndFree();
+        SupplyList.clearAndFree();
+        RollBoxList.clearAndFree();
         LotteryList.clearAndFree();
         RecruitmentList.clearAndFree();
         VipExpByLevel.clearAndFree();
@@ -295,7 +328,7 @@ TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
     std::string first = Lookups();
     EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3 0.5 4 1 44 5 0 w d r | cert 4 desc gate 9 77 50 ach 2 100 npc "
                      "quest, one 1 40 50 60 merit 70 2.5 90 11 120 2 20 11"
-                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3");
+                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5 blade 31 2 320 spark 1 34 l.txt 2");
     for (const auto& [key, csv] : kSampleTables) {
         EXPECT_TRUE(std::filesystem::exists(folder.Path("data/" + key + ".tbl"))) << key;
         std::filesystem::remove(folder.Path("data/" + key + ".csv"));

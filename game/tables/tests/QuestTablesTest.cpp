@@ -111,6 +111,7 @@ TEST_F(QuestTables, LaterRowOfAGuidTakesTheSlot)
     FreeQuestTable();
     EXPECT_EQ(GetQuestInfo(9), nullptr);
     EXPECT_EQ(GetQuestInfo(-1), nullptr);
+    EXPECT_EQ(QuestInfoSlots.Count(), 65536) << "the slots stay, all empty";
 }
 
 TEST_F(QuestTables, MissingFileStillGivesEmptySlots)

@@ -1,5 +1,6 @@
 #include "KGUIFrame.h"
 
+#include "FrameClasses.h"
 #include "FrameEvents.h"
 #include "KClient.h"
 #include "KEngine.h"
@@ -11,6 +12,16 @@ K_IMPLEMENT_CLASS(KGUIMonoFrame, "GAME", nullptr)
 void RegisterUiClasses()
 {
     KGUIFrame::StaticClass();
+    KGUIUnitFrame::StaticClass();
+    KGUIPortraitFrame::StaticClass();
+    KGUIMapFrame::StaticClass();
+    KGUIRadarFrame::StaticClass();
+    KGUIChatEmoteFrame::StaticClass();
+    KGUITTextFrame::StaticClass();
+    KGUIClockFrame::StaticClass();
+    KGUIChatEditBoxFrame::StaticClass();
+    KGUIEditBoxFrame::StaticClass();
+    KGUITextAreaFrame::StaticClass();
     KGUIMonoFrame::StaticClass();
 }
 

@@ -9,19 +9,10 @@
 
 #include "KArray.h"
 #include "KString.h"
+#include "UnitPropertyDescs.h"
 
 #include <cstdint>
 #include <span>
-
-// Kinds of property value (the enum registry's UPT_ names).
-enum UnitPropertyType : int32_t {
-    UPT_Float = 0, // a plain real
-    UPT_Int = 1,   // a 32-bit integer
-    UPT_C_C = 2,   // the four parts of a composite real: Stem_C, Stem_B, Stem_D, Stem_P
-    UPT_C_B = 3,
-    UPT_C_D = 4,
-    UPT_C_P = 5,
-};
 
 // Property numbers, by name.
 enum KUnitPropertyIndex : int32_t {
@@ -30,6 +21,7 @@ enum KUnitPropertyIndex : int32_t {
 #undef UNIT_PROPERTY
 };
 constexpr int32_t kUnitPropertyCount = IMAX + 1;
+static_assert(kUnitPropertyCount == kUnitPropertyDescCount);
 
 // Bits of the flags word. Bits 28 to 31 give the wire coding; the first of
 // 31, 30, 29, 28 that is set decides, none set means four raw bytes.

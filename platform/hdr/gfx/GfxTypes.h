@@ -111,6 +111,10 @@ enum ClearFlags : uint32_t { CLEAR_TARGET = 0x1, CLEAR_ZBUFFER = 0x2, CLEAR_STEN
 constexpr uint32_t kMaxMultisampleType = 16;
 
 // How the device is to be (re)made. Zero means "none" or "default" throughout.
+// The widest and tallest back buffer a device makes; larger sizes (and
+// negative ones turned unsigned) are refused as invalid, not allocated.
+constexpr uint32_t kMaxBackBufferSide = 16384;
+
 struct PresentParams {
     uint32_t backBufferWidth { 0 };
     uint32_t backBufferHeight { 0 };

@@ -252,7 +252,11 @@ Result Device::Reset(const PresentParams& params)
             survivors.push_back(resource->Describe());
     }
     Result result = kOk;
-    if (!survivors.empty()) {
+    if (params.backBufferWidth == 0 || params.backBufferHeight == 0 || params.backBufferWidth > kMaxBackBufferSide
+        || params.backBufferHeight > kMaxBackBufferSide) {
+        Log(Text("Reset(%ux%u) = INVALIDCALL", params.backBufferWidth, params.backBufferHeight));
+        result = kErrInvalidCall;
+    } else if (!survivors.empty()) {
         std::string line = "Reset = INVALIDCALL; survivors:";
         for (auto& name : survivors)
             line += " [" + name + "]";

@@ -141,8 +141,8 @@ Result System::CheckDeviceMultiSampleType(uint32_t adapter, uint32_t type, uint3
 
 bool System::ValidParams(const PresentParams& params) const
 {
-    if (params.backBufferWidth == 0 || params.backBufferHeight == 0
-        || FormatUnitBytes(params.backBufferFormat) != 4)
+    if (params.backBufferWidth == 0 || params.backBufferHeight == 0 || params.backBufferWidth > kMaxBackBufferSide
+        || params.backBufferHeight > kMaxBackBufferSide || FormatUnitBytes(params.backBufferFormat) != 4)
         return false;
     if (params.multiSampleType != 0) {
         uint32_t levels = 0;

@@ -61,6 +61,10 @@ enum EFrameArea : int32_t {
     FA_Client = 10,
 };
 
+// Skin images are drawn in white and blend over what is below by their alpha.
+inline constexpr KColor kSkinWhite { 1, 1, 1, 1 };
+inline constexpr int32_t kSkinAlphaBlend = 1;
+
 // The width (right minus left) and height (bottom minus top) of a texel rectangle.
 inline int32_t TexelWidth(const KRect& image) { return image.right - image.left; }
 inline int32_t TexelHeight(const KRect& image) { return image.bottom - image.top; }

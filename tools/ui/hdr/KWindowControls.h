@@ -10,6 +10,7 @@
 #include "KWindowButton.h"
 #include "KWindowClientWindow.h"
 #include "KWindowDialogControl.h"
+#include "KWindowEditBox.h"
 #include "KWindowFramedWindow.h"
 
 class KActor;
@@ -20,12 +21,6 @@ class KTexture;
 /// \name Text and lists
 // Background texel rectangles (bgImage and the like) are the look-and-
 // feel's, copied in by its styling step before each paint.
-
-class KWindowEditBox : public KWindowDialogControl {
-    K_CLASS(KWindowEditBox, KWindowDialogControl)
-public:
-    KRect bgImage {};
-};
 
 class KWindowTextAreaControl : public KWindowDialogControl {
     K_CLASS(KWindowTextAreaControl, KWindowDialogControl)

@@ -31,6 +31,15 @@ enum EControlNotification : int32_t {
 class KWindowDialogControl : public KWindow {
     K_CLASS(KWindowDialogControl, KWindow)
 public:
+    void MouseEnter() override;
+    void MouseMove(KPoint point) override;
+    void MouseLeave() override;
+    // Tab gives the focus to the next visible control of the ring.
+    bool KeyDown(int32_t key, KPoint point) override;
+    void KeyFocusEnter() override { isHasKeyboardFocus = true; }
+    void KeyFocusExit() override { isHasKeyboardFocus = false; }
+    void Created() override;
+
     virtual void SetHelpText(const KString& text) { helpText = text; }
     // To the dialog client's Notify; nothing without one.
     virtual void Notify(int32_t event);
@@ -55,6 +64,10 @@ public:
     KString helpText;
 };
 
+// Its height follows its font; the caption is aligned by textAlign.
 class KWindowLabelControl : public KWindowDialogControl {
     K_CLASS(KWindowLabelControl, KWindowDialogControl)
+public:
+    void BeforePaint(KCanvas* canvas, KPoint point) override;
+    void Paint(KCanvas* canvas, KPoint point) override;
 };

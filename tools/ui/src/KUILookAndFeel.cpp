@@ -128,15 +128,11 @@ void DeclareLookAndFeel(KStruct& type)
         .Add(&L::bgColor, "bgColor");
 }
 
-constexpr KColor kWhite { 1, 1, 1, 1 };
-// Skin images blend over what is below by their alpha.
-constexpr int32_t kAlphaBlend = 1;
-
 // One texel rectangle of the skin stretched over a rectangle.
 void DrawStretched(KCanvas* canvas, KTexture* texture, const KRect& image, int32_t left, int32_t top, int32_t right,
                int32_t bottom)
 {
-    canvas->DrawTexture({ left, top, right, bottom }, texture, image, kWhite, kAlphaBlend, false, false);
+    canvas->DrawTexture({ left, top, right, bottom }, texture, image, kSkinWhite, kSkinAlphaBlend, false, false);
 }
 
 // The width and height of a text in a font.
@@ -244,7 +240,7 @@ void KUILookAndFeel::LayoutCloseBox(KWindowFramedWindow* frame, KCanvas* canvas)
 void KUILookAndFeel::DrawClientBackground(KWindow* window, KCanvas* canvas)
 {
     const KRegion& r = window->region;
-    canvas->DrawTile({ r.x, r.y, r.x + r.width, r.y + r.height }, nullptr, bgColor, 0, 0, 1, 1, kAlphaBlend, false,
+    canvas->DrawTile({ r.x, r.y, r.x + r.width, r.y + r.height }, nullptr, bgColor, 0, 0, 1, 1, kSkinAlphaBlend, false,
                      false);
 }
 
@@ -255,7 +251,7 @@ void KUILookAndFeel::SetBackgroundColor(float r, float g, float b, float a)
 
 void KUILookAndFeel::DrawFramedImage(KCanvas* canvas, const KRect& rect, const KRect& image)
 {
-    canvas->DrawFramedRectUniform(rect, texture, image, borderSize, kWhite, kAlphaBlend, false, false);
+    canvas->DrawFramedRectUniform(rect, texture, image, borderSize, kSkinWhite, kSkinAlphaBlend, false, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -34,7 +34,6 @@ void DeclareGeom(KStruct& type)
 
 } // namespace
 
-K_IMPLEMENT_CLASS(KWindowEditBox, "KUI", nullptr)
 K_IMPLEMENT_CLASS(KWindowTextAreaControl, "KUI", nullptr)
 K_IMPLEMENT_CLASS(KWindowListBox, "KUI", nullptr)
 K_IMPLEMENT_CLASS(KWindowComboList, "KUI", nullptr)

@@ -1,5 +1,7 @@
 #include "KWindowDialogControl.h"
 
+#include "KCanvas.h"
+#include "KUILookAndFeel.h"
 #include "KWindowClientWindow.h"
 
 namespace {
@@ -30,4 +32,62 @@ void KWindowDialogControl::Notify(int32_t event)
 {
     if (notifyWindow)
         notifyWindow->Notify(this, event);
+}
+
+void KWindowDialogControl::MouseEnter()
+{
+    Notify(CN_MouseEntered);
+}
+
+void KWindowDialogControl::MouseMove(KPoint point)
+{
+    Notify(CN_MouseMoved);
+}
+
+void KWindowDialogControl::MouseLeave()
+{
+    KWindow::MouseLeave();
+    Notify(CN_MouseLeft);
+}
+
+bool KWindowDialogControl::KeyDown(int32_t key, KPoint point)
+{
+    if (key != IK_Tab)
+        return false;
+    KWindowDialogControl* next = tabNext;
+    while (next && next != this && !next->isVisible)
+        next = next->tabNext;
+    (next ? next : this)->ActivateWindow(0);
+    return true;
+}
+
+void KWindowDialogControl::Created()
+{
+    if (!isNoKeyboard)
+        SetAcceptsKeyFocus(true);
+}
+
+void KWindowLabelControl::BeforePaint(KCanvas* canvas, KPoint point)
+{
+    int32_t textWidth = 0;
+    int32_t textHeight = 0;
+    canvas->MeasureText(text.Text(), fontSize, textWidth, textHeight);
+    region.height = textHeight + 1;
+    textStartPt.y = 0;
+    textColor.a = 1.0f;
+    if (lookAndFeel)
+        lookAndFeel->StyleLabel(this, canvas);
+    if (textAlign == TA_Right)
+        textStartPt.x = region.width - textWidth;
+    else if (textAlign == TA_Center)
+        textStartPt.x = (region.width - textWidth) / 2;
+}
+
+void KWindowLabelControl::Paint(KCanvas* canvas, KPoint point)
+{
+    if (text.IsEmpty()
+        || !canvas->PushClip(region.x, region.y, region.x + region.width, region.y + region.height, true, nullptr))
+        return;
+    canvas->DrawText(text.Text(), textStartPt.x, textStartPt.y, fontSize, textColor, textColor, 0, false);
+    canvas->PopClip();
 }

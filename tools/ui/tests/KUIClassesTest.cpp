@@ -86,8 +86,11 @@ TEST_F(KUIClassesTest, PaletteCellsStartOpaqueBlackAndNewListCellsFivePixelsSqua
     auto* palette = Cast<KWindowPallette>(CreateObject(&KWindowPallette::StaticClass(), nullptr, nullptr, nullptr));
     ASSERT_NE(palette, nullptr);
     for (const KPalletteTexTemplate* cell : { &palette->curPalletteColor, &palette->prePalletteColor,
-                                              &palette->texTemp, &palette->mouseHighLigth, &palette->selHighLigth })
+                                              &palette->texTemp, &palette->mouseHighLigth, &palette->selHighLigth }) {
         EXPECT_THAT(std::vector<int>(cell->color, cell->color + 4), ElementsAre(0, 0, 0, 255));
+        EXPECT_THAT(std::vector<int>({ cell->dRect.left, cell->dRect.top, cell->dRect.right, cell->dRect.bottom }),
+                    ElementsAre(0, 0, 5, 5));
+    }
 
     // Cells added to the list are made by the struct's constructor.
     palette->allTexTemp.Resize(2);

@@ -24,6 +24,7 @@ void ParseRewardItems(const char* cell, KArray<QuestRewardItem>& out)
 struct DialogueColumns {
     using Record = QuestInfo;
     static constexpr int32_t kWidth = 2 * kDialogueCount;
+    static constexpr bool kAnyOrder = true;
 
     void Resolve(KTableFile& table, int32_t* numbers) const
     {
@@ -97,6 +98,6 @@ void LoadQuestTable(const char* path)
     LoadCsv(path, kColumns, intoSlot(QuestInfoSlots, &QuestInfo::guid), { .separator = '*' });
 }
 
-void FreeQuestTable() { QuestInfoSlots.clearAndFree(); }
+void FreeQuestTable() { QuestInfoSlots.emptySlots(); }
 
 const QuestInfo* GetQuestInfo(int32_t guid) { return QuestInfoSlots.at(Low16(guid)); }

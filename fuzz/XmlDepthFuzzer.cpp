@@ -1,0 +1,66 @@
+// The depth look before the XML reader, held against the reader on every
+// input: the look never lets through a document the reader nests deeper than
+// the limit, nor refuses one the reader parses within it. A small limit
+// makes deep documents easy to reach.
+
+#include "PlatXmlDepth.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kLimit = 4;
+
+// The deepest element of the reader's tree, walked without recursion.
+int32_t TreeDepth(const TiXmlNode& document)
+{
+    int32_t deepest = 0;
+    std::vector<std::pair<const TiXmlNode*, int32_t>> pending { { &document, 0 } };
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+            int32_t childDepth = depth + (child->ToElement() ? 1 : 0);
+            deepest = std::max(deepest, childDepth);
+            pending.emplace_back(child, childDepth);
+        }
+    }
+    return deepest;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The first byte picks the encoding the reader is given.
+    if (size == 0)
+        return 0;
+    const std::pair<plat::XmlEncoding, TiXmlEncoding> encodings[] = {
+        { plat::XmlEncoding::Legacy, TIXML_ENCODING_LEGACY },
+        { plat::XmlEncoding::Utf8, TIXML_ENCODING_UTF8 },
+        { plat::XmlEncoding::Detect, TIXML_DEFAULT_ENCODING },
+    };
+    auto [ours, theirs] = encodings[data[0] % 3];
+    std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    bool within = plat::XmlDepthWithin(text, ours, kLimit);
+    if (!within && text.size() > 4096)
+        return 0;   // the reader could recurse too deep to check it
+    // The reader steps up to three bytes past a cut UTF-8 character before
+    // it looks at the end: room for that, as zeros.
+    std::string padded = text + std::string(4, '\0');
+    TiXmlDocument document;
+    document.Parse(padded.c_str(), nullptr, theirs);
+    int32_t depth = TreeDepth(document);
+    if (within && depth > kLimit)
+        std::abort();
+    if (!within && !document.Error() && depth <= kLimit && text.find('\0') == std::string::npos)
+        std::abort();
+    return 0;
+}
