@@ -16,6 +16,7 @@
 // A region contains (x, y) when min <= (x, y) <= max, both edges included;
 // z is never compared.
 
+#include "ClientGameEvents.h"
 #include "KArray.h"
 #include "KString.h"
 #include "KVector.h"
@@ -28,12 +29,10 @@ class KLevel;
 class KTexture;
 
 constexpr int32_t kClientMapSlots = 256;
-// The client game event raised when the own unit moves into a region of
-// another name (name, player rule) or out of every region ("", -1).
-constexpr int32_t CLGE_RegionChg = 315;
-
 // Where region changes go: installed by the game, which raises
-// CLGE_RegionChg; null drops them. Returns the one it replaces.
+// CLGE_RegionChg with (name, player rule) when the own unit moves into a
+// region of another name, or ("", -1) out of every region; null drops them.
+// Returns the one it replaces.
 using RegionChangeReport = void (*)(const KString& name, int32_t playerRule);
 RegionChangeReport InstallRegionChangeReport(RegionChangeReport report);
 
