@@ -528,10 +528,7 @@ void RegisterGameClasses()
     InstallPathEventReport([](int32_t eventId) { FireGameEvent(eventId, nullptr, 0); });
     // The region map's changes: the region's name and player rule.
     InstallRegionChangeReport([](const KString& name, int32_t playerRule) {
-        EventArg arguments[2];
-        arguments[0].kind = EventArg::String;
-        arguments[0].text = name;
-        arguments[1] = EventArg::FromInt(playerRule);
+        EventArg arguments[2] = { EventArg::FromString(name.Text()), EventArg::FromInt(playerRule) };
         FireGameEvent(CLGE_RegionChg, arguments, 2);
     });
     KStructTraits<KMapInfo>::Get();

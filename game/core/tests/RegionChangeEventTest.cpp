@@ -1,3 +1,4 @@
+#include "EventRecording.h"
 #include "GameSeams.h"
 #include "KGameEngine.h"
 #include "KName.h"
@@ -23,14 +24,14 @@ TEST(RegionChangeEvent, TheRegionMapsChangesReachTheInterfaceWithNameAndRule)
     const FiredGameEvent& entered = FiredGameEvents()[0];
     EXPECT_EQ(entered.id, 315);
     ASSERT_EQ(entered.args.size(), 2u);
-    EXPECT_EQ(entered.args[0].kind, EventArg::String);
-    EXPECT_STREQ(entered.args[0].text.Text(), "Town");
-    EXPECT_EQ(entered.args[1].kind, EventArg::Integer);
-    EXPECT_EQ(entered.args[1].integer, 3);
+    EXPECT_EQ(entered.args[0].type, EventArg::String);
+    EXPECT_EQ(entered.texts[0], "Town");
+    EXPECT_EQ(entered.args[1].type, EventArg::Int);
+    EXPECT_EQ(entered.args[1].value.i, 3);
     const FiredGameEvent& left = FiredGameEvents()[1];
     ASSERT_EQ(left.args.size(), 2u);
-    EXPECT_TRUE(left.args[0].text.IsEmpty());
-    EXPECT_EQ(left.args[1].integer, -1);
+    EXPECT_EQ(left.texts[0], "");
+    EXPECT_EQ(left.args[1].value.i, -1);
     FiredGameEvents().clear();
     ShutdownNames();
 }
