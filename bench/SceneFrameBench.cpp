@@ -1,15 +1,19 @@
 // Whole frames of a small sample level at 1024 x 768: the render device's
 // BeginFrame, a KSceneRenderer's Render with every pass, the
-// post-processing, EndFrame and Present. Once on the OpenGL backing (Mesa
-// llvmpipe through surfaceless EGL) and once on the null device, which
-// journals the draws instead of rasterising them. Items per second are
-// frames per second of wall time.
+// post-processing (bloom and tone mapping), EndFrame and Present. Once on
+// the OpenGL backing (Mesa llvmpipe through surfaceless EGL) and once on
+// the null device, which journals the draws instead of rasterising them.
+// Items per second are frames per second of wall time; on the OpenGL
+// backing the counters "fps" and "bare_fps" set them beside the frames of
+// a bare clear and present of the same device in the same run.
 //
 // The level is 4 x 4 sectors of 64 units with 16 x 16 terrain cells each,
 // two terrain layers, water in four sectors, a sky dome of 16 x 8 with two
 // textures, 200 decorations of one swaying layer per sector, 300 static
-// meshes and 100 particle systems of one looping 30-particle emitter. The
-// camera stands above one corner and looks over the level.
+// meshes casting sun shadows and 100 particle systems of one looping
+// 30-particle emitter. The camera stands above one corner and looks over
+// the level. Every texture has a data file of its own pattern, written
+// through the engine's file writer into a folder removed at exit.
 //
 // The meshes are built in memory: their file loads are switched off.
 
@@ -20,6 +24,7 @@
 #include "KD3DRenderDevice.h"
 #include "KEmitter.h"
 #include "KEngine.h"
+#include "KFileHelpers.h"
 #include "KGeom.h"
 #include "KLevel.h"
 #include "KMaterial.h"
@@ -44,6 +49,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -71,13 +77,95 @@ std::string CopyShaders()
     return folder.string() + "/";
 }
 
-KTexture* MakeTexture(int32_t size)
+// The texture data files of the level: one folder for the run, removed
+// when the process ends.
+class TextureFiles {
+public:
+    TextureFiles()
+        : folder(std::filesystem::temp_directory_path() / ("frame-bench-textures-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    ~TextureFiles() { std::filesystem::remove_all(folder); }
+
+    // A texture of size x size texels with every mip level in its file:
+    // texel(x, y) of level 0 (ARGB), each smaller level the average of the
+    // one above.
+    template <typename Texel>
+    KTexture* Make(const char* name, int32_t size, Texel texel)
+    {
+        KTexture* texture = MakeObject<KTexture>(name);
+        texture->uSize = size;
+        texture->vSize = size;
+        texture->format = TF_RGBA8;
+        texture->SetFolder(folder.string().c_str());
+        std::vector<uint32_t> level(size_t(size) * size_t(size));
+        for (int32_t y = 0; y < size; ++y)
+            for (int32_t x = 0; x < size; ++x)
+                level[size_t(y) * size_t(size) + size_t(x)] = texel(x, y);
+        KArray<uint8_t> bytes;
+        int32_t levels = 0;
+        for (int32_t side = size;; side /= 2) {
+            ++levels;
+            // Levels below 4 x 4 are stored as 4 x 4.
+            const int32_t stored = std::max(side, 4);
+            for (int32_t y = 0; y < stored; ++y)
+                for (int32_t x = 0; x < stored; ++x) {
+                    const size_t at = size_t(std::min(y, side - 1)) * size_t(side) + size_t(std::min(x, side - 1));
+                    const uint32_t value = level[at];
+                    for (int32_t b = 0; b < 4; ++b)
+                        bytes.Push(uint8_t(value >> (8 * b)));
+                }
+            if (side == 1)
+                break;
+            level = HalfOf(level, side);
+        }
+        texture->mipLevel = levels;
+        SaveFileBytes(texture->GetFilePath().Text(), bytes);
+        return texture;
+    }
+
+private:
+    static std::vector<uint32_t> HalfOf(const std::vector<uint32_t>& level, int32_t side)
+    {
+        const int32_t half = side / 2;
+        std::vector<uint32_t> out(size_t(half) * size_t(half));
+        for (int32_t y = 0; y < half; ++y)
+            for (int32_t x = 0; x < half; ++x) {
+                uint32_t value = 0;
+                for (int32_t b = 0; b < 32; b += 8) {
+                    uint32_t sum = 0;
+                    for (int32_t k = 0; k < 4; ++k)
+                        sum += (level[size_t(2 * y + k / 2) * size_t(side) + size_t(2 * x + k % 2)] >> b) & 0xFF;
+                    value |= (sum / 4) << b;
+                }
+                out[size_t(y) * size_t(half) + size_t(x)] = value;
+            }
+        return out;
+    }
+
+    std::filesystem::path folder;
+};
+
+TextureFiles& Textures()
 {
-    KTexture* texture = MakeObject<KTexture>();
-    texture->uSize = size;
-    texture->vSize = size;
-    texture->format = TF_RGBA8;
-    return texture;
+    static TextureFiles files;
+    return files;
+}
+
+// Patterns of the level's textures, ARGB.
+uint32_t Grey(uint32_t v)
+{
+    return 0xFF000000u | v << 16 | v << 8 | v;
+}
+KTexture* Checker(const char* name, int32_t size, uint32_t a, uint32_t b)
+{
+    return Textures().Make(name, size, [=](int32_t x, int32_t y) { return ((x / 8 + y / 8) & 1) ? b : a; });
+}
+KTexture* FlatNormals(const char* name)
+{
+    return Textures().Make(name, 16, [](int32_t, int32_t) { return 0xFF8080FFu; });
 }
 
 // A box of 12 triangles, one section, with a skin.
@@ -103,8 +191,8 @@ KStaticMesh* MakeBox(const char* name, float half)
     group.lastVertex = 7;
     data.faceGroups.Push(group);
     KPhongShader* skin = MakeObject<KPhongShader>();
-    skin->diffuse = MakeTexture(64);
-    skin->bump = MakeTexture(64);
+    skin->diffuse = Checker((std::string(name) + "_d").c_str(), 64, 0xFF9A8A70u, 0xFF6A5A48u);
+    skin->bump = FlatNormals((std::string(name) + "_n").c_str());
     mesh->skins.Push(skin);
     mesh->bBox = { { -half, -half, 0 }, { half, half, 2 * half } };
     return mesh;
@@ -114,7 +202,12 @@ KStaticMesh* MakeBox(const char* name, float half)
 KParticleSys* MakeParticles()
 {
     KParticleSys* system = MakeLoopingParticles();
-    system->emitters[0]->texList.Push(MakeTexture(32));
+    // A soft round spark.
+    system->emitters[0]->texList.Push(Textures().Make("spark", 32, [](int32_t x, int32_t y) {
+        const float dx = float(x) - 15.5f, dy = float(y) - 15.5f;
+        const float fade = std::max(0.0f, 1 - std::sqrt(dx * dx + dy * dy) / 16);
+        return uint32_t(fade * 255) << 24 | 0xFFD080u;
+    }));
     return system;
 }
 
@@ -147,6 +240,16 @@ public:
         settings.actor = settings.staticMesh = settings.skelMesh = settings.particle = true;
         settings.pWater = settings.waterEdge = true;
         settings.lightAndShadow.dynLight = true;
+        // Sun shadows of the meshes near the camera, and the post-processing.
+        LightAndShadow& shadows = settings.lightAndShadow;
+        shadows.sunShadow = true;
+        shadows.sunShdRecvRadTerr = shadows.sunShdRecvRadSActor = shadows.sunShdRecvRadDActor = 120;
+        shadows.shdCastRadSActor = shadows.shdCastRadDActor = 120;
+        ImageSetting& image = settings.imgSetting;
+        image.enable = true;
+        image.middleGray = 0.18f;
+        image.bloomScale = 0.5f;
+        image.bloomThreshold = 0.8f;
         settings.terrLod = true;
         settings.actorShowDist = 100000;
         settings.tinyShowDist = 100000;
@@ -154,7 +257,7 @@ public:
         engine.level = level;
 
         view.location = { -120, -120, 60 };
-        view.rotation = { -4000, 8192, 0 };
+        view.rotation = { 4000, 8192, 0 };
         SetupView(view, kWidth, kHeight, 90, 1, 2000);
     }
 
@@ -187,7 +290,8 @@ public:
         terrain->tileNum = kCells;
         for (int32_t i = 0; i < 2; ++i) {
             TerrainLayer layer {};
-            layer.texture = MakeTexture(128);
+            layer.texture = i == 0 ? Checker("ground_grass", 128, 0xFF4C7A34u, 0xFF5E8C40u)
+                                   : Checker("ground_soil", 128, 0xFF7A6040u, 0xFF8C7050u);
             layer.scale = KVector2 { 1, 1 };
             terrain->layers.Push(layer);
         }
@@ -201,8 +305,15 @@ public:
             level->terrLodBias.Push(distance);
         level->skySegments = 16;
         level->skyRings = 8;
-        level->skyTexture = MakeTexture(256);
-        level->skyTextureDest = MakeTexture(256);
+        // Sky: deep blue overhead, pale at the horizon; clouds in the other.
+        level->skyTexture = Textures().Make("sky", 256, [](int32_t, int32_t y) {
+            const uint32_t t = uint32_t(std::min(y, 128)) * 255 / 128;
+            return 0xFF000000u | (40 + t * 150 / 255) << 16 | (80 + t * 140 / 255) << 8 | (170 + t * 80 / 255);
+        });
+        level->skyTextureDest = Textures().Make("clouds", 256, [](int32_t x, int32_t y) {
+            const float dx = float(x % 64) - 31.5f, dy = (float(y % 32) - 15.5f) * 2;
+            return dx * dx + dy * dy < 600 ? 0xFFF0F0F0u : 0xFF5078C8u;
+        });
         level->skyTexWeight = 0.3f;
         level->decoRadius = 150;
         level->decoPhysics = true;
@@ -210,8 +321,15 @@ public:
         level->windSpeed = 2;
         level->windWavelenX = level->windWavelenY = 20;
         level->windSwingX = level->windSwingY = 30;
-        level->waterBump = MakeTexture(64);
-        level->waterEdge = MakeTexture(64);
+        level->waterBump = Textures().Make("waves", 64, [](int32_t x, int32_t y) {
+            const uint32_t nx = uint32_t(128 + 90 * std::sin(float(x) * 0.196f));
+            const uint32_t ny = uint32_t(128 + 90 * std::sin(float(x + y) * 0.196f));
+            return 0xFF0000FFu | nx << 16 | ny << 8;
+        });
+        // Foam fading out from the shore.
+        level->waterEdge = Textures().Make("foam", 64, [](int32_t, int32_t y) {
+            return Grey(200) & (uint32_t(255 - y * 4) << 24 | 0xFFFFFFu);
+        });
         level->waterTrans = 0.5f;
         DayTimeInfo& day = level->curDayTimeInfo;
         day.fogStart = 200;
@@ -270,6 +388,7 @@ public:
             if (!actor)
                 continue;
             actor->scale = { 1, 1, 1 };
+            actor->castShadow = true;
             actor->SetGeomInLevel(rock, false);
         }
         for (int32_t i = 0; i < kParticleSystems; ++i) {
@@ -281,6 +400,16 @@ public:
             actor->scale = { 1, 1, 1 };
             actor->SetGeomInLevel(glow, false);
         }
+    }
+
+    // A frame of nothing but a clear and the present.
+    void DrawBare()
+    {
+        if (!device.BeginFrame())
+            return;
+        drawing->Clear(true, 0.2f, 0.3f, 0.4f, 1, true, 1, true, 0);
+        device.EndFrame();
+        device.Present();
     }
 
     void Draw()
@@ -332,9 +461,19 @@ void RunFrames(benchmark::State& state, bool onGl)
         state.SkipWithError("the render device could not be made");
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         frame.Draw();
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     state.SetItemsProcessed(state.iterations());
+    state.counters["fps"] = double(state.iterations()) / spent.count();
+    // The bare clear and present of the same device, for the ratio.
+    constexpr int32_t kBareFrames = 60;
+    const auto bareStart = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < kBareFrames; ++i)
+        frame.DrawBare();
+    const std::chrono::duration<double> bare = std::chrono::steady_clock::now() - bareStart;
+    state.counters["bare_fps"] = kBareFrames / bare.count();
     // What one frame holds, counted once more after the timing.
     plat::gfx::Journal& journal = frame.device.GetDevice()->GetJournal();
     journal.Clear();

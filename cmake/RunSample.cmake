@@ -1,5 +1,6 @@
 # Copies the sample data into a fresh folder, runs the program there and
-# fails unless it exits with 0 and wrote its log.
+# fails unless it exits with 0, wrote its log and kept its last frame (the
+# sample draws through the OpenGL device).
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${SAMPLE}/ DESTINATION ${WORK})
 execute_process(COMMAND ${PROGRAM} -quitAfterFrames=30 WORKING_DIRECTORY ${WORK}
@@ -13,4 +14,7 @@ endif()
 file(READ ${WORK}/Talvor.ef log)
 if(NOT log MATCHES "Game engine started" OR NOT log MATCHES "Game engine shut down")
   message(FATAL_ERROR "Talvor's game engine did not start and shut down: ${log}")
+endif()
+if(NOT EXISTS ${WORK}/shot/c0.bmp OR NOT log MATCHES "Wrote the last frame to shot.c0.bmp")
+  message(FATAL_ERROR "Talvor kept no picture of its last frame: ${log}")
 endif()

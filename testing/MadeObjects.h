@@ -5,6 +5,7 @@
 
 #include "KObjectManager.h"
 
+#include <set>
 #include <vector>
 
 // An object of class T, named and placed in a package when given; null when
@@ -35,4 +36,31 @@ protected:
     }
 
     std::vector<KObject*> made;
+};
+
+// For fixtures whose objects are also made by the code under test: notes the
+// objects there are, and deletes every object made since.
+class ObjectsSince {
+public:
+    void Note()
+    {
+        before.clear();
+        for (KMap<KString, KObject*>::Iterator it(ObjectMap); it.IsValid(); it.Next())
+            before.insert(*it.Value());
+    }
+
+    // References are not followed while deleting, so the order does not matter.
+    void DeleteNew()
+    {
+        std::vector<KObject*> made;
+        for (KMap<KString, KObject*>::Iterator it(ObjectMap); it.IsValid(); it.Next()) {
+            if (!before.count(*it.Value()))
+                made.push_back(*it.Value());
+        }
+        for (KObject* object : made)
+            DeleteObject(object, ClearReferences::No, RemoveFromPackage::Yes);
+    }
+
+private:
+    std::set<KObject*> before;
 };

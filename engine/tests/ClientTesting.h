@@ -13,13 +13,13 @@
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KString.h"
+#include "MadeObjects.h"
 #include "RecordingRenderDevice.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -98,8 +98,7 @@ protected:
         RecordingController::StaticClass();
         RegisterTestClasses();
         FinishClassRegistry();
-        for (KMap<KString, KObject*>::Iterator it(ObjectMap); it.IsValid(); it.Next())
-            before.insert(*it.Value());
+        objects.Note();
         savedEngine = TheEngine;
         engine = Cast<KEngine>(CreateObject(&KEngine::StaticClass(), nullptr, nullptr, nullptr));
         TheEngine = engine;
@@ -111,15 +110,7 @@ protected:
     void TearDown() override
     {
         TheEngine = savedEngine;
-        // Newest last in the map's order does not matter: references are
-        // not followed while deleting.
-        std::vector<KObject*> made;
-        for (KMap<KString, KObject*>::Iterator it(ObjectMap); it.IsValid(); it.Next()) {
-            if (!before.count(*it.Value()))
-                made.push_back(*it.Value());
-        }
-        for (KObject* object : made)
-            DeleteObject(object, ClearReferences::No, RemoveFromPackage::Yes);
+        objects.DeleteNew();
         ShutdownNames();
         std::filesystem::current_path(previousFolder);
     }
@@ -151,7 +142,7 @@ protected:
 
     TempFolder folder;
     std::filesystem::path previousFolder;
-    std::set<KObject*> before;
+    ObjectsSince objects;
     KEngine* savedEngine { nullptr };
     KEngine* engine { nullptr };
     KClient* client { nullptr };

@@ -6,9 +6,10 @@
 
 #include <string>
 
-// Starts a command line without waiting. Its first word names the program,
-// looked up only in launcherFolder: a bare name or a path inside that
-// folder; anything else is refused. False when the start failed.
+// Starts a command line without waiting. Its program word (FindProgramWord)
+// names the program, looked up only in launcherFolder: a bare name or a
+// path inside that folder; anything else is refused. The line is handed
+// over unchanged. False, with a log line, when the start failed.
 [[nodiscard]] bool RunProgram(const std::string& commandLine);
 
 // The client's command line:

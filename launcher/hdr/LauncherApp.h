@@ -49,7 +49,8 @@ public:
 
     // Command line
     const std::string& CommandLine() const { return m_commandLine; }
-    // The first argument that is no flag ("-x", "/x"), quotes removed; empty when none.
+    // The first argument after the program word that is no flag ("-x",
+    // "/x"), quotes removed; empty when none.
     std::string FileArgument() const;
     // Starts the launcher anew as on a first start; what relaunchFromCopy answers.
     int32_t RelaunchWithoutArgument();
@@ -94,8 +95,21 @@ LauncherApp* GetLauncherApp();
 int32_t WendrelMain(const std::string& commandLine, LauncherSteps steps = DefaultLauncherSteps());
 
 // Splits a command line by the Windows rules: blanks separate words, double
-// quotes group, backslashes escape only quotes.
+// quotes group, backslashes escape only quotes (not in the program word).
 std::vector<std::string> SplitCommandLine(const std::string& text);
+// The argument words of text from start on, by the same rules.
+std::vector<std::string> SplitArguments(const std::string& text, size_t start);
+
+// The program word of a command line, found as the system finds it. A
+// quoted one is taken as a word. An unquoted one may hold blanks (a game
+// folder may): it is tried at each blank, left to right, and the first
+// prefix that names an existing file in `folder` is the program; when
+// none does, the word ends at the first blank.
+struct ProgramWord {
+    std::string program;   // a bare name or a path directly in folder; empty for anything else
+    size_t end { 0 };      // where the arguments begin
+};
+ProgramWord FindProgramWord(const std::string& commandLine, const std::string& folder);
 
 // Shown when the settings files are missing, in Big5 since no message
 // slots are loaded at that point.

@@ -11,7 +11,7 @@
 enum RelaunchResult : int32_t {
     RelaunchGoOn = 0,       // work in this process
     RelaunchStarted = 1,    // a copy was started: end this process
-    RelaunchCopyFailed = 2, // the copy could not be made: message 27
+    RelaunchCopyFailed = 2, // the copy could not be made or started: message 27
 };
 
 // Reads the command line's file argument:

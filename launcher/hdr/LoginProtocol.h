@@ -28,6 +28,12 @@ inline constexpr const char* kUnreadableReplyText =
 std::string BuildLoginURL(const LauncherContext& context, const std::string& account, const std::string& digest);
 std::string BuildCodeLoginURL(const LauncherContext& context, const std::string& code);
 std::string BuildCodeCheckURL(const LauncherContext& context, const std::string& code);
+// The code picture: host loginVcodeURL, path loginVcodeFile, with the
+// scheme that loginVcodeURL names, else that of loginURL (the picture's
+// cookie is sent with the login), else "http://".
+std::string BuildVerifyCodeURL(const LauncherContext& context);
+// loginVcodeURL without a scheme: "host" or "host:port", the Host header.
+std::string VerifyCodeHost(const LauncherContext& context);
 // The value of the PHPSESSID cookie in a raw header block: the text after
 // "PHPSESSID" and one more character, up to the first ";"; empty without
 // the name or the ";".

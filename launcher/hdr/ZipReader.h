@@ -64,7 +64,18 @@ std::string CleanZipName(std::string name);
 // name is refused (absolute, or a "..", or nothing left).
 std::string SafeRelativePath(const std::string& name);
 
+// What putting an extracted tree in place came to.
+struct PlaceResult {
+    bool placed { false };
+    bool restored { true };   // after a failure: everything was put back as it was
+    std::string failed;       // what failed: the path below the target and why
+};
+
 // Moves every file below folder `from` to the same place below `to`,
 // matching existing names there without regard to case and never through
-// a symbolic link. False when something could not be moved.
-[[nodiscard]] bool MoveExtractedTree(const std::string& from, const std::string& to);
+// a symbolic link. Each file replaced is first moved into folder `kept`
+// (made when missing), so a failure half-way takes every step back: new
+// files and folders go, the replaced files return. The kept files stay in
+// `kept` for the caller to remove; after a restore that failed they are
+// the only copy of what was replaced.
+[[nodiscard]] PlaceResult PlaceExtractedTree(const std::string& from, const std::string& to, const std::string& kept);

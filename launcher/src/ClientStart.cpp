@@ -18,20 +18,20 @@ bool IsPlainWord(const std::string& text)
 bool RunProgram(const std::string& commandLine)
 {
     LauncherContext* context = GetLauncherContext();
-    std::vector<std::string> words = SplitCommandLine(commandLine);
-    if (!context || words.empty() || words[0].empty())
+    if (!context)
         return false;
-    const std::string& folder = context->launcherFolder;
-    std::string program = words[0];
-    if (program.find_first_of("/\\") == std::string::npos)
-        program = folder + program;
-    else if (folder.empty() || program.compare(0, folder.size(), folder) != 0
-             || program.find_first_of("/\\", folder.size()) != std::string::npos) {
+    // Only the program is logged: the line may carry a launch token.
+    std::string program = FindProgramWord(commandLine, context->launcherFolder).program;
+    if (program.empty()) {
         WriteLog("refused to start a program outside the launcher's folder\n");
         return false;
     }
     std::error_code error;
-    return plat::Starts().Start({ program, commandLine, std::filesystem::current_path(error).string() });
+    if (!plat::Starts().Start({ program, commandLine, std::filesystem::current_path(error).string() })) {
+        WriteLog("start of %s failed\n", program.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string BuildClientCommandLine(const LauncherContext& context, const std::string& userid,

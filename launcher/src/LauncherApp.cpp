@@ -9,6 +9,7 @@
 #include "LauncherRelaunch.h"
 #include "LauncherSettings.h"
 #include "MessageDlg.h"
+#include "PlatFiles.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -140,10 +141,11 @@ int32_t LauncherApp::ExitInstance()
 
 std::string LauncherApp::FileArgument() const
 {
-    std::vector<std::string> words = SplitCommandLine(m_commandLine);
-    for (size_t i = 1; i < words.size(); ++i)
-        if (words[i].empty() || (words[i][0] != '-' && words[i][0] != '/'))
-            return words[i];
+    LauncherContext* context = GetLauncherContext();
+    ProgramWord program = FindProgramWord(m_commandLine, context ? context->launcherFolder : std::string());
+    for (const std::string& word : SplitArguments(m_commandLine, program.end))
+        if (word.empty() || (word[0] != '-' && word[0] != '/'))
+            return word;
     return "";
 }
 
@@ -187,44 +189,104 @@ int32_t LauncherApp::WorkerExitCode() const
     return m_worker ? m_worker->exitCode.load() : -1;
 }
 
-std::vector<std::string> SplitCommandLine(const std::string& text)
+namespace {
+
+bool IsBlank(char c)
 {
-    std::vector<std::string> words;
-    size_t i = 0, n = text.size();
-    while (i < n) {
-        while (i < n && (text[i] == ' ' || text[i] == '\t'))
-            ++i;
-        if (i >= n)
-            break;
-        std::string word;
-        bool quoted = false;
-        bool first = words.empty();
-        while (i < n && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
-            if (!first && text[i] == '\\') {
-                size_t slashes = 0;
-                while (i < n && text[i] == '\\') {
-                    ++slashes;
+    return c == ' ' || c == '\t';
+}
+
+// One word from i on by the Windows rules: blanks separate, double quotes
+// group; in arguments, backslashes escape quotes, while the program word
+// takes them as they are.
+std::string ReadWord(const std::string& text, size_t& i, bool programWord)
+{
+    std::string word;
+    bool quoted = false;
+    size_t n = text.size();
+    while (i < n && (quoted || !IsBlank(text[i]))) {
+        if (!programWord && text[i] == '\\') {
+            size_t slashes = 0;
+            while (i < n && text[i] == '\\') {
+                ++slashes;
+                ++i;
+            }
+            if (i < n && text[i] == '"') {
+                word.append(slashes / 2, '\\');
+                if (slashes % 2) {
+                    word += '"';
                     ++i;
                 }
-                if (i < n && text[i] == '"') {
-                    word.append(slashes / 2, '\\');
-                    if (slashes % 2) {
-                        word += '"';
-                        ++i;
-                    }
-                } else {
-                    word.append(slashes, '\\');
-                }
-            } else if (text[i] == '"') {
-                quoted = !quoted;
-                ++i;
             } else {
-                word += text[i++];
+                word.append(slashes, '\\');
             }
+        } else if (text[i] == '"') {
+            quoted = !quoted;
+            ++i;
+        } else {
+            word += text[i++];
         }
-        words.push_back(word);
     }
+    return word;
+}
+
+size_t SkipBlanks(const std::string& text, size_t i)
+{
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    return i;
+}
+
+// The file a program word names: a bare name in the folder, or a path
+// directly inside it; empty for anything else.
+std::string ProgramInFolder(const std::string& word, const std::string& folder)
+{
+    if (word.empty())
+        return {};
+    if (word.find_first_of("/\\") == std::string::npos)
+        return folder + word;
+    if (folder.empty() || word.compare(0, folder.size(), folder) != 0
+        || word.find_first_of("/\\", folder.size()) != std::string::npos)
+        return {};
+    return word;
+}
+
+} // namespace
+
+std::vector<std::string> SplitArguments(const std::string& text, size_t start)
+{
+    std::vector<std::string> words;
+    for (size_t i = SkipBlanks(text, start); i < text.size(); i = SkipBlanks(text, i))
+        words.push_back(ReadWord(text, i, false));
     return words;
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& text)
+{
+    size_t i = SkipBlanks(text, 0);
+    if (i >= text.size())
+        return {};
+    std::vector<std::string> words { ReadWord(text, i, true) };
+    std::vector<std::string> arguments = SplitArguments(text, i);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+ProgramWord FindProgramWord(const std::string& text, const std::string& folder)
+{
+    size_t begin = SkipBlanks(text, 0);
+    if (begin < text.size() && text[begin] != '"') {
+        for (size_t end = begin; end <= text.size(); ++end) {
+            if (end < text.size() && !IsBlank(text[end]))
+                continue;
+            std::string program = ProgramInFolder(text.substr(begin, end - begin), folder);
+            if (!program.empty() && plat::Files().Kind(program.c_str()) == plat::PathKind::File)
+                return { program, end };
+        }
+    }
+    size_t end = begin;
+    std::string word = ReadWord(text, end, true);
+    return { ProgramInFolder(word, folder), end };
 }
 
 int32_t WendrelMain(const std::string& commandLine, LauncherSteps steps)

@@ -84,8 +84,7 @@ RelaunchResult RelaunchFromCopy(const std::string& argument)
             return RelaunchCopyFailed;
         std::string command = copy + " " + context->enterURL + ",\"";
         WriteLog("newCmd = %s*** \n", command.c_str());
-        (void)RunProgram(command + argument + "\"");
-        return RelaunchStarted;
+        return RunProgram(command + argument + "\"") ? RelaunchStarted : RelaunchCopyFailed;
     }
     if (!argument.empty())
         WriteLog("launch token dropped: it holds a quote or control character\n");
@@ -94,8 +93,7 @@ RelaunchResult RelaunchFromCopy(const std::string& argument)
         return RelaunchCopyFailed;
     std::string command = copy + " " + context->enterURL;
     WriteLog("newCmd = %s \n", command.c_str());
-    (void)RunProgram(command);
-    return RelaunchStarted;
+    return RunProgram(command) ? RelaunchStarted : RelaunchCopyFailed;
 }
 
 bool RegisterInstallPath()

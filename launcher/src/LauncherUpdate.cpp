@@ -104,14 +104,28 @@ bool UpdateTransfersStopped()
     return gTransfersStopped;
 }
 
-bool DownloadFile(const std::string& url, const std::string& partialPath, const std::string& agent)
+namespace {
+
+// Shows a download's message and tells the caller which one it was.
+bool DownloadFailed(int32_t slot, int32_t* shown)
+{
+    ShowMessageByCode(slot);
+    if (shown)
+        *shown = slot;
+    return false;
+}
+
+} // namespace
+
+bool DownloadFile(const std::string& url, const std::string& partialPath, const std::string& agent, int32_t* shown)
 {
     LauncherContext& context = *GetLauncherContext();
     plat::FileLayer& files = plat::Files();
     plat::FileHandle file = files.Open(partialPath.c_str(), plat::FileOpen::OpenAppend);
     if (!file) {
-        ShowMessageByCode(14);
-        return false;
+        WriteLog("download %s: cannot open %s: %s\n", plat::AddressForLog(url).c_str(), partialPath.c_str(),
+                 plat::ErrorMessage(plat::LastError()).c_str());
+        return DownloadFailed(14, shown);
     }
     int64_t onDisk = files.Size(file);
     std::string headers = kRequestHeaders;
@@ -126,8 +140,7 @@ bool DownloadFile(const std::string& url, const std::string& partialPath, const 
     if (!request.Open(url, headers, options)) {
         WriteLog("open %s failed: %s\n", plat::AddressForLog(url).c_str(), request.ErrorText().c_str());
         files.Close(file);
-        ShowMessageByCode(14);
-        return false;
+        return DownloadFailed(14, shown);
     }
     // Only a range that continues the bytes on disk is appended; a whole
     // file starts the partial file again; anything else is no package data.
@@ -136,16 +149,16 @@ bool DownloadFile(const std::string& url, const std::string& partialPath, const 
     if (!good) {
         WriteLog("download %s answered %d\n", plat::AddressForLog(url).c_str(), request.Status());
         files.Close(file);
-        ShowMessageByCode(14);
-        return false;
+        return DownloadFailed(14, shown);
     }
     if (request.Status() == 200 && onDisk > 0) {
         files.Close(file);
         file = files.Open(partialPath.c_str(), plat::FileOpen::CreateAlways);
         onDisk = 0;
         if (!file) {
-            ShowMessageByCode(14);
-            return false;
+            WriteLog("download %s: cannot start %s again: %s\n", plat::AddressForLog(url).c_str(),
+                     partialPath.c_str(), plat::ErrorMessage(plat::LastError()).c_str());
+            return DownloadFailed(14, shown);
         }
     }
     int64_t length = request.ContentLength();
@@ -175,14 +188,14 @@ bool DownloadFile(const std::string& url, const std::string& partialPath, const 
     if (broken && request.Aborted())
         return false;
     if (broken) {
-        WriteLog("download %s broke: %s\n", plat::AddressForLog(url).c_str(), request.ErrorText().c_str());
-        ShowMessageByCode(32);
-        return false;
+        WriteLog("download %s into %s broke: %s\n", plat::AddressForLog(url).c_str(), partialPath.c_str(),
+                 request.ErrorText().c_str());
+        return DownloadFailed(32, shown);
     }
     return true;
 }
 
-bool DownloadToFile(const std::string& url, const std::string& targetPath, bool quiet)
+bool DownloadToFile(const std::string& url, const std::string& targetPath, bool quiet, int32_t* shown)
 {
     if (!plat::IsWebAddress(url)) {
         if (!quiet)
@@ -193,11 +206,12 @@ bool DownloadToFile(const std::string& url, const std::string& targetPath, bool 
     std::string agent = "Update Download " + FileNamePart(targetPath);
     WriteLog("m_strTmpFileName = %s\n", partial.c_str());
     WriteLog("strAgentCaption = %s\n", agent.c_str());
-    bool done = DownloadFile(url, partial, agent);
+    bool done = DownloadFile(url, partial, agent, shown);
     if (done && !plat::Files().Rename(partial.c_str(), targetPath.c_str())) {
         plat::Clock().Sleep(1000);
         if (!plat::Files().Rename(partial.c_str(), targetPath.c_str())) {
-            WriteLog("rename %s failed\n", partial.c_str());
+            WriteLog("rename %s to %s failed: %s\n", partial.c_str(), targetPath.c_str(),
+                     plat::ErrorMessage(plat::LastError()).c_str());
             return false;
         }
     }
@@ -208,10 +222,15 @@ bool DownloadUpdate()
 {
     LauncherContext& context = *GetLauncherContext();
     if (!plat::FileExists(context.packageName.c_str())) {
-        if (!DownloadToFile(context.updateURL, context.packageName, false)) {
+        int32_t shown = 0;
+        if (!DownloadToFile(context.updateURL, context.packageName, false, &shown)) {
             if (UpdateTransfersStopped())
                 return false;
-            ShowMessageByCode(14);
+            WriteLog("package %s not downloaded from %s\n", context.packageName.c_str(),
+                     plat::AddressForLog(context.updateURL).c_str());
+            // One failure, one message 14: the download may have shown it already.
+            if (shown != 14)
+                ShowMessageByCode(14);
             return false;
         }
     }
@@ -222,10 +241,11 @@ bool DownloadUpdate()
 namespace {
 
 // A bad package: the archive is released first, so message 15's OK can delete it.
-bool BadPackage(ZipHandle* zip, bool closeWindow)
+bool BadPackage(ZipHandle* zip, bool closeWindow, const char* why)
 {
     CloseZip(zip);
     LauncherContext& context = *GetLauncherContext();
+    WriteLog("package %s refused: %s\n", context.packageName.c_str(), why);
     context.error = 15;
     ShowMessageByCode(15);
     if (closeWindow)
@@ -237,7 +257,43 @@ void WriteVersion(int32_t build, const std::string& version)
 {
     if (!plat::WriteProfileString("./tlversion.vsn", "VERSION", "build", std::to_string(build).c_str())
         || !plat::WriteProfileString("./tlversion.vsn", "VERSION", "ver", version.c_str()))
-        WriteLog("write tlversion.vsn failed\n");
+        WriteLog("write tlversion.vsn failed: %s\n", plat::ErrorMessage(plat::LastError()).c_str());
+}
+
+// Failures that lie in the package's own bytes, not in the game folder.
+bool PackageAtFault(uint32_t code)
+{
+    return code == ZR_CORRUPT || code == ZR_READ || code == ZR_PASSWORD || code == ZR_FLATE;
+}
+
+enum class Extracted { Done, PackageFault, FolderFault };
+
+// Every item but the check file into the staging folder, in archive order.
+Extracted ExtractItems(ZipHandle* zip, int32_t count, const std::string& into)
+{
+    LauncherContext& context = *GetLauncherContext();
+    context.itemsTotal = float(count);
+    for (int32_t j = 0; j < count; ++j) {
+        ZipEntry entry;
+        if (uint32_t code = GetZipItem(zip, j, entry)) {
+            WriteLog("package %s: item %d unreadable (0x%x)\n", context.packageName.c_str(), j, code);
+            return Extracted::PackageFault;
+        }
+        if (std::string(entry.name) != kCheckFile) {
+            std::string path = SafeRelativePath(entry.name);
+            if (path.empty()) {
+                WriteLog("package %s: item %d has a refused name \"%s\"\n", context.packageName.c_str(), j, entry.name);
+                return Extracted::PackageFault;
+            }
+            if (uint32_t code = UnzipItem(zip, j, into + "/" + path)) {
+                WriteLog("package %s: item %d \"%s\" not extracted (0x%x)\n", context.packageName.c_str(), j,
+                         entry.name, code);
+                return PackageAtFault(code) ? Extracted::PackageFault : Extracted::FolderFault;
+            }
+        }
+        context.itemsDone = float(j);
+    }
+    return Extracted::Done;
 }
 
 } // namespace
@@ -248,27 +304,29 @@ bool ApplyUpdatePackage()
     ZipHandle* zip = OpenZip(context.packageName);
     ZipEntry entry;
     if (!zip || GetZipItem(zip, -1, entry) != ZR_OK)
-        return BadPackage(zip, false);
+        return BadPackage(zip, false, "no zip archive");
     int32_t count = entry.index;
     int32_t checkItem = -1;
     for (int32_t i = 0; i < count; ++i) {
         if (GetZipItem(zip, i, entry) != ZR_OK)
-            return BadPackage(zip, false);
+            return BadPackage(zip, false, "an item cannot be read");
         if (std::string(entry.name) == kCheckFile) {
             checkItem = i;
             break;
         }
     }
     if (checkItem < 0)
-        return BadPackage(zip, false);
+        return BadPackage(zip, false, "no ncheck_v.txt");
     if (UnzipItem(zip, checkItem, kCheckFile) != ZR_OK)
-        return BadPackage(zip, true);
+        return BadPackage(zip, true, "ncheck_v.txt cannot be extracted");
 
     context.buildFrom = std::atoi(plat::ReadProfileString("./ncheck_v.txt", "VERSION", "bfrom", "0").c_str());
     context.buildTo = std::atoi(plat::ReadProfileString("./ncheck_v.txt", "VERSION", "bto", "0").c_str());
     context.finalVersion = plat::ReadProfileString("./ncheck_v.txt", "VERSION", "final_version", "");
     if (context.localBuild < context.buildFrom || context.localBuild > context.buildTo) {
         CloseZip(zip);
+        WriteLog("package %s is for builds %d to %d, not %d\n", context.packageName.c_str(), context.buildFrom,
+                 context.buildTo, context.localBuild);
         ShowMessageByCode(14);
         CloseMainWindow();
         return false;
@@ -276,23 +334,22 @@ bool ApplyUpdatePackage()
 
     std::error_code ignored;
     std::filesystem::remove_all(kStagingFolder, ignored);
-    context.itemsTotal = float(count);
-    bool good = true;
-    for (int32_t j = 0; j < count && good; ++j) {
-        good = GetZipItem(zip, j, entry) == ZR_OK;
-        if (good && std::string(entry.name) != kCheckFile) {
-            std::string path = SafeRelativePath(entry.name);
-            good = !path.empty() && UnzipItem(zip, j, std::string(kStagingFolder) + "/" + path) == ZR_OK;
-            if (!good)
-                WriteLog("extract item %d failed\n", j);
-        }
-        context.itemsDone = float(j);
-    }
+    const std::string extracted = std::string(kStagingFolder) + "/new";
+    Extracted result = ExtractItems(zip, count, extracted);
     CloseZip(zip);
-    if (good)
-        good = MoveExtractedTree(kStagingFolder, ".");
-    std::filesystem::remove_all(kStagingFolder, ignored);
-    if (!good) {
+    PlaceResult placed;
+    if (result == Extracted::Done) {
+        placed = PlaceExtractedTree(extracted, ".", std::string(kStagingFolder) + "/kept");
+        if (!placed.placed)
+            WriteLog("package %s not put in place: %s\n", context.packageName.c_str(), placed.failed.c_str());
+    }
+    // Files that could not be put back are the only copy of what they were.
+    if (placed.restored)
+        std::filesystem::remove_all(kStagingFolder, ignored);
+    if (!placed.placed) {
+        // A package whose bytes are bad is fetched again on the next start.
+        if (result == Extracted::PackageFault && !plat::Files().Delete(context.packageName.c_str()))
+            WriteLog("delete %s failed\n", context.packageName.c_str());
         WriteVersion(context.localBuild, context.localVer);
         ShowMessageByCode(25);
         return false;
@@ -307,8 +364,11 @@ bool ApplyUpdatePackage()
     std::string command = context.launcherFolder + "Wendrel.exe";
     if (!context.launchToken.empty())
         command += " " + context.launchToken;
-    if (!RunProgram(command))
-        WriteLog("restart after the update failed\n");
+    if (!RunProgram(command)) {
+        WriteLog("restart of %sWendrel.exe after the update failed\n", context.launcherFolder.c_str());
+        ShowMessageByCode(27);
+        return false;
+    }
     CloseMainWindow();
     return true;
 }

@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <strings.h>
 
 namespace {
 
@@ -123,6 +125,38 @@ std::string BuildCodeLoginURL(const LauncherContext& context, const std::string&
 std::string BuildCodeCheckURL(const LauncherContext& context, const std::string& code)
 {
     return context.loginVcodeCheckURL + "?c=" + PercentEncode(code) + "&p=" + PercentEncode(context.codeCookie);
+}
+
+namespace {
+
+constexpr std::string_view kSchemeEnd = "://";
+
+// The scheme of an address with its "://", empty when it names none.
+std::string_view SchemeOf(std::string_view address)
+{
+    size_t end = address.find(kSchemeEnd);
+    return end == std::string_view::npos ? std::string_view() : address.substr(0, end + kSchemeEnd.size());
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view start)
+{
+    return text.size() >= start.size() && strncasecmp(text.data(), start.data(), start.size()) == 0;
+}
+
+} // namespace
+
+std::string VerifyCodeHost(const LauncherContext& context)
+{
+    return context.loginVcodeURL.substr(SchemeOf(context.loginVcodeURL).size());
+}
+
+std::string BuildVerifyCodeURL(const LauncherContext& context)
+{
+    // The picture's cookie goes out with the login: it travels as safely as the login does.
+    std::string_view scheme = SchemeOf(context.loginVcodeURL);
+    if (scheme.empty())
+        scheme = StartsWithNoCase(context.loginURL, "https://") ? "https://" : "http://";
+    return std::string(scheme) + VerifyCodeHost(context) + context.loginVcodeFile;
 }
 
 std::string CookieValue(const std::string& headers)
@@ -238,8 +272,7 @@ void LoginWithPassword(const std::string& account, std::string& password, CDlgEd
 void FetchVerifyCode()
 {
     LauncherContext& context = Context();
-    LoginHttpReply reply = TheLoginHttp().Get("http://" + context.loginVcodeURL + context.loginVcodeFile,
-                                              context.loginVcodeURL);
+    LoginHttpReply reply = TheLoginHttp().Get(BuildVerifyCodeURL(context), VerifyCodeHost(context));
     if (!reply.opened)
         return;
     if (reply.status != 200) {

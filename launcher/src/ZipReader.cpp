@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -61,6 +62,25 @@ std::vector<std::string> SplitComponents(const std::string& path)
     return components;
 }
 
+// Lists a folder's entries but "." and "..", sorted.
+bool ListFolder(int folder, std::vector<std::string>& names)
+{
+    int copy = dup(folder);
+    DIR* listing = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (!listing) {
+        if (copy >= 0)
+            close(copy);
+        return false;
+    }
+    rewinddir(listing);
+    while (dirent* entry = readdir(listing))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
 // The existing entry of the folder whose name equals `name` without regard
 // to case (the name itself when it exists); `name` when none does.
 std::string MatchEntry(int folder, const std::string& name)
@@ -68,25 +88,12 @@ std::string MatchEntry(int folder, const std::string& name)
     struct stat info;
     if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         return name;
-    int copy = dup(folder);
-    if (copy < 0)
-        return name;
-    DIR* listing = fdopendir(copy);
-    if (!listing) {
-        close(copy);
-        return name;
-    }
-    // The copy shares the folder's read position with the original.
-    rewinddir(listing);
-    std::vector<std::string> matches;
-    while (dirent* entry = readdir(listing))
-        if (strcasecmp(entry->d_name, name.c_str()) == 0)
-            matches.emplace_back(entry->d_name);
-    closedir(listing);
-    if (matches.empty())
-        return name;
-    std::sort(matches.begin(), matches.end());
-    return matches.front();
+    std::vector<std::string> names;
+    ListFolder(folder, names);
+    for (const std::string& entry : names)
+        if (strcasecmp(entry.c_str(), name.c_str()) == 0)
+            return entry;
+    return name;
 }
 
 // Opens (creating when asked) each folder of `components` below `folder`,
@@ -107,15 +114,30 @@ int OpenFolders(int folder, const std::vector<std::string>& components, size_t c
     return current;
 }
 
+// What extraction needs of an item beyond its entry.
+struct ItemData {
+    uint32_t method { 0 };
+    uint32_t crc { 0 };
+    uint64_t size { 0 };
+};
+
+// Methods this reader can decode: stored and deflate.
+bool CanDecode(uint32_t method)
+{
+    return method == 0 || method == Z_DEFLATED;
+}
+
 }  // namespace
 
 struct ZipHandle {
     uint32_t kind { kReadingHandle };
+    std::string path;
     unzFile archive { nullptr };
     int32_t openItem { -1 };
     int32_t currentItem { -1 };    // where the archive reader stands
     int32_t describedItem { -1 };
     ZipEntry described;
+    ItemData describedData;
     std::string password;
     bool hasPassword { false };
     int baseFolder { -1 };
@@ -192,8 +214,8 @@ ZipHandle* OpenZip(const std::string& fileName, const char* password)
         handle->hasPassword = true;
     }
     handle->baseFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::string path = plat::ResolvePath(fileName.c_str());
-    handle->archive = unzOpen64(path.c_str());
+    handle->path = plat::ResolvePath(fileName.c_str());
+    handle->archive = unzOpen64(handle->path.c_str());
     if (handle->baseFolder < 0 || !handle->archive)
         return nullptr;
     if (unzGoToFirstFile(handle->archive) == UNZ_OK)
@@ -286,6 +308,16 @@ uint32_t ReadLE32(const unsigned char* bytes)
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
+uint16_t ReadLE16(const unsigned char* bytes)
+{
+    return uint16_t(bytes[0] | bytes[1] << 8);
+}
+
+bool ReadAt(int fd, void* data, size_t count, uint64_t offset)
+{
+    return pread(fd, data, count, off_t(offset)) == ssize_t(count);
+}
+
 // The first "UT" block's times, each read only when it lies inside the block.
 void ApplyExtendedTimes(const std::vector<unsigned char>& extra, ZipEntry& entry)
 {
@@ -315,6 +347,46 @@ void ApplyExtendedTimes(const std::vector<unsigned char>& extra, ZipEntry& entry
     }
 }
 
+// The local extra field of the item the reader stands on, read from the
+// archive file itself: minizip opens only items of the methods it knows,
+// and an item of another method is still described. The item's central
+// record, where the reader stands, gives the local header's offset.
+bool ReadLocalExtraDirectly(ZipHandle* handle, std::vector<unsigned char>& extra)
+{
+    constexpr uint32_t kCentralSignature = 0x02014b50, kLocalSignature = 0x04034b50;
+    FdCloser file(open(handle->path.c_str(), O_RDONLY | O_CLOEXEC));
+    uint64_t central = unzGetOffset64(handle->archive);
+    unsigned char record[46];
+    if (file.fd < 0 || !ReadAt(file.fd, record, sizeof record, central) || ReadLE32(record) != kCentralSignature)
+        return false;
+    uint16_t nameLength = ReadLE16(record + 28), extraLength = ReadLE16(record + 30);
+    uint64_t local = ReadLE32(record + 42);
+    if (local == 0xFFFFFFFFu) {
+        // A zip64 block holds the sizes that overflowed, then the offset.
+        std::vector<unsigned char> centralExtra(extraLength);
+        if (!ReadAt(file.fd, centralExtra.data(), extraLength, central + sizeof record + nameLength))
+            return false;
+        for (size_t at = 0; at + 4 <= centralExtra.size();) {
+            uint16_t tag = ReadLE16(&centralExtra[at]), size = ReadLE16(&centralExtra[at + 2]);
+            at += 4;
+            if (tag == 0x0001) {
+                size_t field = at + (ReadLE32(record + 24) == 0xFFFFFFFFu ? 8 : 0)
+                    + (ReadLE32(record + 20) == 0xFFFFFFFFu ? 8 : 0);
+                if (field + 8 > std::min(centralExtra.size(), at + size))
+                    return false;
+                local = uint64_t(ReadLE32(&centralExtra[field])) | uint64_t(ReadLE32(&centralExtra[field + 4])) << 32;
+                break;
+            }
+            at += size;
+        }
+    }
+    unsigned char header[30];
+    if (!ReadAt(file.fd, header, sizeof header, local) || ReadLE32(header) != kLocalSignature)
+        return false;
+    extra.resize(ReadLE16(header + 28));
+    return ReadAt(file.fd, extra.data(), extra.size(), local + sizeof header + ReadLE16(header + 26));
+}
+
 uint32_t Describe(ZipHandle* handle, int32_t index, ZipEntry& entry)
 {
     if (index == handle->describedItem) {
@@ -327,17 +399,21 @@ uint32_t Describe(ZipHandle* handle, int32_t index, ZipEntry& entry)
     char rawName[1024];
     if (unzGetCurrentFileInfo64(handle->archive, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0) != UNZ_OK)
         return ZR_CORRUPT;
-    // Reading the local extra field needs the item opened.
     std::vector<unsigned char> extra;
-    if (unzOpenCurrentFile(handle->archive) != UNZ_OK)
+    if (CanDecode(uint32_t(info.compression_method))) {
+        // Reading the local extra field through minizip needs the item opened.
+        if (unzOpenCurrentFile(handle->archive) != UNZ_OK)
+            return ZR_CORRUPT;
+        int extraSize = unzGetLocalExtrafield(handle->archive, nullptr, 0);
+        if (extraSize > 0) {
+            extra.resize(size_t(extraSize));
+            if (unzGetLocalExtrafield(handle->archive, extra.data(), unsigned(extraSize)) != extraSize)
+                extra.clear();
+        }
+        unzCloseCurrentFile(handle->archive);
+    } else if (!ReadLocalExtraDirectly(handle, extra)) {
         return ZR_CORRUPT;
-    int extraSize = unzGetLocalExtrafield(handle->archive, nullptr, 0);
-    if (extraSize > 0) {
-        extra.resize(size_t(extraSize));
-        if (unzGetLocalExtrafield(handle->archive, extra.data(), unsigned(extraSize)) != extraSize)
-            extra.clear();
     }
-    unzCloseCurrentFile(handle->archive);
 
     ZipEntry described;
     described.index = index;
@@ -350,6 +426,7 @@ uint32_t Describe(ZipHandle* handle, int32_t index, ZipEntry& entry)
     described.compressedSize = uint32_t(info.compressed_size);
     described.uncompressedSize = uint32_t(info.uncompressed_size);
     handle->described = described;
+    handle->describedData = { uint32_t(info.compression_method), uint32_t(info.crc), uint64_t(info.uncompressed_size) };
     handle->describedItem = index;
     entry = described;
     return ZR_OK;
@@ -401,6 +478,11 @@ uint32_t UnzipItem(ZipHandle* handle, int32_t index, const std::string& targetNa
         return ZR_OK;
     }
 
+    // An item this reader cannot decode is refused before anything is written.
+    const ItemData data = handle->describedData;
+    if (!CanDecode(data.method))
+        return ZR_CORRUPT;
+
     FdCloser folder(OpenFolders(handle->baseFolder, components, components.size() - 1, true));
     if (folder.fd < 0)
         return ZR_NOFILE;
@@ -427,27 +509,26 @@ uint32_t UnzipItem(ZipHandle* handle, int32_t index, const std::string& targetNa
         handle->buffer.reset(new char[kBufferSize]);
     uint32_t result = ZR_OK;
     uint64_t written = 0;
+    uLong crc = crc32(0, nullptr, 0);
     while (true) {
         int got = unzReadCurrentFile(handle->archive, handle->buffer.get(), kBufferSize);
         if (got < 0) {
             result = ZR_FLATE;
             break;
         }
-        if (got == 0) {
-            if (written < entry.uncompressedSize)
-                result = ZR_FLATE;
+        if (got == 0)
             break;
-        }
         if (write(file.fd, handle->buffer.get(), size_t(got)) != got) {
             result = ZR_WRITE;
             break;
         }
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(handle->buffer.get()), uInt(got));
         written += uint64_t(got);
     }
-    // The CRC is checked when the item is closed.
-    int closed = unzCloseCurrentFile(handle->archive);
+    // Every item's size and CRC are checked here, whatever the reader below checked.
+    unzCloseCurrentFile(handle->archive);
     handle->openItem = -1;
-    if (result == ZR_OK && closed == UNZ_CRCERROR)
+    if (result == ZR_OK && (written != data.size || uint32_t(crc) != data.crc))
         result = ZR_FLATE;
     if (result == ZR_OK) {
         timespec times[2] = { FileTimeToTimespec(entry.accessTime), FileTimeToTimespec(entry.writeTime) };
@@ -460,58 +541,132 @@ uint32_t UnzipItem(ZipHandle* handle, int32_t index, const std::string& targetNa
 
 namespace {
 
-// With check set nothing moves: it only tells whether every move would work,
-// so that a package is placed completely or not at all.
-bool MoveTree(int from, int to, bool check)
-{
-    int copy = dup(from);
-    DIR* listing = copy >= 0 ? fdopendir(copy) : nullptr;
-    if (!listing) {
-        if (copy >= 0)
-            close(copy);
+// Puts a tree in place step by step and remembers each step, so that a
+// failure half-way can be undone.
+class Placement {
+public:
+    Placement(int target, int kept) : m_target(target), m_kept(kept) {}
+
+    bool Place(int from, int to, std::vector<std::string>& folder)
+    {
+        std::vector<std::string> names;
+        if (!ListFolder(from, names))
+            return Fail(folder, ".");
+        for (const std::string& name : names) {
+            struct stat info;
+            if (fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                return Fail(folder, name);
+            std::string target = MatchEntry(to, name);
+            struct stat existing;
+            bool exists = fstatat(to, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+            if (S_ISDIR(info.st_mode)) {
+                if (exists && !S_ISDIR(existing.st_mode))
+                    return Fail(folder, target, ENOTDIR);
+                if (!exists) {
+                    if (mkdirat(to, target.c_str(), 0755) != 0)
+                        return Fail(folder, target);
+                    m_steps.push_back({ Step::MadeFolder, folder, target, {} });
+                }
+                FdCloser source(openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                FdCloser destination(openat(to, target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (source.fd < 0 || destination.fd < 0)
+                    return Fail(folder, target);
+                folder.push_back(target);
+                bool placed = Place(source.fd, destination.fd, folder);
+                folder.pop_back();
+                if (!placed)
+                    return false;
+            } else if (S_ISREG(info.st_mode)) {
+                if (exists && !S_ISREG(existing.st_mode))
+                    return Fail(folder, target, EISDIR);
+                // The file replaced is kept aside until the whole tree is in place.
+                if (exists) {
+                    std::string kept = std::to_string(m_steps.size());
+                    if (renameat(to, target.c_str(), m_kept, kept.c_str()) != 0)
+                        return Fail(folder, target);
+                    m_steps.push_back({ Step::Replaced, folder, target, kept });
+                }
+                if (renameat(from, name.c_str(), to, target.c_str()) != 0)
+                    return Fail(folder, target);
+                if (!exists)
+                    m_steps.push_back({ Step::Added, folder, target, {} });
+            } else {
+                return Fail(folder, name, EINVAL);
+            }
+        }
+        return true;
+    }
+
+    // Takes every step back, last first. False when one could not be taken back.
+    bool Undo()
+    {
+        bool restored = true;
+        for (auto step = m_steps.rbegin(); step != m_steps.rend(); ++step) {
+            FdCloser folder(OpenFolders(m_target, step->folder, step->folder.size(), false));
+            const char* name = step->name.c_str();
+            bool undone = folder.fd >= 0
+                && (step->kind == Step::MadeFolder ? unlinkat(folder.fd, name, AT_REMOVEDIR) == 0
+                    : step->kind == Step::Added    ? unlinkat(folder.fd, name, 0) == 0
+                                                   : renameat(m_kept, step->kept.c_str(), folder.fd, name) == 0);
+            if (!undone && restored) {
+                restored = false;
+                m_failed = Describe(step->folder, step->name, errno) + " not restored";
+            }
+        }
+        m_steps.clear();
+        return restored;
+    }
+
+    const std::string& Failed() const { return m_failed; }
+
+private:
+    struct Step {
+        enum Kind { MadeFolder, Added, Replaced } kind;
+        std::vector<std::string> folder;   // below the target, as found there
+        std::string name;
+        std::string kept;                  // Replaced: the old file's name among the kept ones
+    };
+
+    static std::string Describe(const std::vector<std::string>& folder, const std::string& name, int error)
+    {
+        std::string path;
+        for (const std::string& component : folder)
+            path += component + "/";
+        return path + name + " (" + strerror(error) + ")";
+    }
+    bool Fail(const std::vector<std::string>& folder, const std::string& name, int error = 0)
+    {
+        m_failed = Describe(folder, name, error ? error : errno);
         return false;
     }
-    rewinddir(listing);
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(listing))
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    closedir(listing);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        struct stat info;
-        if (fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return false;
-        std::string target = MatchEntry(to, name);
-        struct stat existing;
-        bool exists = fstatat(to, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-        if (S_ISDIR(info.st_mode)) {
-            if (exists && !S_ISDIR(existing.st_mode))
-                return false;
-            if (check && !exists)
-                continue;
-            FdCloser source(openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            FdCloser destination(OpenFolders(to, { target }, 1, !check));
-            if (source.fd < 0 || destination.fd < 0 || !MoveTree(source.fd, destination.fd, check))
-                return false;
-        } else if (S_ISREG(info.st_mode)) {
-            if (exists && !S_ISREG(existing.st_mode))
-                return false;
-            if (!check && renameat(from, name.c_str(), to, target.c_str()) != 0)
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
+
+    int m_target;
+    int m_kept;
+    std::vector<Step> m_steps;
+    std::string m_failed;
+};
 
 } // namespace
 
-bool MoveExtractedTree(const std::string& from, const std::string& to)
+PlaceResult PlaceExtractedTree(const std::string& from, const std::string& to, const std::string& kept)
 {
+    PlaceResult result;
+    mkdir(kept.c_str(), 0700);
     FdCloser source(open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     FdCloser destination(open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return source.fd >= 0 && destination.fd >= 0 && MoveTree(source.fd, destination.fd, true)
-        && MoveTree(source.fd, destination.fd, false);
+    FdCloser keptFolder(open(kept.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (source.fd < 0 || destination.fd < 0 || keptFolder.fd < 0) {
+        result.failed = std::string(source.fd < 0 ? from : destination.fd < 0 ? to : kept) + " (" + strerror(errno) + ")";
+        return result;
+    }
+    Placement placement(destination.fd, keptFolder.fd);
+    std::vector<std::string> folder;
+    result.placed = placement.Place(source.fd, destination.fd, folder);
+    result.failed = placement.Failed();
+    if (!result.placed) {
+        result.restored = placement.Undo();
+        if (!result.restored)
+            result.failed += "; " + placement.Failed();
+    }
+    return result;
 }

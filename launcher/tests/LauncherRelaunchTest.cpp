@@ -3,7 +3,12 @@
 #include "LauncherTestFolder.h"
 #include "MessageDlg.h"
 
+#include "TempFolder.h"
+
+#include <chrono>
+#include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -116,6 +121,87 @@ TEST_F(Relaunch, FirstStartLogsItsSteps)
     EXPECT_EQ(m_folder.Read("log1.txt"),
               "cmd.m_strFileName.GetLength() = 0 \nstrPath = " + Folder() + "newCmd = " + Folder()
                   + "_Wendrel.bin http://127.0.0.1:9/zonelist.xml \n");
+}
+
+TEST_F(Relaunch, GameFoldersWithBlanksOrQuotesStartTheirCopy)
+{
+    const std::string url = "http://127.0.0.1:9/zonelist.xml";
+    struct Case {
+        std::string argument;
+        std::string tail;          // after "<folder>_Wendrel.bin "
+        std::string copyArgument;  // what the copy reads back
+    } forms[] = {
+        { "", url, url },
+        { "WEB token with spaces", url + ",\"WEB token with spaces\"", url + ",WEB token with spaces" },
+    };
+    m_starts->spawnNames = { "_Wendrel.bin" };
+    for (const char* name : { "plain", "with blank", "two  blanks", "with \"quote" }) {
+        std::string folder = m_folder.Path(std::string("games/") + name) + "/";
+        std::filesystem::create_directories(folder);
+        m_folder.Write(std::string("games/") + name + "/Wendrel.exe",
+                       "#!/bin/sh\nprintf '%s' \"$LAUNCH_COMMAND_LINE\" > received.tmp\nmv received.tmp received.txt\n");
+        context.launcherFolder = folder;
+        for (const Case& form : forms) {
+            SCOPED_TRACE(std::string(name) + " / " + form.argument);
+            std::filesystem::remove(m_folder.Path("received.txt"));
+            size_t before = m_starts->Recorded().size();
+            ASSERT_EQ(RelaunchFromCopy(form.argument), RelaunchStarted);
+            auto starts = m_starts->Recorded();
+            ASSERT_EQ(starts.size(), before + 1);
+            EXPECT_EQ(starts.back().program, folder + "_Wendrel.bin");
+            EXPECT_EQ(starts.back().commandLine, folder + "_Wendrel.bin " + form.tail);
+            // The copy really starts, and its line arrives byte for byte.
+            for (int i = 0; i < 500 && m_folder.Read("received.txt") == "<missing>"; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(m_folder.Read("received.txt"), folder + "_Wendrel.bin " + form.tail);
+            // The copy finds its argument behind its own path, blanks and all.
+            LauncherApp copy(starts.back().commandLine, DefaultLauncherSteps());
+            EXPECT_EQ(copy.FileArgument(), form.copyArgument);
+        }
+    }
+}
+
+TEST_F(Relaunch, ACopyThatCannotStartIsAFailure)
+{
+    m_starts->result = false;
+    EXPECT_EQ(RelaunchFromCopy(""), RelaunchCopyFailed);
+    EXPECT_NE(m_folder.Read("log1.txt").find("start of " + Folder() + "_Wendrel.bin failed\n"), std::string::npos);
+
+    SetLauncherContext(nullptr);
+    WriteSettings("0");
+    EXPECT_EQ(WendrelMain(m_program), 0);
+    auto modals = plat::TheDialogModel().Modals();
+    ASSERT_EQ(modals.size(), 1u);
+    EXPECT_EQ(modals[0].tag, 27);
+}
+
+TEST(ProgramWords, AreFoundAsTheSystemFindsThem)
+{
+    TempFolder root;
+    std::string folder = root.Path("my game") + "/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "Talvor.exe") << "x";
+    std::ofstream(folder + "Wendrel.exe") << "x";
+    // An earlier prefix names a file, but outside the folder.
+    std::ofstream(root.Path("my")) << "x";
+    struct Case {
+        std::string text;
+        std::string program;
+        std::string rest;   // what follows the program word
+    } cases[] = {
+        { folder + "Wendrel.exe tok", folder + "Wendrel.exe", " tok" },
+        { folder + "Wendrel.exe", folder + "Wendrel.exe", "" },
+        { "Talvor.exe \"" + folder + "Talvor.exe\" dev:a", folder + "Talvor.exe", " \"" + folder + "Talvor.exe\" dev:a" },
+        { "\"" + folder + "Wendrel.exe\" x", folder + "Wendrel.exe", " x" },
+        // No prefix names a file: the word ends at the first blank, and lies outside the folder.
+        { folder + "Missing.exe x", "", " game/Missing.exe x" },
+        { "/bin/sh -c true", "", " -c true" },
+    };
+    for (const Case& c : cases) {
+        ProgramWord word = FindProgramWord(c.text, folder);
+        EXPECT_EQ(word.program, c.program) << c.text;
+        EXPECT_EQ(c.text.substr(word.end), c.rest) << c.text;
+    }
 }
 
 TEST_F(Relaunch, TenFailedCopiesWaitTenTimesAndFail)

@@ -10,6 +10,10 @@
 #include "ZoneList.h"
 
 #include <chrono>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <thread>
 
@@ -234,6 +238,28 @@ TEST_F(LauncherUpdate, InstallsAPackageAndStartsTheLauncherAgain)
     EXPECT_TRUE(std::filesystem::exists(m_folder.Path("TLVR1042.tlupd")));
 }
 
+TEST_F(LauncherUpdate, TheRestartAfterAnInstallStartsFromAnyGameFolder)
+{
+    m_context->launchToken = "tok123";
+    m_context->packageName = "TLVR1042.tlupd";
+    for (const char* name : { "plain", "with blank", "two  blanks", "with \"quote" }) {
+        SCOPED_TRACE(name);
+        std::string folder = m_folder.Path(std::string("games/") + name);
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+        m_context->launcherFolder = folder + "/";
+        ASSERT_TRUE(WriteTestZip(folder + "/TLVR1042.tlupd", Package(1041, 1043)));
+        size_t before = m_starts->Recorded().size();
+        EXPECT_TRUE(ApplyUpdatePackage());
+        auto starts = m_starts->Recorded();
+        ASSERT_EQ(starts.size(), before + 1);
+        EXPECT_EQ(starts.back().program, folder + "/Wendrel.exe");
+        EXPECT_EQ(starts.back().commandLine, folder + "/Wendrel.exe tok123");
+        std::filesystem::current_path(m_folder.Path());
+    }
+    EXPECT_TRUE(MessageTags().empty());
+}
+
 TEST_F(LauncherUpdate, BadPackagesFailWithTheirMessages)
 {
     struct Case {
@@ -244,6 +270,8 @@ TEST_F(LauncherUpdate, BadPackagesFailWithTheirMessages)
         std::vector<int32_t> messages;
         int32_t error;
         const char* build;           // in the version file afterwards
+        bool packageKept;            // false: deleted, so the next start fetches it again
+        const char* fixture = nullptr;   // a package made by another archiver
     };
     auto damaged = Package(1041, 1043);
     damaged[2].bytes = "DAMAGED-ITEM-MARKER";
@@ -251,12 +279,15 @@ TEST_F(LauncherUpdate, BadPackagesFailWithTheirMessages)
     auto escaping = Package(1041, 1043);
     escaping[1].name = "link/evil.txt";
     const Case cases[] = {
-        { "no check file", Package(0, 0, -1), nullptr, false, { 15 }, 15, "1041" },
-        { "not a zip", {}, nullptr, true, { 15 }, 15, "1041" },
-        { "build below bfrom", Package(1042, 1043), nullptr, false, { 14 }, 0, "1041" },
-        { "build above bto", Package(1030, 1040), nullptr, false, { 14 }, 0, "1041" },
-        { "damaged item", damaged, "DAMAGED-ITEM-MARKER", false, { 25 }, 0, "1041" },
-        { "item through a link", escaping, nullptr, false, { 25 }, 0, "1041" },
+        // Message 15's OK deletes the package, which the archive no longer holds.
+        { "no check file", Package(0, 0, -1), nullptr, false, { 15 }, 15, "1041", false },
+        { "not a zip", {}, nullptr, true, { 15 }, 15, "1041", false },
+        { "build below bfrom", Package(1042, 1043), nullptr, false, { 14 }, 0, "1041", true },
+        { "build above bto", Package(1030, 1040), nullptr, false, { 14 }, 0, "1041", true },
+        { "damaged item", damaged, "DAMAGED-ITEM-MARKER", false, { 25 }, 0, "1041", false },
+        { "item through a link", escaping, nullptr, false, { 25 }, 0, "1041", true },
+        { "bzip2 item by Info-ZIP", {}, nullptr, false, { 25 }, 0, "1041", false, "infozip-bzip2.zip" },
+        { "LZMA item by Python", {}, nullptr, false, { 25 }, 0, "1041", false, "python-lzma.zip" },
     };
     std::filesystem::create_directories(m_folder.Path("outside"));
     std::filesystem::create_symlink(m_folder.Path("outside"), m_folder.Path("link"));
@@ -269,6 +300,9 @@ TEST_F(LauncherUpdate, BadPackagesFailWithTheirMessages)
         std::filesystem::remove_all(m_folder.Path("Data"));
         if (c.notZip)
             m_folder.Write("TLVR1042.tlupd", "no archive");
+        else if (c.fixture)
+            std::filesystem::copy_file(std::string(TEST_FIXTURES_DIR) + "/zip/" + c.fixture,
+                                       m_folder.Path("TLVR1042.tlupd"), std::filesystem::copy_options::overwrite_existing);
         else
             ASSERT_TRUE(WriteTestZip(m_folder.Path("TLVR1042.tlupd"), c.items));
         if (c.damage)
@@ -282,10 +316,102 @@ TEST_F(LauncherUpdate, BadPackagesFailWithTheirMessages)
         EXPECT_FALSE(std::filesystem::exists(m_folder.Path("Data")));
         EXPECT_FALSE(std::filesystem::exists(m_folder.Path("outside/evil.txt")));
         EXPECT_FALSE(std::filesystem::exists(m_folder.Path(kStagingFolder)));
-        // Message 15's OK deletes the package, which the archive no longer holds.
-        EXPECT_EQ(std::filesystem::exists(m_folder.Path("TLVR1042.tlupd")), c.error != 15);
+        EXPECT_EQ(std::filesystem::exists(m_folder.Path("TLVR1042.tlupd")), c.packageKept);
         EXPECT_TRUE(m_starts->Recorded().empty());
     }
+}
+
+// Makes a folder unwritable for as long as it lives; as root (who writes
+// anywhere) through the immutable flag, where the file system has one.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const std::string& path) : m_path(path)
+    {
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec
+                                               | std::filesystem::perms::group_read | std::filesystem::perms::group_exec);
+        if (geteuid() == 0)
+            SetImmutable(true);
+        std::string probe = path + "/probe";
+        int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        m_works = fd < 0;
+        if (fd >= 0) {
+            close(fd);
+            unlink(probe.c_str());
+        }
+    }
+    ~UnwritableFolder()
+    {
+        if (m_immutable)
+            SetImmutable(false);
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all);
+    }
+    bool Works() const { return m_works; }
+
+private:
+    void SetImmutable(bool on)
+    {
+        int fd = open(m_path.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            m_immutable = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 && on;
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+
+    std::string m_path;
+    bool m_immutable { false };
+    bool m_works { false };
+};
+
+TEST_F(LauncherUpdate, APackageThatCannotAllBePlacedLeavesTheGameAsItWas)
+{
+    std::filesystem::create_directories(m_folder.Path("data/Sub"));
+    m_folder.Write("data/a.txt", "old a");
+    m_folder.Write("data/Sub/b.bin", "old b");
+    m_folder.Write("Wendrel.exe", "old launcher");
+    m_context->packageName = "TLVR1042.tlupd";
+    auto items = Package(1041, 1043);
+    TestZipItem added;
+    added.name = "Data/New/c.txt";
+    added.bytes = "c";
+    items.push_back(added);
+    ASSERT_TRUE(WriteTestZip(m_folder.Path("TLVR1042.tlupd"), items));
+    {
+        // "A.txt" and "New" are in place before "Sub" refuses its file.
+        UnwritableFolder readOnly(m_folder.Path("data/Sub"));
+        if (!readOnly.Works())
+            GTEST_SKIP() << "no way to make a folder read-only for this user here";
+        EXPECT_FALSE(ApplyUpdatePackage());
+    }
+    EXPECT_EQ(MessageTags(), std::vector<int32_t> { 25 });
+    EXPECT_EQ(m_folder.Read("data/a.txt"), "old a");
+    EXPECT_EQ(m_folder.Read("data/Sub/b.bin"), "old b");
+    EXPECT_EQ(m_folder.Read("Wendrel.exe"), "old launcher");
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("data/New")));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("Data")));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path(kStagingFolder)));
+    EXPECT_EQ(plat::ReadProfileString("./tlversion.vsn", "VERSION", "build"), "1041");
+    EXPECT_EQ(plat::ReadProfileString("./tlversion.vsn", "VERSION", "ver"), "1.0.1041");
+    // The package is sound: it stays for the next try.
+    EXPECT_TRUE(std::filesystem::exists(m_folder.Path("TLVR1042.tlupd")));
+    EXPECT_TRUE(m_starts->Recorded().empty());
+    std::string log = m_folder.Read("log1.txt");
+    EXPECT_NE(log.find("package TLVR1042.tlupd not put in place: data/Sub/b.bin ("), std::string::npos) << log;
+}
+
+TEST_F(LauncherUpdate, ALauncherThatCannotStartAgainIsReported)
+{
+    m_context->packageName = "TLVR1042.tlupd";
+    ASSERT_TRUE(WriteTestZip(m_folder.Path("TLVR1042.tlupd"), Package(1041, 1043)));
+    m_starts->result = false;
+    EXPECT_FALSE(ApplyUpdatePackage());
+    EXPECT_EQ(MessageTags(), std::vector<int32_t> { 27 });
+    // The game is up to date all the same.
+    EXPECT_EQ(plat::ReadProfileString("./tlversion.vsn", "VERSION", "build"), "1043");
+    std::string log = m_folder.Read("log1.txt");
+    EXPECT_NE(log.find("start of " + Folder() + "Wendrel.exe failed\n"), std::string::npos) << log;
 }
 
 TEST_F(LauncherUpdate, ZoneListFillsBuildAddressAndServerLists)
@@ -404,11 +530,15 @@ protected:
     }
 };
 
-TEST_F(UpdateWindowRun, AMissingPackageShowsFourteenTwiceAndCloses)
+TEST_F(UpdateWindowRun, AMissingPackageShowsFourteenOnceAndCloses)
 {
     Run();
-    EXPECT_EQ(Templates(), (std::vector<int32_t> { -kUpdateTemplate, 14, 14 }));
+    EXPECT_EQ(Templates(), (std::vector<int32_t> { -kUpdateTemplate, 14 }));
     EXPECT_EQ(m_server.RequestsTo("/upd/TLVR1042.tlupd").size(), 1u);
+    std::string log = m_folder.Read("log1.txt");
+    EXPECT_NE(log.find("download " + m_server.Url("/upd/TLVR1042.tlupd") + " answered 404\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("package TLVR1042.tlupd not downloaded from " + m_server.Url("/upd/TLVR1042.tlupd")),
+              std::string::npos) << log;
     EXPECT_EQ(plat::TheDialogModel().TextAt(kUpdateTemplate, 572, 603), "message 16: 1041     message 41: 1043");
 }
 
@@ -437,6 +567,32 @@ TEST_F(UpdateWindowRun, ABrokenDownloadResumesOnTheNextStartAndInstalls)
     auto starts = m_starts->Recorded();
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].commandLine, Folder() + "Wendrel.exe");
+}
+
+TEST_F(UpdateWindowRun, APackageWithABadCrcIsFetchedAgainOnTheNextStart)
+{
+    auto items = Package(1041, 1043);
+    items[2].bytes = "DAMAGED-ITEM-MARKER";
+    items[2].method = 0;
+    ASSERT_TRUE(WriteTestZip(m_folder.Path("pack.zip"), items));
+    std::string good = m_folder.Read("pack.zip");
+    DamageItem(m_folder.Path("pack.zip"), "DAMAGED-ITEM-MARKER");
+    std::string served = m_folder.Read("pack.zip");
+    m_server.Route("/upd/TLVR1042.tlupd",
+                   [&](const loopback::HttpRequestRecord& r) { return loopback::ReplyWithRange(r, served); });
+    Run();
+    EXPECT_EQ(Templates(), (std::vector<int32_t> { -kUpdateTemplate, 25 }));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("TLVR1042.tlupd")));
+    EXPECT_EQ(plat::ReadProfileString("./tlversion.vsn", "VERSION", "build"), "1041");
+    EXPECT_NE(m_folder.Read("log1.txt").find("item 2 \"Data/Sub/b.bin\" not extracted (0x5000000)"), std::string::npos);
+
+    served = good;
+    plat::TheDialogModel().Reset();
+    Run();
+    EXPECT_EQ(Templates(), (std::vector<int32_t> { -kUpdateTemplate }));
+    EXPECT_EQ(m_server.RequestsTo("/upd/TLVR1042.tlupd").size(), 2u);
+    EXPECT_EQ(m_folder.Read("Data/Sub/b.bin"), "DAMAGED-ITEM-MARKER");
+    EXPECT_EQ(plat::ReadProfileString("./tlversion.vsn", "VERSION", "build"), "1043");
 }
 
 TEST_F(UpdateWindowRun, ClosingDuringADownloadEndsAtOnceAndKeepsThePart)

@@ -1,5 +1,6 @@
 #include "IdentifyingCodeDlg.h"
 #include "LauncherSettings.h"
+#include "LoginHttp.h"
 #include "LoginProtocol.h"
 #include "LoginTestRig.h"
 #include "MessageDlg.h"
@@ -293,6 +294,72 @@ TEST_F(LoginProtocol, FailedCodeLoginReportsAndClosesTheWindow)
     EXPECT_EQ(plat::TheDialogModel().Modals()[1].tag, 2);
     EXPECT_TRUE(plat::TheDialogModel().Modals()[0].closed);
     EXPECT_TRUE(m_starts->Recorded().empty());
+}
+
+TEST_F(LoginProtocol, ThePictureTakesTheSchemeOfTheConfiguredAddresses)
+{
+    struct Case {
+        const char* loginURL;
+        const char* vcodeURL;
+        const char* url;
+        const char* host;
+    } cases[] = {
+        { "http://m/l.php", "m:8080", "http://m:8080/v.php", "m:8080" },
+        { "https://m/l.php", "m", "https://m/v.php", "m" },
+        { "HTTPS://m/l.php", "m", "https://m/v.php", "m" },
+        { "http://m/l.php", "https://m:8443", "https://m:8443/v.php", "m:8443" },
+        { "", "m", "http://m/v.php", "m" },
+    };
+    for (const Case& c : cases) {
+        LauncherContext context;
+        context.loginURL = c.loginURL;
+        context.loginVcodeURL = c.vcodeURL;
+        context.loginVcodeFile = "/v.php";
+        EXPECT_EQ(BuildVerifyCodeURL(context), c.url) << c.loginURL << " " << c.vcodeURL;
+        EXPECT_EQ(VerifyCodeHost(context), c.host) << c.loginURL << " " << c.vcodeURL;
+    }
+}
+
+// Records each request and hands it to the loopback server, which speaks plain http.
+class HttpsRecorder final : public LoginHttp {
+public:
+    LoginHttpReply Get(const std::string& url, const std::string& host) override
+    {
+        requests->emplace_back(url, host);
+        std::string plain = url.rfind("https://", 0) == 0 ? "http://" + url.substr(8) : url;
+        return loopback->Get(plain, host);
+    }
+    std::vector<std::pair<std::string, std::string>>* requests { nullptr };
+    std::unique_ptr<LoginHttp> loopback;
+};
+
+TEST_F(LoginProtocol, AnHttpsLoginFetchesThePictureOverHttps)
+{
+    std::string https = "https://" + m_server->Host();
+    m_folder.Write("WendrelConfig.ini", "[testConfig]\r\nloginURL=" + https + kLoginPath + "\r\nloginVcodeURL="
+                       + m_server->Host() + "\r\nloginVcodeFile=" + kPicturePath + "\r\nloginVcodeCheckURL=" + https
+                       + kCheckPath + "\r\n");
+    ServePicture();
+    m_server->AnswerXml(kLoginPath, ErrorReply(1001));
+    std::vector<std::pair<std::string, std::string>> requests;
+    auto recorder = std::make_unique<HttpsRecorder>();
+    recorder->requests = &requests;
+    HttpsRecorder* installed = recorder.get();
+    installed->loopback = InstallLoginHttp(std::move(recorder));
+    Run([&](LauncherContext& context) {
+        FetchVerifyCode();
+        EXPECT_EQ(context.codeCookie, "abc");
+        std::string password = "secret1";
+        LoginWithPassword("player1", password);
+    });
+    InstallLoginHttp(nullptr);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].first, https + kPicturePath);
+    EXPECT_EQ(requests[0].second, m_server->Host());
+    EXPECT_EQ(requests[1].first.rfind(https + kLoginPath + "?u=player1&", 0), 0u);
+    EXPECT_EQ(ReadFile(kCodePictureFile), MakePng(91, 31));
+    ASSERT_EQ(m_server->Requests().size(), 2u);
+    EXPECT_EQ(m_server->Requests()[0].host, m_server->Host());
 }
 
 } // namespace

@@ -196,3 +196,86 @@ TEST_F(ZipReaderTest, RefusesEscapesSymlinksAndDamage)
     WriteWholeFile("notzip.zip", "plain text, no archive");
     EXPECT_EQ(OpenZip("notzip.zip"), nullptr);
 }
+
+TEST_F(ZipReaderTest, ItemsOfMethodsItCannotDecodeAreDescribedButNeverWritten)
+{
+    struct Case {
+        const char* archive;
+        const char* item;         // the bzip2 or LZMA item, third in the archive
+        uint32_t size;
+        uint64_t accessTime;      // 0: the DOS time
+    };
+    const Case cases[] = {
+        { "infozip-bzip2.zip", "Data/bzip2.txt", 440, FileTime(1793588645) },
+        { "python-lzma.zip", "Data/lzma.txt", 400, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        std::filesystem::remove_all(Game("Data"));
+        ZipHandle* zip = OpenZip(std::string(TEST_FIXTURES_DIR) + "/zip/" + c.archive);
+        ASSERT_NE(zip, nullptr);
+        ZipEntry entry;
+        ASSERT_EQ(GetZipItem(zip, -1, entry), ZR_OK);
+        EXPECT_EQ(entry.index, 4);
+        ASSERT_EQ(GetZipItem(zip, 2, entry), ZR_OK);
+        EXPECT_STREQ(entry.name, c.item);
+        EXPECT_EQ(entry.uncompressedSize, c.size);
+        EXPECT_LT(entry.compressedSize, c.size);
+        // The access time comes from the local header, which is read without opening the data.
+        EXPECT_EQ(entry.accessTime, c.accessTime ? c.accessTime : entry.creationTime);
+
+        EXPECT_EQ(UnzipItem(zip, 2, c.item), ZR_CORRUPT);
+        EXPECT_FALSE(std::filesystem::exists(Game("Data")));
+        // The items around it still extract, each checked.
+        EXPECT_EQ(UnzipItem(zip, 1, "Data/stored.txt"), ZR_OK);
+        EXPECT_EQ(UnzipItem(zip, 3, "Data/deflated.txt"), ZR_OK);
+        EXPECT_EQ(ReadWholeFile(Game("Data/stored.txt")), "stored item\r\n");
+        std::string lines;
+        for (int i = 0; i < 40; ++i)
+            lines += "deflated line\r";
+        EXPECT_EQ(ReadWholeFile(Game("Data/deflated.txt")), lines);
+        EXPECT_FALSE(std::filesystem::exists(Game(c.item)));
+        CloseZip(zip);
+    }
+}
+
+TEST_F(ZipReaderTest, PlacingATreeTakesEveryStepBackWhenOneFails)
+{
+    auto makeTree = [&] {
+        std::filesystem::remove_all(Game("new"));
+        std::filesystem::remove_all(Game("kept"));
+        std::filesystem::create_directories(Game("new/Data/New"));
+        std::filesystem::create_directories(Game("new/Data/Sub"));
+        WriteWholeFile(Game("new/Data/A.txt"), "new A");
+        WriteWholeFile(Game("new/Data/New/c.txt"), "c");
+        WriteWholeFile(Game("new/Data/Sub/b.bin"), "new b");
+        WriteWholeFile(Game("new/Z.txt"), "z");
+    };
+    std::filesystem::create_directories(Game("data"));
+    WriteWholeFile(Game("data/a.txt"), "old A");
+    // A file stands where the package needs a folder: "A.txt" and "New" are in place by then.
+    WriteWholeFile(Game("data/sub"), "a file");
+    makeTree();
+
+    PlaceResult failed = PlaceExtractedTree("new", ".", "kept");
+    EXPECT_FALSE(failed.placed);
+    EXPECT_TRUE(failed.restored);
+    EXPECT_NE(failed.failed.find("data/sub"), std::string::npos) << failed.failed;
+    EXPECT_EQ(ReadWholeFile(Game("data/a.txt")), "old A");
+    EXPECT_EQ(ReadWholeFile(Game("data/sub")), "a file");
+    EXPECT_FALSE(std::filesystem::exists(Game("data/New")));
+    EXPECT_FALSE(std::filesystem::exists(Game("Z.txt")));
+    EXPECT_TRUE(std::filesystem::is_empty(Game("kept")));
+
+    std::filesystem::remove(Game("data/sub"));
+    makeTree();
+    PlaceResult placed = PlaceExtractedTree("new", ".", "kept");
+    EXPECT_TRUE(placed.placed) << placed.failed;
+    EXPECT_EQ(ReadWholeFile(Game("data/a.txt")), "new A");
+    EXPECT_EQ(ReadWholeFile(Game("data/New/c.txt")), "c");
+    EXPECT_EQ(ReadWholeFile(Game("data/Sub/b.bin")), "new b");
+    EXPECT_EQ(ReadWholeFile(Game("Z.txt")), "z");
+    EXPECT_FALSE(std::filesystem::exists(Game("Data")));
+    // The replaced file waits in the kept folder for the caller.
+    EXPECT_EQ(ReadWholeFile(Game("kept/0")), "old A");
+}

@@ -5,6 +5,7 @@
 #include "KGeometryClasses.h"
 #include "KRenderClasses.h"
 #include "KStartup.h"
+#include "KUIClasses.h"
 #include "KWorldClasses.h"
 #include "PlatProcess.h"
 
@@ -44,5 +45,6 @@ int main(int argc, char** argv)
     RegisterWorldClasses();
     RegisterGameClasses();
     RegisterRenderClasses();
+    RegisterUIClasses();
     return WinMain(nullptr, nullptr, "", 0);
 }

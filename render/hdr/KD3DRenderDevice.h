@@ -175,6 +175,9 @@ public:
     // The graphics layer Init installs: "opengl" draws through Mesa, "null"
     // keeps everything in memory; empty keeps the layer already installed.
     KString graphicsBacking;
+    // Property shotOnExit: the last frame is kept as a "shot" picture when
+    // the device ends, so an unattended run leaves one picture to look at.
+    bool shotOnExit { false };
     float vsVersion { 0 };
     float psVersion { 0 };
     bool hdrTargetOk { false };

@@ -30,7 +30,8 @@ void DeclareD3DRenderDevice(KStruct& type)
         .Add(&KD3DRenderDevice::evictTime, "evictTime")
         .Add(&KD3DRenderDevice::evictDelta, "evictDelta")
         .Add(&KD3DRenderDevice::MaxLoadSize, "MaxLoadSize")
-        .Add(&KD3DRenderDevice::graphicsBacking, "graphicsBacking");
+        .Add(&KD3DRenderDevice::graphicsBacking, "graphicsBacking")
+        .Add(&KD3DRenderDevice::shotOnExit, "shotOnExit");
 }
 
 // Creations and resets tried before giving up, and the pauses between them.
@@ -123,6 +124,11 @@ void KD3DRenderDevice::ListDisplayModes()
 
 bool KD3DRenderDevice::Exit()
 {
+    if (shotOnExit && device) {
+        const KString shot = TakeScreenshot(false);
+        if (!shot.IsEmpty())
+            LogLine("Wrote the last frame to %s", shot.Text());
+    }
     ReleaseDevice();
     SafeRelease(d3d);
     delete pendingReader;

@@ -220,6 +220,9 @@ bool DrawPhong(KD3DProgramRenderInterface& d, const KD3DMeshSection& section, KP
             cache.SetPixelShaderConstants(1, d.tintColor, 1);
         else
             SetPixelRegister(cache, 1, 1, 1, 1, 1);
+        // Whether stage 1 holds a light map: without one the program leaves
+        // the diffuse texture unlit, as the fixed path does.
+        SetPixelRegister(cache, 2, flags[3], 0, 0, 0);
     } else {
         cache.SetPixelShaderConstants(0, flags, 2);
         SetPixelRegister(cache, 2, state.ambientColor.r, state.ambientColor.g, state.ambientColor.b, TintAlpha(d));

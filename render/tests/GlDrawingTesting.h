@@ -101,13 +101,23 @@ protected:
     // bottom two `bottom` (ARGB).
     KTexture* TwoToneTexture(const char* name, uint32_t top, uint32_t bottom)
     {
+        return PaintedTexture(name, 4, [&](int32_t row, int32_t) { return row < 2 ? top : bottom; });
+    }
+    // A size x size texture of one level from its data file, texel(row,
+    // column) ARGB.
+    template <typename Texel>
+    KTexture* PaintedTexture(const char* name, int32_t size, Texel texel)
+    {
         std::string bytes;
-        for (int i = 0; i < 16; ++i)
-            bytes.append(reinterpret_cast<const char*>(i < 8 ? &top : &bottom), 4);
+        for (int32_t row = 0; row < size; ++row)
+            for (int32_t column = 0; column < size; ++column) {
+                const uint32_t value = texel(row, column);
+                bytes.append(reinterpret_cast<const char*>(&value), 4);
+            }
         folder.Write(std::string(name) + ".ztx", bytes);
         KTexture* texture = Make<KTexture>(name);
-        texture->uSize = 4;
-        texture->vSize = 4;
+        texture->uSize = size;
+        texture->vSize = size;
         texture->format = TF_RGBA8;
         texture->mipLevel = 1;
         texture->SetFolder(folder.Path().c_str());

@@ -7,8 +7,10 @@
 
 #include "KLevel.h"
 #include "KTerrainTile.h"
+#include "GlDrawingTesting.h"
 #include "MeshGlDrawingTesting.h"
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace plat::gfx;
@@ -58,6 +60,51 @@ TEST_F(InstancingGlTest, EachInstanceLandsAtItsPlaceWithItsColour)
     EXPECT_EQ(PixelAt(48, 24), 0xFF00FF00u);
     EXPECT_EQ(PixelAt(32, 24), kClear);
     EXPECT_EQ(PixelAt(16, 4), kClear);
+}
+
+// Five decorations of one leaf, each with its place, turn, size and
+// colour, the leaf's outline cut by the alpha test.
+TEST_F(InstancingGlTest, DecorationsShowTheirPlaceTurnSizeAndColour)
+{
+    // A leaf: a diamond, light along its middle, clear outside.
+    KTexture* leaf = Painted(
+        [](int32_t row, int32_t column) {
+            const int32_t across = std::abs(2 * column - 15), along = std::abs(2 * row - 15);
+            if (across * 2 + along > 16)
+                return 0x00000000u;
+            return across < 2 ? 0xFFFFFFFFu : 0xFFB0B0B0u;
+        },
+        16);
+    struct Placed {
+        float x, y, size;
+        int32_t yaw;
+        KColor color;
+    };
+    const Placed placed[5] = { { -0.6f, 0.4f, 1.0f, 0, { 0.3f, 0.9f, 0.3f, 1 } },
+                               { 0.0f, 0.45f, 0.8f, 8192, { 0.9f, 0.9f, 0.2f, 1 } },
+                               { 0.6f, 0.4f, 1.2f, 16384, { 0.2f, 0.7f, 0.9f, 1 } },
+                               { -0.3f, -0.4f, 1.5f, -8192, { 0.9f, 0.4f, 0.2f, 1 } },
+                               { 0.4f, -0.45f, 0.6f, 24576, { 1, 1, 1, 1 } } };
+    KArray<Decoration> list;
+    for (const Placed& p : placed) {
+        Decoration d {};
+        d.color = p.color;
+        d.location = KVector { p.x, p.y, 0.5f };
+        d.swayRotation = KRotator { 0, p.yaw, 0 };
+        d.scale = KVector { p.size, p.size, 1 };
+        list.Push(d);
+    }
+    int32_t written = 0;
+    int32_t next = 0;
+    ASSERT_TRUE(drawing->beginStaticMeshInstance(10, list, 0, ::IdentityMatrix, written, next));
+    drawing->endStaicMeshInstance();
+    drawing->SetAlphaTest(true, 128);
+    KStaticMesh* quad = SmallQuad();
+    StaticMeshData& data = quad->renderData;
+    for (int32_t i = 0; i < 4; ++i)
+        data.uvs[i] = KVector2 { float(i == 1 || i == 2), float(i >= 2) };
+    drawing->AddStaticMeshInstance(quad, leaf, KSceneLightList {}, 0, 5);
+    ExpectGoldenPicture(device, 64, 48, "decorations.bmp");
 }
 
 TEST_F(InstancingGlTest, TheSkyBlendsItsTwoTexturesByTheWeight)

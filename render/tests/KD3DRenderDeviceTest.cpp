@@ -301,6 +301,27 @@ TEST_F(RenderDeviceTest, ShotThatCannotBeWrittenIsLogged)
     EXPECT_THAT(log, HasSubstr("Failed to write screenshot shot\\c0.bmp\r\n"));
 }
 
+// An unattended run keeps its last frame; without the setting the end
+// writes nothing.
+TEST_F(RenderDeviceTest, TheSettingKeepsTheLastFrameWhenTheDeviceEnds)
+{
+    TempFolder folder;
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    for (bool keep : { false, true }) {
+        device.shotOnExit = keep;
+        ASSERT_TRUE(device.Init());
+        ASSERT_NE(device.SetRes(&client), nullptr);
+        ASSERT_EQ(device.GetDevice()->Clear(CLEAR_TARGET, 0xFF336699, 1, 0), kOk);
+        device.Exit();
+    }
+    std::filesystem::current_path(home);
+    const std::string shot = folder.Read("shot/c0.bmp");
+    ASSERT_EQ(shot.size(), 54u + 64 * 3 * 48);
+    EXPECT_EQ(shot.substr(54, 3), "\x99\x66\x33");
+    EXPECT_EQ(folder.Read("shot/c1.bmp"), "<missing>");
+}
+
 TEST_F(RenderDeviceTest, ShotWithoutDeviceWritesNothingButCounts)
 {
     EXPECT_TRUE(device.TakeScreenshot(false).IsEmpty());
@@ -398,7 +419,7 @@ TEST(RenderClasses, DeviceClassAsTheManifestListsIt)
     // Its own properties, in order, bound to the members.
     const KClass& cls = KD3DRenderDevice::StaticClass();
     EXPECT_EQ(OwnMemberNames(cls),
-              (std::vector<std::string> { "evictTime", "evictDelta", "MaxLoadSize", "graphicsBacking" }));
+              (std::vector<std::string> { "evictTime", "evictDelta", "MaxLoadSize", "graphicsBacking", "shotOnExit" }));
     KD3DRenderDevice device;
     void* address = &device;
     const char* path = "MaxLoadSize";

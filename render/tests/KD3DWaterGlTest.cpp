@@ -5,6 +5,10 @@
 #include "GlDrawingTesting.h"
 #include "KTerrainTile.h"
 
+#include <cmath>
+#include <string>
+#include <utility>
+
 using namespace plat::gfx;
 
 namespace {
@@ -73,4 +77,32 @@ TEST_F(WaterGlTest, FixedLayersModulateTheWaterTextureTwice)
     ExpectNear(At(2, 45), expected, 2, "a corner");
 }
 
+// The surface at two engine times (the simple programs: no post-processing
+// gives no scene copy): the bump map scrolls with the time, so the waves
+// that bend the reflection move on.
+TEST_F(WaterGlTest, TheSurfaceMovesWithTheEngineTime)
+{
+    client.rendSetting.pWater = true;
+    KTexture* reflection = TwoToneTexture("sky", 0xFFE0E8FF, 0xFF204060);
+    // Waves: a normal map of 16 x 16 texels tilting along x and y.
+    KTexture* waves = PaintedTexture("waves", 16, [](int32_t y, int32_t x) {
+        const double pi = 3.14159265358979;
+        const uint32_t nx = uint32_t(128 + 100 * std::sin(2 * pi * x / 16));
+        const uint32_t ny = uint32_t(128 + 100 * std::sin(4 * pi * (x + y) / 16));
+        return 0xFF0000FFu | nx << 16 | ny << 8;
+    });
+    // The map twice across the view.
+    const float corners[6][2] = { { -1, -1 }, { -1, 1 }, { 1, 1 }, { -1, -1 }, { 1, 1 }, { 1, -1 } };
+    WaterVertex vertices[6];
+    for (int i = 0; i < 6; ++i)
+        vertices[i] = WaterVertex { { corners[i][0], corners[i][1], 0 }, { 1, 1, 1, 1 }, corners[i][0] + 1,
+                                    1 - corners[i][1] };
+    for (const auto& [time, golden] : { std::pair<float, const char*> { 0, "water_time_0.bmp" },
+                                        { 7.5f, "water_time_7_5.bmp" } }) {
+        engine.time = time;
+        drawing->Clear(true, 0, 0, 0, 1, true, 1, false, 0);
+        drawing->drawWaterSurf(vertices, 6, reflection, waves, ::IdentityMatrix);
+        ExpectGolden(golden);
+    }
+}
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "gfx/GfxGlGraphics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -39,7 +40,19 @@ protected:
     // A texture object whose device texture is filled with one colour.
     KTexture* Filled(uint32_t color)
     {
-        KTexture* texture = MakeTexture(4, 4);
+        return Painted([color](int32_t, int32_t) { return color; });
+    }
+    // A 4 x 4 texture of 2 x 2 squares: `a` top left and bottom right.
+    KTexture* Checker(uint32_t a, uint32_t b)
+    {
+        return Painted([a, b](int32_t row, int32_t column) { return ((row / 2 + column / 2) & 1) ? b : a; });
+    }
+    // A size x size texture object whose every level holds texel(row,
+    // column) (levels below 4 x 4 keep 4 x 4 texels).
+    template <typename Texel>
+    KTexture* Painted(Texel texel, int32_t size = 4)
+    {
+        KTexture* texture = MakeTexture(size, size);
         plat::gfx::Texture* made = drawing->TextureOf(texture);
         EXPECT_NE(made, nullptr);
         if (!made)
@@ -47,9 +60,12 @@ protected:
         for (uint32_t level = 0; level < made->LevelCount(); ++level) {
             plat::gfx::LockedRect locked;
             EXPECT_EQ(made->LockRect(level, locked, nullptr, 0), plat::gfx::kOk);
-            for (int32_t row = 0; row < 4; ++row)
-                for (int32_t column = 0; column < 4; ++column)
+            const int32_t side = std::max(4, size >> level);
+            for (int32_t row = 0; row < side; ++row)
+                for (int32_t column = 0; column < side; ++column) {
+                    const uint32_t color = texel(row * size / side, column * size / side);
                     std::memcpy(static_cast<uint8_t*>(locked.bits) + row * locked.pitch + column * 4, &color, 4);
+                }
             EXPECT_EQ(made->UnlockRect(level), plat::gfx::kOk);
         }
         return texture;

@@ -1,7 +1,8 @@
 #pragma once
 // The five front-end client states and the actor viewer, at the indices of
 // the state table: 0 ServerListState, 1 AuthState, 2 SelectCharState,
-// 3 CreateCharState, 5 ActorEditorState (4 is InGameState, InGameState.h).
+// 3 CreateCharState, 5 ActorEditorState (4 is InGameState, InGameState.h;
+// the indices are ClientStateIndex, ClientState.h).
 //
 // NOTE: the states other than ServerListState and AuthState are skeletons
 // to be replaced by the states themselves: each enters and leaves without
@@ -10,15 +11,6 @@
 #include "AuthState.h"
 #include "ClientState.h"
 #include "ServerListState.h"
-
-enum ClientStateIndex : int32_t {
-    CS_ServerList = 0,
-    CS_Auth = 1,
-    CS_SelectChar = 2,
-    CS_CreateChar = 3,
-    CS_InGame = 4,
-    CS_ActorEditor = 5,
-};
 
 class SelectCharState : public ClientState {
 public:
@@ -35,5 +27,5 @@ public:
 class ActorEditorState : public ClientState {
 public:
     void Enter() override { }
-    void RegisterHandlers() override { RegisterAuthHandlers(handlers); }
+    void RegisterHandlers() override { RegisterAuthHandlers(messageHandlers); }
 };

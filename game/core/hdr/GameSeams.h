@@ -1,19 +1,25 @@
 #pragma once
 // What the game engine object and the client states call of the subsystems
 // that do not exist yet: the interface frames and their events, the script
-// host, the data tables still to come, the path map, the
+// host, the data tables still to come, the
 // statistics counters, the process statistics and the level's actor
 // operations.
 //
 // NOTE: every function here is a recording seam to be replaced by its own
 // subsystem. Each call appends one line to SeamCalls() (its name and
 // arguments) so that tests can check what was called and in which order;
-// apart from that the calls do nothing unless said.
+// apart from that the calls do nothing unless said. Game events,
+// input-method text and the script state already go to the real interface
+// and script host (FrameEvents.h, ScriptHost.h).
 
+#include "ClientGameEvents.h"
+#include "EventArg.h"
+#include "FrameEvents.h"
 #include "KArray.h"
 #include "KMap.h"
 #include "KString.h"
 #include "KValueStructs.h"
+#include "ScriptHost.h"
 
 #include <cstdint>
 #include <string>
@@ -27,38 +33,6 @@ class KObject;
 std::vector<std::string>& SeamCalls();
 void RecordSeamCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-/// \name Client game events
-// Ids used here.
-enum ClientGameEvent : int32_t {
-    CLGE_LoginGetServerList = 4,
-    CLGE_LoginGetServerListRetry = 5,
-    CLGE_Loading = 11,
-    CLGE_ServerConnFailed = 13,
-    CLGE_ServerDisconnected = 15,
-    CLGE_UnitDestroy = 41,
-};
-constexpr int32_t kMaxEventArgs = 10;
-
-// One typed argument of a client game event. Default: the integer 0.
-struct EventArg {
-    enum Kind : int32_t { Integer, Float, Boolean, String, Integer64 };
-    static EventArg FromInt(int32_t value);
-
-    Kind kind { Integer };
-    int64_t integer { 0 };
-    float real { 0 };
-    KString text;
-};
-
-struct FiredGameEvent {
-    int32_t id { 0 };
-    std::vector<EventArg> args;
-};
-// Delivers the event to the frames that listen for it; up to kMaxEventArgs
-// arguments are taken, the rest dropped.
-void FireGameEvent(int32_t id, const EventArg* args, int32_t count);
-std::vector<FiredGameEvent>& FiredGameEvents();
-
 /// \name Interface frames
 void LoadInterfaceFile(const char* path, bool addOn);
 void UnloadInterface();
@@ -69,13 +43,12 @@ void DrawFrames(KCanvas* canvas);
 bool OnUiInput(int32_t key, int32_t action);
 void SetUiTakesInput(bool takes);
 void SendCharToFocusFrame(int32_t code, const char* text);
-void FireImeEvent(int32_t kind, const KString& text);
 
 /// \name Script host
+// Opens the script state (ScriptHost.h), for now its only step.
 void RegisterScriptApi();
 void LoadScriptArchive();
 void RegisterGameEventIds();
-void CloseScriptState();
 
 /// \name Data tables
 // Frees the table of a configuration key (FindEngineTable, KGameEngine.h);
@@ -95,9 +68,6 @@ void InitCombatTextDigits();
 void ClearPlayStatePairs();
 // Clears the interface's pending instance-match record.
 void ClearWaitInstMatch();
-
-/// \name Navigation
-void LoadPathMap(const char* fileName);
 
 /// \name Map regions
 // NOTE: stands in for the play state's region map, and records nothing.

@@ -139,7 +139,7 @@ void AuthState::Tick(float)
 
 void AuthState::RegisterHandlers()
 {
-    RegisterAuthHandlers(handlers);
+    RegisterAuthHandlers(messageHandlers);
 }
 
 void RegisterAuthHandlers(MessageHandlerTable& handlers)

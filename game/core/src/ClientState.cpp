@@ -3,129 +3,50 @@
 #include "ClientStates.h"
 #include "FrontEndLists.h"
 #include "GameSeams.h"
-#include "InGameState.h"
 #include "KConfig.h"
 #include "KGameEngine.h"
-#include "NetMessage.h"
+#include "KPathFinder.h"
 
 namespace {
 
-// The six states, made before start-up and never destroyed.
-ServerListState gServerListState;
-AuthState gAuthState;
-SelectCharState gSelectCharState;
-CreateCharState gCreateCharState;
-InGameState gInGameState;
-ActorEditorState gActorEditorState;
-
-ClientState* const kBuiltInStates[kClientStateCount] = {
-    &gServerListState, &gAuthState, &gSelectCharState, &gCreateCharState, &gInGameState, &gActorEditorState,
+// The five front-end states, made before start-up and never destroyed; each
+// is stored in the state table as it is made.
+template <typename State>
+struct StoredState {
+    explicit StoredState(int32_t index) { StoreClientState(index, &state); }
+    State state;
 };
 
-ClientState* gClientStateTable[kClientStateCount] = {
-    &gServerListState, &gAuthState, &gSelectCharState, &gCreateCharState, &gInGameState, &gActorEditorState,
-};
-
-ClientState* gRequestedState = nullptr;
-ClientState* gCurrentState = nullptr;
-int32_t gChangeLineStep = 0;
-
-bool IsStateIndex(int32_t index)
-{
-    return index >= 0 && index < kClientStateCount;
-}
-
-void SwitchToRequested()
-{
-    if (gRequestedState == gCurrentState)
-        return;
-    if (gCurrentState)
-        gCurrentState->Leave();
-    gCurrentState = gRequestedState;
-    gCurrentState->Enter();
-}
+StoredState<ServerListState> gServerListState { CS_ServerList };
+StoredState<AuthState> gAuthState { CS_Auth };
+StoredState<SelectCharState> gSelectCharState { CS_SelectChar };
+StoredState<CreateCharState> gCreateCharState { CS_CreateChar };
+StoredState<ActorEditorState> gActorEditorState { CS_ActorEditor };
 
 } // namespace
-
-InGameState& GetInGameState()
-{
-    return gInGameState;
-}
-
-bool IsClientState(int32_t index)
-{
-    return IsStateIndex(index) && gCurrentState && gClientStateTable[index] == gCurrentState;
-}
-
-bool SetClientState(int32_t index, bool immediately)
-{
-    if (!IsStateIndex(index))
-        return false;
-    gRequestedState = gClientStateTable[index];
-    // Going back to the selection forgets the chat partners at once, even
-    // when the play state stays current until the next apply.
-    if (index == CS_SelectChar && IsClientState(CS_InGame))
-        GetInGameState().imPartnerNames.Empty();
-    if (immediately)
-        SwitchToRequested();
-    return true;
-}
-
-void ApplyClientState()
-{
-    if (gRequestedState)
-        SwitchToRequested();
-}
-
-void DispatchToClientState(ClientState* state, NetMessageReader& reader)
-{
-    if (!state || reader.Id() >= kMessageIdCount)
-        return;
-    if (MessageHandler handler = state->handlers.entries[reader.Id()])
-        handler(state, reader);
-}
-
-ClientState* GetCurrentClientState()
-{
-    return gCurrentState;
-}
-
-ClientState* GetClientStateAt(int32_t index)
-{
-    return IsStateIndex(index) ? gClientStateTable[index] : nullptr;
-}
-
-void SetChangeLineStep(int32_t step)
-{
-    gChangeLineStep = step;
-}
-
-int32_t GetChangeLineStep()
-{
-    return gChangeLineStep;
-}
 
 void SetUpClientStates()
 {
     LineChangeTicket = 0;
     if (KGameEngine* engine = GetGameEngine())
-        LoadPathMap(engine->pathInfoXml.Text());
-    for (ClientState* state : gClientStateTable) {
-        state->handlers = MessageHandlerTable {};
-        state->RegisterHandlers();
+        PathFinder.LoadPathMap(engine->pathInfoXml);
+    for (int32_t index = 0; index < kClientStateCount; ++index) {
+        if (ClientState* state = GetClientStateAt(index)) {
+            state->messageHandlers = MessageHandlerTable {};
+            state->RegisterHandlers();
+        }
     }
     WorldList.Empty();
     CharacterList.Empty();
     bool actorEditor = false;
     GetConfigBool("Zenthor", "ActorEditor", actorEditor);
-    gRequestedState = gClientStateTable[actorEditor ? CS_ActorEditor : CS_ServerList];
-    SwitchToRequested();
+    SetClientState(actorEditor ? CS_ActorEditor : CS_ServerList, true);
 }
 
 void LeaveClientStates()
 {
-    if (gCurrentState)
-        gCurrentState->Leave();
+    if (ClientState* current = GetCurrentClientState())
+        current->Leave();
     CharacterList.Empty();
     if (KGameEngine* engine = GetGameEngine())
         for (KUnit* unit : CharacterPreviews)
@@ -134,20 +55,4 @@ void LeaveClientStates()
     WorldList.Empty();
     HiddenChatSenders.Clear();
     HiddenSkillParticles().Clear();
-}
-
-ClientState* ReplaceClientState(int32_t index, ClientState* state)
-{
-    if (!IsStateIndex(index))
-        return nullptr;
-    ClientState* old = gClientStateTable[index];
-    gClientStateTable[index] = state ? state : kBuiltInStates[index];
-    return old;
-}
-
-void ResetClientStateMachine()
-{
-    gRequestedState = nullptr;
-    gCurrentState = nullptr;
-    gChangeLineStep = 0;
 }

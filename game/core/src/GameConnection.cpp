@@ -168,9 +168,9 @@ void GameConnection::OnDisconnected()
         return;
     if (IsClientState(CS_InGame)) {
         InGameState& play = GetInGameState();
-        play.ReleaseCameraMouse();
+        play.camera.ReleaseMouse();
         if (!DisconnectAnnounced) {
-            play.disconnected = true;
+            play.serverDisconnected = 1;
             FireGameEvent(CLGE_ServerDisconnected, nullptr, 0);
         }
     } else if (IsClientState(CS_SelectChar)) {

@@ -48,30 +48,6 @@ void RecordSeamCall(const char* format, ...)
     SeamCalls().push_back(line);
 }
 
-EventArg EventArg::FromInt(int32_t value)
-{
-    EventArg arg;
-    arg.kind = Integer;
-    arg.integer = value;
-    return arg;
-}
-
-void FireGameEvent(int32_t id, const EventArg* args, int32_t count)
-{
-    FiredGameEvent event;
-    event.id = id;
-    for (int32_t i = 0; args && i < count && i < kMaxEventArgs; ++i)
-        event.args.push_back(args[i]);
-    FiredGameEvents().push_back(event);
-    RecordSeamCall("FireGameEvent %d", id);
-}
-
-std::vector<FiredGameEvent>& FiredGameEvents()
-{
-    static std::vector<FiredGameEvent> events;
-    return events;
-}
-
 void LoadInterfaceFile(const char* path, bool addOn)
 {
     RecordSeamCall("LoadInterfaceFile %s %d", path, int(addOn));
@@ -113,13 +89,9 @@ void SendCharToFocusFrame(int32_t code, const char* text)
     RecordSeamCall("SendCharToFocusFrame %d %s", code, text ? text : "");
 }
 
-void FireImeEvent(int32_t kind, const KString& text)
-{
-    RecordSeamCall("FireImeEvent %d %s", kind, text.Text());
-}
-
 void RegisterScriptApi()
 {
+    OpenScriptState();
     RecordSeamCall("RegisterScriptApi");
 }
 
@@ -131,11 +103,6 @@ void LoadScriptArchive()
 void RegisterGameEventIds()
 {
     RecordSeamCall("RegisterGameEventIds");
-}
-
-void CloseScriptState()
-{
-    RecordSeamCall("CloseScriptState");
 }
 
 void LoadUnbuiltGameTable(const char* key, const char* secondKey)
@@ -165,11 +132,6 @@ void ClearPlayStatePairs()
 void ClearWaitInstMatch()
 {
     RecordSeamCall("ClearWaitInstMatch");
-}
-
-void LoadPathMap(const char* fileName)
-{
-    RecordSeamCall("LoadPathMap %s", fileName);
 }
 
 RegionRules& CurrentRegionRules()

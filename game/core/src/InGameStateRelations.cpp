@@ -6,18 +6,19 @@
 
 namespace {
 
-// Whether a is the player's unit and one of the members is b.
-bool IsPlayersMember(const KUnit* player, const KArray<uint32_t>& memberIds, const KUnit* a, const KUnit* b)
+// Whether a is the player's unit and one of the party's members is b.
+template <typename Party>
+bool IsPlayersMember(const KUnit* player, const Party* party, const KUnit* a, const KUnit* b)
 {
     KGameEngine* engine = GetGameEngine();
-    if (!engine || !player || !a || !b)
+    if (!engine || !party || !player || !a || !b)
         return false;
     // The unit map decides which unit is the player's: a stale player
     // pointer never counts.
     if (engine->FindUnit(player->unitId) != a)
         return false;
-    for (uint32_t id : memberIds) {
-        if (engine->FindUnit(id) == b)
+    for (const auto& member : party->members) {
+        if (engine->FindUnit(member.unitId) == b)
             return true;
     }
     return false;
@@ -42,10 +43,10 @@ bool InGameState::CanAttack(const RelationPolicy* policy, const KUnit* attacker,
 
 bool InGameState::IsInMyGroup(const KUnit* a, const KUnit* b) const
 {
-    return IsPlayersMember(playerUnit, groupMemberIds, a, b);
+    return IsPlayersMember(playerUnit, group.get(), a, b);
 }
 
 bool InGameState::IsInMyTeam(const KUnit* a, const KUnit* b) const
 {
-    return IsPlayersMember(playerUnit, teamMemberIds, a, b);
+    return IsPlayersMember(playerUnit, team.get(), a, b);
 }

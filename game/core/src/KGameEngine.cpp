@@ -2,6 +2,7 @@
 
 #include "ClientState.h"
 #include "ClientStates.h"
+#include "EnginePlayServices.h"
 #include "GameSeams.h"
 #include "InGameState.h"
 #include "KClient.h"
@@ -9,12 +10,14 @@
 #include "KFatal.h"
 #include "KLog.h"
 #include "KObjectManager.h"
+#include "KPathFinder.h"
 #include "KPlatform.h"
 #include "KProjectile.h"
 #include "KCameraPathNode.h"
 #include "KGeom.h"
 #include "KResourceReport.h"
 #include "KTexture.h"
+#include "KGUIFrame.h"
 #include "KGameNPC.h"
 #include "KUnit.h"
 #include "KUnitClasses.h"
@@ -25,8 +28,9 @@
 #include "PlatProcess.h"
 #include "TableFileKey.h"
 
+#include <utility>
+
 bool UseScriptArchive = false;
-bool KeyInputLocked = false;
 
 namespace {
 
@@ -342,6 +346,7 @@ bool KGameEngine::Init()
     // Files missing during start-up do not count against lostFileErrNum.
     MissingFileList.Empty();
     RegisterGameEventIds();
+    InstallPlayServices(&GetEnginePlayServices());
     SetUpClientStates();
     DefineUnitProperties(syncedUnitProperties);
     LogLine("Game engine started for world server \"%s\"", worldServerName.Text());
@@ -354,6 +359,7 @@ bool KGameEngine::Shutdown()
     ResetGameData();
     gGameEngine = nullptr;
     LogLine("Game engine shut down");
+    InstallPlayServices(nullptr);
     return true;
 }
 
@@ -416,11 +422,11 @@ void KGameEngine::OnMouseMove(float dx, float dy)
 
 void KGameEngine::OnKey(int32_t key, int32_t action)
 {
-    if (KeyInputLocked)
+    if (KeyInputBlocked)
         return;
     // While the server plays the character, only the camera keys stay.
     InGameState& play = GetInGameState();
-    if (IsClientState(CS_InGame) && !play.disconnected && play.playerUnit &&
+    if (IsClientState(CS_InGame) && !play.serverDisconnected && play.playerUnit &&
         play.playerUnit->HasPStateFlag(UPSF_Trusteeship) && key != 2 && key != 236 && key != 237) {
         if (client && key >= 0 && key < kKeyDownCount)
             client->keyDown[key] = false;
@@ -448,7 +454,7 @@ void KGameEngine::OnChar(int32_t code, const char* text)
 
 void KGameEngine::OnImeText(int32_t kind, KString text)
 {
-    FireImeEvent(kind, text);
+    FireImeEvent(kind, std::move(text));
 }
 
 bool KGameEngine::UpdateStateCursor()
@@ -497,9 +503,7 @@ void FillUnitEnvironment(UnitEnvironment& environment)
 // The display table's per-row step of the loading screen.
 void ReportDisplayLoading(float progress)
 {
-    EventArg argument;
-    argument.kind = EventArg::Float;
-    argument.real = progress;
+    const EventArg argument = EventArg::FromFloat(progress);
     FireGameEvent(CLGE_Loading, &argument, 1);
 }
 
@@ -508,8 +512,18 @@ void ReportDisplayLoading(float progress)
 void RegisterGameClasses()
 {
     RegisterUnitClasses();
+    RegisterUiClasses();
+    // Script errors reach the frames that listen for CLGE_ScriptErr, and a
+    // modal frame being shown ends a drag of the play camera.
+    RaiseScriptErrorsAsGameEvents();
+    InstallModalShownHook([] {
+        if (IsClientState(CS_InGame))
+            GetInGameState().camera.ReleaseMouse();
+    });
     InstallUnitEnvironmentFill(FillUnitEnvironment);
     InstallUnitDispLoadingReport(ReportDisplayLoading);
+    // The path finder's failed route requests, without arguments.
+    InstallPathEventReport([](int32_t eventId) { FireGameEvent(eventId, nullptr, 0); });
     KStructTraits<KMapInfo>::Get();
     KStructTraits<KGCNpc>::Get();
     KStructTraits<KChgFrameColor>::Get();

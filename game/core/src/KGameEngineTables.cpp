@@ -25,9 +25,7 @@ constexpr GameTableEntry kUnitTables[] = {
 // frame is drawn and presented here.
 void ReportLoadingProgress(KClient* client, float progress)
 {
-    EventArg arg;
-    arg.kind = EventArg::Float;
-    arg.real = progress;
+    const EventArg arg = EventArg::FromFloat(progress);
     FireGameEvent(CLGE_Loading, &arg, 1);
     if (!client)
         return;

@@ -95,8 +95,8 @@ void ServerListState::Leave()
 
 void ServerListState::RegisterHandlers()
 {
-    handlers.entries[MSG_TableKeyPermute] = OnKeyTablePermute;
-    handlers.entries[MSG_TableKeySet] = OnKeyTableSet;
+    messageHandlers.entries[MSG_TableKeyPermute] = OnKeyTablePermute;
+    messageHandlers.entries[MSG_TableKeySet] = OnKeyTableSet;
 }
 
 bool ParseWorldList(KString path)

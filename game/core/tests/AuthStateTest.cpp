@@ -213,8 +213,8 @@ TEST_F(AuthStateTest, FirstEntryLoadsTheTablesSwitchesToSelectionThenLogsInOnThe
     for (const FiredGameEvent& event : FiredGameEvents()) {
         ASSERT_EQ(event.id, CLGE_Loading);
         ASSERT_EQ(event.args.size(), 1u);
-        EXPECT_EQ(event.args[0].kind, EventArg::Float);
-        progress.push_back(event.args[0].real);
+        EXPECT_EQ(event.args[0].type, EventArg::Float);
+        progress.push_back(event.args[0].value.f);
     }
     EXPECT_EQ(progress, (std::vector<float> { 0.0f, 0.05f, 0.1f, 0.15f, 0.2f, 0.25f, 0.3f, 1.0f }));
     for (size_t i = 0; i < calls.size(); ++i) {
@@ -407,19 +407,19 @@ TEST_F(AuthStateTest, ActorViewerSharesTheLoginHandlers)
     ClientState& viewer = *GetClientStateAt(CS_ActorEditor);
     ReplaceClientState(CS_ActorEditor, nullptr);
     ClientState& builtIn = *GetClientStateAt(CS_ActorEditor);
-    builtIn.handlers = MessageHandlerTable {};
+    builtIn.messageHandlers = MessageHandlerTable {};
     builtIn.RegisterHandlers();
-    Auth().handlers = MessageHandlerTable {};
+    Auth().messageHandlers = MessageHandlerTable {};
     Auth().RegisterHandlers();
     int32_t registered = 0;
     for (int32_t id = 0; id < kMessageIdCount; ++id) {
-        EXPECT_EQ(builtIn.handlers.entries[id], Auth().handlers.entries[id]) << id;
-        registered += Auth().handlers.entries[id] != nullptr;
+        EXPECT_EQ(builtIn.messageHandlers.entries[id], Auth().messageHandlers.entries[id]) << id;
+        registered += Auth().messageHandlers.entries[id] != nullptr;
     }
     EXPECT_EQ(registered, 3);
-    EXPECT_EQ(Auth().handlers.entries[MSG_LoginAccepted], OnLoginAccepted);
-    EXPECT_EQ(Auth().handlers.entries[MSG_ReloginRefused], OnReloginRefused);
-    EXPECT_EQ(Auth().handlers.entries[MSG_TransferRefused], OnTransferRefused);
+    EXPECT_EQ(Auth().messageHandlers.entries[MSG_LoginAccepted], OnLoginAccepted);
+    EXPECT_EQ(Auth().messageHandlers.entries[MSG_ReloginRefused], OnReloginRefused);
+    EXPECT_EQ(Auth().messageHandlers.entries[MSG_TransferRefused], OnTransferRefused);
     ReplaceClientState(CS_ActorEditor, &viewer);
 }
 

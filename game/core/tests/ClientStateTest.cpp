@@ -84,18 +84,18 @@ TEST_F(ClientStateMachine, GoingBackToSelectionFromPlayForgetsChatPartnersAtOnce
 {
     SetClientState(CS_InGame, true);
     InGameState& play = GetInGameState();
-    play.imPartnerNames.Push("Lin");
-    play.imPartnerNames.Push("Mo");
+    play.imChatNames.Push("Lin");
+    play.imChatNames.Push("Mo");
     SetClientState(CS_SelectChar, false);
-    EXPECT_TRUE(play.imPartnerNames.IsEmpty());
+    EXPECT_TRUE(play.imChatNames.IsEmpty());
     EXPECT_TRUE(IsClientState(CS_InGame));
     ApplyClientState();
     EXPECT_TRUE(IsClientState(CS_SelectChar));
 
     // From any other state the list is not touched.
-    play.imPartnerNames.Push("Lin");
+    play.imChatNames.Push("Lin");
     SetClientState(CS_SelectChar, false);
-    EXPECT_EQ(play.imPartnerNames.Count(), 1);
+    EXPECT_EQ(play.imChatNames.Count(), 1);
 }
 
 TEST_F(ClientStateMachine, MessagesReachOnlyTheCurrentStatesHandlers)
@@ -116,14 +116,14 @@ TEST_F(ClientStateMachine, MessagesReachOnlyTheCurrentStatesHandlers)
 
 TEST_F(ClientStateMachine, SetUpRegistersEveryStateInOrderOnEmptiedTablesAndEntersTheServerList)
 {
-    State(CS_Auth).handlers.entries[12] = HandleInAuth;   // left from before: cleared
+    State(CS_Auth).messageHandlers.entries[12] = HandleInAuth;   // left from before: cleared
     WorldList.Push(WorldEntry { "w", "1.2.3.4", 1 });
     CharacterList.Push(CharacterEntry { "c" });
     LineChangeTicket = 9;
     SetUpClientStates();
     EXPECT_EQ(Recorded(), (Calls { "RegisterHandlers 0", "RegisterHandlers 1", "RegisterHandlers 2",
                                 "RegisterHandlers 3", "RegisterHandlers 5", "Enter 0" }));
-    EXPECT_EQ(State(CS_Auth).handlers.entries[12], nullptr);
+    EXPECT_EQ(State(CS_Auth).messageHandlers.entries[12], nullptr);
     EXPECT_TRUE(WorldList.IsEmpty());
     EXPECT_TRUE(CharacterList.IsEmpty());
     EXPECT_EQ(LineChangeTicket, 0u);

@@ -64,7 +64,7 @@ protected:
                 State(i).toRegister = { { 614, RecordDispatch }, { 1457, RecordDispatch }, { 1424, RecordDispatch } };
         SetUpClientStates();
         for (uint16_t id : { 614, 1457, 1424 })
-            GetInGameState().handlers.entries[id] = RecordDispatch;
+            GetInGameState().messageHandlers.entries[id] = RecordDispatch;
         SetClientState(CS_InGame, true);
         gDispatched.clear();
         gQuits = 0;
@@ -287,7 +287,7 @@ TEST_F(SystemMessageTest, ALostConnectionIsReportedOnlyInSelectionAndPlay)
         LineChangePending = c.lineChange;
         DisconnectAnnounced = c.announced;
         FiredGameEvents().clear();
-        SeamCalls().clear();
+        GetInGameState().camera.dragging = 1;
         server->close();
         PumpUntil([&] { return connection->GetState() == TCP_Closed; });
         ASSERT_EQ(FiredGameEvents().size(), c.event ? 1u : 0u);
@@ -295,10 +295,9 @@ TEST_F(SystemMessageTest, ALostConnectionIsReportedOnlyInSelectionAndPlay)
             EXPECT_EQ(FiredGameEvents()[0].id, CLGE_ServerDisconnected);
             EXPECT_TRUE(FiredGameEvents()[0].args.empty());
         }
-        EXPECT_EQ(GetInGameState().disconnected, c.event && c.state == CS_InGame);
-        std::vector<std::string> calls = Recorded();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "ReleaseMouse"), c.released ? 1 : 0);
-        GetInGameState().disconnected = false;
+        EXPECT_EQ(GetInGameState().serverDisconnected, c.event && c.state == CS_InGame);
+        EXPECT_EQ(GetInGameState().camera.dragging, c.released ? 0 : 1);
+        GetInGameState().serverDisconnected = 0;
         Connect();
     }
 }

@@ -6,6 +6,7 @@
 
 #include "ClientState.h"
 #include "ClientStates.h"
+#include "EventRecording.h"
 #include "GameSeams.h"
 #include "InGameState.h"
 #include "KGameEngine.h"
@@ -40,7 +41,7 @@ public:
     {
         RecordSeamCall("RegisterHandlers %d", m_index);
         for (const auto& [id, handler] : toRegister)
-            handlers.entries[id] = handler;
+            messageHandlers.entries[id] = handler;
     }
 
     std::vector<std::pair<int32_t, MessageHandler>> toRegister;
@@ -85,8 +86,9 @@ protected:
         SeamCalls().clear();
         FiredGameEvents().clear();
         SetUiTakesInput(false);
-        KeyInputLocked = false;
-        GetInGameState() = InGameState {};
+        KeyInputBlocked = false;
+        GetInGameState().ResetModel();
+        GetInGameState().camera = KCameraController {};
     }
     void TearDown() override
     {

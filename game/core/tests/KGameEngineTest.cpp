@@ -72,10 +72,11 @@ TEST_F(GameEngineTest, InitReadsTheLineTitlesTheWindowAndStartsInOrder)
     EXPECT_TRUE(UseScriptArchive);
     EXPECT_TRUE(MissingFileList.IsEmpty());
     EXPECT_EQ(Recorded(), (Calls { "RegisterScriptApi", "LoadScriptArchive", "RegisterGameEventIds",
-                                "LoadPathMap path.xml", "RegisterHandlers 0", "RegisterHandlers 1",
+                                "RegisterHandlers 0", "RegisterHandlers 1",
                                 "RegisterHandlers 2", "RegisterHandlers 3", "RegisterHandlers 5", "Enter 0" }));
     // Last, the unit property schema.
     EXPECT_EQ(engine->syncedUnitProperties.Count(), 261);
+    EXPECT_NE(ScriptState, nullptr) << "the script state is open";
 
     // The login token is no part of what a crash report sends.
     KString reportName = BuildCrashRemoteName("x", 0);
@@ -115,14 +116,17 @@ TEST_F(GameEngineTest, ShutdownLeavesTheStateThenFreesTheGameDataInOrder)
     tables.Write("month.csv", "id,day\r\n2,28\r\n");
     LoadMonthTable(tables.Path("month").c_str());
     ASSERT_NE(GetMonthInfo(2), nullptr);
+    OpenScriptState();
+    ASSERT_NE(ScriptState, nullptr);
     SeamCalls().clear();
 
     EXPECT_TRUE(engine->Shutdown());
+    EXPECT_EQ(ScriptState, nullptr) << "the script state is closed after the interface";
     Calls calls = Recorded();
-    ASSERT_GE(calls.size(), 7u);
-    EXPECT_EQ((Calls { calls.begin(), calls.begin() + 7 }),
-              (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "ShutdownUi", "CloseScriptState",
-                       "FreeTable entryTable", "FreeTable stateTable" }));
+    ASSERT_GE(calls.size(), 6u);
+    EXPECT_EQ((Calls { calls.begin(), calls.begin() + 6 }),
+              (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "ShutdownUi", "FreeTable entryTable",
+                       "FreeTable stateTable" }));
     EXPECT_EQ(calls.back(), "FreeTable QStarHoleRateTable");
     // A built table is freed through the tables' list; the 75 frees that
     // have no table yet are only recorded.
@@ -276,7 +280,7 @@ TEST_F(GameEngineTest, KeysGoToTheBindingThenTheInterfaceThenTheState)
     EXPECT_EQ(Recorded(), (Calls { "OnUiInput 66 1", "OnUiInput 66 3", "OnKey 5 66 3" }));
 
     SeamCalls().clear();
-    KeyInputLocked = true;
+    KeyInputBlocked = true;
     engine->OnKey(65, 1);
     EXPECT_EQ(Recorded(), Calls {});
 }
@@ -302,9 +306,9 @@ TEST_F(GameEngineTest, WhileTheServerPlaysTheCharacterOnlyTheCameraKeysPass)
 
     // Not while disconnected, nor without the flag.
     SeamCalls().clear();
-    GetInGameState().disconnected = true;
+    GetInGameState().serverDisconnected = 1;
     engine->OnKey(65, 1);
-    GetInGameState().disconnected = false;
+    GetInGameState().serverDisconnected = 0;
     player.SetInt(IPStateFlags, 0);
     engine->OnKey(66, 1);
     EXPECT_EQ(Recorded(), (Calls { "OnUiInput 65 1", "OnUiInput 66 1" }));
@@ -325,6 +329,34 @@ TEST_F(GameEngineTest, CharactersAndInputMethodTextGoToTheInterface)
     engine->OnChar(97, "a");
     engine->OnImeText(2, KString("\xC4\xE3"));
     EXPECT_EQ(Recorded(), (Calls { "SendCharToFocusFrame 97 a", "FireImeEvent 2 \xC4\xE3" }));
+}
+
+TEST_F(GameEngineTest, ScriptErrorsAndModalFramesReachTheInterfaceAndThePlayCamera)
+{
+    RegisterGameClasses();
+    OpenScriptState();
+    SeamCalls().clear();
+    KString error;
+    EXPECT_FALSE(CallScriptFunctionBool("NoSuchFunction", true, error));
+    EXPECT_EQ(Recorded(), (Calls { "FireGameEvent 778" }));
+    ASSERT_EQ(FiredGameEvents().back().texts.size(), 1u);
+    EXPECT_EQ(FiredGameEvents().back().texts[0], error.Text());
+
+    // Showing a modal frame lets the play camera go of the mouse, in play only.
+    KGUIMonoFrame dialog;
+    dialog.hidden = true;
+    SeamCalls().clear();
+    dialog.SetShow(true);
+    dialog.SetShow(false);
+    EXPECT_TRUE(Recorded().empty());
+    SetClientState(CS_InGame, true);
+    SeamCalls().clear();
+    dialog.SetShow(true);
+    EXPECT_EQ(Recorded(), (Calls { "ReleaseMouse" }));
+    EXPECT_EQ(ModalFrame, &dialog);
+    dialog.SetShow(false);
+    EXPECT_EQ(ModalFrame, nullptr);
+    CloseScriptState();
 }
 
 TEST_F(GameEngineTest, LoadUiUnloadsThenLoadsTheFileBehindTheFolderPrefix)

@@ -88,7 +88,7 @@ TEST_F(GameEngineUnits, DestroyingAllUnitsTellsTheInterfaceAndDestroysMountCarri
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(FiredGameEvents()[i].id, CLGE_UnitDestroy);
         ASSERT_EQ(FiredGameEvents()[i].args.size(), 1u);
-        EXPECT_EQ(FiredGameEvents()[i].args[0].integer, int64_t(i + 1));
+        EXPECT_EQ(FiredGameEvents()[i].args[0].value.i, int32_t(i + 1));
     }
     EXPECT_EQ(level.destroyed, (std::vector<uint32_t> { 2, 4, 1, 3 }));
     Calls calls = Recorded();

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <limits>
+#include <memory>
 #include <ostream>
 
 namespace {
@@ -152,6 +153,23 @@ void ForeignPvpProtected(Scene& s)
     ForeignPvp(s);
     s.other->SetInt(ILevel, kProtectLevel);
 }
+// Adds a member with the unit id to the player's group, respectively team,
+// making the party when there is none.
+void JoinGroup(uint32_t unitId)
+{
+    std::unique_ptr<GroupInfo>& group = GetInGameState().group;
+    if (!group)
+        group = std::make_unique<GroupInfo>();
+    group->members.Push(GroupMember {})->unitId = unitId;
+}
+void JoinTeam(uint32_t unitId)
+{
+    std::unique_ptr<TeamInfo>& team = GetInGameState().team;
+    if (!team)
+        team = std::make_unique<TeamInfo>();
+    team->members.Push(TeamMember {})->unitId = unitId;
+}
+
 void Protected(Scene& s)
 {
     PkKill(s);
@@ -160,12 +178,12 @@ void Protected(Scene& s)
 void GroupMember(Scene& s)
 {
     PkKill(s);
-    GetInGameState().groupMemberIds.Push(kOtherId);
+    JoinGroup(kOtherId);
 }
 void TeamMember(Scene& s)
 {
     PkKill(s);
-    GetInGameState().teamMemberIds.Push(kOtherId);
+    JoinTeam(kOtherId);
 }
 void GroupMemberOutsidePlay(Scene& s)
 {
@@ -592,7 +610,7 @@ protected:
     void TearDown() override
     {
         FreeCatapultTypeTable();
-        GetInGameState() = InGameState {};
+        GetInGameState().ResetModel();
         engine->Shutdown();
         engine.reset();
         GameCoreTest::TearDown();
@@ -733,8 +751,8 @@ TEST_F(RelationPolicies, GroupAndTeamCountOnlyForThePlayersOwnUnit)
 {
     InGameState& play = GetInGameState();
     KUnit* third = scene.Spawn(kOwnerId);
-    play.groupMemberIds.Push(kOtherId);
-    play.teamMemberIds.Push(kOwnerId);
+    JoinGroup(kOtherId);
+    JoinTeam(kOwnerId);
     EXPECT_TRUE(play.IsInMyGroup(scene.self, scene.other));
     EXPECT_FALSE(play.IsInMyGroup(scene.self, third));
     EXPECT_TRUE(play.IsInMyTeam(scene.self, third));
@@ -742,7 +760,7 @@ TEST_F(RelationPolicies, GroupAndTeamCountOnlyForThePlayersOwnUnit)
     EXPECT_FALSE(play.IsInMyGroup(third, scene.other));
     EXPECT_FALSE(play.IsInMyGroup(scene.self, nullptr));
     // A member out of view is nobody, not a null unit.
-    play.groupMemberIds.Push(kAbsentId);
+    JoinGroup(kAbsentId);
     EXPECT_FALSE(play.IsInMyGroup(scene.self, nullptr));
     play.playerUnit = nullptr;
     EXPECT_FALSE(play.IsInMyGroup(scene.self, scene.other));

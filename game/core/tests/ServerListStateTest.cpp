@@ -343,14 +343,14 @@ TEST_F(ServerList, KeyBytesThenTheLoginStateAtTheNextTick)
 TEST_F(ServerList, OnlyTheKeyMessagesHaveHandlers)
 {
     ClientState* state = GetClientStateAt(CS_ServerList);
-    state->handlers = MessageHandlerTable {};
+    state->messageHandlers = MessageHandlerTable {};
     state->RegisterHandlers();
     int32_t registered = 0;
-    for (MessageHandler handler : state->handlers.entries)
+    for (MessageHandler handler : state->messageHandlers.entries)
         registered += handler != nullptr;
     EXPECT_EQ(registered, 2);
-    EXPECT_EQ(state->handlers.entries[MSG_TableKeyPermute], OnKeyTablePermute);
-    EXPECT_EQ(state->handlers.entries[MSG_TableKeySet], OnKeyTableSet);
+    EXPECT_EQ(state->messageHandlers.entries[MSG_TableKeyPermute], OnKeyTablePermute);
+    EXPECT_EQ(state->messageHandlers.entries[MSG_TableKeySet], OnKeyTableSet);
 }
 
 // End to end: the list names the loopback game server; choosing a world

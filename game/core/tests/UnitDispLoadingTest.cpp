@@ -1,3 +1,4 @@
+#include "EventRecording.h"
 #include "GameSeams.h"
 #include "KGameEngine.h"
 #include "KName.h"
@@ -26,8 +27,8 @@ TEST(UnitDisplayLoading, EachDisplayRowFiresTheLoadingEventWithItsProgress)
         const FiredGameEvent& event = FiredGameEvents()[row];
         EXPECT_EQ(event.id, CLGE_Loading);
         ASSERT_EQ(event.args.size(), 1u);
-        EXPECT_EQ(event.args[0].kind, EventArg::Float);
-        EXPECT_FLOAT_EQ(event.args[0].real, 0.3f + 0.35f * float(row));
+        EXPECT_EQ(event.args[0].type, EventArg::Float);
+        EXPECT_FLOAT_EQ(event.args[0].value.f, 0.3f + 0.35f * float(row));
     }
     EXPECT_NE(FindUnitDispInfo(4), nullptr);
     FreeUnitDispIdTable();

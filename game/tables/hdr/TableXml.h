@@ -36,6 +36,11 @@
 
 class KObject;
 
+// Reads a whole document through the files layer, so names match without
+// regard to case; for a reader that visits several sections of one file.
+// False when it cannot be read or parsed.
+bool ParseXmlFile(const char* path, TiXmlDocument& document);
+
 // Which siblings follow the first named child.
 enum class XmlSiblings : uint8_t { SameName, AnyName };
 

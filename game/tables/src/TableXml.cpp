@@ -5,10 +5,7 @@
 #include "KObjectManager.h"
 #include "KParse.h"
 
-namespace {
-// Reads the file through the files layer, so names match without regard to
-// case. False when it cannot be read or parsed.
-bool ParseDocument(const char* path, TiXmlDocument& document)
+bool ParseXmlFile(const char* path, TiXmlDocument& document)
 {
     KArray<uint8_t> bytes;
     if (!path || !LoadFileBytes(path, bytes, true))
@@ -17,7 +14,6 @@ bool ParseDocument(const char* path, TiXmlDocument& document)
     document.Parse(reinterpret_cast<const char*>(bytes.Data()), nullptr, TIXML_ENCODING_LEGACY);
     return !document.Error();
 }
-} // namespace
 
 XmlWalk WalkChildren(const TiXmlNode& parent, const char* childName, XmlSiblings siblings, const XmlTake& take)
 {
@@ -47,7 +43,7 @@ const TiXmlElement* ChildElement(const TiXmlNode& parent, const char* name) { re
 XmlWalk LoadXmlTopLevel(const char* path, const char* firstName, XmlSiblings siblings, const XmlTake& take)
 {
     TiXmlDocument document;
-    if (!ParseDocument(path, document))
+    if (!ParseXmlFile(path, document))
         return {};
     return WalkChildren(document, firstName, siblings, take);
 }
@@ -56,7 +52,7 @@ int32_t LoadXml(const char* path, const char* rootName, const char* childName, X
                 const std::function<bool(const TiXmlElement&)>& take)
 {
     TiXmlDocument document;
-    if (!ParseDocument(path, document))
+    if (!ParseXmlFile(path, document))
         return 0;
     const TiXmlElement* root = document.RootElement();
     if (!root || (rootName && root->ValueStr() != rootName))

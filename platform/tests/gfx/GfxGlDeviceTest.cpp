@@ -376,17 +376,33 @@ TEST_F(GlDeviceTest, PreTransformedVerticesLandOnTheirPixels)
         float x, y, z, rhw;
         uint32_t color;
     };
-    const ScreenVertex list[6] = { { 4, 4, 0, 1, 0xFF00FF00 }, { 6, 4, 0, 1, 0xFF00FF00 }, { 6, 6, 0, 1, 0xFF00FF00 },
-                                   { 4, 4, 0, 1, 0xFF00FF00 }, { 6, 6, 0, 1, 0xFF00FF00 }, { 4, 6, 0, 1, 0xFF00FF00 } };
-    ASSERT_NO_FATAL_FAILURE(FillVertices(list, sizeof list));
-    device->SetFVF(0x004 | 0x040);
-    device->SetStreamSource(0, vertices, 0, sizeof(ScreenVertex));
-    UseDiffuseColour();
-    device->Clear(CLEAR_TARGET, 0xFF000000, 1, 0);
-    device->DrawPrimitive(PT_TRIANGLELIST, 0, 2);
-    // Pixel centres on integers: edges on centres follow the top-left rule.
-    ExpectPixels(Picture(), { { 4, 4, 0xFF00FF00 }, { 5, 5, 0xFF00FF00 }, { 6, 4, 0xFF000000 },
-                              { 3, 4, 0xFF000000 }, { 4, 6, 0xFF000000 }, { 4, 3, 0xFF000000 } });
+    struct Case {
+        float left, top, right, bottom;
+        std::initializer_list<Pixel> expected;
+    };
+    const uint32_t green = 0xFF00FF00, black = 0xFF000000;
+    const Case cases[] = {
+        // Edges on pixel centres (integers) follow the top-left rule.
+        { 4, 4, 6, 6, { { 4, 4, green }, { 5, 5, green }, { 6, 4, black }, { 3, 4, black }, { 4, 6, black },
+                        { 4, 3, black } } },
+        // Edges a quarter past the centres cover the centres 5 to 7 and 5
+        // to 6; GL's centres (on halves) would give 4 to 6 and 4 to 5.
+        { 4.25f, 4.25f, 7.25f, 6.25f, { { 5, 5, green }, { 7, 6, green }, { 4, 5, black }, { 8, 5, black },
+                                        { 5, 4, black }, { 5, 7, black } } },
+    };
+    for (const Case& c : cases) {
+        const ScreenVertex list[6] = { { c.left, c.top, 0, 1, green },     { c.right, c.top, 0, 1, green },
+                                       { c.right, c.bottom, 0, 1, green }, { c.left, c.top, 0, 1, green },
+                                       { c.right, c.bottom, 0, 1, green }, { c.left, c.bottom, 0, 1, green } };
+        ASSERT_NO_FATAL_FAILURE(FillVertices(list, sizeof list));
+        device->SetFVF(0x004 | 0x040);
+        device->SetStreamSource(0, vertices, 0, sizeof(ScreenVertex));
+        UseDiffuseColour();
+        device->Clear(CLEAR_TARGET, black, 1, 0);
+        device->DrawPrimitive(PT_TRIANGLELIST, 0, 2);
+        SCOPED_TRACE(c.left);
+        ExpectPixels(Picture(), c.expected);
+    }
 }
 
 TEST_F(GlDeviceTest, FixedFogBlendsByEyeDepth)

@@ -12,6 +12,10 @@
 // last request before an apply counts. An immediate request switches before
 // it returns, so the messages that follow in the same pump reach the new
 // state. Main thread only.
+//
+// Each state object stores itself in the table when it is made (StoreClientState);
+// the play state lives here, the front-end states in the game engine's library
+// above, which also sets the states up and tears them down.
 
 #include "KString.h"
 
@@ -25,6 +29,16 @@ class ClientState;
 // Message ids 0 to 1457 have an entry; higher ids lie outside every table.
 constexpr int32_t kMessageIdCount = 1458;
 constexpr int32_t kClientStateCount = 6;
+
+// The indices of the state table.
+enum ClientStateIndex : int32_t {
+    CS_ServerList = 0,
+    CS_Auth = 1,
+    CS_SelectChar = 2,
+    CS_CreateChar = 3,
+    CS_InGame = 4,
+    CS_ActorEditor = 5,
+};
 
 // A handler reads the fields it needs from the reader and acts; it never
 // keeps the reader.
@@ -57,7 +71,7 @@ public:
     // Writes the state's handlers into its table; the only writer.
     virtual void RegisterHandlers() = 0;
 
-    MessageHandlerTable handlers;
+    MessageHandlerTable messageHandlers;
 };
 
 /// \name The machine
@@ -65,7 +79,8 @@ public:
 // outside 0..5 and before SetUpClientStates.
 bool IsClientState(int32_t index);
 // Requests the state at index; immediately switches before returning. An
-// index outside 0..5 is refused (false) and changes nothing.
+// index outside 0..5, or one whose state is not made, is refused (false)
+// and changes nothing.
 bool SetClientState(int32_t index, bool immediately);
 // Carries out a pending request: Leave of the current state, Enter of the
 // requested one.
@@ -82,7 +97,18 @@ ClientState* GetClientStateAt(int32_t index);
 void SetChangeLineStep(int32_t step);
 int32_t GetChangeLineStep();
 
-/// \name Set-up and tear-down (called by the game engine's Init and Shutdown)
+// Set around changes of level, server line or instance: the game engine
+// ignores key input while it is set.
+extern bool KeyInputBlocked;
+
+/// \name Building the table
+// A state object stores itself at its index when it is made; it is the
+// built-in state of that index from then on. An index outside 0..5 is
+// ignored.
+void StoreClientState(int32_t index, ClientState* state);
+
+/// \name Set-up and tear-down (called by the game engine's Init and Shutdown;
+/// they live with the front-end states)
 void SetUpClientStates();
 void LeaveClientStates();
 

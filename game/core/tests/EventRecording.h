@@ -1,0 +1,67 @@
+#pragma once
+// What the game engine raises, as the interface delivers it: a listener
+// frame hears every client game event and all input-method text, keeps the
+// game events in FiredGameEvents() and writes "FireGameEvent <id>" and
+// "FireImeEvent <kind> <text>" into the seam call record, so that tests see
+// them in order with the other calls.
+
+#include "FrameEvents.h"
+#include "GameSeams.h"
+#include "KGUIFrame.h"
+
+#include <string>
+#include <vector>
+
+struct FiredGameEvent {
+    int32_t id { 0 };
+    // Text arguments have their pointer cleared; their bytes are in texts.
+    std::vector<EventArg> args;
+    std::vector<std::string> texts;
+};
+
+class RecordingListenerFrame : public KGUIFrame {
+public:
+    static std::vector<FiredGameEvent>& Events()
+    {
+        static std::vector<FiredGameEvent> events;
+        return events;
+    }
+
+    void FireEvent(int32_t event, int32_t parameter, const EventArg* args, int32_t count) override
+    {
+        if (event == FE_OnGameEvent) {
+            FiredGameEvent fired { parameter, {}, {} };
+            for (int32_t i = 0; i < count; ++i) {
+                EventArg arg = args[i];
+                fired.texts.emplace_back(arg.type == EventArg::String ? arg.value.s : "");
+                if (arg.type == EventArg::String)
+                    arg.value.s = nullptr;
+                fired.args.push_back(arg);
+            }
+            Events().push_back(fired);
+            RecordSeamCall("FireGameEvent %d", parameter);
+        } else if (event == FE_OnIME) {
+            RecordSeamCall("FireImeEvent %d %s", parameter, count > 0 ? args[0].value.s : "");
+        }
+    }
+
+    // Registered once, for the whole test program.
+    static void Install()
+    {
+        static RecordingListenerFrame listener;
+        static const bool installed = [] {
+            for (int32_t id = 0; id < CLGE_Max; ++id)
+                RegisterGameEventListener(&listener, id);
+            RegisterKeyListener(&listener);
+            return true;
+        }();
+        (void)installed;
+    }
+};
+
+// Listening starts at the first call.
+inline std::vector<FiredGameEvent>& FiredGameEvents()
+{
+    RecordingListenerFrame::Install();
+    return RecordingListenerFrame::Events();
+}

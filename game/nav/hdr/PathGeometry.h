@@ -1,0 +1,57 @@
+#pragma once
+// Plane geometry on the integer points of the path map, used by the searches
+// to stay clear of obstacles. Points are pairs of signed 32-bit integers in
+// path units; reals are 32-bit floats.
+//
+// Squares and cross products are taken in 64-bit integers, so coordinates
+// anywhere in the 32-bit range give the exact sign; results that are real
+// numbers are rounded only at the end. Real results turned back into
+// coordinates are truncated toward zero and held to the 32-bit range.
+
+#include <cstdint>
+
+// A point of a route or of the path map's tables.
+struct PathPoint {
+    int32_t x { 0 };
+    int32_t y { 0 };
+
+    bool operator==(const PathPoint&) const = default;
+};
+
+/// \name Distances and sides
+// The straight distance between two points.
+float PointDistance(PathPoint p, PathPoint q);
+bool PointsEqual(PathPoint p, PathPoint q);
+// The cross product (p - r) x (q - r): positive, zero or negative as p lies
+// on one side of the line r-q, on it, or on the other.
+float PointSideOfLine(PathPoint p, PathPoint q, PathPoint r);
+
+/// \name Segments
+// True when p lies on the segment a-b, its ends included.
+bool PointOnSegment(PathPoint a, PathPoint b, PathPoint p);
+// The point of the line through a and b nearest to p (p itself when it lies
+// on the segment). Coordinates are rounded half up by their first decimal,
+// and negative ones keep their integer part.
+PathPoint FootOnLine(PathPoint p, PathPoint a, PathPoint b);
+// The distance of p from the segment a-b as the obstacle tests measure it:
+// from the foot on the line when that foot lies within the segment's extent
+// along x or along y, else from the foot to the segment's nearer end.
+float PointSegmentDistance(PathPoint p, PathPoint a, PathPoint b);
+// True when the segments a0-a1 and b0-b1 meet; touching counts.
+bool SegmentsIntersect(PathPoint a0, PathPoint a1, PathPoint b0, PathPoint b1);
+// True when the segment a-b comes within radius of the centre.
+bool SegmentNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t radius);
+
+/// \name Offset points
+// The point on the line p1-p2 at distance beyond p2, away from p1; a
+// negative distance goes from p2 back toward p1.
+PathPoint PointBeyond(PathPoint p1, PathPoint p2, float distance);
+// A point 2 units outside the corner v of an obstacle whose neighbouring
+// vertices are previous and next.
+PathPoint CornerOffsetPoint(PathPoint previous, PathPoint v, PathPoint next);
+
+/// \name Polygons
+// True when p lies inside the polygon of count vertices, or on its border.
+// NOTE: points needs room for count + 1 points: the ring is closed in place
+// while the test runs and restored after it.
+bool PointInPolygon(int32_t count, PathPoint* points, PathPoint p);

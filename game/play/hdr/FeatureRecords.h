@@ -1,0 +1,141 @@
+#pragma once
+// The records of the smaller features.
+//
+// NOTE: each record is declared where the model holds it; its fields come
+// with the messages and script functions that fill and read it.
+
+#include "KRelocatable.h"
+#include "ItemInstance.h"
+
+// One soul state.
+struct SoulStateEntry { };
+K_RELOCATABLE(SoulStateEntry);
+
+// One wings detail.
+struct WingsDetail { };
+K_RELOCATABLE(WingsDetail);
+
+// One wings relic slot.
+struct SheliSlot { };
+K_RELOCATABLE(SheliSlot);
+
+// One 3v3 or 5v5 arena team.
+struct ArenaTeamInfo { };
+K_RELOCATABLE(ArenaTeamInfo);
+
+// One entry of a ranking list.
+struct TopEntry { };
+K_RELOCATABLE(TopEntry);
+
+// One entry of the combined ranking.
+struct RankAllEntry { };
+K_RELOCATABLE(RankAllEntry);
+
+// One troop ranking entry.
+struct TroopsTopEntry { };
+K_RELOCATABLE(TroopsTopEntry);
+
+// One entry of the arena ranking.
+struct DarkDragonTopEntry { };
+K_RELOCATABLE(DarkDragonTopEntry);
+
+// One world boss ranking entry.
+struct WorldBossTopEntry { };
+K_RELOCATABLE(WorldBossTopEntry);
+
+// One team score of an instance game.
+struct InstGameTeamScore { };
+K_RELOCATABLE(InstGameTeamScore);
+
+// One timer of an instance game.
+struct InstGameTimer { };
+K_RELOCATABLE(InstGameTimer);
+
+// The instance rating.
+struct InstLevelInfo { };
+K_RELOCATABLE(InstLevelInfo);
+
+// The clock card quests.
+struct ClockCardRecord { };
+K_RELOCATABLE(ClockCardRecord);
+
+// One clock card reward.
+struct ClockCardReward { };
+K_RELOCATABLE(ClockCardReward);
+
+// The exam.
+struct ExamRecord { };
+K_RELOCATABLE(ExamRecord);
+
+// The gold account brief.
+struct GoldAccountBrief { };
+K_RELOCATABLE(GoldAccountBrief);
+
+// The gold account detail.
+struct GoldAccountDetail { };
+K_RELOCATABLE(GoldAccountDetail);
+
+// The code account page.
+struct CodeAccountRecord { };
+K_RELOCATABLE(CodeAccountRecord);
+
+// One account activity item.
+struct AccountActivityEntry { };
+K_RELOCATABLE(AccountActivityEntry);
+
+// The item exchange brief page.
+struct ExchangeBrief { };
+K_RELOCATABLE(ExchangeBrief);
+
+// The item exchange detail page.
+struct ExchangeDetail { };
+K_RELOCATABLE(ExchangeDetail);
+
+// The congratulation notice.
+struct CongratulationInfo { };
+K_RELOCATABLE(CongratulationInfo);
+
+// One recruitment.
+struct RecruitmentEntry { };
+K_RELOCATABLE(RecruitmentEntry);
+
+// A recruitment invitation.
+struct RecruitInvite { };
+K_RELOCATABLE(RecruitInvite);
+
+// One validation code picture.
+struct ValidateCodeImage { };
+K_RELOCATABLE(ValidateCodeImage);
+
+// The star map values.
+struct StarMapValues { };
+K_RELOCATABLE(StarMapValues);
+
+// One star slot of the star bag.
+struct StarSlot { };
+K_RELOCATABLE(StarSlot);
+
+// One beauty contest.
+struct SelBeautInfo { };
+K_RELOCATABLE(SelBeautInfo);
+
+// The lottery values.
+struct LotteryValues { };
+K_RELOCATABLE(LotteryValues);
+
+// One bought lottery entry.
+struct LotteryBuyEntry { };
+K_RELOCATABLE(LotteryBuyEntry);
+
+// One lottery reward.
+struct LotteryReward { };
+K_RELOCATABLE(LotteryReward);
+
+// The player's arena values, arenaScore among them.
+struct SelfArenaInfo { };
+
+// The arena ranking's own values.
+struct DarkDragonValues { };
+
+// The world boss ranking: a count and two lists.
+struct WorldBossTopRecord { };

@@ -1,0 +1,47 @@
+#pragma once
+// The records of the guild.
+//
+// NOTE: each record is declared where the model holds it; its fields come
+// with the messages and script functions that fill and read it.
+
+#include "KRelocatable.h"
+
+// The player's guild, with its 50-slot storage.
+struct GuildInfo { };
+K_RELOCATABLE(GuildInfo);
+
+// One member of the guild.
+struct GuildMemberInfo { };
+K_RELOCATABLE(GuildMemberInfo);
+
+// One applicant.
+struct GuildApplicant { };
+K_RELOCATABLE(GuildApplicant);
+
+// One allied or enemy guild.
+struct GuildRelationEntry { };
+K_RELOCATABLE(GuildRelationEntry);
+
+// One known guild.
+struct GuildCacheEntry { };
+K_RELOCATABLE(GuildCacheEntry);
+
+// One guild of the guild list.
+struct GuildListEntry { };
+K_RELOCATABLE(GuildListEntry);
+
+// The page values of the guild list.
+struct GuildListPage { };
+K_RELOCATABLE(GuildListPage);
+
+// The guild's quests.
+struct GuildQuestRecord { };
+K_RELOCATABLE(GuildQuestRecord);
+
+// One trader good.
+struct TraderGoodsEntry { };
+K_RELOCATABLE(TraderGoodsEntry);
+
+// The group battle.
+struct GroupBattleInfo { };
+K_RELOCATABLE(GroupBattleInfo);

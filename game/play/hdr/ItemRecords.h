@@ -1,0 +1,28 @@
+#pragma once
+// The records the item model holds beside ItemInstance.
+//
+// NOTE: each record is declared where the model holds it; its fields come
+// with the messages and script functions that fill and read it.
+
+#include "KRelocatable.h"
+#include "ItemInstance.h"
+
+// One entry of the shortcut bar (messages of the shortcut bar).
+struct ShortCutEntry { };
+K_RELOCATABLE(ShortCutEntry);
+
+// One item of the desire box: three 32-bit values.
+struct DesireBoxEntry { };
+K_RELOCATABLE(DesireBoxEntry);
+
+// One reputation value.
+struct ReputationEntry { };
+K_RELOCATABLE(ReputationEntry);
+
+// One equipment effect.
+struct EquipEffect { };
+K_RELOCATABLE(EquipEffect);
+
+// One of the player's own VIP effects.
+struct VipEffectEntry { };
+K_RELOCATABLE(VipEffectEntry);

@@ -1,0 +1,65 @@
+#pragma once
+// The records of the market, the shops, the mall and the cards.
+//
+// NOTE: each record is declared where the model holds it; its fields come
+// with the messages and script functions that fill and read it.
+
+#include "KRelocatable.h"
+
+// One market offer or bid.
+struct MarketItem { };
+K_RELOCATABLE(MarketItem);
+
+// One lot of the system auction.
+struct SysAucItem { };
+K_RELOCATABLE(SysAucItem);
+
+// The system auction: two values, a count and two lists of lots.
+struct SysAuctionRecord { };
+
+// The shop list of one NPC.
+struct ShopList { };
+K_RELOCATABLE(ShopList);
+
+// The loot list of one unit.
+struct LootEntry { };
+K_RELOCATABLE(LootEntry);
+
+// The mall offers of one category.
+struct MallCategory { };
+K_RELOCATABLE(MallCategory);
+
+// One entry of the mall cart.
+struct MallCartEntry { };
+K_RELOCATABLE(MallCartEntry);
+
+// The supply offer.
+struct MallSupplyInfo { };
+K_RELOCATABLE(MallSupplyInfo);
+
+// One top seller of the mall.
+struct MallItemEntry { };
+K_RELOCATABLE(MallItemEntry);
+
+// One good of a special shop.
+struct ShopGoodsEntry { };
+K_RELOCATABLE(ShopGoodsEntry);
+
+// One credit trade entry.
+struct CreditTradeEntry { };
+K_RELOCATABLE(CreditTradeEntry);
+
+// The credit trade: lists of credit trade entries.
+struct CreditTradeRecord { };
+
+// The magic card furnace.
+struct MagicCardFurnace { };
+K_RELOCATABLE(MagicCardFurnace);
+
+// One bounty.
+struct XuanShangEntry { };
+K_RELOCATABLE(XuanShangEntry);
+
+// One card of the collection.
+struct CardInstEntry { };
+K_RELOCATABLE(CardInstEntry);

@@ -1,0 +1,48 @@
+#pragma once
+// The records of pets, booths and viewed players.
+//
+// NOTE: each record is declared where the model holds it; its fields come
+// with the messages and script functions that fill and read it.
+
+#include "KRelocatable.h"
+#include "ItemInstance.h"
+
+// One pet of the player, or one offered in trade.
+struct PetInfo { };
+K_RELOCATABLE(PetInfo);
+
+// A pet another player shows.
+struct SeePetInfo { };
+K_RELOCATABLE(SeePetInfo);
+
+// An item offered in a viewed booth.
+struct StallItemInfo { };
+K_RELOCATABLE(StallItemInfo);
+
+// A pet offered in a viewed booth.
+struct StallPetInfo { };
+K_RELOCATABLE(StallPetInfo);
+
+// A booth seen.
+struct BoothInfo { };
+K_RELOCATABLE(BoothInfo);
+
+// One slot of the player's booth.
+struct BoothSlotEntry { };
+K_RELOCATABLE(BoothSlotEntry);
+
+// One soul property: id and value.
+struct SoulPropEntry { };
+K_RELOCATABLE(SoulPropEntry);
+
+// One of a viewed player's feature skills.
+struct ViewedFeatureSkill { };
+K_RELOCATABLE(ViewedFeatureSkill);
+
+// A viewed player's card.
+struct ViewedCardEntry { };
+K_RELOCATABLE(ViewedCardEntry);
+
+// A robe.
+struct RobeInfo { };
+K_RELOCATABLE(RobeInfo);

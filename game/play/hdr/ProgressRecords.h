@@ -1,0 +1,43 @@
+#pragma once
+// The records of skills, quests and progress.
+//
+// NOTE: each record is declared where the model holds it; its fields come
+// with the messages and script functions that fill and read it.
+
+#include "KRelocatable.h"
+
+// One learned skill.
+struct LearnedSkillEntry { };
+K_RELOCATABLE(LearnedSkillEntry);
+
+// One running cooldown.
+struct SkillCooldownEntry { };
+K_RELOCATABLE(SkillCooldownEntry);
+
+// One of the player's active states.
+struct ActiveStateEntry { };
+K_RELOCATABLE(ActiveStateEntry);
+
+// A reference to a practice record.
+struct PracticeRef { };
+K_RELOCATABLE(PracticeRef);
+
+// One held quest.
+struct AcceptedQuest { };
+K_RELOCATABLE(AcceptedQuest);
+
+// The quests one NPC offers and takes back.
+struct NpcQuestOffers { };
+K_RELOCATABLE(NpcQuestOffers);
+
+// One achievement or achievement counter.
+struct AchievementInfo { };
+K_RELOCATABLE(AchievementInfo);
+
+// One element entry.
+struct ElementEntry { };
+K_RELOCATABLE(ElementEntry);
+
+// One corps instance.
+struct CorpsInstance { };
+K_RELOCATABLE(CorpsInstance);

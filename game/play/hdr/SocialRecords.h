@@ -1,0 +1,48 @@
+#pragma once
+// The records of the social lists (the group and the team are in
+// GroupInfo.h).
+//
+// NOTE: each record is declared where the model holds it; its fields come
+// with the messages and script functions that fill and read it.
+
+#include "KRelocatable.h"
+
+// A lover or the spouse.
+struct RelationEntry { };
+K_RELOCATABLE(RelationEntry);
+
+// The details of one relation member.
+struct RelationMemberInfo { };
+K_RELOCATABLE(RelationMemberInfo);
+
+// One recall invitation.
+struct RecallEntry { };
+K_RELOCATABLE(RecallEntry);
+
+// One instant-message conversation.
+struct ImChatHistory { };
+K_RELOCATABLE(ImChatHistory);
+
+// The VIP icons over one unit.
+struct UnitVipIconEntry { };
+K_RELOCATABLE(UnitVipIconEntry);
+
+// The rank titles of one unit.
+struct UnitRankTitle { };
+K_RELOCATABLE(UnitRankTitle);
+
+// One of the player's ranks.
+struct RankEntry { };
+K_RELOCATABLE(RankEntry);
+
+// The name record of one unit.
+struct UnitNameRecord { };
+K_RELOCATABLE(UnitNameRecord);
+
+// One mail of the mailbox.
+struct MailInfo { };
+K_RELOCATABLE(MailInfo);
+
+// The mail being sent.
+struct OutgoingMail { };
+K_RELOCATABLE(OutgoingMail);

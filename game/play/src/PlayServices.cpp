@@ -1,0 +1,35 @@
+#include "PlayServices.h"
+
+#include "KEngine.h"
+
+namespace {
+
+PlayServices gDefaultServices;
+PlayServices* gServices = &gDefaultServices;
+
+} // namespace
+
+float PlayServices::RunningTime() const
+{
+    return TheEngine ? TheEngine->time : 0.0f;
+}
+
+float PlayServices::FrameTime() const
+{
+    return TheEngine ? TheEngine->frameTime : 0.0f;
+}
+
+int32_t PlayServices::ServerTime() const
+{
+    return TheEngine ? TheEngine->serverTime : 0;
+}
+
+PlayServices& CurrentPlayServices()
+{
+    return *gServices;
+}
+
+void InstallPlayServices(PlayServices* services)
+{
+    gServices = services ? services : &gDefaultServices;
+}

@@ -1,0 +1,228 @@
+#pragma once
+// The toolkit's other controls and windows: text entry, lists, the property
+// grid, menus, sliders and bars, splitters, tabs and trees, and the small
+// display windows. Each is registered by class so that dialogs can make it
+// by name.
+
+#include "KArray.h"
+#include "KString.h"
+#include "KVector.h"
+#include "KWindowButton.h"
+#include "KWindowClientWindow.h"
+#include "KWindowDialogControl.h"
+#include "KWindowFramedWindow.h"
+
+class KActor;
+class KGeom;
+class KGeomInstance;
+class KTexture;
+
+/// \name Text and lists
+// Background texel rectangles (bgImage and the like) are the look-and-
+// feel's, copied in by its styling step before each paint.
+
+class KWindowEditBox : public KWindowDialogControl {
+    K_CLASS(KWindowEditBox, KWindowDialogControl)
+public:
+    KRect bgImage {};
+};
+
+class KWindowTextAreaControl : public KWindowDialogControl {
+    K_CLASS(KWindowTextAreaControl, KWindowDialogControl)
+public:
+    KRect bgImage {};
+};
+
+class KWindowListBox : public KWindowDialogControl {
+    K_CLASS(KWindowListBox, KWindowDialogControl)
+public:
+    // The height of the list font.
+    int32_t rowHeight { 0 };
+    // A highlighted row's text.
+    KColor selTextColor {};
+    KRect bgImage {};
+    // A highlighted row's background.
+    KRect selImage {};
+};
+
+class KWindowComboList : public KWindowListBox {
+    K_CLASS(KWindowComboList, KWindowListBox)
+};
+
+class KWindowComboControl : public KWindowDialogControl {
+    K_CLASS(KWindowComboControl, KWindowDialogControl)
+public:
+    KWindowEditBox* editBox { nullptr };
+    KWindowComboButton* dropButton { nullptr };
+    // A child of the root, so that it floats over the dialog.
+    KWindowComboList* list { nullptr };
+    bool isOpen { false };
+    bool isEditable { false };
+};
+
+// The property grid over one object.
+class KWindowListBoxControl : public KWindowDialogControl {
+    K_CLASS(KWindowListBoxControl, KWindowDialogControl)
+public:
+    // The text height of the grid font plus 4.
+    int32_t rowHeight { 0 };
+    KRect bgImage {};
+    KObject* obj { nullptr };
+};
+
+/// \name Menus
+class KWindowMenuBar : public KWindow {
+    K_CLASS(KWindowMenuBar, KWindow)
+public:
+    KRect bgImage {};
+    // An entry's images: normal, pressed, under the mouse.
+    KRect upImage {}, downImage {}, overImage {};
+};
+
+class KWindowMenuBarItem : public KWindow {
+    K_CLASS(KWindowMenuBarItem, KWindow)
+public:
+    KString caption;
+    EFontSize font { FS_Big };
+    KColor textColor {};
+};
+
+class KWindowPullDownMenu : public KWindow {
+    K_CLASS(KWindowPullDownMenu, KWindow)
+public:
+    KRect bgImage {};
+    KRect upImage {}, downImage {}, overImage {};
+    // The separator.
+    KRect lineImage {};
+};
+
+class KWindowPullDownMenuItem : public KWindow {
+    K_CLASS(KWindowPullDownMenuItem, KWindow)
+public:
+    KString caption;
+    EFontSize font { FS_Big };
+    KColor textColor {};
+};
+
+/// \name Sliders and bars
+class KWindowHSliderControl : public KWindowDialogControl {
+    K_CLASS(KWindowHSliderControl, KWindowDialogControl)
+public:
+    // The background, the image over the track and the one over the thumb.
+    KRect bgImage {}, sliderImage {}, trackImage {};
+};
+
+class KWindowProgressBar : public KWindow {
+    K_CLASS(KWindowProgressBar, KWindow)
+public:
+    // 0 to 1, set by the owner.
+    float fraction { 0 };
+    KRect bgImage {}, barImage {};
+    // The filled span, in the parent's coordinates.
+    KRect barRect {};
+};
+
+class KWindowScrollBar : public KWindow {
+    K_CLASS(KWindowScrollBar, KWindow)
+public:
+    bool isHorizontal { false };
+    // The down or right button, and the up or left one.
+    KWindowSBButton* incButton { nullptr };
+    KWindowSBButton* decButton { nullptr };
+    bool isDisabled { false };
+    float minPos { 0 }, maxPos { 0 }, pageSize { 0 }, position { 0 };
+    // Pixels along the bar.
+    float thumbPos { 0 }, thumbLength { 0 };
+    // Engine time of the next repeat; 0 for none.
+    float repeatTime { 0 };
+    float dragOffset { 0 };
+    bool isDragging { false };
+    float lineStep { 0 };
+};
+
+class KWindowHScrollBar : public KWindowScrollBar {
+    K_CLASS(KWindowHScrollBar, KWindowScrollBar)
+};
+
+class KWindowVScrollBar : public KWindowScrollBar {
+    K_CLASS(KWindowVScrollBar, KWindowScrollBar)
+};
+
+/// \name Splitters, containers, tabs and trees
+class KWindowSplitter : public KWindow {
+    K_CLASS(KWindowSplitter, KWindow)
+public:
+    // Drawn while the mouse is over the bar.
+    KRect image {};
+};
+
+class KWindowSplitterPane : public KWindowDialogClientWindow {
+    K_CLASS(KWindowSplitterPane, KWindowDialogClientWindow)
+public:
+    KRect bgImage {};
+};
+
+class KWindowContainer : public KWindowDialogClientWindow {
+    K_CLASS(KWindowContainer, KWindowDialogClientWindow)
+};
+
+class KWindowTabControl : public KWindowDialogControl {
+    K_CLASS(KWindowTabControl, KWindowDialogControl)
+public:
+    // One page window per tab, by the tab's index.
+    KArray<KWindow*> pages;
+    KArray<KWindowTabButton*> tabs;
+    KWindowTabButton* selectedTab { nullptr };
+    // The placement: 0 top, 1 bottom, 2 left, 3 right.
+    int32_t tabHeight { 0 };
+};
+
+class KWindowTabView : public KWindowDialogClientWindow {
+    K_CLASS(KWindowTabView, KWindowDialogClientWindow)
+public:
+    KRect bgImage {};
+};
+
+class KWindowTreeItemBase : public KWindowDialogControl {
+    K_CLASS(KWindowTreeItemBase, KWindowDialogControl)
+};
+
+/// \name Display windows and the open-file window
+// A texel region of one texture.
+class KWindowTexture : public KWindow {
+    K_CLASS(KWindowTexture, KWindow)
+public:
+    KTexture* texture { nullptr };
+    KRect texRect {};
+};
+
+// A static mesh rendered into the window with a fixed camera.
+class KWindowGeom : public KWindow {
+    K_CLASS(KWindowGeom, KWindow)
+public:
+    // The preview's actor, made for it.
+    KActor* actor { nullptr };
+    KGeom* geom { nullptr };
+    // The geometry's instance for the actor; owned.
+    KGeomInstance* instance { nullptr };
+    KColor bgColor {};
+    KVector camLoc {};
+    KRotator camRot {};
+    float fovH { 0 };
+    float zMin { 0 };
+    float zMax { 0 };
+    KColor ambient {};
+};
+
+// The look-and-feel texture itself, in the screen's bottom-right corner.
+class KWindowUITex : public KWindow {
+    K_CLASS(KWindowUITex, KWindow)
+};
+
+class KWindowOpenFileDialog : public KWindowDialogClientWindow {
+    K_CLASS(KWindowOpenFileDialog, KWindowDialogClientWindow)
+};
+
+class KWindowOpenFile : public KWindowFramedWindow {
+    K_CLASS(KWindowOpenFile, KWindowFramedWindow)
+};

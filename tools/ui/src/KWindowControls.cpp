@@ -1,0 +1,62 @@
+#include "KWindowControls.h"
+
+#include "KActor.h"
+#include "KGeom.h"
+#include "KTexture.h"
+
+namespace {
+
+void DeclareListBoxControl(KStruct& type)
+{
+    KMemberList<KWindowListBoxControl>(type).Add(&KWindowListBoxControl::obj, "obj");
+}
+
+void DeclareTexture(KStruct& type)
+{
+    KMemberList<KWindowTexture>(type)
+        .Add(&KWindowTexture::texture, "texture")
+        .Add(&KWindowTexture::texRect, "texRect");
+}
+
+void DeclareGeom(KStruct& type)
+{
+    KMemberList<KWindowGeom>(type)
+        .Add(&KWindowGeom::actor, "actor")
+        .Add(&KWindowGeom::geom, "geom")
+        .Add(&KWindowGeom::bgColor, "bgColor")
+        .Add(&KWindowGeom::camLoc, "camLoc")
+        .Add(&KWindowGeom::camRot, "camRot")
+        .Add(&KWindowGeom::fovH, "fovH")
+        .Add(&KWindowGeom::zMin, "zMin")
+        .Add(&KWindowGeom::zMax, "zMax")
+        .Add(&KWindowGeom::ambient, "ambient");
+}
+
+} // namespace
+
+K_IMPLEMENT_CLASS(KWindowEditBox, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowTextAreaControl, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowListBox, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowComboList, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowComboControl, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowListBoxControl, "KUI", DeclareListBoxControl)
+K_IMPLEMENT_CLASS(KWindowMenuBar, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowMenuBarItem, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowPullDownMenu, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowPullDownMenuItem, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowHSliderControl, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowProgressBar, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowScrollBar, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowHScrollBar, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowVScrollBar, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowSplitter, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowSplitterPane, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowContainer, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowTabControl, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowTabView, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowTreeItemBase, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowTexture, "KUI", DeclareTexture)
+K_IMPLEMENT_CLASS(KWindowGeom, "KUI", DeclareGeom)
+K_IMPLEMENT_CLASS(KWindowUITex, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowOpenFileDialog, "KUI", nullptr)
+K_IMPLEMENT_CLASS(KWindowOpenFile, "KUI", nullptr)

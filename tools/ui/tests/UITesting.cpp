@@ -1,0 +1,3 @@
+#include "UITesting.h"
+
+K_IMPLEMENT_CLASS(RecordingWindow, "KUI", nullptr)
