@@ -275,6 +275,30 @@ void NetFrameSeeds()
     WriteSeed("net_frame_fuzzer", "merged-then-closed", ServerFrames(0x81, { &text, &permute, &ping, &text }));
 }
 
+// Field updates 920: the entry count, then wire index and value, in each
+// width the schema gives (4, 1, 2, 2 and 4 bytes, the speed last).
+void UnitPropertySeeds()
+{
+    NetMessage update(920);
+    PutU16(update, 5);
+    PutU16(update, 1);
+    PutU32(update, 5u);
+    PutU16(update, 2);
+    PutU8(update, 60);
+    PutU16(update, 4);
+    PutU16(update, 0x8000);
+    PutU16(update, 14);
+    PutU16(update, 15);
+    PutU16(update, 91);
+    PutU32(update, 0x40400000u);
+    WriteSeed("unit_property_fuzzer", "field-update", Bytes(update.Data(), update.Data() + update.TotalSize()));
+    NetMessage cut(920);
+    PutU16(cut, 2);
+    PutU16(cut, 33);
+    PutU16(cut, 0x3F80);
+    WriteSeed("unit_property_fuzzer", "cut-entry", Bytes(cut.Data(), cut.Data() + cut.TotalSize()));
+}
+
 void ZipSeeds()
 {
     const fs::path path = fs::temp_directory_path() / "make-fuzz-seeds.zip";
@@ -365,6 +389,7 @@ int main(int argc, char** argv)
     ObjectTextSeeds();
     TokenSeeds();
     NetFrameSeeds();
+    UnitPropertySeeds();
     ZipSeeds();
     LauncherReplySeeds();
     TableSeeds();
