@@ -20,6 +20,7 @@
 #include "MemoryFiles.h"
 #include "NetFrameKeys.h"
 #include "NetMessage.h"
+#include "PngBytes.h"
 #include "TcpConnection.h"
 #include "TestZip.h"
 
@@ -183,6 +184,13 @@ void ImageSeeds()
     WriteSeed("image_fuzzer", "dds-dxt3", MakeDds("DXT3", 4, 4, 1, 16));
 }
 
+void PngSeeds()
+{
+    WriteSeed("png_fuzzer", "grey-2x2", MakePng(2, 2));
+    WriteSeed("png_fuzzer", "clear-1x1", MakePng(1, 1, 0x00FFFFFFu));
+    WriteSeed("png_fuzzer", "code-91x31", MakePng(91, 31, 0xFF2040C0u));
+}
+
 void ObjectTextSeeds()
 {
     KPackage* package = CreatePackage("seed", "");
@@ -299,6 +307,25 @@ void UnitPropertySeeds()
     WriteSeed("unit_property_fuzzer", "cut-entry", Bytes(cut.Data(), cut.Data() + cut.TotalSize()));
 }
 
+// A world list as the server publishes it; the key-table messages.
+void WorldListSeeds()
+{
+    WriteSeed("world_list_fuzzer", "worlds",
+              std::string("<?xml version=\"1.0\"?>\r\n<Worlds>\r\n<World name=\"North\" worldIP=\"10.0.0.2\" wPort=\"7000\" "
+                          "state=\"1\"/>\r\n<!-- closed -->\r\n<World name=\"East\" worldIP=\"game.example\" wPort=\"70000\"/>"
+                          "\r\n</Worlds>\r\n<More><World name=\"A\" state=\"300\"/></More>\r\n"));
+    NetMessage permute(1111);
+    for (uint8_t i = 0; i < 16; ++i)
+        PutU8(permute, uint8_t((i * 5 + 3) % 18));
+    WriteSeed("world_list_fuzzer", "key-permute", Bytes(permute.Data(), permute.Data() + permute.TotalSize()));
+    NetMessage set(1153);
+    for (uint8_t pair = 0; pair < 4; ++pair) {
+        PutU8(set, uint8_t(pair * 6));
+        PutU8(set, uint8_t(0xA0 + pair));
+    }
+    WriteSeed("world_list_fuzzer", "key-set", Bytes(set.Data(), set.Data() + set.TotalSize()));
+}
+
 void ZipSeeds()
 {
     const fs::path path = fs::temp_directory_path() / "make-fuzz-seeds.zip";
@@ -386,10 +413,12 @@ int main(int argc, char** argv)
     PackageSeeds();
     ConfigSeeds();
     ImageSeeds();
+    PngSeeds();
     ObjectTextSeeds();
     TokenSeeds();
     NetFrameSeeds();
     UnitPropertySeeds();
+    WorldListSeeds();
     ZipSeeds();
     LauncherReplySeeds();
     TableSeeds();
