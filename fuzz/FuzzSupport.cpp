@@ -11,7 +11,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -132,4 +134,42 @@ void ForgetFuzzState()
 std::string InputText(const uint8_t* data, size_t size)
 {
     return std::string(reinterpret_cast<const char*>(data), size).c_str();
+}
+
+namespace {
+
+std::string gFuzzFolder;
+
+void RemoveFuzzFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(gFuzzFolder, ignored);
+}
+
+} // namespace
+
+const std::string& InFuzzFolder::Path()
+{
+    if (gFuzzFolder.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "talvor-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            abort();
+        gFuzzFolder = pattern;
+        atexit(RemoveFuzzFolder);
+    }
+    return gFuzzFolder;
+}
+
+InFuzzFolder::InFuzzFolder()
+{
+    char previous[4096];
+    if (!getcwd(previous, sizeof(previous)) || chdir(Path().c_str()) != 0)
+        abort();
+    m_previous = previous;
+}
+
+InFuzzFolder::~InFuzzFolder()
+{
+    if (chdir(m_previous.c_str()) != 0)
+        abort();
 }

@@ -73,3 +73,21 @@ void ForgetFuzzState();
 // The input as a NUL-terminated text (inputs may hold NUL bytes; the text
 // then ends at the first one, as it would when read from a file).
 std::string InputText(const uint8_t* data, size_t size);
+
+// For the targets whose readers work on real files in the current folder:
+// while one lives, the current folder is a temporary folder made on the
+// first use (and removed at exit); the folder before comes back after it,
+// so that paths given to libFuzzer stay valid.
+class InFuzzFolder {
+public:
+    InFuzzFolder();
+    ~InFuzzFolder();
+    InFuzzFolder(const InFuzzFolder&) = delete;
+    InFuzzFolder& operator=(const InFuzzFolder&) = delete;
+
+    // The temporary folder.
+    static const std::string& Path();
+
+private:
+    std::string m_previous;
+};

@@ -6,6 +6,7 @@
 //
 //     make_fuzz_seeds <folder>      # writes <folder>/<target>/<seed>
 
+#include "AccountList.h"
 #include "FuzzSupport.h"
 #include "ImageFiles.h"
 #include "KConfig.h"
@@ -17,6 +18,11 @@
 #include "KPackageFile.h"
 #include "KProperty.h"
 #include "MemoryFiles.h"
+#include "NetFrameKeys.h"
+#include "NetMessage.h"
+#include "PngBytes.h"
+#include "TcpConnection.h"
+#include "TestZip.h"
 
 #include <cstdio>
 #include <cstring>
@@ -178,6 +184,13 @@ void ImageSeeds()
     WriteSeed("image_fuzzer", "dds-dxt3", MakeDds("DXT3", 4, 4, 1, 16));
 }
 
+void PngSeeds()
+{
+    WriteSeed("png_fuzzer", "grey-2x2", MakePng(2, 2));
+    WriteSeed("png_fuzzer", "clear-1x1", MakePng(1, 1, 0x00FFFFFFu));
+    WriteSeed("png_fuzzer", "code-91x31", MakePng(91, 31, 0xFF2040C0u));
+}
+
 void ObjectTextSeeds()
 {
     KPackage* package = CreatePackage("seed", "");
@@ -218,6 +231,175 @@ void TokenSeeds()
     WriteSeed("token_fuzzer", "lines", std::string("a\r\n\r\nb\r\nkey  =  value = more\r\n=x\r\nabc\ndef"));
 }
 
+// Server frames as the game connection reads them: bodies written with the
+// message writer, scrambled with the connection's own scrambler. The first
+// byte of a seed is the fuzz target's arrival switch.
+Bytes ServerFrames(uint8_t arrival, const std::vector<NetMessage*>& messages)
+{
+    Bytes stream { arrival };
+    for (NetMessage* message : messages) {
+        Bytes frame(size_t(message->TotalSize()) + 2);
+        frame[0] = uint8_t(message->TotalSize());
+        frame[1] = uint8_t(message->TotalSize() >> 8);
+        std::memcpy(&frame[2], message->Data(), size_t(message->TotalSize()));
+        ScrambleBytes(frame.data(), 2, FuzzNetKeys().frameKey);
+        ScrambleBytes(&frame[2], message->TotalSize(), FuzzNetKeys().frameKey);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    return stream;
+}
+
+// Fields by value, for the seeds below.
+template <typename T, KArchive& (*Write)(KArchive&, T&)>
+void Put(NetMessage& message, T value)
+{
+    Write(message, value);
+}
+constexpr auto PutU8 = Put<uint8_t, ArchiveU8>;
+constexpr auto PutU16 = Put<uint16_t, ArchiveU16>;
+constexpr auto PutU32 = Put<uint32_t, ArchiveU32>;
+
+void NetFrameSeeds()
+{
+    NetMessage ping(1210);
+    PutU32(ping, 123456u);
+    NetMessage units(TcpConnection::kUnitsInViewId);
+    PutU16(units, 2);
+    for (uint32_t id : { 7u, 8u }) {
+        PutU32(units, id);
+        PutU16(units, 1);
+        PutU16(units, 2);
+        PutU8(units, 60);
+    }
+    NetMessage permute(1111);
+    for (uint8_t i = 0; i < 16; ++i)
+        PutU8(permute, uint8_t(15 - i));
+    NetMessage text(647);
+    KString value("\xB5\xE7\xD0\xC5");
+    PutU32(text, 3u);
+    ArchiveString(text, value);
+    WriteSeed("net_frame_fuzzer", "one-frame", ServerFrames(0x3F, { &ping }));
+    WriteSeed("net_frame_fuzzer", "split-units", ServerFrames(0x00, { &units, &units, &ping, &permute }));
+    WriteSeed("net_frame_fuzzer", "merged-then-closed", ServerFrames(0x81, { &text, &permute, &ping, &text }));
+}
+
+// Field updates 920: the entry count, then wire index and value, in each
+// width the schema gives (4, 1, 2, 2 and 4 bytes, the speed last).
+void UnitPropertySeeds()
+{
+    NetMessage update(920);
+    PutU16(update, 5);
+    PutU16(update, 1);
+    PutU32(update, 5u);
+    PutU16(update, 2);
+    PutU8(update, 60);
+    PutU16(update, 4);
+    PutU16(update, 0x8000);
+    PutU16(update, 14);
+    PutU16(update, 15);
+    PutU16(update, 91);
+    PutU32(update, 0x40400000u);
+    WriteSeed("unit_property_fuzzer", "field-update", Bytes(update.Data(), update.Data() + update.TotalSize()));
+    NetMessage cut(920);
+    PutU16(cut, 2);
+    PutU16(cut, 33);
+    PutU16(cut, 0x3F80);
+    WriteSeed("unit_property_fuzzer", "cut-entry", Bytes(cut.Data(), cut.Data() + cut.TotalSize()));
+}
+
+// A world list as the server publishes it; the key-table messages.
+void WorldListSeeds()
+{
+    WriteSeed("world_list_fuzzer", "worlds",
+              std::string("<?xml version=\"1.0\"?>\r\n<Worlds>\r\n<World name=\"North\" worldIP=\"10.0.0.2\" wPort=\"7000\" "
+                          "state=\"1\"/>\r\n<!-- closed -->\r\n<World name=\"East\" worldIP=\"game.example\" wPort=\"70000\"/>"
+                          "\r\n</Worlds>\r\n<More><World name=\"A\" state=\"300\"/></More>\r\n"));
+    NetMessage permute(1111);
+    for (uint8_t i = 0; i < 16; ++i)
+        PutU8(permute, uint8_t((i * 5 + 3) % 18));
+    WriteSeed("world_list_fuzzer", "key-permute", Bytes(permute.Data(), permute.Data() + permute.TotalSize()));
+    NetMessage set(1153);
+    for (uint8_t pair = 0; pair < 4; ++pair) {
+        PutU8(set, uint8_t(pair * 6));
+        PutU8(set, uint8_t(0xA0 + pair));
+    }
+    WriteSeed("world_list_fuzzer", "key-set", Bytes(set.Data(), set.Data() + set.TotalSize()));
+}
+
+void ZipSeeds()
+{
+    const fs::path path = fs::temp_directory_path() / "make-fuzz-seeds.zip";
+    auto zip = [&](const char* name, const std::vector<TestZipItem>& items) {
+        if (!WriteTestZip(path.string(), items))
+            return;
+        std::ifstream file(path, std::ios::binary);
+        WriteSeed("zip_fuzzer", name, Bytes(std::istreambuf_iterator<char>(file), {}));
+    };
+    auto item = [](const char* name, std::string bytes, uint32_t host = 0, uint32_t external = 0x20) {
+        TestZipItem made;
+        made.name = name;
+        made.bytes = std::move(bytes);
+        made.host = host;
+        made.external = external;
+        return made;
+    };
+    TestZipItem stored = item("data/b.bin", "stored");
+    stored.method = 0;
+    zip("package", { item("ncheck_v.txt", "[VERSION]\r\nbfrom=1\r\nbto=9\r\n"), item("Data/", "", 0, 0x10),
+                     item("Data/A.txt", std::string(300, 'a')), stored });
+    TestZipItem script = item("bin/run", "#!/bin/sh\n", 3, 0x81ED0000);
+    script.extraLocal = UtBlock(1, { 1600000000 });
+    zip("unix-times", { script });
+    zip("climbing-names", { item("../up.txt", "x"), item("/abs.txt", "y"), item("a/./../../b.txt", "z"),
+                            item("c\\..\\..\\d.txt", "w") });
+    fs::remove(path);
+}
+
+void LauncherReplySeeds()
+{
+    WriteSeed("launcher_reply_fuzzer", "zone-list",
+              std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list>\n"
+                          "<gameVerInfo build_code=\"1043\" version=\"1.0.1043\"/>\n"
+                          "<update_url>http://127.0.0.1:9/upd/</update_url>\n"
+                          "<bigzone name=\"\xE7\x94\xB5\xE4\xBF\xA1\xE5\x8C\xBA\">\n"
+                          "  <server id=\"1\" name=\"\xE4\xB8\x80\" state=\"1\" server_tag=\"2\" fetch_url=\"h1\"/>\n"
+                          "</bigzone>\n"
+                          "<bigzone name=\"\xE7\xBD\x91\xE9\x80\x9A\xE5\x8C\xBA\"><server id=\"4\"/></bigzone>\n"
+                          "</list>\n"));
+    WriteSeed("launcher_reply_fuzzer", "login-result",
+              std::string("<?xml version=\"1.0\"?><root><result>1</result><userid>77</userid>"
+                          "<login_date>2026-12-16</login_date><coopid>c</coopid><login>L</login><key>K</key>"
+                          "<vt>vt</vt><vl>vl</vl><auth>Z</auth><addiction>A</addiction></root>"));
+    WriteSeed("launcher_reply_fuzzer", "reply-headers",
+              std::string("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nSet-Cookie: PHPSESSID=abc; path=/\r\n\r\n"));
+}
+
+// The account list as the launcher saves it; the message file's section.
+void LauncherFileSeeds()
+{
+    {
+        AccountList accounts;
+        for (const char* name : { "first", "second one", "third", "fourth", "fifth", "sixth" })
+            accounts.Add(name);
+        accounts.Remove("third");
+    }
+    WriteSeed("launcher_file_fuzzer", "accounts", MemoryFile(kAccountFile));
+    ForgetFuzzState();
+    WriteSeed("launcher_file_fuzzer", "messages",
+              std::string("[local_setting]\r\nlocal_str=cn\r\nsaveAccount=1\r\nisTest=0\r\n[cn]\r\n1001=\xB5\xE7\xD0\xC5\r\n"
+                          "1015=x\r\n1045=last\r\n"));
+}
+
+// The first byte chooses the separator: even ",", odd tab.
+void TableSeeds()
+{
+    WriteSeed("table_file_fuzzer", "items",
+              std::string(",id,name,price,stack,usable,\r\n,1,\xB5\xE7\xD0\xC5,1.5,20,TRUE,\r\n\r\n,2,sword,,1,false,\r\n"
+                          ",3,short\r\n,4,a,b,c,d,e,f,g\r\n"));
+    WriteSeed("table_file_fuzzer", "tabs", std::string("\x01id\tvalue\tnote\r\n7\t-3\tx\ry\r\n8\t2147483648\t\r\n"));
+    WriteSeed("table_file_fuzzer", "repeated-column", std::string(",a,b,a\r\n1,2,3\r\n"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -226,12 +408,20 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: make_fuzz_seeds <folder>\n");
         return 2;
     }
-    gOut = argv[1];
+    gOut = fs::absolute(argv[1]);
     PrepareFuzzing();
     PackageSeeds();
     ConfigSeeds();
     ImageSeeds();
+    PngSeeds();
     ObjectTextSeeds();
     TokenSeeds();
+    NetFrameSeeds();
+    UnitPropertySeeds();
+    WorldListSeeds();
+    ZipSeeds();
+    LauncherReplySeeds();
+    TableSeeds();
+    LauncherFileSeeds();
     return 0;
 }

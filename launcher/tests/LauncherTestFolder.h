@@ -13,32 +13,15 @@
 #include "PlatProcess.h"
 #include "PlatRegistry.h"
 #include "PlatStart.h"
+#include "PngBytes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-// The bytes of a PNG of that size, every pixel opaque grey.
-inline std::string MakePng(int32_t width, int32_t height)
-{
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(width);
-    image.height = uint32_t(height);
-    image.format = PNG_FORMAT_BGRA;
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFF808080u);
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::string bytes(size, '\0');
-    png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr);
-    bytes.resize(size);
-    return bytes;
-}
 
 class LauncherTestFolder : public ::testing::Test {
 protected:

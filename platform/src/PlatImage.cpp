@@ -10,6 +10,15 @@ namespace plat {
 namespace {
 std::mutex gFolderLock;
 std::string gFolder;
+
+// Deflate expands data at most 1032-fold, and every pixel of a PNG takes at
+// least one bit of the inflated data: a header that claims more pixels than
+// that of the bytes it came with lies about its size.
+bool PixelsFitData(const png_image& png, size_t size)
+{
+    constexpr uint64_t kMaxInflation = 1032;
+    return uint64_t(png.width) * png.height <= (uint64_t(size) + 1) * kMaxInflation * 8;
+}
 } // namespace
 
 Image DecodePng(const uint8_t* bytes, size_t size)
@@ -19,6 +28,12 @@ Image DecodePng(const uint8_t* bytes, size_t size)
     png.version = PNG_IMAGE_VERSION;
     if (!bytes || !png_image_begin_read_from_memory(&png, bytes, size))
         return image;
+    // Refused before its pixels are allocated: a header of a few bytes may
+    // claim a million by a million of them.
+    if (!PixelsFitData(png, size)) {
+        png_image_free(&png);
+        return image;
+    }
     png.format = PNG_FORMAT_BGRA;
     std::vector<uint32_t> pixels(size_t(png.width) * png.height);
     if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
