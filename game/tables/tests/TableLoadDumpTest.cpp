@@ -54,8 +54,12 @@ std::string Cell(std::mt19937& random)
     switch (random() % 5) {
     case 0:
         return std::to_string(int32_t(random()));
-    case 1:
-        return std::to_string(random() % 100000) + "." + std::to_string(random() % 1000);
+    case 1: {
+        // Drawn in this order, as the checked-in dump was made.
+        const auto fraction = random() % 1000;
+        const auto whole = random() % 100000;
+        return std::to_string(whole) + "." + std::to_string(fraction);
+    }
     case 2:
         return std::string("\xC9\xF1\xB1\xF8") + std::to_string(random() % 100);
     default:
@@ -64,6 +68,15 @@ std::string Cell(std::mt19937& random)
 }
 
 // A table of the given columns with every kind of line among its rows.
+// Two cells around a break, the second drawn first, as the checked-in dump
+// was made.
+std::string CellPair(std::mt19937& random, const char* between)
+{
+    std::string second = Cell(random);
+    std::string first = Cell(random);
+    return first + between + second;
+}
+
 std::string Table(std::mt19937& random, const std::string& header, int32_t columns, int32_t rows, char separator)
 {
     std::string text = header + "\r\n";
@@ -73,10 +86,10 @@ std::string Table(std::mt19937& random, const std::string& header, int32_t colum
             text += "\r\n";   // an empty line
             break;
         case 1:
-            text += Cell(random) + "\r" + Cell(random);   // a lone CR inside a cell
+            text += CellPair(random, "\r");   // a lone CR inside a cell
             break;
         case 2:
-            text += Cell(random) + "\n" + Cell(random);   // a lone LF
+            text += CellPair(random, "\n");   // a lone LF
             break;
         default:
             break;
