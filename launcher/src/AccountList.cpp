@@ -30,7 +30,9 @@ void AccountList::Load()
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (!line.empty())
+        // The empty slot's mark is no name: taken as one, it would end the
+        // list there and drop the names after it at the next save.
+        if (!line.empty() && line != kEmptyAccountSlot)
             m_slots[slot++] = line;
         start = end + 1;
     }

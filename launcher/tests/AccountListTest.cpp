@@ -112,6 +112,18 @@ TEST_F(AccountListTest, ReadsAtMostFiveNamesAndSkipsEmptyLines)
     EXPECT_EQ(Names(list), (std::vector<std::string> { "a", "b", "c", "d", "e" }));
 }
 
+// Found by fuzzing: a line holding the empty slot's mark ended the list
+// there, and the next save dropped the names after it.
+TEST_F(AccountListTest, TheEmptySlotsMarkIsNoNameAndASaveKeepsEveryName)
+{
+    m_folder.Write("tlAccount.txt", "a\r\nNULL\r\nb\r\n");
+    AccountList list;
+    EXPECT_EQ(Names(list), (std::vector<std::string> { "a", "b" }));
+    list.Save();
+    AccountList again;
+    EXPECT_EQ(Names(again), (std::vector<std::string> { "a", "b" }));
+}
+
 TEST_F(AccountListTest, ANameWithALineBreakIsNotSaved)
 {
     AccountList list;
