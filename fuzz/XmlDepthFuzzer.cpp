@@ -4,6 +4,7 @@
 // makes deep documents easy to reach.
 
 #include "PlatXmlDepth.h"
+#include "XmlTreeDepth.h"
 
 #include <tinyxml.h>
 
@@ -17,23 +18,6 @@
 namespace {
 
 constexpr int32_t kLimit = 4;
-
-// The deepest element of the reader's tree, walked without recursion.
-int32_t TreeDepth(const TiXmlNode& document)
-{
-    int32_t deepest = 0;
-    std::vector<std::pair<const TiXmlNode*, int32_t>> pending { { &document, 0 } };
-    while (!pending.empty()) {
-        auto [node, depth] = pending.back();
-        pending.pop_back();
-        for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-            int32_t childDepth = depth + (child->ToElement() ? 1 : 0);
-            deepest = std::max(deepest, childDepth);
-            pending.emplace_back(child, childDepth);
-        }
-    }
-    return deepest;
-}
 
 } // namespace
 
@@ -57,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string padded = text + std::string(4, '\0');
     TiXmlDocument document;
     document.Parse(padded.c_str(), nullptr, theirs);
-    int32_t depth = TreeDepth(document);
+    int32_t depth = XmlTreeDepth(document);
     if (within && depth > kLimit)
         std::abort();
     if (!within && !document.Error() && depth <= kLimit && text.find('\0') == std::string::npos)

@@ -6,6 +6,7 @@
 // parses within it.
 
 #include "PlatXmlDepth.h"
+#include "XmlTreeDepth.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -19,23 +20,6 @@
 namespace {
 
 constexpr int32_t kLimit = 3;
-
-// The deepest element of the tree the reader built, walked without recursion.
-int32_t TreeDepth(const TiXmlNode& document)
-{
-    int32_t deepest = 0;
-    std::vector<std::pair<const TiXmlNode*, int32_t>> pending { { &document, 0 } };
-    while (!pending.empty()) {
-        auto [node, depth] = pending.back();
-        pending.pop_back();
-        for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
-            int32_t childDepth = depth + (child->ToElement() ? 1 : 0);
-            deepest = std::max(deepest, childDepth);
-            pending.emplace_back(child, childDepth);
-        }
-    }
-    return deepest;
-}
 
 const char* const kPieces[] = {
     "<a>", "</a>", "<b ", "x=\"", "\"", "'", "/>", ">", "<", "</", "<!--", "-->", "<![CDATA[", "]]>",
@@ -89,7 +73,7 @@ TEST(XmlDepthAgainstReader, NeverLetsThroughADeeperTreeNorRefusesAGoodOne)
             std::string padded = text + std::string(4, '\0');
             TiXmlDocument document;
             document.Parse(padded.c_str(), nullptr, theirs);
-            int32_t depth = TreeDepth(document);
+            int32_t depth = XmlTreeDepth(document);
             if (within)
                 ASSERT_LE(depth, kLimit) << "let through: " << Escaped(text) << " (" << int32_t(ours) << ")";
             if (!document.Error() && depth <= kLimit && text.find('\0') == std::string::npos)
