@@ -13,6 +13,7 @@
 #include "KWindowEditBox.h"
 #include "KWindowFramedWindow.h"
 #include "KWindowListBox.h"
+#include "KWindowMenu.h"
 #include "KWindowScrollBar.h"
 #include "KWindowTextArea.h"
 
@@ -30,40 +31,6 @@ public:
     int32_t rowHeight { 0 };
     KRect bgImage {};
     KObject* obj { nullptr };
-};
-
-/// \name Menus
-class KWindowMenuBar : public KWindow {
-    K_CLASS(KWindowMenuBar, KWindow)
-public:
-    KRect bgImage {};
-    // An entry's images: normal, pressed, under the mouse.
-    KRect upImage {}, downImage {}, overImage {};
-};
-
-class KWindowMenuBarItem : public KWindow {
-    K_CLASS(KWindowMenuBarItem, KWindow)
-public:
-    KString caption;
-    EFontSize font { FS_Big };
-    KColor textColor {};
-};
-
-class KWindowPullDownMenu : public KWindow {
-    K_CLASS(KWindowPullDownMenu, KWindow)
-public:
-    KRect bgImage {};
-    KRect upImage {}, downImage {}, overImage {};
-    // The separator.
-    KRect lineImage {};
-};
-
-class KWindowPullDownMenuItem : public KWindow {
-    K_CLASS(KWindowPullDownMenuItem, KWindow)
-public:
-    KString caption;
-    EFontSize font { FS_Big };
-    KColor textColor {};
 };
 
 /// \name Splitters, containers, tabs and trees

@@ -35,10 +35,6 @@ void DeclareGeom(KStruct& type)
 } // namespace
 
 K_IMPLEMENT_CLASS(KWindowListBoxControl, "KUI", DeclareListBoxControl)
-K_IMPLEMENT_CLASS(KWindowMenuBar, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowMenuBarItem, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowPullDownMenu, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowPullDownMenuItem, "KUI", nullptr)
 K_IMPLEMENT_CLASS(KWindowSplitter, "KUI", nullptr)
 K_IMPLEMENT_CLASS(KWindowSplitterPane, "KUI", nullptr)
 K_IMPLEMENT_CLASS(KWindowContainer, "KUI", nullptr)
