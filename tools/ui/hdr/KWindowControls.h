@@ -13,6 +13,7 @@
 #include "KWindowEditBox.h"
 #include "KWindowFramedWindow.h"
 #include "KWindowListBox.h"
+#include "KWindowListBoxControl.h"
 #include "KWindowMenu.h"
 #include "KWindowScrollBar.h"
 #include "KWindowTextArea.h"
@@ -21,17 +22,6 @@ class KActor;
 class KGeom;
 class KGeomInstance;
 class KTexture;
-
-/// \name The property grid
-// The property grid over one object.
-class KWindowListBoxControl : public KWindowDialogControl {
-    K_CLASS(KWindowListBoxControl, KWindowDialogControl)
-public:
-    // The text height of the grid font plus 4.
-    int32_t rowHeight { 0 };
-    KRect bgImage {};
-    KObject* obj { nullptr };
-};
 
 /// \name Splitters, containers, tabs and trees
 class KWindowSplitter : public KWindow {

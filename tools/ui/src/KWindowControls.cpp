@@ -6,11 +6,6 @@
 
 namespace {
 
-void DeclareListBoxControl(KStruct& type)
-{
-    KMemberList<KWindowListBoxControl>(type).Add(&KWindowListBoxControl::obj, "obj");
-}
-
 void DeclareTexture(KStruct& type)
 {
     KMemberList<KWindowTexture>(type)
@@ -34,7 +29,6 @@ void DeclareGeom(KStruct& type)
 
 } // namespace
 
-K_IMPLEMENT_CLASS(KWindowListBoxControl, "KUI", DeclareListBoxControl)
 K_IMPLEMENT_CLASS(KWindowSplitter, "KUI", nullptr)
 K_IMPLEMENT_CLASS(KWindowSplitterPane, "KUI", nullptr)
 K_IMPLEMENT_CLASS(KWindowContainer, "KUI", nullptr)
