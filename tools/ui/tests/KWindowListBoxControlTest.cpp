@@ -396,3 +396,17 @@ TEST_F(KWindowListBoxControlTest, TheEditorStaysOnItsRowWhenTheGridScrolls)
     EXPECT_EQ(grid->editBox->region.y, 16);
     EXPECT_EQ(grid->RowAt(5, 3), Find("f04", 0));
 }
+
+TEST_F(KWindowListBoxControlTest, RowsTakeTheirLabelsFromTheTranslationTable)
+{
+    folder.Write("exportRTTI.csv", "propName,translate\r\nzeta,Z\r\nouter,O\r\ninner,I\r\na,A\r\n");
+    LoadPropertyTranslations("exportRTTI");
+    grid->SetObject(subject);
+    EXPECT_EQ(Find("zeta", 0)->label, "Z");
+    EXPECT_EQ(Find("outer", 0)->label, "O");
+    EXPECT_EQ(Find("inner", 31)->label, "") << "a member with members of its own keeps its name";
+    EXPECT_EQ(Find("a", 312)->label, "A");
+    EXPECT_EQ(Find("alpha", 0)->label, "");
+    client->useChinese = true;
+    EXPECT_EQ(std::string(grid->RowCaption(*Find("zeta", 0)).Text()), "|-Z");
+}
