@@ -69,12 +69,6 @@ public:
     KWindowVScrollBar* scrollBar { nullptr };
     std::vector<std::unique_ptr<KListBoxItem>> items;
     KListBoxItem* selected { nullptr };
-
-protected:
-    // The skin's scroll bar width, or 0 without a skin.
-    int32_t ScrollBarWidth() const;
-    // The first row shown: the scroll bar's position, whole.
-    int32_t FirstShown() const;
 };
 
 // The combo's list: choosing an item fills the combo's edit box and closes

@@ -129,6 +129,4 @@ private:
     // text.
     void CommitEditor();
     void HideEditor();
-    int32_t ScrollBarWidth() const;
-    int32_t FirstShown() const;
 };

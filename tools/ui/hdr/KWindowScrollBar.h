@@ -126,3 +126,14 @@ class KWindowVScrollBar : public KWindowScrollBar {
 public:
     void Created() override;
 };
+
+/// \name Lists of rows beside a vertical scroll bar
+// The skin's scroll bar width, or 0 without a skin.
+int32_t ScrollBarWidthOf(const KWindow& window);
+// The first row shown: the bar's position, whole; 0 without a bar.
+int32_t FirstShownRow(const KWindowScrollBar* bar);
+// The row index at a point of a control listing rows from its bar's
+// position; -1 off the rows (left of 0, right of the bar's edge, above or
+// below the control) or without a row height. The index may lie past the
+// last row.
+int32_t ScrolledRowAt(const KWindow& control, const KWindowScrollBar* bar, int32_t rowHeight, KPoint point);

@@ -53,21 +53,9 @@ void KWindowListBox::Clear()
     items.clear();
 }
 
-int32_t KWindowListBox::ScrollBarWidth() const
-{
-    return lookAndFeel ? lookAndFeel->sbWidth : 0;
-}
-
-int32_t KWindowListBox::FirstShown() const
-{
-    return scrollBar ? int32_t(scrollBar->position) : 0;
-}
-
 KListBoxItem* KWindowListBox::ItemAt(int32_t x, int32_t y) const
 {
-    if (x < 0 || x > region.width - ScrollBarWidth() || y < 0 || y > region.height || rowHeight <= 0)
-        return nullptr;
-    const int32_t index = y / rowHeight + FirstShown();
+    const int32_t index = ScrolledRowAt(*this, scrollBar, rowHeight, { x, y });
     return index >= 0 && index < ItemCount() ? items[size_t(index)].get() : nullptr;
 }
 
@@ -79,7 +67,7 @@ void KWindowListBox::Created()
     KWindowDialogControl::Created();
     selected = nullptr;
     const KUILookAndFeel* skin = lookAndFeel;
-    const int32_t width = skin ? skin->sbWidth : 0;
+    const int32_t width = ScrollBarWidthOf(*this);
     const int32_t buttonSize = skin ? skin->sbBtnSize : 0;
     scrollBar = Cast<KWindowVScrollBar>(CreateWindow(&KWindowVScrollBar::StaticClass(),
                                                      { region.width - width, 0, buttonSize, region.height }, nullptr));
@@ -96,8 +84,8 @@ void KWindowListBox::Resized()
 {
     if (!scrollBar)
         return;
-    scrollBar->SetPosition(region.width - ScrollBarWidth(), 0);
-    scrollBar->SetSize(ScrollBarWidth(), region.height);
+    scrollBar->SetPosition(region.width - ScrollBarWidthOf(*this), 0);
+    scrollBar->SetSize(ScrollBarWidthOf(*this), region.height);
 }
 
 void KWindowListBox::BeforePaint(KCanvas* canvas, KPoint point)
@@ -113,7 +101,7 @@ void KWindowListBox::BeforePaint(KCanvas* canvas, KPoint point)
 
 void KWindowListBox::Paint(KCanvas* canvas, KPoint point)
 {
-    const int32_t first = FirstShown();
+    const int32_t first = FirstShownRow(scrollBar);
     if (first < 0 || first >= ItemCount())
         return;
     const KRegion& r = region;
@@ -122,7 +110,7 @@ void KWindowListBox::Paint(KCanvas* canvas, KPoint point)
     if (!canvas->PushClip(r.x, r.y, r.x + r.width, r.y + r.height, true, nullptr))
         return;
     const KListBoxItem* hover = ItemAt(point.x, point.y);
-    const int32_t rowWidth = r.width - ScrollBarWidth();
+    const int32_t rowWidth = r.width - ScrollBarWidthOf(*this);
     // Without a row height there are no rows to lay out.
     for (int32_t index = first, top = 0; rowHeight > 0 && index < ItemCount() && top <= r.height;
          ++index, top += rowHeight) {

@@ -341,21 +341,9 @@ void KWindowListBoxControl::Notify(int32_t event)
 // ---------------------------------------------------------------------------
 // Mouse
 
-int32_t KWindowListBoxControl::ScrollBarWidth() const
-{
-    return lookAndFeel ? lookAndFeel->sbWidth : 0;
-}
-
-int32_t KWindowListBoxControl::FirstShown() const
-{
-    return scrollBar ? int32_t(scrollBar->position) : 0;
-}
-
 KPropertyGridRow* KWindowListBoxControl::RowAt(int32_t x, int32_t y) const
 {
-    if (x < 0 || x > region.width - ScrollBarWidth() || y < 0 || y > region.height || rowHeight <= 0)
-        return nullptr;
-    const int32_t index = y / rowHeight + FirstShown();
+    const int32_t index = ScrolledRowAt(*this, scrollBar, rowHeight, { x, y });
     return index >= 0 && index < int32_t(visibleRows.size()) ? visibleRows[size_t(index)] : nullptr;
 }
 
@@ -438,7 +426,7 @@ void KWindowListBoxControl::Created()
     if (addButton)
         addButton->text = "Add";
     const KUILookAndFeel* skin = lookAndFeel;
-    const int32_t barWidth = skin ? skin->sbWidth : 0;
+    const int32_t barWidth = ScrollBarWidthOf(*this);
     const int32_t buttonSize = skin ? skin->sbBtnSize : 0;
     scrollBar = Cast<KWindowVScrollBar>(CreateWindow(
         &KWindowVScrollBar::StaticClass(), { region.width - barWidth - 1, 1, buttonSize, region.height - 1 }, nullptr));
@@ -467,7 +455,7 @@ void KWindowListBoxControl::Resized()
     if (!scrollBar)
         return;
     const int32_t buttonSize = lookAndFeel ? lookAndFeel->sbBtnSize : 0;
-    scrollBar->SetPosition(region.width - ScrollBarWidth() - 1, 1);
+    scrollBar->SetPosition(region.width - ScrollBarWidthOf(*this) - 1, 1);
     scrollBar->SetSize(buttonSize, region.height - 1);
 }
 
@@ -489,7 +477,7 @@ void KWindowListBoxControl::Paint(KCanvas* canvas, KPoint point)
         editBox->SetPosition(at.x, at.y - int32_t((position - lastScrollPos) * float(rowHeight)));
     }
     lastScrollPos = position;
-    const int32_t first = FirstShown();
+    const int32_t first = FirstShownRow(scrollBar);
     if (first < 0 || first >= int32_t(visibleRows.size()))
         return;
     const KRegion& r = region;
@@ -498,7 +486,7 @@ void KWindowListBoxControl::Paint(KCanvas* canvas, KPoint point)
     if (!canvas->PushClip(r.x, r.y, r.x + r.width, r.y + r.height, true, nullptr))
         return;
     canvas->DrawLine(float(columnX), float(dividerTop), float(columnX), float(r.height), isColumnDrag ? kRed : kGrey);
-    const int32_t rowWidth = r.width - ScrollBarWidth();
+    const int32_t rowWidth = r.width - ScrollBarWidthOf(*this);
     for (size_t index = size_t(first), top = 0; rowHeight > 0 && index < visibleRows.size() && int32_t(top) <= r.height;
          ++index, top += size_t(rowHeight)) {
         const auto y = int32_t(top);

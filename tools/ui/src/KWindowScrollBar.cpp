@@ -266,3 +266,25 @@ void KWindowSBButton::Tick(float dt)
     if (RepeatIsDue(repeatTime, EngineTime()))
         bar->ScrollBy(ArrowStep(*this, *bar));
 }
+
+// ---------------------------------------------------------------------------
+// Lists of rows
+
+int32_t ScrollBarWidthOf(const KWindow& window)
+{
+    return window.lookAndFeel ? window.lookAndFeel->sbWidth : 0;
+}
+
+int32_t FirstShownRow(const KWindowScrollBar* bar)
+{
+    return bar ? int32_t(bar->position) : 0;
+}
+
+int32_t ScrolledRowAt(const KWindow& control, const KWindowScrollBar* bar, int32_t rowHeight, KPoint point)
+{
+    const KRegion& r = control.region;
+    if (point.x < 0 || point.x > r.width - ScrollBarWidthOf(control) || point.y < 0 || point.y > r.height
+        || rowHeight <= 0)
+        return -1;
+    return point.y / rowHeight + FirstShownRow(bar);
+}

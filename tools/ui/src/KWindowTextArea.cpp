@@ -229,7 +229,7 @@ void KWindowTextAreaControl::KeyFocusExit()
 void KWindowTextAreaControl::Created()
 {
     KWindowDialogControl::Created();
-    const int32_t width = lookAndFeel ? lookAndFeel->sbWidth : 0;
+    const int32_t width = ScrollBarWidthOf(*this);
     scrollBar = Cast<KWindowVScrollBar>(CreateWindow(&KWindowVScrollBar::StaticClass(),
                                                      { region.width - width, 0, width, region.height }, nullptr));
     caretIndex = 0;
@@ -244,7 +244,7 @@ void KWindowTextAreaControl::Destroyed()
 void KWindowTextAreaControl::BeforePaint(KCanvas* canvas, KPoint point)
 {
     canvas->MeasureText("t", fontSize, charWidth, charHeight);
-    const int32_t barWidth = lookAndFeel ? lookAndFeel->sbWidth : 0;
+    const int32_t barWidth = ScrollBarWidthOf(*this);
     // Without a font there is nothing to size by.
     if (charWidth > 0 && charHeight > 0) {
         columns = (region.width - barWidth) / charWidth / 2 * 2;
