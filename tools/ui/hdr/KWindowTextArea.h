@@ -63,7 +63,7 @@ public:
     int32_t caretLine { 0 };
 
 private:
-    // Appends one line, cut into pieces of at most `columns` bytes (its
+    // Appends one line, cut into display lines of at most `columns` bytes (its
     // CR LF not counted) that keep two-byte characters whole.
     void AddWrapped(const KString& line);
     void CaretLeft();

@@ -66,13 +66,13 @@ void KWindowTextAreaControl::AddWrapped(const KString& line)
     const int32_t width = std::max(columns, 0);
     int32_t start = 0;
     while (visible - start > width) {
-        // The longest front part of at most `width` bytes that keeps its
+        // The longest head of at most `width` bytes that keeps its
         // characters whole.
         int32_t cut = start;
         for (int32_t next = cut + CharLengthAt(line, cut); next - start <= width; next += CharLengthAt(line, next))
             cut = next;
         // A control too narrow for one character still moves on, one
-        // character to a piece.
+        // character to a line.
         if (cut == start)
             cut = std::min(start + CharLengthAt(line, start), visible);
         lines.Push(line.Mid(start, cut - start));
@@ -156,7 +156,7 @@ void KWindowTextAreaControl::CaretLeft()
         caretIndex -= 2;
         return;
     }
-    // A wrapped piece: before its last character.
+    // A wrapped line: before its last character.
     const int32_t back = StartsTwoByteChar(ByteAt(previous, columns - 1)) ? 2 : 1;
     caretColumn = columns - back;
     caretIndex -= back;

@@ -63,7 +63,8 @@ void DeclareSubject(KStruct& type)
         .Add(&GridSubject::list, "list");
     for (int32_t i = 0; i < 27; ++i) {
         const std::string name = "f" + std::string(i + 4 < 10 ? "0" : "") + std::to_string(i + 4);
-        type.AddMember(new KIntProperty(name.c_str(), int32_t(offsetof(GridSubject, fillers) + 4 * size_t(i)), PF_None));
+        const auto offset = int32_t(offsetof(GridSubject, fillers) + 4 * size_t(i));
+        type.AddMember(new KIntProperty(name.c_str(), offset, PF_None));
     }
     KMemberList<GridSubject>(type).Add(&GridSubject::outer, "outer").Add(&GridSubject::link, "link");
 }
@@ -169,7 +170,8 @@ TEST_F(KWindowListBoxControlTest, TopLevelRowsAreSortedByNameWithMembersHiddenBe
     EXPECT_EQ(shown[0], "alpha");
     EXPECT_EQ(shown[1], "f04");
     EXPECT_EQ(shown[27], "f30");
-    EXPECT_THAT(std::vector<std::string>(shown.begin() + 28, shown.end()), ElementsAre("link", "list", "outer", "zeta"));
+    EXPECT_THAT(std::vector<std::string>(shown.begin() + 28, shown.end()),
+                ElementsAre("link", "list", "outer", "zeta"));
     // The list's 12 structures of 2 members each, then the outer's 2 + 2.
     EXPECT_EQ(grid->rows.size(), 32u + 12u * 3u + 4u);
 

@@ -168,7 +168,8 @@ TEST_F(KWindowListBoxTest, ItemsAreFoundByTextAloneAndRemovedOnlyInsideTheList)
 TEST_F(KWindowListBoxTest, ACaptionIsDrawnInPlaceOfTheText)
 {
     list->lookAndFeel->lbTextNormalClr = { 1, 1, 1, 1 };
-    auto* plain = Cast<KWindowListBox>(dialog->CreateWindow(&KWindowListBox::StaticClass(), { 0, 0, 116, 120 }, nullptr));
+    auto* plain =
+        Cast<KWindowListBox>(dialog->CreateWindow(&KWindowListBox::StaticClass(), { 0, 0, 116, 120 }, nullptr));
     SetListSkin(plain);
     plain->lookAndFeel->lbTextNormalClr = { 1, 1, 1, 1 };
     KCanvas canvas(draw, *client);

@@ -64,7 +64,7 @@ TEST_F(KWindowTextAreaTest, AddedTextSplitsAfterEachLineEndAndWrapsWithoutCuttin
           true, { "abc", "\xB0\xA1"
                          "de", "fgh" } },
         { "the line end does not count", "abcd\r\nxy", true, { "abcd\r\n", "xy" } },
-        { "the line end stays on the last piece", "abcdefgh\r\n", true, { "abcd", "efgh\r\n", "" } },
+        { "the line end stays on the last line", "abcdefgh\r\n", true, { "abcd", "efgh\r\n", "" } },
         { "a bare line end is kept", "\r\n", true, { "\r\n", "" } },
         { "pairs only", "\xB0\xA1\xB0\xA1\xB0\xA1", true, { "\xB0\xA1\xB0\xA1", "\xB0\xA1" } },
         { "a stray lead byte at the end", "abcd\xB0", true, { "abcd", "\xB0" } },
@@ -154,7 +154,7 @@ TEST_F(KWindowTextAreaTest, TheArrowsMoveTheCaretOverLineEndsAndWrappedPieces)
            { IK_Left, "0:1 @1" },
            { IK_Left, "0:0 @0" },
            { IK_Left, "0:0 @0" } });
-    // A wrapped piece ends without a byte between it and the next.
+    // A wrapped line ends without a byte between it and the next.
     walk("abcdef", true,
          { { IK_Right, "0:1 @1" },
            { IK_Right, "0:2 @2" },
