@@ -66,22 +66,34 @@ public:
     bool isChecked { false };
 };
 
-// An arrow button of a scroll bar.
+// An arrow button of a scroll bar: a press scrolls its bar by one line
+// step, and holding it repeats the step.
 class KWindowSBButton : public KWindowButton {
     K_CLASS(KWindowSBButton, KWindowButton)
 public:
     void Created() override;
     void BeforePaint(KCanvas* canvas, KPoint point) override;
+    bool LMouseDown(KPoint point) override;
+    void Tick(float dt) override;
 
     // 0 up, 1 down, 2 left, 3 right.
     int32_t direction { 0 };
     float repeatTime { 0 };
 };
 
+class KWindowComboControl;
+
+// Opens and closes its combo's list; drawn pressed while the list is open.
+// A press neither raises nor focuses anything.
 class KWindowComboButton : public KWindowButton {
     K_CLASS(KWindowComboButton, KWindowButton)
 public:
     void Created() override;
+    void BeforePaint(KCanvas* canvas, KPoint point) override;
+    bool LMouseDown(KPoint point) override;
+    void FocusOtherWindow(KWindow* window) override;
+
+    KWindowComboControl* combo { nullptr };
 };
 
 // Closes its frame when clicked, unless disabled.

@@ -12,136 +12,16 @@
 #include "KWindowDialogControl.h"
 #include "KWindowEditBox.h"
 #include "KWindowFramedWindow.h"
+#include "KWindowListBox.h"
+#include "KWindowListBoxControl.h"
+#include "KWindowMenu.h"
+#include "KWindowScrollBar.h"
+#include "KWindowTextArea.h"
 
 class KActor;
 class KGeom;
 class KGeomInstance;
 class KTexture;
-
-/// \name Text and lists
-// Background texel rectangles (bgImage and the like) are the look-and-
-// feel's, copied in by its styling step before each paint.
-
-class KWindowTextAreaControl : public KWindowDialogControl {
-    K_CLASS(KWindowTextAreaControl, KWindowDialogControl)
-public:
-    KRect bgImage {};
-};
-
-class KWindowListBox : public KWindowDialogControl {
-    K_CLASS(KWindowListBox, KWindowDialogControl)
-public:
-    // The height of the list font.
-    int32_t rowHeight { 0 };
-    // A highlighted row's text.
-    KColor selTextColor {};
-    KRect bgImage {};
-    // A highlighted row's background.
-    KRect selImage {};
-};
-
-class KWindowComboList : public KWindowListBox {
-    K_CLASS(KWindowComboList, KWindowListBox)
-};
-
-class KWindowComboControl : public KWindowDialogControl {
-    K_CLASS(KWindowComboControl, KWindowDialogControl)
-public:
-    KWindowEditBox* editBox { nullptr };
-    KWindowComboButton* dropButton { nullptr };
-    // A child of the root, so that it floats over the dialog.
-    KWindowComboList* list { nullptr };
-    bool isOpen { false };
-    bool isEditable { false };
-};
-
-// The property grid over one object.
-class KWindowListBoxControl : public KWindowDialogControl {
-    K_CLASS(KWindowListBoxControl, KWindowDialogControl)
-public:
-    // The text height of the grid font plus 4.
-    int32_t rowHeight { 0 };
-    KRect bgImage {};
-    KObject* obj { nullptr };
-};
-
-/// \name Menus
-class KWindowMenuBar : public KWindow {
-    K_CLASS(KWindowMenuBar, KWindow)
-public:
-    KRect bgImage {};
-    // An entry's images: normal, pressed, under the mouse.
-    KRect upImage {}, downImage {}, overImage {};
-};
-
-class KWindowMenuBarItem : public KWindow {
-    K_CLASS(KWindowMenuBarItem, KWindow)
-public:
-    KString caption;
-    EFontSize font { FS_Big };
-    KColor textColor {};
-};
-
-class KWindowPullDownMenu : public KWindow {
-    K_CLASS(KWindowPullDownMenu, KWindow)
-public:
-    KRect bgImage {};
-    KRect upImage {}, downImage {}, overImage {};
-    // The separator.
-    KRect lineImage {};
-};
-
-class KWindowPullDownMenuItem : public KWindow {
-    K_CLASS(KWindowPullDownMenuItem, KWindow)
-public:
-    KString caption;
-    EFontSize font { FS_Big };
-    KColor textColor {};
-};
-
-/// \name Sliders and bars
-class KWindowHSliderControl : public KWindowDialogControl {
-    K_CLASS(KWindowHSliderControl, KWindowDialogControl)
-public:
-    // The background, the image over the track and the one over the thumb.
-    KRect bgImage {}, sliderImage {}, trackImage {};
-};
-
-class KWindowProgressBar : public KWindow {
-    K_CLASS(KWindowProgressBar, KWindow)
-public:
-    // 0 to 1, set by the owner.
-    float fraction { 0 };
-    KRect bgImage {}, barImage {};
-    // The filled span, in the parent's coordinates.
-    KRect barRect {};
-};
-
-class KWindowScrollBar : public KWindow {
-    K_CLASS(KWindowScrollBar, KWindow)
-public:
-    bool isHorizontal { false };
-    // The down or right button, and the up or left one.
-    KWindowSBButton* incButton { nullptr };
-    KWindowSBButton* decButton { nullptr };
-    bool isDisabled { false };
-    float minPos { 0 }, maxPos { 0 }, pageSize { 0 }, position { 0 };
-    // Pixels along the bar.
-    float thumbPos { 0 }, thumbLength { 0 };
-    // Engine time of the next repeat; 0 for none.
-    float repeatTime { 0 };
-    float dragOffset { 0 };
-    bool isDragging { false };
-    float lineStep { 0 };
-};
-
-class KWindowHScrollBar : public KWindowScrollBar {
-    K_CLASS(KWindowHScrollBar, KWindowScrollBar)
-};
-
-class KWindowVScrollBar : public KWindowScrollBar {
-    K_CLASS(KWindowVScrollBar, KWindowScrollBar)
-};
 
 /// \name Splitters, containers, tabs and trees
 class KWindowSplitter : public KWindow {

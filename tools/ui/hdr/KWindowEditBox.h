@@ -11,6 +11,16 @@
 
 #include "KWindowDialogControl.h"
 
+// A byte with the top bit set starts a two-byte character.
+inline bool StartsTwoByteChar(char byte)
+{
+    return (uint8_t(byte) & 0x80) != 0;
+}
+
+// The caret blinks every 0.3 s while the control has the key focus and is
+// editing, and is hidden otherwise.
+void BlinkCaret(bool active, float now, bool& isCaretShown, float& caretBlinkTime);
+
 class KWindowEditBox : public KWindowDialogControl {
     K_CLASS(KWindowEditBox, KWindowDialogControl)
 public:

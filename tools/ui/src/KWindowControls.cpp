@@ -6,11 +6,6 @@
 
 namespace {
 
-void DeclareListBoxControl(KStruct& type)
-{
-    KMemberList<KWindowListBoxControl>(type).Add(&KWindowListBoxControl::obj, "obj");
-}
-
 void DeclareTexture(KStruct& type)
 {
     KMemberList<KWindowTexture>(type)
@@ -34,20 +29,6 @@ void DeclareGeom(KStruct& type)
 
 } // namespace
 
-K_IMPLEMENT_CLASS(KWindowTextAreaControl, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowListBox, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowComboList, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowComboControl, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowListBoxControl, "KUI", DeclareListBoxControl)
-K_IMPLEMENT_CLASS(KWindowMenuBar, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowMenuBarItem, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowPullDownMenu, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowPullDownMenuItem, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowHSliderControl, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowProgressBar, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowScrollBar, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowHScrollBar, "KUI", nullptr)
-K_IMPLEMENT_CLASS(KWindowVScrollBar, "KUI", nullptr)
 K_IMPLEMENT_CLASS(KWindowSplitter, "KUI", nullptr)
 K_IMPLEMENT_CLASS(KWindowSplitterPane, "KUI", nullptr)
 K_IMPLEMENT_CLASS(KWindowContainer, "KUI", nullptr)

@@ -12,14 +12,21 @@ namespace {
 constexpr float kCaretBlinkSeconds = 0.3f;
 constexpr int32_t kDefaultMaxLength = 255;
 
-bool IsLeadByte(char byte)
-{
-    return (uint8_t(byte) & 0x80) != 0;
-}
-
 } // namespace
 
 K_IMPLEMENT_CLASS(KWindowEditBox, "KUI", nullptr)
+
+void BlinkCaret(bool active, float now, bool& isCaretShown, float& caretBlinkTime)
+{
+    if (!active) {
+        isCaretShown = false;
+        return;
+    }
+    if (now - caretBlinkTime > kCaretBlinkSeconds || now < caretBlinkTime) {
+        isCaretShown = !isCaretShown;
+        caretBlinkTime = now;
+    }
+}
 
 void KWindowEditBox::Created()
 {
@@ -73,12 +80,12 @@ void KWindowEditBox::InsertText(const KString& inserted)
 
 int32_t KWindowEditBox::CharLengthAt(int32_t position) const
 {
-    return IsLeadByte(text.Text()[position]) ? 2 : 1;
+    return StartsTwoByteChar(text.Text()[position]) ? 2 : 1;
 }
 
 int32_t KWindowEditBox::CharLengthBefore(int32_t position) const
 {
-    return IsLeadByte(text.Text()[position - 1]) ? 2 : 1;
+    return StartsTwoByteChar(text.Text()[position - 1]) ? 2 : 1;
 }
 
 void KWindowEditBox::MoveCaret(int32_t position)
@@ -371,15 +378,7 @@ void KWindowEditBox::Paint(KCanvas* canvas, KPoint point)
     textStartPt = { int32_t(scrollOffset) + 2, 0 };
     canvas->DrawText(text.Text(), textStartPt.x, textStartPt.y, fontSize, foreground, foreground, 0, false);
 
-    const float now = EngineTime();
-    if (isHasKeyboardFocus && isEditing) {
-        if (now - caretBlinkTime > kCaretBlinkSeconds || now < caretBlinkTime) {
-            isCaretShown = !isCaretShown;
-            caretBlinkTime = now;
-        }
-    } else {
-        isCaretShown = false;
-    }
+    BlinkCaret(isHasKeyboardFocus && isEditing, EngineTime(), isCaretShown, caretBlinkTime);
     if (isCaretShown)
         canvas->DrawText("|", textStartPt.x + caretX - fontHeight / 4, textStartPt.y, fontSize, foreground,
                          foreground, 0, false);
