@@ -54,7 +54,9 @@ KString ScriptCall::s(int32_t n) const
 
 void* ScriptCall::ptr(int32_t n) const
 {
-    return lua_type(m_state, n) == LUA_TLIGHTUSERDATA ? lua_touserdata(m_state, n) : nullptr;
+    if (n < 1 || lua_type(m_state, n) != LUA_TLIGHTUSERDATA)
+        return nullptr;
+    return lua_touserdata(m_state, n);
 }
 
 int32_t ScriptCall::count() const
