@@ -168,12 +168,11 @@ ScriptName SplitScriptName(std::string_view qualified)
 int ScriptNotBuilt(lua_State* state)
 {
 #ifndef NDEBUG
-    // The field name is all a shared function can learn of its caller.
+    // Debug builds bind the placeholder with its name as an upvalue.
     static std::set<std::string> logged;
-    lua_Debug call {};
-    if (lua_getstack(state, 0, &call) && lua_getinfo(state, "n", &call) && call.name
-        && logged.insert(call.name).second)
-        LogLine("Script function not built yet: %s", call.name);
+    const char* name = lua_tostring(state, lua_upvalueindex(1));
+    if (name && logged.insert(name).second)
+        LogLine("Script function not built yet: %s", name);
 #endif
     return 0;
 }
@@ -266,6 +265,16 @@ void RegisterScriptApi(std::span<const ScriptModule> modules)
         name.assign(split.name);
         const auto found = rows.find(qualified);
         RegisterScriptFunction(found != rows.end() ? found->second : ScriptNotBuilt, name.c_str(), table.c_str());
+#ifndef NDEBUG
+        if (found == rows.end()) {
+            // The same C function, carrying the name it stands for.
+            lua_getfield(ScriptState, LUA_GLOBALSINDEX, table.c_str());
+            lua_pushlstring(ScriptState, qualified.data(), qualified.size());
+            lua_pushcclosure(ScriptState, ScriptNotBuilt, 1);
+            lua_setfield(ScriptState, -2, name.c_str());
+            lua_pop(ScriptState, 1);
+        }
+#endif
     }
 
     for (const ScriptConstant& constant : kConstants) {
