@@ -7,6 +7,7 @@
 #include "ScriptApi.h"
 #include "ScriptCall.h"
 #include "ScriptHost.h"
+#include "ScriptTestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -292,52 +293,32 @@ TEST_F(ScriptApiTest, NameListsEnumerationNamesAndConstantsArePublished)
         ASSERT_EQ(Number(pair.key.Text()), pair.value) << pair.key.Text();
 }
 
+int32_t CountGlobalsAndClose()
+{
+    int32_t count = 0;
+    lua_pushnil(ScriptState);
+    while (lua_next(ScriptState, LUA_GLOBALSINDEX)) {
+        ++count;
+        lua_pop(ScriptState, 1);
+    }
+    CloseScriptState();
+    return count;
+}
+
 TEST(ScriptApiGlobals, NoStepOverwritesAnotherStepsGlobal)
 {
     OpenScriptState();
-    int32_t libraries = 0;
-    lua_pushnil(ScriptState);
-    while (lua_next(ScriptState, LUA_GLOBALSINDEX)) {
-        ++libraries;
-        lua_pop(ScriptState, 1);
-    }
-    CloseScriptState();
-
+    const int32_t libraries = CountGlobalsAndClose();
     RegisterScriptApi(kModules);
-    int32_t all = 0;
-    lua_pushnil(ScriptState);
-    while (lua_next(ScriptState, LUA_GLOBALSINDEX)) {
-        ++all;
-        lua_pop(ScriptState, 1);
-    }
-    CloseScriptState();
+    const int32_t all = CountGlobalsAndClose();
     // 383 list names, 3,833 enumeration names, 211 tables, 60 constants.
     EXPECT_EQ(EnumNameTable().Count(), 3833);
     EXPECT_EQ(all - libraries, 383 + 3833 + 211 + 60);
 }
 
-// A game engine that is in one client state (or none), with a budget it can
-// exhaust, recording what would be sent.
-class FakeEngine final : public ScriptServices {
-public:
-    bool InClientState(int32_t index) const override { return index == state; }
-    bool SpendRequestBudget() override
-    {
-        if (spent >= 100)
-            return false;
-        ++spent;
-        return true;
-    }
-    void SendLocked(NetMessage& message) override { sent.push_back(message.Id()); }
-
-    int32_t state { -1 };
-    int32_t spent { 0 };
-    std::vector<uint16_t> sent;
-};
-
 TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
 {
-    FakeEngine engine;
+    ScriptTestEngine engine;
     InstallScriptServices(&engine);
     const char* const argumentLists[] = {
         "", "nil", "{}", "'x'", "1e300", "-1", "2^31", "0/0", "nil, 'x', {}, 1, true",

@@ -3,6 +3,7 @@
 #include "ScriptCall.h"
 #include "ScriptHost.h"
 #include "ScriptNumbers.h"
+#include "ScriptTestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,34 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string Hex(const uint8_t* bytes, int32_t length)
-{
-    std::string text;
-    char byte[4];
-    for (int32_t i = 0; i < length; ++i) {
-        snprintf(byte, sizeof(byte), i ? " %02X" : "%02X", bytes[i]);
-        text += byte;
-    }
-    return text;
-}
-
-class Engine final : public ScriptServices {
-public:
-    bool InClientState(int32_t index) const override { return index == state; }
-    bool SpendRequestBudget() override
-    {
-        if (spent >= 100)
-            return false;
-        ++spent;
-        return true;
-    }
-    void SendLocked(NetMessage& message) override { sent.push_back(Hex(message.Data(), message.TotalSize())); }
-
-    int32_t state { -1 };
-    int32_t spent { 0 };
-    std::vector<std::string> sent;
-};
 
 struct Raised {
     int32_t id;
@@ -95,7 +68,7 @@ protected:
         return results;
     }
 
-    Engine engine;
+    ScriptTestEngine engine;
 };
 
 int Echo(lua_State* state) noexcept
