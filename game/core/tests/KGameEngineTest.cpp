@@ -8,6 +8,7 @@
 #include "KLog.h"
 #include "KPlatform.h"
 #include "PlatProcess.h"
+#include "ScriptSweep.h"
 #include "TempFolder.h"
 #include "UnitDispTable.h"
 
@@ -220,6 +221,19 @@ TEST_F(GameEngineTest, ScriptFunctionsCheckTheEnginesStateAndBudgetAndSendOnItsC
 
     EXPECT_TRUE(engine->Shutdown());
     EXPECT_NE(&CurrentScriptServices(), &GetEngineScriptServices());
+}
+
+TEST_F(GameEngineTest, EveryScriptFunctionAnswersOddArgumentsInEveryClientState)
+{
+    ASSERT_TRUE(engine->Init());
+    for (int32_t state = CS_ServerList; state <= CS_ActorEditor; ++state) {
+        ASSERT_TRUE(SetClientState(state, true)) << state;
+        for (const int32_t spent : { 0, 100 }) {
+            engine->requestsThisSecond = spent;
+            EXPECT_EQ(SweepScriptApi(), std::vector<std::string> {}) << "state " << state << ", spent " << spent;
+        }
+    }
+    EXPECT_TRUE(engine->Shutdown());
 }
 
 TEST_F(GameEngineTest, TheDayClockWrapsByOnePeriodPerTick)

@@ -7,6 +7,7 @@
 #include "ScriptApi.h"
 #include "ScriptCall.h"
 #include "ScriptHost.h"
+#include "ScriptSweep.h"
 #include "ScriptTestEngine.h"
 
 #include <gtest/gtest.h>
@@ -320,33 +321,14 @@ TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
 {
     ScriptTestEngine engine;
     InstallScriptServices(&engine);
-    const char* const argumentLists[] = {
-        "", "nil", "{}", "'x'", "1e300", "-1", "2^31", "0/0", "nil, 'x', {}, 1, true",
-    };
-    // Each list alone, then followed by a pointer to nothing the engine
-    // knows.
-    std::string chunk = "local f, stale = ...\n";
-    for (const std::string arguments : argumentLists)
-        chunk += "f(" + arguments + ")\nf(" + arguments + (arguments.empty() ? "" : ", ") + "stale)\n";
-    ASSERT_EQ(luaL_loadstring(ScriptState, chunk.c_str()), 0);
-    lua_setfield(ScriptState, LUA_GLOBALSINDEX, "sweep");
-
-    int stale = 0;
     for (int32_t state = -1; state < 6; ++state) {
         for (const int32_t spent : { 0, 100 }) {
             engine.state = state;
             engine.spent = spent;
             engine.sent.clear();
-            for (const char* name : ScriptManifestNames()) {
-                const int top = lua_gettop(ScriptState);
-                lua_getfield(ScriptState, LUA_GLOBALSINDEX, "sweep");
-                PushScriptName(name);
-                lua_pushlightuserdata(ScriptState, &stale);
-                ASSERT_EQ(lua_pcall(ScriptState, 2, 0, 0), 0) << name << ": " << lua_tostring(ScriptState, -1);
-                ASSERT_EQ(lua_gettop(ScriptState), top) << name;
-            }
+            EXPECT_EQ(SweepScriptApi(), std::vector<std::string> {}) << "state " << state << ", spent " << spent;
             if (state != 4)
-                EXPECT_TRUE(engine.sent.empty()) << "state " << state;
+                EXPECT_EQ(engine.sent, std::vector<std::string> {}) << "state " << state;
         }
     }
     InstallScriptServices(nullptr);
