@@ -287,6 +287,16 @@ TEST_F(ScriptApiTest, NameListsEnumerationNamesAndConstantsArePublished)
     EXPECT_NE(Number("LOAN_DAILY_RATE"), 0.05);
     EXPECT_EQ(Number("LOAN_INTEREST"), double(0.01f));
     EXPECT_EQ(Number("LOAN_EXP_RATE"), double(0.3f));
+    // 61 settings of 60 constants, three of them floats.
+    std::set<std::string> constants;
+    int floats = 0;
+    for (const ScriptConstant& constant : ScriptConstants()) {
+        constants.insert(constant.name);
+        floats += constant.isFloat;
+    }
+    EXPECT_EQ(ScriptConstants().size(), 61u);
+    EXPECT_EQ(constants.size(), 60u);
+    EXPECT_EQ(floats, 3);
     // Only the twelve lists are published, not every list of the engine.
     EXPECT_EQ(Type("FAT_Center"), LUA_TNIL);
     // Every pair of the enum registry.
