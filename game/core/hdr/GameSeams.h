@@ -1,8 +1,7 @@
 #pragma once
 // What the game engine object and the client states call of the subsystems
-// that do not exist yet: the interface frames and their events, the script
-// host, the data tables still to come, the
-// statistics counters, the process statistics and the level's actor
+// that do not exist yet: the interface frames and their events, the data
+// tables still to come, the statistics counters, the process statistics and the level's actor
 // operations.
 //
 // NOTE: every function here is a recording seam to be replaced by its own
@@ -43,10 +42,6 @@ void DrawFrames(KCanvas* canvas);
 bool OnUiInput(int32_t key, int32_t action);
 void SetUiTakesInput(bool takes);
 void SendCharToFocusFrame(int32_t code, const char* text);
-
-/// \name Script host
-// Opens the script state (ScriptHost.h), for now its only step.
-void RegisterScriptApi();
 
 /// \name Data tables
 // Frees the table of a configuration key (FindEngineTable, KGameEngine.h);

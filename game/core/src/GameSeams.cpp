@@ -89,12 +89,6 @@ void SendCharToFocusFrame(int32_t code, const char* text)
     RecordSeamCall("SendCharToFocusFrame %d %s", code, text ? text : "");
 }
 
-void RegisterScriptApi()
-{
-    OpenScriptState();
-    RecordSeamCall("RegisterScriptApi");
-}
-
 void LoadUnbuiltGameTable(const char* key, const char* secondKey)
 {
     if (secondKey)

@@ -3,6 +3,7 @@
 #include "ClientState.h"
 #include "ClientStates.h"
 #include "EnginePlayServices.h"
+#include "EngineScriptApi.h"
 #include "GameSeams.h"
 #include "InGameState.h"
 #include "KClient.h"
@@ -342,13 +343,14 @@ bool KGameEngine::Init()
         client->SetWindowTitle(FormatScratch(kWindowTitleFormat, worldServerName.Text()));
         client->rendSetting.imgSetting.blackAndWhite = false;
     }
-    RegisterScriptApi();
+    RegisterScriptApi(ScriptApiModules());
     LoadScriptArchive();
     UseScriptArchive = true;
     // Files missing during start-up do not count against lostFileErrNum.
     MissingFileList.Empty();
     RegisterGameEventIds();
     InstallPlayServices(&GetEnginePlayServices());
+    InstallScriptServices(&GetEngineScriptServices());
     SetUpClientStates();
     DefineUnitProperties(syncedUnitProperties);
     LogLine("Game engine started for world server \"%s\"", worldServerName.Text());
@@ -362,6 +364,7 @@ bool KGameEngine::Shutdown()
     gGameEngine = nullptr;
     LogLine("Game engine shut down");
     InstallPlayServices(nullptr);
+    InstallScriptServices(nullptr);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "CharacterCreationTables.h"
+#include "EngineScriptApi.h"
 #include "GameCoreTestSupport.h"
 #include "GameTables.h"
 #include "KClient.h"
@@ -7,6 +8,7 @@
 #include "KLog.h"
 #include "KPlatform.h"
 #include "PlatProcess.h"
+#include "ScriptSweep.h"
 #include "TempFolder.h"
 #include "UnitDispTable.h"
 
@@ -71,11 +73,24 @@ TEST_F(GameEngineTest, InitReadsTheLineTitlesTheWindowAndStartsInOrder)
     EXPECT_FALSE(client.rendSetting.imgSetting.blackAndWhite);
     EXPECT_TRUE(UseScriptArchive);
     EXPECT_TRUE(MissingFileList.IsEmpty());
-    EXPECT_EQ(Recorded(), (Calls { "RegisterScriptApi", "RegisterHandlers 0", "RegisterHandlers 1",
+    EXPECT_EQ(Recorded(), (Calls { "RegisterHandlers 0", "RegisterHandlers 1",
                                 "RegisterHandlers 2", "RegisterHandlers 3", "RegisterHandlers 5", "Enter 0" }));
     // Last, the unit property schema.
     EXPECT_EQ(engine->syncedUnitProperties.Count(), 261);
     EXPECT_NE(ScriptState, nullptr) << "the script state is open";
+    // The whole script interface is registered, the functions that do
+    // nothing by design as themselves.
+    for (const char* name : ScriptManifestNames()) {
+        const ScriptName split = SplitScriptName(name);
+        lua_getfield(ScriptState, LUA_GLOBALSINDEX, std::string(split.table).c_str());
+        lua_getfield(ScriptState, -1, std::string(split.name).c_str());
+        ASSERT_TRUE(lua_iscfunction(ScriptState, -1)) << name;
+        lua_pop(ScriptState, 2);
+    }
+    EXPECT_EQ(CheckScriptApi(ScriptApiModules()), std::vector<std::string> {});
+    ScriptPushGlobal("SPIRIT_LEVEL_MAX");
+    EXPECT_EQ(lua_tonumber(ScriptState, -1), 100);
+    lua_pop(ScriptState, 1);
     // The event ids came after the script state was opened.
     ScriptPushGlobal("CLGE_VIPInfo");
     EXPECT_EQ(lua_tointeger(ScriptState, -1), CLGE_VIPInfo);
@@ -183,6 +198,42 @@ TEST_F(GameEngineTest, TheRequestWindowResetsOncePerSecondOfFrameTime)
         EXPECT_EQ(engine->requestsThisSecond, c.requestsAfter) << &c - cases;
         EXPECT_NEAR(engine->requestWindowTime, c.windowAfter, 1e-5) << &c - cases;
     }
+}
+
+TEST_F(GameEngineTest, ScriptFunctionsCheckTheEnginesStateAndBudgetAndSendOnItsConnection)
+{
+    ASSERT_TRUE(engine->Init());
+    EXPECT_EQ(&CurrentScriptServices(), &GetEngineScriptServices());
+    SetClientState(CS_Auth, true);
+    EXPECT_TRUE(Check(Need::Login));
+    EXPECT_FALSE(Check(Need::Play));
+
+    engine->requestWindowTime = 0;
+    engine->requestsThisSecond = 0;
+    int32_t passed = 0;
+    for (int32_t i = 0; i < 150; ++i)
+        passed += Check(Need::Budget);
+    EXPECT_EQ(passed, 100);
+    EXPECT_EQ(engine->requestsThisSecond, 100);
+    engine->Tick(1.5f);
+    EXPECT_TRUE(Check(Need::Budget));
+    EXPECT_EQ(engine->requestsThisSecond, 1);
+
+    EXPECT_TRUE(engine->Shutdown());
+    EXPECT_NE(&CurrentScriptServices(), &GetEngineScriptServices());
+}
+
+TEST_F(GameEngineTest, EveryScriptFunctionAnswersOddArgumentsInEveryClientState)
+{
+    ASSERT_TRUE(engine->Init());
+    for (int32_t state = CS_ServerList; state <= CS_ActorEditor; ++state) {
+        ASSERT_TRUE(SetClientState(state, true)) << state;
+        for (const int32_t spent : { 0, 100 }) {
+            engine->requestsThisSecond = spent;
+            EXPECT_EQ(SweepScriptApi(), std::vector<std::string> {}) << "state " << state << ", spent " << spent;
+        }
+    }
+    EXPECT_TRUE(engine->Shutdown());
 }
 
 TEST_F(GameEngineTest, TheDayClockWrapsByOnePeriodPerTick)

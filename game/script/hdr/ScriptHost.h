@@ -48,6 +48,9 @@ int ScriptPanic(lua_State* state);
 // (the default) raises nothing; errors are still handed back.
 using ScriptEventRaiser = void (*)(int32_t id, const EventArg* args, int32_t count);
 void SetScriptEventRaiser(ScriptEventRaiser raiser);
+// Raises a client game event through the installed raiser (a script
+// function's refusal); nothing without one.
+void RaiseScriptGameEvent(int32_t id, const EventArg* args, int32_t count);
 
 /// \name Globals and tables
 void SetScriptGlobalInt(const char* name, int32_t value);

@@ -105,6 +105,12 @@ void SetScriptEventRaiser(ScriptEventRaiser raiser)
     gRaiser = raiser;
 }
 
+void RaiseScriptGameEvent(int32_t id, const EventArg* args, int32_t count)
+{
+    if (gRaiser)
+        gRaiser(id, args, count);
+}
+
 void SetScriptGlobalInt(const char* name, int32_t value)
 {
     lua_pushstring(ScriptState, name);

@@ -1,0 +1,14 @@
+#pragma once
+// The script interface as the game engine registers it: the one explicit
+// list of row modules (a module added anywhere below is listed here, and its
+// names leave data/script_pending.txt), and the engine behind the script
+// functions' checks and requests. The game engine registers and installs
+// them from its Init and uninstalls them at Shutdown.
+
+#include "ScriptApi.h"
+#include "ScriptCall.h"
+
+#include <span>
+
+std::span<const ScriptModule> ScriptApiModules();
+ScriptServices& GetEngineScriptServices();

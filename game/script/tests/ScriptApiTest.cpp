@@ -1,0 +1,381 @@
+// The script interface as the scripts see it after the registration pass:
+// its tables and names, the alias groups, the placeholder of the pending
+// names, the published globals and constants; the agreement check between
+// the modules and the data; and every name called with odd arguments in
+// every client state.
+#include "EnumNameTable.h"
+#include "ScriptApi.h"
+#include "ScriptCall.h"
+#include "ScriptHost.h"
+#include "ScriptSweep.h"
+#include "ScriptTestEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const ScriptModule kModules[] = { ScriptStubRows() };
+
+std::vector<std::string> ReadLines(const char* file)
+{
+    std::ifstream in(std::string(SCRIPT_DATA_DIR) + "/" + file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (start < line.size()) {
+        const size_t end = std::min(line.find(' ', start), line.size());
+        words.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
+// The value of TABLE.NAME on the stack's top (popped by the caller).
+void PushScriptName(const std::string& qualified)
+{
+    const ScriptName split = SplitScriptName(qualified);
+    lua_getfield(ScriptState, LUA_GLOBALSINDEX, std::string(split.table).c_str());
+    lua_getfield(ScriptState, -1, std::string(split.name).c_str());
+    lua_remove(ScriptState, -2);
+}
+
+lua_CFunction FunctionOf(const std::string& qualified)
+{
+    PushScriptName(qualified);
+    const lua_CFunction function = lua_iscfunction(ScriptState, -1) ? lua_tocfunction(ScriptState, -1) : nullptr;
+    lua_pop(ScriptState, 1);
+    return function;
+}
+
+class ScriptApiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterScriptApi(kModules);
+        ASSERT_NE(ScriptState, nullptr);
+    }
+    void TearDown() override { CloseScriptState(); }
+
+    double Number(const char* name)
+    {
+        lua_getfield(ScriptState, LUA_GLOBALSINDEX, name);
+        const double value = lua_tonumber(ScriptState, -1);
+        lua_pop(ScriptState, 1);
+        return value;
+    }
+    int Type(const char* name)
+    {
+        lua_getfield(ScriptState, LUA_GLOBALSINDEX, name);
+        const int type = lua_type(ScriptState, -1);
+        lua_pop(ScriptState, 1);
+        return type;
+    }
+};
+
+TEST(ScriptManifest, HoldsEveryRegistrationAndTheAliasGroups)
+{
+    const std::span<const char* const> names = ScriptManifestNames();
+    EXPECT_EQ(names.size(), 2610u);
+    std::map<std::string, int> perTable;
+    std::map<std::string, int> seen;
+    for (const char* name : names) {
+        ++seen[name];
+        ++perTable[std::string(SplitScriptName(name).table)];
+    }
+    EXPECT_EQ(seen.size(), 2606u);
+    EXPECT_EQ(perTable.size(), 211u);
+    std::vector<std::string> twice;
+    for (const auto& [name, count] : seen)
+        if (count > 1)
+            twice.push_back(name);
+    EXPECT_EQ(twice, (std::vector<std::string> { "EditorActor.setEditUnitDispID", "Element.setActivation",
+                                                 "Pet.getDemonState", "ReputationInst.getValueByzoneID" }));
+    const std::pair<const char*, int> counts[] = {
+        { "System", 124 }, { "Frame", 97 }, { "Ctrl", 28 }, { "Pet", 94 }, { "Guild", 105 },
+        { "EditorActor", 61 }, { "KYY", 14 }, { "Element", 8 }, { "EnchatItem", 1 }, { "GameTest", 3 },
+    };
+    for (const auto& [table, count] : counts)
+        EXPECT_EQ(perTable[table], count) << table;
+    // The order of registration: first and last names.
+    EXPECT_STREQ(names.front(), "System.log");
+    EXPECT_STREQ(names.back(), "GameTest.showQuestEff");
+
+    int aliasNames = 0;
+    for (const char* group : ScriptAliasGroups()) {
+        for (const std::string& name : Words(group)) {
+            ++aliasNames;
+            EXPECT_TRUE(seen.contains(name)) << name;
+        }
+    }
+    EXPECT_EQ(ScriptAliasGroups().size(), 31u);
+    EXPECT_EQ(aliasNames, 89);
+}
+
+TEST(ScriptManifest, TheBuildTakesTheDataFilesAsTheyStand)
+{
+    std::vector<std::string> built(ScriptManifestNames().begin(), ScriptManifestNames().end());
+    built.insert(built.end(), ScriptAliasGroups().begin(), ScriptAliasGroups().end());
+    EXPECT_EQ(ReadLines("script_manifest.txt"), built);
+    EXPECT_EQ(ReadLines("script_pending.txt"),
+              std::vector<std::string>(ScriptPendingNames().begin(), ScriptPendingNames().end()));
+}
+
+TEST(ScriptManifest, ModulesAndDataAgree)
+{
+    EXPECT_EQ(CheckScriptApi(kModules), std::vector<std::string> {});
+}
+
+int Other(lua_State*)
+{
+    return 0;
+}
+int Another(lua_State*)
+{
+    return 0;
+}
+
+TEST(ScriptManifest, EachDisagreementIsReported)
+{
+    struct Case {
+        const char* what;
+        std::vector<ScriptRow> rows;
+        std::string fault;
+    };
+    const Case cases[] = {
+        { "a row outside the manifest", { { "Nowhere.call", Other } }, "row outside the manifest: Nowhere.call" },
+        { "a pending name with a row", { { "Arena33.create", Other } }, "pending name with a row: Arena33.create" },
+        { "two functions for one name", { { "KYY.joinTeam", Other } }, "two functions for one name: KYY.joinTeam" },
+        { "an alias group over two functions",
+          { { "Key.ISDown", Other }, { "System.isKeyDown", Another } },
+          "alias group split over several functions: System.isKeyDown Key.ISDown" },
+        { "an alias group half built", { { "Key.ISDown", Other } },
+          "alias group partly pending: System.isKeyDown Key.ISDown" },
+        { "one function for unrelated names", { { "Login.cancelLogin", Other }, { "Login.exitLogin", Other } },
+          "one function for names of no alias group: " },
+        { "a row without a function", { { "Login.cancelLogin", nullptr } },
+          "row without a name or a function: Login.cancelLogin" },
+    };
+    for (const Case& c : cases) {
+        const ScriptModule modules[] = { ScriptStubRows(), c.rows };
+        const std::vector<std::string> faults = CheckScriptApi(modules);
+        bool found = false;
+        for (const std::string& fault : faults)
+            found = found || fault.starts_with(c.fault);
+        EXPECT_TRUE(found) << c.what;
+    }
+    // Without the stub module its names are neither built nor pending.
+    const std::vector<std::string> faults = CheckScriptApi({});
+    EXPECT_EQ(faults.size(), ScriptStubRows().size());
+    for (const std::string& fault : faults)
+        EXPECT_TRUE(fault.starts_with("name with neither a row nor a pending line")) << fault;
+}
+
+TEST_F(ScriptApiTest, TheGlobalTablesAreExactlyTheManifestsWithOnlyCFunctions)
+{
+    std::map<std::string, std::set<std::string>> expected;
+    for (const char* qualified : ScriptManifestNames()) {
+        const ScriptName split = SplitScriptName(qualified);
+        expected[std::string(split.table)].insert(std::string(split.name));
+    }
+    const std::set<std::string> libraries { "_G", "string", "table", "math", "debug", "coroutine" };
+    std::map<std::string, std::set<std::string>> found;
+    lua_pushnil(ScriptState);
+    while (lua_next(ScriptState, LUA_GLOBALSINDEX)) {
+        if (lua_type(ScriptState, -1) == LUA_TTABLE && lua_type(ScriptState, -2) == LUA_TSTRING) {
+            const std::string table = lua_tostring(ScriptState, -2);
+            if (!libraries.contains(table)) {
+                std::set<std::string>& names = found[table];
+                lua_pushnil(ScriptState);
+                while (lua_next(ScriptState, -2)) {
+                    EXPECT_TRUE(lua_iscfunction(ScriptState, -1)) << table;
+                    names.insert(lua_tostring(ScriptState, -2));
+                    lua_pop(ScriptState, 1);
+                }
+            }
+        }
+        lua_pop(ScriptState, 1);
+    }
+    EXPECT_EQ(found, expected);
+    size_t keys = 0;
+    for (const auto& [table, names] : found)
+        keys += names.size();
+    EXPECT_EQ(keys, 2606u);
+    for (const char* closed : { "io", "os", "package" })
+        EXPECT_EQ(Type(closed), LUA_TNIL) << closed;
+}
+
+TEST_F(ScriptApiTest, AliasGroupsShareOneFunctionAndOtherNamesHaveTheirOwn)
+{
+    std::set<std::string> grouped;
+    for (const char* group : ScriptAliasGroups()) {
+        const std::vector<std::string> names = Words(group);
+        const lua_CFunction first = FunctionOf(names[0]);
+        ASSERT_NE(first, nullptr) << group;
+        for (const std::string& name : names) {
+            EXPECT_EQ(FunctionOf(name), first) << name;
+            grouped.insert(name);
+        }
+    }
+    EXPECT_EQ(FunctionOf("System.isKeyDown"), FunctionOf("Key.ISDown"));
+    EXPECT_EQ(FunctionOf("EditorActor.setRToolBone"), FunctionOf("EditorActor.setLToolBone"));
+
+    // Among the built names, a shared function always means one group.
+    std::map<lua_CFunction, std::set<std::string>> namesOf;
+    for (const char* name : ScriptManifestNames())
+        if (FunctionOf(name) != ScriptNotBuilt)
+            namesOf[FunctionOf(name)].insert(name);
+    for (const auto& [function, names] : namesOf) {
+        if (names.size() == 1)
+            continue;
+        bool oneGroup = false;
+        for (const char* group : ScriptAliasGroups()) {
+            const std::vector<std::string> words = Words(group);
+            oneGroup = oneGroup || std::set<std::string>(words.begin(), words.end()) == names;
+        }
+        EXPECT_TRUE(oneGroup) << *names.begin();
+    }
+    // Built functions and the functions still to come make 2,548: each
+    // pending name is one, less the names a pending group shares.
+    const std::set<std::string> pending(ScriptPendingNames().begin(), ScriptPendingNames().end());
+    size_t toCome = pending.size();
+    for (const char* group : ScriptAliasGroups()) {
+        const std::vector<std::string> words = Words(group);
+        if (pending.contains(words[0]))
+            toCome -= words.size() - 1;
+    }
+    EXPECT_EQ(namesOf.size() + toCome, 2548u);
+}
+
+TEST_F(ScriptApiTest, ThePendingNamesAreExactlyThoseBoundToThePlaceholder)
+{
+    std::set<std::string> placeholder;
+    for (const char* name : ScriptManifestNames())
+        if (FunctionOf(name) == ScriptNotBuilt)
+            placeholder.insert(name);
+    EXPECT_EQ(placeholder, std::set<std::string>(ScriptPendingNames().begin(), ScriptPendingNames().end()));
+}
+
+TEST_F(ScriptApiTest, NameListsEnumerationNamesAndConstantsArePublished)
+{
+    const std::pair<const char*, double> values[] = {
+        { "IK_None", 0 },           { "IK_MAX", 255 },      { "PT_Max", 2 },         { "CHAT_Rumour", 11 },
+        { "IME_MAX", 17 },          { "FE_OnLoad", 0 },     { "FE_Max", 28 },        { "GST_TimeUp", 0 },
+        { "CGST_Max", 12 },         { "NPST_Max", 6 },      { "NPCT_Max", 5 },       { "RST_Max", 18 },
+        { "EBT_Max", 5 },           { "SKT_Max", 4 },       { "ESUT_Max", 8 },       { "INone", 0 },
+        { "FSpeed_C", 542 },        { "IMAX", 804 },        { "SPIRIT_LEVEL_MAX", 100 },
+        { "ITEM_BANK_SLOT", 150 },  { "CALLBACK_TIME", 1364745600 },                 { "MAX_WESTSKY_TIMES", 3 },
+        { "XuanMeiMainMax", 1000000000 },
+    };
+    for (const auto& [name, value] : values)
+        EXPECT_EQ(Number(name), value) << name;
+    // Floats are single precision widened.
+    EXPECT_EQ(Number("LOAN_DAILY_RATE"), double(0.05f));
+    EXPECT_NE(Number("LOAN_DAILY_RATE"), 0.05);
+    EXPECT_EQ(Number("LOAN_INTEREST"), double(0.01f));
+    EXPECT_EQ(Number("LOAN_EXP_RATE"), double(0.3f));
+    // 61 settings of 60 constants, three of them floats.
+    std::set<std::string> constants;
+    int floats = 0;
+    for (const ScriptConstant& constant : ScriptConstants()) {
+        constants.insert(constant.name);
+        floats += constant.isFloat;
+    }
+    EXPECT_EQ(ScriptConstants().size(), 61u);
+    EXPECT_EQ(constants.size(), 60u);
+    EXPECT_EQ(floats, 3);
+    // Only the twelve lists are published, not every list of the engine.
+    EXPECT_EQ(Type("FAT_Center"), LUA_TNIL);
+    // Every pair of the enum registry.
+    for (const EnumNameEntry& pair : EnumNameTable())
+        ASSERT_EQ(Number(pair.key.Text()), pair.value) << pair.key.Text();
+}
+
+int32_t CountGlobalsAndClose()
+{
+    int32_t count = 0;
+    lua_pushnil(ScriptState);
+    while (lua_next(ScriptState, LUA_GLOBALSINDEX)) {
+        ++count;
+        lua_pop(ScriptState, 1);
+    }
+    CloseScriptState();
+    return count;
+}
+
+TEST(ScriptApiGlobals, NoStepOverwritesAnotherStepsGlobal)
+{
+    OpenScriptState();
+    const int32_t libraries = CountGlobalsAndClose();
+    RegisterScriptApi(kModules);
+    const int32_t all = CountGlobalsAndClose();
+    // 383 list names, 3,833 enumeration names, 211 tables, 60 constants.
+    EXPECT_EQ(EnumNameTable().Count(), 3833);
+    EXPECT_EQ(all - libraries, 383 + 3833 + 211 + 60);
+}
+
+TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
+{
+    ScriptTestEngine engine;
+    InstallScriptServices(&engine);
+    for (int32_t state = -1; state < 6; ++state) {
+        for (const int32_t spent : { 0, 100 }) {
+            engine.state = state;
+            engine.spent = spent;
+            engine.sent.clear();
+            EXPECT_EQ(SweepScriptApi(), std::vector<std::string> {}) << "state " << state << ", spent " << spent;
+            if (state != 4)
+                EXPECT_EQ(engine.sent, std::vector<std::string> {}) << "state " << state;
+        }
+    }
+    InstallScriptServices(nullptr);
+}
+
+TEST_F(ScriptApiTest, TheDoNothingFunctionsAnswerNothing)
+{
+    std::vector<std::string> names;
+    for (const ScriptRow& row : ScriptStubRows())
+        names.push_back(row.name);
+    for (const std::string& name : names) {
+        const std::string chunk = "return select('#', " + name + "(1, 'a', {}))";
+        ASSERT_EQ(luaL_loadstring(ScriptState, chunk.c_str()), 0);
+        ASSERT_EQ(lua_pcall(ScriptState, 0, 1, 0), 0) << name;
+        EXPECT_EQ(lua_tonumber(ScriptState, -1), 0) << name;
+        lua_pop(ScriptState, 1);
+    }
+    int kyy = 0;
+    for (const char* name : ScriptManifestNames())
+        if (SplitScriptName(name).table == "KYY") {
+            ++kyy;
+            EXPECT_NE(FunctionOf(name), ScriptNotBuilt) << name;
+        }
+    EXPECT_EQ(kyy, 14);
+    int likeLog = 0;
+    for (const char* name : ScriptManifestNames())
+        likeLog += SplitScriptName(name).table == "KYY" && FunctionOf(name) == FunctionOf("System.log");
+    EXPECT_EQ(likeLog, 4);
+}
+
+TEST_F(ScriptApiTest, APendingNameAnswersNil)
+{
+    ASSERT_EQ(luaL_loadstring(ScriptState, "return select('#', Arena33.create('x')), Arena33.create('x')"), 0);
+    ASSERT_EQ(lua_pcall(ScriptState, 0, 2, 0), 0);
+    EXPECT_EQ(lua_tonumber(ScriptState, -2), 0);
+    EXPECT_TRUE(lua_isnil(ScriptState, -1));
+    lua_pop(ScriptState, 2);
+}
+
+} // namespace
