@@ -22,8 +22,6 @@
 
 #include <cstdint>
 
-class KClient;
-
 /// \name What the interface asks of the game engine above it
 // The game engine installs its backing at start-up; without one no frame
 // colour scheme is current and no client state sets a cursor.
@@ -46,8 +44,6 @@ void InstallInterfaceHost(InterfaceHost* host);
 float ComputeUiScale(int32_t viewWidth, int32_t viewHeight);
 // UiScale from the engine client's view; unchanged without a client.
 void RefreshUiScale();
-// The engine's client, or null.
-KClient* InterfaceClient();
 
 /// \name The per-picture update
 // Nothing while no interface is loaded.

@@ -296,8 +296,8 @@ void KGUIFrame::Draw(KCanvas* canvasPointer)
     const int32_t y = CeilPixels(float(position.y + textOffsetY) * factor);
     const KColor top = SchemeColor(*this, textColor, true);
     if (DeferTexts && !quickDraw) {
-        DeferredTextList.Push(
-            DeferredText { text.Text(), x, y, font, top, bottomTextColor, blackAndWhite, UiScale, this, canvas.GetClip() });
+        DeferredTextList.Push(DeferredText { text.Text(), x, y, font, top, bottomTextColor, blackAndWhite, UiScale,
+                                             this, canvas.GetClip() });
     } else {
         DrawText(canvas, text.Text(), x, y, font, top, bottomTextColor, blackAndWhite, UiScale, *this);
     }

@@ -34,6 +34,11 @@ void ShowCursorImage(KClient* client, int32_t hotX, int32_t hotY, KTexture* text
         client->renderDevice->SetCursorImage(hotX, hotY, texture);
 }
 
+KClient* InterfaceClient()
+{
+    return TheEngine ? TheEngine->client : nullptr;
+}
+
 KTexture* DefaultCursor()
 {
     return TheEngine && TheEngine->controller ? TheEngine->controller->cursor : nullptr;
@@ -118,11 +123,6 @@ float ComputeUiScale(int32_t viewWidth, int32_t viewHeight)
 {
     const float scale = std::min(float(viewWidth) / kLayoutWidth, float(viewHeight) / kLayoutHeight);
     return scale >= 1.0f ? 1.0f : scale;
-}
-
-KClient* InterfaceClient()
-{
-    return TheEngine ? TheEngine->client : nullptr;
 }
 
 void RefreshUiScale()

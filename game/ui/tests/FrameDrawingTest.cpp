@@ -116,7 +116,8 @@ protected:
     const KScreenVertex* FirstVertices(const char* texture) const
     {
         for (const RecordedCall& call : draw.Calls()) {
-            if (call.texture && call.texture->name == texture && std::strncmp(call.text.Text(), "DrawScreenQuads", 15) == 0)
+            if (call.texture && call.texture->name == texture &&
+                std::strncmp(call.text.Text(), "DrawScreenQuads", 15) == 0)
                 return reinterpret_cast<const KScreenVertex*>(call.vertices.Data());
         }
         return nullptr;
@@ -137,7 +138,7 @@ protected:
         return out.str();
     }
 
-    using Quads_ = std::vector<std::string>;
+    using QuadList = std::vector<std::string>;
 
     RecordingDrawInterface draw;
     std::vector<std::unique_ptr<KTexture>> textures;
@@ -161,16 +162,15 @@ public:
 
 TEST_F(FrameDrawingTest, TheFirstChildIsDrawnLastAndAHiddenSubtreeIsSkipped)
 {
-    KGUIFrame* top = Image("Top", layer, 10, 10, 50, 50);
+    Image("Top", layer, 10, 10, 50, 50);
     KGUIFrame* hidden = Image("Hidden", layer, 100, 0, 50, 50);
     Image("HiddenChild", hidden, 0, 0, 5, 5);
     KGUIFrame* bottom = Image("Bottom", layer, 20, 20, 50, 50);
     Image("Inner", bottom, 5, 6, 10, 10);
     hidden->hidden = true;
     Draw();
-    EXPECT_EQ(Quads(), (Quads_ { "Bottom 20,20 70,70", "Inner 25,26 35,36", "Top 10,10 60,60" }));
+    EXPECT_EQ(Quads(), (QuadList { "Bottom 20,20 70,70", "Inner 25,26 35,36", "Top 10,10 60,60" }));
     EXPECT_EQ(canvasDepthAfter, 1);
-    (void)top;
 }
 
 TEST_F(FrameDrawingTest, TextsOfATopLevelWindowWaitForItsImagesUnlessQuickDrawn)
@@ -188,13 +188,13 @@ TEST_F(FrameDrawingTest, TextsOfATopLevelWindowWaitForItsImagesUnlessQuickDrawn)
     Draw();
     // The window's own text is drawn at once; the label's after the picture,
     // under the clip record it was queued with.
-    EXPECT_EQ(Quads(), (Quads_ { "Window 103,50 403,250", "glyphs 103,50 109,62", "Picture 103,50 167,114",
+    EXPECT_EQ(Quads(), (QuadList { "Window 103,50 403,250", "glyphs 103,50 109,62", "Picture 103,50 167,114",
                                  "glyphs 133,90 139,102", "glyphs 139,90 143,102" }));
     EXPECT_EQ(DeferredTextCount(), 0);
 
     label->quickDraw = true;
     Draw();
-    EXPECT_EQ(Quads(), (Quads_ { "Window 103,50 403,250", "glyphs 103,50 109,62", "glyphs 133,90 139,102",
+    EXPECT_EQ(Quads(), (QuadList { "Window 103,50 403,250", "glyphs 103,50 109,62", "glyphs 133,90 139,102",
                                  "glyphs 139,90 143,102", "Picture 103,50 167,114" }));
     EXPECT_EQ(canvasDepthAfter, 1);
 }
@@ -282,17 +282,16 @@ TEST_F(FrameDrawingTest, TheImageTakesThePaletteTheTurnOrTheMask)
     bare->paletteType = EPTT_VPallette;
     KGUIFrame* kept = Image("Kept", masked, 20, 0, 10, 10);
     kept->keep = true;
-    KGUIFrame* plain = Image("Plain", masked, 40, 0, 10, 10);
+    Image("Plain", masked, 40, 0, 10, 10);
     KGUIFrame* spinning = Image("Spinning", masked, 60, 0, 10, 20);
     spinning->turning = true;
     spinning->turnStep = 45.0f;
-    (void)plain;
 
     Draw();
     // Only the ordinary path goes through the mask; a palette needs a
     // texture record of the frame. (A masked quad goes out at once, before
     // the pending batch.)
-    EXPECT_EQ(Quads(), (Quads_ { "Plain 40,0 50,10 masked", "Spinning 75,5 55,15", "Kept 20,0 30,10",
+    EXPECT_EQ(Quads(), (QuadList { "Plain 40,0 50,10 masked", "Spinning 75,5 55,15", "Kept 20,0 30,10",
                                  "vPalette 0,0 10,10" }));
     EXPECT_FLOAT_EQ(spinning->turnAngle, 90.0f);
     EXPECT_FLOAT_EQ(kept->turnAngle, 0.0f);
@@ -340,7 +339,7 @@ TEST_F(FrameDrawingTest, LinesPolygonsAndTheAnimatedCell)
     frame->animatedTexture = Texture("Cells", 64, 64);
     frame->animatedColor = kOpaqueWhite;
     Draw();
-    EXPECT_EQ(Quads(), (Quads_ { "Cells 0,0 10,10" }));
+    EXPECT_EQ(Quads(), (QuadList { "Cells 0,0 10,10" }));
     ASSERT_EQ(CallCount("drawLineList 4"), 1);
     for (const RecordedCall& call : draw.Calls()) {
         if (std::strncmp(call.text.Text(), "drawLineList", 12) == 0) {
@@ -388,7 +387,7 @@ TEST_F(FrameDrawingTest, ATreeDeeperThanTheClipStackStopsDescendingAndStaysBalan
     parent->parent->text = "t";
     Draw();
     EXPECT_EQ(canvasDepthAfter, 1);
-    EXPECT_EQ(Quads(), (Quads_ { "After 15,15 20,20" }));
+    EXPECT_EQ(Quads(), (QuadList { "After 15,15 20,20" }));
 }
 
 TEST_F(FrameDrawingTest, TheEventVisitorFiresOnEveryFrameParentsFirst)
@@ -411,7 +410,7 @@ TEST_F(FrameDrawingTest, AnEmoteIconIsOneWhiteCellOfItsAtlas)
         KCanvas canvas(draw, client);
         DrawImageWhite(icon, FrameRect(4, 5, 16, 16), canvas);
     }
-    EXPECT_EQ(Quads(), (Quads_ { "Emote 4,5 20,21" }));
+    EXPECT_EQ(Quads(), (QuadList { "Emote 4,5 20,21" }));
     const KScreenVertex* v = FirstVertices("Emote");
     EXPECT_EQ(v[0].color, 0xFFFFFFFFu);
     // Cell 2 of the first row.

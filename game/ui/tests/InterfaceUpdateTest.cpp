@@ -409,7 +409,8 @@ TEST_F(InterfaceUpdateTest, KeysAndCharactersGoToTheFocusButNeverTheModifiers)
     EXPECT_TRUE(OnUiInput(IK_MiddleMouse, kKeyPress));
     EXPECT_TRUE(OnUiInput('B', 3));
     SendCharToFocusFrame(0xC4, "\xC4\xE3");
-    EXPECT_EQ(TakeLog(), (Lines { "EditFE_OnKeyDown Edit 4", "EditFE_OnKeyUp Edit 66", "EditFE_OnChar Edit 196 \xC4\xE3" }));
+    EXPECT_EQ(TakeLog(),
+              (Lines { "EditFE_OnKeyDown Edit 4", "EditFE_OnKeyUp Edit 66", "EditFE_OnChar Edit 196 \xC4\xE3" }));
 
     // Handing the focus on tells the one that loses it; clearing does not.
     SetFocusFrame(other);
