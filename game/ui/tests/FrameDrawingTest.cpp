@@ -59,14 +59,10 @@ protected:
         return texture;
     }
 
-    // A frame at (x, y) of w x h pixels under the parent.
+    // A placed frame in opaque white, blended as loaded frames are.
     KGUIFrame* Place(const char* name, KGUIFrame* parent, int32_t x, int32_t y, int32_t w, int32_t h)
     {
-        KGUIFrame* frame = MakeFrame(name, parent);
-        frame->x = x;
-        frame->y = y;
-        frame->pixelWidth = w;
-        frame->pixelHeight = h;
+        KGUIFrame* frame = UiTest::Place(name, parent, x, y, w, h);
         frame->textureColor = kOpaqueWhite;
         frame->textColor = frame->bottomTextColor = kOpaqueWhite;
         frame->alphaMode = CAM_Translucent;

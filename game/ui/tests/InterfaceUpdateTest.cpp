@@ -25,17 +25,6 @@ protected:
         UiTest::TearDown();
     }
 
-    // A frame at (x, y) of w x h pixels under the parent.
-    KGUIFrame* Place(const char* name, KGUIFrame* parent, int32_t x, int32_t y, int32_t w, int32_t h)
-    {
-        KGUIFrame* frame = MakeFrame(name, parent);
-        frame->x = x;
-        frame->y = y;
-        frame->pixelWidth = w;
-        frame->pixelHeight = h;
-        return frame;
-    }
-
     void HandleAll(KGUIFrame* frame, std::initializer_list<int32_t> events)
     {
         for (int32_t event : events)
