@@ -69,8 +69,8 @@ bool AnchorOffset(int32_t anchor, int32_t w, int32_t h, FramePoint& point)
     };
     if (anchor < 0 || anchor >= int32_t(std::size(kHalves)))
         return false;
-    auto part = [](int32_t size, int32_t halves) { return halves == 0 ? 0 : halves == 1 ? size / 2 : size; };
-    point = { part(w, kHalves[anchor][0]), part(h, kHalves[anchor][1]) };
+    auto share = [](int32_t size, int32_t halves) { return halves == 0 ? 0 : halves == 1 ? size / 2 : size; };
+    point = { share(w, kHalves[anchor][0]), share(h, kHalves[anchor][1]) };
     return true;
 }
 
