@@ -89,6 +89,15 @@ public:
     // parent's origin. False (and nothing pushed) when all 256 records are
     // in use.
     bool PushClip(int32_t left, int32_t top, int32_t right, int32_t bottom, bool intersect, KTextureBase* mask);
+    // Pushes an exact copy of a record GetClip gave earlier; false (and
+    // nothing pushed) when all 256 records are in use.
+    bool PushClipRecord(const KClipRecord& record)
+    {
+        if (clipTop + 1 >= kMaxClipRecords)
+            return false;
+        clips[++clipTop] = record;
+        return true;
+    }
     // Removes the top record; record 0 always stays.
     void PopClip();
     const KClipRecord& GetClip() const { return clips[clipTop]; }

@@ -8,12 +8,15 @@
 // subsystem. Each call appends one line to SeamCalls() (its name and
 // arguments) so that tests can check what was called and in which order;
 // apart from that the calls do nothing unless said. Game events,
-// input-method text and the script state already go to the real interface
-// and script host (FrameEvents.h, ScriptHost.h).
+// input-method text, the per-picture update, drawing and input routing and
+// the script state already go to the real interface and script host
+// (FrameEvents.h, InterfaceUpdate.h, FrameDrawing.h, ScriptHost.h).
 
 #include "ClientGameEvents.h"
 #include "EventArg.h"
+#include "FrameDrawing.h"
 #include "FrameEvents.h"
+#include "InterfaceUpdate.h"
 #include "KArray.h"
 #include "KMap.h"
 #include "KString.h"
@@ -36,12 +39,6 @@ void RecordSeamCall(const char* format, ...) __attribute__((format(printf, 1, 2)
 void LoadInterfaceFile(const char* path, bool addOn);
 void UnloadInterface();
 void ShutdownUi();
-void UpdateUi(float dt);
-void DrawFrames(KCanvas* canvas);
-// True when the interface takes the key; the answer is SetUiTakesInput's.
-bool OnUiInput(int32_t key, int32_t action);
-void SetUiTakesInput(bool takes);
-void SendCharToFocusFrame(int32_t code, const char* text);
 
 /// \name Data tables
 // Frees the table of a configuration key (FindEngineTable, KGameEngine.h);

@@ -43,7 +43,33 @@ public:
     }
 };
 
+class GameEngineInterfaceHost final : public InterfaceHost {
+public:
+    // frameColors at frameColorId; none when the index is outside the list.
+    bool CurrentFrameColors(KColor& front, KColor& back) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine || engine->frameColorId < 0 || engine->frameColorId >= engine->frameColors.Count())
+            return false;
+        const KChgFrameColor& scheme = engine->frameColors[engine->frameColorId];
+        front = scheme.frontGroundColor;
+        back = scheme.backGroundColor;
+        return true;
+    }
+    bool UpdateStateCursor() override
+    {
+        KGameEngine* engine = GetGameEngine();
+        return engine && engine->UpdateStateCursor();
+    }
+};
+
 } // namespace
+
+InterfaceHost& GetEngineInterfaceHost()
+{
+    static GameEngineInterfaceHost host;
+    return host;
+}
 
 PlayServices& GetEnginePlayServices()
 {

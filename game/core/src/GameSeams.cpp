@@ -20,7 +20,6 @@ bool DisconnectAnnounced = false;
 
 namespace {
 
-bool gUiTakesInput = false;
 LevelActors gDefaultLevelActors;
 LevelActors* gLevelActors = &gDefaultLevelActors;
 
@@ -61,32 +60,6 @@ void UnloadInterface()
 void ShutdownUi()
 {
     RecordSeamCall("ShutdownUi");
-}
-
-void UpdateUi(float dt)
-{
-    RecordSeamCall("UpdateUi");
-}
-
-void DrawFrames(KCanvas* canvas)
-{
-    RecordSeamCall("DrawFrames");
-}
-
-bool OnUiInput(int32_t key, int32_t action)
-{
-    RecordSeamCall("OnUiInput %d %d", key, action);
-    return gUiTakesInput;
-}
-
-void SetUiTakesInput(bool takes)
-{
-    gUiTakesInput = takes;
-}
-
-void SendCharToFocusFrame(int32_t code, const char* text)
-{
-    RecordSeamCall("SendCharToFocusFrame %d %s", code, text ? text : "");
 }
 
 void LoadUnbuiltGameTable(const char* key, const char* secondKey)

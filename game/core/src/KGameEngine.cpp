@@ -351,6 +351,7 @@ bool KGameEngine::Init()
     RegisterGameEventIds();
     InstallPlayServices(&GetEnginePlayServices());
     InstallScriptServices(&GetEngineScriptServices());
+    InstallInterfaceHost(&GetEngineInterfaceHost());
     SetUpClientStates();
     DefineUnitProperties(syncedUnitProperties);
     LogLine("Game engine started for world server \"%s\"", worldServerName.Text());
@@ -365,6 +366,7 @@ bool KGameEngine::Shutdown()
     LogLine("Game engine shut down");
     InstallPlayServices(nullptr);
     InstallScriptServices(nullptr);
+    InstallInterfaceHost(nullptr);
     return true;
 }
 

@@ -59,6 +59,16 @@ public:
     }
 };
 
+// A frame of the interface that writes every frame event it gets into the
+// seam call record as "<frame name> <FE_ name> <parameter>".
+class RecordingInputFrame : public KGUIFrame {
+public:
+    void FireEvent(int32_t event, int32_t parameter, const EventArg* args, int32_t count) override
+    {
+        RecordSeamCall("%s %s %d", frameName.Text(), FE_Names.Name(event), parameter);
+    }
+};
+
 // Listening starts at the first call.
 inline std::vector<FiredGameEvent>& FiredGameEvents()
 {

@@ -85,7 +85,7 @@ protected:
         InstallLevelActors(&level);
         SeamCalls().clear();
         FiredGameEvents().clear();
-        SetUiTakesInput(false);
+        ClearInterfacePointers();
         KeyInputBlocked = false;
         GetInGameState().ResetModel();
         GetInGameState().camera = KCameraController {};
@@ -98,6 +98,7 @@ protected:
         InstallLevelActors(nullptr);
         MissingFileList.Empty();
         SetGameFatalHandler(nullptr);
+        ClearInterfacePointers();
     }
 
     RecordingState& State(int32_t index) { return *states[index]; }

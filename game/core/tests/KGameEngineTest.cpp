@@ -3,6 +3,7 @@
 #include "GameCoreTestSupport.h"
 #include "GameTables.h"
 #include "KClient.h"
+#include "KEngine.h"
 #include "KExecHandler.h"
 #include "KFatal.h"
 #include "KLog.h"
@@ -123,6 +124,29 @@ TEST_F(GameEngineTest, TheLoginTokenNeverReachesTheLog)
     EXPECT_NE(log.find("Azure"), std::string::npos);
     EXPECT_EQ(log.find("Login7"), std::string::npos);
     EXPECT_EQ(log.find("Key9"), std::string::npos);
+}
+
+TEST_F(GameEngineTest, TheInterfaceReadsTheColourSchemeAndTheStateCursorFromTheEngine)
+{
+    plat::SetRawCommandLine("Talvor.exe \"C:\\Game\\Talvor.exe\" dev:Azure W 42 L|K|A");
+    EXPECT_TRUE(engine->Init());
+    plat::SetRawCommandLine(nullptr);
+    InterfaceHost& host = CurrentInterfaceHost();
+    KColor front {}, back {};
+    EXPECT_FALSE(host.CurrentFrameColors(front, back)) << "no schemes";
+    engine->frameColors.Push(KChgFrameColor { { 1.0f, 0.5f, 0.0f, 1.0f }, { 0.0f, 0.0f, 1.0f, 0.25f } });
+    ASSERT_TRUE(host.CurrentFrameColors(front, back));
+    EXPECT_FLOAT_EQ(front.g, 0.5f);
+    EXPECT_FLOAT_EQ(back.a, 0.25f);
+    for (int32_t index : { 1, -1 }) {
+        engine->frameColorId = index;
+        EXPECT_FALSE(host.CurrentFrameColors(front, back)) << index;
+    }
+    // The recording states set a cursor of their own.
+    EXPECT_TRUE(host.UpdateStateCursor());
+
+    EXPECT_TRUE(engine->Shutdown());
+    EXPECT_FALSE(CurrentInterfaceHost().UpdateStateCursor());
 }
 
 TEST_F(GameEngineTest, ShutdownLeavesTheStateThenFreesTheGameDataInOrder)
@@ -288,11 +312,33 @@ TEST_F(GameEngineTest, MoreMissingFilesThanToleratedIsFatalWithTheFirstMessage)
 TEST_F(GameEngineTest, RenderDrawsTheStateThenUpdatesAndDrawsTheInterface)
 {
     engine->Render(nullptr);
-    EXPECT_EQ(Recorded(), (Calls { "UpdateUi", "DrawFrames" }));
+    EXPECT_EQ(Recorded(), Calls {});
     SetClientState(CS_CreateChar, true);
     SeamCalls().clear();
+
+    // The interface update finds the frame under the cursor.
+    KEngine owner;
+    KClient client;
+    client.winWidth = 800;
+    client.winHeight = 600;
+    client.cursorPos = { 15, 15 };
+    owner.client = &client;
+    KEngine* savedEngine = TheEngine;
+    TheEngine = &owner;
+    RecordingInputFrame root, panel;
+    root.frameName = kRootFrameName;
+    panel.frameName = "Panel";
+    panel.parent = &root;
+    root.children.Push(&panel);
+    SetRootFrame(&root);
+    panel.x = panel.y = 10;
+    panel.pixelWidth = panel.pixelHeight = 10;
+
     engine->Render(nullptr);
-    EXPECT_EQ(Recorded(), (Calls { "Render 3", "UpdateUi", "DrawFrames" }));
+    TheEngine = savedEngine;
+    UiScale = 1.0f;
+    EXPECT_EQ(HoveredFrame, &panel);
+    EXPECT_EQ(Recorded(), (Calls { "Render 3", "Panel FE_OnCursorEnter 0" }));
 }
 
 TEST_F(GameEngineTest, NothingIsForwardedWithoutACurrentState)
@@ -317,21 +363,24 @@ TEST_F(GameEngineTest, KeysGoToTheBindingThenTheInterfaceThenTheState)
     SetClientState(CS_Auth, true);
     SeamCalls().clear();
 
+    // Without a focus frame the interface leaves the key to the state.
     engine->OnKey(65, 1);
     // The game engine is a command handler itself: the state sees the line first.
-    EXPECT_EQ(Recorded(), (Calls { "Exec 1 bound jump", "Exec bound jump", "OnUiInput 65 1", "OnKey 1 65 1" }));
+    EXPECT_EQ(Recorded(), (Calls { "Exec 1 bound jump", "Exec bound jump", "OnKey 1 65 1" }));
 
     SeamCalls().clear();
-    SetUiTakesInput(true);
+    RecordingInputFrame edit;
+    edit.frameName = "Edit";
+    SetFocusFrame(&edit);
     engine->OnKey(65, 3);
-    EXPECT_EQ(Recorded(), (Calls { "OnUiInput 65 3" }));
+    EXPECT_EQ(Recorded(), (Calls { "Edit FE_OnKeyUp 65" }));
 
     // The actor viewer also sees releases the interface took.
     SetClientState(CS_ActorEditor, true);
     SeamCalls().clear();
     engine->OnKey(66, 1);
     engine->OnKey(66, 3);
-    EXPECT_EQ(Recorded(), (Calls { "OnUiInput 66 1", "OnUiInput 66 3", "OnKey 5 66 3" }));
+    EXPECT_EQ(Recorded(), (Calls { "Edit FE_OnKeyDown 66", "Edit FE_OnKeyUp 66", "OnKey 5 66 3" }));
 
     SeamCalls().clear();
     KeyInputBlocked = true;
@@ -347,25 +396,34 @@ TEST_F(GameEngineTest, WhileTheServerPlaysTheCharacterOnlyTheCameraKeysPass)
     player.SetInt(IPStateFlags, 1 << UPSF_Trusteeship);
     GetInGameState().playerUnit = &player;
     SetClientState(CS_InGame, true);
+    // The cursor over a pad that takes clicks and the wheel.
+    RecordingInputFrame root, pad;
+    root.frameName = kRootFrameName;
+    pad.frameName = "Pad";
+    pad.parent = &root;
+    pad.click = pad.wheel = true;
+    RootFrame = &root;
+    HoveredFrame = &pad;
     SeamCalls().clear();
 
     for (int32_t key : { 1, 65, 32, 2, 236, 237 }) {
         client.keyDown[key] = true;
         engine->OnKey(key, 1);
     }
-    EXPECT_EQ(Recorded(), (Calls { "OnUiInput 2 1", "OnUiInput 236 1", "OnUiInput 237 1" }));
+    EXPECT_EQ(Recorded(), (Calls { "Pad FE_OnRMDown 0", "Pad FE_OnWheelUp 0", "Pad FE_OnWheelDown 0" }));
     EXPECT_FALSE(client.keyDown[65]);
     EXPECT_FALSE(client.keyDown[1]);
     EXPECT_TRUE(client.keyDown[2]);
 
     // Not while disconnected, nor without the flag.
+    SetFocusFrame(&pad);
     SeamCalls().clear();
     GetInGameState().serverDisconnected = 1;
     engine->OnKey(65, 1);
     GetInGameState().serverDisconnected = 0;
     player.SetInt(IPStateFlags, 0);
     engine->OnKey(66, 1);
-    EXPECT_EQ(Recorded(), (Calls { "OnUiInput 65 1", "OnUiInput 66 1" }));
+    EXPECT_EQ(Recorded(), (Calls { "Pad FE_OnKeyDown 65", "Pad FE_OnKeyDown 66" }));
 }
 
 TEST_F(GameEngineTest, ConsoleLinesGoToTheCurrentStateFirst)
@@ -380,9 +438,12 @@ TEST_F(GameEngineTest, ConsoleLinesGoToTheCurrentStateFirst)
 
 TEST_F(GameEngineTest, CharactersAndInputMethodTextGoToTheInterface)
 {
+    RecordingInputFrame edit;
+    edit.frameName = "Edit";
+    SetFocusFrame(&edit);
     engine->OnChar(97, "a");
     engine->OnImeText(2, KString("\xC4\xE3"));
-    EXPECT_EQ(Recorded(), (Calls { "SendCharToFocusFrame 97 a", "FireImeEvent 2 \xC4\xE3" }));
+    EXPECT_EQ(Recorded(), (Calls { "Edit FE_OnChar 97", "FireImeEvent 2 \xC4\xE3" }));
 }
 
 TEST_F(GameEngineTest, ScriptErrorsAndModalFramesReachTheInterfaceAndThePlayCamera)

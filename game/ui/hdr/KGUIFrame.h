@@ -16,6 +16,7 @@
 #include "KMap.h"
 #include "KObject.h"
 #include "KString.h"
+#include "KValueStructs.h"
 #include "KVector.h"
 
 #include <cstdint>
@@ -29,10 +30,9 @@ struct TextureRegion {
     int32_t left, top, right, bottom;
 };
 
-// The displacement of one shadow copy of a frame's text.
-struct TextShadowOffset {
-    int32_t x1, y1, x2, y2;
-};
+// The displacement of one shadow copy of a frame's text: added to the
+// left, top, right and bottom of each glyph, as the canvas takes it.
+using TextShadowOffset = KRect;
 
 // A point in pixels (or layout units, as the member says).
 struct FramePoint {
@@ -43,7 +43,10 @@ class KGUIFrame : public KObject {
     K_CLASS(KGUIFrame, KObject)
 public:
     /// \name Virtual operations
-    // Pixel size, offset and polygon screen points from the anchors.
+    // Pixel size, offset and screen position, and the polygon's screen
+    // points, from the anchors and the parent's pixel size (recomputing
+    // UiScale first). Sizes round up, offsets truncate. A frame without a
+    // parent keeps its geometry.
     virtual void UpdateLayout();
     // Screen position = parent's screen position + offset; the root keeps its.
     virtual void UpdatePosition();
@@ -66,7 +69,9 @@ public:
     virtual void UpdateTimer(float dt);
     // Subclasses free their units, cameras and textures here before unload.
     virtual void Release() { }
-    virtual void Draw(KCanvas* canvas) { }
+    // Image, animated cell, polygon, lines, tutorial highlight and text;
+    // the classes with a look of their own replace it whole.
+    virtual void Draw(KCanvas* canvas);
     virtual bool AcceptsClick() const { return click; }
     virtual int32_t GetTextLength() const { return text.Length(); }
 

@@ -2,9 +2,14 @@
 
 #include "FrameClasses.h"
 #include "FrameEvents.h"
+#include "InterfaceUpdate.h"
 #include "KClient.h"
 #include "KEngine.h"
 #include "ScriptHost.h"
+#include "ScriptNumbers.h"
+
+#include <cmath>
+#include <iterator>
 
 K_IMPLEMENT_CLASS(KGUIFrame, "GAME", nullptr)
 K_IMPLEMENT_CLASS(KGUIMonoFrame, "GAME", nullptr)
@@ -48,6 +53,27 @@ bool ObserverSkips(int32_t event)
     return event == FE_OnTick || event == FE_OnGameEvent || event == FE_OnUnitUpdate;
 }
 
+// Rounded up; an integer result stays.
+int32_t CeilI32(float value)
+{
+    return TruncI32(std::ceil(double(value)));
+}
+
+// The point of an anchor (FAT_) on a w x h rectangle, halves truncated
+// toward zero; false for a value outside the table.
+bool AnchorOffset(int32_t anchor, int32_t w, int32_t h, FramePoint& point)
+{
+    // Halves of the width and the height, by anchor.
+    static constexpr int8_t kHalves[][2] = {
+        { 0, 0 }, { 1, 0 }, { 2, 0 }, { 2, 1 }, { 2, 2 }, { 1, 2 }, { 0, 2 }, { 0, 1 }, { 1, 1 },
+    };
+    if (anchor < 0 || anchor >= int32_t(std::size(kHalves)))
+        return false;
+    auto share = [](int32_t size, int32_t halves) { return halves == 0 ? 0 : halves == 1 ? size / 2 : size; };
+    point = { share(w, kHalves[anchor][0]), share(h, kHalves[anchor][1]) };
+    return true;
+}
+
 void PushEventArgs(const EventArg* args, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
@@ -58,8 +84,36 @@ void PushEventArgs(const EventArg* args, int32_t count)
 
 void KGUIFrame::UpdateLayout()
 {
-    // The anchor layout belongs to the interface update; a bare frame keeps
-    // the pixel geometry it was given.
+    if (!parent)
+        return;
+    RefreshUiScale();
+
+    // A script may store any anchor; one outside the table hangs from the
+    // parent's top-left corner.
+    FramePoint anchor {};
+    if (!AnchorOffset(parentAnchor, parent->pixelWidth, parent->pixelHeight, anchor))
+        anchor = {};
+
+    const bool parentScaling = parent->scaleDuration != 0.0f;
+    const float sizeFactor = parentScaling ? parent->scale : scale;
+    const float offsetFactor = parentScaling ? sizeFactor : 1.0f;
+    pixelWidth = CeilI32(float(width) * UiScale * sizeFactor);
+    pixelHeight = CeilI32(float(height) * UiScale * sizeFactor);
+
+    FramePoint self {};
+    if (AnchorOffset(selfAnchor, pixelWidth, pixelHeight, self)) {
+        x = anchor.x + TruncI32(float(offsetX) * UiScale * offsetFactor) - self.x;
+        y = anchor.y + TruncI32(float(offsetY) * UiScale * offsetFactor) - self.y;
+    }
+    screenX = parent->screenX + x;
+    screenY = parent->screenY + y;
+
+    polygonScreenPoints.Empty();
+    const float pointFactor = scale * UiScale;
+    for (const FramePoint& point : polygonPoints) {
+        polygonScreenPoints.Push({ screenX + TruncI32(float(point.x) * pointFactor),
+                                   screenY + TruncI32(float(point.y) * pointFactor) });
+    }
 }
 
 void KGUIFrame::UpdatePosition()

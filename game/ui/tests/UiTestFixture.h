@@ -76,6 +76,17 @@ protected:
         return frame;
     }
 
+    // A frame as MakeFrame makes it, at (x, y) of w x h pixels.
+    KGUIFrame* Place(const char* name, KGUIFrame* parent, int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        KGUIFrame* frame = MakeFrame(name, parent);
+        frame->x = x;
+        frame->y = y;
+        frame->pixelWidth = w;
+        frame->pixelHeight = h;
+        return frame;
+    }
+
     // The frame handles the event with a function "<name><FE_name>" that
     // records itself and its values, then runs the extra script text.
     void Handle(KGUIFrame* frame, int32_t event, const std::string& then = "")
