@@ -52,20 +52,25 @@ protected:
         const char* names[] = { "a", "b", "c" };
         for (int32_t id = 1; id <= 3; ++id) {
             const KName name = N(names[id - 1]);
-            display.hairParts.FindOrAdd(id) = { .id = id, .sec_name0 = name, .sec_mat0 = Material() };
-            display.headParts.FindOrAdd(id) = { .id = id, .sec_name = name };
-            display.hatParts.FindOrAdd(id) = { .id = id, .sec_name = name };
-            display.bodyParts.FindOrAdd(id) = { .id = id, .sec_name = name };
-            display.handParts.FindOrAdd(id) = { .id = id, .sec_name = name, .sec_name_cuff = name };
-            display.footParts.FindOrAdd(id) = { .id = id, .sec_name = name, .sec_name_leg = name };
-            display.glassParts.FindOrAdd(id) = { .id = id, .sec_name = name };
-            display.mouthParts.FindOrAdd(id) = { .id = id, .sec_name = name };
-            display.backParts.FindOrAdd(id) = { .id = id, .sec_name = name };
+            HairPartInfo& hair = display.hairParts.FindOrAdd(id);
+            hair.id = id;
+            hair.sec_name0 = name;
+            hair.sec_mat0 = Material();
+            Named(display.headParts.FindOrAdd(id), id, name);
+            Named(display.hatParts.FindOrAdd(id), id, name);
+            Named(display.bodyParts.FindOrAdd(id), id, name);
+            Named(display.handParts.FindOrAdd(id), id, name).sec_name_cuff = name;
+            Named(display.footParts.FindOrAdd(id), id, name).sec_name_leg = name;
+            Named(display.glassParts.FindOrAdd(id), id, name);
+            Named(display.mouthParts.FindOrAdd(id), id, name);
+            Named(display.backParts.FindOrAdd(id), id, name);
         }
-        display.hatParts.FindOrAdd(4) = { .id = 4, .sec_name = N("b"), .show_h0 = true, .show_h1 = true };
-        display.bodyParts.FindOrAdd(4) = { .id = 4, .sec_name = N("b"), .show_cuff = true, .show_leg = true };
-        display.handParts.FindOrAdd(5) = { .id = 5, .sec_name_cuff = N("c") };
-        display.footParts.FindOrAdd(5) = { .id = 5, .sec_name_leg = N("c") };
+        HatPartInfo& openHat = Named(display.hatParts.FindOrAdd(4), 4, N("b"));
+        openHat.show_h0 = openHat.show_h1 = true;
+        BodyPartInfo& openBody = Named(display.bodyParts.FindOrAdd(4), 4, N("b"));
+        openBody.show_cuff = openBody.show_leg = true;
+        Named(display.handParts.FindOrAdd(5), 5, KName()).sec_name_cuff = N("c");
+        Named(display.footParts.FindOrAdd(5), 5, KName()).sec_name_leg = N("c");
         return display;
     }
 
@@ -75,6 +80,14 @@ protected:
         Dressable();
         unit->SetDisplayId(1);
         ASSERT_NE(Skel(), nullptr);
+    }
+
+    template <typename T>
+    static T& Named(T& part, int32_t id, KName name)
+    {
+        part.id = id;
+        part.sec_name = name;
+        return part;
     }
 
     EvilChangeReport previousReport { nullptr };
@@ -253,7 +266,10 @@ TEST_F(UnitAppearanceTest, ADefaultSectionDisplayIgnoresEquipmentButKeepsToolsAn
     KMaterial* skin = Material();
     display.default_sec = N("c");
     display.default_mat = skin;
-    display.defaultSections.Push({ .section = US_Head, .name = N("b") });
+    DefaultSectionEntry head;
+    head.section = US_Head;
+    head.name = N("b");
+    display.defaultSections.Push(head);
     Tool(7);
     Item(100).cl_unit_sec_id = 2;
     unit->SetInt(IEquipBody, 100);
@@ -294,7 +310,7 @@ TEST_F(UnitAppearanceTest, AHatHidesTheHairUntilAHatThatShowsIt)
     EXPECT_TRUE(Visible(US_Hair1));
 
     // A hair without a mesh stays hidden under any hat.
-    FindUnitDispInfo(1)->hairParts.FindOrAdd(9) = { .id = 9 };
+    FindUnitDispInfo(1)->hairParts.FindOrAdd(9).id = 9;
     unit->SetHairSection(9, false);
     EXPECT_EQ(unit->sectionEmpty[US_Hair0], 1);
     unit->SetHatSection(1, false);
@@ -333,7 +349,7 @@ TEST_F(UnitAppearanceTest, ItemSettersTakeTheItemsPartAndPartZeroForNoneOrUnknow
 {
     Dress();
     UnitDispInfo& display = *FindUnitDispInfo(1);
-    display.bodyParts.FindOrAdd(0) = { .id = 0, .sec_name = N("c"), .show_cuff = true, .show_leg = true };
+    Named(display.bodyParts.FindOrAdd(0), 0, N("c"));
     Item(100).cl_unit_sec_id = 2;
     struct Case {
         uint32_t value;
