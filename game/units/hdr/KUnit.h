@@ -327,6 +327,14 @@ private:
     void AddAttachments(KGeom* const (&geoms)[8], const KName (&bones)[8]);
 
     // Tool helpers (KUnitTools.cpp).
+    // Removes the three actors of a hand.
+    void ClearHand(KActor*& tool, KEffect*& levelEffect, KActor*& itemEffect);
+    // The tool and item effect of an item in a hand, hidden by the rule;
+    // false when a spawn gave nothing.
+    bool PutToolInHand(const ItemInfo& item, KName bone, bool leftDrawnPose, KActor*& tool, KActor*& itemEffect);
+    // The level effect of a hand's tool, emitting from the tool's points;
+    // true when none is wanted, false when its spawn gave nothing.
+    bool PutLevelEffect(const ItemInfo* item, int32_t levelIndex, KName bone, bool leftDrawnPose, KEffect*& effect);
     void ApplyToolHiding(KActor* tool);
     // The unit's level, else the engine's current one.
     KLevel* UnitLevel() const;

@@ -43,13 +43,6 @@ KGeom* LevelEffectGeom(int32_t levelIndex)
     return effects && levelIndex >= 0 && levelIndex < effects->Count() ? (*effects)[levelIndex] : nullptr;
 }
 
-// The emit points of a level effect are the points of its tool's geometry.
-void EmitFromTool(KEffect& effect, KGeom* toolGeom)
-{
-    if (KParticleSysInstance* particles = effect.geomInstance ? effect.geomInstance->AsParticleSysInstance() : nullptr)
-        particles->SetEmitPointList(toolGeom);
-}
-
 } // namespace
 
 KLevel* KUnit::UnitLevel() const
@@ -98,16 +91,50 @@ void KUnit::UpdateToolHiding()
     ApplyToolHiding(rightTool);
 }
 
+void KUnit::ClearHand(KActor*& tool, KEffect*& levelEffect, KActor*& itemEffect)
+{
+    for (KActor* actor : { tool, static_cast<KActor*>(levelEffect), itemEffect })
+        DestroyAttached(actor);
+    tool = itemEffect = nullptr;
+    levelEffect = nullptr;
+}
+
+bool KUnit::PutToolInHand(const ItemInfo& item, KName bone, bool leftDrawnPose, KActor*& tool, KActor*& itemEffect)
+{
+    tool = SpawnAttached(KActor::StaticClass(), item.cl_geom, bone, leftDrawnPose);
+    if (!tool)
+        return false;
+    if (item.cl_geom_mat)
+        tool->skins.Push(item.cl_geom_mat);
+    if (item.effect_geom) {
+        itemEffect = SpawnAttached(KActor::StaticClass(), item.effect_geom, bone, leftDrawnPose);
+        if (!itemEffect)
+            return false;
+    }
+    ApplyToolHiding(tool);
+    return true;
+}
+
+bool KUnit::PutLevelEffect(const ItemInfo* item, int32_t levelIndex, KName bone, bool leftDrawnPose, KEffect*& effect)
+{
+    KGeom* geom = item ? LevelEffectGeom(levelIndex) : nullptr;
+    if (!geom)
+        return true;
+    effect = Cast<KEffect>(SpawnAttached(KEffect::StaticClass(), geom, bone, leftDrawnPose));
+    if (!effect)
+        return false;
+    if (KParticleSysInstance* particles = effect->geomInstance ? effect->geomInstance->AsParticleSysInstance() : nullptr)
+        particles->SetEmitPointList(item->cl_geom);
+    return true;
+}
+
 void KUnit::SetEquipLItem(uint32_t itemValue, int32_t level, bool force)
 {
     if (!force) {
         ownLeftTool = itemValue;
         ownLeftToolLevel = level;
     }
-    for (KActor* actor : { leftTool, static_cast<KActor*>(leftLevelEffect), leftItemEffect })
-        DestroyAttached(actor);
-    leftTool = leftItemEffect = nullptr;
-    leftLevelEffect = nullptr;
+    ClearHand(leftTool, leftLevelEffect, leftItemEffect);
     leftHoldsBow = 0;
     leftToolItem = nullptr;
     const UnitDispInfo* display = FindUnitDispInfo(GetInt(IDisplayID));
@@ -120,29 +147,12 @@ void KUnit::SetEquipLItem(uint32_t itemValue, int32_t level, bool force)
         leftToolItem = GetItemInfo(guid);
         if (!leftToolItem || !leftToolItem->cl_geom)
             return;
-        if (leftToolItem->subclass == ISC_Bow)
-            leftHoldsBow = 1;
-        leftTool = SpawnAttached(KActor::StaticClass(), leftToolItem->cl_geom, bone, held);
-        if (!leftTool)
+        leftHoldsBow = leftToolItem->subclass == ISC_Bow ? 1 : 0;
+        if (!PutToolInHand(*leftToolItem, bone, held, leftTool, leftItemEffect))
             return;
-        if (leftToolItem->cl_geom_mat)
-            leftTool->skins.Push(leftToolItem->cl_geom_mat);
-        if (leftToolItem->effect_geom) {
-            leftItemEffect = SpawnAttached(KActor::StaticClass(), leftToolItem->effect_geom, bone, held);
-            if (!leftItemEffect)
-                return;
-        }
-        ApplyToolHiding(leftTool);
     }
-
-    KGeom* levelGeom = leftToolItem ? LevelEffectGeom(ToolLevel(itemValue, level)) : nullptr;
-    if (levelGeom) {
-        leftLevelEffect = Cast<KEffect>(SpawnAttached(KEffect::StaticClass(), levelGeom, bone, held));
-        if (!leftLevelEffect)
-            return;
-        EmitFromTool(*leftLevelEffect, leftToolItem->cl_geom);
-    }
-    UpdateToolAttachment();
+    if (PutLevelEffect(leftToolItem, ToolLevel(itemValue, level), bone, held, leftLevelEffect))
+        UpdateToolAttachment();
 }
 
 void KUnit::SetEquipRItem(uint32_t itemValue, int32_t level, bool force)
@@ -151,10 +161,7 @@ void KUnit::SetEquipRItem(uint32_t itemValue, int32_t level, bool force)
         ownRightTool = itemValue;
         ownRightToolLevel = level;
     }
-    for (KActor* actor : { rightTool, static_cast<KActor*>(rightLevelEffect), rightItemEffect })
-        DestroyAttached(actor);
-    rightTool = rightItemEffect = nullptr;
-    rightLevelEffect = nullptr;
+    ClearHand(rightTool, rightLevelEffect, rightItemEffect);
     rightToolItem = nullptr;
     const UnitDispInfo* display = FindUnitDispInfo(GetInt(IDisplayID));
     if (!display || !display->show_wp)
@@ -174,29 +181,13 @@ void KUnit::SetEquipRItem(uint32_t itemValue, int32_t level, bool force)
         }
         if (leftHoldsBow)
             SetEquipLItem(0, level, force);
-        rightTool = SpawnAttached(KActor::StaticClass(), rightToolItem->cl_geom, bone, false);
-        if (!rightTool)
+        if (!PutToolInHand(*rightToolItem, bone, false, rightTool, rightItemEffect))
             return;
-        if (rightToolItem->cl_geom_mat)
-            rightTool->skins.Push(rightToolItem->cl_geom_mat);
-        if (rightToolItem->effect_geom) {
-            rightItemEffect = SpawnAttached(KActor::StaticClass(), rightToolItem->effect_geom, bone, false);
-            if (!rightItemEffect)
-                return;
-        }
-        ApplyToolHiding(rightTool);
     } else if (leftHoldsBow) {
         SetEquipLItem(itemValue, level, force);
     }
-
-    KGeom* levelGeom = rightToolItem ? LevelEffectGeom(ToolLevel(itemValue, level)) : nullptr;
-    if (levelGeom) {
-        rightLevelEffect = Cast<KEffect>(SpawnAttached(KEffect::StaticClass(), levelGeom, bone, false));
-        if (!rightLevelEffect)
-            return;
-        EmitFromTool(*rightLevelEffect, rightToolItem->cl_geom);
-    }
-    UpdateToolAttachment();
+    if (PutLevelEffect(rightToolItem, ToolLevel(itemValue, level), bone, false, rightLevelEffect))
+        UpdateToolAttachment();
 }
 
 void KUnit::UpdateToolAttachment()
