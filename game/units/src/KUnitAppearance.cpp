@@ -35,11 +35,11 @@ int32_t ItemPartId(uint32_t itemValue)
     return item ? item->cl_unit_sec_id : 0;
 }
 
-// A server real as an evil row id, truncated toward zero; 0 where no
-// integer holds it.
-int32_t EvilRowId(float value)
+// The evil row of a server real, truncated toward zero; none for a value
+// no integer holds.
+const EvilInfo* EvilRowOf(float key)
 {
-    return std::isfinite(value) && std::fabs(value) < 2147483520.0f ? int32_t(value) : 0;
+    return std::isfinite(key) && std::fabs(key) < 2147483520.0f ? FindEvilInfo(int32_t(key)) : nullptr;
 }
 
 // The nine names of a movement set that a display may give.
@@ -388,7 +388,7 @@ void KUnit::SetSectionItem(int32_t section, uint32_t itemValue)
 
 void KUnit::ApplyEvilAppearance()
 {
-    if (const EvilInfo* row = FindEvilInfo(EvilRowId(GetFloat(FCatapultType_C)))) {
+    if (const EvilInfo* row = EvilRowOf(GetFloat(FCatapultType_C))) {
         DropAttachments();
         AddAttachments(row->attach_geom, row->attach_bone);
         ShowPart(US_Head, row->head);

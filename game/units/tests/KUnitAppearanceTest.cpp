@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -409,6 +411,21 @@ TEST_F(UnitAppearanceTest, WithoutAnEvilRowTheLookStaysAndTheChangeIsStillReport
     EXPECT_EQ(EvilReports(), std::vector<bool> { true });
 }
 
+TEST_F(UnitAppearanceTest, ACatapultTypeNoIntegerHoldsFindsNoEvilRow)
+{
+    Dress();
+    Evil(0).body = 2;
+    unit->SetInt(IPStateFlags, 1 << UPSF_Evil);
+    for (float key : { std::nanf(""), 3e9f, -std::numeric_limits<float>::infinity() }) {
+        unit->SetFloat(FCatapultType_C, key);
+        unit->ApplyEvilAppearance();
+        EXPECT_EQ(Shown(US_Body), 'a') << key;
+    }
+    unit->SetFloat(FCatapultType_C, -0.5f);
+    unit->ApplyEvilAppearance();
+    EXPECT_EQ(Shown(US_Body), 'b') << "toward zero";
+}
+
 TEST_F(UnitAppearanceTest, ADisplayAppliedWhileEvilShowsItsOwnDecorationsAndTheOwnTools)
 {
     UnitDispInfo& display = Dressable();
@@ -529,6 +546,17 @@ TEST_F(UnitAppearanceTest, TheMovementSetFollowsTheDrawnToolTheSpeedAndSitting)
         EXPECT_EQ(unit->moveChanged, 1) << c.speed;
     }
     unit->rightToolItem = nullptr;
+}
+
+TEST_F(UnitAppearanceTest, ADisplayWithoutSpeedsAnimatesAtTheNormalRate)
+{
+    Display(1);
+    unit->SetInt(IDisplayID, 1);
+    unit->SetFloat(FDeltaScale_C, 2);
+    unit->walkSpeedS = 3;
+    unit->SelectMoveAnims();
+    EXPECT_EQ(unit->walkAnimRate, 0.5f);
+    EXPECT_EQ(unit->swimAnimRate, 0.5f);
 }
 
 TEST_F(UnitAppearanceTest, WithoutADisplayTheMovementSetStays)
