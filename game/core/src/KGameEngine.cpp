@@ -499,6 +499,7 @@ void FillUnitEnvironment(UnitEnvironment& environment)
     environment.playerUnit = environment.playStateCurrent ? GetInGameState().playerUnit : nullptr;
     KGameEngine* engine = GetGameEngine();
     environment.attackLoopAction = engine ? engine->attackLoopAction : nullptr;
+    environment.itemLevelEffects = engine ? &engine->itemLevelEffects : nullptr;
     environment.toolTailEffect = engine ? engine->toolTailEffect : nullptr;
     environment.toolTailDefTex = engine ? engine->toolTailDefTex : nullptr;
     environment.landDamageSpeed = engine ? engine->serverFloats[GSF_LandDmgSpeed] : 0.0f;
@@ -529,6 +530,10 @@ void RegisterGameClasses()
     });
     InstallUnitEnvironmentFill(FillUnitEnvironment);
     InstallUnitDispLoadingReport(ReportDisplayLoading);
+    InstallEvilChangeReport([](bool evil) {
+        const EventArg argument = EventArg::FromBool(evil);
+        FireGameEvent(CLGE_ChgEvil, &argument, 1);
+    });
     // The path finder's failed route requests, without arguments.
     InstallPathEventReport([](int32_t eventId) { FireGameEvent(eventId, nullptr, 0); });
     // The region map's changes: the region's name and player rule.

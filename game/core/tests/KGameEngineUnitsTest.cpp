@@ -254,6 +254,7 @@ TEST_F(GameEngineUnits, UnitsSeeThePlayersUnitInPlayAndTheEnginesSettings)
     EXPECT_EQ(environment.attackLoopAction, &attackLoop);
     EXPECT_EQ(environment.landDamageSpeed, 14.0f);
     EXPECT_EQ(environment.forceValidDist, 2.5f);
+    EXPECT_EQ(environment.itemLevelEffects, &engine->itemLevelEffects);
     EXPECT_TRUE(bool(environment.sendLandDamage));
     EXPECT_TRUE(unit->IsLocalPlayer());
     GetInGameState().playerUnit = nullptr;

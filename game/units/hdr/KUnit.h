@@ -11,13 +11,13 @@
 // (reads give 0 or false, writes do nothing).
 //
 // On top of the pawn a unit has its movement animation sets, four action
-// layers (KUnitAction.h), its tools, and a tick that runs less often for
-// units far from the play camera or not drawn.
+// layers (KUnitAction.h), its appearance (a display record of
+// UnitDispTable.h with twelve body sections and decorations), the tools in
+// its hands, and a tick that runs less often for units far from the play
+// camera or not drawn.
 //
-// NOTE: the display, the gradual scale, the movement set choice and the
-// held tools arrive with their own code. Until then the tick calls them
-// through the virtual seams below, whose bodies do the least (see each), and
-// UpdateToolAttachment only counts its calls.
+// The unit keeps its own part and tool choice apart from what is shown, so
+// that a temporary look (the evil appearance) can be undone.
 
 #include "ItemTable.h"
 #include "KMap.h"
@@ -28,6 +28,9 @@
 #include <cstdint>
 
 class KEffect;
+class KGeom;
+class KLevel;
+class KMaterial;
 struct UnitDispInfo;
 
 // The movement animations of one pose of the drawn tool.
@@ -106,10 +109,20 @@ public:
     void SetAttackLoopAction(KUnitAction* action) { attackLoopAction = action; }
 
     /// \name Tools
+    // Shows the tool of an item value (low 16 bits the item guid, 0 an empty
+    // hand; high 16 bits the item level, used when level is 0) in that hand,
+    // with its item and level effects. Unless force, the value is also the
+    // unit's own tool. A right-hand bow goes to the left hand.
+    void SetEquipRItem(uint32_t itemValue, int32_t level, bool force);
+    void SetEquipLItem(uint32_t itemValue, int32_t level, bool force);
     // Draws or sheathes the tools when the wanted state changed.
     void ToolSwitch();
-    // Moves the tools to the bones of their state.
-    void UpdateToolAttachment() { ++toolAttachmentUpdates; }
+    // Moves the tools to the bones of their state: the hands while drawn
+    // (a left-hand qin stays sheathed), the sheath the item names otherwise.
+    void UpdateToolAttachment();
+    // Hides or shows both tools by UPSF_DisArm and the client's hidePlayers;
+    // nothing outside the play state.
+    void UpdateToolHiding();
 
     /// \name Moves to a point
     // Starts a move: straight in three dimensions under USF_Move3D or when
@@ -121,16 +134,60 @@ public:
     void AdvanceMoveTo(float dt);
     void StopMoveTo();
 
-    /// \name Appearance, called by the tick
+    /// \name Appearance
+    // Shows the display of a display value: its high half unless IWings is
+    // set or the half is 0, else its low half; an unknown id shows display 0.
+    // A display still loading is applied by the tick once loaded.
+    void SetDisplayId(uint32_t displayValue);
+    // Puts a loaded display on the unit: decorations, geometry, parts,
+    // tools, mount and death pose. Nothing for null or a record not loaded.
+    virtual void ApplyDisplay(UnitDispInfo* display);
+    // The display's movement animation names that are not "none".
+    void ApplyDisplayAnims(const UnitDispInfo& display);
+    // The movement set of the drawn tool's pose, walking or running by the
+    // speed, and the sitting stand.
+    virtual void SelectMoveAnims();
     // FDeltaScale_C when above 0 and at most 10, else 1.
     float GetDeltaScale() const;
-    // NOTE: seams until the display code arrives. ApplyDisplay only records
-    // a loaded display; TickScale moves curScale toward the delta scale without
-    // touching the actor's scale; SelectMoveAnims does what it does without
-    // a display record: nothing.
-    virtual void ApplyDisplay(UnitDispInfo* display);
+    // Starts the gradual change toward the delta scale; TickScale is one
+    // step of it (twice the frame time), ending exactly on the target.
+    void UpdateScale();
     virtual void TickScale(float frameTime);
-    virtual void SelectMoveAnims() { }
+    // The display's default part of one section.
+    void ResetSection(int32_t section);
+    // Section setters by part id. Unless force, the id is recorded as the
+    // unit's own; while UPSF_Evil is set only forced calls change the model.
+    void SetHairSection(int32_t partId, bool force) { SetSectionPart(US_Hair0, partId, force); }
+    void SetHeadSection(int32_t partId, bool force) { SetSectionPart(US_Head, partId, force); }
+    void SetHatSection(int32_t partId, bool force) { SetSectionPart(US_Hat, partId, force); }
+    void SetBodySection(int32_t partId, bool force) { SetSectionPart(US_Body, partId, force); }
+    void SetHandSection(int32_t partId, bool force) { SetSectionPart(US_Hand, partId, force); }
+    void SetFootSection(int32_t partId, bool force) { SetSectionPart(US_Foot, partId, force); }
+    void SetGlassSection(int32_t partId, bool force) { SetSectionPart(US_Glass, partId, force); }
+    // Section setters by item value (low 16 bits the item guid; 0 and
+    // unknown items give part 0). The part id is always recorded; while
+    // UPSF_Evil is set the model stays.
+    void SetEquipHat(uint32_t itemValue) { SetSectionItem(US_Hat, itemValue); }
+    void SetEquipBody(uint32_t itemValue) { SetSectionItem(US_Body, itemValue); }
+    void SetEquipHand(uint32_t itemValue) { SetSectionItem(US_Hand, itemValue); }
+    void SetEquipFoot(uint32_t itemValue) { SetSectionItem(US_Foot, itemValue); }
+    void SetFashionGlass(uint32_t itemValue) { SetSectionItem(US_Glass, itemValue); }
+    void SetFashionMouth(uint32_t itemValue) { SetSectionItem(US_Mouth, itemValue); }
+    void SetFashionBack(uint32_t itemValue) { SetSectionItem(US_Back, itemValue); }
+    // The evil row of FCatapultType_C in place of the own parts, tools and
+    // decorations, and back; each reports the change (see
+    // InstallEvilChangeReport).
+    void ApplyEvilAppearance();
+    void ReapplyDisplayParts();
+
+    /// \name Mount and death
+    using KPawn::SetMount;
+    // NOTE: a seam until the mounts arrive: rides the mount of an item guid,
+    // or dismounts with 0. Does nothing yet.
+    virtual void SetMount(uint32_t itemGuid, bool force) { }
+    // Stops moving, gets off the mount, stops every action and holds the
+    // last frame of deathAnim (immediate: without the cross-fade).
+    virtual void PlayDeath(bool immediate);
 
     // Properties, in registration order (see the source).
     float fadeInTime { 0 };
@@ -174,18 +231,22 @@ public:
     int32_t lastDisplayId { 0 };
     ActionLayer actionLayers[kActionLayerCount] {};
     uint8_t attackIsDouble { 0 };
+    // The display's zoomScale and forRide.
+    float zoomScale { 0 };
+    uint8_t forRide { 0 };
     // The held tools: their actors, their level and item effects, and the
     // item records of the tools shown.
     KActor* rightTool { nullptr };
     KActor* leftTool { nullptr };
     uint8_t leftHoldsBow { 0 };
-    KActor* rightLevelEffect { nullptr };
-    KActor* leftLevelEffect { nullptr };
+    KEffect* rightLevelEffect { nullptr };
+    KEffect* leftLevelEffect { nullptr };
     KActor* rightItemEffect { nullptr };
     KActor* leftItemEffect { nullptr };
     const ItemInfo* rightToolItem { nullptr };
     const ItemInfo* leftToolItem { nullptr };
-    // Decoration actors of the display; the level owns them.
+    // Decoration actors of the display or the evil row; the unit destroys
+    // them when it shows others.
     KArray<KActor*> displayAttachments;
     uint8_t drawForAttack { 0 };
     uint8_t drawForSkill { 0 };
@@ -216,9 +277,9 @@ public:
     float tickThreshold { 0 };
     // The unit's own parts and tools, kept while another look is shown.
     int32_t ownPartIds[kUnitSectionCount] {};
-    int32_t ownRightTool { 0 };
+    uint32_t ownRightTool { 0 };
     int32_t ownRightToolLevel { 0 };
-    int32_t ownLeftTool { 0 };
+    uint32_t ownLeftTool { 0 };
     int32_t ownLeftToolLevel { 0 };
     UnitDispInfo* appliedDisplay { nullptr };
     // Seat (1 or 2) to the unit id of the passenger on the mount this unit
@@ -226,7 +287,6 @@ public:
     KMap<int32_t, int32_t> seatUnits;
     // Set by the pawn's prowl check while invisible.
     uint8_t prowling { 0 };
-    int32_t toolAttachmentUpdates { 0 };
 
     /// \name Property slots
     int32_t GetInt(int32_t index) const;
@@ -250,6 +310,41 @@ private:
     KName ActionAnim(KUnitAction& action);
     void EndLayer(int32_t layer);
 
+    // Appearance helpers (KUnitAppearance.cpp).
+    void SetSectionPart(int32_t section, int32_t partId, bool force);
+    void SetSectionItem(int32_t section, uint32_t itemValue);
+    // The part of that id of the current display on the section, by the
+    // section's rules; nothing recorded.
+    void ShowPart(int32_t section, int32_t partId);
+    // A part's mesh name and material on a section; false (section hidden
+    // and marked empty) for a part without a name. hidden keeps the slot
+    // hidden all the same.
+    bool PutSectionPart(int32_t section, KName name, KMaterial* material, bool hidden);
+    // A hat or body flag that hides another section; showing it again only
+    // when that section has a part.
+    void SetHiddenBy(uint8_t& flag, bool hides, int32_t section);
+    void DropAttachments();
+    void AddAttachments(KGeom* const (&geoms)[8], const KName (&bones)[8]);
+
+    // Tool helpers (KUnitTools.cpp).
+    // Removes the three actors of a hand.
+    void ClearHand(KActor*& tool, KEffect*& levelEffect, KActor*& itemEffect);
+    // The tool and item effect of an item in a hand, hidden by the rule;
+    // false when a spawn gave nothing.
+    bool PutToolInHand(const ItemInfo& item, KName bone, bool leftDrawnPose, KActor*& tool, KActor*& itemEffect);
+    // The level effect of a hand's tool, emitting from the tool's points;
+    // true when none is wanted, false when its spawn gave nothing.
+    bool PutLevelEffect(const ItemInfo* item, int32_t levelIndex, KName bone, bool leftDrawnPose, KEffect*& effect);
+    void ApplyToolHiding(KActor* tool);
+    // The unit's level, else the engine's current one.
+    KLevel* UnitLevel() const;
+    // An actor of the class with the geometry, attached to the unit on the
+    // bone (with the left hand's drawn pose, or none); null when the level
+    // gives none.
+    KActor* SpawnAttached(KClass& cls, KGeom* geom, KName bone, bool leftDrawnPose);
+    // Detaches and destroys an actor made by SpawnAttached; nothing for null.
+    void DestroyAttached(KActor* actor);
+
     bool HasBit(int32_t index, int32_t bit) const;
 
     uint32_t propertySlots[kUnitValueCount] {};
@@ -258,3 +353,9 @@ private:
 // The object as a unit when its class is KUnit or derives from it; null for
 // anything else and for null.
 KUnit* CastToUnit(KObject* object);
+
+// The report of a unit's change into or out of its evil appearance
+// (CLGE_ChgEvil with the new state), installed by the game; null reports
+// nothing. Returns the one it replaces.
+using EvilChangeReport = void (*)(bool evil);
+EvilChangeReport InstallEvilChangeReport(EvilChangeReport report);

@@ -8,6 +8,7 @@
 // NOTE: a seam until the play state and the actor viewer hand their own
 // members over; only what the unit code reads is here.
 
+#include "KArray.h"
 #include "KVector.h"
 
 #include <cstdint>
@@ -40,6 +41,9 @@ struct UnitEnvironment {
 
     /// \name The game engine
     KUnitAction* attackLoopAction { nullptr };
+    // The level effect geometries of held tools by item level; null for
+    // none.
+    const KArray<KGeom*>* itemLevelEffects { nullptr };
     KGeom* toolTailEffect { nullptr };
     KTexture* toolTailDefTex { nullptr };
     // serverFloats[GSF_LandDmgSpeed].

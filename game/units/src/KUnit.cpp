@@ -2,6 +2,7 @@
 
 #include "KClient.h"
 #include "KEngine.h"
+#include "KLevel.h"
 #include "KMath.h"
 #include "KProjectile.h"
 #include "UnitDispTable.h"
@@ -331,29 +332,6 @@ void KUnit::Tick(float dt)
 }
 
 // ---------------------------------------------------------------------------
-// Tools
-
-int32_t KUnit::GetToolPose() const
-{
-    if (!toolsDrawn)
-        return 0;
-    if (rightToolItem && rightToolItem->cl_tool_pose > 0)
-        return rightToolItem->cl_tool_pose;
-    if (leftToolItem && leftToolItem->cl_tool_pose > 0)
-        return leftToolItem->cl_tool_pose;
-    return 0;
-}
-
-void KUnit::ToolSwitch()
-{
-    const bool wanted = drawForAttack || drawForHold || drawForSkill || drawTimer > 0;
-    if (wanted == bool(toolsDrawn))
-        return;
-    toolsDrawn = wanted ? 1 : 0;
-    PlayAction(2, toolSwitchAction, false);
-}
-
-// ---------------------------------------------------------------------------
 // Action layers
 
 int32_t KUnit::GetTopActionLayer() const
@@ -468,4 +446,21 @@ void KUnit::StopAllActions()
         if (actionLayers[layer].action)
             EndLayer(layer);
     StopActionAnim();
+}
+
+void KUnit::PlayDeath(bool immediate)
+{
+    // A dead unit neither sits nor moves.
+    standPose = 0;
+    StopForwardBack();
+    StopStrafe();
+    StopTurn();
+    if (mount) {
+        KPawn* ridden = KPawn::SetMount(nullptr);
+        if (KLevel* home = UnitLevel())
+            home->DestroyActor(ridden, false);
+    }
+    StopAllActions();
+    if (HasAnim(deathAnim))
+        PlayActionAnim(deathAnim, 1, 1, immediate);
 }

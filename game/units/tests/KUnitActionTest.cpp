@@ -311,13 +311,20 @@ TEST_F(ToolActionTest, ASkippedOrStoppedToolSwitchMovesTheTools)
     GiveAnims(unit, { "draw", "release" });
     auto* toolSwitch = MakeAction<KToolSwitchAction>({ "draw", "draw", "draw" });
     unit->toolSwitchAction = toolSwitch;
+    unit->rToolBone = N("rhand");
+    unit->rToolHookBone = N("rhook");
+    ItemInfo sword { .cl_hooktoback = THP_0 };
+    auto* tool = Make<KActor>();
+    unit->rightTool = tool;
+    unit->rightToolItem = &sword;
+    tool->attachBone = N("rhook");
     unit->drawForAttack = 1;
     unit->ToolSwitch();
     EXPECT_EQ(unit->toolsDrawn, 1);
     EXPECT_EQ(Anim(), "draw");
-    EXPECT_EQ(unit->toolAttachmentUpdates, 0);
+    EXPECT_EQ(tool->attachBone, N("rhook")) << "the tool moves when the switch ends";
     unit->UpdateChannelWeights(1);
-    EXPECT_EQ(unit->toolAttachmentUpdates, 1);
+    EXPECT_EQ(tool->attachBone, N("rhand"));
     // Unchanged: nothing plays.
     unit->ToolSwitch();
     EXPECT_EQ(unit->GetTopActionLayer(), -1);
@@ -326,8 +333,9 @@ TEST_F(ToolActionTest, ASkippedOrStoppedToolSwitchMovesTheTools)
     unit->drawForAttack = 0;
     unit->ToolSwitch();
     EXPECT_EQ(unit->toolsDrawn, 0);
-    EXPECT_EQ(unit->toolAttachmentUpdates, 2);
+    EXPECT_EQ(tool->attachBone, N("rhook")) << "skipped under the release";
     EXPECT_EQ(Anim(), "release");
+    unit->rightTool = nullptr;
 }
 
 TEST_F(UnitActionTest, TheDrawTimerSheathesTheToolsWhenItRunsOut)
