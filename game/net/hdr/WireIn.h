@@ -41,14 +41,16 @@ public:
     int32_t remaining() const;
     // Bytes read behind the id so far.
     int32_t consumed() const;
-    // Some read did not fit: the message ended before its fields.
-    bool failed() const { return m_failed || m_reader.HasOverrun(); }
+    // Some read did not fit: the message ended before its fields. The
+    // reader's overrun flag is the one flag, so WireIns over one reader
+    // and the record readers that read it directly agree.
+    bool failed() const { return m_reader.HasOverrun(); }
     // Marks the message as cut short, e.g. a count that the rest of the
     // body cannot hold; every later read yields 0.
-    void fail() { m_failed = true; }
+    void fail() { m_reader.MarkOverrun(); }
 
     // For the hand-written record readers that read the reader directly
-    // (ReadItemInstance); their overruns count as failures here too.
+    // (ReadItemInstance).
     NetMessageReader& reader() { return m_reader; }
 
 private:
@@ -56,5 +58,4 @@ private:
     uint64_t Take(int32_t width);
 
     NetMessageReader& m_reader;
-    bool m_failed { false };
 };
