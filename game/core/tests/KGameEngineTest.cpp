@@ -294,8 +294,8 @@ TEST_F(GameEngineTest, WhileTheServerPlaysTheCharacterOnlyTheCameraKeysPass)
     engine->client = &client;
     KUnit player;
     player.SetInt(IPStateFlags, 1 << UPSF_Trusteeship);
-    GetInGameState().playerUnit = &player;
     SetClientState(CS_InGame, true);
+    GetInGameState().playerUnit = &player;
     SeamCalls().clear();
 
     for (int32_t key : { 1, 65, 32, 2, 236, 237 }) {

@@ -5,6 +5,7 @@
 
 #include "HandlerCases.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -58,8 +59,10 @@ TEST_F(TruncationSweep, EveryRegisteredIdAloneAndWithRandomBodies)
 {
     std::vector<uint16_t> ids = RegisteredIds();
     ASSERT_FALSE(ids.empty());
-    const uint32_t seed = std::random_device {}();
-    SCOPED_TRACE("random body seed " + std::to_string(seed));
+    // PLAY_SWEEP_SEED repeats a run that failed.
+    const char* given = std::getenv("PLAY_SWEEP_SEED");
+    const uint32_t seed = given ? uint32_t(std::strtoul(given, nullptr, 10)) : std::random_device {}();
+    SCOPED_TRACE("random body seed " + std::to_string(seed) + " (PLAY_SWEEP_SEED)");
     std::mt19937 random(seed);
     InGameState& play = GetInGameState();
     for (uint16_t id : ids) {
