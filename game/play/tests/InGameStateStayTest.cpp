@@ -1,6 +1,8 @@
 // Entering and leaving play.
 
 #include "HandlerCases.h"
+#include "KClient.h"
+#include "KEngine.h"
 
 #include <memory>
 
@@ -16,15 +18,6 @@ protected:
         entry.prepareTime = -1;
     }
 };
-
-template <typename Slot, size_t N>
-int32_t CountFilled(const Slot (&slots)[N])
-{
-    int32_t filled = 0;
-    for (const Slot& slot : slots)
-        filled += slot != nullptr;
-    return filled;
-}
 
 } // namespace
 
@@ -142,4 +135,26 @@ TEST_F(InGameStateStay, LeaveKeepsQueuedBattlesOnlyWhenAllAreTheLeavingCharacter
         GetInGameState().Enter();
         EXPECT_EQ(QueuedBattles.Count(), row.kept) << "entering keeps the battles";
     }
+}
+
+TEST_F(InGameStateStay, EnterHalvesTheClientsCameraDistanceAndLeaveEndsTheDeadView)
+{
+    KEngine engine;
+    KClient client;
+    KEngine* previous = TheEngine;
+    TheEngine = &engine;
+    engine.client = &client;
+    client.curCamDist = 30;
+    client.rendSetting.imgSetting.blackAndWhite = true;
+
+    InGameState& play = GetInGameState();
+    play.Enter();
+    EXPECT_EQ(play.camera.zoomDistance, 15.0f);
+    EXPECT_EQ(play.camera.targetZoomDistance, 15.0f);
+    EXPECT_TRUE(client.rendSetting.imgSetting.blackAndWhite) << "entering keeps the dead view";
+    play.Leave();
+    EXPECT_FALSE(client.rendSetting.imgSetting.blackAndWhite);
+
+    engine.client = nullptr;
+    TheEngine = previous;
 }

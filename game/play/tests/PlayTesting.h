@@ -73,6 +73,16 @@ public:
     std::vector<loopback::Bytes> sent;
 };
 
+// The occupied slots of a slot array.
+template <typename Slot, size_t N>
+int32_t CountFilled(const Slot (&slots)[N])
+{
+    int32_t filled = 0;
+    for (const Slot& slot : slots)
+        filled += slot != nullptr;
+    return filled;
+}
+
 // A received body held in a block of exactly its size, with its reader.
 class ReceivedBody {
 public:
