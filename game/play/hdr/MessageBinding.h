@@ -9,9 +9,11 @@
 //
 // decode reads every field in wire order; it may look at the state, read
 // only, where the layout depends on it, and it may stop early where the
-// message defines an early end (that is no failure). When the reader failed
-// (the body ended before the fields) or decode answers nullopt, the message
-// is dropped whole: nothing changes, no event, nothing sent. apply then runs
+// message defines an early end (that is no failure). A message that names a
+// unit, slot or record the client does not hold, and so has no effect,
+// answers nullopt and leaves the rest unread. When the reader failed (the
+// body ended before the fields) or decode answers nullopt, the message is
+// dropped whole: nothing changes, no event, nothing sent. apply then runs
 // the message's steps in order. Bytes behind the fields are ignored.
 //
 // A message that is one record with a field list (wire::fields) needs no

@@ -1,4 +1,9 @@
 // Entering and leaving play: the start and the end of a stay in the world.
+//
+// NOTE: steps on neighbours that are not here yet join with them: the unit
+// name cache emptied by both, the key bindings, combat numbers, movement
+// sender, talismans, practice table values, instance speed records, the
+// ridden action path and the path markers.
 
 #include "InGameState.h"
 
