@@ -18,9 +18,22 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct HandlerCase {
+    HandlerCase(const char* name, loopback::Bytes body, std::vector<std::string> trace,
+                std::function<void(const InGameState&)> check = {}, std::function<void(InGameState&)> setup = {},
+                std::vector<loopback::Bytes> sent = {})
+        : name(name)
+        , body(std::move(body))
+        , trace(std::move(trace))
+        , check(std::move(check))
+        , setup(std::move(setup))
+        , sent(std::move(sent))
+    {
+    }
+
     const char* name { "" };
     loopback::Bytes body;
     std::vector<std::string> trace;
@@ -30,6 +43,14 @@ struct HandlerCase {
     std::function<void(InGameState&)> setup;
     std::vector<loopback::Bytes> sent;
 };
+
+// The play state's own bytes: every number, flag and pointer, and the
+// bounds of every list, map and text it holds.
+inline std::vector<uint8_t> ModelBytes(const InGameState& play)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&play);
+    return std::vector<uint8_t>(bytes, bytes + sizeof play);
+}
 
 // The play state registered and entered, with recording services; puts
 // everything back afterwards.

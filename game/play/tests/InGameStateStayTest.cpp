@@ -4,6 +4,7 @@
 #include "KClient.h"
 #include "KEngine.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -53,7 +54,9 @@ TEST_F(InGameStateStay, EnterSetsTheStartingValues)
 TEST_F(InGameStateStay, EnterEmptiesTheUnitFieldTable)
 {
     InGameState& play = GetInGameState();
-    play.unitFieldHandlers.entries[189] = reinterpret_cast<UnitFieldHandler>(&InGameState::Enter);
+    // Some reaction stored there: any bits but null.
+    std::memset(static_cast<void*>(&play.unitFieldHandlers.entries[189]), 0x5A, sizeof(UnitFieldHandler));
+    ASSERT_NE(play.unitFieldHandlers.entries[189], nullptr);
     play.Enter();
     for (UnitFieldHandler reaction : play.unitFieldHandlers.entries)
         EXPECT_EQ(reaction, nullptr);

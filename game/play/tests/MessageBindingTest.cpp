@@ -158,11 +158,10 @@ TEST_F(MessageBindingTest, IdsWithoutAHandlerAreDroppedWithoutATrace)
     for (uint16_t id : { 0, 1, 2, 3, 1458, 65535, 5 }) {
         SCOPED_TRACE(id);
         loopback::Bytes body = BodyWriter(id).u32(0x01020304);
-        auto before = std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&play),
-                                           reinterpret_cast<uint8_t*>(&play) + sizeof play);
+        std::vector<uint8_t> before = ModelBytes(play);
         EXPECT_EQ(Dispatch(body), 0) << "the rest of the message is read";
         EXPECT_TRUE(services.trace.empty());
-        EXPECT_TRUE(std::memcmp(before.data(), &play, sizeof play) == 0);
+        EXPECT_TRUE(ModelBytes(play) == before) << "the model changed";
     }
     // Shorter than an id: id 0.
     Dispatch({ 0x8E });

@@ -11,14 +11,6 @@
 
 namespace {
 
-// The play state's own bytes: every number, flag and pointer, and the
-// bounds of every list, map and text it holds.
-std::vector<uint8_t> ModelBytes(const InGameState& play)
-{
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&play);
-    return std::vector<uint8_t>(bytes, bytes + sizeof play);
-}
-
 std::vector<uint16_t> RegisteredIds()
 {
     std::vector<uint16_t> ids;
