@@ -16,8 +16,10 @@
 // dropped whole: nothing changes, no event, nothing sent. apply then runs
 // the message's steps in order. Bytes behind the fields are ignored.
 //
-// A message that is one record with a field list (wire::fields) needs no
-// decode of its own: Bind<apply>(id) reads apply's message type whole.
+// A message that is one record with a field list (wire::fields), or a
+// counted list of records (wire::Counted), needs no decode of its own:
+// Bind<apply>(id) reads apply's message type whole; NoFields is the message
+// of an id without fields.
 //
 // Handlers whose whole effect is "read, raise" are rows:
 //
@@ -77,6 +79,14 @@ struct RegistrationFault {
                                                              uint16_t firstId);
 // The refusal as one line (in the scratch ring): the id and both features.
 const char* DescribeFault(const RegistrationFault& fault);
+// StoreBindings for a state's RegisterHandlers: a refusal is a programming
+// error and ends the program through the fatal path with DescribeFault.
+void RegisterBindings(MessageHandlerTable& table, std::span<const HandlerFeature> features, uint16_t firstId);
+
+// The message of an id that carries no fields.
+struct NoFields {
+    static constexpr auto kWire = wire::fields();
+};
 
 namespace handler_kit {
 
@@ -136,12 +146,12 @@ void RunBound(ClientState* state, NetMessageReader& reader)
     RunApply<Apply>(state, *message);
 }
 
-// The whole message as one record.
+// The whole message as one value: a record, or a counted list of them.
 template <typename Msg>
 std::optional<Msg> DecodeWhole(WireIn& in)
 {
     Msg message {};
-    wire::readOver(message, in);
+    wire::read(message, in);
     return message;
 }
 

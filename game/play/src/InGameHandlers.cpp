@@ -1,7 +1,5 @@
 #include "InGameHandlers.h"
 
-#include "KFatal.h"
-
 #include <iterator>
 #include <vector>
 
@@ -23,6 +21,5 @@ void RegisterInGameHandlers(MessageHandlerTable& table)
     }
     std::vector<HandlerFeature> features(InGameFeatures().begin(), InGameFeatures().end());
     features.push_back({ "character selection", shared });
-    if (std::optional<RegistrationFault> fault = StoreBindings(table, features, kFirstInGameMessageId))
-        FatalError(DescribeFault(*fault));
+    RegisterBindings(table, features, kFirstInGameMessageId);
 }

@@ -1,5 +1,7 @@
 #include "MessageBinding.h"
 
+#include "KFatal.h"
+
 
 std::optional<RegistrationFault> StoreBindings(MessageHandlerTable& table, std::span<const HandlerFeature> features,
                                                uint16_t firstId)
@@ -29,4 +31,10 @@ const char* DescribeFault(const RegistrationFault& fault)
                             fault.feature);
     return FormatScratch("Message %u of %s is registered already by %s", unsigned(fault.id), fault.feature,
                         fault.earlierFeature);
+}
+
+void RegisterBindings(MessageHandlerTable& table, std::span<const HandlerFeature> features, uint16_t firstId)
+{
+    if (std::optional<RegistrationFault> fault = StoreBindings(table, features, firstId))
+        FatalError(DescribeFault(*fault));
 }
