@@ -326,6 +326,24 @@ void WorldListSeeds()
     WriteSeed("world_list_fuzzer", "key-set", Bytes(set.Data(), set.Data() + set.TotalSize()));
 }
 
+// Play state messages: a read-and-raise row, a shared handler, a record.
+void PlayMessageSeeds()
+{
+    NetMessage queue(559);
+    PutU8(queue, 3);
+    PutU32(queue, 0x01020304u);
+    WriteSeed("play_message_fuzzer", "queue-start", Bytes(queue.Data(), queue.Data() + queue.TotalSize()));
+    NetMessage notice(585);
+    PutU16(notice, 2);
+    PutU8(notice, 0xD5);
+    PutU8(notice, 0xBD);
+    PutU32(notice, 30);
+    WriteSeed("play_message_fuzzer", "battle-notice", Bytes(notice.Data(), notice.Data() + notice.TotalSize()));
+    NetMessage options(1422);
+    PutU32(options, 0x80000005u);
+    WriteSeed("play_message_fuzzer", "option-bits", Bytes(options.Data(), options.Data() + options.TotalSize()));
+}
+
 void ZipSeeds()
 {
     const fs::path path = fs::temp_directory_path() / "make-fuzz-seeds.zip";
@@ -419,6 +437,7 @@ int main(int argc, char** argv)
     NetFrameSeeds();
     UnitPropertySeeds();
     WorldListSeeds();
+    PlayMessageSeeds();
     ZipSeeds();
     LauncherReplySeeds();
     TableSeeds();

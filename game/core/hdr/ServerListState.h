@@ -17,6 +17,7 @@
 #include "ClientState.h"
 #include "KArray.h"
 #include "KString.h"
+#include "WireFields.h"
 
 #include <cstdint>
 
@@ -29,6 +30,10 @@ struct WorldEntry {
     KString worldIP;        // host name or dotted address
     uint16_t wPort { 0 };
     uint8_t state { 0 };
+
+    // As message 1171 carries it.
+    static constexpr auto kWire =
+        wire::fields(&WorldEntry::name, &WorldEntry::worldIP, &WorldEntry::wPort, &WorldEntry::state);
 };
 K_RELOCATABLE(WorldEntry);
 

@@ -37,6 +37,11 @@ public:
     {
         ::FireGameEvent(id, args, count);
     }
+    const char* MyUnitName() const override
+    {
+        KGameEngine* engine = GetGameEngine();
+        return engine ? engine->myUnitName.Text() : "";
+    }
     void FireUnitUpdate(int32_t propertyIndex, const EventArg* args, int32_t count) override
     {
         ::FireUnitUpdate(propertyIndex, args, count);

@@ -394,8 +394,8 @@ TEST_F(GameEngineTest, WhileTheServerPlaysTheCharacterOnlyTheCameraKeysPass)
     engine->client = &client;
     KUnit player;
     player.SetInt(IPStateFlags, 1 << UPSF_Trusteeship);
-    GetInGameState().playerUnit = &player;
     SetClientState(CS_InGame, true);
+    GetInGameState().playerUnit = &player;
     // The cursor over a pad that takes clicks and the wheel.
     RecordingInputFrame root, pad;
     root.frameName = kRootFrameName;

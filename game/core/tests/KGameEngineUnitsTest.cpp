@@ -241,13 +241,17 @@ TEST_F(GameEngineUnits, UnitsSeeThePlayersUnitInPlayAndTheEnginesSettings)
     engine->attackLoopAction = &attackLoop;
     engine->serverFloats[GSF_LandDmgSpeed] = 14;
     engine->forceValidDist = 2.5f;
+    SetClientState(CS_InGame, true);
     GetInGameState().playerUnit = unit;
     SetClientState(CS_SelectChar, true);
+    GetInGameState().playerUnit = unit;
     EXPECT_FALSE(GetUnitEnvironment().playStateCurrent);
     EXPECT_EQ(GetUnitEnvironment().playerUnit, nullptr);
     EXPECT_FALSE(unit->IsLocalPlayer());
 
     SetClientState(CS_InGame, true);
+    // Entering play empties the model, so the player's unit comes after.
+    GetInGameState().playerUnit = unit;
     const UnitEnvironment& environment = GetUnitEnvironment();
     EXPECT_TRUE(environment.playStateCurrent);
     EXPECT_EQ(environment.playerUnit, unit);
@@ -312,8 +316,8 @@ TEST_F(GameEngineUnitsOnTheWire, AHardLandingOfThePlayersUnitSendsItsSpeedAsSixt
     KUnit* player = engine->SpawnUnit(5, 0, 0, 0, 0, 0);
     KUnit* other = engine->SpawnUnit(6, 0, 0, 0, 0, 0);
     engine->serverFloats[GSF_LandDmgSpeed] = 14;
-    GetInGameState().playerUnit = player;
     SetClientState(CS_InGame, true);
+    GetInGameState().playerUnit = player;
 
     // Another unit's landing and a landing at exactly the limit send nothing.
     other->OnLanded(0, 0, -300);

@@ -598,8 +598,9 @@ protected:
         scene.engine = engine.get();
         scene.self = scene.Spawn(kSelfId);
         scene.other = scene.Spawn(kOtherId);
-        GetInGameState().playerUnit = scene.self;
+        // Entering play empties the model, so the player's unit comes after.
         SetClientState(CS_InGame, true);
+        GetInGameState().playerUnit = scene.self;
         // Catapult types 2 and 3 share group 1 but not their force.
         catapultTypes[0].type = 2;
         catapultTypes[0].group = 1;

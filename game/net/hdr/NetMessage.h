@@ -50,6 +50,13 @@ public:
     const uint8_t* Body() const { return m_body; }
     // True once a read asked for bytes beyond the body.
     bool HasOverrun() const { return m_overrun; }
+    // Marks the body as ending before what its fields announce (a count
+    // the rest cannot hold): overrun, and every later read yields zeros.
+    void MarkOverrun()
+    {
+        m_overrun = true;
+        m_position = m_length;
+    }
 
 private:
     const uint8_t* m_body { nullptr };

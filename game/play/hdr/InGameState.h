@@ -19,10 +19,11 @@
 // belong to the game engine's unit map and actors to the level, so members
 // that name those are references only. Main thread only.
 //
-// NOTE: the member objects other than the camera (key bindings, movement
-// sender, combat numbers, region map, automatic path and its markers) join
+// NOTE: the member objects other than the camera and the automatic path's
+// values (key bindings, movement sender, combat numbers, path markers) join
 // with their own subsystems.
 
+#include "AutoPathState.h"
 #include "ClientState.h"
 #include "FeatureModel.h"
 #include "GuildModel.h"
@@ -70,9 +71,17 @@ public:
     InGameState& operator=(const InGameState&) = delete;
 
     /// \name The client state's operations
-    void Enter() override { serverDisconnected = 0; }
-    void Leave() override { serverDisconnected = 0; }
-    void RegisterHandlers() override { }
+    // Starts a stay in the world: every member back to its starting value
+    // (lists and maps empty, owned records freed, -1 for "none" where the
+    // model has one), the camera linked, the unit field table emptied.
+    // Raises no event.
+    void Enter() override;
+    // Ends the stay: frees everything it built, destroys every unit of the
+    // world, keeps QueuedBattles only when all of it is the leaving
+    // character's, and clears the client's dead-view flag.
+    void Leave() override;
+    // RegisterInGameHandlers into messageHandlers.
+    void RegisterHandlers() override;
 
     /// \name The model
     // Every sub-record back to how the play state was made.
@@ -101,6 +110,8 @@ public:
     // The regions of the current map: the player rule, force and region
     // name at a point.
     KRegionMap regionMap;
+    // The automatic path following.
+    AutoPathState autoPath;
 };
 
 // The play state: the one object of the state table's entry 4.

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class NetMessageReader;
+class WireIn;
 
 // One embed history entry.
 struct EmbedTimesEntry {
@@ -85,3 +86,7 @@ K_RELOCATABLE(ItemInstance);
 // of the body can hold, and a body that ends early ends the read (the
 // reader's overrun flag tells), with no byte read beyond it.
 NetMessageReader& ReadItemInstance(NetMessageReader& reader, ItemInstance& item);
+
+// The same for the handler kit: an item inside a field list or a counted
+// list (WireFields.h) reads through here.
+void WireRead(WireIn& in, ItemInstance& item);

@@ -1,16 +1,24 @@
 #pragma once
 // KCameraController: the play camera, a member object of the play state.
 //
-// NOTE: only the drag state is here so far: the camera's placement, zoom,
-// shake and free flight come with the camera itself.
+// NOTE: only the drag state, the owner and the zoom distances are here so
+// far: the camera's placement, zoom steps, shake and free flight come with
+// the camera itself.
 
 #include <cstdint>
+
+class InGameState;
 
 class KCameraController {
 public:
     // Ends a mouse drag.
     void ReleaseMouse() { dragging = 0; }
 
+    // The play state, once it is entered.
+    InGameState* owner { nullptr };
     // A mouse drag is active.
     uint8_t dragging { 0 };
+    // The distance from the player now, and the one the zoom moves to.
+    float zoomDistance { 0 };
+    float targetZoomDistance { 0 };
 };

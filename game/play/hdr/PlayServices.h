@@ -44,6 +44,10 @@ public:
     // A unit-update event for a unit property.
     virtual void FireUnitUpdate(int32_t propertyIndex, const EventArg* args, int32_t count) { }
 
+    /// \name The game engine's settings
+    // The player character's name (myUnitName); "" when none.
+    virtual const char* MyUnitName() const { return ""; }
+
     /// \name The engine's clocks
     // Seconds of running time: the sum of the frame times.
     virtual float RunningTime() const;

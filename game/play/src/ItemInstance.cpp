@@ -2,6 +2,7 @@
 
 #include "NetMessage.h"
 #include "PlayServices.h"
+#include "WireIn.h"
 
 #include <algorithm>
 #include <iterator>
@@ -31,24 +32,6 @@ void ReadList(NetMessageReader& reader, KArray<Entry>& list, int32_t count, int3
         if (!reader.HasOverrun())
             list.Push(entry);
     }
-}
-
-// A text whose count runs past the body ends the read without sizing the
-// text to that count first.
-void ReadBoundedString(NetMessageReader& reader, KString& text)
-{
-    uint16_t length = 0;
-    ArchiveU16(reader, length);
-    if (length > RemainingBytes(reader)) {
-        text.Clear();
-        uint8_t beyond = 0;
-        reader.Seek(reader.TotalSize());
-        reader.Serialize(&beyond, 1);
-        return;
-    }
-    text.Allocate(length);
-    if (length != 0)
-        reader.Serialize(text.Data(), length);
 }
 
 // An absolute server time as seconds left; 0 or less stays as sent.
@@ -104,7 +87,8 @@ NetMessageReader& ReadItemInstance(NetMessageReader& reader, ItemInstance& item)
     ArchiveU32(reader, item.timeValue);
     ArchiveU32(reader, expiry);
     ArchiveU8(reader, item.level);
-    ReadBoundedString(reader, item.signer);
+    // A count that runs past the body ends the read unsized.
+    item.signer = WireIn(reader).str();
     for (uint16_t& stone : item.socketStones)
         ArchiveU16(reader, stone);
 
@@ -135,4 +119,9 @@ NetMessageReader& ReadItemInstance(NetMessageReader& reader, ItemInstance& item)
     item.expireTimeRaw = expiry;
     item.expireTime = SecondsLeft(expiry, serverTime);
     return reader;
+}
+
+void WireRead(WireIn& in, ItemInstance& item)
+{
+    ReadItemInstance(in.reader(), item);
 }

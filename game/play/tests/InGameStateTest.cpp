@@ -1,4 +1,5 @@
 #include "InGameState.h"
+#include "PlayTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,6 @@ protected:
         GetInGameState().ResetModel();
     }
 };
-
-template <typename Slot, size_t N>
-int32_t CountFilled(const Slot (&slots)[N])
-{
-    int32_t filled = 0;
-    for (const Slot& slot : slots)
-        filled += slot != nullptr;
-    return filled;
-}
 
 // Fills members of every sub-record.
 void FillModel(InGameState& play)

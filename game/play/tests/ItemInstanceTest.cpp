@@ -1,6 +1,7 @@
 #include "ItemInstance.h"
 
 #include "PlayTesting.h"
+#include "WireFields.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,13 @@ protected:
     void SetUp() override { services.serverTime = kServerTime; }
 
     StubPlayServices services;
+};
+
+// A page of items, as the kit reads records that hold items.
+struct Page {
+    uint8_t page { 0 };
+    KArray<ItemInstance> items;
+    static constexpr auto kWire = wire::fields(&Page::page, wire::counted<uint8_t>(&Page::items));
 };
 
 // Reads the item and the marker behind it.
@@ -310,4 +318,31 @@ TEST_F(ItemInstanceRead, HostileCountsReserveOnlyWhatTheBodyCanHold)
     ReadItemInstance(signerBody.reader, signed_);
     EXPECT_TRUE(signerBody.reader.HasOverrun());
     EXPECT_FALSE(signed_.signer.IsAllocated());
+}
+
+TEST_F(ItemInstanceRead, ItemsReadInsideFieldListsAndCountedLists)
+{
+    WireItem second;
+    second.slot = 40;
+    BodyWriter writer(1394);
+    writer.u8(3).u8(2);
+    WriteItem(writer, WireItem {});
+    WriteItem(writer, second);
+    Bytes bytes = writer;
+    ReceivedBody body(bytes);
+    WireIn in(body.reader);
+    Page page;
+    wire::read(page, in);
+    EXPECT_FALSE(in.failed());
+    EXPECT_EQ(in.remaining(), 0);
+    EXPECT_EQ(page.page, 3);
+    ASSERT_EQ(page.items.Count(), 2);
+    EXPECT_EQ(page.items[1].slot, 40);
+    EXPECT_EQ(page.items[1].expireTime, 3600);
+
+    // Cut inside the second item: the read fails.
+    ReceivedBody cut(bytes, bytes.size() - 3);
+    WireIn cutIn(cut.reader);
+    wire::read(page, cutIn);
+    EXPECT_TRUE(cutIn.failed());
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Shared pieces of the play state's tests: a stub of the play state's
-// neighbours with a settable server time, installed for the test's life,
-// and received bodies copied into heap blocks of exactly their size, so
-// that the sanitizer build sees any read past a body's end.
+// neighbours, installed for the test's life, that records the events and
+// requests in order and has a settable server time and character name; and
+// received bodies copied into heap blocks of exactly their size, so that the
+// sanitizer build sees any read past a body's end.
 
+#include "EventArg.h"
 #include "LoopbackCodec.h"
 #include "NetMessage.h"
 #include "PlayServices.h"
@@ -11,7 +13,34 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
+
+// One event as a printable line: `878 (int 1, float 2.5, string "Lin")`;
+// unit updates start with "unit".
+inline std::string TraceLine(const char* prefix, int32_t id, const EventArg* args, int32_t count)
+{
+    std::string line = prefix + std::to_string(id) + " (";
+    for (int32_t i = 0; i < count; ++i) {
+        char text[64];
+        const EventArg& arg = args[i];
+        switch (arg.type) {
+        case EventArg::Int: snprintf(text, sizeof text, "int %d", arg.value.i); break;
+        case EventArg::Float: snprintf(text, sizeof text, "float %g", double(arg.value.f)); break;
+        case EventArg::Bool: snprintf(text, sizeof text, "bool %s", arg.value.b ? "true" : "false"); break;
+        case EventArg::Int64: snprintf(text, sizeof text, "int64 %lld", (long long)arg.value.i64); break;
+        case EventArg::String: snprintf(text, sizeof text, "string \""); break;
+        default: snprintf(text, sizeof text, "type %d", arg.type); break;
+        }
+        line += i ? ", " : "";
+        line += text;
+        if (arg.type == EventArg::String)
+            line += std::string(arg.value.s) + "\"";
+    }
+    return line + ")";
+}
 
 class StubPlayServices : public PlayServices {
 public:
@@ -21,9 +50,38 @@ public:
     StubPlayServices& operator=(const StubPlayServices&) = delete;
 
     int32_t ServerTime() const override { return serverTime; }
+    const char* MyUnitName() const override { return myUnitName.c_str(); }
+    void FireGameEvent(int32_t id, const EventArg* args, int32_t count) override
+    {
+        trace.push_back(TraceLine("", id, args, count));
+    }
+    void FireUnitUpdate(int32_t propertyIndex, const EventArg* args, int32_t count) override
+    {
+        trace.push_back(TraceLine("unit ", propertyIndex, args, count));
+    }
+    void SendLocked(NetMessage& message) override
+    {
+        sent.emplace_back(message.Data(), message.Data() + message.TotalSize());
+    }
+    void DestroyAllUnits() override { trace.push_back("destroy all units"); }
 
     int32_t serverTime { 0 };
+    std::string myUnitName;
+    // Every event in order, one line each.
+    std::vector<std::string> trace;
+    // Every request body in order, id first.
+    std::vector<loopback::Bytes> sent;
 };
+
+// The occupied slots of a slot array.
+template <typename Slot, size_t N>
+int32_t CountFilled(const Slot (&slots)[N])
+{
+    int32_t filled = 0;
+    for (const Slot& slot : slots)
+        filled += slot != nullptr;
+    return filled;
+}
 
 // A received body held in a block of exactly its size, with its reader.
 class ReceivedBody {

@@ -1,0 +1,33 @@
+#pragma once
+// The play state's message handlers: one list of bindings per game feature
+// (MessageBinding.h), stored into the play state's table once at start-up.
+// A feature joins with one line in InGameFeatures and the list of its ids in
+// the registered-id test.
+
+#include "MessageBinding.h"
+
+#include <cstdint>
+#include <span>
+
+// The lowest id the play state may register; 0 to 3 stay empty.
+constexpr uint16_t kFirstInGameMessageId = 4;
+
+// Ids whose handlers are the character selection's, stored in the play
+// state's table as well.
+constexpr uint16_t kSelectionSharedIds[] = { 614, 680, 1171, 1380 };
+
+/// \name The features
+// Small feature events: options, instance games, battle entry.
+std::span<const MessageBinding> FeatureEventBindings();
+// Account replies.
+std::span<const MessageBinding> AccountBindings();
+
+// Every feature, in registration order.
+std::span<const HandlerFeature> InGameFeatures();
+
+// Stores the features' handlers, then the character selection's handlers
+// of kSelectionSharedIds (as that state's table holds them; empty ones are
+// passed over), into table. An id outside 4..1457 or stored twice is a
+// programming error and ends the program through the fatal path, naming the
+// id and both features.
+void RegisterInGameHandlers(MessageHandlerTable& table);

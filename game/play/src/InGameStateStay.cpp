@@ -1,0 +1,100 @@
+// Entering and leaving play: the start and the end of a stay in the world.
+//
+// NOTE: steps on neighbours that are not here yet join with them: the unit
+// name cache emptied by both, the key bindings, combat numbers, movement
+// sender, talismans, practice table values, instance speed records, the
+// ridden action path and the path markers.
+
+#include "InGameState.h"
+
+#include "InGameHandlers.h"
+#include "KClient.h"
+#include "KEngine.h"
+#include "QueuedBattles.h"
+
+namespace {
+
+// "None" of the automatic selection's four values.
+constexpr float kNoAutoSelect = -10000.0f;
+constexpr float kMarketTimerIdle = -1.0f;
+// Seconds between two route previews and two preview steps.
+constexpr float kRoutePreviewPeriod = 5.0f;
+constexpr float kRouteStepPeriod = 0.4f;
+constexpr uint8_t kNoTalismanSlot = 5;
+constexpr uint8_t kNoDesireBoxResult = 255;
+
+KClient* Client()
+{
+    return TheEngine ? TheEngine->client : nullptr;
+}
+
+} // namespace
+
+void InGameState::Enter()
+{
+    camera.owner = this;
+    float cameraDistance = Client() ? Client()->curCamDist * 0.5f : 0.0f;
+    camera.zoomDistance = cameraDistance;
+    camera.targetZoomDistance = cameraDistance;
+
+    ResetModel();
+    myPetUnitId = -1;
+    boothOwnerId = -1;
+    marriageIndex = -1;
+    // All bits set: the money query answers 0 until the server sends it.
+    money = -1;
+    recruitmentIndex = -1;
+    rollboxState = -1;
+    desireBoxResult = kNoDesireBoxResult;
+    autoSelectInfo[0] = autoSelectInfo[1] = autoSelectInfo[2] = kNoAutoSelect;
+    autoSelectInfo[3] = 0;
+    marketIssueTimer = marketBuyoutTimer = marketCancelTimer = kMarketTimerIdle;
+    equippedTalismanSlot = kNoTalismanSlot;
+    for (KColor& color : titleColorScratch)
+        color = kOpaqueWhite;
+
+    autoPath.nextWaypoint = autoPath.waypointX = autoPath.waypointY = 0;
+    autoPath.startPointTimer = 0;
+    autoPath.previewTimer = kRoutePreviewPeriod;
+    autoPath.stepTimer = kRouteStepPeriod;
+
+    // The reactions themselves join with the unit field reactions.
+    unitFieldHandlers = UnitFieldHandlerTable {};
+}
+
+void InGameState::Leave()
+{
+    playerUnit = nullptr;
+    myPetUnitId = -1;
+    ResetMembers(marketItems, marketBids);
+    marketIssueTimer = marketBuyoutTimer = marketCancelTimer = kMarketTimerIdle;
+    serverDisconnected = 0;
+    moveInputBlocked = 0;
+    hoverUnit = nullptr;
+    targetUnit = nullptr;
+
+    ResetMembers(guildInfoCache, guildMembers, guildPrepMembers, guildAllies, guildEnemies, lookedGuildAllies,
+                 lookedGuildEnemies, choices, choiceDesc, lookedGuildName, darkDragonArenaTop, wingsVariableProps,
+                 wingsDetails, wingsRightProps);
+
+    // The interface hears each unit go before the lists that name them empty.
+    CurrentPlayServices().DestroyAllUnits();
+
+    ResetModel();
+    KeepQueuedBattlesOf(CurrentPlayServices().MyUnitName());
+    rollboxState = -1;
+    desireBoxResult = kNoDesireBoxResult;
+    boothOwnerId = -1;
+    myPetUnitId = -1;
+    recruitmentIndex = -1;
+    marketIssueTimer = marketBuyoutTimer = marketCancelTimer = kMarketTimerIdle;
+    autoPath.startPointTimer = 0;
+
+    if (KClient* client = Client())
+        client->rendSetting.imgSetting.blackAndWhite = false;
+}
+
+void InGameState::RegisterHandlers()
+{
+    RegisterInGameHandlers(messageHandlers);
+}

@@ -1,0 +1,113 @@
+#pragma once
+// Case tables of the play state's message handlers: one table per feature,
+// a row per branch and edge case. A row names its case, prepares the model,
+// gives the body (written with the loopback server's BodyWriter, never with
+// the client's readers) and what must follow: the whole event trace, the
+// requests sent and the model facts. Every row's body must be consumed
+// exactly, which catches a skipped or an extra field.
+//
+// The truncation sweep (TruncationSweepTest.cpp) also cuts every row's body
+// short: a feature joins it with one line in AllHandlerCases.
+
+#include "InGameHandlers.h"
+#include "InGameState.h"
+#include "PlayTesting.h"
+#include "QueuedBattles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct HandlerCase {
+    HandlerCase(const char* name, loopback::Bytes body, std::vector<std::string> trace,
+                std::function<void(const InGameState&)> check = {}, std::function<void(InGameState&)> setup = {},
+                std::vector<loopback::Bytes> sent = {})
+        : name(name)
+        , body(std::move(body))
+        , trace(std::move(trace))
+        , check(std::move(check))
+        , setup(std::move(setup))
+        , sent(std::move(sent))
+    {
+    }
+
+    const char* name { "" };
+    loopback::Bytes body;
+    std::vector<std::string> trace;
+    // Model facts after the message; may be empty.
+    std::function<void(const InGameState&)> check;
+    // Prepares the model before the message; may be empty.
+    std::function<void(InGameState&)> setup;
+    std::vector<loopback::Bytes> sent;
+};
+
+// The play state's own bytes: every number, flag and pointer, and the
+// bounds of every list, map and text it holds.
+inline std::vector<uint8_t> ModelBytes(const InGameState& play)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&play);
+    return std::vector<uint8_t>(bytes, bytes + sizeof play);
+}
+
+// The play state registered and entered, with recording services; puts
+// everything back afterwards.
+class PlayStateFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetClientStateMachine();
+        InGameState& play = GetInGameState();
+        play.messageHandlers = MessageHandlerTable {};
+        play.RegisterHandlers();
+        ASSERT_TRUE(SetClientState(CS_InGame, true));
+    }
+    void TearDown() override
+    {
+        ResetClientStateMachine();
+        InGameState& play = GetInGameState();
+        play.ResetModel();
+        play.messageHandlers = MessageHandlerTable {};
+        QueuedBattles.Clear();
+    }
+
+    // Hands the body, in a block of exactly its size, to the play state's
+    // table; answers the bytes read behind the id.
+    int32_t Dispatch(const loopback::Bytes& body, size_t length)
+    {
+        ReceivedBody received(body, length);
+        DispatchToClientState(&GetInGameState(), received.reader);
+        return received.reader.Tell() - 2;
+    }
+    int32_t Dispatch(const loopback::Bytes& body) { return Dispatch(body, body.size()); }
+
+    void Run(const HandlerCase& row)
+    {
+        SCOPED_TRACE(row.name);
+        InGameState& play = GetInGameState();
+        play.Enter();
+        if (row.setup)
+            row.setup(play);
+        services.trace.clear();
+        services.sent.clear();
+        int32_t consumed = Dispatch(row.body);
+        EXPECT_EQ(consumed, int32_t(row.body.size()) - 2) << "the body is not consumed exactly";
+        EXPECT_EQ(services.trace, row.trace);
+        EXPECT_EQ(services.sent, row.sent);
+        if (row.check)
+            row.check(play);
+    }
+
+    StubPlayServices services;
+};
+
+/// \name The features' tables
+const std::vector<HandlerCase>& FeatureEventCases();
+const std::vector<HandlerCase>& AccountCases();
+
+inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
+{
+    return { &FeatureEventCases(), &AccountCases() };
+}

@@ -1,0 +1,220 @@
+// Registration of the play state's handlers, dispatch by id, the
+// decode-then-apply rule and typed events.
+
+#include "HandlerCases.h"
+#include "MessageBinding.h"
+
+#include <cstring>
+
+using loopback::BodyWriter;
+
+namespace {
+
+// The ids the play state registers; grows as features land.
+constexpr uint16_t kRegisteredIds[] = { 427, 559, 585, 586, 634, 653, 706, 1201, 1300, 1422 };
+
+int gRuns = 0;
+
+void CountRun(ClientState*, NetMessageReader&)
+{
+    ++gRuns;
+}
+void OtherRun(ClientState*, NetMessageReader&) { }
+
+struct Pair {
+    uint8_t kind { 0 };
+    KString name;
+    static constexpr auto kWire = wire::fields(&Pair::kind, &Pair::name);
+};
+
+// A message whose layout depends on the state: a u32 only for kind 3.
+struct Shaped {
+    uint8_t kind { 0 };
+    uint32_t extra { 0 };
+};
+
+std::optional<Shaped> DecodeShaped(const InGameState& play, WireIn& in)
+{
+    Shaped message { in.u8() };
+    if (message.kind == 3 && play.uiOptionFlags == 0)
+        message.extra = in.u32();
+    return message;
+}
+
+void ApplyShaped(InGameState& play, const Shaped& message)
+{
+    play.recruitmentState = message.extra;
+    Raise(CLGE_AccountFailed, message.kind, message.extra);
+}
+
+void ApplyPair(const Pair& message)
+{
+    Raise(CLGE_AccountOK, message.name, message.kind);
+}
+
+class MessageBindingTest : public PlayStateFixture {
+protected:
+    void SetUp() override
+    {
+        PlayStateFixture::SetUp();
+        gRuns = 0;
+    }
+
+    // Runs a binding on its own table.
+    void RunBinding(const MessageBinding& binding, const loopback::Bytes& body)
+    {
+        MessageHandlerTable& table = GetInGameState().messageHandlers;
+        MessageHandler saved = table.entries[binding.id];
+        table.entries[binding.id] = binding.handler;
+        Dispatch(body);
+        table.entries[binding.id] = saved;
+    }
+};
+
+// A stand-in character selection with handlers under two shared ids.
+class SelectionStandIn : public ClientState {
+public:
+    void Enter() override { }
+    void RegisterHandlers() override
+    {
+        messageHandlers.entries[614] = CountRun;
+        messageHandlers.entries[1380] = CountRun;
+        messageHandlers.entries[1422] = OtherRun;
+    }
+};
+
+} // namespace
+
+TEST_F(MessageBindingTest, ThePlayStateRegistersExactlyTheListedIds)
+{
+    std::vector<uint16_t> stored;
+    for (int32_t id = 0; id < kMessageIdCount; ++id) {
+        if (GetInGameState().messageHandlers.entries[id])
+            stored.push_back(uint16_t(id));
+    }
+    EXPECT_EQ(stored, std::vector<uint16_t>(std::begin(kRegisteredIds), std::end(kRegisteredIds)));
+}
+
+TEST_F(MessageBindingTest, TheSelectionsHandlersOfTheSharedIdsJoinThePlayTable)
+{
+    SelectionStandIn selection;
+    ReplaceClientState(CS_SelectChar, &selection);
+    selection.RegisterHandlers();
+    MessageHandlerTable table;
+    RegisterInGameHandlers(table);
+    ReplaceClientState(CS_SelectChar, nullptr);
+
+    EXPECT_EQ(table.entries[614], CountRun);
+    EXPECT_EQ(table.entries[1380], CountRun);
+    // Empty in the selection: stays empty; not shared: the play state's own.
+    EXPECT_EQ(table.entries[680], nullptr);
+    EXPECT_EQ(table.entries[1171], nullptr);
+    EXPECT_EQ(table.entries[1422], GetInGameState().messageHandlers.entries[1422]);
+}
+
+TEST_F(MessageBindingTest, RegistrationRefusesAnIdStoredTwiceOrOutOfRange)
+{
+    const MessageBinding first[] = { { 4, CountRun }, { 1457, CountRun } };
+    const MessageBinding twice[] = { { 9, CountRun }, { 1457, OtherRun } };
+    const MessageBinding low[] = { { 3, CountRun } };
+    const MessageBinding high[] = { { 1458, CountRun } };
+    const MessageBinding empty[] = { { 2, nullptr } };
+    struct Row {
+        const char* name;
+        std::vector<HandlerFeature> features;
+        std::optional<uint16_t> refusedId;
+        const char* earlier;
+    } rows[] = {
+        { "distinct ids", { { "a", first }, { "e", empty } }, std::nullopt, nullptr },
+        { "an id twice", { { "a", first }, { "b", twice } }, 1457, "a" },
+        { "below 4", { { "a", first }, { "c", low } }, 3, nullptr },
+        { "1458", { { "d", high } }, 1458, nullptr },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MessageHandlerTable table;
+        std::optional<RegistrationFault> fault = StoreBindings(table, row.features, 4);
+        ASSERT_EQ(fault.has_value(), row.refusedId.has_value());
+        if (!fault)
+            continue;
+        EXPECT_EQ(fault->id, *row.refusedId);
+        EXPECT_STREQ(fault->feature, row.features.back().name);
+        if (row.earlier)
+            EXPECT_STREQ(fault->earlierFeature, row.earlier);
+        else
+            EXPECT_EQ(fault->earlierFeature, nullptr);
+        EXPECT_NE(strstr(DescribeFault(*fault), std::to_string(*row.refusedId).c_str()), nullptr);
+    }
+    MessageHandlerTable table;
+    const HandlerFeature clash[] = { { "guild", first }, { "arena", twice } };
+    ASSERT_TRUE(StoreBindings(table, clash, 4));
+    EXPECT_STREQ(DescribeFault(*StoreBindings(table = MessageHandlerTable {}, clash, 4)),
+                 "Message 1457 of arena is registered already by guild");
+}
+
+TEST_F(MessageBindingTest, IdsWithoutAHandlerAreDroppedWithoutATrace)
+{
+    InGameState& play = GetInGameState();
+    for (uint16_t id : { 0, 1, 2, 3, 1458, 65535, 5 }) {
+        SCOPED_TRACE(id);
+        loopback::Bytes body = BodyWriter(id).u32(0x01020304);
+        std::vector<uint8_t> before = ModelBytes(play);
+        EXPECT_EQ(Dispatch(body), 0) << "the rest of the message is read";
+        EXPECT_TRUE(services.trace.empty());
+        EXPECT_TRUE(ModelBytes(play) == before) << "the model changed";
+    }
+    // Shorter than an id: id 0.
+    Dispatch({ 0x8E });
+    EXPECT_TRUE(services.trace.empty());
+}
+
+TEST_F(MessageBindingTest, DecodeMayLookAtTheStateAndApplyRunsOnlyWhenAllWasRead)
+{
+    const MessageBinding binding = Bind<DecodeShaped, ApplyShaped>(700);
+    InGameState& play = GetInGameState();
+    RunBinding(binding, BodyWriter(700).u8(3).u32(77));
+    EXPECT_EQ(play.recruitmentState, 77u);
+    // The u32 is missing: dropped whole.
+    RunBinding(binding, BodyWriter(700).u8(3).u16(1));
+    EXPECT_EQ(play.recruitmentState, 77u);
+    // Another kind carries no u32.
+    RunBinding(binding, BodyWriter(700).u8(1));
+    EXPECT_EQ(play.recruitmentState, 0u);
+    // The state changes the layout.
+    play.uiOptionFlags = 1;
+    RunBinding(binding, BodyWriter(700).u8(3));
+    EXPECT_EQ(services.trace, (std::vector<std::string> { "580 (int 3, int 77)", "580 (int 1, int 0)",
+                                                          "580 (int 3, int 0)" }));
+}
+
+TEST_F(MessageBindingTest, AMessageOfOneRecordIsReadByItsFieldList)
+{
+    const MessageBinding binding = Bind<ApplyPair>(701);
+    RunBinding(binding, BodyWriter(701).u8(2).str("Lin"));
+    // The text's count runs past the body: nothing is raised.
+    RunBinding(binding, BodyWriter(701).u8(2).u16(40).raw({ 'a', 'b' }));
+    EXPECT_EQ(services.trace, (std::vector<std::string> { "581 (string \"Lin\", int 2)" }));
+}
+
+TEST_F(MessageBindingTest, RaiseMapsEachTypeByOneRule)
+{
+    Raise(CLGE_None, uint8_t(255), uint16_t(65535), uint32_t(0xFFFFFFFF), int32_t(-5), 1.5f, uint64_t(1) << 40,
+          true, KString("k"), "c", Trunc(-2.9f));
+    Raise(CLGE_Max, Low32(0x1234567800000009ULL), AsFloat(7));
+    Raise(CLGE_UnitDestroy);
+    EXPECT_EQ(services.trace,
+              (std::vector<std::string> {
+                  "0 (int 255, int 65535, int -1, int -5, float 1.5, int64 1099511627776, bool true, string \"k\", "
+                  "string \"c\", int -2)",
+                  "1070 (int 9, float 7)", "41 ()" }));
+}
+
+TEST_F(MessageBindingTest, PassRowsTakeConstantsAndFieldsInAnyOrder)
+{
+    const MessageBinding binding = Pass<702, CLGE_AccountOK, F<uint16_t, KString>, Str<"x">, A<1>, Int<-4>,
+                                        Bool<false>, A<0>>;
+    RunBinding(binding, BodyWriter(702).u16(9).str("y"));
+    RunBinding(binding, BodyWriter(702).u16(9).u16(1));
+    EXPECT_EQ(services.trace,
+              (std::vector<std::string> { "581 (string \"x\", string \"y\", int -4, bool false, int 9)" }));
+}
