@@ -29,6 +29,7 @@
 #include "QuestTables.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
+#include "SkillTable.h"
 #include "UnitPropTable.h"
 #include "VipTables.h"
 #include "WestSkyTable.h"
@@ -113,7 +114,7 @@ constexpr GameTableEntry kEntries[] = {
     ToBeBuilt("mapMarkTable"),
     ToBeBuilt("mapIconTable"),
     Progress(0.15f),
-    ToBeBuilt("skillTable"),
+    Table("skillTable", LoadSkillTable, FreeSkillTable),
     Table("guildTechnicTable", LoadGuildTechnicTable, FreeGuildTechnicTable),
     Table("proTable", LoadProTable, FreeProTable),
     Table("westSkyTable", [](const char* path) { LoadWestSkyTable(path); }),
