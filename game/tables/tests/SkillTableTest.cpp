@@ -4,7 +4,6 @@
 #include "KClass.h"
 #include "KGeom.h"
 #include "KObject.h"
-#include "KObjectManager.h"
 #include "KParticleSys.h"
 #include "KRelocatable.h"
 #include "KStruct.h"
@@ -59,16 +58,6 @@ protected:
         KUnitAction::StaticClass();
         FinishClassRegistry();
     }
-    void TearDown() override
-    {
-        for (KGeom* geom : geoms) {
-            while (geom->refCount > 0)
-                geom->Release();
-        }
-        for (KObject* object : objects)
-            DeleteObject(object, ClearReferences::No, RemoveFromPackage::Yes);
-        TableTest::TearDown();
-    }
     void FreeTables() override
     {
         FreeSkillTable();
@@ -77,18 +66,9 @@ protected:
     }
     void Load(std::initializer_list<std::string> lines) { LoadSkillTable(Csv("skill", lines).c_str()); }
 
-    template <typename T>
-    T* Make(const char* name)
-    {
-        auto* object = static_cast<T*>(CreateObject(&T::StaticClass(), name, nullptr, nullptr));
-        objects.push_back(object);
-        if constexpr (std::is_base_of_v<KGeom, T>)
-            geoms.push_back(object);
-        return object;
-    }
     KUnitAction* MakeAction(const char* name, std::initializer_list<KGeom*> effects)
     {
-        KUnitAction* action = Make<KUnitAction>(name);
+        KUnitAction* action = MakeObject<KUnitAction>(name);
         for (KGeom* geom : effects) {
             ActionEffect effect;
             effect.effGeom = geom;
@@ -96,8 +76,40 @@ protected:
         }
         return action;
     }
-    std::vector<KObject*> objects;
-    std::vector<KGeom*> geoms;
+    // The display objects of one skill row: actions whose effects mix
+    // particle systems with other geometry, an icon and three effects.
+    struct Display {
+        KGeom* spark;
+        KParticleSys* smoke;
+        KParticleSys* flame;
+        KGeom* arrow;
+        KParticleSys* blast;
+        KParticleSys* glow;
+        KTexture* icon;
+        KUnitAction* begin;
+        KUnitAction* prepare;
+        KUnitAction* release;
+    };
+    static constexpr const char* kDisplayColumns =
+        "guid,level,cl_start_action,cl_prep_action,cl_go_action,cl_icon,cl_proj_eff,cl_exp_eff,cl_act_eff";
+    static constexpr const char* kDisplayCells =
+        "none.SkillBegin,none.SkillPrepare,none.SkillRelease,none.SkillIcon,none.SkillArrow,none.SkillBlast,"
+        "none.SkillSmoke";
+    Display MakeDisplay()
+    {
+        Display made {};
+        made.spark = MakeObject<KGeom>("SkillSpark");
+        made.smoke = MakeObject<KParticleSys>("SkillSmoke");
+        made.flame = MakeObject<KParticleSys>("SkillFlame");
+        made.arrow = MakeObject<KGeom>("SkillArrow");
+        made.blast = MakeObject<KParticleSys>("SkillBlast");
+        made.glow = MakeObject<KParticleSys>("SkillGlow");
+        made.icon = MakeObject<KTexture>("SkillIcon");
+        made.begin = MakeAction("SkillBegin", { made.glow });
+        made.prepare = MakeAction("SkillPrepare", { made.smoke, nullptr, made.spark });
+        made.release = MakeAction("SkillRelease", { made.flame });
+        return made;
+    }
 };
 
 std::vector<int32_t> Values(const KArray<int32_t>& list) { return { list.begin(), list.end() }; }
@@ -287,31 +299,20 @@ TEST_F(SkillTable, SortRecordsLeavesEqualKeysInItsOwnOrder)
 
 TEST_F(SkillTable, DisplayObjectsAndOneForegroundReferencePerEffect)
 {
-    KGeom* spark = Make<KGeom>("SkillSpark");
-    KParticleSys* smoke = Make<KParticleSys>("SkillSmoke");
-    KParticleSys* flame = Make<KParticleSys>("SkillFlame");
-    KGeom* arrow = Make<KGeom>("SkillArrow");
-    KParticleSys* blast = Make<KParticleSys>("SkillBlast");
-    KParticleSys* start = Make<KParticleSys>("SkillStartGlow");
-    KTexture* icon = Make<KTexture>("SkillIcon");
-    KUnitAction* begin = MakeAction("SkillBegin", { start });
-    KUnitAction* prepare = MakeAction("SkillPrepare", { smoke, nullptr, spark });
-    KUnitAction* release = MakeAction("SkillRelease", { flame });
-    Load({ "guid,level,cl_start_action,cl_prep_action,cl_go_action,cl_icon,cl_proj_eff,cl_exp_eff,cl_act_eff",
-           "20,1,none.SkillBegin,none.SkillPrepare,none.SkillRelease,none.SkillIcon,none.SkillArrow,"
-           "none.SkillBlast,none.SkillSmoke",
+    Display made = MakeDisplay();
+    Load({ kDisplayColumns, std::string("20,1,") + kDisplayCells,
            // Objects of another class, or not found, give null.
            "21,1,none.SkillSpark,none.SkillIcon,none.NoSuchAction,none.SkillArrow,none.SkillIcon,,none.SkillPrepare",
            "22,1,,none.SkillPrepare" });
     const SkillInfo* skill = GetSkillInfo(20, 1);
     ASSERT_NE(skill, nullptr);
-    EXPECT_EQ(skill->cl_start_action, begin);
-    EXPECT_EQ(skill->cl_prep_action, prepare);
-    EXPECT_EQ(skill->cl_go_action, release);
-    EXPECT_EQ(skill->cl_icon, icon);
-    EXPECT_EQ(skill->cl_proj_eff, arrow);
-    EXPECT_EQ(skill->cl_exp_eff, blast);
-    EXPECT_EQ(skill->cl_act_eff, smoke);
+    EXPECT_EQ(skill->cl_start_action, made.begin);
+    EXPECT_EQ(skill->cl_prep_action, made.prepare);
+    EXPECT_EQ(skill->cl_go_action, made.release);
+    EXPECT_EQ(skill->cl_icon, made.icon);
+    EXPECT_EQ(skill->cl_proj_eff, made.arrow);
+    EXPECT_EQ(skill->cl_exp_eff, made.blast);
+    EXPECT_EQ(skill->cl_act_eff, made.smoke);
     const SkillInfo* wrong = GetSkillInfo(21, 1);
     ASSERT_NE(wrong, nullptr);
     EXPECT_EQ(wrong->cl_start_action, nullptr);
@@ -321,56 +322,50 @@ TEST_F(SkillTable, DisplayObjectsAndOneForegroundReferencePerEffect)
     EXPECT_EQ(wrong->cl_proj_eff, nullptr);
     EXPECT_EQ(wrong->cl_act_eff, nullptr);
     // One reference per action effect and per effect cell that names it.
-    EXPECT_EQ(start->refCount, 1);
-    EXPECT_EQ(smoke->refCount, 3);
-    EXPECT_EQ(spark->refCount, 2);
-    EXPECT_EQ(flame->refCount, 1);
-    EXPECT_EQ(arrow->refCount, 1);
-    EXPECT_EQ(blast->refCount, 1);
+    EXPECT_EQ(made.glow->refCount, 1);
+    EXPECT_EQ(made.smoke->refCount, 3);
+    EXPECT_EQ(made.spark->refCount, 2);
+    EXPECT_EQ(made.flame->refCount, 1);
+    EXPECT_EQ(made.arrow->refCount, 1);
+    EXPECT_EQ(made.blast->refCount, 1);
     // Never given back.
     FreeSkillTable();
-    EXPECT_EQ(smoke->refCount, 3);
+    EXPECT_EQ(made.smoke->refCount, 3);
 }
 
 TEST_F(SkillTable, ParticleChoiceTouchesOnlyTheParticleSystemsOfItsEffects)
 {
-    KGeom* spark = Make<KGeom>("PartSpark");
-    KParticleSys* smoke = Make<KParticleSys>("PartSmoke");
-    KParticleSys* flame = Make<KParticleSys>("PartFlame");
-    KParticleSys* blast = Make<KParticleSys>("PartBlast");
-    KParticleSys* start = Make<KParticleSys>("PartStart");
-    KParticleSys* act = Make<KParticleSys>("PartAct");
-    MakeAction("PartBegin", { start });
-    MakeAction("PartPrepare", { smoke, nullptr, spark });
-    MakeAction("PartRelease", { flame });
-    Load({ "guid,level,cl_start_action,cl_prep_action,cl_go_action,cl_proj_eff,cl_exp_eff,cl_act_eff",
-           "30,1,none.PartBegin,none.PartPrepare,none.PartRelease,none.PartSpark,none.PartBlast,none.PartAct",
-           "30,2" });
+    Display made = MakeDisplay();
+    KParticleSys* act = MakeObject<KParticleSys>("SkillAct");
+    Load({ kDisplayColumns, std::string("30,1,") + kDisplayCells, "30,2,,,,,,,none.SkillAct" });
     EXPECT_FALSE(SetSkillParticleHidden(65536 + 30, 1, true));
     EXPECT_FALSE(SetSkillParticleHidden(31, 1, true));
     EXPECT_FALSE(SetSkillParticleHidden(30, 3, true));
     EXPECT_EQ(hiddenSkillParticles.Count(), 0);
 
+    // The start action's effects stay; so does the level-2 row's.
     EXPECT_TRUE(SetSkillParticleHidden(30, 1, true));
-    for (KParticleSys* hidden : { smoke, flame, blast, act })
+    for (KParticleSys* hidden : { made.smoke, made.flame, made.blast })
         EXPECT_TRUE(hidden->isPHide);
-    EXPECT_FALSE(start->isPHide);
+    EXPECT_FALSE(made.glow->isPHide);
+    EXPECT_FALSE(act->isPHide);
     EXPECT_EQ(hiddenSkillParticles.FindValue(30), 1);
 
-    // The same choice again changes nothing, even a flag set meanwhile.
-    smoke->isPHide = false;
+    // The same choice again changes nothing, even at another level.
+    made.smoke->isPHide = false;
     EXPECT_FALSE(SetSkillParticleHidden(30, 2, true));
-    EXPECT_FALSE(smoke->isPHide);
+    EXPECT_FALSE(made.smoke->isPHide);
+    EXPECT_FALSE(act->isPHide);
 
     EXPECT_TRUE(SetSkillParticleHidden(30, 257, false));
-    for (KParticleSys* shown : { flame, blast, act })
+    for (KParticleSys* shown : { made.flame, made.blast })
         EXPECT_FALSE(shown->isPHide);
     EXPECT_EQ(hiddenSkillParticles.FindValue(30), 0);
 }
 
 TEST_F(SkillTable, ShowingASkillNeverHiddenStillWalksItsEffects)
 {
-    KParticleSys* act = Make<KParticleSys>("ShowAct");
+    KParticleSys* act = MakeObject<KParticleSys>("ShowAct");
     Load({ "guid,level,cl_act_eff", "40,1,none.ShowAct" });
     act->isPHide = true;
     EXPECT_TRUE(SetSkillParticleHidden(40, 1, false));
