@@ -15,8 +15,7 @@
 //
 // SumSkillModifier adds up, for one learned skill and one slot, the amounts
 // its linked skills give it at the levels the player has learned them. It
-// asks the play state, which lies above the tables, through
-// SkillPlayState.
+// asks the play state through CurrentTableServices (TableServices.h).
 //
 // Main thread only.
 
@@ -56,21 +55,6 @@ void RegisterSkillModifierSkillKeys();
 // parse stopped early.
 bool ParseSkillModifierSkills(const char* cell, SkillInfo& skill);
 bool ParseSkillModifiers(const char* cell, SkillInfo& skill);
-
-// What the sums need of the play state. The play state hands itself in while
-// it exists (SetSkillPlayState) and takes itself back when it goes.
-class SkillPlayState {
-public:
-    // Whether the play state is the current client state.
-    virtual bool IsCurrent() const = 0;
-    // The record of the level at which the player has learned the skill
-    // (compared on the guid's low 16 bits); null when it is not learned.
-    virtual const SkillInfo* FindLearnedSkill(int32_t guid) const = 0;
-
-protected:
-    ~SkillPlayState() = default;
-};
-void SetSkillPlayState(const SkillPlayState* state);
 
 // Adds the slot's modifiers of the learned skill to total and stores their
 // sum in modifierTotal[slot] of the skill's row at its learned level.

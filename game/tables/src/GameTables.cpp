@@ -9,8 +9,11 @@
 #include "CertTable.h"
 #include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
+#include "ChatEmoteTable.h"
 #include "ElementTables.h"
+#include "EntryTable.h"
 #include "FaceAndGrowthTables.h"
+#include "ForbiddenWords.h"
 #include "FreshMDTable.h"
 #include "GuildBuildingTables.h"
 #include "GuildTables.h"
@@ -96,7 +99,7 @@ constexpr GameTableEntry kEntries[] = {
     Step(GTS_InitCombatDigits),
     Table("helpTable", LoadHelpTable, FreeHelpTable),
     Table("CertTable", LoadCertTable, FreeCertTable),
-    ToBeBuilt("entryTable"),
+    Table("entryTable", LoadEntryTable, FreeEntryTable),
     ToBeBuilt("magicCardTable"),
     ToBeBuilt("magicComposeTable"),
     ToBeBuilt("magicFurnaceTable"),
@@ -179,8 +182,8 @@ constexpr GameTableEntry kEntries[] = {
     OwnedByUnits("unitDispIdTable"),
     Table("faceTable", LoadFaceTable),
     Table("hairTable", LoadHairTable),
-    ToBeBuilt("filterWordFile"),
-    ToBeBuilt("chatEmoteTable"),
+    Table("filterWordFile", LoadFilterWords, FreeFilterWords),
+    Table("chatEmoteTable", LoadChatEmoteTable, FreeChatEmoteTable),
     Table("repNameTable", LoadRepNameTable, FreeRepNameTable),
     Table("repLvlTable", LoadRepLvlTable, FreeRepLvlTable),
     Table("cardTable", LoadCardTable, FreeCardTable),

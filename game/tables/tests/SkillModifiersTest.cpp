@@ -1,5 +1,6 @@
 #include "SkillModifiers.h"
 
+#include "FakeTableServices.h"
 #include "SkillTable.h"
 #include "TableTestFolder.h"
 
@@ -19,19 +20,6 @@ std::map<int32_t, float> Amounts(const KMap<int32_t, float>& map)
     return amounts;
 }
 
-// The play state's learned skills: guid to learned level.
-class FakePlayState final : public SkillPlayState {
-public:
-    bool IsCurrent() const override { return current; }
-    const SkillInfo* FindLearnedSkill(int32_t guid) const override
-    {
-        auto found = learned.find(int32_t(uint16_t(guid)));
-        return found == learned.end() ? nullptr : GetSkillInfo(found->first, found->second);
-    }
-    bool current { true };
-    std::map<int32_t, int32_t> learned;
-};
-
 class SkillModifiers : public TableTest {
 protected:
     void SetUp() override
@@ -39,11 +27,6 @@ protected:
         TableTest::SetUp();
         RegisterSkillModifierSkillKeys();
         RegisterSkillModifierKeys();
-    }
-    void TearDown() override
-    {
-        SetSkillPlayState(nullptr);
-        TableTest::TearDown();
     }
     void FreeTables() override { FreeSkillTable(); }
     void Load(std::initializer_list<std::string> lines) { LoadSkillTable(Csv("skill", lines).c_str()); }
@@ -166,11 +149,11 @@ protected:
                "2001,2,,cooldown 1000 -1.5;distance 1000 2;cooldown 1001 -4",
                "2002,1,,distance 1000 5",
                "3000,1,,distance 1000 100" });
-        play.learned = { { 1000, 1 }, { 2001, 2 }, { 2002, 1 } };
-        SetSkillPlayState(&play);
+        services.play.learned = { { 1000, 1 }, { 2001, 2 }, { 2002, 1 } };
     }
     const SkillInfo& Skill(int32_t guid, int32_t level) { return *GetSkillInfo(guid, level); }
-    FakePlayState play;
+    FakeTableServices services;
+    FakePlayState& play { services.play };
 };
 
 TEST_F(SkillModifierSums, TheLearnedLevelOfEachLinkedSkillGivesItsAmount)
@@ -208,12 +191,12 @@ TEST_F(SkillModifierSums, NothingChangesOutsideTheSlotsThePlayStateOrTheLearnedS
     float total = 10;
     SumSkillModifier(row, total, ESM_Max);
     SumSkillModifier(row, total, -1);
-    play.current = false;
+    services.playStateCurrent = false;
     SumSkillModifier(row, total, ESM_CoolDown);
-    play.current = true;
-    SetSkillPlayState(nullptr);
+    services.playStateCurrent = true;
+    InstallTableServices(nullptr);
     SumSkillModifier(row, total, ESM_CoolDown);
-    SetSkillPlayState(&play);
+    InstallTableServices(&services);
     play.learned.erase(1000);
     SumSkillModifier(row, total, ESM_CoolDown);
     EXPECT_EQ(total, 10.0f);

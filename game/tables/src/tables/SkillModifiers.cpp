@@ -2,6 +2,7 @@
 
 #include "CellParsers.h"
 #include "SkillTable.h"
+#include "TableServices.h"
 
 #include <array>
 #include <string>
@@ -75,12 +76,10 @@ bool ParseCell(const char* cell, const KMap<KString, SkillModifierKey*>& keys, S
     });
 }
 
-const SkillPlayState* playState = nullptr;
-
 // The row of the level at which the player has learned the skill.
-SkillInfo* LearnedRow(int32_t guid)
+SkillInfo* LearnedRow(const TablePlayState& playState, int32_t guid)
 {
-    const SkillInfo* learned = playState->FindLearnedSkill(guid);
+    const SkillInfo* learned = playState.FindLearnedSkill(guid);
     return learned ? GetSkillInfo(guid, learned->level) : nullptr;
 }
 
@@ -124,18 +123,17 @@ bool ParseSkillModifierSkills(const char* cell, SkillInfo& skill)
 
 bool ParseSkillModifiers(const char* cell, SkillInfo& skill) { return ParseCell(cell, SkillModifierKeys(), skill); }
 
-void SetSkillPlayState(const SkillPlayState* state) { playState = state; }
-
 void SumSkillModifier(const SkillInfo& skill, float& total, int32_t slot)
 {
-    if (slot < 0 || slot >= ESM_Max || !playState || !playState->IsCurrent())
+    const TablePlayState* playState = CurrentTableServices().CurrentPlayState();
+    if (slot < 0 || slot >= ESM_Max || !playState)
         return;
-    SkillInfo* current = LearnedRow(skill.guid);
+    SkillInfo* current = LearnedRow(*playState, skill.guid);
     if (!current)
         return;
     current->modifierTotal[slot] = 0;
     for (int32_t guid : current->linkedSkills[slot]) {
-        if (const SkillInfo* modifier = LearnedRow(guid)) {
+        if (const SkillInfo* modifier = LearnedRow(*playState, guid)) {
             float amount = modifier->modifierValues[slot].FindValue(skill.guid);
             total += amount;
             current->modifierTotal[slot] += amount;
