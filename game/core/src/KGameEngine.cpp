@@ -349,6 +349,7 @@ bool KGameEngine::Init()
     MissingFileList.Empty();
     RegisterGameEventIds();
     InstallPlayServices(&GetEnginePlayServices());
+    InstallTableServices(&GetEngineTableServices());
     SetUpClientStates();
     DefineUnitProperties(syncedUnitProperties);
     LogLine("Game engine started for world server \"%s\"", worldServerName.Text());
@@ -362,6 +363,7 @@ bool KGameEngine::Shutdown()
     gGameEngine = nullptr;
     LogLine("Game engine shut down");
     InstallPlayServices(nullptr);
+    InstallTableServices(nullptr);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "KLog.h"
 #include "KPlatform.h"
 #include "PlatProcess.h"
+#include "TableServices.h"
 #include "TempFolder.h"
 #include "UnitDispTable.h"
 
@@ -86,8 +87,14 @@ TEST_F(GameEngineTest, InitReadsTheLineTitlesTheWindowAndStartsInOrder)
     EXPECT_EQ(reportName.Find("42"), 0);
     EXPECT_LT(reportName.Find("F1"), 0);
 
+    // The tables see the player character's name while the engine runs.
+    engine->myUnitName = "Li";
+    EXPECT_STREQ(CurrentTableServices().MyUnitName(), "Li");
+    EXPECT_EQ(CurrentTableServices().CurrentPlayState(), nullptr);
+
     EXPECT_TRUE(engine->Shutdown());
     EXPECT_EQ(GetGameEngine(), nullptr);
+    EXPECT_STREQ(CurrentTableServices().MyUnitName(), "");
 }
 
 TEST_F(GameEngineTest, TheLoginTokenNeverReachesTheLog)
@@ -128,8 +135,8 @@ TEST_F(GameEngineTest, ShutdownLeavesTheStateThenFreesTheGameDataInOrder)
     Calls calls = Recorded();
     ASSERT_GE(calls.size(), 6u);
     EXPECT_EQ((Calls { calls.begin(), calls.begin() + 6 }),
-              (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "ShutdownUi", "FreeTable entryTable",
-                       "FreeTable stateTable" }));
+              (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "ShutdownUi", "FreeTable stateTable",
+                       "FreeTable Pratice_base" }));
     EXPECT_EQ(calls.back(), "FreeTable QStarHoleRateTable");
     // A built table is freed through the tables' list; the 75 frees that
     // have no table yet are only recorded.
