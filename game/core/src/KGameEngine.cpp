@@ -3,6 +3,7 @@
 #include "ClientState.h"
 #include "ClientStates.h"
 #include "EnginePlayServices.h"
+#include "EngineTableServices.h"
 #include "GameSeams.h"
 #include "InGameState.h"
 #include "KClient.h"
@@ -332,6 +333,7 @@ bool KGameEngine::Init()
     KController::Init();
     tablesLoaded = false;
     gGameEngine = this;
+    InstallTableServices(&GetEngineTableServices());
     ParseCommandLine(plat::RawCommandLine().c_str());
     SetCrashReportTag(userName.Text());
     // The server rewrites the table key while logging in; it starts from
@@ -349,7 +351,6 @@ bool KGameEngine::Init()
     MissingFileList.Empty();
     RegisterGameEventIds();
     InstallPlayServices(&GetEnginePlayServices());
-    InstallTableServices(&GetEngineTableServices());
     SetUpClientStates();
     DefineUnitProperties(syncedUnitProperties);
     LogLine("Game engine started for world server \"%s\"", worldServerName.Text());
@@ -358,12 +359,12 @@ bool KGameEngine::Init()
 
 bool KGameEngine::Shutdown()
 {
+    InstallTableServices(nullptr);
     LeaveClientStates();
     ResetGameData();
     gGameEngine = nullptr;
     LogLine("Game engine shut down");
     InstallPlayServices(nullptr);
-    InstallTableServices(nullptr);
     return true;
 }
 

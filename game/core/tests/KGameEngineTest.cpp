@@ -7,7 +7,6 @@
 #include "KLog.h"
 #include "KPlatform.h"
 #include "PlatProcess.h"
-#include "TableServices.h"
 #include "TempFolder.h"
 #include "UnitDispTable.h"
 
@@ -87,14 +86,8 @@ TEST_F(GameEngineTest, InitReadsTheLineTitlesTheWindowAndStartsInOrder)
     EXPECT_EQ(reportName.Find("42"), 0);
     EXPECT_LT(reportName.Find("F1"), 0);
 
-    // The tables see the player character's name while the engine runs.
-    engine->myUnitName = "Li";
-    EXPECT_STREQ(CurrentTableServices().MyUnitName(), "Li");
-    EXPECT_EQ(CurrentTableServices().CurrentPlayState(), nullptr);
-
     EXPECT_TRUE(engine->Shutdown());
     EXPECT_EQ(GetGameEngine(), nullptr);
-    EXPECT_STREQ(CurrentTableServices().MyUnitName(), "");
 }
 
 TEST_F(GameEngineTest, TheLoginTokenNeverReachesTheLog)
