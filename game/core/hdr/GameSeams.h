@@ -48,8 +48,6 @@ void FreeGameTable(const char* key);
 // A table whose loader is still to come, as LoadGameTables reaches it:
 // recorded as "LoadTable <key>" (or "LoadTable <key> <second key>").
 void LoadUnbuiltGameTable(const char* key, const char* secondKey);
-// The set of skills whose particle effects are hidden (skill id -> 1).
-KMap<int32_t, int32_t>& HiddenSkillParticles();
 
 /// \name Play state and interface records the login state resets
 // The ten digit rectangles of the floating combat numbers.

@@ -6,6 +6,7 @@
 #include "KConfig.h"
 #include "KGameEngine.h"
 #include "KPathFinder.h"
+#include "SkillTable.h"
 
 namespace {
 
@@ -54,5 +55,5 @@ void LeaveClientStates()
     CharacterPreviews.Empty();
     WorldList.Empty();
     HiddenChatSenders.Clear();
-    HiddenSkillParticles().Clear();
+    hiddenSkillParticles.Clear();
 }

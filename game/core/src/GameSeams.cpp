@@ -70,12 +70,6 @@ void LoadUnbuiltGameTable(const char* key, const char* secondKey)
         RecordSeamCall("LoadTable %s", key);
 }
 
-KMap<int32_t, int32_t>& HiddenSkillParticles()
-{
-    static KMap<int32_t, int32_t> skills;
-    return skills;
-}
-
 void InitCombatTextDigits()
 {
     RecordSeamCall("InitCombatTextDigits");

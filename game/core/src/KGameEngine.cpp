@@ -4,6 +4,7 @@
 #include "ClientStates.h"
 #include "EnginePlayServices.h"
 #include "EngineScriptApi.h"
+#include "EngineTableServices.h"
 #include "GameSeams.h"
 #include "InGameState.h"
 #include "KClient.h"
@@ -333,6 +334,7 @@ bool KGameEngine::Init()
     KController::Init();
     tablesLoaded = false;
     gGameEngine = this;
+    InstallTableServices(&GetEngineTableServices());
     ParseCommandLine(plat::RawCommandLine().c_str());
     SetCrashReportTag(userName.Text());
     // The server rewrites the table key while logging in; it starts from
@@ -360,6 +362,7 @@ bool KGameEngine::Init()
 
 bool KGameEngine::Shutdown()
 {
+    InstallTableServices(nullptr);
     LeaveClientStates();
     ResetGameData();
     gGameEngine = nullptr;

@@ -1,6 +1,7 @@
 #include "FrontEndLists.h"
 #include "GameCoreTestSupport.h"
 #include "KConfig.h"
+#include "SkillTable.h"
 #include "TempFolder.h"
 
 using Calls = std::vector<std::string>;
@@ -163,12 +164,12 @@ TEST_F(ClientStateMachine, LeavingTheStatesLeavesTheCurrentOneAndEmptiesTheFront
     WorldList.Push(WorldEntry { "w", "1.2.3.4", 1 });
     CharacterList.Push(CharacterEntry { "c" });
     HiddenChatSenders.Set("spammer", 1);
-    HiddenSkillParticles().Set(7, 1);
+    hiddenSkillParticles.Set(7, 1);
     LeaveClientStates();
     EXPECT_EQ(Recorded(), Calls { "Leave 2" });
     EXPECT_TRUE(IsClientState(CS_SelectChar));
     EXPECT_TRUE(WorldList.IsEmpty());
     EXPECT_TRUE(CharacterList.IsEmpty());
     EXPECT_EQ(HiddenChatSenders.Count(), 0);
-    EXPECT_EQ(HiddenSkillParticles().Count(), 0);
+    EXPECT_EQ(hiddenSkillParticles.Count(), 0);
 }

@@ -2,9 +2,11 @@
 // keeps referenced, and where its own steps fall among the loads.
 
 #include "CharacterCreationTables.h"
+#include "EngineTableServices.h"
 #include "GameCoreTestSupport.h"
 #include "GameTables.h"
 #include "KGeom.h"
+#include "PlatProcess.h"
 #include "TempFolder.h"
 #include "UnitSideTables.h"
 
@@ -98,6 +100,21 @@ TEST_F(GameEngineTables, ConfiguredTablesLoadAndUnbuiltOnesAreRecordedInOrder)
     }
     EXPECT_EQ(loads, unbuilt);
     EXPECT_NE(std::find(loads.begin(), loads.end(), "fabao_props_table fabao_props_name"), loads.end());
+}
+
+// The tables see the player character's name while the engine runs.
+TEST_F(GameEngineTables, TheEngineBacksTheTablesServicesFromInitToShutdown)
+{
+    plat::SetRawCommandLine("Talvor.exe \"C:\\Game\\Talvor.exe\" dev:Azure W 42 L|K|A");
+    ASSERT_TRUE(engine.Init());
+    plat::SetRawCommandLine(nullptr);
+    engine.myUnitName = "Li";
+    EXPECT_EQ(&CurrentTableServices(), &GetEngineTableServices());
+    EXPECT_STREQ(CurrentTableServices().MyUnitName(), "Li");
+    EXPECT_EQ(CurrentTableServices().CurrentPlayState(), nullptr);
+    EXPECT_TRUE(engine.Shutdown());
+    EXPECT_NE(&CurrentTableServices(), &GetEngineTableServices());
+    EXPECT_STREQ(CurrentTableServices().MyUnitName(), "");
 }
 
 } // namespace

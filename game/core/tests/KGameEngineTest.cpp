@@ -167,8 +167,8 @@ TEST_F(GameEngineTest, ShutdownLeavesTheStateThenFreesTheGameDataInOrder)
     Calls calls = Recorded();
     ASSERT_GE(calls.size(), 6u);
     EXPECT_EQ((Calls { calls.begin(), calls.begin() + 6 }),
-              (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "ShutdownUi", "FreeTable entryTable",
-                       "FreeTable stateTable" }));
+              (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "ShutdownUi", "FreeTable stateTable",
+                       "FreeTable Pratice_base" }));
     EXPECT_EQ(calls.back(), "FreeTable QStarHoleRateTable");
     // A built table is freed through the tables' list; the 75 frees that
     // have no table yet are only recorded.

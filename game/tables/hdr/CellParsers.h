@@ -25,11 +25,13 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 /// \name Cutting
-// Calls take(item) for each item of the cell cut at separator.
+// Calls take(item) for each item of the cell cut at separator. A take that
+// answers bool stops the walk with false, which is then the result.
 template <typename Take>
-void ForEachItem(const char* cell, char separator, Take take);
+bool ForEachItem(const char* cell, char separator, Take take);
 // Calls take(word) for each blank- or CR LF-separated word.
 template <typename Take>
 void ForEachWord(std::string_view text, Take take);
@@ -100,16 +102,23 @@ KString Unquote(const char* text);
 // ---------------------------------------------------------------------------
 
 template <typename Take>
-void ForEachItem(const char* cell, char separator, Take take)
+bool ForEachItem(const char* cell, char separator, Take take)
 {
     const char* cursor = cell;
     while (*cursor) {
         const char* end = cursor;
         while (*end && *end != separator)
             ++end;
-        take(std::string_view(cursor, size_t(end - cursor)));
+        std::string_view item(cursor, size_t(end - cursor));
+        if constexpr (std::is_same_v<std::invoke_result_t<Take&, std::string_view>, bool>) {
+            if (!take(item))
+                return false;
+        } else {
+            take(item);
+        }
         cursor = *end ? end + 1 : end;
     }
+    return true;
 }
 
 template <typename Take>

@@ -24,7 +24,8 @@
 //   realTrunc        an integer member read by GetFloat, truncated
 //   indexIn(names)   the cell's index in a KEnumNames list, -1 when absent
 //   list(parser)     parser(cell, member), a function of CellParsers.h
-//   custom(fn)       fn(cell, member) for one table's quirk
+//   custom(fn)       fn(cell, member) for one table's quirk;
+//                    custom(ReadGeomReference) for a referenced geometry
 // numbered("effect%d", 0, &T::effect) reads "effect0".."effectN-1" into an
 // array member of N elements, each with the same tag.
 //
@@ -47,6 +48,8 @@
 #include <cstdio>
 #include <tuple>
 #include <type_traits>
+
+class KGeom;
 
 // One cell as a reader sees it: the column was looked up once per table.
 // `name` is the column's name as the description gives it (the format of
@@ -127,6 +130,10 @@ struct ListTag {
 };
 template <typename M>
 constexpr ListTag<M> list(void (*parse)(const char* cell, M& out)) { return ListTag<M> { parse }; }
+
+// A display geometry read through custom(): one foreground reference
+// (AddRef(false), loading it at once), which the table never gives back.
+void ReadGeomReference(const TableCell& cell, KGeom*& out);
 
 template <typename M>
 struct CustomTag {

@@ -9,8 +9,11 @@
 #include "CertTable.h"
 #include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
+#include "ChatEmoteTable.h"
 #include "ElementTables.h"
+#include "EntryTable.h"
 #include "FaceAndGrowthTables.h"
+#include "ForbiddenWords.h"
 #include "FreshMDTable.h"
 #include "GuildBuildingTables.h"
 #include "GuildTables.h"
@@ -29,6 +32,7 @@
 #include "QuestTables.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
+#include "SkillTable.h"
 #include "UnitPropTable.h"
 #include "VipTables.h"
 #include "WestSkyTable.h"
@@ -95,7 +99,7 @@ constexpr GameTableEntry kEntries[] = {
     Step(GTS_InitCombatDigits),
     Table("helpTable", LoadHelpTable, FreeHelpTable),
     Table("CertTable", LoadCertTable, FreeCertTable),
-    ToBeBuilt("entryTable"),
+    Table("entryTable", LoadEntryTable, FreeEntryTable),
     ToBeBuilt("magicCardTable"),
     ToBeBuilt("magicComposeTable"),
     ToBeBuilt("magicFurnaceTable"),
@@ -113,7 +117,7 @@ constexpr GameTableEntry kEntries[] = {
     ToBeBuilt("mapMarkTable"),
     ToBeBuilt("mapIconTable"),
     Progress(0.15f),
-    ToBeBuilt("skillTable"),
+    Table("skillTable", LoadSkillTable, FreeSkillTable),
     Table("guildTechnicTable", LoadGuildTechnicTable, FreeGuildTechnicTable),
     Table("proTable", LoadProTable, FreeProTable),
     Table("westSkyTable", [](const char* path) { LoadWestSkyTable(path); }),
@@ -178,8 +182,8 @@ constexpr GameTableEntry kEntries[] = {
     OwnedByUnits("unitDispIdTable"),
     Table("faceTable", LoadFaceTable),
     Table("hairTable", LoadHairTable),
-    ToBeBuilt("filterWordFile"),
-    ToBeBuilt("chatEmoteTable"),
+    Table("filterWordFile", LoadFilterWords, FreeFilterWords),
+    Table("chatEmoteTable", LoadChatEmoteTable, FreeChatEmoteTable),
     Table("repNameTable", LoadRepNameTable, FreeRepNameTable),
     Table("repLvlTable", LoadRepLvlTable, FreeRepLvlTable),
     Table("cardTable", LoadCardTable, FreeCardTable),

@@ -9,9 +9,12 @@
 #include "CertTable.h"
 #include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
+#include "ChatEmoteTable.h"
 #include "ElementTables.h"
+#include "EntryTable.h"
 #include "EnumNameTable.h"
 #include "FaceAndGrowthTables.h"
+#include "ForbiddenWords.h"
 #include "FreshMDTable.h"
 #include "GuildBuildingTables.h"
 #include "GuildTables.h"
@@ -30,6 +33,7 @@
 #include "QuestTables.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
+#include "SkillTable.h"
 #include "TableTestFolder.h"
 #include "UnitPropertyDescTesting.h"
 #include "UnitPropertyDescs.h"
@@ -118,6 +122,10 @@ const std::map<std::string, std::string> kSampleTables = {
     { "itemDecomposTable", "subclass,level,color\r\nISC_Food,3,4\r\n" },
     { "supplyTable", "guid,type\r\n34,5\r\n" },
     { "localItemTable", "itemGuid,textFile\r\n35,l.txt\r\n" },
+    { "skillTable", "guid,level,cl_name,rel_skill\r\n50,1,slash,cooldownskill 51\r\n" },
+    { "entryTable", "id,name,nick_name\r\n60,guard,sir\r\n" },
+    { "filterWordFile", "word\r\nbad\r\n" },
+    { "chatEmoteTable", "id,name,shortcut\r\n3,hello,/hi\r\n" },
 };
 
 // Sample documents of the XML tables, opened under the key's path exactly.
@@ -174,7 +182,9 @@ std::string Lookups()
     decomposable.color = 4;
     out << ' ' << GetItemEnchatInfo(33)->name.Text() << ' ' << IsItemDecomposable(decomposable) << ' '
         << FindSupplyByType(5)->guid << ' ' << GetLocalItemInfo(35)->textFile.Text() << ' '
-        << GetRollBoxItemInfo(36)->items[0]->num;
+        << GetRollBoxItemInfo(36)->items[0]->num << ' ' << GetSkillInfo(50, 1)->cl_name.Text() << ' '
+        << GetSkillInfo(50, 1)->linkedSkills[ESM_CoolDown][0] << ' ' << EntryInfoMap.Find(60)->name.Text() << ' '
+        << filterWords[0].Text() << ' ' << GetChatEmoteInfo(3)->shortcut.Text();
     return out.str();
 }
 
@@ -328,7 +338,7 @@ TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
     std::string first = Lookups();
     EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3 0.5 4 1 44 5 0 w d r | cert 4 desc gate 9 77 50 ach 2 100 npc "
                      "quest, one 1 40 50 60 merit 70 2.5 90 11 120 2 20 11"
-                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5 blade 31 2 320 spark 1 34 l.txt 2");
+                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5 blade 31 2 320 spark 1 34 l.txt 2 slash 51 guard bad /hi");
     for (const auto& [key, csv] : kSampleTables) {
         EXPECT_TRUE(std::filesystem::exists(folder.Path("data/" + key + ".tbl"))) << key;
         std::filesystem::remove(folder.Path("data/" + key + ".csv"));

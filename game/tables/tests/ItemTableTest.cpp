@@ -27,12 +27,6 @@ protected:
         KTexture::StaticClass();
         FinishClassRegistry();
     }
-    void TearDown() override
-    {
-        for (KObject* object : objects)
-            DeleteObject(object, ClearReferences::No, RemoveFromPackage::Yes);
-        TableTest::TearDown();
-    }
     void FreeTables() override
     {
         FreeItemTable();
@@ -41,13 +35,6 @@ protected:
         ItemSlotList.Empty();
         EssentialItemGuids.Empty();
         SuitMap.clearAndFree();
-    }
-    template <typename T>
-    T* Make(const char* name)
-    {
-        KObject* object = CreateObject(&T::StaticClass(), name, nullptr, nullptr);
-        objects.push_back(object);
-        return static_cast<T*>(object);
     }
     // Loads an item table of the given lines with the suit lines (none: no suit table).
     void Load(std::initializer_list<std::string> items, std::initializer_list<std::string> suits = {})
@@ -62,7 +49,6 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    std::vector<KObject*> objects;
 };
 
 std::vector<int32_t> Values(const KArray<int32_t>& list) { return { list.begin(), list.end() }; }
@@ -199,10 +185,10 @@ TEST_F(ItemTable, GradeColours)
 
 TEST_F(ItemTable, DisplayObjectsOfTheirClassWithOneGeometryReference)
 {
-    KGeom* sword = Make<KGeom>("ItemSword");
-    KGeom* glow = Make<KGeom>("ItemGlow");
-    KMaterial* steel = Make<KMaterial>("ItemSteel");
-    KTexture* icon = Make<KTexture>("ItemIcon");
+    KGeom* sword = MakeObject<KGeom>("ItemSword");
+    KGeom* glow = MakeObject<KGeom>("ItemGlow");
+    KMaterial* steel = MakeObject<KMaterial>("ItemSteel");
+    KTexture* icon = MakeObject<KTexture>("ItemIcon");
     Load({ "guid,cl_geom,effect_geom,cl_geom_mat,cl_icon,cl_shopicon",
            "1,none.ItemSword,none.ItemGlow,none.ItemSteel,none.ItemIcon,none.ItemSteel",
            "2,none.ItemSword,none.NoSuchGeom,none.ItemIcon,none.ItemSword," });

@@ -20,21 +20,12 @@ protected:
     {
         FreeProTable();
         FreePetProEquipLvlTable();
-        for (KObject* object : objects)
-            DeleteObject(object, ClearReferences::No, RemoveFromPackage::Yes);
         TableTest::TearDown();
-    }
-    KObject* MakeObject(const char* name)
-    {
-        KObject* object = CreateObject(&KObject::StaticClass(), name, nullptr, nullptr);
-        objects.push_back(object);
-        return object;
     }
     std::string Xml(const std::string& body)
     {
         return File("pro.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n" + body);
     }
-    std::vector<KObject*> objects;
 };
 
 TEST_F(ProfessionTables, RecordsInDocumentOrderWithObjectsAndDefaults)

@@ -3,7 +3,10 @@
 // under a fixed key 00 01 ... 0F. A folder is never reused: the first read
 // leaves a ".tbl" that would shadow later edits of the CSV.
 
+#include "KGeom.h"
 #include "KName.h"
+#include "KObject.h"
+#include "KObjectManager.h"
 #include "TableFileKey.h"
 
 #include "TempFolder.h"
@@ -12,6 +15,8 @@
 
 #include <initializer_list>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 class TableTest : public ::testing::Test {
 protected:
@@ -24,6 +29,14 @@ protected:
     }
     void TearDown() override
     {
+        // The tables' geometry references are never given back in the game;
+        // a test gives them back so that its objects can go.
+        for (KGeom* geom : m_geoms) {
+            while (geom->refCount > 0)
+                geom->Release();
+        }
+        for (KObject* object : m_objects)
+            DeleteObject(object, ClearReferences::No, RemoveFromPackage::Yes);
         FreeTables();
         ShutdownNames();
     }
@@ -49,5 +62,21 @@ protected:
         return folder.Path(name);
     }
 
+    // Makes an object of class T, found by tables as "none.<name>"; it is
+    // deleted when the test ends.
+    template <typename T = KObject>
+    T* MakeObject(const char* name)
+    {
+        auto* object = static_cast<T*>(CreateObject(&T::StaticClass(), name, nullptr, nullptr));
+        m_objects.push_back(object);
+        if constexpr (std::is_base_of_v<KGeom, T>)
+            m_geoms.push_back(object);
+        return object;
+    }
+
     TempFolder folder;
+
+private:
+    std::vector<KObject*> m_objects;
+    std::vector<KGeom*> m_geoms;
 };

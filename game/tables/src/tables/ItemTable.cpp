@@ -19,14 +19,6 @@ IntMap<SuitInfo*> SuitMap;
 
 namespace {
 
-// A display geometry: one foreground reference, kept for the whole run.
-void ReadGeomReference(const TableCell& cell, KGeom*& out)
-{
-    out = static_cast<KGeom*>(cell.Object(&KGeom::StaticClass()));
-    if (out)
-        out->AddRef(false);
-}
-
 void ReadNegatedBool(const TableCell& cell, bool& out) { out = !cell.Bool(); }
 
 // One enumeration value per ';' item, the item's whole text the name.
