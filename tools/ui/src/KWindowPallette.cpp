@@ -70,11 +70,13 @@ KRect MarkerAt(int32_t x, int32_t y, const KRect& texels)
     return { x - w / 2, y - h / 2, x - w / 2 + w, y - h / 2 + h };
 }
 
-void CentreVertically(KRect& marker, int32_t y)
+// The marker keeps its left edge and takes the texels' size, centred on y.
+void CentreVertically(KRect& marker, int32_t y, const KRect& texels)
 {
-    const int32_t h = marker.bottom - marker.top;
+    const int32_t h = TexelHeight(texels);
     marker.top = y - h / 2;
     marker.bottom = marker.top + h;
+    marker.right = marker.left + TexelWidth(texels);
 }
 
 // The record's texels into the rectangle in its colour, opaque; a record
@@ -155,8 +157,8 @@ void KWindowPalletteTex::Pick(KPoint point)
         row = point.y;
         column = 0;
         // Both arrows follow the picked row.
-        CentreVertically(thumbLRect, region.y + point.y);
-        CentreVertically(thumbRRect, region.y + point.y);
+        CentreVertically(thumbLRect, region.y + point.y, texUVTLRc);
+        CentreVertically(thumbRRect, region.y + point.y, texUVTRRc);
         GetPaletteColor(*palette, 0, point.y, stripColor[0], stripColor[1], stripColor[2]);
         if (KClient* client = RootClient())
             client->paletteRequestColor = { stripColor[0] / 255.0f, stripColor[1] / 255.0f, stripColor[2] / 255.0f,
