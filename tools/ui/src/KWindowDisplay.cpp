@@ -11,7 +11,6 @@
 #include "KWindowControls.h"
 #include "KWindowRoot.h"
 
-#include <initializer_list>
 
 namespace {
 
@@ -151,9 +150,5 @@ void KWindowOpenFileDialog::Resized()
 
 void KWindowOpenFileDialog::Destroyed()
 {
-    for (KWindow* child : std::initializer_list<KWindow*> { okButton, cancelButton, fileList })
-        if (child)
-            DestroyChildWindow(child);
-    okButton = cancelButton = nullptr;
-    fileList = nullptr;
+    DestroyChildWindows(okButton, cancelButton, fileList);
 }

@@ -3,7 +3,6 @@
 #include "KUILookAndFeel.h"
 #include "KWindowControls.h"
 
-#include <initializer_list>
 
 namespace {
 
@@ -49,11 +48,7 @@ void KWindowContainer::Created()
 
 void KWindowContainer::Destroyed()
 {
-    for (KWindow* child : std::initializer_list<KWindow*> { leftPane, rightPane, splitter })
-        if (child)
-            DestroyChildWindow(child);
-    leftPane = rightPane = nullptr;
-    splitter = nullptr;
+    DestroyChildWindows(leftPane, rightPane, splitter);
 }
 
 void KWindowContainer::BeforePaint(KCanvas* canvas, KPoint point)

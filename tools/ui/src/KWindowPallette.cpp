@@ -271,11 +271,7 @@ void KWindowPallette::Destroyed()
 {
     // The swatches only name their textures (all of them the one shared
     // white texture): nothing of theirs is deleted here.
-    for (KWindow* child : std::initializer_list<KWindow*> { stripField, boxField, addButton })
-        if (child)
-            DestroyChildWindow(child);
-    stripField = boxField = nullptr;
-    addButton = nullptr;
+    DestroyChildWindows(stripField, boxField, addButton);
 }
 
 int32_t KWindowPallette::SwatchAt(KPoint point) const

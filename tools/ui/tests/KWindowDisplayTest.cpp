@@ -261,9 +261,7 @@ TEST_F(KWindowDisplayTest, TheOpenFileWindowHoldsAListAndTwoButtonsThatAnswerNot
     // A click on OK reaches the dialog, which neither closes nor changes.
     DrawFrame();
     const KPoint ok = dialog->okButton->WindowToRoot(2, 2);
-    MoveMouse(ok.x, ok.y);
-    root->OnKey(IK_LeftMouse, kKeyPress);
-    root->OnKey(IK_LeftMouse, kKeyRelease);
+    ClickAt(ok.x, ok.y);
     EXPECT_TRUE(frame->isVisible);
     EXPECT_TRUE(dialog->isVisible);
     EXPECT_TRUE(dialog->fileList->items.empty());

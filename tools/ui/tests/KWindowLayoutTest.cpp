@@ -50,13 +50,6 @@ protected:
         Journal();
         return control;
     }
-
-    void ClickAt(int32_t x, int32_t y)
-    {
-        MoveMouse(x, y);
-        root->OnKey(IK_LeftMouse, kKeyPress);
-        root->OnKey(IK_LeftMouse, kKeyRelease);
-    }
 };
 
 TEST_F(KWindowLayoutTest, AContainerSplitsItsWidthAroundAFiftyPixelBar)

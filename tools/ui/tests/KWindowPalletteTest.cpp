@@ -97,18 +97,6 @@ protected:
                            "allTexTempRc.bottom=340\r\n");
     }
 
-    void Press(int32_t x, int32_t y)
-    {
-        MoveMouse(x, y);
-        root->OnKey(IK_LeftMouse, kKeyPress);
-    }
-    void Release() { root->OnKey(IK_LeftMouse, kKeyRelease); }
-    void ClickAt(int32_t x, int32_t y)
-    {
-        Press(x, y);
-        Release();
-    }
-
     KString savedClassFolder;
     KString savedClassExtension;
     KPackage* system { nullptr };
@@ -216,9 +204,9 @@ TEST_F(KWindowPalletteTest, ASwatchClickCopiesItIntoPreviousAndAddStoresTheCurre
 
     // Swatch 3 covers (70, 300) to (88, 318); pressing it without a move
     // over it first still takes its colour.
-    Press(75, 305);
+    PressAt(75, 305);
     EXPECT_TRUE(palette->isPressed);
-    Release();
+    ReleaseLeft();
     EXPECT_FALSE(palette->isPressed);
     EXPECT_EQ(palette->selIndex, 3);
     EXPECT_EQ(ColorOf(palette->prePalletteColor), swatch3);
@@ -264,7 +252,7 @@ TEST_F(KWindowPalletteTest, DraggingPastTheBoxKeepsPickingItsEdgeCells)
 {
     KWindowPallette* palette = MakeSwatchPalette();
     KWindowPalletteTex* box = palette->boxField;
-    Press(10 + 1, 8 + 1);
+    PressAt(10 + 1, 8 + 1);
     EXPECT_TRUE(box->isDragging);
 
     struct Case {
@@ -280,7 +268,7 @@ TEST_F(KWindowPalletteTest, DraggingPastTheBoxKeepsPickingItsEdgeCells)
         EXPECT_THAT(std::vector<int>(box->boxColor, box->boxColor + 3),
                     ElementsAre(c.entry, 100 + c.entry, 200 - c.entry));
     }
-    Release();
+    ReleaseLeft();
     EXPECT_FALSE(box->isDragging);
     MoveMouse(100, 3);
     EXPECT_EQ(box->row, 2) << "no picking after the release";
@@ -290,10 +278,10 @@ TEST_F(KWindowPalletteTest, AFieldWithoutAMarkerTextureIsNotDraggedFromOutside)
 {
     KWindowPallette* palette = MakeSwatchPalette();
     palette->boxField->thumbTexSelect = nullptr;
-    Press(10 + 1, 8 + 1);
+    PressAt(10 + 1, 8 + 1);
     MoveMouse(100, 2);
     EXPECT_EQ(palette->boxField->column, 1);
-    Release();
+    ReleaseLeft();
 }
 
 TEST_F(KWindowPalletteTest, TheStripSetsTheClientsPaintColourWithTheStripAlpha)
