@@ -126,6 +126,8 @@ public:
 class KWindowGeom : public KWindow {
     K_CLASS(KWindowGeom, KWindow)
 public:
+    // A window deleted without Destroyed still frees its instance.
+    ~KWindowGeom() override;
     // Makes the preview actor and shows "sm.mon_m" when there is one.
     void Created() override;
     void Destroyed() override;

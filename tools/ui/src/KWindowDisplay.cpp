@@ -53,6 +53,11 @@ void KWindowUITex::Paint(KCanvas* canvas, KPoint point)
 // ---------------------------------------------------------------------------
 // Geometry window
 
+KWindowGeom::~KWindowGeom()
+{
+    delete instance;
+}
+
 void KWindowGeom::Created()
 {
     actor = Cast<KActor>(CreateObject(&KActor::StaticClass(), nullptr, nullptr, nullptr));
