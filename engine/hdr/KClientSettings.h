@@ -107,6 +107,13 @@ struct KPalletteTexture {
 };
 K_RELOCATABLE(KPalletteTexture);
 
+// The colour bytes of cell (column, row): entry row x width + column, an
+// index past the last entry taken as the last and one below 0 as 0, so a
+// cell is never refused. False, with the outputs untouched, for a palette
+// without colours.
+bool GetPaletteColor(const KPalletteTexture& palette, int32_t column, int32_t row, uint8_t& red, uint8_t& green,
+                     uint8_t& blue);
+
 K_STRUCT_TYPE(LightAndShadow);
 K_STRUCT_TYPE(ImageSetting);
 K_STRUCT_TYPE(RenderSetting);

@@ -95,3 +95,21 @@ K_IMPLEMENT_STRUCT(RenderSetting, DeclareRenderSetting, nullptr, nullptr)
 K_IMPLEMENT_STRUCT(AudioSetting, DeclareAudioSetting, ConstructInPlace<AudioSetting>, DestructInPlace<AudioSetting>)
 K_IMPLEMENT_STRUCT(KPalletteTexture, nullptr, ConstructInPlace<KPalletteTexture>,
                    DestructInPlace<KPalletteTexture>)
+
+bool GetPaletteColor(const KPalletteTexture& palette, int32_t column, int32_t row, uint8_t& red, uint8_t& green,
+                     uint8_t& blue)
+{
+    const int32_t count = palette.pixels.Count();
+    if (count == 0)
+        return false;
+    int64_t index = int64_t(row) * palette.width + column;
+    if (index > count - 1)
+        index = count - 1;
+    if (index < 0)
+        index = 0;
+    const uint32_t color = palette.pixels[int32_t(index)];
+    red = uint8_t(color >> 16);
+    green = uint8_t(color >> 8);
+    blue = uint8_t(color);
+    return true;
+}

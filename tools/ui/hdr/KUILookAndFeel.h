@@ -68,6 +68,8 @@ inline constexpr int32_t kSkinAlphaBlend = 1;
 // The width (right minus left) and height (bottom minus top) of a texel rectangle.
 inline int32_t TexelWidth(const KRect& image) { return image.right - image.left; }
 inline int32_t TexelHeight(const KRect& image) { return image.bottom - image.top; }
+// A window's rectangle in its parent's coordinates, where it paints.
+inline KRect RegionRect(const KRegion& r) { return { r.x, r.y, r.x + r.width, r.y + r.height }; }
 
 class KUILookAndFeel : public KObject {
     K_CLASS(KUILookAndFeel, KObject)

@@ -144,6 +144,18 @@ public:
     // reference the tree and the root hold to it and to the windows below it,
     // and deletes it. Its own children are destroyed by its class, not here.
     void DestroyChildWindow(KWindow* child);
+    // DestroyChildWindow for each child that is set, clearing the reference:
+    // how a class's Destroyed ends the windows it made.
+    template <typename... Windows>
+    void DestroyChildWindows(Windows*&... children)
+    {
+        const auto destroy = [this](auto*& child) {
+            if (child)
+                DestroyChildWindow(child);
+            child = nullptr;
+        };
+        (destroy(children), ...);
+    }
 
     /// \name Geometry
     // Each calls Resized when a value changed; a move counts as a resize.

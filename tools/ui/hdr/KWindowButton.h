@@ -106,9 +106,15 @@ public:
 
 class KWindowTabControl;
 
+// Selects its page when clicked; drawn pressed while selected.
 class KWindowTabButton : public KWindowButton {
     K_CLASS(KWindowTabButton, KWindowButton)
 public:
+    // Marks itself selected, then has its tab control select it.
+    bool Click(KPoint point) override;
+    void BeforePaint(KCanvas* canvas, KPoint point) override;
+    void Paint(KCanvas* canvas, KPoint point) override;
+
     KWindowTabControl* tabControl { nullptr };
     // Normal and pressed.
     KRect upImage {}, downImage {};

@@ -84,12 +84,7 @@ void KWindowFramedWindow::Created()
 
 void KWindowFramedWindow::Destroyed()
 {
-    if (clientArea)
-        DestroyChildWindow(clientArea);
-    if (closeBox)
-        DestroyChildWindow(closeBox);
-    clientArea = nullptr;
-    closeBox = nullptr;
+    DestroyChildWindows(clientArea, closeBox);
 }
 
 void KWindowFramedWindow::Resized()

@@ -51,13 +51,5 @@ protected:
         return control;
     }
 
-    // A press and release of the left button at a root point.
-    void ClickAt(int32_t x, int32_t y)
-    {
-        MoveMouse(x, y);
-        root->OnKey(IK_LeftMouse, kKeyPress);
-        root->OnKey(IK_LeftMouse, kKeyRelease);
-    }
-
     RecordingDialog* dialog { nullptr };
 };

@@ -87,7 +87,7 @@ TEST_F(KUIClassesTest, PaletteCellsStartOpaqueBlackAndNewListCellsFivePixelsSqua
     ASSERT_NE(palette, nullptr);
     for (const KPalletteTexTemplate* cell : { &palette->curPalletteColor, &palette->prePalletteColor,
                                               &palette->texTemp, &palette->mouseHighLigth, &palette->selHighLigth }) {
-        EXPECT_THAT(std::vector<int>(cell->color, cell->color + 4), ElementsAre(0, 0, 0, 255));
+        EXPECT_THAT(std::vector<int>({ cell->red, cell->green, cell->blue, cell->alpha }), ElementsAre(0, 0, 0, 255));
         EXPECT_THAT(std::vector<int>({ cell->dRect.left, cell->dRect.top, cell->dRect.right, cell->dRect.bottom }),
                     ElementsAre(0, 0, 5, 5));
     }
@@ -99,7 +99,7 @@ TEST_F(KUIClassesTest, PaletteCellsStartOpaqueBlackAndNewListCellsFivePixelsSqua
     EXPECT_EQ(address, &palette->allTexTemp[1].dRect);
     EXPECT_EQ(FindProperty(palette, "allTexTemp[2].dRect", &address), nullptr);
     for (const KPalletteTexTemplate& cell : palette->allTexTemp) {
-        EXPECT_THAT(std::vector<int>(cell.color, cell.color + 4), ElementsAre(0, 0, 0, 255));
+        EXPECT_THAT(std::vector<int>({ cell.red, cell.green, cell.blue, cell.alpha }), ElementsAre(0, 0, 0, 255));
         EXPECT_EQ(cell.dRect.right, 5);
         EXPECT_EQ(cell.dRect.bottom, 5);
         EXPECT_EQ(cell.tex, nullptr);

@@ -56,13 +56,6 @@ protected:
         return bar;
     }
 
-    void ClickAt(int32_t x, int32_t y)
-    {
-        MoveMouse(x, y);
-        root->OnKey(IK_LeftMouse, kKeyPress);
-        root->OnKey(IK_LeftMouse, kKeyRelease);
-    }
-
     static bool Shown(const KWindowMenuBarItem* item) { return item->menu->isVisible; }
 
     KWindowRoot* firstRoot { nullptr };

@@ -191,6 +191,19 @@ protected:
         root->OnMouseMove(0, 0);
     }
 
+    // The left button pressed at a root point, released, or both.
+    void PressAt(int32_t x, int32_t y)
+    {
+        MoveMouse(x, y);
+        root->OnKey(IK_LeftMouse, kKeyPress);
+    }
+    void ReleaseLeft() { root->OnKey(IK_LeftMouse, kKeyRelease); }
+    void ClickAt(int32_t x, int32_t y)
+    {
+        PressAt(x, y);
+        ReleaseLeft();
+    }
+
     // Font entries FS_Big, FS_Medium and FS_Small of 12, 14 and 16 pixels,
     // with a glyph for every printable single-byte character.
     void AddFonts()
