@@ -9,9 +9,10 @@
 //
 // Lines: "case <title>" starts afresh (no client state, a fresh budget, the
 // model reset by the hooks); "state <n|none|login|select|create|play|viewer>";
-// "given <words>" is handed to the feature's own setter hook; "spent <n>"
-// sets the budget's count; "tick <s>" runs one frame of the budget; "do <lua>" runs an expression (its results
-// kept) or statements; after it "ret <values>" (as ScriptHarness::lua shows
+// "given <words>" is handed to the feature's own setter hook; "me <name>"
+// sets the player's name; "spent <n>" the budget's count; "tick <s>" runs
+// one frame of the budget; "do <lua>" runs an expression (its results kept)
+// or statements; after it "ret <values>" (as ScriptHarness::lua shows
 // them), "sent <hex>" (one line per body, in order) and "events <text>" (one
 // line per event) say what the call did. What a "do" is not followed by is
 // expected not to have happened: no results, nothing sent, no event.
@@ -160,6 +161,8 @@ inline Results RunScriptCases(ScriptHarness& h, const std::string& path, const S
         } else if (word == "given") {
             if (!hooks.given || !hooks.given(rest))
                 faults.push_back(where + "given not understood: " + rest);
+        } else if (word == "me") {
+            h.myName = KString(rest.c_str());
         } else if (word == "spent") {
             h.budgetCount = std::atoi(rest.c_str());
         } else if (word == "tick") {

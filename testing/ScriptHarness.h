@@ -12,6 +12,7 @@
 //     EXPECT_EQ(h.sent, Results {});
 
 #include "ClientGameEvents.h"
+#include "NetMessage.h"
 #include "ScriptApi.h"
 #include "ScriptCall.h"
 #include "ScriptHost.h"
@@ -23,6 +24,18 @@
 #include <vector>
 
 using Results = std::vector<std::string>;
+
+// A request's bytes as hex, "BF 00 02 00 61 62".
+inline std::string HexOf(NetMessage& message)
+{
+    std::string text;
+    char byte[4];
+    for (int32_t i = 0; i < message.TotalSize(); ++i) {
+        snprintf(byte, sizeof(byte), i ? " %02X" : "%02X", message.Data()[i]);
+        text += byte;
+    }
+    return text;
+}
 
 class ScriptHarness final : public ScriptServices {
 public:
@@ -82,16 +95,7 @@ public:
     /// \name ScriptServices
     bool InClientState(int32_t index) const override { return index == m_state; }
     bool SpendRequestBudget() override { return TakeRequestBudget(budgetCount); }
-    void SendLocked(NetMessage& message) override
-    {
-        std::string text;
-        char byte[4];
-        for (int32_t i = 0; i < message.TotalSize(); ++i) {
-            snprintf(byte, sizeof(byte), i ? " %02X" : "%02X", message.Data()[i]);
-            text += byte;
-        }
-        sent.push_back(text);
-    }
+    void SendLocked(NetMessage& message) override { sent.push_back(HexOf(message)); }
     const KString& MyUnitName() const override { return myName; }
 
     KString myName;
