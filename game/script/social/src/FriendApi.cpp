@@ -29,15 +29,23 @@ bool IsFriend(const KString& name)
     return false;
 }
 
+// A full list refuses with (kListFull, name, extra...); else the request.
+template <class... Extra>
+int AddWithinLimit(ScriptCall& c, const KString& name, int32_t count, int32_t limit, uint16_t request,
+                   int32_t refusal, Extra... extra)
+{
+    if (count >= limit)
+        return c.refuse(refusal, kListFull, name, extra...);
+    Request(request).str(name).send();
+    return 0;
+}
+
 int AddFriend(ScriptCall& c)
 {
     const KString name = c.s(1);
     if (!c.need(Need::Guard))
         return 0;
-    if (GetInGameState().friendList.Count() >= kMaxFriends)
-        return c.refuse(CLGE_FriendAddError, kListFull, name);
-    Request(1329).str(name).send();
-    return 0;
+    return AddWithinLimit(c, name, GetInGameState().friendList.Count(), kMaxFriends, 1329, CLGE_FriendAddError);
 }
 
 // A sworn brother or a lover is reported once per matching entry, and the
@@ -64,10 +72,8 @@ int AddBlock(ScriptCall& c)
     const KString name = c.s(1);
     if (!c.need(Need::Guard))
         return 0;
-    if (GetInGameState().blockList.Count() >= kMaxBlocked)
-        return c.refuse(CLGE_RelationAddErr, kListFull, name, int32_t(1));
-    Request(184).str(name).send();
-    return 0;
+    return AddWithinLimit(c, name, GetInGameState().blockList.Count(), kMaxBlocked, 184, CLGE_RelationAddErr,
+                          int32_t(1));
 }
 
 int DelBlock(ScriptCall& c)
