@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -87,6 +88,33 @@ inline Results Run(ScriptHarness& h, const std::string& lua)
     return h.lua(lua);
 }
 
+// Calls visit(line, number) for each line that is neither blank nor a
+// comment, trimmed.
+template <class Visit>
+void ForEachLine(std::ifstream& file, Visit visit)
+{
+    std::string line;
+    int32_t number = 0;
+    while (std::getline(file, line)) {
+        ++number;
+        line = Trim(line);
+        if (!line.empty() && line[0] != '#')
+            visit(line, number);
+    }
+}
+
+// A fresh harness and model.
+inline void Restart(ScriptHarness& h, const ScriptCaseHooks& hooks)
+{
+    h.clear();
+    h.setState(-1);
+    h.budgetCount = 0;
+    h.budgetClock = 0;
+    h.myName = KString("");
+    if (hooks.reset)
+        hooks.reset();
+}
+
 inline std::string Join(const Results& list)
 {
     std::string text;
@@ -125,13 +153,7 @@ inline Results RunScriptCases(ScriptHarness& h, const std::string& path, const S
         pending = false;
     };
 
-    std::string line;
-    int32_t number = 0;
-    while (std::getline(file, line)) {
-        ++number;
-        line = Trim(line);
-        if (line.empty() || line[0] == '#')
-            continue;
+    ForEachLine(file, [&](const std::string& line, int32_t number) {
         const size_t space = line.find_first_of(" \t");
         const std::string word = line.substr(0, space);
         const std::string rest = space == std::string::npos ? "" : Trim(line.substr(space));
@@ -140,22 +162,17 @@ inline Results RunScriptCases(ScriptHarness& h, const std::string& path, const S
             if (rest != "none")
                 for (const std::string& value : Words(rest))
                     wantRet.push_back(value);
-            continue;
+            return;
         }
         if (word == "sent" || word == "events") {
             if (rest != "none")
                 (word == "sent" ? wantSent : wantEvents).push_back(rest);
-            continue;
+            return;
         }
         settle();
         if (word == "case") {
             title = rest;
-            h.setState(-1);
-            h.budgetCount = 0;
-            h.budgetClock = 0;
-            h.myName = KString("");
-            if (hooks.reset)
-                hooks.reset();
+            Restart(h, hooks);
         } else if (word == "state") {
             h.setState(StateIndex(rest));
         } else if (word == "given") {
@@ -178,7 +195,7 @@ inline Results RunScriptCases(ScriptHarness& h, const std::string& path, const S
         } else {
             faults.push_back(where + "unknown line: " + line);
         }
-    }
+    });
     settle();
     return faults;
 }
@@ -196,24 +213,14 @@ inline Results RunGoldenRequests(ScriptHarness& h, const std::string& path, cons
         return { path + ": cannot be read" };
     std::set<std::string> covered;
     auto fresh = [&] {
-        h.clear();
+        Restart(h, hooks);
         h.setState(4);
-        h.budgetCount = 0;
-        h.budgetClock = 0;
-        if (hooks.reset)
-            hooks.reset();
     };
-    std::string line;
-    int32_t number = 0;
-    while (std::getline(file, line)) {
-        ++number;
-        line = Trim(line);
-        if (line.empty() || line[0] == '#')
-            continue;
+    ForEachLine(file, [&](const std::string& line, int32_t number) {
         const size_t arrow = line.find("=>");
         if (arrow == std::string::npos) {
             faults.push_back(path + ":" + std::to_string(number) + ": no \"=>\"");
-            continue;
+            return;
         }
         const std::string call = Trim(line.substr(0, arrow));
         const std::string body = Trim(line.substr(arrow + 2));
@@ -223,7 +230,7 @@ inline Results RunGoldenRequests(ScriptHarness& h, const std::string& path, cons
         if (h.sent != Results { body })
             faults.push_back(path + ":" + std::to_string(number) + ": " + call + " sent " + Join(h.sent) +
                              ", expected " + body);
-    }
+    });
     for (ScriptModule module : modules)
         for (const ScriptRow& row : module) {
             fresh();
@@ -234,3 +241,28 @@ inline Results RunGoldenRequests(ScriptHarness& h, const std::string& path, cons
     h.clear();
     return faults;
 }
+
+// The rows that no file calls ("Table.name(" written nowhere): every built
+// name is pinned by a case or a golden line.
+inline Results RowsWithoutACase(std::initializer_list<std::string> paths, std::initializer_list<ScriptModule> modules)
+{
+    std::string written;
+    for (const std::string& path : paths) {
+        std::ifstream file(path);
+        written.append(std::istreambuf_iterator<char>(file), {});
+    }
+    Results missing;
+    for (ScriptModule module : modules)
+        for (const ScriptRow& row : module)
+            if (written.find(std::string(row.name) + "(") == std::string::npos)
+                missing.push_back(row.name);
+    return missing;
+}
+
+#ifdef SCRIPT_CASES_DIR
+// A case file of the test program's own folder.
+inline std::string ScriptCaseFile(const char* name)
+{
+    return std::string(SCRIPT_CASES_DIR) + "/" + name;
+}
+#endif

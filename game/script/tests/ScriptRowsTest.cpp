@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -104,27 +102,19 @@ protected:
     ScriptCaseHooks hooks { Reset, Given };
 };
 
-std::string CaseFile(const char* name)
-{
-    return std::string(SCRIPT_CASES_DIR) + "/" + name;
-}
-
 TEST_F(ScriptRowsTest, KitCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, CaseFile("kit.txt"), hooks), Results {});
+    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("kit.txt"), hooks), Results {});
 }
 
 TEST_F(ScriptRowsTest, StubCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, CaseFile("stubs.txt"), hooks), Results {});
+    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("stubs.txt"), hooks), Results {});
 }
 
 TEST_F(ScriptRowsTest, EveryStubIsPinnedByACase)
 {
-    std::ifstream file(CaseFile("stubs.txt"));
-    const std::string written(std::istreambuf_iterator<char>(file), {});
-    for (const ScriptRow& row : ScriptStubRows())
-        EXPECT_NE(written.find(std::string(row.name) + "("), std::string::npos) << row.name;
+    EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("stubs.txt") }, { ScriptStubRows() }), Results {});
 }
 
 TEST_F(ScriptRowsTest, DistinctRowsAreDistinctFunctions)

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -111,38 +109,28 @@ protected:
     ScriptCaseHooks hooks { Reset, [this](const std::string& words) { return Given(h, words); } };
 };
 
-std::string CaseFile(const char* name)
-{
-    return std::string(SCRIPT_CASES_DIR) + "/" + name;
-}
-
 TEST_F(SocialScriptTest, ArenaCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, CaseFile("arena.txt"), hooks), Results {});
+    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("arena.txt"), hooks), Results {});
 }
 
 TEST_F(SocialScriptTest, FriendCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, CaseFile("friend.txt"), hooks), Results {});
+    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("friend.txt"), hooks), Results {});
 }
 
 TEST_F(SocialScriptTest, EverySendingRowSendsItsGoldenBody)
 {
-    EXPECT_EQ(RunGoldenRequests(h, CaseFile("requests.txt"), hooks, { ArenaScriptRows(), FriendScriptRows() }),
+    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("requests.txt"), hooks, { ArenaScriptRows(), FriendScriptRows() }),
               Results {});
 }
 
-// Every row is pinned by a case or a golden line.
 TEST_F(SocialScriptTest, EveryRowHasACase)
 {
-    std::string written;
-    for (const char* name : { "arena.txt", "friend.txt", "requests.txt" }) {
-        std::ifstream file(CaseFile(name));
-        written += std::string(std::istreambuf_iterator<char>(file), {});
-    }
-    for (ScriptModule module : { ArenaScriptRows(), FriendScriptRows() })
-        for (const ScriptRow& row : module)
-            EXPECT_NE(written.find(std::string(row.name) + "("), std::string::npos) << row.name;
+    EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("arena.txt"), ScriptCaseFile("friend.txt"),
+                                 ScriptCaseFile("requests.txt") },
+                               { ArenaScriptRows(), FriendScriptRows() }),
+              Results {});
 }
 
 TEST(ArenaRank, ScansDownFromTheTopRow)
