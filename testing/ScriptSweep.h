@@ -4,15 +4,17 @@
 // out-of-range numbers, NaN and a mixed list, each alone and then followed
 // by a pointer to nothing the engine knows. Answers one line per name that
 // raised a script error or left the stack unbalanced; empty when every call
-// returned cleanly. The caller sets the client state and budget around it.
+// returned cleanly. The caller sets the client state and budget around it,
+// and may sweep only the names that `include` accepts.
 
 #include "ScriptApi.h"
 #include "ScriptHost.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-inline std::vector<std::string> SweepScriptApi()
+inline std::vector<std::string> SweepScriptApi(bool (*include)(std::string_view qualified) = nullptr)
 {
     static const char* const argumentLists[] = {
         "", "nil", "{}", "'x'", "1e300", "-1", "2^31", "0/0", "nil, 'x', {}, 1, true",
@@ -27,6 +29,8 @@ inline std::vector<std::string> SweepScriptApi()
     const int sweep = lua_gettop(ScriptState);
     static int stale;
     for (const char* qualified : ScriptManifestNames()) {
+        if (include && !include(qualified))
+            continue;
         const ScriptName split = SplitScriptName(qualified);
         lua_pushvalue(ScriptState, sweep);
         lua_getfield(ScriptState, LUA_GLOBALSINDEX, std::string(split.table).c_str());

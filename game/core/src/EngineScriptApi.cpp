@@ -2,15 +2,15 @@
 
 #include "ClientState.h"
 #include "KGameEngine.h"
+#include "SocialScriptApi.h"
 
 namespace {
 
 const ScriptModule kModules[] = {
     ScriptStubRows(),
+    ArenaScriptRows(),
+    FriendScriptRows(),
 };
-
-// A budgeted call counts when it passes, even if a later check stops it.
-constexpr int32_t kRequestsPerSecond = 100;
 
 class GameEngineScriptServices final : public ScriptServices {
 public:
@@ -21,10 +21,13 @@ public:
     bool SpendRequestBudget() override
     {
         KGameEngine* engine = GetGameEngine();
-        if (!engine || engine->requestsThisSecond >= kRequestsPerSecond)
-            return false;
-        ++engine->requestsThisSecond;
-        return true;
+        return engine && TakeRequestBudget(engine->requestsThisSecond);
+    }
+    const KString& MyUnitName() const override
+    {
+        if (KGameEngine* engine = GetGameEngine())
+            return engine->myUnitName;
+        return ScriptServices::MyUnitName();
     }
     void SendLocked(NetMessage& message) override
     {

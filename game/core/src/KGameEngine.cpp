@@ -382,11 +382,7 @@ void KGameEngine::Tick(float dt)
     if (ClientState* state = GetCurrentClientState())
         Timed("curStateTickCycles", [&] { state->Tick(dt); });
 
-    requestWindowTime += dt;
-    if (requestWindowTime > 1.0f) {
-        requestsThisSecond = 0;
-        requestWindowTime -= 1.0f;
-    }
+    TickRequestBudget(requestWindowTime, requestsThisSecond, dt);
 
     float& dayTime = serverFloats[GSF_CurDayTime];
     dayTime += dt;

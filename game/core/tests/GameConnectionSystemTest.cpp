@@ -1,6 +1,7 @@
 // The game connection's own work against the loopback game server over real
 // TCP on 127.0.0.1: keep-alive, play-time report, system messages in every
-// state, and what a lost connection tells the interface.
+// state, what a lost connection tells the interface, and the bytes of script
+// requests as the server receives them.
 
 #include "FrontEndLists.h"
 #include "GameConnection.h"
@@ -9,6 +10,9 @@
 #include "LoopbackGameServer.h"
 #include "PlatClock.h"
 #include "PlatSockets.h"
+#include "ScriptCall.h"
+#include "ScriptHost.h"
+#include "SocialScriptApi.h"
 #include "TempFolder.h"
 
 #include <algorithm>
@@ -333,4 +337,42 @@ TEST(GameConnectionDeathTest, TheServersQuitEndsTheProcessWithExitCodeOne)
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+namespace {
+
+// Script requests on this fixture's connection.
+class ConnectionScriptServices final : public ScriptServices {
+public:
+    explicit ConnectionScriptServices(GameConnection& connection) : m_connection(connection) { }
+    void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
+
+private:
+    GameConnection& m_connection;
+};
+
+} // namespace
+
+TEST_F(SystemMessageTest, ScriptRequestsReachTheServerWithTheirExactFields)
+{
+    ConnectionScriptServices services(*connection);
+    InstallScriptServices(&services);
+    OpenScriptState();
+    for (ScriptModule module : { ArenaScriptRows(), FriendScriptRows() })
+        for (const ScriptRow& row : module) {
+            const ScriptName split = SplitScriptName(row.name);
+            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+        }
+    ASSERT_EQ(luaL_dostring(ScriptState,
+                            "Arena33.create('ab') Arena55.apply('12') Arena33.accept('x', 'yz') Friend.decline() "
+                            "Arena33.queryAll(300)"),
+              0);
+    CloseScriptState();
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(191).str("ab");
+    server->expect(284).u32(12);
+    server->expect(1285).str("x").str("yz");
+    server->expect(175).u8(0);
+    server->expect(436).u8(44);
 }

@@ -4,8 +4,12 @@
 // NOTE: each record is declared where the model holds it; its fields come
 // with the messages and script functions that fill and read it.
 
-#include "KRelocatable.h"
 #include "ItemInstance.h"
+#include "KArray.h"
+#include "KRelocatable.h"
+#include "KString.h"
+
+#include <cstdint>
 
 // One soul state.
 struct SoulStateEntry { };
@@ -19,8 +23,25 @@ K_RELOCATABLE(WingsDetail);
 struct SheliSlot { };
 K_RELOCATABLE(SheliSlot);
 
+// One member of an arena team; what the values mean is the server's.
+struct ArenaMemberInfo {
+    int32_t id { 0 };
+    KString name;
+    int64_t value { 0 };
+    uint8_t b1 { 0 };
+    uint8_t b2 { 0 };
+    uint8_t b3 { 0 };
+};
+K_RELOCATABLE(ArenaMemberInfo);
+
 // One 3v3 or 5v5 arena team.
-struct ArenaTeamInfo { };
+struct ArenaTeamInfo {
+    int32_t id { 0 };
+    KString name;
+    KString leaderName;
+    uint16_t value { 0 };
+    KArray<ArenaMemberInfo> members;
+};
 K_RELOCATABLE(ArenaTeamInfo);
 
 // One entry of a ranking list.
@@ -131,8 +152,14 @@ K_RELOCATABLE(LotteryBuyEntry);
 struct LotteryReward { };
 K_RELOCATABLE(LotteryReward);
 
-// The player's arena values, arenaScore among them.
-struct SelfArenaInfo { };
+// The player's arena standing: the five values of its message, in order.
+struct SelfArenaInfo {
+    uint8_t first { 0 };
+    uint16_t second { 0 };
+    uint8_t third { 0 };
+    uint16_t fourth { 0 };
+    uint16_t fifth { 0 };
+};
 
 // The arena ranking's own values.
 struct DarkDragonValues { };

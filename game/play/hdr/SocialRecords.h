@@ -6,17 +6,27 @@
 // with the messages and script functions that fill and read it.
 
 #include "KRelocatable.h"
+#include "KString.h"
+
+#include <cstdint>
 
 // A lover or the spouse.
-struct RelationEntry { };
+struct RelationEntry {
+    KString name;
+};
 K_RELOCATABLE(RelationEntry);
 
 // The details of one relation member.
 struct RelationMemberInfo { };
 K_RELOCATABLE(RelationMemberInfo);
 
-// One recall invitation.
-struct RecallEntry { };
+// One accepted recall: the player's own name, the recalled player's name
+// and a value of the server's.
+struct RecallEntry {
+    KString ownName;
+    KString recalledName;
+    uint8_t value { 0 };
+};
 K_RELOCATABLE(RecallEntry);
 
 // One instant-message conversation.

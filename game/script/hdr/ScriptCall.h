@@ -45,7 +45,21 @@ public:
     virtual bool SpendRequestBudget() { return true; }
     // Fire and forget: dropped while not connected.
     virtual void SendLocked(NetMessage& message) { }
+    // The player character's name ("" before one is chosen).
+    virtual const KString& MyUnitName() const;
 };
+
+/// \name The request budget
+// About two hundred and fifty functions share one budget of counted calls
+// per window of accumulated frame time (not wall time).
+constexpr int32_t kRequestBudget = 100;
+// Counts the call and answers true, or answers false once the window's
+// budget is spent. A counted call stays counted whatever the caller does next.
+bool TakeRequestBudget(int32_t& count);
+// Adds a frame to the window's clock; once the clock passes one second it
+// gives back one second and a fresh budget (a 2.5 s frame resets once and
+// leaves 1.5 s, so the next frame resets again).
+void TickRequestBudget(float& clock, int32_t& count, float frameTime);
 
 // The installed backing, else the default (no client state is current, the
 // budget never runs out, nothing is sent).
@@ -66,6 +80,8 @@ struct Need {
     static const Need Create;
     static const Need Play;
     static const Need Viewer;
+    // The guard of the game features: the play state is current.
+    static const Need Guard;
 };
 inline constexpr Need Need::Budget { Need::RequestBudget, 0 };
 inline constexpr Need Need::Login = Need::State(1);
@@ -73,6 +89,7 @@ inline constexpr Need Need::Select = Need::State(2);
 inline constexpr Need Need::Create = Need::State(3);
 inline constexpr Need Need::Play = Need::State(4);
 inline constexpr Need Need::Viewer = Need::State(5);
+inline constexpr Need Need::Guard = Need::Play;
 
 // True when the check passes; the budget check counts the call.
 bool Check(Need need);

@@ -10,6 +10,29 @@ ScriptServices* gServices = &gDefaultServices;
 
 } // namespace
 
+const KString& ScriptServices::MyUnitName() const
+{
+    static const KString none;
+    return none;
+}
+
+bool TakeRequestBudget(int32_t& count)
+{
+    if (count >= kRequestBudget)
+        return false;
+    ++count;
+    return true;
+}
+
+void TickRequestBudget(float& clock, int32_t& count, float frameTime)
+{
+    clock += frameTime;
+    if (clock > 1.0f) {
+        clock -= 1.0f;
+        count = 0;
+    }
+}
+
 ScriptServices& CurrentScriptServices()
 {
     return *gServices;

@@ -1,4 +1,5 @@
 #include "ScriptApi.h"
+#include "ScriptCall.h"
 
 // The functions that do nothing by design: the client kept their names for
 // scripts written against other builds, but they neither act nor answer.
@@ -10,6 +11,13 @@ namespace {
 template <int Tag>
 int DoNothing(lua_State*) noexcept
 {
+    return 0;
+}
+
+// Tests the play-state guard and answers nothing whatever its outcome.
+int GuardOnly(lua_State*) noexcept
+{
+    Check(Need::Guard);
     return 0;
 }
 
@@ -34,12 +42,12 @@ const ScriptRow kRows[] = {
     { "KYY.checkYYService", DoNothing<1> },
     { "KYY.isPipRunSuccess", DoNothing<1> },
 
-    { "Guild.JoinGuildBattle", DoNothing<2> },
-    { "Stallage.sell", DoNothing<2> },
-    { "KYY.getPipShow", DoNothing<2> },
-    { "KYY.getYYRun", DoNothing<2> },
-    { "KYY.isJoinYYTeam", DoNothing<2> },
-    { "SelBeaut.ClearSBInfo", DoNothing<2> },
+    { "Guild.JoinGuildBattle", GuardOnly },
+    { "Stallage.sell", GuardOnly },
+    { "KYY.getPipShow", GuardOnly },
+    { "KYY.getYYRun", GuardOnly },
+    { "KYY.isJoinYYTeam", GuardOnly },
+    { "SelBeaut.ClearSBInfo", GuardOnly },
 
     { "GameInst.getTeamMemScore", DoNothing<3> },
     { "GameInst.getBillBoardColName", DoNothing<3> },

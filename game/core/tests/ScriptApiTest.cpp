@@ -3,6 +3,7 @@
 // names, the published globals and constants; the agreement check between
 // the modules and the data; and every name called with odd arguments in
 // every client state.
+#include "EngineScriptApi.h"
 #include "EnumNameTable.h"
 #include "ScriptApi.h"
 #include "ScriptCall.h"
@@ -21,7 +22,8 @@
 
 namespace {
 
-const ScriptModule kModules[] = { ScriptStubRows() };
+// The engine's one module list.
+const std::span<const ScriptModule> kModules = ScriptApiModules();
 
 std::vector<std::string> ReadLines(const char* file)
 {
@@ -157,7 +159,7 @@ TEST(ScriptManifest, EachDisagreementIsReported)
     };
     const Case cases[] = {
         { "a row outside the manifest", { { "Nowhere.call", Other } }, "row outside the manifest: Nowhere.call" },
-        { "a pending name with a row", { { "Arena33.create", Other } }, "pending name with a row: Arena33.create" },
+        { "a pending name with a row", { { "Guild.getBuildNum", Other } }, "pending name with a row: Guild.getBuildNum" },
         { "two functions for one name", { { "KYY.joinTeam", Other } }, "two functions for one name: KYY.joinTeam" },
         { "an alias group over two functions",
           { { "Key.ISDown", Other }, { "System.isKeyDown", Another } },
@@ -170,16 +172,21 @@ TEST(ScriptManifest, EachDisagreementIsReported)
           "row without a name or a function: Login.cancelLogin" },
     };
     for (const Case& c : cases) {
-        const ScriptModule modules[] = { ScriptStubRows(), c.rows };
+        std::vector<ScriptModule> modules(kModules.begin(), kModules.end());
+        modules.push_back(c.rows);
         const std::vector<std::string> faults = CheckScriptApi(modules);
         bool found = false;
         for (const std::string& fault : faults)
             found = found || fault.starts_with(c.fault);
         EXPECT_TRUE(found) << c.what;
     }
-    // Without the stub module its names are neither built nor pending.
+    // Without the modules their names are neither built nor pending.
     const std::vector<std::string> faults = CheckScriptApi({});
-    EXPECT_EQ(faults.size(), ScriptStubRows().size());
+    std::set<std::string> built;
+    for (ScriptModule module : kModules)
+        for (const ScriptRow& row : module)
+            built.insert(row.name);
+    EXPECT_EQ(faults.size(), built.size());
     for (const std::string& fault : faults)
         EXPECT_TRUE(fault.starts_with("name with neither a row nor a pending line")) << fault;
 }
@@ -327,6 +334,23 @@ TEST(ScriptApiGlobals, NoStepOverwritesAnotherStepsGlobal)
     EXPECT_EQ(all - libraries, 383 + 3833 + 211 + 60);
 }
 
+// The rows without the play-state guard that send: the arena team and
+// recall requests and the answers to a friend request.
+bool SendsInAnyState(std::string_view qualified)
+{
+    static const std::set<std::string_view> names {
+        "Arena.getArenaReward", "Friend.accept", "Friend.decline", "ZhaoHui.invite", "ZhaoHui.accept",
+        "ZhaoHui.decline",
+    };
+    const std::string_view table = SplitScriptName(qualified).table;
+    return table == "Arena33" || table == "Arena55" || names.contains(qualified);
+}
+
+bool SendsOnlyInPlay(std::string_view qualified)
+{
+    return !SendsInAnyState(qualified);
+}
+
 TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
 {
     ScriptTestEngine engine;
@@ -336,9 +360,12 @@ TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
             engine.state = state;
             engine.spent = spent;
             engine.sent.clear();
-            EXPECT_EQ(SweepScriptApi(), std::vector<std::string> {}) << "state " << state << ", spent " << spent;
+            EXPECT_EQ(SweepScriptApi(SendsOnlyInPlay), std::vector<std::string> {}) << "state " << state
+                                                                                  << ", spent " << spent;
             if (state != 4)
                 EXPECT_EQ(engine.sent, std::vector<std::string> {}) << "state " << state;
+            EXPECT_EQ(SweepScriptApi(SendsInAnyState), std::vector<std::string> {}) << "state " << state
+                                                                                  << ", spent " << spent;
         }
     }
     InstallScriptServices(nullptr);
@@ -371,7 +398,7 @@ TEST_F(ScriptApiTest, TheDoNothingFunctionsAnswerNothing)
 
 TEST_F(ScriptApiTest, APendingNameAnswersNil)
 {
-    ASSERT_EQ(luaL_loadstring(ScriptState, "return select('#', Arena33.create('x')), Arena33.create('x')"), 0);
+    ASSERT_EQ(luaL_loadstring(ScriptState, "return select('#', Guild.getBuildNum('x')), Guild.getBuildNum('x')"), 0);
     ASSERT_EQ(lua_pcall(ScriptState, 0, 2, 0), 0);
     EXPECT_EQ(lua_tonumber(ScriptState, -2), 0);
     EXPECT_TRUE(lua_isnil(ScriptState, -1));

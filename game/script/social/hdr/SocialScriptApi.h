@@ -1,0 +1,23 @@
+#pragma once
+// The script functions of the social and progress features, one row module
+// per feature family; the game engine lists them with the others.
+
+#include "KArray.h"
+#include "ScriptApi.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+// Arena33, Arena55 and Arena.
+ScriptModule ArenaScriptRows();
+// Friend, Block and ZhaoHui.
+ScriptModule FriendScriptRows();
+
+// The begin score of each arena rank, in table order (row i is rank i).
+KArray<int32_t>& ArenaBeginScores();
+
+// The rank of a score and the begin score of the rank above it (its own at
+// the top): the highest row, scanning down from the last, whose begin score
+// lies below the score; (0, first) when none does. Nothing for no rows.
+std::optional<std::pair<int32_t, int32_t>> ArenaRankOf(const KArray<int32_t>& beginScores, int32_t score);
