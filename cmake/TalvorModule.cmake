@@ -12,6 +12,11 @@ function(talvor_module target)
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/hdr
                                          PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${M_DEPS})
+    # Only the libraries need the fuzzer's coverage: they are what the fuzz
+    # targets read through.
+    if(TALVOR_FUZZ)
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
     if(TALVOR_BATCH_BUILD AND NOT M_SEPARATE_SOURCES)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     endif()
@@ -34,9 +39,10 @@ function(talvor_module target)
     # Tests find their fixtures through this definition, never through the cwd.
     target_compile_definitions(${target}_tests PRIVATE
                                TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
-    if(TALVOR_BATCH_BUILD)
-      target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-    endif()
+    # GoogleTest's headers cost most test sources more than their own code.
+    target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    separate_arguments(test_options UNIX_COMMAND "${TALVOR_TEST_COMPILE_OPTIONS}")
+    target_compile_options(${target}_tests PRIVATE ${test_options})
     talvor_add_test_shards(${target}_tests ${tests})
   endif()
 endfunction()

@@ -39,16 +39,25 @@ build() {
         shift
     done
     (($#)) && shift && targets=(--target "$@")
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja "${options[@]}"
-    fi
+    # Configured every time, so that a folder made before takes the options too.
+    cmake -S "$ROOT" -B "$dir" -G Ninja "${options[@]}" >/dev/null
     cmake --build "$dir" -j "$JOBS" "${targets[@]}"
 }
 
-# The sanitizer build: clang with ASan, UBSan and the fuzzer's coverage
-# instrumentation, so that the tests and the fuzz targets link from one set of
-# objects. Optimised a little, as its tests run long; its sources are compiled
-# in batches, since the normal build shows that each compiles on its own.
+# The normal build: optimised, with line tables only, as full debugging
+# information costs a quarter of the build and the crash handler needs just
+# the lines. The tests' own code is built quickly (see CMakeLists.txt).
+NORMAL_BUILD=build
+NORMAL_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+                "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DTALVOR_TEST_COMPILE_OPTIONS=-O1)
+
+# The sanitizer build: clang with ASan and UBSan, the libraries also with the
+# fuzzer's coverage instrumentation, so that the tests and the fuzz targets
+# link from one set of objects. The libraries are optimised a little, as the
+# tests run long in them, and compiled in batches, since the normal build
+# shows that each source compiles on its own. The tests stay at -O1 too: the
+# linker keeps one copy of each inline function, often a test's, and library
+# code calling an unoptimised copy under the sanitizers runs twice as long.
 SANITIZER_BUILD=build-san
 SANITIZER_OPTIONS=(-DTALVOR_FUZZ=ON -DTALVOR_BATCH_BUILD=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only"
