@@ -40,7 +40,7 @@ constexpr int32_t kLayoutDepthLimit = 256;
 // The font of a layout that names none the client has.
 constexpr int32_t kFallbackFont = 8;
 
-bool IsCommentOrDeclaration(const TiXmlNode* node)
+bool IsComment(const TiXmlNode* node)
 {
     return node->Type() == TiXmlNode::TINYXML_COMMENT;
 }
@@ -531,7 +531,7 @@ bool CopyFrameTemplate(KGUIFrame* frame, const KGUIFrame* source)
 
 bool LoadFrameElement(const TiXmlNode* node, KGUIFrame* parent)
 {
-    if (IsCommentOrDeclaration(node))
+    if (IsComment(node))
         return true;
     KString className = KString("KGUI") + node->Value();
     KClass* cls = FindClassByName(className.Text());
