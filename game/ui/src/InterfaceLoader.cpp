@@ -309,8 +309,8 @@ bool ReadScript(const TiXmlElement* section, KGUIFrame* frame)
         if (event < 0)
             continue;
         KString body;
-        for (const TiXmlNode* part = child->FirstChild(); part; part = part->NextSibling())
-            if (const TiXmlText* text = part->ToText())
+        for (const TiXmlNode* bit = child->FirstChild(); bit; bit = bit->NextSibling())
+            if (const TiXmlText* text = bit->ToText())
                 body = body + text->Value();
         if (body.Length() == 0)
             continue;
