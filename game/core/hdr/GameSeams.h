@@ -9,13 +9,15 @@
 // arguments) so that tests can check what was called and in which order;
 // apart from that the calls do nothing unless said. Game events,
 // input-method text, the per-picture update, drawing and input routing and
-// the script state already go to the real interface and script host
-// (FrameEvents.h, InterfaceUpdate.h, FrameDrawing.h, ScriptHost.h).
+// the script state, and loading and unloading the interface already go to
+// the real interface and script host (FrameEvents.h, InterfaceUpdate.h,
+// FrameDrawing.h, InterfaceLoader.h, ScriptHost.h).
 
 #include "ClientGameEvents.h"
 #include "EventArg.h"
 #include "FrameDrawing.h"
 #include "FrameEvents.h"
+#include "InterfaceLoader.h"
 #include "InterfaceUpdate.h"
 #include "KArray.h"
 #include "KMap.h"
@@ -34,11 +36,6 @@ class KObject;
 /// \name The call record
 std::vector<std::string>& SeamCalls();
 void RecordSeamCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-/// \name Interface frames
-void LoadInterfaceFile(const char* path, bool addOn);
-void UnloadInterface();
-void ShutdownUi();
 
 /// \name Data tables
 // Frees the table of a configuration key (FindEngineTable, KGameEngine.h);

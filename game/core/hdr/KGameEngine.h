@@ -401,9 +401,6 @@ const GameTableEntry* FindEngineTable(const char* configKey);
 // The game engine between its Init and its Shutdown; null otherwise.
 KGameEngine* GetGameEngine();
 
-// Interface layouts come from the script archive instead of the disk.
-extern bool UseScriptArchive;
-
 // The fatal error of too many missing files goes through here: FatalError
 // unless a test installed another handler (null restores FatalError).
 using GameFatalHandler = void (*)(const char* text);

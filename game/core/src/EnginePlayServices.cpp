@@ -1,5 +1,6 @@
 #include "EnginePlayServices.h"
 
+#include "ClientState.h"
 #include "GameSeams.h"
 #include "KGameEngine.h"
 
@@ -66,6 +67,7 @@ public:
         KGameEngine* engine = GetGameEngine();
         return engine && engine->UpdateStateCursor();
     }
+    bool InPlayState() const override { return IsClientState(CS_InGame); }
 };
 
 } // namespace

@@ -47,21 +47,6 @@ void RecordSeamCall(const char* format, ...)
     SeamCalls().push_back(line);
 }
 
-void LoadInterfaceFile(const char* path, bool addOn)
-{
-    RecordSeamCall("LoadInterfaceFile %s %d", path, int(addOn));
-}
-
-void UnloadInterface()
-{
-    RecordSeamCall("UnloadInterface");
-}
-
-void ShutdownUi()
-{
-    RecordSeamCall("ShutdownUi");
-}
-
 void LoadUnbuiltGameTable(const char* key, const char* secondKey)
 {
     if (secondKey)

@@ -34,8 +34,6 @@
 
 #include <utility>
 
-bool UseScriptArchive = false;
-
 namespace {
 
 KGameEngine* gGameEngine = nullptr;
@@ -347,7 +345,7 @@ bool KGameEngine::Init()
     }
     RegisterScriptApi(ScriptApiModules());
     LoadScriptArchive();
-    UseScriptArchive = true;
+    InterfaceFromArchive = true;
     // Files missing during start-up do not count against lostFileErrNum.
     MissingFileList.Empty();
     RegisterGameEventIds();

@@ -206,11 +206,13 @@ TEST_F(AuthStateTest, FirstEntryLoadsTheTablesSwitchesToSelectionThenLogsInOnThe
 
     Calls calls = Recorded();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ((Calls { calls.begin(), calls.begin() + 3 }),
-              (Calls { "Leave 0", "UnloadInterface", "LoadInterfaceFile Auth.xml 0" }));
+    EXPECT_EQ((Calls { calls.begin(), calls.begin() + 4 }),
+              (Calls { "Leave 0", "FireGameEvent 662", "UnloadInterface", "LoadInterfaceFile Auth.xml 0" }));
     // Eight progress reports in increasing order, each shown at once.
     std::vector<float> progress;
     for (const FiredGameEvent& event : FiredGameEvents()) {
+        if (event.id == CLGE_SaveAccount)
+            continue;
         ASSERT_EQ(event.id, CLGE_Loading);
         ASSERT_EQ(event.args.size(), 1u);
         EXPECT_EQ(event.args[0].type, EventArg::Float);
@@ -235,7 +237,9 @@ TEST_F(AuthStateTest, FirstEntryLoadsTheTablesSwitchesToSelectionThenLogsInOnThe
     // Nothing was connected: the second listener never saw a client.
     server->step();
     EXPECT_FALSE(server->connected(second));
-    EXPECT_TRUE(FiredIds() == std::vector<int32_t>(8, CLGE_Loading));
+    std::vector<int32_t> fired { CLGE_SaveAccount };
+    fired.insert(fired.end(), 8, CLGE_Loading);
+    EXPECT_EQ(FiredIds(), fired);
     engine->client = nullptr;
 }
 

@@ -7,10 +7,19 @@
 
 #include "FrameEvents.h"
 #include "GameSeams.h"
+#include "InterfaceLoader.h"
 #include "KGUIFrame.h"
 
 #include <string>
 #include <vector>
+
+// Writes "LoadInterfaceFile <path> <add-on>" and "UnloadInterface" into the
+// seam call record and has the listener register again after an unload.
+class RecordingLoadWatcher : public InterfaceLoadWatcher {
+public:
+    void Loading(const char* path, bool addOn) override { RecordSeamCall("LoadInterfaceFile %s %d", path, int(addOn)); }
+    void Unloaded() override;
+};
 
 struct FiredGameEvent {
     int32_t id { 0 };
@@ -45,17 +54,17 @@ public:
         }
     }
 
-    // Registered once, for the whole test program.
+    // Registered again whenever an interface unload emptied the lists.
     static void Install()
     {
+        static RecordingLoadWatcher watcher;
+        InstallInterfaceLoadWatcher(&watcher);
         static RecordingListenerFrame listener;
-        static const bool installed = [] {
-            for (int32_t id = 0; id < CLGE_Max; ++id)
-                RegisterGameEventListener(&listener, id);
-            RegisterKeyListener(&listener);
-            return true;
-        }();
-        (void)installed;
+        if (KeyEventListeners.Contains(&listener))
+            return;
+        for (int32_t id = 0; id < CLGE_Max; ++id)
+            RegisterGameEventListener(&listener, id);
+        RegisterKeyListener(&listener);
     }
 };
 
@@ -68,6 +77,12 @@ public:
         RecordSeamCall("%s %s %d", frameName.Text(), FE_Names.Name(event), parameter);
     }
 };
+
+inline void RecordingLoadWatcher::Unloaded()
+{
+    RecordSeamCall("UnloadInterface");
+    RecordingListenerFrame::Install();
+}
 
 // Listening starts at the first call.
 inline std::vector<FiredGameEvent>& FiredGameEvents()

@@ -72,7 +72,7 @@ TEST_F(GameEngineTest, InitReadsTheLineTitlesTheWindowAndStartsInOrder)
     EXPECT_EQ(GetGameEngine(), engine.get());
     EXPECT_STREQ(client.windowTitle.Text(), "\xA1\xB6Vorlund\xA1\xB7 Azure");
     EXPECT_FALSE(client.rendSetting.imgSetting.blackAndWhite);
-    EXPECT_TRUE(UseScriptArchive);
+    EXPECT_TRUE(InterfaceFromArchive);
     EXPECT_TRUE(MissingFileList.IsEmpty());
     EXPECT_EQ(Recorded(), (Calls { "RegisterHandlers 0", "RegisterHandlers 1",
                                 "RegisterHandlers 2", "RegisterHandlers 3", "RegisterHandlers 5", "Enter 0" }));
@@ -165,10 +165,10 @@ TEST_F(GameEngineTest, ShutdownLeavesTheStateThenFreesTheGameDataInOrder)
     EXPECT_TRUE(engine->Shutdown());
     EXPECT_EQ(ScriptState, nullptr) << "the script state is closed after the interface";
     Calls calls = Recorded();
-    ASSERT_GE(calls.size(), 6u);
-    EXPECT_EQ((Calls { calls.begin(), calls.begin() + 6 }),
-              (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "ShutdownUi", "FreeTable stateTable",
-                       "FreeTable Pratice_base" }));
+    ASSERT_GE(calls.size(), 7u);
+    EXPECT_EQ((Calls { calls.begin(), calls.begin() + 7 }),
+              (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "FireGameEvent 662", "UnloadInterface",
+                       "FreeTable stateTable", "FreeTable Pratice_base" }));
     EXPECT_EQ(calls.back(), "FreeTable QStarHoleRateTable");
     // A built table is freed through the tables' list; the 75 frees that
     // have no table yet are only recorded.
@@ -479,7 +479,7 @@ TEST_F(GameEngineTest, LoadUiUnloadsThenLoadsTheFileBehindTheFolderPrefix)
     engine->uiDir = "UI\\";
     engine->LoadUi("Login.xml");
     EXPECT_STREQ(engine->uiFileName.Text(), "Login.xml");
-    EXPECT_EQ(Recorded(), (Calls { "UnloadInterface", "LoadInterfaceFile UI\\Login.xml 0" }));
+    EXPECT_EQ(Recorded(), (Calls { "FireGameEvent 662", "UnloadInterface", "LoadInterfaceFile UI\\Login.xml 0" }));
 }
 
 TEST(GameEngineDeathTest, TooManyMissingFilesEndTheProgramWithExitCodeOne)

@@ -268,7 +268,7 @@ TEST_F(ServerList, EnterDownloadsReadsAndAnnouncesTheList)
     StartEngine(http.Url("/zone.xml"), "\\list.xml", &client);
     EXPECT_EQ(audio.streams, std::vector<std::string> { "Music\\login.mp3" });
     EXPECT_TRUE(IsClientState(CS_ServerList));
-    EXPECT_EQ(FiredIds(), std::vector<int32_t> { CLGE_LoginGetServerList });
+    EXPECT_EQ(FiredIds(), (std::vector<int32_t> { CLGE_SaveAccount, CLGE_LoginGetServerList }));
     EXPECT_EQ(Names(), (std::vector<std::string> { "", "A", "a", "b" }));
     std::vector<std::string> calls = Recorded();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "LoadInterfaceFile Login.xml 0"), calls.end());
@@ -307,7 +307,7 @@ TEST_F(ServerList, EnterWithoutWorldsAsksForARetry)
         std::string log = folder.Read(std::string(GetModuleBaseName()) + ".ef");
         EXPECT_EQ(log.rfind(lines[line++], 0), 0u) << log;
         EXPECT_EQ(log.find("secret"), std::string::npos) << log;
-        EXPECT_EQ(FiredIds(), std::vector<int32_t> { CLGE_LoginGetServerListRetry });
+        EXPECT_EQ(FiredIds(), (std::vector<int32_t> { CLGE_SaveAccount, CLGE_LoginGetServerListRetry }));
         EXPECT_EQ(WorldList.Count(), 0);
         engine->Shutdown();
         ResetClientStateMachine();

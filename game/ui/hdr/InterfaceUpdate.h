@@ -34,6 +34,8 @@ public:
     // The current client state sets the mouse cursor itself: true when it
     // did.
     virtual bool UpdateStateCursor() { return false; }
+    // The play state is the current client state (add-ons load only there).
+    virtual bool InPlayState() const { return false; }
 };
 InterfaceHost& CurrentInterfaceHost();
 // Null restores the default backing.
