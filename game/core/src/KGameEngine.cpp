@@ -490,9 +490,21 @@ void SendLandDamage(uint16_t speed)
     engine->connection.SendLocked(message);
 }
 
+// Message 1213: the contents of the booth a unit opened.
+void SendBoothQuery(uint32_t unitId)
+{
+    KGameEngine* engine = GetGameEngine();
+    if (!engine)
+        return;
+    NetMessage message(1213);
+    ArchiveU32(message, unitId);
+    engine->connection.SendLocked(message);
+}
+
 // What the units read of the play state and of the game engine.
-// NOTE: the play camera, its shake, the jump record and the actor viewer's
-// shake join when those states have them.
+// NOTE: the play camera, its shake, the jump record, the actor viewer's
+// shake, inTianGong, the booth records and the talisman table join when
+// their owners have them.
 void FillUnitEnvironment(UnitEnvironment& environment)
 {
     environment.playStateCurrent = IsClientState(CS_InGame);
@@ -504,8 +516,17 @@ void FillUnitEnvironment(UnitEnvironment& environment)
     environment.toolTailDefTex = engine ? engine->toolTailDefTex : nullptr;
     environment.landDamageSpeed = engine ? engine->serverFloats[GSF_LandDmgSpeed] : 0.0f;
     environment.forceValidDist = engine ? engine->forceValidDist : 0.0f;
+    environment.lootEffect = engine ? engine->lootEffect : nullptr;
+    environment.vipEffect = engine ? engine->vipEffect : nullptr;
+    environment.questGiverEffect = engine ? engine->questGiverEffect : nullptr;
+    environment.questInvGiverEffect = engine ? engine->questInvGiverEffect : nullptr;
+    environment.questRewardEffect = engine ? engine->questRewardEffect : nullptr;
+    environment.questInvRewardEffect = engine ? engine->questInvRewardEffect : nullptr;
+    environment.questDirectEffect = engine ? engine->questDirectEffect : nullptr;
     if (!environment.sendLandDamage)
         environment.sendLandDamage = SendLandDamage;
+    if (!environment.sendBoothQuery)
+        environment.sendBoothQuery = SendBoothQuery;
 }
 
 // The display table's per-row step of the loading screen.
