@@ -241,6 +241,8 @@ TEST_F(GameEngineUnits, UnitsSeeThePlayersUnitInPlayAndTheEnginesSettings)
     engine->attackLoopAction = &attackLoop;
     engine->serverFloats[GSF_LandDmgSpeed] = 14;
     engine->forceValidDist = 2.5f;
+    KGeom lootMarker;
+    engine->lootEffect = &lootMarker;
     GetInGameState().playerUnit = unit;
     SetClientState(CS_SelectChar, true);
     EXPECT_FALSE(GetUnitEnvironment().playStateCurrent);
@@ -256,6 +258,9 @@ TEST_F(GameEngineUnits, UnitsSeeThePlayersUnitInPlayAndTheEnginesSettings)
     EXPECT_EQ(environment.forceValidDist, 2.5f);
     EXPECT_EQ(environment.itemLevelEffects, &engine->itemLevelEffects);
     EXPECT_TRUE(bool(environment.sendLandDamage));
+    EXPECT_TRUE(bool(environment.sendBoothQuery));
+    EXPECT_EQ(environment.lootEffect, &lootMarker);
+    engine->lootEffect = nullptr;
     EXPECT_TRUE(unit->IsLocalPlayer());
     GetInGameState().playerUnit = nullptr;
     engine->Shutdown();
@@ -327,4 +332,18 @@ TEST_F(GameEngineUnitsOnTheWire, AHardLandingOfThePlayersUnitSendsItsSpeedAsSixt
     for (const loopback::ClientFrame& frame : server->received())
         landings += frame.body.size() >= 2 && (frame.body[0] | frame.body[1] << 8) == 299;
     EXPECT_EQ(landings, 2) << server->log();
+}
+
+TEST_F(GameEngineUnitsOnTheWire, AnOpenedBoothAsksForItsContentsByTheWholeUnitId)
+{
+    KUnit* seller = engine->SpawnUnit(0x81020304u, 0, 0, 0, 0, 0);
+    SetClientState(CS_InGame, true);
+    seller->UpdateBoothQuery(false);
+    seller->UpdateBoothQuery(true);
+    engine->connection.Tick(0);
+    server->expect(1213).u32(0x81020304u);
+    int queries = 0;
+    for (const loopback::ClientFrame& frame : server->received())
+        queries += frame.body.size() >= 2 && (frame.body[0] | frame.body[1] << 8) == 1213;
+    EXPECT_EQ(queries, 1) << server->log();
 }
