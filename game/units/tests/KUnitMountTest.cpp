@@ -193,12 +193,16 @@ TEST_F(UnitMountTest, ComingBackToLifeRidesTheRecordedMountAgain)
     EXPECT_EQ(unit->GetMountOrSelf(), unit);
 }
 
-TEST_F(UnitMountTest, DeathTakesTheUnitOffItsMount)
+TEST_F(UnitMountTest, DeathWithoutADeathAnimationStillStopsTheUnitAndDestroysItsMount)
 {
+    unit->deathAnim = KName();
     unit->SetMount(kHorse, false);
     ASSERT_NE(Mount(), nullptr);
+    unit->MoveForward();
     unit->PlayDeath(true);
     EXPECT_EQ(unit->mount, nullptr);
+    EXPECT_EQ(unit->moveBits & kMoveAnyDirection, 0u);
+    EXPECT_EQ(unit->actionPlaying, 0);
     EXPECT_EQ(UnitsAround(), 1);
 }
 
