@@ -2,6 +2,7 @@
 #include "KClient.h"
 #include "KConfig.h"
 #include "KEngine.h"
+#include "KGeom.h"
 #include "KLevel.h"
 #include "KObjectManager.h"
 #include "KPackage.h"
