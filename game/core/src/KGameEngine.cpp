@@ -479,26 +479,32 @@ void KGameEngine::LoadUi(const char* fileName)
 
 namespace {
 
-// Message 299: the player's unit landed hard.
-void SendLandDamage(uint16_t speed)
+// A message of one field on the game connection; nothing without a game
+// engine.
+template <typename Field>
+void SendOneField(uint16_t id, Field value)
 {
     KGameEngine* engine = GetGameEngine();
     if (!engine)
         return;
-    NetMessage message(299);
-    ArchiveU16(message, speed);
+    NetMessage message(id);
+    if constexpr (sizeof(Field) == 2)
+        ArchiveU16(message, value);
+    else
+        ArchiveU32(message, value);
     engine->connection.SendLocked(message);
+}
+
+// Message 299: the player's unit landed hard.
+void SendLandDamage(uint16_t speed)
+{
+    SendOneField(299, speed);
 }
 
 // Message 1213: the contents of the booth a unit opened.
 void SendBoothQuery(uint32_t unitId)
 {
-    KGameEngine* engine = GetGameEngine();
-    if (!engine)
-        return;
-    NetMessage message(1213);
-    ArchiveU32(message, unitId);
-    engine->connection.SendLocked(message);
+    SendOneField(1213, unitId);
 }
 
 // What the units read of the play state and of the game engine.
