@@ -238,12 +238,12 @@ TEST_F(GameEngineUnits, UnitsSeeThePlayersUnitInPlayAndTheEnginesSettings)
     ASSERT_TRUE(engine->Init());
     plat::SetRawCommandLine(nullptr);
     KUnit* unit = engine->SpawnUnit(5, 0, 0, 0, 0, 0);
+    KGeom lootMarker;
+    engine->lootEffect = &lootMarker;
     KUnitAction attackLoop;
     engine->attackLoopAction = &attackLoop;
     engine->serverFloats[GSF_LandDmgSpeed] = 14;
     engine->forceValidDist = 2.5f;
-    KGeom lootMarker;
-    engine->lootEffect = &lootMarker;
     GetInGameState().playerUnit = unit;
     SetClientState(CS_SelectChar, true);
     EXPECT_FALSE(GetUnitEnvironment().playStateCurrent);
