@@ -476,20 +476,38 @@ void KGameEngine::LoadUi(const char* fileName)
 
 namespace {
 
-// Message 299: the player's unit landed hard.
-void SendLandDamage(uint16_t speed)
+// A message of one field on the game connection; nothing without a game
+// engine.
+template <typename Field>
+void SendOneField(uint16_t id, Field value)
 {
     KGameEngine* engine = GetGameEngine();
     if (!engine)
         return;
-    NetMessage message(299);
-    ArchiveU16(message, speed);
+    NetMessage message(id);
+    if constexpr (sizeof(Field) == 2)
+        ArchiveU16(message, value);
+    else
+        ArchiveU32(message, value);
     engine->connection.SendLocked(message);
 }
 
+// Message 299: the player's unit landed hard.
+void SendLandDamage(uint16_t speed)
+{
+    SendOneField(299, speed);
+}
+
+// Message 1213: the contents of the booth a unit opened.
+void SendBoothQuery(uint32_t unitId)
+{
+    SendOneField(1213, unitId);
+}
+
 // What the units read of the play state and of the game engine.
-// NOTE: the play camera, its shake, the jump record and the actor viewer's
-// shake join when those states have them.
+// NOTE: the play camera, its shake, the jump record, the actor viewer's
+// shake, inTianGong, the booth records and the talisman table join when
+// their owners have them.
 void FillUnitEnvironment(UnitEnvironment& environment)
 {
     environment.playStateCurrent = IsClientState(CS_InGame);
@@ -501,8 +519,17 @@ void FillUnitEnvironment(UnitEnvironment& environment)
     environment.toolTailDefTex = engine ? engine->toolTailDefTex : nullptr;
     environment.landDamageSpeed = engine ? engine->serverFloats[GSF_LandDmgSpeed] : 0.0f;
     environment.forceValidDist = engine ? engine->forceValidDist : 0.0f;
+    environment.lootEffect = engine ? engine->lootEffect : nullptr;
+    environment.vipEffect = engine ? engine->vipEffect : nullptr;
+    environment.questGiverEffect = engine ? engine->questGiverEffect : nullptr;
+    environment.questInvGiverEffect = engine ? engine->questInvGiverEffect : nullptr;
+    environment.questRewardEffect = engine ? engine->questRewardEffect : nullptr;
+    environment.questInvRewardEffect = engine ? engine->questInvRewardEffect : nullptr;
+    environment.questDirectEffect = engine ? engine->questDirectEffect : nullptr;
     if (!environment.sendLandDamage)
         environment.sendLandDamage = SendLandDamage;
+    if (!environment.sendBoothQuery)
+        environment.sendBoothQuery = SendBoothQuery;
 }
 
 // The display table's per-row step of the loading screen.

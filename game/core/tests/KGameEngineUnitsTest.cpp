@@ -2,6 +2,7 @@
 #include "KClient.h"
 #include "KConfig.h"
 #include "KEngine.h"
+#include "KGeom.h"
 #include "KLevel.h"
 #include "KObjectManager.h"
 #include "KPackage.h"
@@ -237,6 +238,8 @@ TEST_F(GameEngineUnits, UnitsSeeThePlayersUnitInPlayAndTheEnginesSettings)
     ASSERT_TRUE(engine->Init());
     plat::SetRawCommandLine(nullptr);
     KUnit* unit = engine->SpawnUnit(5, 0, 0, 0, 0, 0);
+    KGeom lootMarker;
+    engine->lootEffect = &lootMarker;
     KUnitAction attackLoop;
     engine->attackLoopAction = &attackLoop;
     engine->serverFloats[GSF_LandDmgSpeed] = 14;
@@ -260,6 +263,9 @@ TEST_F(GameEngineUnits, UnitsSeeThePlayersUnitInPlayAndTheEnginesSettings)
     EXPECT_EQ(environment.forceValidDist, 2.5f);
     EXPECT_EQ(environment.itemLevelEffects, &engine->itemLevelEffects);
     EXPECT_TRUE(bool(environment.sendLandDamage));
+    EXPECT_TRUE(bool(environment.sendBoothQuery));
+    EXPECT_EQ(environment.lootEffect, &lootMarker);
+    engine->lootEffect = nullptr;
     EXPECT_TRUE(unit->IsLocalPlayer());
     GetInGameState().playerUnit = nullptr;
     engine->Shutdown();
@@ -331,4 +337,18 @@ TEST_F(GameEngineUnitsOnTheWire, AHardLandingOfThePlayersUnitSendsItsSpeedAsSixt
     for (const loopback::ClientFrame& frame : server->received())
         landings += frame.body.size() >= 2 && (frame.body[0] | frame.body[1] << 8) == 299;
     EXPECT_EQ(landings, 2) << server->log();
+}
+
+TEST_F(GameEngineUnitsOnTheWire, AnOpenedBoothAsksForItsContentsByTheWholeUnitId)
+{
+    KUnit* seller = engine->SpawnUnit(0x81020304u, 0, 0, 0, 0, 0);
+    SetClientState(CS_InGame, true);
+    seller->UpdateBoothQuery(false);
+    seller->UpdateBoothQuery(true);
+    engine->connection.Tick(0);
+    server->expect(1213).u32(0x81020304u);
+    int queries = 0;
+    for (const loopback::ClientFrame& frame : server->received())
+        queries += frame.body.size() >= 2 && (frame.body[0] | frame.body[1] << 8) == 1213;
+    EXPECT_EQ(queries, 1) << server->log();
 }

@@ -180,14 +180,54 @@ public:
     void ApplyEvilAppearance();
     void ReapplyDisplayParts();
 
+    // Turns to yaw at once; under USF_Move3D also to pitch, without physics.
+    void SetFacing(int32_t pitch, int32_t yaw, int32_t ignored);
+    // A projectile of geom from between the hands (else the unit's location)
+    // toward the point, or homing on the unit targetUnitId when not 0; false
+    // when none could be spawned.
+    bool LaunchProjectile(KGeom* geom, KGeom* hitEffectGeom, uint32_t targetUnitId, float x, float y, float z,
+                          float speed);
+    // An opened booth asks the server for its contents (message 1213); a
+    // closed one drops the play state's record of it.
+    void UpdateBoothQuery(bool open);
+
     /// \name Mount and death
     using KPawn::SetMount;
-    // NOTE: a seam until the mounts arrive: rides the mount of an item guid,
-    // or dismounts with 0. Does nothing yet.
-    virtual void SetMount(uint32_t itemGuid, bool force) { }
+    // Rides the mount of an item guid (its low 16 bits), spawned as a unit of
+    // its own, or dismounts with 0 or an item without a mount; the mount
+    // ridden before is destroyed. Nothing while IWings is set unless force;
+    // nothing for a mount display the display table lacks.
+    virtual void SetMount(uint32_t itemGuid, bool force);
+    // SetMount(IMountDispID) again, for a unit come back to life.
+    void ReapplyMount();
+    // Takes a passenger off its seat; it flies until the next tick lets it
+    // fall (unless UPSF_FlyMount).
+    void DetachFromMount();
+    // False while a passenger named by IMount1 or IMount2 is unknown or has
+    // not finished loading.
+    bool AreMountPartnersLoaded() const;
+    // The KUnit ridden, the unit itself when it rides nothing, null when it
+    // rides another kind of pawn.
+    KUnit* GetMountOrSelf();
+    // Whether the mount of the item, or a body of the display, has room here:
+    // a temporary unit of that size swept upward against the level's actors.
+    bool CanFitMount(uint32_t itemGuid);
+    bool CanFitDisplay(int32_t displayId);
     // Stops moving, gets off the mount, stops every action and holds the
     // last frame of deathAnim (immediate: without the cross-fade).
     virtual void PlayDeath(bool immediate);
+
+    /// \name Effect markers
+    // The loot marker while the unit's loot list holds items (itemCount of
+    // the list, 0 for no list); with none it ends once its particles die.
+    void SetLootEffect(int32_t itemCount);
+    void SetVipEffect(bool show);
+    // The quest mark of (giver, valid), and in the heavenly palace the
+    // direct mark too; restart rebuilds a geometry already shown.
+    void ShowQuestEffect(bool show, bool giver, bool valid, bool restart);
+    // The particle of the talisman row; a type without rows removes it, a
+    // level without a particle keeps the one shown.
+    void SetTalismanEffect(int32_t type, int32_t talismanLevel);
 
     // Properties, in registration order (see the source).
     float fadeInTime { 0 };
@@ -345,6 +385,19 @@ private:
     // Detaches and destroys an actor made by SpawnAttached; nothing for null.
     void DestroyAttached(KActor* actor);
 
+    // Effect helpers (KUnitEffects.cpp).
+    // A KEffect at the unit, attached to it; null when the level gives none.
+    KActor* SpawnEffect();
+    // Creates the effect when missing, then shows geom; false when it could
+    // not be created.
+    bool ShowEffect(KActor*& effect, KGeom* geom, bool restart);
+    void RemoveEffect(KActor*& effect);
+
+    // Mount helper (KUnitMount.cpp): whether a temporary unit of the display,
+    // scaled by tScale, sweeps up from the unit (lifted by half the height
+    // difference when lift) by reach times its height without a hit.
+    bool HasRoomFor(const UnitDispInfo& display, float tScale, bool lift, float reach);
+
     bool HasBit(int32_t index, int32_t bit) const;
 
     uint32_t propertySlots[kUnitValueCount] {};
@@ -359,3 +412,8 @@ KUnit* CastToUnit(KObject* object);
 // nothing. Returns the one it replaces.
 using EvilChangeReport = void (*)(bool evil);
 EvilChangeReport InstallEvilChangeReport(EvilChangeReport report);
+
+// Seats rider on seat 1 or 2 of the mount that owner rides (itemGuid is
+// owner's mount item), unseating another unit that held it. Another seat
+// number links the carrier and the seat without a bone or offsets.
+void UpdateMountRider(KUnit* owner, KUnit* rider, uint32_t itemGuid, int32_t seat);

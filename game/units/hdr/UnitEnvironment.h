@@ -26,6 +26,13 @@ struct CameraShake {
     float wait { 0 };
 };
 
+// A talisman row's particle: typeKnown false when no row has the type;
+// particle null when the level has no row or the row no particle.
+struct TalismanParticle {
+    bool typeKnown { false };
+    KGeom* particle { nullptr };
+};
+
 struct UnitEnvironment {
     /// \name The play state
     bool playStateCurrent { false };
@@ -52,6 +59,20 @@ struct UnitEnvironment {
     float forceValidDist { 0 };
     // Sends message 299 on the game connection with its one u16 field.
     std::function<void(uint16_t speed)> sendLandDamage;
+    // Sends message 1213 on the game connection with the unit id as a u32.
+    std::function<void(uint32_t unitId)> sendBoothQuery;
+    // Drops the play state's booth record of the unit, if it has one.
+    std::function<void(uint32_t unitId)> removeBooth;
+    // The marker geometries; null shows an effect without geometry.
+    KGeom* lootEffect { nullptr };
+    KGeom* vipEffect { nullptr };
+    KGeom* questGiverEffect { nullptr };
+    KGeom* questInvGiverEffect { nullptr };
+    KGeom* questRewardEffect { nullptr };
+    KGeom* questInvRewardEffect { nullptr };
+    KGeom* questDirectEffect { nullptr };
+    // The talisman table's particle of (type, level).
+    std::function<TalismanParticle(int32_t type, int32_t level)> findTalismanParticle;
 };
 
 // The environment, refreshed by the installed fill first when there is one.

@@ -4,6 +4,7 @@
 #include "KEngine.h"
 #include "KLevel.h"
 #include "KMath.h"
+#include "KProjectile.h"
 #include "UnitEnvironment.h"
 
 #include <cmath>
@@ -23,11 +24,6 @@ float FlatDistance(const KVector& a, const KVector& b)
     const float dx = b.x - a.x;
     const float dy = b.y - a.y;
     return std::sqrt(dx * dx + dy * dy);
-}
-
-KVector Scaled(const KVector& v, float factor)
-{
-    return { v.x * factor, v.y * factor, v.z * factor };
 }
 
 } // namespace
@@ -69,8 +65,8 @@ void KUnit::AdvanceMoveTo(float dt)
 {
     const float speed = walkSpeedS;
     if (physicMode == PPM_None) {
-        const KVector step = Scaled(moveDir, speed * dt);
-        KLevel* home = level ? level : (TheEngine ? TheEngine->level : nullptr);
+        const KVector step = ScaleVector(moveDir, speed * dt);
+        KLevel* home = UnitLevel();
         if (Length(movePoint - location) > Length(step)) {
             if (home)
                 home->PlaceActor(this, location + step, rotation);
@@ -88,7 +84,7 @@ void KUnit::AdvanceMoveTo(float dt)
     if (moveElapsed - moveLastCheck < interval)
         return;
     moveLastCheck = moveElapsed;
-    const KVector expected = Scaled(moveDir, speed * moveElapsed);
+    const KVector expected = ScaleVector(moveDir, speed * moveElapsed);
     if (Length(expected) > FlatDistance(moveStart, movePoint)) {
         SetLocationOnFloor(location, movePoint, false);
         StopMoveTo();
@@ -104,4 +100,56 @@ void KUnit::StopMoveTo()
     movingToPoint = 0;
     moveChanged = 1;
     moveBits &= ~kMoveForward;
+}
+
+void KUnit::SetFacing(int32_t pitch, int32_t yaw, int32_t)
+{
+    TurnTo(yaw);
+    StopTurn();
+    if (HasStateFlag(USF_Move3D)) {
+        rotation.pitch = pitch;
+        physicMode = PPM_None;
+    }
+}
+
+bool KUnit::LaunchProjectile(KGeom* geom, KGeom* hitEffectGeom, uint32_t targetUnitId, float x, float y, float z,
+                             float speed)
+{
+    // From between the hands when the skeleton has both.
+    KVector start = location;
+    KMatrix left;
+    KMatrix right;
+    if (GetBoneMatrixByName(lToolBone, &left) && GetBoneMatrixByName(rToolBone, &right)) {
+        const KVector origin {};
+        const KVector middle = LerpVector(left.TransformPoint(origin), right.TransformPoint(origin), 0.5f);
+        start = worldMatrix.TransformPoint(middle);
+    }
+    KLevel* home = UnitLevel();
+    KActor* spawned = home ? home->SpawnActor(&KProjectile::StaticClass(), nullptr, start, rotation, true, true)
+                           : nullptr;
+    if (auto* projectile = Cast<KProjectile>(spawned)) {
+        projectile->followUnit = targetUnitId != 0 ? 1 : 0;
+        projectile->targetId = targetUnitId;
+        projectile->targetLocation = { x, y, z };
+        projectile->speed = speed;
+        projectile->hitEffect = hitEffectGeom;
+        projectile->SetGeomInLevel(geom, false);
+        // The projectile lights what it passes.
+        projectile->lightColor = { 2.0f, 1.5f, 1.0f, 1.0f };
+        projectile->lightSpecColor = { 1.0f, 1.0f, 1.0f, 1.0f };
+        projectile->lightTerrain = true;
+        projectile->lightDynActors = true;
+    }
+    return spawned != nullptr;
+}
+
+void KUnit::UpdateBoothQuery(bool open)
+{
+    const UnitEnvironment& env = GetUnitEnvironment();
+    if (open) {
+        if (env.sendBoothQuery)
+            env.sendBoothQuery(unitId);
+    } else if (env.removeBooth) {
+        env.removeBooth(unitId);
+    }
 }
