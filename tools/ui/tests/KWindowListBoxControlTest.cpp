@@ -208,8 +208,9 @@ TEST_F(KWindowListBoxControlTest, MemberIdsConcatenateDigitsAndExpandingTellsEqu
     EXPECT_THAT(std::vector<std::string>(shown.begin() + at, shown.begin() + at + 7),
                 ElementsAre("list", "[0]", "[10]", "[11]", "a", "b", "[1]"));
     for (const KPropertyGridRow* row : grid->visibleRows) {
-        if (row->parentId == 312)
+        if (row->parentId == 312) {
             EXPECT_EQ(row->parentName, "[11]") << "the outer's members stay hidden";
+        }
     }
     EXPECT_EQ(grid->visibleRows.size(), 32u + 12u + 2u);
 }
