@@ -4,6 +4,7 @@
 #include "KWindowListBoxControl.h"
 #include "KWindowScrollBar.h"
 
+#include <bit>
 #include <cstddef>
 
 using ::testing::Contains;
@@ -63,7 +64,8 @@ void DeclareSubject(KStruct& type)
         .Add(&GridSubject::list, "list");
     for (int32_t i = 0; i < 27; ++i) {
         const std::string name = "f" + std::string(i + 4 < 10 ? "0" : "") + std::to_string(i + 4);
-        const auto offset = int32_t(offsetof(GridSubject, fillers) + 4 * size_t(i));
+        // A pointer to a data member is its byte offset, as KMemberList reads it.
+        const auto offset = int32_t(std::bit_cast<ptrdiff_t>(&GridSubject::fillers) + 4 * i);
         type.AddMember(new KIntProperty(name.c_str(), offset, PF_None));
     }
     KMemberList<GridSubject>(type).Add(&GridSubject::outer, "outer").Add(&GridSubject::link, "link");
