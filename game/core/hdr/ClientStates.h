@@ -8,6 +8,8 @@
 // replaced by the states themselves: each enters and leaves without doing
 // anything; the actor viewer has only the login handlers it shares. The
 // character selection has only the handlers it shares with the play state.
+// The selection scene has no scene NPCs, cursor light, look-at, marker or
+// labels yet.
 
 #include "AuthState.h"
 #include "ClientState.h"
@@ -92,6 +94,10 @@ private:
 // - 1171, the server's own list of lines: WorldList becomes its records
 //   that have a port and an address, in message order; then
 //   CLGE_LoginGetServerList;
+// - 680, the character list: replaces CharacterList and the previews
+//   (unless a change of line runs outside the selection), chooses the last
+//   entry of the greatest stamp, raises CLGE_AuthWorldOk and
+//   CLGE_UpdateAccountTime, and completes a pending change of line;
 // - 1380: LineChangeTicket becomes 0.
 std::span<const MessageBinding> SelectCharBindings();
 

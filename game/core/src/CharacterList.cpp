@@ -5,6 +5,12 @@
 #include "KPlatform.h"
 #include "KUnit.h"
 
+KString LineChangeLogin;
+bool CharacterListReceived = false;
+uint8_t AccountCharacterCount = 0;
+bool AnyCharacterNot60 = false;
+bool StayOnlineOpen = false;
+
 namespace {
 
 // The preview is never dead.

@@ -8,6 +8,7 @@
 #include "KEngine.h"
 #include "KGameEngine.h"
 #include "KUnit.h"
+#include "LoopbackCodec.h"
 
 #include <memory>
 #include <string>
@@ -37,6 +38,10 @@ protected:
         CharacterList.Empty();
         ChosenCharacterName = "";
         LastSelectedCharacter = 0;
+        LineChangeLogin = "";
+        CharacterListReceived = false;
+        AccountCharacterCount = 0;
+        AnyCharacterNot60 = false;
         EXPECT_TRUE(engine->Shutdown());
         engine.reset();
         TheEngine = previousEngine;
@@ -56,8 +61,10 @@ protected:
     {
         std::vector<std::pair<int32_t, std::vector<int32_t>>> events;
         for (const FiredGameEvent& event : FiredGameEvents()) {
-            // Only the choice's own events; loading the layout raises others.
-            if (event.id != CLGE_SelectTargetChar && event.id != CLGE_UnDeleteChar)
+            // Only the choice's and the list's own events; loading the layout
+            // raises others.
+            if (event.id != CLGE_SelectTargetChar && event.id != CLGE_UnDeleteChar && event.id != CLGE_AuthWorldOk
+                && event.id != CLGE_UpdateAccountTime)
                 continue;
             std::vector<int32_t> ints;
             for (const EventArg& arg : event.args)
@@ -257,4 +264,74 @@ TEST_F(SelectCharStateTest, TheLoginLineSendsTheEnterRequest)
     EXPECT_FALSE(state.Exec("logout"));
     EXPECT_TRUE(state.Exec("login"));
     EXPECT_EQ(Recorded().back(), "SendEnterGame c0");
+}
+
+namespace {
+
+// One list-form record with a name, level, mark and stamp.
+void ListRecord(loopback::BodyWriter& body, const char* name, uint8_t level, uint32_t deleteTime, uint32_t stamp)
+{
+    body.u8(deleteTime ? 1 : 0).u32(deleteTime).u8(0).str(name);
+    body.u32(0).u32(0).u32(0).u8(level).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
+    for (int32_t i = 0; i < 13; ++i)
+        body.u32(0);
+    body.u32(stamp);
+}
+
+void Dispatch(ClientState& state, const loopback::Bytes& body)
+{
+    auto block = std::make_unique<uint8_t[]>(body.size());
+    std::copy(body.begin(), body.end(), block.get());
+    NetMessageReader reader(block.get(), int32_t(body.size()));
+    DispatchToClientState(&state, reader);
+}
+
+} // namespace
+
+TEST_F(SelectCharStateTest, TheCharacterListReplacesTheListAndChoosesTheLatestStamp)
+{
+    Scene(1);
+    ReplaceClientState(CS_SelectChar, &state);
+    state.RegisterHandlers();
+    engine->serverFloats[GSF_Fee_Sec] = 3.0f;
+    loopback::BodyWriter body(680);
+    body.str("ticket").u32(0).u32(100).u8(3);
+    ListRecord(body, "a", 60, 0, 5);
+    ListRecord(body, "b", 12, 1709622489u, 9);
+    ListRecord(body, "c", 60, 0, 9);
+    Dispatch(state, body);
+
+    ASSERT_EQ(CharacterList.Count(), 3);
+    EXPECT_STREQ(LineChangeLogin.Text(), "ticket");
+    EXPECT_EQ(state.accountCredit, 100u);
+    EXPECT_EQ(AccountCharacterCount, 3);
+    EXPECT_TRUE(AnyCharacterNot60);
+    EXPECT_TRUE(CharacterListReceived);
+    EXPECT_FALSE(CharacterList[1].deleteTimeText.IsEmpty());
+    ASSERT_EQ(CharacterPreviews.Count(), 3);
+    EXPECT_EQ(CharacterPreviews[2]->unitId, 2u);
+    EXPECT_EQ(LastSelectedCharacter, 2);
+    EXPECT_EQ(state.selectedIndex, 2);
+    // a, then the marked b (reported only), then c.
+    EXPECT_EQ(Events(), (EventList { { CLGE_SelectTargetChar, { 0 } },
+                                     { CLGE_UnDeleteChar, { 1, 1709622489 } },
+                                     { CLGE_SelectTargetChar, { 2 } },
+                                     { CLGE_AuthWorldOk, {} },
+                                     { CLGE_UpdateAccountTime, { 5, 100, 2 } } }));
+    ReplaceClientState(CS_SelectChar, nullptr);
+}
+
+TEST_F(SelectCharStateTest, ACharacterListCutShortChangesNothing)
+{
+    Scene(2);
+    ReplaceClientState(CS_SelectChar, &state);
+    state.RegisterHandlers();
+    loopback::BodyWriter body(680);
+    body.str("t").u32(0).u32(1).u8(3);
+    ListRecord(body, "a", 60, 0, 1);
+    Dispatch(state, body);
+    EXPECT_EQ(CharacterList.Count(), 2);
+    EXPECT_STREQ(CharacterList[0].name.Text(), "c0");
+    EXPECT_TRUE(Events().empty());
+    ReplaceClientState(CS_SelectChar, nullptr);
 }
