@@ -4,24 +4,86 @@
 // 3 CreateCharState, 5 ActorEditorState (4 is InGameState, InGameState.h;
 // the indices are ClientStateIndex, ClientState.h).
 //
-// NOTE: the states other than ServerListState and AuthState are skeletons
-// to be replaced by the states themselves: each enters and leaves without
-// doing anything; the character selection has only the handlers it shares
-// with the play state but 680, the actor viewer only the login handlers it
-// shares.
+// NOTE: the creation state and the actor viewer are skeletons to be
+// replaced by the states themselves: each enters and leaves without doing
+// anything; the actor viewer has only the login handlers it shares. The
+// character selection has only the handlers it shares with the play state.
+// The selection scene has no scene NPCs, cursor light, look-at, marker or
+// labels yet.
 
 #include "AuthState.h"
 #include "ClientState.h"
 #include "MessageBinding.h"
 #include "ServerListState.h"
 
+#include "KArray.h"
+#include "KString.h"
+
+#include <cstdint>
 #include <span>
 
+class KActor;
+class KGameNPC;
+class KUnit;
+
+// The name last handed to SelectCharState::SelectCharacter, which the
+// enter, delete and undelete requests send.
+extern KString ChosenCharacterName;
+// The CharacterList index that the selection's Enter chooses again.
+extern uint8_t LastSelectedCharacter;
+
+// The character selection: the account's characters stand as previews in a
+// scene of their own; the chosen one walks to the front spot
+// (selectCharLocs[4]), faces selectCharRots[4] and plays an emote while the
+// others stay at their places.
 class SelectCharState : public ClientState {
 public:
-    void Enter() override { }
+    static constexpr uint8_t kNone = 255;
+    // Index of the front spot in selectCharLocs and selectCharRots.
+    static constexpr int32_t kFrontSpot = 4;
+
+    void Enter() override;
+    void Leave() override;
+    // "login" sends the enter-game request.
+    bool Exec(const char* line) override;
+    void Tick(float dt) override;
+    // A left press on a preview other than the chosen one chooses it.
+    void OnKey(int32_t key, int32_t action) override;
+    // The hand over a preview.
+    bool UpdateCursor() override;
     // SelectCharBindings.
     void RegisterHandlers() override;
+
+    // Walks the chosen preview back, then chooses entry n: a marked entry
+    // is only reported (CLGE_UnDeleteChar), any other walks to the front
+    // spot (CLGE_SelectTargetChar). An index beyond the list does nothing.
+    void SelectCharacter(uint8_t n);
+    void RebuildPreviews();
+    // The creation screen, unless a deletion is unanswered.
+    void ToCreateState();
+    // The preview under the cursor, by a swept box along the cursor ray.
+    void UpdateHover();
+
+    // Arrival radius at the front spot and the places, by frame time.
+    static float ArrivalRadius(float frameTime);
+
+    KString pendingDeleteName;
+    KString pendingUndeleteName;
+    KArray<KGameNPC*> sceneNpcs;
+    uint32_t accountCredit { 0 };
+    uint8_t selectedIndex { kNone };
+    bool rotateLeft { false };
+    bool rotateRight { false };
+    // 65536 to a turn.
+    uint16_t selectedYaw { 0 };
+    KUnit* hoveredPreview { nullptr };
+    bool walkingToFront { false };
+
+private:
+    // The chosen preview, or null.
+    KUnit* Chosen() const;
+    void TurnChosen(KUnit& chosen, float dt);
+    void TickArrivals(float radius);
 };
 
 // The character selection's handlers. The play state stores those of 614,
@@ -32,6 +94,10 @@ public:
 // - 1171, the server's own list of lines: WorldList becomes its records
 //   that have a port and an address, in message order; then
 //   CLGE_LoginGetServerList;
+// - 680, the character list: replaces CharacterList and the previews
+//   (unless a change of line runs outside the selection), chooses the last
+//   entry of the greatest stamp, raises CLGE_AuthWorldOk and
+//   CLGE_UpdateAccountTime, and completes a pending change of line;
 // - 1380: LineChangeTicket becomes 0.
 std::span<const MessageBinding> SelectCharBindings();
 

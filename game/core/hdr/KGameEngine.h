@@ -39,6 +39,8 @@ constexpr int32_t kServerIntCount = 323;
 constexpr int32_t kServerStringCount = 31;
 constexpr int32_t GSF_DayTimePeriod = 28;
 constexpr int32_t GSF_CurDayTime = 29;
+// The fee per second of play, which turns the account credit into time.
+constexpr int32_t GSF_Fee_Sec = 199;
 // The landing speed above which the player's unit reports its fall.
 constexpr int32_t GSF_LandDmgSpeed = 35;
 // Requests of the server allowed in one second of frame time.

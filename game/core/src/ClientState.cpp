@@ -1,6 +1,7 @@
 #include "ClientState.h"
 
 #include "ClientStates.h"
+#include "CharacterList.h"
 #include "FrontEndLists.h"
 #include "GameSeams.h"
 #include "KConfig.h"
@@ -49,10 +50,7 @@ void LeaveClientStates()
     if (ClientState* current = GetCurrentClientState())
         current->Leave();
     CharacterList.Empty();
-    if (KGameEngine* engine = GetGameEngine())
-        for (KUnit* unit : CharacterPreviews)
-            engine->RemoveUnit(unit);
-    CharacterPreviews.Empty();
+    RemoveCharacterPreviews();
     WorldList.Empty();
     HiddenChatSenders.Clear();
     hiddenSkillParticles.Clear();

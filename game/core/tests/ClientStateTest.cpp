@@ -119,7 +119,7 @@ TEST_F(ClientStateMachine, SetUpRegistersEveryStateInOrderOnEmptiedTablesAndEnte
 {
     State(CS_Auth).messageHandlers.entries[12] = HandleInAuth;   // left from before: cleared
     WorldList.Push(WorldEntry { "w", "1.2.3.4", 1 });
-    CharacterList.Push(CharacterEntry { "c" });
+    CharacterList.Push(CharacterEntry {})->name = "c";
     LineChangeTicket = 9;
     SetUpClientStates();
     EXPECT_EQ(Recorded(), (Calls { "RegisterHandlers 0", "RegisterHandlers 1", "RegisterHandlers 2",
@@ -162,7 +162,7 @@ TEST_F(ClientStateMachine, LeavingTheStatesLeavesTheCurrentOneAndEmptiesTheFront
     SetClientState(CS_SelectChar, true);
     SeamCalls().clear();
     WorldList.Push(WorldEntry { "w", "1.2.3.4", 1 });
-    CharacterList.Push(CharacterEntry { "c" });
+    CharacterList.Push(CharacterEntry {})->name = "c";
     HiddenChatSenders.Set("spammer", 1);
     hiddenSkillParticles.Set(7, 1);
     LeaveClientStates();

@@ -1,5 +1,5 @@
-// The character selection's messages that the play state shares: 614, 1171
-// and 1380, in the selection's table and in the play state's.
+// The character selection's messages that the play state shares: 614, 680,
+// 1171 and 1380, in the selection's table and in the play state's.
 
 #include "FrontEndLists.h"
 #include "GameCoreTestSupport.h"
@@ -134,6 +134,5 @@ TEST_F(SelectCharMessages, ThePlayStateHoldsTheSelectionsHandlersOfTheSharedIds)
     for (uint16_t id : kSelectionSharedIds)
         EXPECT_EQ(play.entries[id], selection.entries[id]) << id;
     EXPECT_NE(play.entries[1171], nullptr);
-    // 680 joins with the character list.
-    EXPECT_EQ(play.entries[680], nullptr);
+    EXPECT_NE(play.entries[680], nullptr);
 }
