@@ -1,6 +1,7 @@
 #include "KEditorController.h"
 
 #include "KEditorState.h"
+#include "KEngine.h"
 #include "KExecHandler.h"
 #include "KLevel.h"
 #include "KParse.h"
@@ -37,8 +38,10 @@ bool KEditorController::Exec(const char* command)
     const char* cursor = command;
     if (ParseKeyword(&cursor, "ct")) {
         (void)RunCommand("save world");
-        // Deletes this controller: nothing of it may be touched afterwards.
-        (void)RunCommand("chgCtrl KTestController");
+        // The switch deletes this controller, so it waits for the engine's
+        // next frame instead of running inside this handler.
+        if (TheEngine)
+            TheEngine->ChangeControllerLater(FindClassByName("KTestController"));
         return true;
     }
     if (ParseKeyword(&cursor, "vz")) {
