@@ -58,6 +58,12 @@ public:
     // Nothing for a class that is no controller or that the current
     // controller already is.
     void ChangeController(KClass* cls);
+    // The same at the start of the next Tick: for a controller that asks
+    // for its own replacement from code of its own, which must not go on
+    // running in a deleted object.
+    void ChangeControllerLater(KClass* cls) { pendingController = cls; }
+    // Makes the waiting switch, if any; the first thing Tick does.
+    void RunPendingControllerChange();
 
     /// \name Frame rate
     // Takes frameTime into the window of the last 21 frame times.
@@ -109,6 +115,8 @@ public:
     // The system millisecond counter when serverTimeBase arrived.
     uint32_t serverClockStart { 0 };
     int32_t serverTime { 0 };
+    // Set by ChangeControllerLater; null when no switch waits.
+    KClass* pendingController { nullptr };
 };
 
 // The one engine object; null until LoadEngineClass.

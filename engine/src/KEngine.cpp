@@ -133,6 +133,8 @@ void KEngine::MainLoop()
 
 void KEngine::RunFramePass()
 {
+    RunPendingControllerChange();
+
     double now = GetHighResTime();
     double elapsed = now - lastFrameTime;
     frameTime = elapsed < 0 ? kBackwardsFrameTime : float(elapsed);
@@ -263,6 +265,14 @@ bool KEngine::Exec(const char* command)
     if (answer != KToolAnswer::NotMine)
         return answer == KToolAnswer::Handled;
     return KEngineSystem::Exec(command);
+}
+
+void KEngine::RunPendingControllerChange()
+{
+    if (KClass* pending = pendingController) {
+        pendingController = nullptr;
+        ChangeController(pending);
+    }
 }
 
 void KEngine::ChangeController(KClass* cls)

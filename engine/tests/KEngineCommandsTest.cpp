@@ -126,6 +126,22 @@ TEST_F(EngineCommandTest, ChgCtrlHandsTheCameraToTheNewController)
     EXPECT_EQ(EngineEvents(), (Events { "controller exit", "other init" }));
 }
 
+TEST_F(EngineCommandTest, ALaterSwitchWaitsForTheNextFrame)
+{
+    KController* controller = engine->controller;
+    engine->ChangeControllerLater(FindClassByName("TestOtherController"));
+    EXPECT_EQ(engine->controller, controller);
+    EXPECT_TRUE(EngineEvents().empty());
+    engine->RunPendingControllerChange();
+    ASSERT_NE(engine->controller, nullptr);
+    EXPECT_STREQ(engine->controller->GetClass()->name.Text(), "TestOtherController");
+    EXPECT_EQ(EngineEvents(), (Events { "controller exit", "other init" }));
+    // Once only.
+    KController* other = engine->controller;
+    engine->RunPendingControllerChange();
+    EXPECT_EQ(engine->controller, other);
+}
+
 TEST_F(EngineCommandTest, ANewControllerReplacingNoneKeepsItsOwnCamera)
 {
     KController* old = engine->controller;
