@@ -128,18 +128,17 @@ void ApplyCharacterList(const CharacterListMessage& message)
     }
 }
 
-const MessageBinding kBindings[] = {
-    Bind<DecodeCharacterList, ApplyCharacterList>(680),
-    Bind<ApplyLineSelected>(614),
-    Bind<ApplyWorldListUpdate>(1171),
-    Bind<ApplyClearLineChangeTicket>(1380),
-};
-
 } // namespace
 
 std::span<const MessageBinding> SelectCharBindings()
 {
-    return kBindings;
+    static const MessageBinding bindings[] = {
+        Bind<DecodeCharacterList, ApplyCharacterList>(680),
+        Bind<ApplyLineSelected>(614),
+        Bind<ApplyWorldListUpdate>(1171),
+        Bind<ApplyClearLineChangeTicket>(1380),
+    };
+    return bindings;
 }
 
 void SelectCharState::RegisterHandlers()

@@ -107,61 +107,60 @@ int GetArenaRank(ScriptCall& c)
     return c.ret(rank->first, rank->second);
 }
 
-const ScriptRow kRows[] = {
-    { "Arena33.getArenaInfo", A3::getArenaInfo },
-    { "Arena55.getArenaInfo", A5::getArenaInfo },
-    { "Arena33.getMemberNum", A3::getMemberNum },
-    { "Arena55.getMemberNum", A5::getMemberNum },
-    { "Arena33.getMemberInfo", A3::getMemberInfo },
-    { "Arena55.getMemberInfo", A5::getMemberInfo },
-    { "Arena33.getAllArenaNum", A3::getAllArenaNum },
-    { "Arena55.getAllArenaNum", A5::getAllArenaNum },
-    { "Arena33.getAllArenaInfo", A3::getAllArenaInfo },
-    { "Arena55.getAllArenaInfo", A5::getAllArenaInfo },
-    { "Arena33.getAllPageNum", A3::getAllPageNum },
-    { "Arena55.getAllPageNum", A5::getAllPageNum },
-    { "Arena.getSelfArenaInfo",
-      Read<Guarded, Whole<SelfArena>, Int<&SelfArenaInfo::first>, Int<&SelfArenaInfo::second>,
-           Int<&SelfArenaInfo::third>, Int<&SelfArenaInfo::fourth>, Int<&SelfArenaInfo::fifth>> },
-    { "Arena.getArenaRank", Body<GetArenaRank> },
-
-    { "Arena33.query", A3::query },
-    { "Arena55.query", A5::query },
-    { "Arena33.create", A3::create },
-    { "Arena55.create", A5::create },
-    { "Arena33.destroy", A3::destroy },
-    { "Arena55.destroy", A5::destroy },
-    { "Arena33.invite", A3::invite },
-    { "Arena55.invite", A5::invite },
-    { "Arena33.accept", A3::accept },
-    { "Arena55.accept", A5::accept },
-    { "Arena33.decline", A3::decline },
-    { "Arena55.decline", A5::decline },
-    { "Arena33.leave", A3::leave },
-    { "Arena55.leave", A5::leave },
-    { "Arena33.kiciout", A3::kiciout },
-    { "Arena55.kiciout", A5::kiciout },
-    { "Arena33.chgLeader", A3::chgLeader },
-    { "Arena55.chgLeader", A5::chgLeader },
-    { "Arena33.queryAll", A3::queryAll },
-    { "Arena55.queryAll", A5::queryAll },
-    { "Arena33.find", A3::find },
-    { "Arena55.find", A5::find },
-    // The 3-team applies by team name, the 5-team by team id.
-    { "Arena33.apply", Send<NoSteps, 1081, Str<Arg<1>>> },
-    { "Arena55.apply", Send<NoSteps, 284, U32<Arg<1>>> },
-    { "Arena33.applyAgree", A3::applyAgree },
-    { "Arena55.applyAgree", A5::applyAgree },
-    { "Arena33.applyRefuse", A3::applyRefuse },
-    { "Arena55.applyRefuse", A5::applyRefuse },
-    { "Arena.getArenaReward", Send<NoSteps, 1017> },
-};
-
 } // namespace
 
 ScriptModule ArenaScriptRows()
 {
-    return kRows;
+    static const ScriptRow rows[] = {
+        { "Arena33.getArenaInfo", A3::getArenaInfo },
+        { "Arena55.getArenaInfo", A5::getArenaInfo },
+        { "Arena33.getMemberNum", A3::getMemberNum },
+        { "Arena55.getMemberNum", A5::getMemberNum },
+        { "Arena33.getMemberInfo", A3::getMemberInfo },
+        { "Arena55.getMemberInfo", A5::getMemberInfo },
+        { "Arena33.getAllArenaNum", A3::getAllArenaNum },
+        { "Arena55.getAllArenaNum", A5::getAllArenaNum },
+        { "Arena33.getAllArenaInfo", A3::getAllArenaInfo },
+        { "Arena55.getAllArenaInfo", A5::getAllArenaInfo },
+        { "Arena33.getAllPageNum", A3::getAllPageNum },
+        { "Arena55.getAllPageNum", A5::getAllPageNum },
+        { "Arena.getSelfArenaInfo",
+          Read<Guarded, Whole<SelfArena>, Int<&SelfArenaInfo::first>, Int<&SelfArenaInfo::second>,
+               Int<&SelfArenaInfo::third>, Int<&SelfArenaInfo::fourth>, Int<&SelfArenaInfo::fifth>> },
+        { "Arena.getArenaRank", Body<GetArenaRank> },
+
+        { "Arena33.query", A3::query },
+        { "Arena55.query", A5::query },
+        { "Arena33.create", A3::create },
+        { "Arena55.create", A5::create },
+        { "Arena33.destroy", A3::destroy },
+        { "Arena55.destroy", A5::destroy },
+        { "Arena33.invite", A3::invite },
+        { "Arena55.invite", A5::invite },
+        { "Arena33.accept", A3::accept },
+        { "Arena55.accept", A5::accept },
+        { "Arena33.decline", A3::decline },
+        { "Arena55.decline", A5::decline },
+        { "Arena33.leave", A3::leave },
+        { "Arena55.leave", A5::leave },
+        { "Arena33.kiciout", A3::kiciout },
+        { "Arena55.kiciout", A5::kiciout },
+        { "Arena33.chgLeader", A3::chgLeader },
+        { "Arena55.chgLeader", A5::chgLeader },
+        { "Arena33.queryAll", A3::queryAll },
+        { "Arena55.queryAll", A5::queryAll },
+        { "Arena33.find", A3::find },
+        { "Arena55.find", A5::find },
+        // The 3-team applies by team name, the 5-team by team id.
+        { "Arena33.apply", Send<NoSteps, 1081, Str<Arg<1>>> },
+        { "Arena55.apply", Send<NoSteps, 284, U32<Arg<1>>> },
+        { "Arena33.applyAgree", A3::applyAgree },
+        { "Arena55.applyAgree", A5::applyAgree },
+        { "Arena33.applyRefuse", A3::applyRefuse },
+        { "Arena55.applyRefuse", A5::applyRefuse },
+        { "Arena.getArenaReward", Send<NoSteps, 1017> },
+    };
+    return rows;
 }
 
 KArray<int32_t>& ArenaBeginScores()

@@ -99,25 +99,24 @@ const KArray<RecallEntry>& RecallList()
     return GetInGameState().recallList;
 }
 
-const ScriptRow kRows[] = {
-    { "Friend.accept", Send<NoSteps, 175, U8<Lit<1>>, Str<Arg<1>>> },
-    { "Friend.decline", Send<NoSteps, 175, U8<Lit<0>>> },
-    { "Friend.add", Body<AddFriend> },
-    { "Friend.del", Body<DelFriend> },
-    { "Block.add", Body<AddBlock> },
-    { "Block.del", Body<DelBlock> },
-    { "ZhaoHui.invite", Send<NoSteps, 369, Str<Arg<1>>> },
-    { "ZhaoHui.accept", Send<NoSteps, 1169> },
-    { "ZhaoHui.decline", Send<NoSteps, 222> },
-    { "ZhaoHui.getInviteName", Read<Guarded, Whole<RecallInviter>, Self> },
-    { "ZhaoHui.getNum", Count<Guarded, RecallList> },
-    { "ZhaoHui.getInfo",
-      Read<Guarded, ListAt<RecallList, Arg<1>>, Text<&RecallEntry::recalledName>, Int<&RecallEntry::value>> },
-};
-
 } // namespace
 
 ScriptModule FriendScriptRows()
 {
-    return kRows;
+    static const ScriptRow rows[] = {
+        { "Friend.accept", Send<NoSteps, 175, U8<Lit<1>>, Str<Arg<1>>> },
+        { "Friend.decline", Send<NoSteps, 175, U8<Lit<0>>> },
+        { "Friend.add", Body<AddFriend> },
+        { "Friend.del", Body<DelFriend> },
+        { "Block.add", Body<AddBlock> },
+        { "Block.del", Body<DelBlock> },
+        { "ZhaoHui.invite", Send<NoSteps, 369, Str<Arg<1>>> },
+        { "ZhaoHui.accept", Send<NoSteps, 1169> },
+        { "ZhaoHui.decline", Send<NoSteps, 222> },
+        { "ZhaoHui.getInviteName", Read<Guarded, Whole<RecallInviter>, Self> },
+        { "ZhaoHui.getNum", Count<Guarded, RecallList> },
+        { "ZhaoHui.getInfo",
+          Read<Guarded, ListAt<RecallList, Arg<1>>, Text<&RecallEntry::recalledName>, Int<&RecallEntry::value>> },
+    };
+    return rows;
 }
