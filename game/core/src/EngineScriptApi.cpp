@@ -14,6 +14,7 @@ const ScriptModule kModules[] = {
     FrameTreeScriptRows(),
     FrameGeometryScriptRows(),
     FrameLooksScriptRows(),
+    TTextFrameScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

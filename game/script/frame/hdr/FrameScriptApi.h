@@ -1,6 +1,7 @@
 #pragma once
-// The script functions of the interface's frames (the table Frame), one row
-// module per concern; the game engine lists them with the others.
+// The script functions of the interface's frames (the tables Frame and
+// TTextFrame), one row module per concern; the game engine lists them with
+// the others.
 //
 // A frame reaches a function as a light userdata. Only a pointer to a frame
 // that still lives counts (anything else reads as null), so a script that
@@ -20,6 +21,8 @@ ScriptModule FrameGeometryScriptRows();
 // Text, fonts, textures, fades and flashing, the global cursor, polygons
 // and lines.
 ScriptModule FrameLooksScriptRows();
+// TTextFrame: rich-text frames.
+ScriptModule TTextFrameScriptRows();
 
 // Argument n as a live frame of class T; null for anything else.
 template <class T = KGUIFrame>
