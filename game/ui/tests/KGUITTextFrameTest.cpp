@@ -2,6 +2,8 @@
 // indenting, the row cap, parse errors, markup written back, elements that
 // can never be placed, and clicks on links.
 #include "FrameEvents.h"
+#include "KCanvas.h"
+#include "RecordingRenderDevice.h"
 #include "RichTextFixture.h"
 
 #include <string>
@@ -158,6 +160,56 @@ TEST_F(TTextFrameTest, MeasuringStopsAtACharacterWithoutAGlyph)
     frame->width = 600;
     frame->fontHeight = 1000;
     EXPECT_EQ(frame->FitColumns(KString("abc"), 5), 1);
+}
+
+// The left edge of each glyph quad drawn, in order.
+std::vector<float> GlyphLefts(const RecordingDrawInterface& draw)
+{
+    std::vector<float> lefts;
+    for (const RecordedCall& call : draw.Calls()) {
+        if (!call.texture || call.texture->name != "glyphs" || !call.text.Text()[0])
+            continue;
+        if (std::string(call.text.Text()).rfind("DrawScreenQuads", 0) != 0)
+            continue;
+        const auto* v = reinterpret_cast<const KScreenVertex*>(call.vertices.Data());
+        const int32_t count = call.vertices.Count() / int32_t(sizeof(KScreenVertex));
+        for (int32_t i = 0; i + 3 < count; i += 4)
+            lefts.push_back(v[i].x);
+    }
+    return lefts;
+}
+
+TEST_F(TTextFrameTest, ACentredRowStartsAQuarterInButHoverCountsFromTheLeft)
+{
+    RecordingRenderDevice device;
+    client.renderDevice = &device;
+    frame->width = 120;
+    frame->height = 14;
+    frame->textAnchor = TAT_Center;
+    frame->textColor = kOpaqueWhite;
+    frame->linkCursor = &icon;
+    icon.name = "linkCursor";
+    Append("<t t='abcdefghij' s='Go'/>");
+    frame->FireEvent(FE_OnCursorEnter, 0, nullptr, 0);
+    // Over column 1 of the text as hovering counts it (6 pixels a column),
+    // though the row is drawn from pixel 30 on.
+    client.SetCursorPos(8, 3);
+    RecordingDrawInterface draw;
+    {
+        KCanvas canvas(draw, client);
+        frame->Draw(&canvas);
+        canvas.Flush();
+    }
+    const std::vector<float> lefts = GlyphLefts(draw);
+    ASSERT_FALSE(lefts.empty());
+    // Hovered with an action: drawn a pixel up and left; then the underline
+    // from 2 pixels in.
+    EXPECT_EQ(lefts.front(), 29.0f);
+    EXPECT_EQ(lefts.size(), 11u);
+    EXPECT_EQ(lefts.back(), 31.0f);
+    EXPECT_TRUE(frame->acceptsClick);
+    EXPECT_EQ(std::string(device.calls[device.calls.Count() - 1].Text()), "SetCursorImage 0 0 linkCursor");
+    client.renderDevice = nullptr;
 }
 
 class TTextClickTest : public TTextFrameTest {

@@ -26,10 +26,13 @@ protected:
         InstallScriptServices(this);
         KFTFont* font = client.ftFonts.InsertOne(0);
         font->height = 12;
+        glyphs.name = "glyphs";
         font->texture = &glyphs;
         for (int32_t c = 0x20; c < 0x7F; ++c) {
             KChar_Image glyph {};
-            glyph.advance = 6;
+            glyph.advance = glyph.width = 6;
+            glyph.height = 12;
+            glyph.uRight = glyph.vBottom = 1;
             font->byteMap.Set(uint8_t(c), glyph);
         }
         KChar_Image wide {};
