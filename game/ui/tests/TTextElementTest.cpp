@@ -228,6 +228,30 @@ TEST_F(RichTextElementTest, InsertingSplitsARunButNotALink)
     }
 }
 
+TEST_F(RichTextElementTest, AHitLandsOnACharacterBoundaryOrAWholeElementsEdge)
+{
+    auto run = Read("abc");
+    run[0]->column = 10;
+    struct Case {
+        int32_t x, cursor;
+    };
+    // 6 pixels a character; past the last one the cursor stays before it.
+    for (const Case& c : { Case { 0, 10 }, Case { 8, 11 }, Case { 12, 11 }, Case { 13, 12 }, Case { 100, 12 } }) {
+        int32_t cursor = 0, selection = 5;
+        run[0]->HitTest(c.x, 0, 0, cursor, selection);
+        EXPECT_EQ(cursor, c.cursor) << c.x;
+        EXPECT_EQ(selection, 5 + c.cursor) << c.x;
+    }
+    auto link = Read("<t t='abcd'/>");
+    link[0]->column = 3;
+    int32_t cursor = 0, selection = 0;
+    link[0]->HitTest(11, 0, 0, cursor, selection);
+    EXPECT_EQ(cursor, 3);
+    link[0]->HitTest(13, 0, 0, cursor, selection);
+    EXPECT_EQ(cursor, 7);
+    EXPECT_EQ(selection, 7);
+}
+
 TEST_F(RichTextElementTest, MeasuringAddsAdvancesAndAnEmForIcons)
 {
     EXPECT_EQ(Read("abc")[0]->MeasurePixels(0, nullptr), 18);
