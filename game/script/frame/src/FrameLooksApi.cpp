@@ -17,8 +17,13 @@ using namespace frame_rows;
 
 namespace {
 
-// The default flash rate of a text, per second.
+// The flash rate a rate of 0 stands for, per second: a text flashes at 2,
+// an image keeps 0.
 constexpr float kTextFlashRate = 2.0f;
+constexpr float kImageFlashRate = 0.0f;
+// Where the alpha rests after flashing: the text shown, the image gone.
+constexpr float kTextRestAlpha = 1.0f;
+constexpr float kImageRestAlpha = 0.0f;
 // The default marquee speed, layout units per second.
 constexpr float kTextScrollSpeed = 30.0f;
 // The height of the verification pictures' region.
@@ -72,36 +77,45 @@ int SetTextColor(ScriptCall& c)
     return 0;
 }
 
-int SetTextGradualAlpha(ScriptCall& c)
+
+
+
+// Fades and flashing of the text or the image alpha.
+template <float KGUIFrame::*Target, float KGUIFrame::*Rate>
+int StartFade(ScriptCall& c)
 {
     KGUIFrame* frame = FrameArg(c, 1);
     if (!frame)
         return 0;
-    frame->textFadeTarget = c.f(2);
-    frame->textRate = c.f(3);
+    frame->*Target = c.f(2);
+    frame->*Rate = c.f(3);
     AddAnimatedFrame(frame, false);
     return 0;
 }
 
-int OpenTextFlash(ScriptCall& c)
+// A rate of 0 flashes at ZeroRate.
+template <float KGUIFrame::*Rate, bool KGUIFrame::*Flashing, const float& ZeroRate>
+int OpenFlashing(ScriptCall& c)
 {
     KGUIFrame* frame = FrameArg(c, 1);
     if (!frame)
         return 0;
     const float rate = c.f(2);
-    frame->textRate = rate == 0 ? kTextFlashRate : rate;
-    frame->textFlashing = true;
+    frame->*Rate = rate == 0 ? ZeroRate : rate;
+    frame->*Flashing = true;
     AddAnimatedFrame(frame, false);
     return 0;
 }
 
-int CloseTextFlash(ScriptCall& c)
+// The alpha then fades to Rest.
+template <bool KGUIFrame::*Flashing, float KGUIFrame::*Target, const float& Rest>
+int CloseFlashing(ScriptCall& c)
 {
     KGUIFrame* frame = FrameArg(c, 1);
     if (!frame)
         return 0;
-    frame->textFlashing = false;
-    frame->textFadeTarget = 1.0f;
+    frame->*Flashing = false;
+    frame->*Target = Rest;
     return 0;
 }
 
@@ -213,37 +227,8 @@ int GetTextureCellSize(ScriptCall& c)
     return c.ret(TruncI32(frame->textureCellWidth), TruncI32(frame->textureCellHeight));
 }
 
-int SetTexGradualAlpha(ScriptCall& c)
-{
-    KGUIFrame* frame = FrameArg(c, 1);
-    if (!frame)
-        return 0;
-    frame->textureFadeTarget = c.f(2);
-    frame->textureRate = c.f(3);
-    AddAnimatedFrame(frame, false);
-    return 0;
-}
 
-int OpenFlash(ScriptCall& c)
-{
-    KGUIFrame* frame = FrameArg(c, 1);
-    if (!frame)
-        return 0;
-    frame->textureRate = c.f(2);
-    frame->textureFlashing = true;
-    AddAnimatedFrame(frame, false);
-    return 0;
-}
 
-int CloseFlash(ScriptCall& c)
-{
-    KGUIFrame* frame = FrameArg(c, 1);
-    if (!frame)
-        return 0;
-    frame->textureFlashing = false;
-    frame->textureFadeTarget = 0.0f;
-    return 0;
-}
 
 int SetTexCurAngle(ScriptCall& c)
 {
@@ -377,9 +362,11 @@ ScriptModule FrameLooksScriptRows()
           GetMembers<TextR {}, TextG {}, TextB {}, TextAlpha {}, BottomR {}, BottomG {}, BottomB {}> },
         { "Frame.setTextAlpha", SetMembers<TextAlpha {}> },
         { "Frame.getTextAlpha", GetMembers<TextAlpha {}> },
-        { "Frame.setTextGradualAlpha", Body<SetTextGradualAlpha> },
-        { "Frame.openTextFlash", Body<OpenTextFlash> },
-        { "Frame.closeTextFlash", Body<CloseTextFlash> },
+        { "Frame.setTextGradualAlpha", Body<StartFade<&KGUIFrame::textFadeTarget, &KGUIFrame::textRate>> },
+        { "Frame.openTextFlash",
+          Body<OpenFlashing<&KGUIFrame::textRate, &KGUIFrame::textFlashing, kTextFlashRate>> },
+        { "Frame.closeTextFlash",
+          Body<CloseFlashing<&KGUIFrame::textFlashing, &KGUIFrame::textFadeTarget, kTextRestAlpha>> },
         { "Frame.setTextOffset", SetMembers<&KGUIFrame::textOffsetX, &KGUIFrame::textOffsetY> },
         { "Frame.getTextOffset", GetMembers<&KGUIFrame::textOffsetX, &KGUIFrame::textOffsetY> },
         { "Frame.setTextScroll", Body<SetTextScroll> },
@@ -399,9 +386,12 @@ ScriptModule FrameLooksScriptRows()
         { "Frame.getTexColor", GetMembers<TexR {}, TexG {}, TexB {}, TextureAlpha {}> },
         { "Frame.setTexAlpha", SetMembers<TextureAlpha {}> },
         { "Frame.getTexAlpha", GetMembers<TextureAlpha {}> },
-        { "Frame.setTexGradualAlpha", Body<SetTexGradualAlpha> },
-        { "Frame.openFlash", Body<OpenFlash> },
-        { "Frame.closeFlash", Body<CloseFlash> },
+        { "Frame.setTexGradualAlpha",
+          Body<StartFade<&KGUIFrame::textureFadeTarget, &KGUIFrame::textureRate>> },
+        { "Frame.openFlash",
+          Body<OpenFlashing<&KGUIFrame::textureRate, &KGUIFrame::textureFlashing, kImageFlashRate>> },
+        { "Frame.closeFlash",
+          Body<CloseFlashing<&KGUIFrame::textureFlashing, &KGUIFrame::textureFadeTarget, kImageRestAlpha>> },
         // Stored as given: the canvas draws an unknown mode unblended.
         { "Frame.setAlphaMode", SetMembers<&KGUIFrame::alphaMode> },
         { "Frame.setTexBW", SetMembers<&KGUIFrame::textureGrey> },
