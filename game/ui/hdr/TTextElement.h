@@ -110,7 +110,7 @@ public:
     int32_t kind { TTK_Text };
 
 protected:
-    // The part of the range [from, to] within the element, relative to it.
+    // True when whole is set or the element lies inside [from, to].
     bool InRange(int32_t from, int32_t to, bool whole) const;
 };
 
