@@ -1,6 +1,7 @@
 #include "EngineScriptApi.h"
 
 #include "ClientState.h"
+#include "FrameScriptApi.h"
 #include "KGameEngine.h"
 #include "SocialScriptApi.h"
 
@@ -10,6 +11,10 @@ const ScriptModule kModules[] = {
     ScriptStubRows(),
     ArenaScriptRows(),
     FriendScriptRows(),
+    FrameTreeScriptRows(),
+    FrameGeometryScriptRows(),
+    FrameLooksScriptRows(),
+    TTextFrameScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {
