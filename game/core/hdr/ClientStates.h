@@ -4,15 +4,16 @@
 // 3 CreateCharState, 5 ActorEditorState (4 is InGameState, InGameState.h;
 // the indices are ClientStateIndex, ClientState.h).
 //
-// NOTE: the creation state and the actor viewer are skeletons to be
-// replaced by the states themselves: each enters and leaves without doing
-// anything; the actor viewer has only the login handlers it shares. The
+// NOTE: the actor viewer is a skeleton to be replaced by the state itself:
+// it enters and leaves without doing anything and has only the login
+// handlers it shares. The
 // character selection has only the handlers it shares with the play state.
 // The selection scene has no scene NPCs, cursor light, look-at, marker or
 // labels yet.
 
 #include "AuthState.h"
 #include "ClientState.h"
+#include "CreateCharState.h"
 #include "MessageBinding.h"
 #include "ServerListState.h"
 
@@ -100,12 +101,6 @@ private:
 //   CLGE_UpdateAccountTime, and completes a pending change of line;
 // - 1380: LineChangeTicket becomes 0.
 std::span<const MessageBinding> SelectCharBindings();
-
-class CreateCharState : public ClientState {
-public:
-    void Enter() override { }
-    void RegisterHandlers() override { }
-};
 
 class ActorEditorState : public ClientState {
 public:

@@ -57,21 +57,14 @@ protected:
         FiredGameEvents().clear();
     }
 
-    static std::vector<std::pair<int32_t, std::vector<int32_t>>> Events()
+    static IntEventList Events()
     {
-        std::vector<std::pair<int32_t, std::vector<int32_t>>> events;
-        for (const FiredGameEvent& event : FiredGameEvents()) {
-            // Only the choice's and the list's own events; loading the layout
-            // raises others.
-            if (event.id != CLGE_SelectTargetChar && event.id != CLGE_UnDeleteChar && event.id != CLGE_AuthWorldOk
-                && event.id != CLGE_UpdateAccountTime)
-                continue;
-            std::vector<int32_t> ints;
-            for (const EventArg& arg : event.args)
-                ints.push_back(arg.value.i);
-            events.emplace_back(event.id, ints);
-        }
-        return events;
+        // Only the choice's and the list's own events; loading the layout
+        // raises others.
+        return FiredIntEvents([](int32_t id) {
+            return id == CLGE_SelectTargetChar || id == CLGE_UnDeleteChar || id == CLGE_AuthWorldOk
+                   || id == CLGE_UpdateAccountTime;
+        });
     }
 
     // Puts preview i on the spot as if it had walked there.

@@ -92,6 +92,39 @@ inline BodyWriter loginAccepted(uint32_t serverTime, uint32_t unused)
 inline BodyWriter reloginRefused() { return BodyWriter(893); }
 inline BodyWriter transferRefused() { return BodyWriter(400); }
 
+// A character as the server sends it. The list form (680) carries
+// deleteTime behind deleteFlag; the single form (654, 139) does not.
+struct CharacterRecord {
+    uint8_t deleteFlag { 0 };
+    uint32_t deleteTime { 0 };
+    uint8_t renameFlag { 0 };
+    std::string name;
+    uint32_t displayId { 0 };
+    uint32_t hairId { 0 };
+    uint32_t headId { 0 };
+    uint8_t level { 0 };
+    uint8_t professionId { 0 };
+    uint8_t attributes[5] {};
+    uint8_t showFashion { 0 };
+    // Hat, body, hand, foot, right tool, left tool, then the fashion body,
+    // hat, hand, foot, glass, mouth and back.
+    uint32_t items[13] {};
+    uint32_t selectStamp { 0 };
+};
+enum class RecordForm { Single, List };
+BodyWriter& writeCharacter(BodyWriter& body, const CharacterRecord& record, RecordForm form);
+
+// The creation's answer to 164 (str name, u32 displayId, hairId, headId,
+// u8 profession, u8 sex 1 male / 2 female, u8 month, day, constellation).
+inline BodyWriter createCharRefused(uint8_t result) { return std::move(BodyWriter(139).u8(result)); }
+inline BodyWriter createCharAccepted(const CharacterRecord& record)
+{
+    BodyWriter body(139);
+    body.u8(0);
+    writeCharacter(body, record, RecordForm::Single);
+    return body;
+}
+
 class LoopbackGameServer {
 public:
     explicit LoopbackGameServer(const NetKeys& keys);
