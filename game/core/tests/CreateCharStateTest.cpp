@@ -59,15 +59,13 @@ public:
     }
 };
 
-using EventList = IntEventList;
-
 // The creation's own events.
-EventList CreationEvents()
+IntEventList CreationEvents()
 {
     return FiredIntEvents([](int32_t id) { return id >= CLGE_CharCreateError && id <= CLGE_CharCreateSelUnit; });
 }
 
-bool Contains(const std::vector<std::string>& calls, const std::string& call)
+bool RecordedHas(const std::vector<std::string>& calls, const std::string& call)
 {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
@@ -238,7 +236,7 @@ TEST_F(CreateCharStateTest, TheFlightInBuildsTheGalleryMaleThenFemalePerRecord)
     Profession(0, 11, 77, 100);   // no display 77: display 0 dresses it
     Profession(5, 11, 11, 200);   // beyond proTable: plain statues
     state.Enter();
-    EXPECT_TRUE(Contains(Recorded(), "SetMaxLoadSize 0"));
+    EXPECT_TRUE(RecordedHas(Recorded(), "SetMaxLoadSize 0"));
     ASSERT_NE(state.anchorActor, nullptr);
     EXPECT_EQ(state.anchorActor->location.x, 200.0f);
 
@@ -251,7 +249,7 @@ TEST_F(CreateCharStateTest, TheFlightInBuildsTheGalleryMaleThenFemalePerRecord)
 
     EXPECT_EQ(state.pathDuration, 0.0f);
     EXPECT_EQ(level->streamLocation.x, 30.0f) << "streamed around the path's end";
-    EXPECT_TRUE(Contains(Recorded(), "LoadInterfaceFile ui/CreateChar.xml 0"));
+    EXPECT_TRUE(RecordedHas(Recorded(), "LoadInterfaceFile ui/CreateChar.xml 0"));
     EXPECT_EQ(engine->camLocation.y, 100.0f) << "the creation camera";
     ASSERT_EQ(state.models.Count(), 4);
     EXPECT_EQ(state.nextUnitId, 8);
@@ -333,11 +331,11 @@ TEST_F(CreateCharStateTest, TheFlightBackRunsThePathBackwardsThenAsksForTheSelec
     state.Tick(0.5f);
     EXPECT_EQ(engine->camLocation.x, 20.0f) << "three quarters along";
     ApplyClientState();
-    EXPECT_FALSE(Contains(Recorded(), "Enter 2"));
+    EXPECT_FALSE(RecordedHas(Recorded(), "Enter 2"));
     state.Tick(1.5f);
     EXPECT_EQ(engine->camLocation.x, 0.0f);
     ApplyClientState();
-    EXPECT_TRUE(Contains(Recorded(), "Enter 2"));
+    EXPECT_TRUE(RecordedHas(Recorded(), "Enter 2"));
 }
 
 TEST_F(CreateCharStateTest, WithoutAFlightTimeTheSceneAndTheWayBackComeAtOnce)
@@ -346,10 +344,10 @@ TEST_F(CreateCharStateTest, WithoutAFlightTimeTheSceneAndTheWayBackComeAtOnce)
     Profession(0, 11, 12, 100);
     state.Enter();
     EXPECT_EQ(state.models.Count(), 2);
-    EXPECT_TRUE(Contains(Recorded(), "LoadInterfaceFile ui/CreateChar.xml 0"));
+    EXPECT_TRUE(RecordedHas(Recorded(), "LoadInterfaceFile ui/CreateChar.xml 0"));
     state.ToSelectState();
     ApplyClientState();
-    EXPECT_TRUE(Contains(Recorded(), "Enter 2"));
+    EXPECT_TRUE(RecordedHas(Recorded(), "Enter 2"));
 }
 
 TEST_F(CreateCharStateTest, HoverReportsTheFigureAndItsMarkerStaysWhereItFirstAppeared)
@@ -362,7 +360,7 @@ TEST_F(CreateCharStateTest, HoverReportsTheFigureAndItsMarkerStaysWhereItFirstAp
     ASSERT_NE(state.hoverMarker, nullptr);
     EXPECT_EQ(state.hoverMarker->geom, engine->stoneQidao);
     EXPECT_TRUE(state.UpdateCursor());
-    EXPECT_TRUE(Contains(Recorded(), "SetCursorImage 0 0"));
+    EXPECT_TRUE(RecordedHas(Recorded(), "SetCursorImage 0 0"));
 
     Hover(second);
     EXPECT_EQ(state.hoveredActor, state.models[2].statue);
@@ -375,7 +373,7 @@ TEST_F(CreateCharStateTest, HoverReportsTheFigureAndItsMarkerStaysWhereItFirstAp
     Hover(second);
     EXPECT_FALSE(state.hoverMarker->_isHide);
     EXPECT_EQ(state.hoverMarker->location.x, second.x);
-    EXPECT_EQ(CreationEvents(), (EventList { { CLGE_CharCreateSel, { 0, 1 } },
+    EXPECT_EQ(CreationEvents(), (IntEventList { { CLGE_CharCreateSel, { 0, 1 } },
                                              { CLGE_CharCreateSel, { 1, 1 } },
                                              { CLGE_CharCreateSel, { -1, -1 } },
                                              { CLGE_CharCreateSel, { 1, 1 } } }));
@@ -395,7 +393,7 @@ TEST_F(CreateCharStateTest, APickMovesTheCameraAndRevealsTheFigureOnTime)
     EXPECT_EQ(state.chosenModel, entry.model);
     EXPECT_EQ(state.sex, 1);
     EXPECT_EQ(state.displayId, 11u);
-    EXPECT_EQ(CreationEvents(), (EventList { { CLGE_CharCreateSelUnit, {} } }));
+    EXPECT_EQ(CreationEvents(), (IntEventList { { CLGE_CharCreateSelUnit, {} } }));
     FiredGameEvents().clear();
     state.OnKey(1, 1);
     EXPECT_TRUE(CreationEvents().empty()) << "the chosen statue again";
@@ -472,7 +470,7 @@ TEST_F(CreateCharStateTest, LeaveRemovesTheGalleryAndItsMarkers)
     EXPECT_EQ(state.selectMarker, nullptr);
     EXPECT_EQ(state.hoverMarker, nullptr);
     EXPECT_EQ(state.anchorActor, nullptr);
-    EXPECT_TRUE(Contains(Recorded(), "UnloadInterface"));
+    EXPECT_TRUE(RecordedHas(Recorded(), "UnloadInterface"));
 }
 
 namespace {
@@ -538,7 +536,7 @@ TEST_F(CreateCharMessagesTest, NamesAreCheckedByteWiseAndTheRequestCarriesTheSex
     state.SendCreateCharacter();
     state.newCharName = std::string(21, 'n').c_str();
     state.SendCreateCharacter();
-    EXPECT_EQ(CreationEvents(), (EventList { { CLGE_CharCreateError, { 1 } }, { CLGE_CharCreateError, { 2 } } }));
+    EXPECT_EQ(CreationEvents(), (IntEventList { { CLGE_CharCreateError, { 1 } }, { CLGE_CharCreateError, { 2 } } }));
     EXPECT_EQ(engine->connection.SendCount(), 0) << "nothing sent";
 
     // Ten double-byte characters are twenty bytes.
@@ -561,10 +559,10 @@ TEST_F(CreateCharMessagesTest, ARefusalIsOnlyReported)
     EnterAndArrive();
     server->send(loopback::createCharRefused(3));
     ASSERT_TRUE(PumpUntil([] { return !CreationEvents().empty(); })) << server->log();
-    EXPECT_EQ(CreationEvents(), (EventList { { CLGE_CharCreateError, { 3 } } }));
+    EXPECT_EQ(CreationEvents(), (IntEventList { { CLGE_CharCreateError, { 3 } } }));
     EXPECT_TRUE(CharacterList.IsEmpty());
     EXPECT_TRUE(state.pathInward);
-    EXPECT_FALSE(Contains(Recorded(), "UnloadInterface"));
+    EXPECT_FALSE(RecordedHas(Recorded(), "UnloadInterface"));
 }
 
 TEST_F(CreateCharMessagesTest, AcceptanceAppendsTheNewCharacterChosenAndFliesBack)
@@ -579,17 +577,17 @@ TEST_F(CreateCharMessagesTest, AcceptanceAppendsTheNewCharacterChosenAndFliesBac
     record.selectStamp = 99;
     server->send(loopback::createCharAccepted(record));
     ASSERT_TRUE(PumpUntil([] { return CharacterList.Count() == 2; })) << server->log();
-    EXPECT_EQ(CreationEvents(), (EventList { { CLGE_CharCreateOK, {} } }));
+    EXPECT_EQ(CreationEvents(), (IntEventList { { CLGE_CharCreateOK, {} } }));
     EXPECT_STREQ(CharacterList[1].name.Text(), "\xD0\xC2");
     EXPECT_EQ(CharacterList[1].professionId, 7);
     EXPECT_EQ(CharacterList[1].selectStamp, 99u);
     EXPECT_EQ(LastSelectedCharacter, 1);
-    EXPECT_TRUE(Contains(Recorded(), "UnloadInterface"));
+    EXPECT_TRUE(RecordedHas(Recorded(), "UnloadInterface"));
     EXPECT_FALSE(state.pathInward);
     state.Tick(1);
     ApplyClientState();
     EXPECT_TRUE(IsClientState(CS_CreateChar));
     state.Tick(1);
     ApplyClientState();
-    EXPECT_TRUE(Contains(Recorded(), "Enter 2"));
+    EXPECT_TRUE(RecordedHas(Recorded(), "Enter 2"));
 }

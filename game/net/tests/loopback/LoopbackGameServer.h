@@ -125,6 +125,45 @@ inline BodyWriter createCharAccepted(const CharacterRecord& record)
     return body;
 }
 
+// The character selection's messages. 680: the login text of a change of
+// line, an unused u32, the credit and the list-form records.
+inline BodyWriter characterList(const std::string& lineChangeLogin, uint32_t credit,
+                                const std::vector<CharacterRecord>& records)
+{
+    BodyWriter body(680);
+    body.str(lineChangeLogin).u32(0).u32(credit).u8(uint8_t(records.size()));
+    for (const CharacterRecord& record : records)
+        writeCharacter(body, record, RecordForm::List);
+    return body;
+}
+inline BodyWriter characterUpdate(const CharacterRecord& record)
+{
+    BodyWriter body(654);
+    writeCharacter(body, record, RecordForm::Single);
+    return body;
+}
+// The chosen line is ready (after the 135 of a change of line).
+inline BodyWriter lineReady() { return BodyWriter(614); }
+// Answers to 713 (result, deletion time), 490 and a rename.
+inline BodyWriter deleteReply(uint8_t result, uint32_t deleteTime)
+{
+    return std::move(BodyWriter(1289).u8(result).u32(deleteTime));
+}
+inline BodyWriter undeleteReply(uint8_t result) { return std::move(BodyWriter(1375).u8(result)); }
+inline BodyWriter renameReply(const std::string& name, uint8_t result)
+{
+    return std::move(BodyWriter(1398).str(name).u8(result));
+}
+// The coming disconnect; reason 3 alone carries a value.
+inline BodyWriter disconnectNotice(uint8_t reason, uint32_t value = 0)
+{
+    BodyWriter body(265);
+    body.u8(reason);
+    if (reason == 3)
+        body.u32(value);
+    return body;
+}
+
 class LoopbackGameServer {
 public:
     explicit LoopbackGameServer(const NetKeys& keys);
