@@ -118,8 +118,10 @@ void ApplyCharacterList(const CharacterListMessage& message)
     FireGameEvent(CLGE_AuthWorldOk, nullptr, 0);
     const KGameEngine* engine = GetGameEngine();
     const float feePerSecond = engine ? engine->serverFloats[GSF_Fee_Sec] : 0.0f;
-    const EventArg time[] = { EventArg::FromInt(int32_t(float(int32_t(message.credit)) * feePerSecond / 60.0f)),
-                              EventArg::FromInt(int32_t(message.credit)), EventArg::FromInt(2) };
+    // A list left unread during a change of line reports the credit held.
+    const uint32_t credit = selection ? selection->accountCredit : message.credit;
+    const EventArg time[] = { EventArg::FromInt(int32_t(float(int32_t(credit)) * feePerSecond / 60.0f)),
+                              EventArg::FromInt(int32_t(credit)), EventArg::FromInt(2) };
     FireGameEvent(CLGE_UpdateAccountTime, time, 3);
     if (LineChangePending) {
         if (IsClientState(CS_SelectChar)) {

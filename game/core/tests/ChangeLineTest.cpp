@@ -251,3 +251,26 @@ TEST_F(ChangeLineTest, FromPlayTheServersOrderLeadsToTheNewLineAndBackIntoTheGam
     const std::vector<int32_t> ids = EventIds();
     EXPECT_NE(std::find(ids.begin(), ids.end(), CLGE_LoginSelLineOk), ids.end());
 }
+
+TEST_F(ChangeLineTest, AListDuringAChangeFromPlayReadsTwoFieldsAndReportsTheCreditHeld)
+{
+    auto* selection = dynamic_cast<SelectCharState*>(GetClientStateAt(CS_SelectChar));
+    ASSERT_NE(selection, nullptr);
+    selection->accountCredit = 100;
+    engine->serverFloats[GSF_Fee_Sec] = 6;
+    CharacterList.Push(CharacterEntry {})->name = "hero";
+    LineChangePending = true;
+    SetClientState(CS_InGame, true);
+    FiredGameEvents().clear();
+    loopback::CharacterRecord other;
+    other.name = "other";
+    server->send(loopback::characterList("new", 999, { other }));
+    ASSERT_TRUE(PumpConnectionUntil(*engine, [] { return GetChangeLineStep() == 6; })) << server->log();
+    EXPECT_STREQ(LineChangeLogin.Text(), "new");
+    ASSERT_EQ(CharacterList.Count(), 1);
+    EXPECT_STREQ(CharacterList[0].name.Text(), "hero");
+    EXPECT_EQ(selection->accountCredit, 100u);
+    EXPECT_EQ(FiredIntEvents([](int32_t id) { return id == CLGE_AuthWorldOk || id == CLGE_UpdateAccountTime; }),
+              (IntEventList { { CLGE_AuthWorldOk, {} }, { CLGE_UpdateAccountTime, { 10, 100, 2 } } }));
+    SetChangeLineStep(0);
+}
