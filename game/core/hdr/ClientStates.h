@@ -4,15 +4,14 @@
 // 3 CreateCharState, 5 ActorEditorState (4 is InGameState, InGameState.h;
 // the indices are ClientStateIndex, ClientState.h).
 //
-// NOTE: the creation state and the actor viewer are skeletons to be
-// replaced by the states themselves: each enters and leaves without doing
-// anything; the actor viewer has only the login handlers it shares. The
-// character selection has only the handlers it shares with the play state.
-// The selection scene has no scene NPCs, cursor light, look-at, marker or
-// labels yet.
+// NOTE: the actor viewer is a skeleton to be replaced by the state itself:
+// it enters and leaves without doing anything and has only the login
+// handlers it shares. The selection scene has no scene NPCs, cursor light,
+// look-at, marker or labels yet.
 
 #include "AuthState.h"
 #include "ClientState.h"
+#include "CreateCharState.h"
 #include "MessageBinding.h"
 #include "ServerListState.h"
 
@@ -64,6 +63,18 @@ public:
     // The preview under the cursor, by a swept box along the cursor ray.
     void UpdateHover();
 
+    /// \name Requests (each acts on ChosenCharacterName)
+    // None goes out while no name is chosen and the request's pending name
+    // (of the deletion for 144 and 713, of the undeletion for 490) is set.
+    // 144: enter the game.
+    void SendEnterGame();
+    // 713: delete the character; its reply is awaited under pendingDeleteName.
+    void SendDeleteChar();
+    // 490: take back a marked character; awaited under pendingUndeleteName.
+    void SendUndeleteChar();
+    // Destroys the walking scene NPCs.
+    void DestroySceneNpcs();
+
     // Arrival radius at the front spot and the places, by frame time.
     static float ArrivalRadius(float frameTime);
 
@@ -100,12 +111,9 @@ private:
 //   CLGE_UpdateAccountTime, and completes a pending change of line;
 // - 1380: LineChangeTicket becomes 0.
 std::span<const MessageBinding> SelectCharBindings();
-
-class CreateCharState : public ClientState {
-public:
-    void Enter() override { }
-    void RegisterHandlers() override { }
-};
+// The handlers the selection alone has: 265, 478, 507, 654, 971, 1070,
+// 1231, 1289, 1375 and 1398.
+std::span<const MessageBinding> SelectCharOwnBindings();
 
 class ActorEditorState : public ClientState {
 public:

@@ -1,3 +1,4 @@
+#include "ChangeLine.h"
 #include "CharacterList.h"
 #include "ClientStates.h"
 #include "FrameEvents.h"
@@ -132,8 +133,7 @@ bool SelectCharState::Exec(const char* line)
 {
     if (!ParseKeyword(&line, "login"))
         return false;
-    // The enter-game request comes with the selection's messages.
-    RecordSeamCall("SendEnterGame %s", ChosenCharacterName.Text());
+    SendEnterGame();
     return true;
 }
 
@@ -233,6 +233,7 @@ void SelectCharState::Tick(float dt)
         TurnChosen(*chosen, dt);
     TickArrivals(ArrivalRadius(FrameTime()));
     UpdateHover();
+    ChangeLineStep(dt);
 }
 
 void SelectCharState::UpdateHover()

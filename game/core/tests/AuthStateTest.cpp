@@ -162,14 +162,7 @@ protected:
     template <typename Condition>
     bool PumpUntil(Condition condition)
     {
-        auto start = std::chrono::steady_clock::now();
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
-                return false;
-            engine->connection.Tick(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return PumpConnectionUntil(*engine, condition);
     }
     // Sends what is queued and lets the server read it.
     void Flush() { engine->connection.Tick(0.0f); }
