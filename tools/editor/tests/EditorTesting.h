@@ -65,6 +65,14 @@ public:
     void Unload() override { }
 };
 
+// A static mesh that loads no file: its triangles are set by the test.
+class TTriangleMesh : public KStaticMesh {
+    K_CLASS(TTriangleMesh, KStaticMesh)
+public:
+    void Load(bool background) override { }
+    void Unload() override { }
+};
+
 class TRecordingEngine : public KEngine {
     K_CLASS(TRecordingEngine, KEngine)
 public:
@@ -79,6 +87,7 @@ inline void RegisterEditorTestClasses()
     TRayClient::StaticClass();
     THitActor::StaticClass();
     TBoxMesh::StaticClass();
+    TTriangleMesh::StaticClass();
     TRecordingEngine::StaticClass();
 }
 

@@ -140,7 +140,7 @@ TEST_F(EditorControllerTest, SelectWhileCurrentEmptiesTheSelection)
     EXPECT_TRUE(editor->Exec("select"));
     EXPECT_TRUE(Selection().IsEmpty());
     // A state that does not exist yet leaves the current one.
-    EXPECT_TRUE(editor->Exec("terrPaint"));
+    EXPECT_TRUE(editor->Exec("location"));
     EXPECT_EQ(editor->currentState, editor->states[ES_Select]);
 }
 
