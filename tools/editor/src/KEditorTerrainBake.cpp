@@ -19,6 +19,9 @@
 namespace {
 
 constexpr float kShadowReach = 10000.0f;
+// A decoration stands on the terrain: the start of its line to the sun
+// (within 0.01 units) is its own footing, not a shadow.
+constexpr float kOwnFooting = 0.01f / kShadowReach;
 // Radians to engine angle units (65535 / 2 pi).
 constexpr float kEdgeYawPerRadian = 10430.2192f;
 
@@ -53,6 +56,19 @@ bool ShadedByMeshes(KTerrainSector& sector, const KVector& point, const KVector&
                 return true;
         }
     }
+    return false;
+}
+
+// The terrain of the tile lies between the point and the sun.
+bool ShadedByTerrain(KTerrainTile& tile, const KVector& point, const KVector& sun)
+{
+    LineCheckResult hits;
+    if (!tile.LineCheck(point, point + ScaleVector(sun, kShadowReach), {}, &hits))
+        return false;
+    for (const TerrainHit& record : hits.terrainHits)
+        for (float time : record.times)
+            if (time > kOwnFooting)
+                return true;
     return false;
 }
 
@@ -92,9 +108,7 @@ void KEditorController::BakeDecorationShadows(const KColor& shade)
     for (KArray<Decoration>& instances : tile.decorations)
         for (Decoration& decoration : instances) {
             const KVector point = tile.localToWorld.TransformPoint(decoration.location);
-            LineCheckResult hits;
-            if (tile.LineCheck(point, point + ScaleVector(sun, kShadowReach), {}, &hits)
-                || ShadedByMeshes(*sector, point, sun))
+            if (ShadedByTerrain(tile, point, sun) || ShadedByMeshes(*sector, point, sun))
                 decoration.color = { shade.r, shade.g, shade.b, 0 };
         }
 }
