@@ -72,12 +72,19 @@ bool ShadedByTerrain(KTerrainTile& tile, const KVector& point, const KVector& su
     return false;
 }
 
+// The sector at a point when its terrain is loaded.
+KTerrainSector* LoadedSectorAt(KLevel* level, const KVector& point)
+{
+    KTerrainSector* sector = level ? level->GetSectorAt(point) : nullptr;
+    return sector && sector->isActive ? sector : nullptr;
+}
+
 } // namespace
 
 void KEditorController::BakeTerrainShadows(const KColor& shade)
 {
-    KTerrainSector* sector = level ? level->GetSectorAt(camLocation) : nullptr;
-    if (!sector || !sector->isActive)
+    KTerrainSector* sector = LoadedSectorAt(level, camLocation);
+    if (!sector)
         return;
     KTerrainTile& tile = sector->tile;
     const KVector sun = SunDirection(*level);
@@ -100,8 +107,8 @@ void KEditorController::BakeTerrainShadows(const KColor& shade)
 
 void KEditorController::BakeDecorationShadows(const KColor& shade)
 {
-    KTerrainSector* sector = level ? level->GetSectorAt(camLocation) : nullptr;
-    if (!sector || !sector->isActive)
+    KTerrainSector* sector = LoadedSectorAt(level, camLocation);
+    if (!sector)
         return;
     KTerrainTile& tile = sector->tile;
     const KVector sun = SunDirection(*level);
