@@ -86,7 +86,6 @@ public:
 
 protected:
     KLevel* Level() const;
-    bool IsKeyDown(int32_t key) const;
     // Releases the device data of each tile, marks it modified (and its
     // heights changed when asked) and empties the list.
     static void ReleaseTiles(KRenderInterface* drawInterface, KArray<KTerrainTile*>& tiles, bool heights);

@@ -5,6 +5,7 @@
 #include "KCanvas.h"
 #include "KClient.h"
 #include "KConfig.h"
+#include "KEditorActorStates.h"
 #include "KEditorState.h"
 #include "KEditorTerBrush.h"
 #include "KEngine.h"
@@ -13,6 +14,7 @@
 #include "KLineBatch.h"
 #include "KObjectManager.h"
 #include "KString.h"
+#include "KTestController.h"
 #include "KWindowRoot.h"
 
 namespace {
@@ -213,5 +215,10 @@ void RegisterEditorClasses()
     KEditorStateTerBrushVert::StaticClass();
     KEditorStateTerBrushLayer::StaticClass();
     KEditorStateTerDeco::StaticClass();
+    KEditorActorLocationState::StaticClass();
+    KEditorActorRotationState::StaticClass();
+    KEditorActorScaleState::StaticClass();
+    KEditorAntiPortal::StaticClass();
     KEditorController::StaticClass();
+    KTestController::StaticClass();
 }

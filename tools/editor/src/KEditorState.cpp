@@ -117,6 +117,20 @@ void KEditorState::OnMouseMove(float dx, float dy)
         owner->camLocation.z += dy * owner->cam * 0.005f;
 }
 
+bool KEditorState::IsKeyDown(int32_t key) const
+{
+    return owner && owner->client && owner->client->IsKeyDown(key);
+}
+
+void KEditorState::CopySelectStateSelection()
+{
+    if (!owner || owner->states.IsEmpty())
+        return;
+    KEditorState* selectState = owner->states[ES_Select];
+    if (selectState && selectState != this)
+        selection = selectState->selection;
+}
+
 bool KEditorState::PickActors(LineCheckResult& hits)
 {
     if (!owner || !owner->client || !owner->level)

@@ -38,11 +38,6 @@ KLevel* KEditorStateTerBrush::Level() const
     return owner ? owner->level : nullptr;
 }
 
-bool KEditorStateTerBrush::IsKeyDown(int32_t key) const
-{
-    return owner && owner->client && owner->client->IsKeyDown(key);
-}
-
 void KEditorStateTerBrush::Activate()
 {
     brushVertices.Empty();

@@ -80,6 +80,13 @@ public:
     std::vector<std::string> loaded;
 };
 
+inline void ExpectNearVector(const KVector& actual, const KVector& expected, float tolerance = 1e-3f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
 inline void RegisterEditorTestClasses()
 {
     RegisterUIClasses();
