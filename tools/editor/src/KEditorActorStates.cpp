@@ -75,6 +75,19 @@ void DrawAxisCross(KRenderInterface* drawInterface, const KArray<KObject*>& sele
     });
 }
 
+// The keys that move and turn actors: arrows, page up and page down.
+bool ArrowOrPageKeyDown(const KEditorController* owner)
+{
+    KClient* client = owner ? owner->client : nullptr;
+    if (!client)
+        return false;
+    for (int32_t key : { EditorKey::PageUp, EditorKey::PageDown, EditorKey::Left, EditorKey::Up, EditorKey::Right,
+                         EditorKey::Down })
+        if (client->IsKeyDown(key))
+            return true;
+    return false;
+}
+
 // +1 when only the first key is down, -1 when only the second, else 0.
 int32_t KeyAxis(bool positive, bool negative)
 {
@@ -144,9 +157,7 @@ void KEditorActorLocationState::OnKeyHeld(int32_t key, float dt)
     const int32_t alongX = KeyAxis(IsKeyDown(EditorKey::Left), IsKeyDown(EditorKey::Right));
     const int32_t alongY = KeyAxis(IsKeyDown(EditorKey::Up), IsKeyDown(EditorKey::Down));
     const int32_t alongZ = KeyAxis(IsKeyDown(EditorKey::PageUp), IsKeyDown(EditorKey::PageDown));
-    const bool anyDown = IsKeyDown(EditorKey::Left) || IsKeyDown(EditorKey::Right) || IsKeyDown(EditorKey::Up)
-        || IsKeyDown(EditorKey::Down) || IsKeyDown(EditorKey::PageUp) || IsKeyDown(EditorKey::PageDown);
-    if (!anyDown)
+    if (!ArrowOrPageKeyDown(owner))
         return;
     const float step = (TheEngine ? TheEngine->frameTime : dt) * adjustStep;
     for (KObject* object : selection)
@@ -232,9 +243,7 @@ void KEditorActorRotationState::OnKeyHeld(int32_t key, float dt)
 {
     if (!owner || !owner->level)
         return;
-    const bool anyDown = IsKeyDown(EditorKey::Left) || IsKeyDown(EditorKey::Right) || IsKeyDown(EditorKey::Up)
-        || IsKeyDown(EditorKey::Down) || IsKeyDown(EditorKey::PageUp) || IsKeyDown(EditorKey::PageDown);
-    if (!anyDown)
+    if (!ArrowOrPageKeyDown(owner))
         return;
     const float yawTurn = float(KeyAxis(IsKeyDown(EditorKey::Left), IsKeyDown(EditorKey::Right))) * adjustStep;
     const float pitchTurn = float(KeyAxis(IsKeyDown(EditorKey::Up), IsKeyDown(EditorKey::Down))) * adjustStep;
