@@ -86,6 +86,9 @@ public:
 
 protected:
     KLevel* Level() const;
+    // The tile's vertex at column ix and row iy as the grid is now (a tile
+    // may have been loaded again since the gather); null outside it.
+    static TerrainVertex* GridVertex(KTerrainTile& tile, int32_t ix, int32_t iy);
     // Releases the device data of each tile, marks it modified (and its
     // heights changed when asked) and empties the list.
     static void ReleaseTiles(KRenderInterface* drawInterface, KArray<KTerrainTile*>& tiles, bool heights);

@@ -38,6 +38,14 @@ KLevel* KEditorStateTerBrush::Level() const
     return owner ? owner->level : nullptr;
 }
 
+TerrainVertex* KEditorStateTerBrush::GridVertex(KTerrainTile& tile, int32_t ix, int32_t iy)
+{
+    const int32_t n = tile.GridCells();
+    if (n <= 0 || ix < 0 || iy < 0 || ix > n || iy > n)
+        return nullptr;
+    return &tile.vertices[ix + iy * (n + 1)];
+}
+
 void KEditorStateTerBrush::Activate()
 {
     brushVertices.Empty();

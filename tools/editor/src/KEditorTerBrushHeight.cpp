@@ -9,19 +9,6 @@
 
 K_IMPLEMENT_CLASS(KEditorStateTerBrushHeight, "D3D9RDev", nullptr)
 
-namespace {
-
-// The vertex (ix, iy) of the tile's grid as it is now; null outside it.
-TerrainVertex* SculptGridVertex(KTerrainTile& tile, int32_t ix, int32_t iy)
-{
-    const int32_t n = tile.GridCells();
-    if (n <= 0 || ix < 0 || iy < 0 || ix > n || iy > n)
-        return nullptr;
-    return &tile.vertices[ix + iy * (n + 1)];
-}
-
-} // namespace
-
 void KEditorStateTerBrushHeight::Activate()
 {
     KEditorStateTerBrush::Activate();
@@ -108,7 +95,8 @@ void KEditorStateTerBrushHeight::Sculpt(int32_t button, float dt)
     for (BrushTileVertices& entry : brushVertices) {
         KTerrainTile& tile = *entry.tile;
         for (const BrushVertex& vertex : entry.vertices)
-            vertex.vertex->height = tile.worldToLocal.TransformPoint(vertex.location).z;
+            if (TerrainVertex* stored = GridVertex(tile, vertex.ix, vertex.iy))
+                stored->height = tile.worldToLocal.TransformPoint(vertex.location).z;
         AddTile(changedTiles, &tile);
         AddTile(strokeTiles, &tile);
     }
@@ -159,13 +147,13 @@ void KEditorStateTerBrushHeight::Undo()
     const SculptStroke& stroke = undoStack.Last();
     for (const SculptTileUndo& record : stroke.tiles) {
         // A sector that went out of memory was saved with the stroke and
-        // has a grid of its own now: address it by column and row.
+        // has a grid of its own now.
         KTerrainSector* sector = level->FindSector(record.gridX, record.gridY);
         if (!sector || !sector->isActive)
             continue;
         KTerrainTile& tile = sector->tile;
         for (const BrushVertex& saved : record.vertices)
-            if (TerrainVertex* vertex = SculptGridVertex(tile, saved.ix, saved.iy))
+            if (TerrainVertex* vertex = GridVertex(tile, saved.ix, saved.iy))
                 vertex->height = tile.worldToLocal.TransformPoint(saved.location).z;
         AddTile(changedTiles, &tile);
         AddTile(strokeTiles, &tile);

@@ -88,8 +88,11 @@ void KEditorStateTerBrushVert::OnKeyHeld(int32_t key, float dt)
     const KColor target = key == EditorKey::LeftButton ? colour : KColor { 1, 1, 1, 1 };
     for (BrushTileVertices& entry : brushVertices) {
         for (BrushVertex& vertex : entry.vertices) {
+            TerrainVertex* stored = GridVertex(*entry.tile, vertex.ix, vertex.iy);
+            if (!stored)
+                continue;
             const float t = Clamp(dt * strength * vertex.weight, 0, 1);
-            KColor& c = vertex.vertex->color;
+            KColor& c = stored->color;
             c = { t * target.r + (1 - t) * c.r, t * target.g + (1 - t) * c.g, t * target.b + (1 - t) * c.b,
                   t * target.a + (1 - t) * c.a };
         }
@@ -179,8 +182,11 @@ void KEditorStateTerBrushLayer::PaintLayer()
         if (e < 0 || e >= kWeightBytes)
             continue;
         for (BrushVertex& vertex : entry.vertices) {
+            TerrainVertex* stored = GridVertex(tile, vertex.ix, vertex.iy);
+            if (!stored)
+                continue;
             const int32_t n = LayerUnits(strength, vertex.weight);
-            LayerWeights weights(vertex.vertex->blend);
+            LayerWeights weights(stored->blend);
             if (weights.bytes[e] + n > 255) {
                 for (int32_t& byte : weights.bytes)
                     byte = 0;
@@ -207,8 +213,11 @@ void KEditorStateTerBrushLayer::EraseLayer()
         if (e < 0 || e >= kWeightBytes || tile.layerIndices.Count() < 2)
             continue;
         for (BrushVertex& vertex : entry.vertices) {
+            TerrainVertex* stored = GridVertex(tile, vertex.ix, vertex.iy);
+            if (!stored)
+                continue;
             int32_t n = LayerUnits(strength, vertex.weight);
-            LayerWeights weights(vertex.vertex->blend);
+            LayerWeights weights(stored->blend);
             if (weights.bytes[e] - n < 1) {
                 n = weights.bytes[e];
                 weights.bytes[e] = 0;

@@ -158,6 +158,21 @@ TEST_F(HeightBrushTest, AnEdgeSectorIsNeverEditedYetItsStrokeCounts)
     EXPECT_FLOAT_EQ(Height(0, 0, 20, 20), 0);
 }
 
+TEST_F(HeightBrushTest, AGridLoadedAgainSinceTheGatherIsTheOneEdited)
+{
+    Aim(20.4f, 20.4f);
+    // The sector goes out of memory and comes back with a grid of its own
+    // while the cursor rests.
+    KArray<TerrainVertex> reloaded = Tile(0, 0).vertices;
+    Tile(0, 0).vertices.Destroy();
+    KArray<TerrainVertex> placeholder(kSide * kSide);  // keeps the new grid off the old block
+    Tile(0, 0).vertices = reloaded;
+    Step(1, 0.5f);
+    EXPECT_FLOAT_EQ(Height(0, 0, 20, 20), 5);
+    Release(90, true);
+    EXPECT_FLOAT_EQ(Height(0, 0, 20, 20), 0);
+}
+
 TEST_F(HeightBrushTest, UndoIsEmptiedWhenTheBrushIsEnteredAgain)
 {
     Aim(20.4f, 20.4f);
