@@ -2,6 +2,7 @@
 // it takes itself, and its command words.
 #include "EditorTesting.h"
 
+#include "KClassTable.h"
 #include "KConfig.h"
 #include "KExecHandler.h"
 #include "KLineBatch.h"
@@ -46,6 +47,21 @@ TEST_F(EditorControllerTest, StatesAreMadeInTheirOrderAndTheFirstIsCurrent)
         ASSERT_NE(editor->states[i], nullptr) << EditorStateClassNames[i];
         EXPECT_STREQ(editor->states[i]->GetClass()->name.Text(), EditorStateClassNames[i]);
         EXPECT_EQ(editor->states[i]->owner, editor);
+    }
+}
+
+TEST_F(EditorControllerTest, TheEditorsClassesAreRegisteredAsTheManifestLists)
+{
+    for (const char* name : { "KEditorController", "KTestController", "KEditorState", "KEditorStateTerBrush",
+                              "KEditorStateTerBrushHeight", "KEditorStateTerBrushVert", "KEditorStateTerBrushLayer",
+                              "KEditorStateTerDeco", "KEditorActorLocationState", "KEditorActorRotationState",
+                              "KEditorActorScaleState", "KEditorAntiPortal" }) {
+        KClass* cls = FindClassByName(name);
+        const KClassTableEntry* entry = FindClassTableEntry(name);
+        ASSERT_NE(cls, nullptr) << name;
+        ASSERT_NE(entry, nullptr) << name;
+        KString difference;
+        EXPECT_TRUE(MatchesClassTableEntry(*cls, *entry, difference)) << name << ": " << difference.Text();
     }
 }
 
