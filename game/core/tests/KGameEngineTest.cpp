@@ -168,7 +168,7 @@ TEST_F(GameEngineTest, ShutdownLeavesTheStateThenFreesTheGameDataInOrder)
     ASSERT_GE(calls.size(), 7u);
     EXPECT_EQ((Calls { calls.begin(), calls.begin() + 7 }),
               (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "FireGameEvent 662", "UnloadInterface",
-                       "FreeTable stateTable", "FreeTable Pratice_base" }));
+                       "FreeTable Pratice_base", "FreeTable PraticeGut" }));
     EXPECT_EQ(calls.back(), "FreeTable QStarHoleRateTable");
     // A built table is freed through the tables' list; the 75 frees that
     // have no table yet are only recorded.

@@ -1,6 +1,7 @@
 #include "GameTables.h"
 
 #include "AchievementTables.h"
+#include "ActionPathTable.h"
 #include "ActivityTables.h"
 #include "AutoTable.h"
 #include "CampTables.h"
@@ -14,6 +15,7 @@
 #include "EntryTable.h"
 #include "FaceAndGrowthTables.h"
 #include "ForbiddenWords.h"
+#include "FormulaTable.h"
 #include "FreshMDTable.h"
 #include "GuildBuildingTables.h"
 #include "GuildTables.h"
@@ -30,12 +32,16 @@
 #include "PetTables.h"
 #include "ProfessionTables.h"
 #include "QuestTables.h"
+#include "RandEffTable.h"
+#include "RankTable.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
 #include "SkillTable.h"
+#include "StateTable.h"
 #include "UnitPropTable.h"
 #include "VipTables.h"
 #include "WestSkyTable.h"
+#include "WorldMapTables.h"
 #include "YinYangPanTable.h"
 
 #include <cstring>
@@ -110,12 +116,12 @@ constexpr GameTableEntry kEntries[] = {
     OwnedByUnits("emoteTable"),
     Table("petGrowthTable", LoadPetGrowthTable, FreePetGrowthTable),
     Progress(0.1f),
-    ToBeBuilt("stateTable"),
+    Table("stateTable", LoadStateTable, FreeStateTable),
     Table("charInfoTable", [](const char* path) { LoadCharInfoTable(path); }, FreeCharInfoTable),
     Table("questDescTable", LoadQuestDescTable, FreeQuestDescIndex),
     Table("questSubLocTable", LoadQuestSubLocTable),
-    ToBeBuilt("mapMarkTable"),
-    ToBeBuilt("mapIconTable"),
+    Table("mapMarkTable", LoadMapMarkTable),
+    Table("mapIconTable", LoadMapIconTable),
     Progress(0.15f),
     Table("skillTable", LoadSkillTable, FreeSkillTable),
     Table("guildTechnicTable", LoadGuildTechnicTable, FreeGuildTechnicTable),
@@ -131,9 +137,9 @@ constexpr GameTableEntry kEntries[] = {
     Table("gCommandTable", LoadGCommandTable, FreeGCommandTable),
     Table("gExpendTable", LoadGExpendTable, FreeGExpendTable),
     Progress(0.2f),
-    ToBeBuilt("formulaTable"),
-    ToBeBuilt("transTable"),
-    ToBeBuilt("rankTable"),
+    Table("formulaTable", LoadFormulaTable, FreeFormulaTable),
+    Table("transTable", LoadTransTable, FreeTransTable),
+    Table("rankTable", LoadRankTable, FreeRankTable),
     Table("MSLevelTable", LoadMSLevelTable, FreeMSLevelTable),
     ToBeBuilt("fabao_skill"),
     ToBeBuilt("fabao_exp"),
@@ -156,12 +162,12 @@ constexpr GameTableEntry kEntries[] = {
     Table("achievementTable", LoadAchievementTable, FreeAchievementTable),
     Table("achievementPointTable", LoadAchievementPointTable, FreeAchievementPointTable),
     Table("autoTable", LoadAutoTable, FreeAutoTable),
-    ToBeBuilt("actionPathTable"),
+    Table("actionPathTable", LoadActionPathTable, FreeActionPathTable),
     Table("supplyTable", LoadSupplyTable),
     Table("mountTable", LoadMountTable),
     Table("localItemTable", LoadLocalItemTable, FreeLocalItemTable),
     Table("lvlInfoTable", LoadLvlInfoTable, FreeLvlInfoTable),
-    ToBeBuilt("randEffTable"),
+    Table("randEffTable", LoadRandEffTable, FreeRandEffTable),
     Table("monthTable", LoadMonthTable, FreeMonthTable),
     Table("miniHelpTable", LoadMiniHelpTable, FreeMiniHelpTable),
     Table("activityTable", LoadActivityTable),

@@ -1,6 +1,7 @@
 #include "GameTables.h"
 
 #include "AchievementTables.h"
+#include "ActionPathTable.h"
 #include "ActivityTables.h"
 #include "AutoTable.h"
 #include "CampTables.h"
@@ -15,6 +16,7 @@
 #include "EnumNameTable.h"
 #include "FaceAndGrowthTables.h"
 #include "ForbiddenWords.h"
+#include "FormulaTable.h"
 #include "FreshMDTable.h"
 #include "GuildBuildingTables.h"
 #include "GuildTables.h"
@@ -31,14 +33,18 @@
 #include "PetTables.h"
 #include "ProfessionTables.h"
 #include "QuestTables.h"
+#include "RandEffTable.h"
+#include "RankTable.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
 #include "SkillTable.h"
+#include "StateTable.h"
 #include "TableTestFolder.h"
 #include "UnitPropertyDescTesting.h"
 #include "UnitPropertyDescs.h"
 #include "VipTables.h"
 #include "WestSkyTable.h"
+#include "WorldMapTables.h"
 #include "YinYangPanTable.h"
 
 #include <algorithm>
@@ -126,6 +132,14 @@ const std::map<std::string, std::string> kSampleTables = {
     { "entryTable", "id,name,nick_name\r\n60,guard,sir\r\n" },
     { "filterWordFile", "word\r\nbad\r\n" },
     { "chatEmoteTable", "id,name,shortcut\r\n3,hello,/hi\r\n" },
+    { "stateTable", "guid,cl_name\r\n12,stun\r\n" },
+    { "randEffTable", "guid,color,effects\r\n9,3,FStr_C 5\r\n" },
+    { "rankTable", "id,name\r\n14,hero\r\n" },
+    { "mapMarkTable", "classname,entry_id,x_loc,y_loc\r\nnpc,4001,0.25,0.5\r\n" },
+    { "mapIconTable", "class_name,icon_id\r\nnpc,2\r\n" },
+    { "transTable", "id,name,need_lvl\r\n5,port,30\r\n" },
+    { "formulaTable", "guid,level,name\r\n40,2,brew\r\n" },
+    { "actionPathTable", "way_id,loc_x,loc_y,loc_z\r\n5,1,2,3\r\n5,4,5,6\r\n" },
 };
 
 // Sample documents of the XML tables, opened under the key's path exactly.
@@ -185,6 +199,9 @@ std::string Lookups()
         << GetRollBoxItemInfo(36)->items[0]->num << ' ' << GetSkillInfo(50, 1)->cl_name.Text() << ' '
         << GetSkillInfo(50, 1)->linkedSkills[ESM_CoolDown][0] << ' ' << EntryInfoMap.Find(60)->name.Text() << ' '
         << filterWords[0].Text() << ' ' << GetChatEmoteInfo(3)->shortcut.Text();
+    out << ' ' << GetStateInfo(12)->cl_name.Text() << ' ' << GetRandEffInfo(9)->effects[0].amount << ' '
+        << GetRankInfo(14)->name.Text() << ' ' << FindMapMarkIcon(4001, 7)->icon_id << ' ' << GetTransInfo(5)->need_lvl
+        << ' ' << GetFormulaInfo(40, 2)->name.Text() << ' ' << GetActionPathInfo(5)->points.Count();
     return out.str();
 }
 
@@ -236,6 +253,8 @@ protected:
         ActiveRewardList.clearAndFree();
         GuildMemLvlList.clearAndFree();
         SecondLvlInfoByLevel.clearAndFree();
+        MapMarkMap.clearAndFree();
+        MapIconMap.clearAndFree();
     }
     void WriteSamples()
     {
@@ -338,7 +357,7 @@ TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
     std::string first = Lookups();
     EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3 0.5 4 1 44 5 0 w d r | cert 4 desc gate 9 77 50 ach 2 100 npc "
                      "quest, one 1 40 50 60 merit 70 2.5 90 11 120 2 20 11"
-                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5 blade 31 2 320 spark 1 34 l.txt 2 slash 51 guard bad /hi");
+                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5 blade 31 2 320 spark 1 34 l.txt 2 slash 51 guard bad /hi stun 5 hero 2 30 brew 2");
     for (const auto& [key, csv] : kSampleTables) {
         EXPECT_TRUE(std::filesystem::exists(folder.Path("data/" + key + ".tbl"))) << key;
         std::filesystem::remove(folder.Path("data/" + key + ".csv"));
