@@ -10,6 +10,7 @@
 #include "CertTable.h"
 #include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
+#include "DemonSoulTables.h"
 #include "ChatEmoteTable.h"
 #include "ElementTables.h"
 #include "EntryTable.h"
@@ -38,6 +39,8 @@
 #include "RewardTables.h"
 #include "SkillTable.h"
 #include "StateTable.h"
+#include "TalismanPropTables.h"
+#include "TalismanTables.h"
 #include "UnitPropTable.h"
 #include "VipTables.h"
 #include "WestSkyTable.h"
@@ -63,9 +66,9 @@ constexpr GameTableEntry OwnedByUnits(const char* key)
 {
     return GameTableEntry { .configKey = key };
 }
-constexpr GameTableEntry PairToBeBuilt(const char* key, const char* secondKey)
+constexpr GameTableEntry TablePair(const char* key, const char* secondKey, TablePairLoadFn load, TableFreeFn free)
 {
-    return GameTableEntry { .configKey = key, .secondKey = secondKey };
+    return GameTableEntry { .configKey = key, .free = free, .secondKey = secondKey, .loadPair = load };
 }
 constexpr GameTableEntry Progress(float value)
 {
@@ -141,19 +144,19 @@ constexpr GameTableEntry kEntries[] = {
     Table("transTable", LoadTransTable, FreeTransTable),
     Table("rankTable", LoadRankTable, FreeRankTable),
     Table("MSLevelTable", LoadMSLevelTable, FreeMSLevelTable),
-    ToBeBuilt("fabao_skill"),
-    ToBeBuilt("fabao_exp"),
-    ToBeBuilt("fabao_base_prop"),
-    ToBeBuilt("fabao_growth"),
-    PairToBeBuilt("fabao_props_table", "fabao_props_name"),
-    ToBeBuilt("fabao_hecheng_level"),
-    ToBeBuilt("fabao_name"),
-    ToBeBuilt("demonSoulBaseProp"),
-    ToBeBuilt("demonSoulExp"),
-    ToBeBuilt("demonSoulName"),
-    ToBeBuilt("demonSoulLvl"),
+    Table("fabao_skill", LoadFabaoSkill, FreeFabaoSkill),
+    Table("fabao_exp", LoadFabaoExp, FreeFabaoExp),
+    Table("fabao_base_prop", LoadFabaoBaseProp, FreeFabaoBaseProp),
+    Table("fabao_growth", LoadFabaoGrowth, FreeFabaoGrowth),
+    TablePair("fabao_props_table", "fabao_props_name", LoadFabaoProps, FreeFabaoProps),
+    Table("fabao_hecheng_level", LoadFabaoHechengLevel, FreeFabaoHechengLevel),
+    Table("fabao_name", LoadFabaoName, FreeFabaoName),
+    Table("demonSoulBaseProp", LoadDemonSoulBaseProp, FreeDemonSoulBaseProp),
+    Table("demonSoulExp", LoadDemonSoulExp, FreeDemonSoulExp),
+    Table("demonSoulName", LoadDemonSoulName, FreeDemonSoulName),
+    Table("demonSoulLvl", LoadDemonSoulLvl, FreeDemonSoulLvl),
     Table("pointCouponsMaxtable", LoadPointCouponsMaxtable, FreePointCouponsMaxtable),
-    ToBeBuilt("demonSoulSkillTable"),
+    Table("demonSoulSkillTable", LoadDemonSoulSkillTable),
     Progress(0.25f),
     Table("itemTable", LoadItemTable, FreeItemTable),
     Table("itemEnchatTable", LoadItemEnchatTable),

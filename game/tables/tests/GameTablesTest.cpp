@@ -11,6 +11,7 @@
 #include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
 #include "ChatEmoteTable.h"
+#include "DemonSoulTables.h"
 #include "ElementTables.h"
 #include "EntryTable.h"
 #include "EnumNameTable.h"
@@ -40,6 +41,8 @@
 #include "SkillTable.h"
 #include "StateTable.h"
 #include "TableTestFolder.h"
+#include "TalismanPropTables.h"
+#include "TalismanTables.h"
 #include "UnitPropertyDescTesting.h"
 #include "UnitPropertyDescs.h"
 #include "VipTables.h"
@@ -140,6 +143,19 @@ const std::map<std::string, std::string> kSampleTables = {
     { "transTable", "id,name,need_lvl\r\n5,port,30\r\n" },
     { "formulaTable", "guid,level,name\r\n40,2,brew\r\n" },
     { "actionPathTable", "way_id,loc_x,loc_y,loc_z\r\n5,1,2,3\r\n5,4,5,6\r\n" },
+    { "fabao_skill", "level,type,guid\r\n1,2,300\r\n" },
+    { "fabao_exp", "level,exp\r\n3,900\r\n" },
+    { "fabao_base_prop", "type,level,str\r\n2,3,12.9\r\n" },
+    { "fabao_growth", "growth_level,growth_min,growth_max,desc\r\n1,0,50,low\r\n" },
+    { "fabao_props_table", "level,FStr_B\r\n3,2.5\r\n" },
+    { "fabao_props_name", "prop,prop_type\r\nFStr_B,1\r\n" },
+    { "fabao_hecheng_level", "level,main_level\r\n258,4\r\n" },
+    { "fabao_name", "type,name\r\n2,sword\r\n" },
+    { "demonSoulBaseProp", "type,level,hpmax\r\n259,1,500\r\n" },
+    { "demonSoulExp", "level,exp,type\r\n1,70,3\r\n" },
+    { "demonSoulName", "type,name\r\n3,soul\r\n" },
+    { "demonSoulLvl", "type,level\r\n3,12\r\n" },
+    { "demonSoulSkillTable", "id,level,type,guid\r\n1,1,3,701\r\n" },
 };
 
 // Sample documents of the XML tables, opened under the key's path exactly.
@@ -202,6 +218,12 @@ std::string Lookups()
     out << ' ' << GetStateInfo(12)->cl_name.Text() << ' ' << GetRandEffInfo(9)->effects[0].amount << ' '
         << GetRankInfo(14)->name.Text() << ' ' << FindMapMarkIcon(4001, 7)->icon_id << ' ' << GetTransInfo(5)->need_lvl
         << ' ' << GetFormulaInfo(40, 2)->name.Text() << ' ' << GetActionPathInfo(5)->points.Count();
+    out << ' ' << FabaoSkillList[0]->guid << ' ' << FabaoExpMap.find(3) << ' ' << GetTalismanBaseProp(2, 3)->str << ' '
+        << FindFabaoGrowthBand(25.0f)->desc.Text() << ' ' << GetFabaoPropValue(0, 3)->value << ' '
+        << int(FabaoHechengLevelMap.find(2)->main_level) << ' ' << FabaoNameMap.find(2)->name.Text() << ' '
+        << GetDemonSoulBaseProp(3, 1)->hpmax << ' ' << GetDemonSoulExpMax(3, 1).value_or(-1) << ' '
+        << GetDemonSoulNameInfo(3)->name.Text() << ' ' << GetDemonSoulSpiritLevel(3) << ' '
+        << GetDemonSoulSkill(0)->guid;
     return out.str();
 }
 
@@ -255,6 +277,7 @@ protected:
         SecondLvlInfoByLevel.clearAndFree();
         MapMarkMap.clearAndFree();
         MapIconMap.clearAndFree();
+        DemonSoulSkillList.clearAndFree();
     }
     void WriteSamples()
     {
@@ -357,7 +380,8 @@ TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
     std::string first = Lookups();
     EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3 0.5 4 1 44 5 0 w d r | cert 4 desc gate 9 77 50 ach 2 100 npc "
                      "quest, one 1 40 50 60 merit 70 2.5 90 11 120 2 20 11"
-                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5 blade 31 2 320 spark 1 34 l.txt 2 slash 51 guard bad /hi stun 5 hero 2 30 brew 2");
+                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5 blade 31 2 320 spark 1 34 l.txt 2 slash 51 guard bad /hi stun 5 hero 2 30 brew 2"
+                     " 300 900 12 low 2.5 4 sword 500 70 soul 12 701");
     for (const auto& [key, csv] : kSampleTables) {
         EXPECT_TRUE(std::filesystem::exists(folder.Path("data/" + key + ".tbl"))) << key;
         std::filesystem::remove(folder.Path("data/" + key + ".csv"));
