@@ -168,7 +168,7 @@ TEST_F(GameEngineTest, ShutdownLeavesTheStateThenFreesTheGameDataInOrder)
     ASSERT_GE(calls.size(), 6u);
     EXPECT_EQ((Calls { calls.begin(), calls.begin() + 6 }),
               (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "FireGameEvent 662", "UnloadInterface",
-                       "FreeTable Pratice_base" }));
+                       "FreeTable questDescIndex" }));
     // A built table is freed through the tables' list; the frees that have
     // no table yet are only recorded, in the order of the frees.
     EXPECT_EQ(GetMonthInfo(2), nullptr);
@@ -180,11 +180,8 @@ TEST_F(GameEngineTest, ShutdownLeavesTheStateThenFreesTheGameDataInOrder)
             EXPECT_TRUE(!table || !table->free) << call;
         }
     }
-    EXPECT_EQ(recordedFrees, (Calls { "FreeTable Pratice_base", "FreeTable PraticeGut", "FreeTable questDescIndex",
-                                      "FreeTable magicCardTable", "FreeTable magicComposeTable",
-                                      "FreeTable magicFurnaceTable", "FreeTable magicRewardTable",
-                                      "FreeTable QStarHoleRateTable" }));
-    EXPECT_EQ(calls.back(), "FreeTable QStarHoleRateTable");
+    // The quest-to-description index is no key of the tables' list.
+    EXPECT_EQ(recordedFrees, (Calls { "FreeTable questDescIndex" }));
     EXPECT_FALSE(engine->tablesLoaded);
     EXPECT_EQ(engine->unitMap.Count(), 0);
     EXPECT_TRUE(IsClientState(CS_Auth));

@@ -21,16 +21,19 @@
 #include "GuildBuildingTables.h"
 #include "GuildTables.h"
 #include "GuildTechnicTable.h"
+#include "HellTable.h"
 #include "HelpTables.h"
 #include "ItemSideTables.h"
 #include "ItemTable.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
+#include "MagicCardTables.h"
 #include "MountCardTables.h"
 #include "MountTable.h"
 #include "OLRewardTable.h"
 #include "PerLevelTables.h"
 #include "PetTables.h"
+#include "PracticeTables.h"
 #include "ProfessionTables.h"
 #include "QuestTables.h"
 #include "RandEffTable.h"
@@ -38,12 +41,14 @@
 #include "ReputationTables.h"
 #include "RewardTables.h"
 #include "SkillTable.h"
+#include "StarStoneTables.h"
 #include "StateTable.h"
 #include "TalismanPropTables.h"
 #include "TalismanTables.h"
 #include "UnitPropTable.h"
 #include "VipTables.h"
 #include "WestSkyTable.h"
+#include "WingsTables.h"
 #include "WorldMapTables.h"
 #include "YinYangPanTable.h"
 
@@ -91,30 +96,30 @@ constexpr GameTableEntry kEntries[] = {
     Step(GTS_ReferenceGeoms),
     Progress(0.05f),
     OwnedByUnits("evilTable"),
-    ToBeBuilt("Pratice_base"),
-    ToBeBuilt("PraticeGut"),
-    ToBeBuilt("QStarHoleRateTable"),
-    ToBeBuilt("QStarLevelTable"),
-    ToBeBuilt("QStarMapTable"),
-    ToBeBuilt("QStarStoneTable"),
-    ToBeBuilt("WingsLevelTable"),
-    ToBeBuilt("WingsPropTable"),
-    ToBeBuilt("WingsCollectTable"),
-    ToBeBuilt("SheliLevelTable"),
-    ToBeBuilt("SheliColorLevelTable"),
-    ToBeBuilt("SheliItemInfoTable"),
-    ToBeBuilt("SheliWingTable"),
+    Table("Pratice_base", LoadPraticeBase, FreePraticeBase),
+    Table("PraticeGut", LoadPraticeGut, FreePraticeGut),
+    Table("QStarHoleRateTable", LoadQStarHoleRateTable, FreeQStarHoleRateTable),
+    Table("QStarLevelTable", LoadQStarLevelTable),
+    Table("QStarMapTable", LoadQStarMapTable),
+    Table("QStarStoneTable", LoadQStarStoneTable),
+    Table("WingsLevelTable", LoadWingsLevelTable),
+    Table("WingsPropTable", LoadWingsPropTable),
+    Table("WingsCollectTable", LoadWingsCollectTable),
+    Table("SheliLevelTable", LoadSheliLevelTable),
+    Table("SheliColorLevelTable", LoadSheliColorLevelTable),
+    Table("SheliItemInfoTable", LoadSheliItemInfoTable),
+    Table("SheliWingTable", LoadSheliWingTable),
     Table("unitPropTable", LoadUnitPropTable),
     Step(GTS_InitCombatDigits),
     Table("helpTable", LoadHelpTable, FreeHelpTable),
     Table("CertTable", LoadCertTable, FreeCertTable),
     Table("entryTable", LoadEntryTable, FreeEntryTable),
-    ToBeBuilt("magicCardTable"),
-    ToBeBuilt("magicComposeTable"),
-    ToBeBuilt("magicFurnaceTable"),
-    ToBeBuilt("magicRewardTable"),
-    ToBeBuilt("magicGroupTable"),
-    ToBeBuilt("hellTable"),
+    Table("magicCardTable", LoadMagicCardTable, FreeMagicCardTable),
+    Table("magicComposeTable", LoadMagicComposeTable, FreeMagicComposeTable),
+    Table("magicFurnaceTable", LoadMagicFurnaceTable, FreeMagicFurnaceTable),
+    Table("magicRewardTable", LoadMagicRewardTable, FreeMagicRewardTable),
+    Table("magicGroupTable", LoadMagicGroupTable),
+    Table("hellTable", LoadHellTable),
     OwnedByUnits("unitClsTable"),
     OwnedByUnits("emoteTable"),
     Table("petGrowthTable", LoadPetGrowthTable, FreePetGrowthTable),

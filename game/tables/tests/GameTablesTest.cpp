@@ -22,16 +22,19 @@
 #include "GuildBuildingTables.h"
 #include "GuildTables.h"
 #include "GuildTechnicTable.h"
+#include "HellTable.h"
 #include "HelpTables.h"
 #include "ItemSideTables.h"
 #include "ItemTable.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
+#include "MagicCardTables.h"
 #include "MountCardTables.h"
 #include "MountTable.h"
 #include "OLRewardTable.h"
 #include "PerLevelTables.h"
 #include "PetTables.h"
+#include "PracticeTables.h"
 #include "ProfessionTables.h"
 #include "QuestTables.h"
 #include "RandEffTable.h"
@@ -39,6 +42,7 @@
 #include "ReputationTables.h"
 #include "RewardTables.h"
 #include "SkillTable.h"
+#include "StarStoneTables.h"
 #include "StateTable.h"
 #include "TableTestFolder.h"
 #include "TalismanPropTables.h"
@@ -47,6 +51,7 @@
 #include "UnitPropertyDescs.h"
 #include "VipTables.h"
 #include "WestSkyTable.h"
+#include "WingsTables.h"
 #include "WorldMapTables.h"
 #include "YinYangPanTable.h"
 
@@ -156,6 +161,25 @@ const std::map<std::string, std::string> kSampleTables = {
     { "demonSoulName", "type,name\r\n3,soul\r\n" },
     { "demonSoulLvl", "type,level\r\n3,12\r\n" },
     { "demonSoulSkillTable", "id,level,type,guid\r\n1,1,3,701\r\n" },
+    { "Pratice_base", "guid,level,name,learn_conds\r\n3,1,calm,12 3;15 1\r\n" },
+    { "PraticeGut", "guid,level,cheats_guid,name\r\n4,1,9,gut\r\n" },
+    { "QStarHoleRateTable", "hole,need_money\r\n2,500\r\n" },
+    { "QStarLevelTable", "level,color,need_exp\r\n3,2,250\r\n" },
+    { "QStarMapTable", "level,need_item_num\r\n200,65537\r\n" },
+    { "QStarStoneTable", "star_guid,name,effects\r\n65545,ruby,FStr_C 4\r\n" },
+    { "WingsLevelTable", "level,left_exp,success_rate\r\n2,80,0.7\r\n" },
+    { "WingsPropTable", "guid,level,name\r\n5,1,speed\r\n5,2,speed\r\n" },
+    { "WingsCollectTable", "guid,name,itemid\r\n6,angel,31\r\n" },
+    { "SheliLevelTable", "type,level,need_exp\r\n1,1,40\r\n" },
+    { "SheliColorLevelTable", "color,level\r\n258,9\r\n" },
+    { "SheliItemInfoTable", "type,color,item_guid\r\n1,2,31\r\n" },
+    { "SheliWingTable", "level,slot_max\r\n10,2\r\n" },
+    { "magicCardTable", "guid,name\r\n7,mc\r\n" },
+    { "magicComposeTable", "guid,materials\r\n65537,101;102\r\n" },
+    { "magicFurnaceTable", "level,exp\r\n300,77\r\n" },
+    { "magicRewardTable", "guid,item_guid\r\n3,5001\r\n" },
+    { "magicGroupTable", "group,title\r\n2,set\r\n" },
+    { "hellTable", "id,floor_name,reward_item\r\n3,gate,;5001\r\n" },
 };
 
 // Sample documents of the XML tables, opened under the key's path exactly.
@@ -224,6 +248,16 @@ std::string Lookups()
         << GetDemonSoulBaseProp(3, 1)->hpmax << ' ' << GetDemonSoulExpMax(3, 1).value_or(-1) << ' '
         << GetDemonSoulNameInfo(3)->name.Text() << ' ' << GetDemonSoulSpiritLevel(3) << ' '
         << GetDemonSoulSkill(0)->guid;
+    out << ' ' << PraticeLevelList[0].guid << ' ' << FindPraticeBaseInfo(3, 1)->learn_conds[1].first << ' '
+        << GetPraticeGutInfo(4, 1)->name.Text() << ' ' << PraticeCheatsIndex.Find(9)->Count() << ' '
+        << GetQStarHoleMoney(2) << ' ' << GetQStarLevelInfo(2, 3)->need_exp << ' ' << GetQStarMapInfo(200)->need_item_num
+        << ' ' << GetQStarStoneInfo(9)->name.Text() << ' ' << GetWingsSuccessRate(2) << ' ' << GetWingsLevelLeftExp(2)
+        << ' ' << WingsPropMap.find(5)->Count() << ' ' << WingsCollectMap.find(6)->itemid << ' '
+        << (*SheliLevelMap.find(1))[0]->need_exp << ' ' << int(SheliColorLevelMap.find(2)->level) << ' '
+        << GetSheliName(1, 2).Text() << ' ' << int(SheliWingMap.find(10)->slot_max) << ' '
+        << FindMagicCardInfo(7)->name.Text() << ' ' << GetMagicComposeInfo(1)->materials.Count() << ' '
+        << FindMagicFurnaceInfo(44)->exp << ' ' << MagicRewardMap.find(3)->item_guid << ' '
+        << FindMagicGroupInfo(2)->title.Text() << ' ' << GetHellInfo(3)->reward_item[1];
     return out.str();
 }
 
@@ -278,6 +312,20 @@ protected:
         MapMarkMap.clearAndFree();
         MapIconMap.clearAndFree();
         DemonSoulSkillList.clearAndFree();
+        WingsLevelMap.clearAndFree();
+        WingsPropMap.clearAndFree();
+        WingsCollectMap.clearAndFree();
+        SheliLevelMap.clearAndFree();
+        SheliColorLevelMap.clearAndFree();
+        SheliItemMap.clearAndFree();
+        SheliWingMap.clearAndFree();
+        std::fill(std::begin(QStarLevels), std::end(QStarLevels), QStarLevelEntry {});
+        std::fill(std::begin(QStarMaps), std::end(QStarMaps), QStarMapEntry {});
+        QStarStoneMap.clearAndFree();
+        MagicGroupList.clearAndFree();
+        MagicGroupIds.Empty();
+        HellInfoList.clearAndFree();
+        PraticeCheatsIndex.Clear();
     }
     void WriteSamples()
     {
@@ -381,7 +429,8 @@ TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
     EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3 0.5 4 1 44 5 0 w d r | cert 4 desc gate 9 77 50 ach 2 100 npc "
                      "quest, one 1 40 50 60 merit 70 2.5 90 11 120 2 20 11"
                      " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5 blade 31 2 320 spark 1 34 l.txt 2 slash 51 guard bad /hi stun 5 hero 2 30 brew 2"
-                     " 300 900 12 low 2.5 4 sword 500 70 soul 12 701");
+                     " 300 900 12 low 2.5 4 sword 500 70 soul 12 701"
+                     " 3 15 gut 1 500 250 1 ruby 69 80 2 31 40 9 blade 2 mc 2 77 5001 set 5001");
     for (const auto& [key, csv] : kSampleTables) {
         EXPECT_TRUE(std::filesystem::exists(folder.Path("data/" + key + ".tbl"))) << key;
         std::filesystem::remove(folder.Path("data/" + key + ".csv"));

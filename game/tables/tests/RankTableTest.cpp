@@ -1,7 +1,6 @@
 #include "RankTable.h"
 
 #include "EnumNameTable.h"
-#include "KClass.h"
 #include "KGeom.h"
 #include "KTexture.h"
 #include "TableTestFolder.h"
@@ -11,15 +10,8 @@
 
 namespace {
 
-class RankTable : public TableTest {
+class RankTable : public DisplayTableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        KGeom::StaticClass();
-        KTexture::StaticClass();
-        FinishClassRegistry();
-    }
     void FreeTables() override { FreeRankTable(); }
     void Load(std::initializer_list<std::string> lines) { LoadRankTable(Csv("rank", lines).c_str()); }
 };

@@ -1,22 +1,14 @@
 #include "StateTable.h"
 
 #include "EnumNameTable.h"
-#include "KClass.h"
 #include "KGeom.h"
 #include "KTexture.h"
 #include "TableTestFolder.h"
 
 namespace {
 
-class StateTable : public TableTest {
+class StateTable : public DisplayTableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        KGeom::StaticClass();
-        KTexture::StaticClass();
-        FinishClassRegistry();
-    }
     // Back to the state before the first load: no slots at all.
     void FreeTables() override { StateInfoSlots.clearAndFree(); }
     void Load(std::initializer_list<std::string> lines) { LoadStateTable(Csv("state", lines).c_str()); }

@@ -1,6 +1,5 @@
 #include "TalismanTables.h"
 
-#include "KClass.h"
 #include "KGeom.h"
 #include "KTexture.h"
 #include "TableTestFolder.h"
@@ -9,15 +8,8 @@
 
 namespace {
 
-class TalismanTables : public TableTest {
+class TalismanTables : public DisplayTableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        KGeom::StaticClass();
-        KTexture::StaticClass();
-        FinishClassRegistry();
-    }
     void FreeTables() override
     {
         FreeFabaoName();

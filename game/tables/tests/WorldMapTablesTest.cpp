@@ -1,6 +1,5 @@
 #include "WorldMapTables.h"
 
-#include "KClass.h"
 #include "KGeom.h"
 #include "KTexture.h"
 #include "TableTestFolder.h"
@@ -9,15 +8,8 @@
 
 namespace {
 
-class WorldMapTables : public TableTest {
+class WorldMapTables : public DisplayTableTest {
 protected:
-    void SetUp() override
-    {
-        TableTest::SetUp();
-        KGeom::StaticClass();
-        KTexture::StaticClass();
-        FinishClassRegistry();
-    }
     void FreeTables() override
     {
         // Kept until the program ends in the game; a test starts from none.
