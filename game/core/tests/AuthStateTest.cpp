@@ -219,10 +219,16 @@ TEST_F(AuthStateTest, FirstEntryLoadsTheTablesSwitchesToSelectionThenLogsInOnThe
             EXPECT_EQ(calls[i + 2], "Present");
         }
     }
-    auto at = [&calls](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
-    EXPECT_LT(at("LoadTable Pratice_base"), at("LoadTable SheliWingTable"));
-    EXPECT_LT(at("LoadTable SheliWingTable"), at("InitCombatTextDigits"));
-    EXPECT_LT(at("InitCombatTextDigits"), at("LoadTable entryTable"));
+    // The combat digits are set up between the second and the third report.
+    std::vector<size_t> reports;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i] == "FireGameEvent 11")
+            reports.push_back(i);
+    }
+    ASSERT_EQ(reports.size(), 8u);
+    size_t digits = size_t(std::find(calls.begin(), calls.end(), "InitCombatTextDigits") - calls.begin());
+    EXPECT_LT(reports[1], digits);
+    EXPECT_LT(digits, reports[2]);
     EXPECT_EQ(calls.back(), "Enter 2 with 0 bytes queued");
 
     Flush();
