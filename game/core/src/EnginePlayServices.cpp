@@ -3,6 +3,8 @@
 #include "ClientState.h"
 #include "GameSeams.h"
 #include "KGameEngine.h"
+#include "KUnit.h"
+#include "RelationPolicy.h"
 
 namespace {
 
@@ -46,6 +48,40 @@ public:
     void FireUnitUpdate(int32_t propertyIndex, const EventArg* args, int32_t count) override
     {
         ::FireUnitUpdate(propertyIndex, args, count);
+    }
+    int32_t BossEntry() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->bossIEntry : 0;
+    }
+    KGeom* EffectGeom(PlayEffect which) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return nullptr;
+        switch (which) {
+        case PlayEffect::LevelUp: return engine->updateEffect;
+        case PlayEffect::Mount: return engine->mountEffect;
+        case PlayEffect::Profession: return engine->profEffect;
+        }
+        return nullptr;
+    }
+    float ChatInterval() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->chatInterval : 0.0f;
+    }
+    int32_t ServerInt(int32_t index) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine && index >= 0 && index < kServerIntCount ? engine->serverInts[index] : 0;
+    }
+    bool MayInteract(const KUnit* player, const KUnit* unit) const override
+    {
+        if (!player || !unit)
+            return false;
+        const RelationPolicy* policy = RelationPolicyTable::FindAt(unit->location);
+        return policy && policy->MayInteract(player, unit);
     }
 };
 

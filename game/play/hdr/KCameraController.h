@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class InGameState;
+class KUnit;
 
 class KCameraController {
 public:
@@ -21,4 +22,8 @@ public:
     // The distance from the player now, and the one the zoom moves to.
     float zoomDistance { 0 };
     float targetZoomDistance { 0 };
+    // The unit the camera looks at instead of the player, and whether it
+    // stays locked on it; a reference only.
+    KUnit* lookAtUnit { nullptr };
+    uint8_t lockLookAt { 0 };
 };

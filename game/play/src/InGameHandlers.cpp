@@ -8,6 +8,8 @@ std::span<const HandlerFeature> InGameFeatures()
     static const HandlerFeature features[] = {
         { "feature events", FeatureEventBindings() },
         { "account", AccountBindings() },
+        { "units in view", UnitViewBindings() },
+        { "relations", RelationBindings() },
     };
     return features;
 }

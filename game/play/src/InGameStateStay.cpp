@@ -58,8 +58,7 @@ void InGameState::Enter()
     autoPath.previewTimer = kRoutePreviewPeriod;
     autoPath.stepTimer = kRouteStepPeriod;
 
-    // The reactions themselves join with the unit field reactions.
-    unitFieldHandlers = UnitFieldHandlerTable {};
+    InstallUnitFieldHandlers();
 }
 
 void InGameState::Leave()

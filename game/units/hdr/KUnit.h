@@ -76,6 +76,8 @@ enum KUnitPStateFlag : int32_t {
 
 // Slots 0 to 803; IMAX (804) has none.
 constexpr int32_t kUnitValueCount = IMAX;
+// The state slots IASN_0 .. IASN_15 and IASP_0 .. IASP_15, in index order.
+constexpr int32_t kUnitStateSlotCount = 32;
 
 class KUnit : public KPawn {
     K_CLASS(KUnit, KPawn)
@@ -327,6 +329,16 @@ public:
     KMap<int32_t, int32_t> seatUnits;
     // Set by the pawn's prowl check while invisible.
     uint8_t prowling { 0 };
+    // What the play state's property reactions keep on the unit: the two
+    // effects of each state slot (IASN_0 .. IASP_15), the display value
+    // last applied, whom the unit faces, and whether its skeleton has the
+    // fly and prowl animations.
+    KActor* stateEffects[kUnitStateSlotCount][2] {};
+    uint32_t displayIdCache { 0 };
+    uint8_t lookAtActive { 0 };
+    uint32_t lookAtUnitId { 0 };
+    uint8_t hasFlyAnim { 0 };
+    uint8_t hasProwlAnim { 0 };
 
     /// \name Property slots
     int32_t GetInt(int32_t index) const;
