@@ -134,8 +134,9 @@ using PlayStateFixture = PlayStateFixtureOf<StubPlayServices>;
 /// \name The features' tables
 const std::vector<HandlerCase>& FeatureEventCases();
 const std::vector<HandlerCase>& AccountCases();
+const std::vector<HandlerCase>& RelationCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
-    return { &FeatureEventCases(), &AccountCases() };
+    return { &FeatureEventCases(), &AccountCases(), &RelationCases() };
 }
