@@ -10,13 +10,12 @@
 
 #include "KClient.h"
 #include "KEngine.h"
-#include "KLevel.h"
-#include "KProjectile.h"
 #include "KUnit.h"
 #include "NetMessage.h"
 #include "Raise.h"
 #include "UnitEnvironment.h"
 #include "UnitNames.h"
+#include "UnitViewHelpers.h"
 
 #include <bit>
 
@@ -52,21 +51,10 @@ bool IsPlayer(const InGameState& play, const KUnit* unit)
     return play.playerUnit && unit == play.playerUnit;
 }
 
-// The one-shot effect of a game engine geometry at the unit; it goes by
-// itself once its particles are done.
+// The one-shot effect of a game engine geometry at the unit.
 void OneShotEffect(KUnit& unit, PlayEffect which)
 {
-    KGeom* geom = CurrentPlayServices().EffectGeom(which);
-    if (!geom || !unit.level)
-        return;
-    auto* effect = Cast<KEffect>(
-        unit.level->SpawnActor(&KEffect::StaticClass(), nullptr, unit.location, unit.rotation, true, true));
-    if (!effect)
-        return;
-    effect->ending = 1;
-    effect->stopped = 1;
-    effect->AttachTo(&unit);
-    effect->SetGeomInLevel(geom, false);
+    SpawnOneShotEffect(unit, CurrentPlayServices().EffectGeom(which));
 }
 
 void SendUnitRequest(uint16_t id, uint32_t value)
@@ -74,12 +62,6 @@ void SendUnitRequest(uint16_t id, uint32_t value)
     NetMessage message(id);
     ArchiveU32(message, value);
     CurrentPlayServices().SendLocked(message);
-}
-
-void SetDeadView(bool dead)
-{
-    if (TheEngine && TheEngine->client)
-        TheEngine->client->rendSetting.imgSetting.blackAndWhite = dead;
 }
 
 bool HasAnimNamed(KUnit& unit, KName anim)

@@ -14,6 +14,7 @@
 #include "UnitEnvironment.h"
 #include "UnitNames.h"
 #include "UnitPropertyDecode.h"
+#include "UnitViewHelpers.h"
 
 #include <bit>
 #include <vector>
@@ -86,21 +87,6 @@ void ApplyUnitValue(InGameState& play, KUnit& unit, UnitPropertyEntry entry, boo
 bool HidePlayersOption()
 {
     return TheEngine && TheEngine->client && TheEngine->client->hidePlayers;
-}
-
-// A one-shot effect at the unit that goes once its particles are done.
-void SpawnEndingEffect(KUnit& unit, KGeom* geom)
-{
-    if (!geom || !unit.level)
-        return;
-    auto* effect = Cast<KEffect>(
-        unit.level->SpawnActor(&KEffect::StaticClass(), nullptr, unit.location, unit.rotation, true, true));
-    if (!effect)
-        return;
-    effect->ending = 1;
-    effect->stopped = 1;
-    effect->AttachTo(&unit);
-    effect->SetGeomInLevel(geom, false);
 }
 
 bool IsWorldBoss(const KUnit& unit)
@@ -185,12 +171,6 @@ void StartAppearingMove(KUnit& unit, const UnitsAppear& message)
         unit.StrafeLeft();
     else if (message.sideState == kMoveRightState)
         unit.StrafeRight();
-}
-
-void SetDeadView(bool dead)
-{
-    if (TheEngine && TheEngine->client)
-        TheEngine->client->rendSetting.imgSetting.blackAndWhite = dead;
 }
 
 // The own unit has arrived: the interface hears of it and the play state's
@@ -312,7 +292,7 @@ void ApplyUnitFieldsUpdate(InGameState& play, const UnitFieldsUpdate& message)
         if (index == FSpeed_C && entry.coding == UnitValueCoding::FourBytes && &unit == play.playerUnit)
             SetOwnMoveSpeed(std::bit_cast<float>(entry.value));
         if (index == IProfession)
-            SpawnEndingEffect(unit, CurrentPlayServices().EffectGeom(PlayEffect::Profession));
+            SpawnOneShotEffect(unit, CurrentPlayServices().EffectGeom(PlayEffect::Profession));
     }
 }
 
@@ -435,16 +415,8 @@ void EndStateSlot(KUnit& unit, int32_t slot)
 void ShowStateSlot(KUnit& unit, int32_t slot, const UnitStateLook& look)
 {
     for (int32_t i = 0; i < 2; ++i) {
-        if (!look.effects[i] || !unit.level)
-            continue;
-        auto* effect = Cast<KEffect>(
-            unit.level->SpawnActor(&KEffect::StaticClass(), nullptr, unit.location, unit.rotation, true, true));
-        if (!effect)
-            continue;
-        effect->attachBone = KName::FromText(look.bones[i]);
-        effect->AttachTo(&unit);
-        effect->SetGeomInLevel(look.effects[i], false);
-        unit.stateEffects[slot][i] = effect;
+        if (look.effects[i])
+            unit.stateEffects[slot][i] = SpawnUnitEffect(unit, look.effects[i], KName::FromText(look.bones[i]));
     }
     if (look.anim && look.anim[0]) {
         if (unit.fieldAnimPlaying)
@@ -484,4 +456,32 @@ void InGameState::ApplyUnitFieldChange(KUnit* unit, int32_t propertyIndex, uint3
     }
     if (UnitFieldHandler reaction = unitFieldHandlers.entries[propertyIndex])
         (this->*reaction)(unit, oldValue, newValue, appearing);
+}
+
+KActor* SpawnUnitEffect(KUnit& unit, KGeom* geom, const KName& bone)
+{
+    if (!unit.level)
+        return nullptr;
+    KActor* effect =
+        unit.level->SpawnActor(&KEffect::StaticClass(), nullptr, unit.location, unit.rotation, true, true);
+    if (!effect)
+        return nullptr;
+    effect->attachBone = bone;
+    effect->AttachTo(&unit);
+    effect->SetGeomInLevel(geom, false);
+    return effect;
+}
+
+void SpawnOneShotEffect(KUnit& unit, KGeom* geom)
+{
+    if (!geom)
+        return;
+    if (auto* effect = Cast<KEffect>(SpawnUnitEffect(unit, geom, KName())))
+        effect->ending = effect->stopped = 1;
+}
+
+void SetDeadView(bool dead)
+{
+    if (TheEngine && TheEngine->client)
+        TheEngine->client->rendSetting.imgSetting.blackAndWhite = dead;
 }

@@ -4,6 +4,8 @@
 
 #include "UnitViewTesting.h"
 
+#include "KProjectile.h"
+
 using loopback::BodyWriter;
 namespace wi = wire_index;
 
@@ -276,4 +278,51 @@ TEST_F(UnitFieldReactions, WingsTheTableLacksChangeNothing)
     EXPECT_EQ(unit->mount, nullptr);
     EXPECT_EQ(unit->moveAnimFly, 0);
     EXPECT_EQ(unit->displayIdCache, 5u);
+}
+
+TEST_F(UnitFieldReactions, AStateSlotShowsItsEffectsOnTheirBonesAndEndsThem)
+{
+    EnterWithOwnUnit(kOwnId);
+    KUnit* unit = Spawn(64);
+    UnitStateLook look;
+    look.effects[0] = Particles("first");
+    look.effects[1] = Particles("second");
+    look.bones[1] = "head";
+    services.stateLooks[12] = look;
+    const int32_t slot = IASN_3 - IASN_0;
+    Dispatch(Field(64, wi::IASN_3, 12));
+    KActor* first = unit->stateEffects[slot][0];
+    KActor* second = unit->stateEffects[slot][1];
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->parent, unit);
+    EXPECT_EQ(first->geom, look.effects[0]);
+    EXPECT_STREQ(second->attachBone.Text(), "head");
+
+    // Another state in the slot ends the first ones and shows its own.
+    services.stateLooks[13] = UnitStateLook {};
+    Dispatch(Field(64, wi::IASN_3, 13));
+    EXPECT_EQ(unit->stateEffects[slot][0], nullptr);
+    EXPECT_EQ(Cast<KEffect>(first)->ending, 1);
+    EXPECT_EQ(Cast<KEffect>(second)->ending, 1);
+}
+
+TEST_F(UnitFieldReactions, LevelUpAndProfessionShowOneShotEffectsThatEndByThemselves)
+{
+    EnterWithOwnUnit(kOwnId);
+    KUnit* unit = Spawn(65);
+    services.levelUpEffect = Particles("levelUp");
+    services.professionEffect = Particles("profession");
+    Dispatch(AppearHead(66).u16(1).u16(wi::ILevel).u8(3));
+    EXPECT_EQ(services.units[66]->children.Count(), 0) << "no effect for a unit arriving";
+    Dispatch(BodyWriter(920).u32(65).u16(2).u16(wi::ILevel).u8(4).u16(wi::IProfession).u16(2));
+    ASSERT_EQ(unit->children.Count(), 2);
+    for (KActor* child : unit->children) {
+        auto* effect = Cast<KEffect>(child);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->ending, 1);
+        EXPECT_EQ(effect->stopped, 1);
+    }
+    EXPECT_EQ(unit->children[0]->geom, services.levelUpEffect);
+    EXPECT_EQ(unit->children[1]->geom, services.professionEffect);
 }

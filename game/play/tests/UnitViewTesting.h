@@ -12,6 +12,7 @@
 #include "KLevel.h"
 #include "KLog.h"
 #include "KObjectManager.h"
+#include "KParticleSys.h"
 #include "KPackage.h"
 #include "KUnit.h"
 #include "KUnitClasses.h"
@@ -60,6 +61,11 @@ public:
     }
     float RunningTime() const override { return runningTime; }
     int32_t BossEntry() const override { return bossEntry; }
+    KGeom* EffectGeom(PlayEffect which) const override
+    {
+        return which == PlayEffect::LevelUp ? levelUpEffect
+               : which == PlayEffect::Profession ? professionEffect : mountEffect;
+    }
     float ChatInterval() const override { return chatInterval; }
     int32_t ServerInt(int32_t index) const override
     {
@@ -93,6 +99,9 @@ public:
     std::map<uint32_t, KUnit*> units;
     float runningTime { 0 };
     int32_t bossEntry { 0 };
+    KGeom* levelUpEffect { nullptr };
+    KGeom* professionEffect { nullptr };
+    KGeom* mountEffect { nullptr };
     float chatInterval { 0 };
     std::map<int32_t, int32_t> serverInts;
     bool mayInteract { true };
@@ -154,6 +163,13 @@ protected:
         return play.playerUnit;
     }
     bool DeadView() const { return client.rendSetting.imgSetting.blackAndWhite; }
+    // A particle geometry for effects.
+    KGeom* Particles(const char* name)
+    {
+        auto* geom = Make<KParticleSys>(name, &package);
+        geom->refCount = 1;
+        return geom;
+    }
 
     TempFolder folder;
     std::filesystem::path previousFolder;
@@ -161,6 +177,7 @@ protected:
     KEngine* previousEngine { nullptr };
     KClient client;
     KPackage levelPackage { "lvl" };
+    KPackage package { "pkg" };
     KLevel* level { nullptr };
 };
 
