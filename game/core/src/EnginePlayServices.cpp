@@ -2,6 +2,7 @@
 
 #include "ClientState.h"
 #include "GameSeams.h"
+#include "InGameState.h"
 #include "KGameEngine.h"
 #include "KUnit.h"
 #include "RelationPolicy.h"
@@ -63,8 +64,21 @@ public:
         case PlayEffect::LevelUp: return engine->updateEffect;
         case PlayEffect::Mount: return engine->mountEffect;
         case PlayEffect::Profession: return engine->profEffect;
+        case PlayEffect::MoveDestination: return engine->moveDestEffect;
         }
         return nullptr;
+    }
+    float MoveSetting(PlayMoveSetting which) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return 0.0f;
+        switch (which) {
+        case PlayMoveSetting::HeartbeatPeriod: return engine->moveHBFreq;
+        case PlayMoveSetting::ForceValidDist: return engine->forceValidDist;
+        case PlayMoveSetting::ForceMoveDist: return engine->forceMoveDist;
+        }
+        return 0.0f;
     }
     float ChatInterval() const override
     {
@@ -82,6 +96,14 @@ public:
             return false;
         const RelationPolicy* policy = RelationPolicyTable::FindAt(unit->location);
         return policy && policy->MayInteract(player, unit);
+    }
+    bool MayAttack(const KUnit* player, const KUnit* unit) const override
+    {
+        if (!player || !unit)
+            return false;
+        InGameState& play = GetInGameState();
+        return play.CanAttack(RelationPolicyTable::FindAt(unit->location), player, unit,
+                              play.regionMap.ForceAt(unit->location));
     }
 };
 

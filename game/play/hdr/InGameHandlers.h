@@ -25,6 +25,8 @@ std::span<const MessageBinding> AccountBindings();
 std::span<const MessageBinding> UnitViewBindings();
 // Money and the GAF flags.
 std::span<const MessageBinding> RelationBindings();
+// Units the server moves, and diving.
+std::span<const MessageBinding> MovementBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

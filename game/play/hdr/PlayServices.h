@@ -20,7 +20,14 @@ struct EventArg;
 struct UnitPropertyDef;
 
 // The one-shot effects the game engine names by configuration.
-enum class PlayEffect : uint8_t { LevelUp, Mount, Profession };
+enum class PlayEffect : uint8_t { LevelUp, Mount, Profession, MoveDestination };
+
+// The movement settings of the game engine's configuration.
+enum class PlayMoveSetting : uint8_t {
+    HeartbeatPeriod, // moveHBFreq: least seconds between two heartbeats
+    ForceValidDist,  // drift before a heartbeat; a correction placing at once
+    ForceMoveDist,   // a server move this far places instead of gliding
+};
 
 // What a unit state shows while a state slot holds it (the state table):
 // up to two effects on bones, whether they are shown again when a unit
@@ -72,6 +79,7 @@ public:
     virtual int32_t BossEntry() const { return 0; }
     // The geometry of a one-shot effect; null shows none.
     virtual KGeom* EffectGeom(PlayEffect which) const { return nullptr; }
+    virtual float MoveSetting(PlayMoveSetting which) const { return 0; }
     // Seconds between two chat lines (chatInterval).
     virtual float ChatInterval() const { return 0; }
     // An integer server setting by GSI_ index; 0 outside the table.
@@ -84,6 +92,9 @@ public:
     // The player may open the unit's NPC services: the relation policy of
     // the region rule at the unit's position says so. False without either.
     virtual bool MayInteract(const KUnit* player, const KUnit* unit) const { return false; }
+    // The player may attack the unit (InGameState::CanAttack under the
+    // region's policy and force at the unit's position).
+    virtual bool MayAttack(const KUnit* player, const KUnit* unit) const { return false; }
 
     /// \name Game data
     // The look of a unit state by id; null when the state table lacks it.

@@ -10,6 +10,7 @@ std::span<const HandlerFeature> InGameFeatures()
         { "account", AccountBindings() },
         { "units in view", UnitViewBindings() },
         { "relations", RelationBindings() },
+        { "movement", MovementBindings() },
     };
     return features;
 }

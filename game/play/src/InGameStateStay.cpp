@@ -33,6 +33,8 @@ KClient* Client()
 void InGameState::Enter()
 {
     camera.owner = this;
+    moveSync = KMoveSync {};
+    moveSync.owner = this;
     float cameraDistance = Client() ? Client()->curCamDist * 0.5f : 0.0f;
     camera.zoomDistance = cameraDistance;
     camera.targetZoomDistance = cameraDistance;

@@ -3,8 +3,8 @@
 // server hear of what concerns them. They run for every unit; the few that
 // concern only the player check for it.
 //
-// NOTE: the level-up quest re-query, the move sync's halt, resume and reset,
-// re-selecting the target and the name plates join with their own parts.
+// NOTE: the level-up quest re-query, re-selecting the target and the name
+// plates join with their own parts.
 
 #include "InGameState.h"
 
@@ -182,6 +182,7 @@ void InGameState::OnHpChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, 
     } else if (before > 0.0f && after <= 0.0f) {
         unit->PlayDeath(false);
         if (IsPlayer(*this, unit)) {
+            moveSync.Reset();
             SetDeadView(true);
             Raise(CLGE_MyUnitDie);
             Raise(CLGE_SelChange, 0);
@@ -245,6 +246,12 @@ void InGameState::OnPStateFlagsChange(KUnit* unit, uint32_t oldValue, uint32_t n
 {
     if (KUnit* mount = CastToUnit(unit->mount))
         mount->SetInt(IPStateFlags, int32_t(newValue));
+    if (BitChanged(oldValue, newValue, UPSF_CanNotMove) && IsPlayer(*this, unit)) {
+        if (BitOf(newValue, UPSF_CanNotMove))
+            moveSync.Halt();
+        else
+            moveSync.Resume();
+    }
     if (BitChanged(oldValue, newValue, UPSF_Evil)) {
         if (BitOf(newValue, UPSF_Evil))
             unit->ApplyEvilAppearance();

@@ -186,6 +186,7 @@ void BecomeOwnUnit(InGameState& play, KUnit& unit)
         Raise(CLGE_MyUnitDie);
     }
     unit.physicDelta = 0.02f;
+    play.moveSync.Reset();
 }
 
 void ApplyUnitsAppear(InGameState& play, const UnitsAppear& message)

@@ -135,8 +135,9 @@ using PlayStateFixture = PlayStateFixtureOf<StubPlayServices>;
 const std::vector<HandlerCase>& FeatureEventCases();
 const std::vector<HandlerCase>& AccountCases();
 const std::vector<HandlerCase>& RelationCases();
+const std::vector<HandlerCase>& MovementCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
-    return { &FeatureEventCases(), &AccountCases(), &RelationCases() };
+    return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases() };
 }

@@ -63,8 +63,13 @@ public:
     int32_t BossEntry() const override { return bossEntry; }
     KGeom* EffectGeom(PlayEffect which) const override
     {
-        return which == PlayEffect::LevelUp ? levelUpEffect
-               : which == PlayEffect::Profession ? professionEffect : mountEffect;
+        switch (which) {
+        case PlayEffect::LevelUp: return levelUpEffect;
+        case PlayEffect::Profession: return professionEffect;
+        case PlayEffect::Mount: return mountEffect;
+        case PlayEffect::MoveDestination: return moveDestEffect;
+        }
+        return nullptr;
     }
     float ChatInterval() const override { return chatInterval; }
     int32_t ServerInt(int32_t index) const override
@@ -73,6 +78,12 @@ public:
         return found == serverInts.end() ? 0 : found->second;
     }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override { return player && unit && mayInteract; }
+    bool MayAttack(const KUnit* player, const KUnit* unit) const override { return player && unit && mayAttack; }
+    float MoveSetting(PlayMoveSetting which) const override
+    {
+        auto found = moveSettings.find(which);
+        return found == moveSettings.end() ? 0.0f : found->second;
+    }
     const UnitStateLook* FindStateLook(int32_t stateId) const override
     {
         auto found = stateLooks.find(stateId);
@@ -102,9 +113,12 @@ public:
     KGeom* levelUpEffect { nullptr };
     KGeom* professionEffect { nullptr };
     KGeom* mountEffect { nullptr };
+    KGeom* moveDestEffect { nullptr };
     float chatInterval { 0 };
     std::map<int32_t, int32_t> serverInts;
     bool mayInteract { true };
+    bool mayAttack { false };
+    std::map<PlayMoveSetting, float> moveSettings;
     std::map<int32_t, UnitStateLook> stateLooks;
     std::map<int32_t, uint32_t> wings;
 };

@@ -339,6 +339,10 @@ public:
     uint32_t lookAtUnitId { 0 };
     uint8_t hasFlyAnim { 0 };
     uint8_t hasProwlAnim { 0 };
+    // A glide the server's movement asks for: this velocity is added to
+    // the unit's own motion until correctionTime runs out.
+    KVector correctionVelocity {};
+    float correctionTime { 0 };
 
     /// \name Property slots
     int32_t GetInt(int32_t index) const;
@@ -355,6 +359,8 @@ private:
     // Step 1 of the tick: false when this frame's tick is skipped; dt becomes
     // the time the tick covers.
     bool ThrottleTick(float& dt);
+    // Moves the unit along correctionVelocity while correctionTime lasts.
+    void TickCorrection(float dt);
     // Whether the unit may be ticked less often.
     bool IsThrottled() const;
     // The action's animation, else its standby one; none when the skeleton

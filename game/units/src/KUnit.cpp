@@ -263,6 +263,20 @@ bool KUnit::ThrottleTick(float& dt)
     return true;
 }
 
+void KUnit::TickCorrection(float dt)
+{
+    if (correctionTime <= 0)
+        return;
+    const float covered = std::min(dt, correctionTime);
+    if (KLevel* home = UnitLevel())
+        home->MoveActor(this, ScaleVector(correctionVelocity, covered), rotation, nullptr);
+    correctionTime -= dt;
+    if (correctionTime <= 0) {
+        correctionTime = 0;
+        correctionVelocity = {};
+    }
+}
+
 void KUnit::Tick(float dt)
 {
     if (!ThrottleTick(dt))
@@ -274,6 +288,7 @@ void KUnit::Tick(float dt)
     }
 
     KPawn::Tick(dt);
+    TickCorrection(dt);
 
     TickScale(dt);
 
