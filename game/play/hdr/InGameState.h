@@ -86,6 +86,8 @@ public:
     void Leave() override;
     // RegisterInGameHandlers into messageHandlers.
     void RegisterHandlers() override;
+    // The per-frame update: the movement sync.
+    void Tick(float dt) override;
 
     /// \name The model
     // Every sub-record back to how the play state was made.

@@ -240,6 +240,12 @@ TEST_F(MoveSyncTest, StandingStillNeverBeatsAndADriftBeatsAfterThePeriod)
     services.runningTime += 2.0f;
     sync().Tick(2.0f);
     EXPECT_EQ(Types().size(), 1u);
+
+    // The play state's frame runs it.
+    own->location = { 20, 20, 5 };
+    services.runningTime += 2.0f;
+    GetInGameState().Tick(2.0f);
+    EXPECT_EQ(Types().size(), 2u);
 }
 
 TEST_F(MoveSyncTest, TheJumpReportGoesOutOncePerWindow)

@@ -5,6 +5,7 @@
 #include "KLevel.h"
 #include "KMath.h"
 #include "KProjectile.h"
+#include "LineCheckResult.h"
 #include "UnitDispTable.h"
 #include "UnitEnvironment.h"
 
@@ -268,8 +269,10 @@ void KUnit::TickCorrection(float dt)
     if (correctionTime <= 0)
         return;
     const float covered = std::min(dt, correctionTime);
-    if (KLevel* home = UnitLevel())
-        home->MoveActor(this, ScaleVector(correctionVelocity, covered), rotation, nullptr);
+    if (KLevel* home = UnitLevel()) {
+        LineCheckResult hits;
+        home->MoveActor(this, ScaleVector(correctionVelocity, covered), rotation, &hits);
+    }
     correctionTime -= dt;
     if (correctionTime <= 0) {
         correctionTime = 0;
