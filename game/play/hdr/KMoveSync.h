@@ -49,6 +49,9 @@ struct WireCoordinate {
 WireCoordinate EncodeWireCoordinate(float value);
 float DecodeWireCoordinate(int16_t whole, int8_t hundredths);
 
+// The distance of two points seen from above (z ignored).
+float GroundDistance(const KVector& a, const KVector& b);
+
 class KMoveSync {
 public:
     /// \name Keys and buttons

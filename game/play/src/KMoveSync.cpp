@@ -29,41 +29,34 @@ constexpr int32_t kRightButton = 2;
 constexpr uint32_t kTurnStrafeLeftBit = kMoveLeft;
 constexpr uint32_t kTurnStrafeRightBit = kMoveRight;
 
-struct Facing {
+struct MoveFacing {
     uint16_t yaw { 0 };
     int16_t pitch { 0 };
 };
 
-Facing FacingToward(const KVector& from, const KVector& to)
+MoveFacing FacingToward(const KVector& from, const KVector& to)
 {
     const double dx = double(to.x) - from.x;
     const double dy = double(to.y) - from.y;
     const double dz = double(to.z) - from.z;
-    Facing facing;
+    MoveFacing facing;
     facing.yaw = uint16_t(int32_t(std::atan2(dy, dx) * kAngleUnitsPerRadian));
     facing.pitch = int16_t(int32_t(std::atan2(-dz, std::sqrt(dx * dx + dy * dy)) * kAngleUnitsPerRadian));
     return facing;
 }
 
-float HorizontalDistance(const KVector& a, const KVector& b)
-{
-    const float dx = b.x - a.x;
-    const float dy = b.y - a.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
-KClient* Client()
+KClient* MoveClient()
 {
     return TheEngine ? TheEngine->client : nullptr;
 }
 
-bool KeyDown(int32_t key)
+bool MouseButtonDown(int32_t key)
 {
-    KClient* client = Client();
+    KClient* client = MoveClient();
     return client && client->IsKeyDown(key);
 }
 
-void WriteU8(NetMessage& message, uint8_t value)
+void WriteMoveByte(NetMessage& message, uint8_t value)
 {
     message.Serialize(&value, 1);
 }
@@ -105,6 +98,13 @@ WireCoordinate EncodeWireCoordinate(float value)
     const int64_t part = std::isfinite(hundredths) && std::fabs(hundredths) < 9.0e18f ? int64_t(hundredths) : 0;
     wire.hundredths = int8_t(uint8_t(uint64_t(part)));
     return wire;
+}
+
+float GroundDistance(const KVector& a, const KVector& b)
+{
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 float DecodeWireCoordinate(int16_t whole, int8_t hundredths)
@@ -174,12 +174,12 @@ void KMoveSync::Send(EMoveType type)
     if (!mover)
         return;
     NetMessage message(kUnitMoveMessage);
-    WriteU8(message, type);
+    WriteMoveByte(message, type);
     WriteCoordinate(message, mover->location.x);
     WriteCoordinate(message, mover->location.y);
     WriteCoordinate(message, mover->location.z);
-    WriteU8(message, uint8_t(uint16_t(pitch) >> 8));
-    WriteU8(message, uint8_t(yaw >> 8));
+    WriteMoveByte(message, uint8_t(uint16_t(pitch) >> 8));
+    WriteMoveByte(message, uint8_t(yaw >> 8));
     CurrentPlayServices().SendLocked(message);
     lastSentLocation = mover->location;
     lastSentTime = CurrentPlayServices().RunningTime();
@@ -481,7 +481,7 @@ void KMoveSync::UpdateMouseForward()
     if (!Guard())
         return;
     RefreshSpeed();
-    const bool both = KeyDown(kLeftButton) && KeyDown(kRightButton);
+    const bool both = MouseButtonDown(kLeftButton) && MouseButtonDown(kRightButton);
     if (mouseForward) {
         if (both)
             return;
@@ -508,14 +508,14 @@ void KMoveSync::StartApproach()
 {
     KUnit* player = Player();
     KUnit* mover = Mover();
-    const Facing toward = FacingToward(player->location, approachPoint);
+    const MoveFacing toward = FacingToward(player->location, approachPoint);
     if (toward.yaw != yaw || toward.pitch != pitch) {
         yaw = toward.yaw;
         mover->TurnTo(yaw);
         mover->StopTurn();
         Send(MT_HeartBeat);
     }
-    if (HorizontalDistance(player->location, approachPoint) > arrivalDistance) {
+    if (GroundDistance(player->location, approachPoint) > arrivalDistance) {
         Send(MT_Forward);
         mover->MoveForward();
         approaching = 1;
@@ -531,7 +531,7 @@ void KMoveSync::ApproachTarget(uint32_t unitId, bool attack, float range)
     KUnit* player = Player();
     if (unitId == 0) {
         approachUnitId = 0;
-        KClient* client = Client();
+        KClient* client = MoveClient();
         KLevel* level = player->level;
         if (!client || !level)
             return;
@@ -662,14 +662,14 @@ void KMoveSync::TickApproach(float dt)
     const KUnit* target = approachUnitId ? CurrentPlayServices().FindUnit(approachUnitId) : nullptr;
     if (target)
         approachPoint = target->location;
-    const Facing toward = FacingToward(player->location, approachPoint);
+    const MoveFacing toward = FacingToward(player->location, approachPoint);
     if (((toward.yaw ^ yaw) & 0xFFFC) != 0 || toward.pitch != pitch) {
         yaw = toward.yaw;
         mover->TurnTo(yaw);
         mover->StopTurn();
     }
     approachElapsed += dt;
-    if (HorizontalDistance(player->location, approachPoint) > arrivalDistance) {
+    if (GroundDistance(player->location, approachPoint) > arrivalDistance) {
         if (!approachWalking && approachElapsed > kApproachRestartWait) {
             approachElapsed = 0;
             Send(MT_Forward);
@@ -711,7 +711,7 @@ void KMoveSync::TickTurnKeys(float dt)
         return;
     }
     KUnit* mover = Mover();
-    if (!KeyDown(kRightButton)) {
+    if (!MouseButtonDown(kRightButton)) {
         const float turn = dt * Player()->turnSpeed;
         const float turned = turnLeftKey ? float(yaw) - turn : float(yaw) + turn;
         yaw = uint16_t(int32_t(turned));

@@ -22,18 +22,13 @@ KUnit* MoverOf(KUnit& unit)
     return mover ? mover : &unit;
 }
 
-float HorizontalDistanceTo(const KVector& a, const KVector& b)
-{
-    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-}
-
 void PlaceKeepingRotation(KUnit& actor, const KVector& at)
 {
     if (actor.level)
         actor.level->PlaceActor(&actor, at, actor.rotation);
 }
 
-float Setting(PlayMoveSetting which)
+float MoveSettingOf(PlayMoveSetting which)
 {
     return CurrentPlayServices().MoveSetting(which);
 }
@@ -87,12 +82,12 @@ void ApplyUnitMove(InGameState&, const UnitMove& message)
     const KVector& p = message.position;
     const KVector offset = p - mover->location;
     const float distance = Length(offset);
-    if (distance > Setting(PlayMoveSetting::ForceMoveDist)) {
+    if (distance > MoveSettingOf(PlayMoveSetting::ForceMoveDist)) {
         PlaceKeepingRotation(*mover, p);
         unit.PlaceOnMountBone();
         mover->SettleOnFloor(kSettleAtOnce);
     } else {
-        const float h = HorizontalDistanceTo(mover->location, p);
+        const float h = GroundDistance(mover->location, p);
         if (h > kGlideThreshold && mover->walkSpeedS > 0.0f) {
             mover->correctionVelocity = ScaleVector(Normalized({ offset.x, offset.y, 0 }), mover->walkSpeedS);
             mover->correctionTime = h / mover->walkSpeedS;
@@ -146,7 +141,7 @@ std::optional<UnitPosition> DecodeUnitStop(WireIn& in)
 void CorrectMoving3D(KUnit& mover, const KVector& p)
 {
     const KVector offset = p - mover.location;
-    if (Length(offset) > Setting(PlayMoveSetting::ForceValidDist))
+    if (Length(offset) > MoveSettingOf(PlayMoveSetting::ForceValidDist))
         PlaceKeepingRotation(mover, p);
     else
         PlaceKeepingRotation(mover, LerpVector(mover.location, p, kNearStep));
@@ -161,7 +156,7 @@ void ApplyUnitPosition(InGameState& play, const UnitPosition& message)
     const KVector& d = message.destination;
     if (unit.HasStateFlag(USF_Move3D)) {
         CorrectMoving3D(*mover, p);
-    } else if (HorizontalDistanceTo(mover->location, p) > Setting(PlayMoveSetting::ForceValidDist)) {
+    } else if (GroundDistance(mover->location, p) > MoveSettingOf(PlayMoveSetting::ForceValidDist)) {
         mover->SetLocationOnFloor(mover->location, p, false);
     } else {
         // Behind its reported place it catches up a tenth of the way; when
@@ -183,7 +178,7 @@ void ApplyUnitStop(InGameState&, const UnitPosition& message)
     const KVector& p = message.position;
     if (unit.HasStateFlag(USF_Move3D))
         CorrectMoving3D(*mover, p);
-    else if (HorizontalDistanceTo(mover->location, p) > Setting(PlayMoveSetting::ForceValidDist))
+    else if (GroundDistance(mover->location, p) > MoveSettingOf(PlayMoveSetting::ForceValidDist))
         mover->SetLocationOnFloor(mover->location, p, false);
     else
         mover->SetLocationOnFloor(mover->location, LerpVector(mover->location, p, kNearStep), false);

@@ -23,12 +23,12 @@ constexpr int32_t kNpcFunctionWords = 3;
 constexpr int32_t kGafBitCount = kGafWords * 32;
 
 template <typename Members>
-int32_t FindNamed(const Members& members, const char* name)
+int32_t FindMemberNamed(const Members& members, const char* name)
 {
     return findIndex(members, [&](const auto& member) { return std::strcmp(member.name.Text(), name) == 0; });
 }
 
-bool HasName(const KArray<KString>& names, const char* name)
+bool ListHoldsName(const KArray<KString>& names, const char* name)
 {
     return findIndex(names, [&](const KString& entry) { return std::strcmp(entry.Text(), name) == 0; }) >= 0;
 }
@@ -87,22 +87,22 @@ std::span<const MessageBinding> RelationBindings()
 
 int32_t GroupInfo::FindMemberByName(const char* name) const
 {
-    return FindNamed(members, name);
+    return FindMemberNamed(members, name);
 }
 
 int32_t TeamInfo::FindMemberByName(const char* name) const
 {
-    return FindNamed(members, name);
+    return FindMemberNamed(members, name);
 }
 
 bool InGameState::IsBlocked(const char* name) const
 {
-    return HasName(blockList, name);
+    return ListHoldsName(blockList, name);
 }
 
 bool InGameState::HasImChat(KString name) const
 {
-    return HasName(imChatPartners, name.Text());
+    return ListHoldsName(imChatPartners, name.Text());
 }
 
 KUnit* InGameState::GetServiceNpc(int32_t functionBit) const

@@ -21,17 +21,17 @@
 
 namespace {
 
-bool BitOf(uint32_t value, int32_t bit)
+bool ValueBit(uint32_t value, int32_t bit)
 {
     return (value >> bit) & 1u;
 }
 
-bool BitChanged(uint32_t oldValue, uint32_t newValue, int32_t bit)
+bool ValueBitChanged(uint32_t oldValue, uint32_t newValue, int32_t bit)
 {
-    return BitOf(oldValue ^ newValue, bit);
+    return ValueBit(oldValue ^ newValue, bit);
 }
 
-float AsReal(uint32_t bits)
+float SlotAsFloat(uint32_t bits)
 {
     return std::bit_cast<float>(bits);
 }
@@ -46,7 +46,7 @@ bool FashionShow(const KUnit& unit)
     return unit.HasStateFlag(USF_Fashion);
 }
 
-bool IsPlayer(const InGameState& play, const KUnit* unit)
+bool IsPlayersUnit(const InGameState& play, const KUnit* unit)
 {
     return play.playerUnit && unit == play.playerUnit;
 }
@@ -88,7 +88,7 @@ void LaunchUpward(KUnit& unit)
     unit.physicMode = PPM_Falling;
 }
 
-KUnit* FindUnit(uint32_t unitId)
+KUnit* FindReactedUnit(uint32_t unitId)
 {
     return unitId ? CurrentPlayServices().FindUnit(unitId) : nullptr;
 }
@@ -163,25 +163,25 @@ void InGameState::OnExpChange(KUnit* unit, uint32_t oldValue, uint32_t newValue,
 {
     if (appearing)
         return;
-    const float gain = AsReal(newValue) - AsReal(oldValue);
+    const float gain = SlotAsFloat(newValue) - SlotAsFloat(oldValue);
     if (gain > 1.0f)
         CurrentPlayServices().ShowUnitNumber(unit->unitId, gain, 0);
 }
 
 void InGameState::OnHpChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool)
 {
-    const float before = AsReal(oldValue);
-    const float after = AsReal(newValue);
+    const float before = SlotAsFloat(oldValue);
+    const float after = SlotAsFloat(newValue);
     if (before <= 0.0f && after > 0.0f) {
         unit->ReapplyMount();
-        if (IsPlayer(*this, unit)) {
+        if (IsPlayersUnit(*this, unit)) {
             SetDeadView(false);
             Raise(CLGE_MyUnitRevive);
             diving = 0;
         }
     } else if (before > 0.0f && after <= 0.0f) {
         unit->PlayDeath(false);
-        if (IsPlayer(*this, unit)) {
+        if (IsPlayersUnit(*this, unit)) {
             moveSync.Reset();
             SetDeadView(true);
             Raise(CLGE_MyUnitDie);
@@ -192,7 +192,7 @@ void InGameState::OnHpChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, 
 
 void InGameState::OnSpeedChange(KUnit* unit, uint32_t, uint32_t newValue, bool)
 {
-    const float speed = AsReal(newValue);
+    const float speed = SlotAsFloat(newValue);
     unit->walkSpeedS = unit->swimSpeed = speed;
     unit->UpdateToolAttachment();
     if (KUnit* mount = CastToUnit(unit->mount)) {
@@ -203,8 +203,8 @@ void InGameState::OnSpeedChange(KUnit* unit, uint32_t, uint32_t newValue, bool)
 
 void InGameState::OnStateFlagsChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool)
 {
-    if (BitChanged(oldValue, newValue, USF_Attacking)) {
-        const bool drawn = BitOf(newValue, USF_Attacking);
+    if (ValueBitChanged(oldValue, newValue, USF_Attacking)) {
+        const bool drawn = ValueBit(newValue, USF_Attacking);
         unit->drawForAttack = drawn;
         unit->ToolSwitch();
         KUnitAction* drawnAction =
@@ -214,15 +214,15 @@ void InGameState::OnStateFlagsChange(KUnit* unit, uint32_t oldValue, uint32_t ne
         else
             unit->StopAction(0);
     }
-    if (BitChanged(oldValue, newValue, USF_ToolHolding)) {
-        unit->drawForHold = BitOf(newValue, USF_ToolHolding);
+    if (ValueBitChanged(oldValue, newValue, USF_ToolHolding)) {
+        unit->drawForHold = ValueBit(newValue, USF_ToolHolding);
         unit->ToolSwitch();
     }
-    if (BitChanged(oldValue, newValue, USF_Sitting))
+    if (ValueBitChanged(oldValue, newValue, USF_Sitting))
         unit->UpdateToolAttachment();
-    if (BitChanged(oldValue, newValue, USF_Fashion)) {
+    if (ValueBitChanged(oldValue, newValue, USF_Fashion)) {
         unit->SetFashionBack(uint32_t(unit->GetInt(IFashionBack)));
-        if (BitOf(newValue, USF_Fashion)) {
+        if (ValueBit(newValue, USF_Fashion)) {
             unit->SetFashionGlass(uint32_t(unit->GetInt(IFashionGlass)));
             unit->SetFashionMouth(uint32_t(unit->GetInt(IFashionMouth)));
             unit->SetEquipBody(uint32_t(unit->GetInt(IFashionBody)));
@@ -238,35 +238,35 @@ void InGameState::OnStateFlagsChange(KUnit* unit, uint32_t oldValue, uint32_t ne
             unit->SetFashionMouth(0);
         }
     }
-    if (BitChanged(oldValue, newValue, USF_Booth))
-        unit->UpdateBoothQuery(BitOf(newValue, USF_Booth));
+    if (ValueBitChanged(oldValue, newValue, USF_Booth))
+        unit->UpdateBoothQuery(ValueBit(newValue, USF_Booth));
 }
 
 void InGameState::OnPStateFlagsChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool)
 {
     if (KUnit* mount = CastToUnit(unit->mount))
         mount->SetInt(IPStateFlags, int32_t(newValue));
-    if (BitChanged(oldValue, newValue, UPSF_CanNotMove) && IsPlayer(*this, unit)) {
-        if (BitOf(newValue, UPSF_CanNotMove))
+    if (ValueBitChanged(oldValue, newValue, UPSF_CanNotMove) && IsPlayersUnit(*this, unit)) {
+        if (ValueBit(newValue, UPSF_CanNotMove))
             moveSync.Halt();
         else
             moveSync.Resume();
     }
-    if (BitChanged(oldValue, newValue, UPSF_Evil)) {
-        if (BitOf(newValue, UPSF_Evil))
+    if (ValueBitChanged(oldValue, newValue, UPSF_Evil)) {
+        if (ValueBit(newValue, UPSF_Evil))
             unit->ApplyEvilAppearance();
         else
             unit->ReapplyDisplayParts();
     }
-    if (BitChanged(oldValue, newValue, UPSF_Dummy)) {
-        if (BitOf(newValue, UPSF_Dummy))
+    if (ValueBitChanged(oldValue, newValue, UPSF_Dummy)) {
+        if (ValueBit(newValue, UPSF_Dummy))
             unit->PlayAction(3, unit->dummyAction, true);
         else
             unit->StopAction(3);
     }
-    const bool flying = BitOf(newValue, UPSF_Float);
-    const bool invisible = BitOf(newValue, UPSF_Invisible);
-    if (BitChanged(oldValue, newValue, UPSF_Float)) {
+    const bool flying = ValueBit(newValue, UPSF_Float);
+    const bool invisible = ValueBit(newValue, UPSF_Invisible);
+    if (ValueBitChanged(oldValue, newValue, UPSF_Float)) {
         if (flying) {
             unit->hasFlyAnim = HasAnimNamed(*unit, unit->curUseFly.front);
             if (unit->hasFlyAnim) {
@@ -287,7 +287,7 @@ void InGameState::OnPStateFlagsChange(KUnit* unit, uint32_t oldValue, uint32_t n
                 unit->animSet = kAnimSetLand;
         }
     }
-    if (BitChanged(oldValue, newValue, UPSF_Invisible)) {
+    if (ValueBitChanged(oldValue, newValue, UPSF_Invisible)) {
         if (invisible) {
             unit->hasProwlAnim = HasAnimNamed(*unit, unit->prowlAnim.walkAnims.front);
             if (unit->hasProwlAnim && flying && unit->moveAnimFly && unit->animSet == kAnimSetLandFly) {
@@ -451,7 +451,7 @@ void InGameState::OnGuildChange(KUnit* unit, uint32_t, uint32_t newValue, bool)
             SendUnitRequest(1336, newValue);
         return;
     }
-    if (!IsPlayer(*this, unit))
+    if (!IsPlayersUnit(*this, unit))
         return;
     // NOTE: the bulletin and the quest id list join with the guild records.
     guildMembers.Empty();
@@ -464,12 +464,12 @@ void InGameState::OnNpcFunctionFlags(KUnit* unit, uint32_t flags, bool firstWord
     const PlayServices& services = CurrentPlayServices();
     if (!services.MayInteract(playerUnit, unit))
         return;
-    if (BitOf(flags, 0) && !shops.Find(unit->unitId))
+    if (ValueBit(flags, 0) && !shops.Find(unit->unitId))
         SendUnitRequest(866, unit->unitId);
     if (firstWord && (unit->GetInt(INPCFlags1) & kServerNamedNpc) && !unitNameRecords.Find(unit->unitId))
         SendUnitRequest(MSG_UnitNameQuery, unit->unitId);
     unit->ShowQuestEffect(false, true, true, false);
-    if (BitOf(flags, 1))
+    if (ValueBit(flags, 1))
         SendUnitRequest(1076, unit->unitId);
 }
 
@@ -520,20 +520,20 @@ void InGameState::OnTalismanLevelChange(KUnit* unit, uint32_t, uint32_t newValue
 // integer, would leave bits that read as a tiny float.
 void InGameState::OnGravityChange(KUnit* unit, uint32_t, uint32_t newValue, bool)
 {
-    unit->velocityRate = AsReal(newValue) + 1.0f;
+    unit->velocityRate = SlotAsFloat(newValue) + 1.0f;
     if (unit->jumpSpeedFix > 0.0f)
         LaunchUpward(*unit);
 }
 
 void InGameState::OnRiseSpeedChange(KUnit* unit, uint32_t, uint32_t newValue, bool)
 {
-    unit->jumpSpeedFix = AsReal(newValue);
+    unit->jumpSpeedFix = SlotAsFloat(newValue);
     LaunchUpward(*unit);
 }
 
 void InGameState::OnCatapultTypeChange(KUnit* unit, uint32_t, uint32_t newValue, bool)
 {
-    const float type = AsReal(newValue);
+    const float type = SlotAsFloat(newValue);
     if (unit->HasPStateFlag(UPSF_Catapult)) {
         Raise(CLGE_ChgCatapultType, type, unit->unitId);
     } else if (unit->HasPStateFlag(UPSF_Evil)) {
@@ -550,7 +550,7 @@ void InGameState::OnMountChange(KUnit* unit, uint32_t, uint32_t newValue, bool)
         unit->DetachFromMount();
         return;
     }
-    KUnit* owner = FindUnit(newValue);
+    KUnit* owner = FindReactedUnit(newValue);
     if (!owner)
         return;
     int32_t seat = 0;
@@ -569,12 +569,12 @@ void InGameState::OnPassengerSeatChange(KUnit* mount, uint32_t oldValue, uint32_
     if (WingsWorn(*mount))
         return;
     if (newValue == 0) {
-        if (KUnit* passenger = FindUnit(oldValue))
+        if (KUnit* passenger = FindReactedUnit(oldValue))
             passenger->DetachFromMount();
         RemoveSeat(*mount, seat);
         return;
     }
-    KUnit* passenger = FindUnit(newValue);
+    KUnit* passenger = FindReactedUnit(newValue);
     if (!passenger)
         RemoveSeat(*mount, seat);
     else if (mount->riding)

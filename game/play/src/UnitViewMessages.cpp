@@ -103,7 +103,7 @@ bool IsGroupMember(const InGameState& play, uint32_t unitId)
     return findIndex(play.group->members, [&](const GroupMember& member) { return member.unitId == unitId; }) >= 0;
 }
 
-bool RemoveId(KArray<uint32_t>& list, uint32_t unitId)
+bool RemoveUnitId(KArray<uint32_t>& list, uint32_t unitId)
 {
     return removeFirst(list, [&](uint32_t id) { return id == unitId; });
 }
@@ -113,9 +113,9 @@ bool RemoveId(KArray<uint32_t>& list, uint32_t unitId)
 void ReleaseUnit(InGameState& play, KUnit* unit)
 {
     const uint32_t unitId = unit->unitId;
-    RemoveId(play.nearbyPlayers, unitId);
-    RemoveId(play.nearbyNpcs, unitId);
-    RemoveId(play.nearbyPets, unitId);
+    RemoveUnitId(play.nearbyPlayers, unitId);
+    RemoveUnitId(play.nearbyNpcs, unitId);
+    RemoveUnitId(play.nearbyPets, unitId);
     if (play.myPetUnitId == int32_t(unitId))
         play.myPetUnitId = -1;
     play.ForgetUnit(unit);
@@ -323,12 +323,12 @@ void RemoveOneUnit(InGameState& play, uint32_t unitId)
         Raise(CLGE_WorldBossIcon, false);
     }
     if (unit->GetInt(IEntry) == 0) {
-        if (RemoveId(play.nearbyPlayers, unitId)) {
+        if (RemoveUnitId(play.nearbyPlayers, unitId)) {
             if (const auto& removeBooth = GetUnitEnvironment().removeBooth)
                 removeBooth(unitId);
         }
     } else {
-        RemoveId(play.nearbyNpcs, unitId);
+        RemoveUnitId(play.nearbyNpcs, unitId);
     }
     if (play.playerUnit && uint32_t(unit->GetInt(ICurPetOwnerGUID)) == play.playerUnit->unitId)
         play.myPetUnitId = -1;

@@ -9,8 +9,6 @@ namespace wi = wire_index;
 
 namespace {
 
-constexpr uint32_t kOwnId = 7;
-
 // 694 as the server must receive it, written by hand.
 loopback::Bytes Move(uint8_t type, KVector at, uint8_t pitchByte = 0, uint8_t yawByte = 0)
 {

@@ -8,8 +8,6 @@ using loopback::BodyWriter;
 
 namespace {
 
-constexpr uint32_t kOwnId = 7;
-
 loopback::Bytes ServerMove(uint32_t unitId, uint8_t type, int16_t x, int8_t xh, int16_t y, int8_t yh, int16_t z,
                            int8_t zh, uint8_t pitchByte = 0, uint8_t yawByte = 0)
 {

@@ -11,8 +11,6 @@ namespace wi = wire_index;
 
 namespace {
 
-constexpr uint32_t kOwnId = 7;
-
 loopback::Bytes Request(uint16_t id, uint32_t value)
 {
     return BodyWriter(id).u32(value);

@@ -11,7 +11,6 @@ namespace wi = wire_index;
 
 namespace {
 
-constexpr uint32_t kOwnId = 7;
 constexpr uint32_t kOtherId = 0x80000011;
 constexpr int32_t kBossEntry = 3001;
 

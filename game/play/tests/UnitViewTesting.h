@@ -195,6 +195,9 @@ protected:
     KLevel* level { nullptr };
 };
 
+// The unit id the tests give the player's own unit.
+inline constexpr uint32_t kOwnId = 7;
+
 /// \name Bodies
 // The wire indexes of the synced properties the tests use, counted by hand
 // from the property list (not from the client's schema).
