@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class InGameState;
+class KUnit;
 
 class KCameraController {
 public:
@@ -21,4 +22,10 @@ public:
     // The distance from the player now, and the one the zoom moves to.
     float zoomDistance { 0 };
     float targetZoomDistance { 0 };
+    // The camera's heading in 16-bit angle units.
+    int32_t yaw { 0 };
+    // The unit the camera looks at instead of the player, and whether it
+    // stays locked on it; a reference only.
+    KUnit* lookAtUnit { nullptr };
+    uint8_t lockLookAt { 0 };
 };
