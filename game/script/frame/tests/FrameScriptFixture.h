@@ -108,7 +108,7 @@ protected:
     }
 
     ScriptHarness h { FrameTreeScriptRows(), FrameGeometryScriptRows(), FrameLooksScriptRows(),
-                      TTextFrameScriptRows() };
+                      TTextFrameScriptRows(), EditBoxScriptRows() };
     KEngine engine;
     KClient client;
     KEngine* previousEngine { nullptr };
