@@ -81,6 +81,10 @@ public:
     virtual bool HasSplitDoubleByte(const char* text) const;
     // An empty row appended unless the last row is empty already.
     void NewRowIfNeeded();
+    // The left edge of the row's text by the text anchor; 0 for an empty row.
+    int64_t RowLeft(const TTextElement* first, KRenderInterface* glyphs) const;
+    // The texture region over the frame rectangle.
+    void DrawBackground(KCanvas& canvas) const;
 
     /// \name Rows
     // Font height + line spacing, layout units.
@@ -207,6 +211,18 @@ public:
     int32_t kind { 0 };
 
 protected:
+    // A lone "&", "<" or blank would not survive as markup: escaped.
+    static const char* EscapeTyped(const char* text);
+    // The columns of the row's elements.
+    static int32_t RowColumns(const TTextElement* first);
+    // The markup's elements in order, each read with the box's text colours
+    // (or white), null for a child that makes none; the caller owns them.
+    // False, with nothing read, for markup that does not parse.
+    bool ReadMarkupElements(const char* markup, bool white, KArray<TTextElement*>& out) const;
+    // The glyph source fetched again from the client.
+    void RefreshGlyphSource();
+    // A white text cursor from (x, top) to (x + 2, bottom).
+    static void DrawTextCursor(KCanvas& canvas, int32_t x, int32_t top, int32_t bottom);
     // The cursor shown again, the blink restarting now.
     void ResetBlink();
     // Flips the blink every 0.3 s; true while the cursor shows.
@@ -216,6 +232,11 @@ protected:
     // Unlinks and destroys the element of the row.
     void DropElement(int32_t row, TTextElement* element);
     void OnChatEvent(int32_t event, int32_t parameter, const EventArg* args, int32_t count);
+    // The text of a character or input-method event; "" without one.
+    static const char* EventText(const EventArg* args, int32_t count);
+    // A printable character or a chosen input-method text inserted, and the
+    // right button asking for a name; false for any other event.
+    bool OnTypedInput(int32_t event, int32_t parameter, const char* text);
     // Places the cursor from the mouse; false when the mouse is outside.
     bool CursorFromMouse();
 };

@@ -36,24 +36,10 @@ float EditEngineTime()
     return TheEngine ? TheEngine->time : 0.0f;
 }
 
-KRenderInterface* EditGlyphSource()
-{
-    KClient* client = EditClient();
-    return client && client->renderDevice ? client->renderDevice->GetRenderInterface() : nullptr;
-}
-
 bool EditKeyDown(int32_t key)
 {
     const KClient* client = EditClient();
     return client && client->IsKeyDown(key);
-}
-
-int32_t EditRowColumns(const TTextElement* first)
-{
-    int32_t columns = 0;
-    for (; first; first = first->next)
-        columns += first->GetColumns();
-    return columns;
 }
 
 } // namespace
@@ -181,7 +167,7 @@ int32_t KGUIChatEditBoxFrame::GetTextLength() const
 {
     int32_t columns = 0;
     for (const TTextElement* first : rows)
-        columns += EditRowColumns(first);
+        columns += RowColumns(first);
     return columns;
 }
 
@@ -319,10 +305,7 @@ bool KGUIChatEditBoxFrame::CanInsert(const char* text) const
     return length <= maxLength;
 }
 
-namespace {
-
-// A lone "&", "<" or blank would not survive as markup.
-const char* EscapeTyped(const char* text)
+const char* KGUIChatEditBoxFrame::EscapeTyped(const char* text)
 {
     if (std::strcmp(text, "&") == 0)
         return "&amp;";
@@ -333,11 +316,51 @@ const char* EscapeTyped(const char* text)
     return text;
 }
 
-} // namespace
+int32_t KGUIChatEditBoxFrame::RowColumns(const TTextElement* first)
+{
+    int32_t columns = 0;
+    for (; first; first = first->next)
+        columns += first->GetColumns();
+    return columns;
+}
+
+void KGUIChatEditBoxFrame::RefreshGlyphSource()
+{
+    KClient* client = EditClient();
+    glyphSource = client && client->renderDevice ? client->renderDevice->GetRenderInterface() : nullptr;
+}
+
+bool KGUIChatEditBoxFrame::ReadMarkupElements(const char* markup, bool white, KArray<TTextElement*>& out) const
+{
+    KString wrapped("<ttext>");
+    wrapped += markup ? markup : "";
+    wrapped += "</ttext>";
+    TiXmlDocument document;
+    document.Parse(wrapped.Text());
+    const TiXmlElement* root = document.RootElement();
+    if (document.Error() || !root)
+        return false;
+    const TTextElementFactory make;
+    const KColor allWhite { 1.0f, 1.0f, 1.0f, 1.0f };
+    const KColor secondaryColor { bottomTextColor.r, bottomTextColor.g, bottomTextColor.b, textColor.a };
+    for (const TiXmlNode* child = root->FirstChild(); child; child = child->NextSibling()) {
+        TTextElement* element = (factory ? *factory : make).Create(MarkupTag(child));
+        if (element)
+            element->Parse(child, white ? allWhite : textColor, white ? allWhite : secondaryColor);
+        out.Push(element);
+    }
+    return true;
+}
+
+void KGUIChatEditBoxFrame::DrawTextCursor(KCanvas& canvas, int32_t x, int32_t top, int32_t bottom)
+{
+    canvas.DrawTile(KRect { x, top, x + 2, bottom }, nullptr, kEditCursorColor, 0.0f, 0.0f, 1.0f, 1.0f,
+                    CAM_Translucent, false, false);
+}
 
 bool KGUIChatEditBoxFrame::InsertTyped(const char* typed)
 {
-    glyphSource = EditGlyphSource();
+    RefreshGlyphSource();
     const char* text = EscapeTyped(typed ? typed : "");
     if (!CanInsert(text))
         return false;
@@ -369,21 +392,11 @@ bool KGUIChatEditBoxFrame::InsertTyped(const char* typed)
 
 void KGUIChatEditBoxFrame::InsertMarkup(const char* markup)
 {
-    KString wrapped("<ttext>");
-    wrapped += markup ? markup : "";
-    wrapped += "</ttext>";
-    TiXmlDocument document;
-    document.Parse(wrapped.Text());
-    const TiXmlElement* root = document.RootElement();
-    if (document.Error() || !root)
-        return;
-    const TTextElementFactory make;
-    const KColor secondaryColor { bottomTextColor.r, bottomTextColor.g, bottomTextColor.b, textColor.a };
-    for (const TiXmlNode* child = root->FirstChild(); child; child = child->NextSibling()) {
-        TTextElement* element = (factory ? *factory : make).Create(MarkupTag(child));
+    KArray<TTextElement*> elements;
+    ReadMarkupElements(markup, false, elements);
+    for (TTextElement* element : elements) {
         if (!element)
             continue;
-        element->Parse(child, textColor, secondaryColor);
         if (rows.IsEmpty()) {
             delete element;
             continue;
@@ -433,23 +446,12 @@ void KGUIChatEditBoxFrame::InsertMarkup(const char* markup)
 void KGUIChatEditBoxFrame::MarkupToEditable(KString& out, const char* markup) const
 {
     out.Clear();
-    KString wrapped("<ttext>");
-    wrapped += markup ? markup : "";
-    wrapped += "</ttext>";
-    TiXmlDocument document;
-    document.Parse(wrapped.Text());
-    const TiXmlElement* root = document.RootElement();
-    if (document.Error() || !root)
-        return;
-    const TTextElementFactory make;
-    const KColor white { 1.0f, 1.0f, 1.0f, 1.0f };
+    KArray<TTextElement*> elements;
+    ReadMarkupElements(markup, true, elements);
     const int32_t length = GetTextLength();
-    for (const TiXmlNode* child = root->FirstChild(); child; child = child->NextSibling()) {
-        TTextElement* element = (factory ? *factory : make).Create(MarkupTag(child));
-        if (!element)
-            continue;
-        element->Parse(child, white, white);
-        element->Serialize(out, true, 0, length, true);
+    for (TTextElement* element : elements) {
+        if (element)
+            element->Serialize(out, true, 0, length, true);
         delete element;
     }
 }
@@ -589,9 +591,36 @@ void KGUIChatEditBoxFrame::FireEvent(int32_t event, int32_t parameter, const Eve
         OnChatEvent(event, parameter, args, count);
 }
 
+const char* KGUIChatEditBoxFrame::EventText(const EventArg* args, int32_t count)
+{
+    return count > 0 && args[0].type == EventArg::String && args[0].value.s ? args[0].value.s : "";
+}
+
+bool KGUIChatEditBoxFrame::OnTypedInput(int32_t event, int32_t parameter, const char* text)
+{
+    if (event == FE_OnChar) {
+        // Enter and tab arrive as characters too; double-byte text comes
+        // through the input method.
+        const uint8_t first = uint8_t(text[0]);
+        if (first >= 0x20 && first <= 0x7E)
+            InsertTyped(text);
+        return true;
+    }
+    if (event == FE_OnIME) {
+        if (parameter == IME_CandidateSelect)
+            InsertTyped(text);
+        return true;
+    }
+    if (event == FE_OnRMDown) {
+        FireGameEvent(CLGE_GetPasteName, nullptr, 0);
+        return true;
+    }
+    return false;
+}
+
 void KGUIChatEditBoxFrame::OnChatEvent(int32_t event, int32_t parameter, const EventArg* args, int32_t count)
 {
-    const char* text = count > 0 && args[0].type == EventArg::String && args[0].value.s ? args[0].value.s : "";
+    const char* text = EventText(args, count);
     switch (event) {
     case FE_OnLMDown:
         ClearSelection();
@@ -615,22 +644,7 @@ void KGUIChatEditBoxFrame::OnChatEvent(int32_t event, int32_t parameter, const E
     }
     if (!active)
         return;
-    if (event == FE_OnChar) {
-        const uint8_t first = uint8_t(text[0]);
-        if (first >= 0x20 && first <= 0x7E)
-            InsertTyped(text);
-        return;
-    }
-    if (event == FE_OnIME) {
-        if (parameter == IME_CandidateSelect)
-            InsertTyped(text);
-        return;
-    }
-    if (event == FE_OnRMDown) {
-        FireGameEvent(CLGE_GetPasteName, nullptr, 0);
-        return;
-    }
-    if (event != FE_OnKeyDown)
+    if (OnTypedInput(event, parameter, text) || event != FE_OnKeyDown)
         return;
 
     const bool shift = EditKeyDown(IK_Shift);
@@ -752,7 +766,6 @@ void KGUIChatEditBoxFrame::Draw(KCanvas* canvasPointer)
     if (KClient* client = EditClient())
         client->SetImeWindowPos(ime.x, ime.y);
     if (shown)
-        canvas.DrawTile(KRect { cx, 0, cx + 2, TruncI32(double(float(h) * s)) }, nullptr, kEditCursorColor, 0.0f,
-                        0.0f, 1.0f, 1.0f, CAM_Translucent, false, false);
+        DrawTextCursor(canvas, cx, 0, TruncI32(double(float(h) * s)));
     canvas.PopClip();
 }

@@ -118,9 +118,7 @@ int32_t KGUIEditBoxFrame::DeleteChar(int32_t& position, bool backward)
 
 bool KGUIEditBoxFrame::InsertTyped(const char* typed)
 {
-    glyphSource = LineBoxClient() && LineBoxClient()->renderDevice
-        ? LineBoxClient()->renderDevice->GetRenderInterface()
-        : nullptr;
+    RefreshGlyphSource();
     const char* piece = typed ? typed : "";
     if (kind == EBT_Password && std::strcmp(piece, " ") == 0)
         return false;
@@ -196,7 +194,7 @@ void KGUIEditBoxFrame::FireEvent(int32_t event, int32_t parameter, const EventAr
     }
     if (!active || !inputEnabled)
         return;
-    const char* typed = count > 0 && args[0].type == EventArg::String && args[0].value.s ? args[0].value.s : "";
+    const char* typed = EventText(args, count);
     if (event == FE_OnChar) {
         OnCharTyped(typed);
     } else if (event == FE_OnIME) {
@@ -227,11 +225,7 @@ void KGUIEditBoxFrame::Draw(KCanvas* canvasPointer)
     const KRect rect = FrameRect(*this);
     const float s = UiScale;
     const int32_t h = fontHeight;
-    if (KTexture* texture = textureRegion.texture) {
-        canvas.DrawTexture(rect, texture,
-                           KRect { textureRegion.left, textureRegion.top, textureRegion.right, textureRegion.bottom },
-                           textureColor, alphaMode, false, true);
-    }
+    DrawBackground(canvas);
     if (!text.IsEmpty() && canvas.PushClip(rect.left, rect.top, rect.right, rect.bottom, clip, nullptr)) {
         const int32_t penX = TruncI32(double(float(-(int64_t(cursor - cursorColumn) * h / 2)) * s));
         const int32_t penY = TruncI32(double(float((int64_t(height) - h) / 2) * s));
@@ -253,7 +247,6 @@ void KGUIEditBoxFrame::Draw(KCanvas* canvasPointer)
     if (KClient* client = LineBoxClient())
         client->SetImeWindowPos(ime.x, ime.y);
     if (shown)
-        canvas.DrawTile(KRect { cx, 0, cx + 2, TruncI32(double(float(h) * s)) }, nullptr,
-                        KColor { 1.0f, 1.0f, 1.0f, 1.0f }, 0.0f, 0.0f, 1.0f, 1.0f, CAM_Translucent, false, false);
+        DrawTextCursor(canvas, cx, 0, TruncI32(double(float(h) * s)));
     canvas.PopClip();
 }

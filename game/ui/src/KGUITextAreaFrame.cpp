@@ -11,8 +11,6 @@
 #include "KTexture.h"
 #include "ScriptNumbers.h"
 
-#include <tinyxml.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -21,25 +19,6 @@ namespace {
 KClient* AreaClient()
 {
     return TheEngine ? TheEngine->client : nullptr;
-}
-
-int32_t AreaRowColumns(const TTextElement* first)
-{
-    int32_t columns = 0;
-    for (; first; first = first->next)
-        columns += first->GetColumns();
-    return columns;
-}
-
-const char* AreaEscape(const char* text)
-{
-    if (std::strcmp(text, "&") == 0)
-        return "&amp;";
-    if (std::strcmp(text, "<") == 0)
-        return "&lt;";
-    if (std::strcmp(text, " ") == 0)
-        return "<s/>";
-    return text;
 }
 
 } // namespace
@@ -97,7 +76,7 @@ void KGUITextAreaFrame::MoveCursorRow(bool up)
     }
     if (r + 1 >= rows.Count() || (r == 0 && rows.Count() == 2 && !rows[1]))
         return;
-    const int32_t target = std::min(rememberedColumn, AreaRowColumns(rows[r + 1]));
+    const int32_t target = std::min(rememberedColumn, RowColumns(rows[r + 1]));
     for (;;) {
         const int32_t before = cursor;
         MoveCursor(false);
@@ -116,7 +95,7 @@ bool KGUITextAreaFrame::CanInsert(const char* text) const
         const int32_t column = fontHeight / 2;
         const int64_t capacity = column > 0 ? width / column : 0;
         const TTextElement* row = cursorRow >= 0 && cursorRow < rows.Count() ? rows[cursorRow] : nullptr;
-        if (AreaRowColumns(row) + length > capacity)
+        if (RowColumns(row) + length > capacity)
             return false;
     }
     return KGUIChatEditBoxFrame::CanInsert(text);
@@ -124,21 +103,16 @@ bool KGUITextAreaFrame::CanInsert(const char* text) const
 
 void KGUITextAreaFrame::InsertMarkup(const char* markup)
 {
-    KString wrapped("<ttext>");
-    wrapped += markup ? markup : "";
-    wrapped += "</ttext>";
-    TiXmlDocument document;
-    document.Parse(wrapped.Text());
-    const TiXmlElement* root = document.RootElement();
-    if (document.Error() || !root)
-        return;
-    const TTextElementFactory make;
-    const KColor secondaryColor { bottomTextColor.r, bottomTextColor.g, bottomTextColor.b, textColor.a };
-    for (const TiXmlNode* child = root->FirstChild(); child; child = child->NextSibling()) {
-        TTextElement* element = (factory ? *factory : make).Create(MarkupTag(child));
-        if (!element)
+    KArray<TTextElement*> elements;
+    ReadMarkupElements(markup, false, elements);
+    for (int32_t i = 0; i < elements.Count(); ++i) {
+        TTextElement* element = elements[i];
+        // A child that makes no element ends the insertion.
+        if (!element) {
+            for (int32_t j = i + 1; j < elements.Count(); ++j)
+                delete elements[j];
             return;
-        element->Parse(child, textColor, secondaryColor);
+        }
         if (rows.IsEmpty())
             rows.Push(nullptr);
         const int32_t r = std::clamp(cursorRow, 0, rows.Count() - 1);
@@ -172,9 +146,8 @@ void KGUITextAreaFrame::Reflow()
 
 bool KGUITextAreaFrame::InsertTyped(const char* typed)
 {
-    glyphSource = AreaClient() && AreaClient()->renderDevice ? AreaClient()->renderDevice->GetRenderInterface()
-                                                             : nullptr;
-    const char* text = AreaEscape(typed ? typed : "");
+    RefreshGlyphSource();
+    const char* text = EscapeTyped(typed ? typed : "");
     if (!CanInsert(text))
         return false;
     InsertMarkup(text);
@@ -217,7 +190,7 @@ int32_t KGUITextAreaFrame::DeleteChar(int32_t& position, bool backward)
         return false;
     };
     if (!deleteIn(cursorRow, cursorColumn) && !backward && cursorRow + 1 < rows.Count()
-        && cursorColumn == AreaRowColumns(rows[cursorRow]))
+        && cursorColumn == RowColumns(rows[cursorRow]))
         deleteIn(cursorRow + 1, 0);
     Reflow();
     cursorColumn = LocateCursor(position);
@@ -238,20 +211,8 @@ void KGUITextAreaFrame::FireEvent(int32_t event, int32_t parameter, const EventA
     }
     if (!active)
         return;
-    const char* typed = count > 0 && args[0].type == EventArg::String && args[0].value.s ? args[0].value.s : "";
-    if (event == FE_OnChar) {
-        const uint8_t first = uint8_t(typed[0]);
-        if (first >= 0x20 && first <= 0x7E && InsertTyped(typed))
-            rememberedColumn = cursorColumn;
-        return;
-    }
-    if (event == FE_OnIME) {
-        if (parameter == IME_CandidateSelect && InsertTyped(typed))
-            rememberedColumn = cursorColumn;
-        return;
-    }
-    if (event == FE_OnRMDown) {
-        FireGameEvent(CLGE_GetPasteName, nullptr, 0);
+    if (OnTypedInput(event, parameter, EventText(args, count))) {
+        rememberedColumn = cursorColumn;
         return;
     }
     if (event != FE_OnKeyDown)
@@ -281,11 +242,7 @@ void KGUITextAreaFrame::Draw(KCanvas* canvasPointer)
     KCanvas& canvas = *canvasPointer;
     const KRect rect = FrameRect(*this);
     const float s = UiScale;
-    if (KTexture* texture = textureRegion.texture) {
-        canvas.DrawTexture(rect, texture,
-                           KRect { textureRegion.left, textureRegion.top, textureRegion.right, textureRegion.bottom },
-                           textureColor, alphaMode, false, true);
-    }
+    DrawBackground(canvas);
     if (rows.IsEmpty())
         return;
     const int32_t line = LineHeight();
@@ -299,20 +256,7 @@ void KGUITextAreaFrame::Draw(KCanvas* canvasPointer)
     int32_t cursorX = 0;
     for (int32_t i = 0; i < visible && startRow + i < rows.Count(); ++i) {
         TTextElement* first = rows[startRow + i];
-        KString joined;
-        for (const TTextElement* element = first; element; element = element->next)
-            joined += element->text.Text();
-        const int32_t measured = MeasureText(joined.Text(), font, joined.Length(), glyphs);
-        int64_t running = 0;
-        switch (textAnchor) {
-        case TAT_Right:
-        case TAT_RightTop:
-        case TAT_RightBottom: running = int64_t(width) - measured; break;
-        case TAT_Center:
-        case TAT_Top:
-        case TAT_Bottom: running = (int64_t(width) - measured) / 2; break;
-        default: break;
-        }
+        int64_t running = RowLeft(first, glyphs);
         for (TTextElement* element = first; element; element = element->next) {
             const int64_t drawX = running;
             const bool iconLink = element->kind == TTK_Link && static_cast<TTextLink*>(element)->icon;
@@ -339,7 +283,6 @@ void KGUITextAreaFrame::Draw(KCanvas* canvasPointer)
     if (KClient* client = AreaClient())
         client->SetImeWindowPos(ime.x, ime.y);
     if (shown)
-        canvas.DrawTile(KRect { cx, cy, cx + 2, TruncI32(double(float(line) * s + float(cy))) }, nullptr,
-                        KColor { 1.0f, 1.0f, 1.0f, 1.0f }, 0.0f, 0.0f, 1.0f, 1.0f, CAM_Translucent, false, false);
+        DrawTextCursor(canvas, cx, cy, TruncI32(double(float(line) * s + float(cy))));
     canvas.PopClip();
 }

@@ -2,7 +2,6 @@
 // which frames answer, the limit, clearing, reading the markup back,
 // activation and the text area's set-up.
 #include "FrameScriptFixture.h"
-#include "KFont.h"
 
 namespace {
 
@@ -11,14 +10,8 @@ protected:
     void SetUp() override
     {
         FrameScriptTest::SetUp();
-        // Text areas wrap by the font's advances: 6 pixels a byte.
-        KFTFont* font = client.ftFonts.InsertOne(0);
-        font->height = 12;
-        for (int32_t c = 0x20; c < 0x7F; ++c) {
-            KChar_Image glyph {};
-            glyph.advance = 6;
-            font->byteMap.Set(uint8_t(c), glyph);
-        }
+        // Text areas wrap by the font's advances.
+        AddFixedFont();
         chat = Box<KGUIChatEditBoxFrame>("Chat");
         area = Box<KGUITextAreaFrame>("Area");
         Make<KGUITTextFrame>("Rich")->Init();
