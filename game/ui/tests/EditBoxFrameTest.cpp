@@ -343,6 +343,29 @@ TEST_F(EditBoxTest, AClickPlacesTheCursorWithinTheText)
     EXPECT_EQ(box->cursor, 8) << "outside the frame nothing moves";
 }
 
+TEST_F(EditBoxTest, HoldingTheButtonSelectsWithTheMouse)
+{
+    KGUIChatEditBoxFrame* box = Box("Line", 600, 100);
+    box->InsertTyped("abcdef");
+    ActivateEditBox(box);
+    ime.SetCursorPos(7, 5);
+    box->FireObjectEvent(FE_OnMHLMDown, box);
+    EXPECT_TRUE(box->selecting);
+    EXPECT_EQ(box->anchor.cursor, 1);
+    ime.SetCursorPos(25, 5);
+    box->UpdateAnimation(0.02f);
+    EXPECT_EQ(box->end.cursor, 4);
+    box->FireObjectEvent(FE_OnMHLMUp, box);
+    ime.SetCursorPos(31, 5);
+    box->UpdateAnimation(0.02f);
+    EXPECT_EQ(box->end.cursor, 4) << "released: the end stays";
+    Chord(box, IK_Ctrl, IK_C);
+    EXPECT_STREQ(EditClipboard.Text(), "bcd");
+    Key(box, IK_Delete);
+    EXPECT_EQ(Xml(box), "aef");
+    EXPECT_EQ(box->cursor, 1);
+}
+
 /// \name The single-line edit box
 
 class LineBoxTest : public EditBoxTest {
