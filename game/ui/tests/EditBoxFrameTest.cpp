@@ -148,6 +148,21 @@ TEST_F(EditBoxTest, TypingMergesRunsAndKeepsTheCursor)
     EXPECT_EQ(box->GetTextLength(), 5);
 }
 
+TEST_F(EditBoxTest, TheActiveBoxTakesTheInterfacesInput)
+{
+    KGUIChatEditBoxFrame* box = Box("Line", 600, 100);
+    KGUIChatEditBoxFrame* idle = Box("Idle", 600, 100);
+    ActivateEditBox(box);
+    SendCharToFocusFrame('a', "a");
+    FireImeEvent(IME_CandidateSelect, KString(kCachedWide));
+    FireImeEvent(IME_PinYinString, KString("zz"));
+    EXPECT_TRUE(OnUiInput(IK_Left, 1));
+    SendCharToFocusFrame('b', "b");
+    EXPECT_EQ(Xml(box), std::string("ab") + kCachedWide);
+    EXPECT_EQ(box->cursor, 2);
+    EXPECT_EQ(Xml(idle), "");
+}
+
 TEST_F(EditBoxTest, ShiftMovesSelectAndPlainMovesCollapse)
 {
     KGUIChatEditBoxFrame* box = Box("Line", 600, 100);
@@ -502,6 +517,38 @@ TEST_F(LineBoxTest, LoadTakesTheVisibleColumnsAsTheLimit)
     EXPECT_EQ(box->maxLength, 10);
     EXPECT_TRUE(box->clip);
     EXPECT_TRUE(box->inputEnabled);
+}
+
+TEST_F(LineBoxTest, APasswordIsDrawnAsAsterisks)
+{
+    // The asterisk's glyph is told apart by its texture coordinate.
+    KChar_Image star {};
+    star.advance = star.width = 6;
+    star.height = 12;
+    star.uLeft = 0.25f;
+    star.uRight = star.vBottom = 1;
+    ime.ftFonts[0].byteMap.Set(uint8_t('*'), star);
+    for (const int32_t kind : { EBT_Password, EBT_Plain }) {
+        KGUIEditBoxFrame* box = Line(kind, 0, "abc");
+        RecordingDrawInterface draw;
+        {
+            KCanvas canvas(draw, ime);
+            box->Draw(&canvas);
+            canvas.Flush();
+        }
+        int32_t stars = 0, glyphQuads = 0;
+        for (const RecordedCall& call : draw.Calls()) {
+            if (!call.texture || call.texture->name != "glyphs")
+                continue;
+            const auto* v = reinterpret_cast<const KScreenVertex*>(call.vertices.Data());
+            for (int32_t i = 0; i + 3 < call.vertices.Count() / int32_t(sizeof(KScreenVertex)); i += 4) {
+                ++glyphQuads;
+                stars += v[i].u == 0.25f;
+            }
+        }
+        EXPECT_EQ(glyphQuads, 3) << kind;
+        EXPECT_EQ(stars, kind == EBT_Password ? 3 : 0) << kind;
+    }
 }
 
 /// \name The text area
