@@ -221,6 +221,21 @@ TEST_F(EditBoxTest, MovingPastTheLastVisibleColumnScrolls)
     EXPECT_EQ(box->cursor, 0);
 }
 
+TEST_F(EditBoxTest, InsertedMarkupScrollsByWhatWentOutOfView)
+{
+    KGUIChatEditBoxFrame* box = Box("Line", 24, 100);
+    box->InsertMarkup("abcdef");
+    EXPECT_EQ(box->cursor, 6);
+    EXPECT_EQ(box->cursorColumn, 4);
+    EXPECT_EQ(box->scrollX, -12);
+    box->InsertMarkup("gh");
+    EXPECT_EQ(box->cursor, 8);
+    EXPECT_EQ(box->cursorColumn, 4);
+    EXPECT_EQ(box->scrollX, -24);
+    box->InsertMarkup("<x/>");
+    EXPECT_EQ(box->cursor, 8) << "a tag that makes no element";
+}
+
 TEST_F(EditBoxTest, OwnCopiesPasteAsMarkupOthersAsText)
 {
     KGUIChatEditBoxFrame* box = Box("Line", 600, 200);
@@ -642,6 +657,26 @@ TEST_F(TextAreaTest, TheLastVisibleRowTakesOnlyWhatFits)
     area->fontHeight = 12;
     area->height = 2 * area->LineHeight();
     EXPECT_TRUE(area->CanInsert("xyz")) << "not the last visible row";
+}
+
+TEST_F(TextAreaTest, TheImeWindowFollowsTheCursorRow)
+{
+    KGUITextAreaFrame* area = Area();
+    KGUIFrame* parent = MakeFrame("Parent");
+    parent->x = 200;
+    parent->y = 100;
+    area->parent = parent;
+    area->x = 10;
+    area->y = 20;
+    for (int i = 0; i < 5; ++i)
+        Key(area, IK_Right);
+    ASSERT_EQ(area->cursorRow, 1);
+    ASSERT_EQ(area->cursorColumn, 2);
+    RecordingDrawInterface draw;
+    KCanvas canvas(draw, ime);
+    area->Draw(&canvas);
+    EXPECT_EQ(ime.imePoint.x, 200 + 10 + 12);
+    EXPECT_EQ(ime.imePoint.y, 100 + 20 + area->LineHeight());
 }
 
 TEST_F(EditBoxTest, TheCursorFollowsTheImeWindow)
