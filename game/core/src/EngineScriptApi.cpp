@@ -15,6 +15,7 @@ const ScriptModule kModules[] = {
     FrameGeometryScriptRows(),
     FrameLooksScriptRows(),
     TTextFrameScriptRows(),
+    EditBoxScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

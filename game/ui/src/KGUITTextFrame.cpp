@@ -392,15 +392,39 @@ TTextElement* KGUITTextFrame::ElementAt(int32_t px, int32_t py) const
     return nullptr;
 }
 
+int64_t KGUITTextFrame::RowLeft(const TTextElement* first, KRenderInterface* glyphs) const
+{
+    if (!first)
+        return 0;
+    KString joined;
+    for (const TTextElement* element = first; element; element = element->next)
+        joined += element->text.Text();
+    const int32_t measured = MeasureText(joined.Text(), font, joined.Length(), glyphs);
+    switch (textAnchor) {
+    case TAT_Right:
+    case TAT_RightTop:
+    case TAT_RightBottom: return int64_t(width) - measured;
+    case TAT_Center:
+    case TAT_Top:
+    case TAT_Bottom: return (int64_t(width) - measured) / 2;
+    default: return 0;
+    }
+}
+
+void KGUITTextFrame::DrawBackground(KCanvas& canvas) const
+{
+    if (KTexture* texture = textureRegion.texture) {
+        canvas.DrawTexture(FrameRect(*this), texture,
+                           KRect { textureRegion.left, textureRegion.top, textureRegion.right, textureRegion.bottom },
+                           textureColor, alphaMode, false, true);
+    }
+}
+
 void KGUITTextFrame::Draw(KCanvas* canvasPointer)
 {
     KCanvas& canvas = *canvasPointer;
     const KRect rect = FrameRect(*this);
-    if (KTexture* texture = textureRegion.texture) {
-        canvas.DrawTexture(rect, texture,
-                           KRect { textureRegion.left, textureRegion.top, textureRegion.right, textureRegion.bottom },
-                           textureColor, alphaMode, false, true);
-    }
+    DrawBackground(canvas);
     if (rows.IsEmpty())
         return;
     const int32_t h = fontHeight;
@@ -431,22 +455,7 @@ void KGUITTextFrame::Draw(KCanvas* canvasPointer)
     const int32_t spaces = MeasureText("  ", font, 2, glyphs);
     bool linkCursorSet = false;
     for (int32_t r = startRow; r >= 0 && r - startRow < visible && r < rows.Count(); ++r) {
-        KString joined;
-        for (const TTextElement* element = rows[r]; element; element = element->next)
-            joined += element->text.Text();
-        const int32_t measured = MeasureText(joined.Text(), font, joined.Length(), glyphs);
-        int64_t running = 0;
-        if (rows[r]) {
-            switch (textAnchor) {
-            case TAT_Right:
-            case TAT_RightTop:
-            case TAT_RightBottom: running = int64_t(width) - measured; break;
-            case TAT_Center:
-            case TAT_Top:
-            case TAT_Bottom: running = (int64_t(width) - measured) / 2; break;
-            default: break;
-            }
-        }
+        int64_t running = RowLeft(rows[r], glyphs);
         for (TTextElement* element = rows[r]; element; element = element->next) {
             const int64_t drawX = running;
             const bool iconLink = element->kind == TTK_Link && static_cast<TTextLink*>(element)->icon;

@@ -1,7 +1,7 @@
 #pragma once
-// The script functions of the interface's frames (the tables Frame and
-// TTextFrame), one row module per concern; the game engine lists them with
-// the others.
+// The script functions of the interface's frames (the tables Frame,
+// TTextFrame, ChatEditBoxFrame and TextAreaFrame), one row module per
+// concern; the game engine lists them with the others.
 //
 // A frame reaches a function as a light userdata. Only a pointer to a frame
 // that still lives counts (anything else reads as null), so a script that
@@ -23,6 +23,8 @@ ScriptModule FrameGeometryScriptRows();
 ScriptModule FrameLooksScriptRows();
 // TTextFrame: rich-text frames.
 ScriptModule TTextFrameScriptRows();
+// ChatEditBoxFrame and TextAreaFrame: edit boxes and text areas.
+ScriptModule EditBoxScriptRows();
 
 // Argument n as a live frame of class T; null for anything else.
 template <class T = KGUIFrame>

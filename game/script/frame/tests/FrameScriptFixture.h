@@ -11,6 +11,7 @@
 #include "InterfaceUpdate.h"
 #include "KClient.h"
 #include "KEngine.h"
+#include "KFont.h"
 #include "KObjectManager.h"
 #include "KTexture.h"
 #include "ScriptCases.h"
@@ -69,6 +70,18 @@ protected:
         return frame;
     }
 
+    // Font 0: height 12, 6 pixels for every printable byte.
+    void AddFixedFont()
+    {
+        KFTFont* font = client.ftFonts.InsertOne(0);
+        font->height = 12;
+        for (int32_t c = 0x20; c < 0x7F; ++c) {
+            KChar_Image glyph {};
+            glyph.advance = 6;
+            font->byteMap.Set(uint8_t(c), glyph);
+        }
+    }
+
     // A texture findable by its full name.
     KTexture* Texture(const char* fullName, int32_t width, int32_t height)
     {
@@ -108,7 +121,7 @@ protected:
     }
 
     ScriptHarness h { FrameTreeScriptRows(), FrameGeometryScriptRows(), FrameLooksScriptRows(),
-                      TTextFrameScriptRows() };
+                      TTextFrameScriptRows(), EditBoxScriptRows() };
     KEngine engine;
     KClient client;
     KEngine* previousEngine { nullptr };

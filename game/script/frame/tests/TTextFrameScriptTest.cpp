@@ -2,7 +2,6 @@
 // scrolling by rows, the row counts, sizing by rows, single-row mode and the
 // functions link actions may call.
 #include "FrameScriptFixture.h"
-#include "KFont.h"
 #include "TempFolder.h"
 
 namespace {
@@ -12,13 +11,7 @@ protected:
     void SetUp() override
     {
         FrameScriptTest::SetUp();
-        KFTFont* font = client.ftFonts.InsertOne(0);
-        font->height = 12;
-        for (int32_t c = 0x20; c < 0x7F; ++c) {
-            KChar_Image glyph {};
-            glyph.advance = 6;
-            font->byteMap.Set(uint8_t(c), glyph);
-        }
+        AddFixedFont();
         text = Make<KGUITTextFrame>("T");
         text->width = 600;
         text->fontHeight = 12;
