@@ -23,6 +23,7 @@
 #include "KUnit.h"
 #include "KUnitAction.h"
 #include "LineCheckResult.h"
+#include "SceneActors.h"
 #include "UnitDispTable.h"
 
 #include <cmath>
@@ -57,16 +58,6 @@ constexpr int32_t kViewerOnceLayer = 3;
 constexpr int32_t kViewerSortSmall = 8;
 constexpr int32_t kViewerWorldTransform = 0;
 
-KClient* ViewerClient()
-{
-    return TheEngine ? TheEngine->client : nullptr;
-}
-
-KLevel* ViewerLevel()
-{
-    return TheEngine ? TheEngine->level : nullptr;
-}
-
 // The view direction of a rotation.
 KVector ViewDirection(int32_t pitch, int32_t yaw)
 {
@@ -99,17 +90,6 @@ KRotator AimAt(const KVector& from, const KVector& to)
     aim.yaw = int32_t(std::atan2(double(v.y), double(v.x)) * ActorEditorState::kAngleUnitsPerRadian);
     aim.roll = 0;
     return aim;
-}
-
-// Through the level when the actor is in one, so that its queries find the
-// actor at the new place.
-void PlaceViewerActor(KActor& actor, const KVector& location, const KRotator& rotation)
-{
-    if (!actor.level || !actor.level->PlaceActor(&actor, location, rotation)) {
-        actor.location = location;
-        actor.rotation = rotation;
-    }
-    actor.UpdateTransform();
 }
 
 KUnit* SpawnViewerUnit(uint32_t id, const KVector& at)
@@ -212,7 +192,7 @@ void AxisGizmo::Create(const KVector& at, const KString (&meshPaths)[kAxes])
     static const KRotator turns[kAxes] = { { 0, 32768, 0 }, { 0, 32768, 0 }, { 0, 0, 0 } };
     static const char* const names[kAxes] = { "Aix_X_Con", "Aix_Y_Con", "Aix_Z_Con" };
     location = at;
-    KLevel* level = ViewerLevel();
+    KLevel* level = SceneLevel();
     if (!level)
         return;
     for (int32_t i = 0; i < kAxes; ++i) {
@@ -238,7 +218,7 @@ void AxisGizmo::MoveTo(const KVector& at)
     location = at;
     for (KActor* actor : axes) {
         if (actor)
-            PlaceViewerActor(*actor, at, actor->rotation);
+            PlaceSceneActor(*actor, at, actor->rotation);
     }
 }
 
@@ -283,7 +263,7 @@ void ActorEditorState::Enter()
     for (int32_t i = 0; i < AxisGizmo::kAxes; ++i)
         GetConfigString("ActorEditor", axisKeys[i], axisMeshPaths[i]);
 
-    KClient* client = ViewerClient();
+    KClient* client = SceneClient();
     if (client && client->renderDevice)
         client->renderDevice->SetMaxLoadSize(0);
 
@@ -291,7 +271,7 @@ void ActorEditorState::Enter()
     GetConfigString("Zenthor", "Level", levelName);
     if (TheEngine)
         TheEngine->LoadLevel(levelName.Text());
-    if (KLevel* level = ViewerLevel()) {
+    if (KLevel* level = SceneLevel()) {
         level->enableDayUpdate = true;
         level->UpdateStreaming({ 0, 0, 10 }, true);
         level->Tick(0.1f);
@@ -391,7 +371,7 @@ bool ActorEditorState::Exec(const char* line)
 
 void ActorEditorState::Tick(float dt)
 {
-    KLevel* level = ViewerLevel();
+    KLevel* level = SceneLevel();
     if (TheEngine) {
         const double now = TheEngine->time;
         if (lastStreamTime < 0)
@@ -402,7 +382,7 @@ void ActorEditorState::Tick(float dt)
             lastStreamTime = now;
         }
     }
-    KClient* client = ViewerClient();
+    KClient* client = SceneClient();
     if (client && client->IsKeyDown(kViewerAlt))
         PickActor();
     FollowEditUnit();
@@ -487,7 +467,7 @@ void ActorEditorState::OnMouseMove(float dx, float dy)
 
 void ActorEditorState::OnKey(int32_t key, int32_t action)
 {
-    KClient* client = ViewerClient();
+    KClient* client = SceneClient();
     if (client && key >= 0 && key < kKeyDownCount)
         client->keyDown[key] = action == kViewerPress;
     KGameEngine* engine = GetGameEngine();
@@ -579,8 +559,8 @@ void ActorEditorState::PickActor()
     if (pickableActors.IsEmpty())
         return;
     pickedActor = nullptr;
-    KClient* client = ViewerClient();
-    KLevel* level = ViewerLevel();
+    KClient* client = SceneClient();
+    KLevel* level = SceneLevel();
     if (!client || !level)
         return;
     KVector origin {};
@@ -639,7 +619,7 @@ void ActorEditorState::CreateEditUnit(int32_t displayId)
     const KVector at = Plus(engine->camLocation,
                             Scaled(ViewDirection(engine->camRotation.pitch, engine->camRotation.yaw), camDistance));
     if (editUnit) {
-        PlaceViewerActor(*editUnit, at, { 0, 0, 0 });
+        PlaceSceneActor(*editUnit, at, { 0, 0, 0 });
         gizmo.MoveTo(at);
         gizmo.Show(false);
     } else {
@@ -662,7 +642,7 @@ void ActorEditorState::CreateAimUnit(int32_t displayId)
     const KVector at = Plus(editUnit->location,
                             Scaled(ViewDirection(editUnit->rotation.pitch, editUnit->rotation.yaw), 10));
     if (aimUnit)
-        PlaceViewerActor(*aimUnit, at, { 0, 0, 0 });
+        PlaceSceneActor(*aimUnit, at, { 0, 0, 0 });
     else
         aimUnit = SpawnViewerUnit(kAimUnitId, at);
     if (aimUnit)
