@@ -668,10 +668,13 @@ void ActorEditorState::SetUnitDisplay(KUnit* unit, int32_t displayId)
     if (display->attackLoopAction)
         unit->SetAttackLoopAction(display->attackLoopAction);
 
-    editUnitRecord.hairId = 0;
-    editUnitRecord.headId = 0;
-    editUnitRecord.profession = CharInfoList.at(0) ? uint8_t(CharInfoList.at(0)->prof_id) : 0;
-    editUnitRecord.marker = 1;
+    // Only the edit unit's dress is reported: the aim unit keeps its own.
+    EditUnitRecord aimRecord;
+    EditUnitRecord& record = unit == editUnit ? editUnitRecord : aimRecord;
+    record.hairId = 0;
+    record.headId = 0;
+    record.profession = CharInfoList.at(0) ? uint8_t(CharInfoList.at(0)->prof_id) : 0;
+    record.marker = 1;
     if (display->default_sec != KName()) {
         unit->SetMeshPart(0, display->default_sec);
         for (int32_t i = 0; i < unit->skins.Count(); ++i)
@@ -689,11 +692,11 @@ void ActorEditorState::SetUnitDisplay(KUnit* unit, int32_t displayId)
             unit->SetEquipFoot(uint32_t(outfit->foot));
             unit->SetEquipLItem(uint32_t(outfit->leftItem), 0, false);
             unit->SetEquipRItem(uint32_t(outfit->rightItem), 0, false);
-            editUnitRecord.bodyItem = outfit->body;
-            editUnitRecord.handItem = outfit->hand;
-            editUnitRecord.footItem = outfit->foot;
-            editUnitRecord.leftTool = outfit->leftItem;
-            editUnitRecord.rightTool = outfit->rightItem;
+            record.bodyItem = outfit->body;
+            record.handItem = outfit->hand;
+            record.footItem = outfit->foot;
+            record.leftTool = outfit->leftItem;
+            record.rightTool = outfit->rightItem;
         }
     } else {
         unit->SetEquipBody(0);
@@ -701,8 +704,8 @@ void ActorEditorState::SetUnitDisplay(KUnit* unit, int32_t displayId)
         unit->SetEquipFoot(0);
         unit->SetEquipLItem(0, 0, false);
         unit->SetEquipRItem(0, 0, false);
-        editUnitRecord.handItem = editUnitRecord.footItem = editUnitRecord.bodyItem = 0;
-        editUnitRecord.leftTool = editUnitRecord.rightTool = 0;
+        record.handItem = record.footItem = record.bodyItem = 0;
+        record.leftTool = record.rightTool = 0;
     }
     if (unit == editUnit) {
         editUnitRecord.displayId = displayId;

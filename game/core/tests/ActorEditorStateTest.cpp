@@ -217,23 +217,32 @@ TEST_F(ActorEditorStateTest, CreatingTwiceMovesTheSameUnitAndHidesTheGizmo)
     EXPECT_EQ(engine->FindUnit(0), unit);
 }
 
-TEST_F(ActorEditorStateTest, TheAimUnitNeedsTheEditUnitAndStandsTenInFront)
+TEST_F(ActorEditorStateTest, TheAimUnitNeedsTheEditUnitAndLeavesItsRecordAlone)
 {
     Display(0);
-    CreateUEInfo* outfit = new CreateUEInfo { .dispId = 3, .hand = 4, .foot = 5, .body = 6 };
+    Display(3).default_sec = KName::FromText("body01");
+    CreateUEInfo* outfit = NewRecord<CreateUEInfo>();
+    outfit->dispId = 3;
+    outfit->hand = 4;
+    outfit->foot = 5;
+    outfit->body = 6;
     CreateUEMap.setLastWins(3, outfit);
     EXPECT_TRUE(state.Exec("createAimActor 3"));
     EXPECT_EQ(state.aimUnit, nullptr);
-    ASSERT_TRUE(state.Exec("createActor 0"));
+    ASSERT_TRUE(state.Exec("createActor 3"));
+    EXPECT_EQ(state.editUnitRecord.bodyItem, 6);
+    EXPECT_EQ(state.editUnitRecord.handItem, 4);
+    EXPECT_EQ(state.editUnitRecord.footItem, 5);
     state.editUnit->rotation = { 0, 0, 0 };
     const float x = state.editUnit->location.x;
     FiredGameEvents().clear();
-    EXPECT_TRUE(state.Exec("createAimActor 3"));
+    EXPECT_TRUE(state.Exec("createAimActor 0"));
     ASSERT_NE(state.aimUnit, nullptr);
     EXPECT_EQ(state.aimUnit->unitId, 1u);
     EXPECT_NEAR(state.aimUnit->location.x, x + 10, 0.01f);
-    EXPECT_EQ(state.aimUnit->GetInt(IDisplayID), 3);
-    EXPECT_EQ(state.editUnitRecord.displayId, 0) << "the record follows the edit unit only";
+    EXPECT_EQ(state.aimUnit->GetInt(IDisplayID), 0);
+    EXPECT_EQ(state.editUnitRecord.displayId, 3);
+    EXPECT_EQ(state.editUnitRecord.bodyItem, 6) << "the aim unit's undress is not the edit unit's";
     EXPECT_TRUE(ViewerEvents().empty());
     EXPECT_EQ(state.pickableActors.Count(), 4);
 }
