@@ -24,6 +24,7 @@
 #include "TempFolder.h"
 #include "UnitDispTable.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -506,3 +507,39 @@ TEST_F(ActorEditorStateTest, PlayedActionsShakeTheViewerCameraWhileItIsCurrent)
 }
 
 } // namespace
+
+TEST_F(ActorEditorStateTest, ActionPackagesOpenSortedRememberTheirNameAndSave)
+{
+    PkgRootDir = folder.Path().c_str();
+    KPackage* actions = CreatePackage("acts", "");
+    ASSERT_NE(actions, nullptr);
+    for (const char* name : { "swing_b", "Zed", "aa" })
+        CreateObject(&KUnitAction::StaticClass(), name, nullptr, actions);
+    CreateObject(&KGeom::StaticClass(), "mesh", nullptr, actions);
+    state.actionPackageNames.Push(KString("acts"));
+
+    state.RefreshActions("ACTS");
+    EXPECT_EQ(state.actionPackage, actions);
+    std::vector<std::string> names;
+    for (KUnitAction* action : state.unitActions)
+        names.push_back(action->GetLocalName());
+    EXPECT_EQ(names, (std::vector<std::string> { "Zed", "aa", "swing_b" }));
+    FiredGameEvents().clear();
+    state.RefreshActions("");
+    EXPECT_EQ(state.unitActions.Count(), 3) << "the open package again";
+    EXPECT_EQ(state.actionPackageNames.Count(), 1);
+    EXPECT_EQ(ViewerEvents(), (IntEventList { { CLGE_EUnitActionsUpdate, {} } }));
+
+    const auto before = std::filesystem::file_size(folder.Path("acts"));
+    state.SaveActionPackage();
+    EXPECT_GT(std::filesystem::file_size(folder.Path("acts")), before);
+
+    state.GetPackageObjects("acts");
+    const KArray<KObject*>* cached = state.packageObjectCache.Find("acts");
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->Count(), 4);
+
+    state.Leave();
+    ClosePackage(actions);
+    PkgRootDir.Clear();
+}
