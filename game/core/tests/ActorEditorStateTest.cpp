@@ -20,6 +20,7 @@
 #include "KUnitClasses.h"
 #include "LevelTesting.h"
 #include "MadeObjects.h"
+#include "RecordingRenderDevice.h"
 #include "SkelMeshTesting.h"
 #include "TempFolder.h"
 #include "UnitDispTable.h"
@@ -542,4 +543,32 @@ TEST_F(ActorEditorStateTest, ActionPackagesOpenSortedRememberTheirNameAndSave)
     state.Leave();
     ClosePackage(actions);
     PkgRootDir.Clear();
+}
+
+TEST_F(ActorEditorStateTest, ThePickedActorsBoxIsDrawnInRedInWorldSpace)
+{
+    RecordingDrawInterface draw;
+    state.DrawCanvas(&draw);
+    EXPECT_TRUE(draw.Calls().IsEmpty()) << "nothing picked, nothing drawn";
+
+    KActor* actor = Make<KActor>(nullptr, &package);
+    actor->boundBox = { { -1, -2, -3 }, { 1, 2, 3 } };
+    actor->UpdateTransform();
+    state.pickedActor = actor;
+    state.DrawCanvas(&draw);
+    const RecordedCall* lines = nullptr;
+    for (const RecordedCall& call : draw.Calls()) {
+        if (call.text.Find("drawLineList") == 0)
+            lines = &call;
+    }
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->text, "drawLineList 24") << "twelve edges";
+    ASSERT_EQ(lines->vertices.Count(), int32_t(24 * sizeof(KLineVertex)));
+    const auto* vertices = reinterpret_cast<const KLineVertex*>(&lines->vertices[0]);
+    for (int32_t i = 0; i < 24; ++i) {
+        EXPECT_EQ(vertices[i].r, 1.0f);
+        EXPECT_EQ(vertices[i].g, 0.0f);
+        EXPECT_EQ(vertices[i].a, 1.0f);
+    }
+    EXPECT_EQ(draw.Calls()[0].text.Find("SetTransform 0"), 0) << draw.Calls()[0].text.Text();
 }
