@@ -95,6 +95,11 @@ TEST_F(GameEngineConsoleTest, ClientStateSwitchesWithinTheCallAndRefusesOtherInd
         EXPECT_TRUE(engine->Exec(line)) << line;
     EXPECT_TRUE(IsClientState(CS_CreateChar));
     EXPECT_EQ(Recorded(), (Calls { "Exec 3 clientState 6", "Exec 3 clientState -1", "Exec 3 clientState" }));
+
+    // The play state itself, from the login.
+    SetClientState(CS_Auth, true);
+    EXPECT_TRUE(engine->Exec("clientState 4"));
+    EXPECT_TRUE(IsClientState(CS_InGame));
 }
 
 TEST_F(GameEngineConsoleTest, DisplayWordsChangeAnExistingRecordOnlyWithAllArguments)
