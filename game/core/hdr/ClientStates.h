@@ -4,11 +4,10 @@
 // 3 CreateCharState, 5 ActorEditorState (4 is InGameState, InGameState.h;
 // the indices are ClientStateIndex, ClientState.h).
 //
-// NOTE: the actor viewer is a skeleton to be replaced by the state itself:
-// it enters and leaves without doing anything and has only the login
-// handlers it shares. The selection scene has no scene NPCs, cursor light,
+// NOTE: the selection scene has no scene NPCs, cursor light,
 // look-at, marker or labels yet.
 
+#include "ActorEditorState.h"
 #include "AuthState.h"
 #include "ClientState.h"
 #include "CreateCharState.h"
@@ -114,9 +113,3 @@ std::span<const MessageBinding> SelectCharBindings();
 // The handlers the selection alone has: 265, 478, 507, 654, 971, 1070,
 // 1231, 1289, 1375 and 1398.
 std::span<const MessageBinding> SelectCharOwnBindings();
-
-class ActorEditorState : public ClientState {
-public:
-    void Enter() override { }
-    void RegisterHandlers() override { RegisterAuthHandlers(messageHandlers); }
-};

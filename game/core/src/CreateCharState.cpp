@@ -23,6 +23,7 @@
 #include "NetMessage.h"
 #include "ProfessionTables.h"
 #include "Raise.h"
+#include "SceneActors.h"
 #include "UnitDispTable.h"
 
 #include <cmath>
@@ -54,31 +55,10 @@ constexpr uint16_t MSG_CreateCharacterResult = 139;
 constexpr uint8_t kSexCodeMale = 1;
 constexpr uint8_t kSexCodeFemale = 2;
 
-KLevel* GalleryLevel()
-{
-    return TheEngine ? TheEngine->level : nullptr;
-}
-
-KClient* GalleryClient()
-{
-    return TheEngine ? TheEngine->client : nullptr;
-}
-
 void ShowActor(KActor* actor, bool shown)
 {
     if (actor)
         actor->_isHide = !shown;
-}
-
-// Through the level when the actor is in one, so that its queries find the
-// actor at the new place.
-void PlaceGalleryActor(KActor& actor, const KVector& location, const KRotator& rotation)
-{
-    if (!actor.level || !actor.level->PlaceActor(&actor, location, rotation)) {
-        actor.location = location;
-        actor.rotation = rotation;
-    }
-    actor.UpdateTransform();
 }
 
 KActor* SpawnGalleryActor(const KVector& location, const KRotator& rotation)
@@ -178,7 +158,7 @@ void CreateCharState::Enter()
         anchorActor->lightDynActors = false;
         anchorActor->isBlock = false;
     }
-    if (KClient* client = GalleryClient(); client && client->renderDevice)
+    if (KClient* client = SceneClient(); client && client->renderDevice)
         client->renderDevice->SetMaxLoadSize(0);
     // Without a flight time the scene is reached at once.
     if (pathDuration <= 0)
@@ -230,8 +210,8 @@ void CreateCharState::TurnChosen(float dt)
 void CreateCharState::UpdateHover()
 {
     hoveredActor = nullptr;
-    KLevel* level = GalleryLevel();
-    KClient* client = GalleryClient();
+    KLevel* level = SceneLevel();
+    KClient* client = SceneClient();
     if (!level || !client || models.IsEmpty())
         return;
     KVector origin, direction;
@@ -267,7 +247,7 @@ void CreateCharState::UpdateHoverMarker()
             hoverMarker->UpdateTransform();
         } else if (hoverMarker->_isHide) {
             // A shown marker stays where it first appeared.
-            PlaceGalleryActor(*hoverMarker, hoveredActor->location, hoverMarker->rotation);
+            PlaceSceneActor(*hoverMarker, hoveredActor->location, hoverMarker->rotation);
             ShowActor(hoverMarker, true);
         }
     } else if (hoverMarker && !hoverMarker->_isHide) {
@@ -352,11 +332,11 @@ void CreateCharState::ShakeStatue(float dt)
         const float x = FRand() * shakeAmplitude;
         const float y = FRand() * shakeAmplitude;
         const float z = FRand() * shakeAmplitude;
-        PlaceGalleryActor(*chosenStatue, statueBase + KVector { x, y, z }, chosenStatue->rotation);
+        PlaceSceneActor(*chosenStatue, statueBase + KVector { x, y, z }, chosenStatue->rotation);
         shakeAmplitude += kShakeGrowth;
         shakeTimer = 0;
     } else {
-        PlaceGalleryActor(*chosenStatue, statueBase, chosenStatue->rotation);
+        PlaceSceneActor(*chosenStatue, statueBase, chosenStatue->rotation);
         shakeTimer += dt;
     }
 }
@@ -417,7 +397,7 @@ void CreateCharState::ApplyPathCamera()
     if (!engine || !PathCameraAt(s, engine->camLocation, engine->camRotation))
         return;
     if (s == 1)
-        if (KLevel* level = GalleryLevel())
+        if (KLevel* level = SceneLevel())
             level->UpdateStreaming(engine->camLocation, false);
 }
 
@@ -473,7 +453,7 @@ void CreateCharState::MakeModelUnits(CreateModelEntry& entry, const CharInfo& re
 
     // Each figure stands on the floor at its own place.
     model->SetLocationOnFloor(model->location, model->location, false);
-    PlaceGalleryActor(*statue, model->location, statue->rotation);
+    PlaceSceneActor(*statue, model->location, statue->rotation);
     entry.modelLocation = model->location;
     model->UpdateTransform();
 
@@ -519,7 +499,7 @@ void CreateCharState::ChooseEntry(const CreateModelEntry& entry, bool picked)
     if (!selectMarker)
         selectMarker = SpawnGalleryActor(chosenModel->location, chosenModel->rotation);
     else
-        PlaceGalleryActor(*selectMarker, chosenModel->location, chosenModel->rotation);
+        PlaceSceneActor(*selectMarker, chosenModel->location, chosenModel->rotation);
     if (selectMarker) {
         ShowActor(selectMarker, false);
         selectMarker->UpdateTransform();
@@ -561,7 +541,7 @@ bool CreateCharState::UpdateCursor()
 {
     if (!hoveredActor)
         return false;
-    KClient* client = GalleryClient();
+    KClient* client = SceneClient();
     if (client && client->renderDevice)
         client->renderDevice->SetCursorImage(0, 0, Cast<KTexture>(FindObjectByPath("interface.UIHand")));
     return true;

@@ -16,6 +16,7 @@
 #include "KUnit.h"
 #include "KUnitAction.h"
 #include "GameSeams.h"
+#include "SceneActors.h"
 
 #include <cmath>
 
@@ -54,12 +55,6 @@ float HorizontalDistance(const KVector& a, const KVector& b)
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
     return std::sqrt(dx * dx + dy * dy);
-}
-
-// The engine's level, or null when none is loaded: the floor steps skip.
-KLevel* SceneLevel()
-{
-    return TheEngine ? TheEngine->level : nullptr;
 }
 
 float FrameTime()
@@ -240,7 +235,7 @@ void SelectCharState::UpdateHover()
 {
     hoveredPreview = nullptr;
     KLevel* level = SceneLevel();
-    KClient* client = TheEngine ? TheEngine->client : nullptr;
+    KClient* client = SceneClient();
     if (!level || !client || CharacterPreviews.IsEmpty())
         return;
     KVector origin, direction;
@@ -270,7 +265,7 @@ bool SelectCharState::UpdateCursor()
 {
     if (!hoveredPreview)
         return false;
-    KClient* client = TheEngine ? TheEngine->client : nullptr;
+    KClient* client = SceneClient();
     if (client && client->renderDevice)
         client->renderDevice->SetCursorImage(0, 0, Cast<KTexture>(FindObjectByPath("interface.UIHand")));
     return true;
