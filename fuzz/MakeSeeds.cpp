@@ -635,6 +635,21 @@ void ProfileSeeds()
     ForgetFuzzState();
 }
 
+// The shipped shader files, each after its profile's number in the fuzz
+// target's list (vs_2_0, ps_2_0, vs_3_0, ps_3_0, ps_1_4).
+void ShaderCodeSeeds()
+{
+    const std::pair<const char*, uint8_t> files[] = { { "sky.vsh", 0 }, { "water.psh", 1 },
+                                                      { "shadowVolumeSkin.vsh", 2 }, { "terrain1_4.psh", 4 } };
+    for (const auto& [name, profile] : files) {
+        std::ifstream file(fs::path(TALVOR_SHADER_DIR) / name, std::ios::binary);
+        Bytes bytes { profile };
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(file), {});
+        if (bytes.size() > 1)
+            WriteSeed("shader_code_fuzzer", name, bytes);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -664,5 +679,6 @@ int main(int argc, char** argv)
     SplashBitmapSeeds();
     CommandLineSeeds();
     ProfileSeeds();
+    ShaderCodeSeeds();
     return 0;
 }

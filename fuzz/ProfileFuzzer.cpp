@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (plat::ReadProfileString(kFile, "version", "BUILD") != "1043"
         || plat::ReadProfileString(kFile, "VERSION", "ver") != "1.0.1043")
         abort();
-    ForgetFuzzState();
+    FuzzFiles().Clear();
     return 0;
 }
