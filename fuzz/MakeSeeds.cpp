@@ -15,6 +15,7 @@
 #include "KFileArchive.h"
 #include "KFileHelpers.h"
 #include "KGeomArrays.h"
+#include "KImageDecode.h"
 #include "KObjectManager.h"
 #include "KObjectText.h"
 #include "KPackage.h"
@@ -650,6 +651,28 @@ void ShaderCodeSeeds()
     }
 }
 
+// Texture data files as image import makes them (the decoder gives the
+// levels exactly as the file holds them), after the texture object's
+// header as the fuzz target reads it: format, level count, width, height.
+void TextureFileSeeds()
+{
+    using namespace image_files;
+    const std::pair<const char*, Bytes> images[] = {
+        { "from-bmp.tga", MakeBmp(4, 2, { kBlack, kWhite, kWhite, Rgb { 1, 2, 3 }, kBlack, kWhite, kWhite, kBlack }) },
+        { "from-dxt1.dds", MakeDds("DXT1", 8, 8, 4, 32 + 8 + 8 + 8) },
+        { "from-dxt5.dds", MakeDds("DXT5", 4, 8, 0, 32) },
+    };
+    for (const auto& [name, file] : images) {
+        KDecodedImage image;
+        if (!DecodeImageBytes(file.data(), file.size(), name, image))
+            continue;
+        Bytes input { uint8_t(image.format), uint8_t(image.mipCount), uint8_t(image.width), uint8_t(image.width >> 8),
+                      uint8_t(image.height), uint8_t(image.height >> 8) };
+        input.insert(input.end(), image.pixels.begin(), image.pixels.end());
+        WriteSeed("texture_file_fuzzer", name, input);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -680,5 +703,6 @@ int main(int argc, char** argv)
     CommandLineSeeds();
     ProfileSeeds();
     ShaderCodeSeeds();
+    TextureFileSeeds();
     return 0;
 }
