@@ -3,7 +3,8 @@
 // 16-bit lengths, then the ".ter" and ".dec" bytes, the rest the ".wat".
 // The tile is loaded as the level's worker loads it, then walked as the
 // level's line checks and the editor's brush walk it, and saved as the
-// editor saves it. A level of 2 x 2 sectors is made once.
+// editor saves it. The whole input is also the level's area map (16 x 16
+// words), read and looked up. A level of 2 x 2 sectors is made once.
 
 #include "FuzzSupport.h"
 #include "KEngineClasses.h"
@@ -14,6 +15,7 @@
 #include "KResourceReport.h"
 #include "KTerrainSector.h"
 #include "KTerrainTile.h"
+#include "KTexture.h"
 #include "KWorldClasses.h"
 #include "LineCheckResult.h"
 #include "MemoryFiles.h"
@@ -27,6 +29,8 @@ namespace {
 constexpr const char* kTerPath = "Resource\\Terrain\\lvl\\lvl_001_001.ter";
 constexpr const char* kDecPath = "Resource\\Terrain\\lvl\\lvl_001_001.dec";
 constexpr const char* kWatPath = "Resource\\Terrain\\lvl\\lvl_001_001.wat";
+constexpr const char* kAreaMapPath = "Resource\\Texture\\none\\area.ztx";
+constexpr int32_t kAreaMapSide = 16;
 
 void RegisterTerrainClasses()
 {
@@ -46,6 +50,11 @@ KTerrainSector& Sector()
         level->length = 2;
         level->zoneSize = 100;
         if (!level->Init())
+            abort();
+        level->areaTex = static_cast<KTexture*>(CreateObject(&KTexture::StaticClass(), "area", nullptr, nullptr));
+        level->areaTex->uSize = kAreaMapSide;
+        level->areaTex->vSize = kAreaMapSide;
+        if (level->areaTex->GetFilePath() != kAreaMapPath)
             abort();
         KeepFuzzObjects();
         return level->GetSector(0, 0);
@@ -84,6 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)tile.ComputeNormals();
     tile.modified = 1;
     (void)tile.Save();
+    KLevel& level = *sector.level;
+    FuzzFiles().Put(kAreaMapPath, data, size);
+    level.LoadAreaMap();
+    for (float at : { -100.0f, -3.0f, 0.0f, 55.5f, 99.0f })
+        (void)level.GetAreaAt(at, -at);
 
     // The state before the input: an empty tile of the same sector.
     tile.Init();
