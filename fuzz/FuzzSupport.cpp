@@ -78,7 +78,7 @@ K_IMPLEMENT_STRUCT(FuzzSlice, DeclareSlice, ConstructSlice, DestructSlice)
 K_IMPLEMENT_CLASS(FuzzBase, "Fuzz", DeclareBase)
 K_IMPLEMENT_CLASS(FuzzThing, "Fuzz", DeclareThing)
 
-void PrepareFuzzing()
+void PrepareFuzzing(void (*registerMore)())
 {
     if (gFiles)
         return;
@@ -94,8 +94,15 @@ void PrepareFuzzing()
     InitNames();
     RegisterBaseClasses();
     FuzzThing::StaticClass();
+    if (registerMore)
+        registerMore();
     FinishClassRegistry();
     PkgRootDir = kFuzzPackageRoot;
+    gObjectsBefore = ObjectMap.Count();
+}
+
+void KeepFuzzObjects()
+{
     gObjectsBefore = ObjectMap.Count();
 }
 

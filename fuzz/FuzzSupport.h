@@ -60,11 +60,16 @@ class FuzzThing : public FuzzBase {
 };
 
 // Once per process: memory files in place of the system's, the fuzz classes
-// registered and completed, the package root "pkg".
-void PrepareFuzzing();
+// and those registerMore registers (a target's modules) registered and
+// completed, the package root "pkg".
+void PrepareFuzzing(void (*registerMore)() = nullptr);
 MemoryFiles& FuzzFiles();
 
 constexpr const char* kFuzzPackageRoot = "pkg";
+
+// The objects made so far are the target's own, made once: ForgetFuzzState
+// leaves them, and does not walk the object map for them.
+void KeepFuzzObjects();
 
 // Closes every package, deletes every object of the fuzz classes and forgets
 // the files: the state before the input.

@@ -7,19 +7,26 @@
 //     make_fuzz_seeds <folder>      # writes <folder>/<target>/<seed>
 
 #include "AccountList.h"
+#include "ClientStart.h"
 #include "FuzzSupport.h"
+#include "gfx/GfxImageFile.h"
 #include "ImageFiles.h"
 #include "KConfig.h"
 #include "KFileArchive.h"
 #include "KFileHelpers.h"
+#include "KGeomArrays.h"
+#include "KImageDecode.h"
 #include "KObjectManager.h"
 #include "KObjectText.h"
 #include "KPackage.h"
 #include "KPackageFile.h"
 #include "KProperty.h"
+#include "KTerrainTile.h"
+#include "LauncherContext.h"
 #include "MemoryFiles.h"
 #include "NetFrameKeys.h"
 #include "NetMessage.h"
+#include "PlatProfile.h"
 #include "PngBytes.h"
 #include "TcpConnection.h"
 #include "TestZip.h"
@@ -418,6 +425,254 @@ void TableSeeds()
     WriteSeed("table_file_fuzzer", "repeated-column", std::string(",a,b,a\r\n1,2,3\r\n"));
 }
 
+
+// What a memory writer holds, with a prefix in front.
+Bytes WrittenBytes(const KMemoryWriter& writer, const Bytes& prefix = {})
+{
+    KArray<uint8_t> bytes;
+    GetMemoryWriterBytes(&writer, bytes);
+    Bytes out = prefix;
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+void PutI32(KArchive& archive, int32_t value)
+{
+    ArchiveU32(archive, value);
+}
+
+// The mesh files, field by field with the geometry array operators; the
+// first byte is the fuzz target's file switch (0 ".sm", 1 ".skem", 2
+// ".anim" with 4 x the animation count added).
+void MeshFileSeeds()
+{
+    KArray<KVector> corners;
+    for (KVector v : { KVector { 0, 0, 0 }, KVector { 4, 0, 0 }, KVector { 4, 4, 0 }, KVector { 0, 4, 2 } })
+        corners.Push(v);
+    KArray<KVector2> uvs;
+    for (KVector2 uv : { KVector2 { 0, 0 }, KVector2 { 1, 0 }, KVector2 { 1, 1 }, KVector2 { 0, 1 } })
+        uvs.Push(uv);
+    KArray<uint16_t> quad;
+    for (uint16_t i : { 0, 1, 2, 0, 2, 3 })
+        quad.Push(i);
+    KArray<FaceGroup> groups;
+    groups.Push(FaceGroup { 2, 0, 3, 1 });
+    KArray<KVector> none;
+    KArray<KVector2> noUvs;
+    KArray<uint16_t> noIndices;
+
+    // A quad whose collision data holds a root and two leaves.
+    KMemoryWriter sm;
+    for (KArray<KVector>* vectors : { &corners, &corners })
+        SerializeVectorArray(sm, *vectors);
+    SerializeUVArray(sm, uvs);
+    SerializeVectorArray(sm, none);
+    SerializeVectorArray(sm, none);
+    SerializeIndexArray(sm, quad);
+    SerializeFaceGroups(sm, groups);
+    SerializeVectorArray(sm, corners);
+    SerializeVectorArray(sm, corners);
+    SerializeIndexArray(sm, quad);
+    SerializeVectorArray(sm, corners);
+    SerializeIndexArray(sm, quad);
+    PutI32(sm, 1);
+    PutI32(sm, 3);
+    auto node = [&](float low, float high, int32_t first, int32_t count, std::initializer_list<int32_t> children) {
+        for (float v : { high, high, 3.0f, low, low, -1.0f })
+            ArchiveU32(sm, v);
+        PutI32(sm, first);
+        PutI32(sm, count);
+        for (int32_t i = 0; i < 8; ++i)
+            PutI32(sm, i < int32_t(children.size()) ? children.begin()[i] : -1);
+    };
+    node(0, 4, 0, 0, { 1, 2 });
+    node(0, 4, 0, 3, {});
+    node(0, 4, 3, 3, {});
+    SerializeIndexArray(sm, quad);
+    WriteSeed("mesh_file_fuzzer", "static-tree", WrittenBytes(sm, { 0 }));
+    // The optional tail: emit points and light-map coordinates.
+    SerializeVectorArray(sm, corners);
+    SerializeUVArray(sm, uvs);
+    WriteSeed("mesh_file_fuzzer", "static-light-map", WrittenBytes(sm, { 3 }));
+
+    // Two slots, the first with two parts.
+    KMemoryWriter skem;
+    PutI32(skem, 2);
+    auto section = [&](const char* name, int32_t id) {
+        KString text(name);
+        ArchiveString(skem, text);
+        PutI32(skem, id);
+        SerializeVectorArray(skem, corners);
+        SerializeVectorArray(skem, corners);
+        SerializeUVArray(skem, uvs);
+        SerializeVectorArray(skem, none);
+        SerializeVectorArray(skem, none);
+        KArray<KVector4> weights;
+        for (int32_t i = 0; i < 4; ++i)
+            weights.Push(KVector4 { 1, 0, 0, 0 });
+        SerializeVec4Array(skem, weights);
+        SerializeVec4Array(skem, weights);
+        SerializeIndexArray(skem, quad);
+        SerializeFaceGroups(skem, groups);
+        SerializeIndexArray(skem, quad);
+        KArray<KTriangleIndices> adjacency;
+        adjacency.Push(KTriangleIndices { 1, -1, -1 });
+        adjacency.Push(KTriangleIndices { 0, -1, -1 });
+        SerializeTriangleArray(skem, adjacency);
+    };
+    PutI32(skem, 0x55);
+    PutI32(skem, 2);
+    section("arm", 7);
+    section("sword", 9);
+    PutI32(skem, 3);
+    PutI32(skem, 1);
+    section("head", 1);
+    WriteSeed("mesh_file_fuzzer", "skeletal-sections", WrittenBytes(skem, { 1 }));
+
+    // Two animations of three bones, then the emit points.
+    KMemoryWriter anim;
+    PutI32(anim, 2);
+    for (int32_t frames : { 2, 1 }) {
+        PutI32(anim, frames);
+        PutI32(anim, 3);
+        for (int32_t i = 0; i < frames * 3 * 7; ++i)
+        {
+            float value = i % 7 == 3 ? 1.0f : float(i % 5) * 0.25f;
+            ArchiveU32(anim, value);
+        }
+    }
+    SerializeVectorArray(anim, corners);
+    WriteSeed("mesh_file_fuzzer", "animation-frames", WrittenBytes(anim, { 2 + 4 * 2 }));
+}
+
+// The terrain files as the tile writes them; the fuzz target's input is two
+// 16-bit lengths (".ter", ".dec"), the two files, then the ".wat".
+void TerrainFileSeeds()
+{
+    KArray<TerrainVertex> vertices;
+    for (int32_t i = 0; i < 9; ++i)
+        vertices.Push(TerrainVertex { float(i % 3), { 0, 0, 1 }, { 1, 1, 1, 1 }, 0x01020304u });
+    KArray<uint32_t> layers;
+    layers.Push(3);
+    KMemoryWriter ter;
+    SerializeTerrainVertices(ter, vertices);
+    uint8_t water = 1;
+    float waterHeight = 0.5f;
+    ArchiveU8(ter, water);
+    ArchiveU32(ter, waterHeight);
+    SerializeWordArray(ter, layers);
+    KColor colour = kDefaultWaterColor;
+    for (float* part : { &colour.r, &colour.g, &colour.b, &colour.a })
+        ArchiveU32(ter, *part);
+
+    KArray<KArray<Decoration>> decorations(2);
+    decorations[0].Push(Decoration { { 1, 0, 0, 1 }, { 1, 1, 0 }, { 10, 20, 30 }, { 1, 1, 1 }, 0, {} });
+    KArray<int32_t> decoLayers;
+    decoLayers.Push(5);
+    decoLayers.Push(-1);
+    KMemoryWriter dec;
+    SerializeDecorationLists(dec, decorations);
+    SerializeRawArray(dec, decoLayers);
+
+    KMemoryWriter wat;
+    for (float limit : { 10.0f, 0.0f, 200.0f, 100.0f, -1.0f, -2.0f })
+        ArchiveU32(wat, limit);
+    KArray<KVector> points;
+    points.Push(KVector { 0.5f, 0.5f, 0 });
+    points.Push(KVector { 1.5f, 0.5f, 0 });
+    KArray<uint32_t> values;
+    values.Push(1);
+    values.Push(2);
+    SerializeVectorArray(wat, points);
+    SerializeWordArray(wat, values);
+
+    auto files = [](const Bytes& terBytes, const Bytes& decBytes, const Bytes& watBytes) {
+        Bytes input { uint8_t(terBytes.size()), uint8_t(terBytes.size() >> 8), uint8_t(decBytes.size()),
+                      uint8_t(decBytes.size() >> 8) };
+        for (const Bytes* part : { &terBytes, &decBytes, &watBytes })
+            input.insert(input.end(), part->begin(), part->end());
+        return input;
+    };
+    WriteSeed("terrain_file_fuzzer", "three-files", files(WrittenBytes(ter), WrittenBytes(dec), WrittenBytes(wat)));
+    Bytes old = WrittenBytes(ter);
+    old.resize(old.size() - 16);
+    WriteSeed("terrain_file_fuzzer", "old-ter-alone", files(old, {}, {}));
+}
+
+// The splash picture: a screenshot as the device writes it, and BMPs of
+// other depths as the decoder's tests build them.
+void SplashBitmapSeeds()
+{
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 3 * 2 * 4; ++i)
+        pixels.push_back(uint8_t(i * 37));
+    WriteSeed("splash_bitmap_fuzzer", "screenshot-3x2", plat::gfx::EncodeImage(plat::gfx::ImageFileFormat::Bmp, 3, 2, pixels));
+    using namespace image_files;
+    WriteSeed("splash_bitmap_fuzzer", "bmp-24", MakeBmp(2, 2, { kBlack, kWhite, kWhite, Rgb { 1, 2, 3 } }));
+    WriteSeed("splash_bitmap_fuzzer", "bmp-32", MakeBmp(2, 1, { kWhite, Rgb { 9, 8, 7 } }, 32));
+}
+
+// The command lines the launcher writes, and one a person types.
+void CommandLineSeeds()
+{
+    LauncherContext context;
+    context.launcherFolder = "C:\\Game\\";
+    context.serverName = "\xB5\xE7\xD0\xC5\xD2\xBB";
+    context.serverFetchURL = "http://127.0.0.1:9/list.xml";
+    WriteSeed("command_line_fuzzer", "launcher", BuildClientCommandLine(context, "42", "F1|F2|k|a"));
+    WriteSeed("command_line_fuzzer", "typed", std::string("Talvor \"/opt/Talvor\" S W x -q N:P more"));
+}
+
+// A settings file as the launcher's version writes leave it, with the
+// message file's section beside it.
+void ProfileSeeds()
+{
+    (void)plat::WriteProfileString("tlversion.vsn", "VERSION", "build", "57");
+    (void)plat::WriteProfileString("tlversion.vsn", "VERSION", "ver", "\"1.0.57\"");
+    (void)plat::WriteProfileString("tlversion.vsn", "local_setting", "local_str", " cn ");
+    WriteSeed("profile_fuzzer", "version", MemoryFile("tlversion.vsn"));
+    WriteSeed("profile_fuzzer", "odd-lines",
+              std::string("; note\n[VERSION\r\nbuild\r\n[ version ]\r\n=x\r\nBuild = 1 = 2\r\n[VERSION]\nver=\"a\nbto=9"));
+    ForgetFuzzState();
+}
+
+// The shipped shader files, each after its profile's number in the fuzz
+// target's list (vs_2_0, ps_2_0, vs_3_0, ps_3_0, ps_1_4).
+void ShaderCodeSeeds()
+{
+    const std::pair<const char*, uint8_t> files[] = { { "sky.vsh", 0 }, { "water.psh", 1 },
+                                                      { "shadowVolumeSkin.vsh", 2 }, { "terrain1_4.psh", 4 } };
+    for (const auto& [name, profile] : files) {
+        std::ifstream file(fs::path(TALVOR_SHADER_DIR) / name, std::ios::binary);
+        Bytes bytes { profile };
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(file), {});
+        if (bytes.size() > 1)
+            WriteSeed("shader_code_fuzzer", name, bytes);
+    }
+}
+
+// Texture data files as image import makes them (the decoder gives the
+// levels exactly as the file holds them), after the texture object's
+// header as the fuzz target reads it: format, level count, width, height.
+void TextureFileSeeds()
+{
+    using namespace image_files;
+    const std::pair<const char*, Bytes> images[] = {
+        { "from-bmp.tga", MakeBmp(4, 2, { kBlack, kWhite, kWhite, Rgb { 1, 2, 3 }, kBlack, kWhite, kWhite, kBlack }) },
+        { "from-dxt1.dds", MakeDds("DXT1", 8, 8, 4, 32 + 8 + 8 + 8) },
+        { "from-dxt5.dds", MakeDds("DXT5", 4, 8, 0, 32) },
+    };
+    for (const auto& [name, file] : images) {
+        KDecodedImage image;
+        if (!DecodeImageBytes(file.data(), file.size(), name, image))
+            continue;
+        Bytes input { uint8_t(image.format), uint8_t(image.mipCount), uint8_t(image.width), uint8_t(image.width >> 8),
+                      uint8_t(image.height), uint8_t(image.height >> 8) };
+        input.insert(input.end(), image.pixels.begin(), image.pixels.end());
+        WriteSeed("texture_file_fuzzer", name, input);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -442,5 +697,12 @@ int main(int argc, char** argv)
     LauncherReplySeeds();
     TableSeeds();
     LauncherFileSeeds();
+    MeshFileSeeds();
+    TerrainFileSeeds();
+    SplashBitmapSeeds();
+    CommandLineSeeds();
+    ProfileSeeds();
+    ShaderCodeSeeds();
+    TextureFileSeeds();
     return 0;
 }

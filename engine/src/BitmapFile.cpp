@@ -161,14 +161,23 @@ std::vector<uint32_t> ReadPalette(const uint8_t* file, const Layout& layout)
     return palette;
 }
 
-bool DecodeRows(const uint8_t* file, size_t size, const Layout& layout, const std::vector<uint32_t>& palette,
+size_t RowStride(const Layout& layout)
+{
+    return (size_t(layout.width) * layout.bitsPerPixel + 31) / 32 * 4;
+}
+
+// Whether the file holds every row; checked before the pixels are made.
+bool RowsFit(size_t size, const Layout& layout, int32_t rows)
+{
+    return RowStride(layout) * size_t(rows) <= size - layout.pixelOffset;
+}
+
+bool DecodeRows(const uint8_t* file, const Layout& layout, const std::vector<uint32_t>& palette,
                 DecodedBitmap& bitmap)
 {
     int32_t rows = bitmap.Rows();
     size_t width = size_t(layout.width);
-    size_t stride = (width * layout.bitsPerPixel + 31) / 32 * 4;
-    if (stride * size_t(rows) > size - layout.pixelOffset)
-        return false;
+    size_t stride = RowStride(layout);
     const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]), alpha(layout.masks[3]);
     uint32_t bits = layout.bitsPerPixel;
     for (int32_t row = 0; row < rows; ++row) {
@@ -194,12 +203,14 @@ bool DecodeRows(const uint8_t* file, size_t size, const Layout& layout, const st
 }
 
 // RLE8 and RLE4, rows bottom-up. Runs past a row's end are clipped; the data
-// must reach the end-of-bitmap mark or finish the last row.
+// must reach the end-of-bitmap mark or finish the last row. Without a
+// bitmap the data is only checked, so that a damaged file is refused
+// before its pixels are made.
 bool DecodeRunLengths(const uint8_t* file, size_t size, const Layout& layout,
-                      const std::vector<uint32_t>& palette, DecodedBitmap& bitmap)
+                      const std::vector<uint32_t>& palette, DecodedBitmap* bitmap)
 {
     const bool four = layout.compression == BC_Rle4;
-    const int32_t rows = bitmap.Rows();
+    const int32_t rows = layout.height;
     const int32_t width = layout.width;
     const uint8_t* data = file + layout.pixelOffset;
     const size_t count = size - layout.pixelOffset;
@@ -207,8 +218,8 @@ bool DecodeRunLengths(const uint8_t* file, size_t size, const Layout& layout,
     int32_t x = 0;
     int32_t y = 0;
     auto put = [&](uint32_t index) {
-        if (x >= 0 && x < width && y < rows)
-            bitmap.pixels[size_t(rows - 1 - y) * size_t(width) + size_t(x)] = palette[index];
+        if (bitmap && x >= 0 && x < width && y < rows)
+            bitmap->pixels[size_t(rows - 1 - y) * size_t(width) + size_t(x)] = palette[index];
         ++x;
     };
     while (y < rows) {
@@ -255,9 +266,14 @@ bool DecodeBitmapFile(const uint8_t* file, size_t size, DecodedBitmap& bitmap)
         return false;
     bitmap.width = layout.width;
     bitmap.height = layout.height;
-    bitmap.pixels.assign(size_t(layout.width) * size_t(bitmap.Rows()), kOpaqueBlack);
     std::vector<uint32_t> palette = ReadPalette(file, layout);
-    if (layout.compression == BC_Rle8 || layout.compression == BC_Rle4)
-        return DecodeRunLengths(file, size, layout, palette, bitmap);
-    return DecodeRows(file, size, layout, palette, bitmap);
+    const bool runLengths = layout.compression == BC_Rle8 || layout.compression == BC_Rle4;
+    // A few bytes can claim a picture of a gigabyte: the data is checked
+    // before the pixels are made.
+    if (runLengths ? !DecodeRunLengths(file, size, layout, palette, nullptr) : !RowsFit(size, layout, bitmap.Rows()))
+        return false;
+    bitmap.pixels.assign(size_t(layout.width) * size_t(bitmap.Rows()), kOpaqueBlack);
+    if (runLengths)
+        return DecodeRunLengths(file, size, layout, palette, &bitmap);
+    return DecodeRows(file, layout, palette, bitmap);
 }

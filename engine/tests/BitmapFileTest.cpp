@@ -250,6 +250,23 @@ TEST(BitmapFileTest, TruncatedFilesOfEveryKindAreRefused)
     }
 }
 
+// A few bytes claiming a picture of half a gigabyte, with run lengths that
+// never end (as the fuzzed splash picture that took seconds had) or rows
+// the file lacks: refused before any pixel is made.
+TEST(BitmapFileTest, DamagedFilesClaimingHugePicturesAreRefusedBeforeTheirPixelsAreMade)
+{
+    const Kind kinds[] = { Kind().SetBits(4).SetCompression(2).SetPalette(kPalette),
+                           Kind().SetBits(8).SetCompression(1).SetPalette(kPalette), Kind().SetBits(24) };
+    for (const Kind& kind : kinds) {
+        Bytes file = BuildBmp(kind, Bytes { 0xFF, 0x12, 0xFF, 0x34, 0x00, 0x00, 0x05, 0x21 });
+        Put32(file, 18, 15618);
+        Put32(file, 22, 8246);
+        DecodedBitmap bitmap;
+        EXPECT_FALSE(DecodeBitmapFile(file.data(), file.size(), bitmap)) << kind.compression;
+        EXPECT_EQ(bitmap.pixels.capacity(), 0u) << kind.compression;
+    }
+}
+
 TEST(BitmapFileTest, KindsTheLoaderDoesNotKnowAreRefused)
 {
     struct Bad {

@@ -21,10 +21,13 @@ public:
     KArchive& Archive() { return m_archive; }
     // True when the file has bytes left (and nothing failed).
     bool HasMore() { return m_ok && !m_archive.AtEnd(); }
-    // Fails the reader unless count elements of `bytes` bytes each fit.
+    // Fails the reader unless count elements of `bytes` bytes each fit
+    // (bytes is at least 1). A count beyond the bytes left cannot fit, and
+    // is refused before the product could overflow.
     bool Fits(int64_t count, int64_t bytes)
     {
-        if (m_ok && count * bytes > ArchiveBytesLeft(m_archive))
+        const int64_t left = ArchiveBytesLeft(m_archive);
+        if (m_ok && (count > left || count * bytes > left))
             m_ok = false;
         return m_ok;
     }

@@ -9,6 +9,9 @@ namespace {
 constexpr int32_t kTreeOwnerCollision = 1;
 // max, min, indexCount, firstIndex and eight child numbers.
 constexpr int32_t kTreeNodeBytes = 44;
+// Far deeper than any octree: below this many levels a box is split past
+// the precision of its floats.
+constexpr int32_t kMostTreeLevels = 64;
 
 void ReadRenderData(KGeomFileRead& in, StaticMeshData& data)
 {
@@ -29,6 +32,39 @@ void ReadVector(KGeomFileRead& in, KVector& v)
     in.Float(v.x);
     in.Float(v.y);
     in.Float(v.z);
+}
+
+// The walks from the root follow the child links: a damaged file that links
+// a node back into its own branch, or to a node already in the tree, would
+// make them endless (or exponential), and a long chain would outrun the
+// stack. Such links are dropped as links outside the array are; a valid
+// tree keeps every link.
+void DropLoopingLinks(KArray<TreeNode>& nodes)
+{
+    KArray<uint8_t> reached;
+    reached.Resize(nodes.Count());
+    struct Visit {
+        TreeNode* node;
+        int32_t level;
+    };
+    KArray<Visit> pending;
+    reached[0] = 1;
+    pending.Push(Visit { &nodes[0], 1 });
+    while (!pending.IsEmpty()) {
+        const Visit visit = pending.Last();
+        pending.RemoveN(pending.Count() - 1, 1);
+        for (TreeNode*& child : visit.node->children) {
+            if (!child)
+                continue;
+            uint8_t& seen = reached[int32_t(child - nodes.Data())];
+            if (seen || visit.level >= kMostTreeLevels) {
+                child = nullptr;
+                continue;
+            }
+            seen = 1;
+            pending.Push(Visit { child, visit.level + 1 });
+        }
+    }
 }
 
 void ReadTree(KGeomFileRead& in, StaticMeshData& data)
@@ -57,6 +93,7 @@ void ReadTree(KGeomFileRead& in, StaticMeshData& data)
         node.isLeaf = leaf;
         in.Yield();
     }
+    DropLoopingLinks(data.nodes);
     in.Array(SerializeIndexArray, data.treeIndices);
 }
 

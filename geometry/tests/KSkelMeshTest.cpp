@@ -266,6 +266,9 @@ std::vector<DamagedCase> DamagedCases()
     GeomFileBytes hugeFrames;
     hugeFrames.I32(1).I32(1 << 20).I32(1 << 10);
     cases.push_back({ "hugeFrameCount", false, hugeFrames.bytes });
+    // Frames times poses times 28 bytes beyond what 64 bits hold (found by
+    // fuzzing: the size check itself overflowed).
+    cases.push_back({ "framesTimesBonesOverflow", false, GeomFileBytes().I32(1).I32(0x7FFFFFFF).I32(0x7FFFFFFF).bytes });
     const std::string cutAnim = OneBlockAnim(2, 2);
     cases.push_back({ "animCutShort", false, cutAnim.substr(0, cutAnim.size() - 1) });
     cases.push_back({ "emitPointsCountTooLarge", false, OneBlockAnim(1, 1) + GeomFileBytes().I32(1000).bytes });

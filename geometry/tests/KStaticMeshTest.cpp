@@ -1,9 +1,13 @@
 // The static mesh's ".sm" file: render and collision data, the octree into
 // the chosen block, the optional tail, unloading, and damaged files.
+#include "KActor.h"
 #include "KGeom.h"
+#include "LineCheckResult.h"
 
 #include "GeomFileBytes.h"
 #include "GeomTestFixture.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -243,6 +247,55 @@ TEST_F(KStaticMeshFiles, DamagedCountsFailTheLoadInsteadOfAllocatingOrReadingPas
         EXPECT_FALSE(mesh->useLightMap);
         mesh->Release();
 
+        DeleteObject(mesh, ClearReferences::No, RemoveFromPackage::Yes);
+        made.clear();
+    }
+}
+
+// A damaged tree linking a node to itself, to its parent or to a node
+// already in the tree (the fuzzed file that overflowed the stack of every
+// line check), and a chain of nodes deeper than any octree: the links that
+// would loop or run that deep are dropped, the others kept, and a segment
+// and a box through the mesh find their way out.
+TEST_F(KStaticMeshFiles, TreeLinksThatLoopOrRunTooDeepAreDroppedOnLoad)
+{
+    GeomFileBytes looping = MeshData();
+    looping.I32(1).I32(3);
+    AddNode(looping, 8, 0, 0, { 1, 0, 2 });
+    AddNode(looping, 8, 0, 0, { 1, 2, -1, 0 });
+    AddNode(looping, 8, 6, 0, {});
+    looping.IndexArray({ 0, 1, 2, 1, 2, 3 });
+    constexpr int32_t kChain = 70;
+    GeomFileBytes chain = MeshData();
+    chain.I32(1).I32(kChain);
+    for (int32_t i = 0; i < kChain; ++i)
+        AddNode(chain, 8, i + 1 < kChain ? 0 : 6, 0, { i + 1 < kChain ? i + 1 : -1 });
+    chain.IndexArray({ 0, 1, 2, 1, 2, 3 });
+
+    for (const GeomFileBytes* file : { &looping, &chain }) {
+        folder.Write(kSm, file->bytes);
+        KStaticMesh* mesh = MakeMesh();
+        ASSERT_EQ(mesh->AddRef(false), 1);
+        const KArray<TreeNode>& nodes = mesh->collisionData.nodes;
+        if (file == &looping) {
+            ASSERT_EQ(nodes.Count(), 3);
+            const TreeNode* const rootChildren[8] = { &nodes[1], nullptr, &nodes[2] };
+            EXPECT_TRUE(std::equal(rootChildren, rootChildren + 8, nodes[0].children));
+            for (const TreeNode* child : nodes[1].children)
+                EXPECT_EQ(child, nullptr);
+            EXPECT_FALSE(nodes[1].isLeaf);
+        } else {
+            ASSERT_EQ(nodes.Count(), kChain);
+            EXPECT_EQ(nodes[62].children[0], &nodes[63]);
+            EXPECT_EQ(nodes[63].children[0], nullptr);
+        }
+        KActor actor;
+        actor.worldMatrix = IdentityMatrix;
+        actor.invMatrix = IdentityMatrix;
+        LineCheckResult hits;
+        (void)mesh->LineCheck(&actor, { 0.5f, 0.5f, 100 }, { 0.5f, 0.5f, -100 }, { 0, 0, 0 }, &hits);
+        (void)mesh->LineCheck(&actor, { 0.5f, 0.5f, 100 }, { 0.5f, 0.5f, -100 }, { 1, 1, 1 }, &hits);
+        mesh->Release();
         DeleteObject(mesh, ClearReferences::No, RemoveFromPackage::Yes);
         made.clear();
     }

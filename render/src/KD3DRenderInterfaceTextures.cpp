@@ -74,8 +74,9 @@ uint64_t FileBytesOf(uint32_t format, uint32_t width, uint32_t height, uint32_t 
     return total;
 }
 
-// Makes the texture and fills its levels from `data` (null: zeros).
-Texture* MakeUploadedTexture(Device& graphics, KTexture& texture, const uint8_t* data)
+// Makes the texture and fills its levels from the `size` bytes of `data`
+// (null: zeros).
+Texture* MakeUploadedTexture(Device& graphics, KTexture& texture, const uint8_t* data, size_t size)
 {
     const uint32_t format = UploadFormatOf(texture.format);
     const uint32_t levels = LevelCountOf(texture);
@@ -101,10 +102,20 @@ Texture* MakeUploadedTexture(Device& graphics, KTexture& texture, const uint8_t*
         auto* bits = static_cast<uint8_t*>(locked.bits);
         for (uint32_t row = 0; row < rows; ++row) {
             uint8_t* out = bits + size_t(row) * size_t(locked.pitch);
-            if (data)
-                std::memcpy(out, data + offset + size_t(row) * fileRow, std::min(fileRow, deviceRow));
-            else
+            // A block level whose height is not a multiple of 4 is counted
+            // short in the file: its last block row runs into the next
+            // level, or past the end of the data after the last level,
+            // where it reads as zeros.
+            if (!data) {
                 std::memset(out, 0, deviceRow);
+                continue;
+            }
+            const size_t wanted = std::min(fileRow, deviceRow);
+            const size_t from = offset + size_t(row) * fileRow;
+            const size_t copied = from < size ? std::min(wanted, size - from) : 0;
+            if (copied)
+                std::memcpy(out, data + from, copied);
+            std::memset(out + copied, 0, wanted - copied);
         }
         offset += TextureLevelSize(format, width, height);
         if (made->UnlockRect(level) != kOk)
@@ -152,7 +163,8 @@ void KD3DRenderInterface::LoadTextureNow(KTexture* texture, KD3DTextureResource&
         ReportMissingFile(path);
     }
     SafeRelease(resource.texture);
-    resource.texture = MakeUploadedTexture(*device->GetDevice(), *texture, whole ? bytes.Data() : nullptr);
+    resource.texture = MakeUploadedTexture(*device->GetDevice(), *texture, whole ? bytes.Data() : nullptr,
+                                           size_t(bytes.Count()));
 }
 
 bool KD3DRenderInterface::LoadTexture(KTexture* texture, KD3DTextureResource& resource)
@@ -175,7 +187,8 @@ bool KD3DRenderInterface::LoadTexture(KTexture* texture, KD3DTextureResource& re
             ReportMissingFile(path);
         }
         SafeRelease(resource.texture);
-        resource.texture = MakeUploadedTexture(*owner.GetDevice(), *texture, whole ? data.Data() : nullptr);
+        resource.texture = MakeUploadedTexture(*owner.GetDevice(), *texture, whole ? data.Data() : nullptr,
+                                               size_t(std::max(read, 0)));
         return true;
     }
     if (owner.pendingTexture)

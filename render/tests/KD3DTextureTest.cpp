@@ -110,6 +110,34 @@ TEST_F(TextureTest, DxtFilesUploadInBlocks)
     EXPECT_EQ(std::memcmp(resource->texture->Level(1).bytes.data(), data.data() + 32, 8), 0);
 }
 
+// A block level whose height is not a multiple of 4 is counted short in the
+// file (2x10 DXT1: 20 bytes) but has three block rows on the device: the
+// fuzzed texture whose last block row was read past the end of the data.
+// The first level's last row runs into the second level's bytes; after the
+// last level it reads as zeros.
+TEST_F(TextureTest, ALastBlockRowPastTheCountedLevelReadsOnOrAsZeros)
+{
+    struct Case {
+        int32_t levels;
+        size_t bytes;
+    };
+    for (const Case& c : { Case { 1, 20 }, Case { 2, 30 } }) {
+        SCOPED_TRACE(c.levels);
+        const std::string name = "odd" + std::to_string(c.levels);
+        const std::string data = Bytes(c.bytes, 4);
+        folder.Write(name + ".ztx", data);
+        KD3DTextureResource* resource = Loaded(FileTexture(name.c_str(), 2, 10, TF_DXT1, c.levels));
+        ASSERT_NE(resource, nullptr);
+        EXPECT_EQ(MissingFileCount(), 0);
+        const LevelMemory& top = resource->texture->Level(0);
+        const uint8_t* last = top.bytes.data() + top.pitch * 2;
+        EXPECT_EQ(std::memcmp(top.bytes.data() + top.pitch, data.data() + 8, 8), 0);
+        EXPECT_EQ(std::memcmp(last, data.data() + 16, 4), 0);
+        const std::string rest = c.levels == 1 ? std::string(4, '\0') : data.substr(20, 4);
+        EXPECT_EQ(std::memcmp(last + 4, rest.data(), 4), 0);
+    }
+}
+
 TEST_F(TextureTest, NoLevelCountMeansOneAndIsWrittenBack)
 {
     folder.Write("one.ztx", Bytes(64, 1));
