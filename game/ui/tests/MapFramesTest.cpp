@@ -1,0 +1,423 @@
+// The world map window and the minimap over a stand-in play world: the
+// mark's pulse, the picture's scale and its links, teleport hotspots, the
+// radar's placement, rim arrows and marks, and the sector picture cache.
+#include "FrameDrawing.h"
+#include "KCanvas.h"
+#include "KTexture.h"
+#include "MapFrames.h"
+#include "RecordingRenderDevice.h"
+#include "UiTestFixture.h"
+#include "WorldMapTables.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+namespace {
+
+// The play world as the frames see it; sectors are 100 world units square.
+class StandInWorld final : public MapViewSource {
+public:
+    bool InPlay() const override { return inPlay; }
+    bool FindUnitPlace(uint32_t unitId, KVector& location, int32_t& yaw) const override
+    {
+        auto found = places.find(unitId);
+        if (found == places.end())
+            return false;
+        location = found->second;
+        yaw = 0;
+        return true;
+    }
+    const KRegionMap* RegionMap() const override { return regions; }
+    bool GroupMembers(KArray<MapMember>& members) const override
+    {
+        for (const MapMember& member : group)
+            members.Push(member);
+        return hasGroup;
+    }
+    void TransPoints(KArray<int32_t>& ids) const override
+    {
+        for (int32_t id : trans)
+            ids.Push(id);
+    }
+    void RadarUnits(KArray<RadarUnit>& list) const override
+    {
+        for (const RadarUnit& unit : units)
+            list.Push(unit);
+    }
+    float RadarRadius() const override { return radius; }
+    void SetRadarRadius(float value) override { radius = value; }
+    int32_t FramesSinceFailedBegin() const override { return framesOk; }
+    bool SectorRange(const KVector& min, const KVector& max, int32_t* x0, int32_t* y0, int32_t* x1,
+                     int32_t* y1) const override
+    {
+        *x0 = int32_t(std::floor(min.x / 100.0f));
+        *y0 = int32_t(std::floor(min.y / 100.0f));
+        *x1 = int32_t(std::floor(max.x / 100.0f));
+        *y1 = int32_t(std::floor(max.y / 100.0f));
+        return true;
+    }
+    bool SectorCorners(int32_t x, int32_t y, KVector& min, KVector& max) const override
+    {
+        min = { x * 100.0f, y * 100.0f, 0.0f };
+        max = { (x + 1) * 100.0f, (y + 1) * 100.0f, 0.0f };
+        return true;
+    }
+    KTexture* CreateSectorTexture() override
+    {
+        made.push_back(std::make_unique<KTexture>());
+        made.back()->name = "sector";
+        return made.back().get();
+    }
+    void DeleteSectorTexture(KTexture* texture) override { deleted += texture != nullptr; }
+    void RenderSector(int32_t x, int32_t y, KTexture*, KRenderInterface*) override
+    {
+        rendered.push_back(std::to_string(x) + "," + std::to_string(y));
+    }
+
+    bool inPlay { true };
+    std::map<uint32_t, KVector> places;
+    const KRegionMap* regions { nullptr };
+    bool hasGroup { false };
+    std::vector<MapMember> group;
+    std::vector<int32_t> trans;
+    std::vector<RadarUnit> units;
+    float radius { 100.0f };
+    int32_t framesOk { 1 };
+    std::vector<std::unique_ptr<KTexture>> made;
+    int32_t deleted { 0 };
+    std::vector<std::string> rendered;
+};
+
+class MapFramesTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        InstallMapViewSource(&world);
+        world.places[1] = { 0.0f, 0.0f, 0.0f };
+        regions.clientMaps.Resize(kClientMapSlots);
+        for (int32_t i = 0; i < 3; ++i) {
+            maps[i].id = i;
+            maps[i].tex = Texture(("picture" + std::to_string(i)).c_str(), 1024);
+            maps[i].scale[0] = maps[i].scale[1] = 1.0f;
+            regions.clientMaps[i] = &maps[i];
+        }
+        maps[1].parent = &maps[0];
+        maps[2].parent = &maps[1];
+        region.name = "Vale";
+        region.clientMapRef = &maps[1];
+        regions.currentRegion = &region;
+        world.regions = &regions;
+    }
+
+    void TearDown() override
+    {
+        InstallMapViewSource(nullptr);
+        FreeTransTable();
+        UiTest::TearDown();
+    }
+
+    KTexture* Texture(const char* name, int32_t width = 32)
+    {
+        textures.push_back(std::make_unique<KTexture>());
+        textures.back()->name = name;
+        textures.back()->uSize = width;
+        textures.back()->vSize = width;
+        return textures.back().get();
+    }
+
+    // A frame of the class at (0, 0) with entries "e0", "e1", ... in its
+    // texture list.
+    template <class T>
+    T* Frame(const char* name, int32_t w, int32_t h, int32_t entries)
+    {
+        T* frame = MakeFrame<T>(name);
+        frame->pixelWidth = w;
+        frame->pixelHeight = h;
+        frame->textureColor = { 1, 1, 1, 1 };
+        for (int32_t i = 0; i < entries; ++i)
+            frame->textureList.Push({ Texture(("e" + std::to_string(i)).c_str()), 0, 0, 32, 32 });
+        frame->Init();
+        return frame;
+    }
+
+    void Cursor(int32_t x, int32_t y) { client.SetCursorPos(x, y); }
+
+    // Every quad of one draw as "texture left,top right,bottom".
+    std::vector<std::string> Draw(KGUIFrame* frame)
+    {
+        draw.ClearCalls();
+        {
+            KCanvas canvas(draw, client);
+            frame->Draw(&canvas);
+        }
+        std::vector<std::string> quads;
+        for (const RecordedCall& call : draw.Calls()) {
+            const bool masked = std::strncmp(call.text.Text(), "drawTriListByMask", 17) == 0;
+            if (std::strncmp(call.text.Text(), "DrawScreenQuads", 15) != 0 && !masked)
+                continue;
+            const char* name = call.texture ? call.texture->name.Text() : "none";
+            auto describe = [&](float l, float t, float r, float b) {
+                std::ostringstream out;
+                out << name << ' ' << l << ',' << t << ' ' << r << ',' << b;
+                return out.str();
+            };
+            if (masked) {
+                const auto* v = reinterpret_cast<const KMaskVertex*>(call.vertices.Data());
+                quads.push_back(describe(v[0].x, v[0].y, v[2].x, v[2].y));
+                continue;
+            }
+            const auto* v = reinterpret_cast<const KScreenVertex*>(call.vertices.Data());
+            for (int32_t i = 0; i + 3 < call.vertices.Count() / int32_t(sizeof(KScreenVertex)); i += 4)
+                quads.push_back(describe(v[i].x, v[i].y, v[i + 2].x, v[i + 2].y));
+        }
+        return quads;
+    }
+
+    static int32_t CountOf(const std::vector<std::string>& quads, const std::string& prefix)
+    {
+        int32_t count = 0;
+        for (const std::string& quad : quads)
+            count += quad.compare(0, prefix.size(), prefix) == 0;
+        return count;
+    }
+
+    // A listener of the id whose function records it.
+    void Listen(const char* name, int32_t id)
+    {
+        KGUIFrame* frame = MakeFrame(name);
+        Handle(frame, FE_OnGameEvent);
+        RegisterGameEventListener(frame, id);
+    }
+
+    StandInWorld world;
+    KRegionMap regions;
+    MapRegion region;
+    ClientMap maps[3];
+    RecordingDrawInterface draw;
+    std::vector<std::unique_ptr<KTexture>> textures;
+};
+
+TEST(MapPulse, RisesAndFallsAtTwoPerSecond)
+{
+    bool rising = false;
+    float alpha = 0.0f;
+    std::vector<float> seen;
+    for (int32_t i = 0; i < 9; ++i)
+        seen.push_back(alpha = StepMapPulse(alpha, rising, 0.125f));
+    EXPECT_EQ(seen, (std::vector<float> { 0.25f, 0.5f, 0.75f, 1.0f, 0.75f, 0.5f, 0.25f, 0.0f, 0.25f }));
+}
+
+TEST_F(MapFramesTest, MapDrawsAtTheFrameScaleAndSkipsTheTopPicturesTeleports)
+{
+    auto* map = Frame<KGUIMapFrame>("Map", 512, 512, 7);
+    EXPECT_TRUE(Draw(map).empty()) << "no unit: nothing at all";
+    map->hasUnit = true;
+    map->unitId = 1;
+    world.places[1] = { 300.0f, 100.0f, 0.0f };
+    TransInfoArray.prepare();
+    ASSERT_TRUE(TransInfoArray.put(7, new TransInfo { KString("Gate"), 0, 200.0f, 400.0f, 0.0f, 7 }));
+    world.trans = { 7, 9 };
+
+    std::vector<std::string> quads = Draw(map);
+    EXPECT_FLOAT_EQ(map->mapScale, 0.5f);
+    EXPECT_EQ(quads.front(), "picture1 0,0 512,512");
+    // The player at texel (300, 100) on a half-size picture.
+    EXPECT_EQ(CountOf(quads, "e0 118,18 182,82"), 1);
+    // The teleport point with a record is drawn and kept; id 9 has none.
+    EXPECT_EQ(CountOf(quads, "e4 84,184 116,216"), 1);
+    ASSERT_TRUE(map->hotspotsValid);
+    ASSERT_EQ(map->hotspots.Count(), 1);
+    EXPECT_EQ(map->hotspots[0].index, 0);
+
+    map->shownMap = &maps[0];
+    quads = Draw(map);
+    EXPECT_EQ(CountOf(quads, "e4"), 0);
+    EXPECT_FALSE(map->hotspotsValid);
+    EXPECT_EQ(map->hotspots.Count(), 0);
+
+    // Fewer than seven entries: nothing is drawn.
+    map->textureList.RemoveN(6, 1);
+    EXPECT_TRUE(Draw(map).empty());
+}
+
+TEST_F(MapFramesTest, ClickOnASubMapLinkSwitchesThePictureAndStops)
+{
+    auto* map = Frame<KGUIMapFrame>("Map", 512, 512, 7);
+    Handle(map, FE_OnLMClick);
+    Listen("Changes", CLGE_WorldMapChg);
+    MapIcon link;
+    link.maplink = 2;
+    link.min = { 100.0f, 100.0f, 0.0f };
+    link.max = { 200.0f, 150.0f, 0.0f };
+    maps[1].icons.Push(link);
+
+    Cursor(100, 75);
+    map->FireEvent(FE_OnLMClick, 0, nullptr, 0);
+    EXPECT_EQ(TakeLog(), (Lines { "MapFE_OnLMClick Map 0" }));
+    EXPECT_EQ(map->shownMap, nullptr);
+
+    Cursor(50, 50);
+    map->FireEvent(FE_OnLMClick, 0, nullptr, 0);
+    EXPECT_EQ(TakeLog(), (Lines { "ChangesFE_OnGameEvent Changes " + std::to_string(CLGE_WorldMapChg) }));
+    EXPECT_EQ(map->shownMap, &maps[2]);
+
+    // A link outside the table opens nothing rather than reading past it.
+    maps[2].icons.Push(link);
+    maps[2].icons[0].maplink = 300;
+    map->FireEvent(FE_OnLMClick, 0, nullptr, 0);
+    EXPECT_EQ(map->shownMap, nullptr);
+    TakeLog();
+
+    // Showing the window starts again at the player's picture; outside play
+    // the frame hears nothing.
+    map->shownMap = &maps[2];
+    map->FireEvent(FE_OnShow, 0, nullptr, 0);
+    EXPECT_EQ(map->shownMap, nullptr);
+    world.inPlay = false;
+    map->FireEvent(FE_OnLMClick, 0, nullptr, 0);
+    EXPECT_TRUE(TakeLog().empty());
+}
+
+TEST_F(MapFramesTest, OverlappingHotspotsEachFireAndTheScriptStillRuns)
+{
+    auto* map = Frame<KGUIMapFrame>("Map", 512, 512, 7);
+    Handle(map, FE_OnLMClick);
+    Listen("Teleports", CLGE_WorldNPCTP);
+    map->hotspotsValid = true;
+    map->hotspots.Push({ 0, 0, 32, 32, 3 });
+    map->hotspots.Push({ 10, 10, 42, 42, 5 });
+    map->hotspots.Push({ 20, 20, 52, 52, 6 });
+    Cursor(15, 15);
+    map->FireEvent(FE_OnLMClick, 0, nullptr, 0);
+    const std::string id = std::to_string(CLGE_WorldNPCTP);
+    EXPECT_EQ(TakeLog(), (Lines { "TeleportsFE_OnGameEvent Teleports " + id + " 3",
+                                  "TeleportsFE_OnGameEvent Teleports " + id + " 5", "MapFE_OnLMClick Map 0" }));
+}
+
+TEST_F(MapFramesTest, AReloadedRegionMapDropsTheShownPicture)
+{
+    auto* map = Frame<KGUIMapFrame>("Map", 512, 512, 7);
+    ClientMap stray;
+    map->shownMap = &stray;
+    EXPECT_EQ(map->ShownMap(), nullptr);
+    EXPECT_EQ(map->CurrentMap(), &maps[1]);
+    map->shownMap = &maps[0];
+    EXPECT_EQ(map->ShownMap(), &maps[0]);
+}
+
+TEST(RadarGeometry, PlacesUnitsAndSectorsAroundTheirCentres)
+{
+    const RadarView square(200, 200, 100.0f, { 10.0f, 20.0f, 0.0f });
+    EXPECT_FLOAT_EQ(square.ppu, 2.0f);
+    EXPECT_EQ(int32_t(square.X(40.0f)), 160);
+    EXPECT_EQ(int32_t(square.Y(40.0f)), 140);
+    const RadarView wide(200, 100, 100.0f, { 0.0f, 0.0f, 0.0f });
+    EXPECT_EQ(wide.hw, 100);
+    EXPECT_EQ(wide.hh, 50);
+    EXPECT_EQ(wide.hm, 50);
+    EXPECT_FLOAT_EQ(wide.ppu, 1.0f);
+}
+
+TEST(RadarGeometry, RimArrowsPointFromTheMiddle)
+{
+    const RadarView view(200, 200, 100.0f, { 0.0f, 0.0f, 0.0f });
+    RadarRimArrow arrow {};
+    ASSERT_TRUE(MakeRadarRimArrow(view, 500.0f, 0.0f, arrow));
+    EXPECT_EQ(arrow.rotation, -16384);
+    EXPECT_FLOAT_EQ(arrow.ex, 186.0f);
+    EXPECT_FLOAT_EQ(arrow.ey, 100.0f);
+    EXPECT_EQ(arrow.rect.left, 172);
+    ASSERT_TRUE(MakeRadarRimArrow(view, 0.0f, 500.0f, arrow));
+    EXPECT_EQ(arrow.rotation, -16384 - 16383) << "the angle truncates";
+    EXPECT_FALSE(MakeRadarRimArrow(view, 0.0f, 0.0f, arrow)) << "no direction at the centre";
+}
+
+TEST_F(MapFramesTest, RadarDrawsUnitsMarksAndTheTarget)
+{
+    auto* radar = Frame<KGUIRadarFrame>("Radar", 200, 200, 11);
+    world.places[1] = { 1000.0f, 1000.0f, 0.0f };
+    radar->hasCentreUnit = true;
+    radar->centreUnitId = 1;
+    RadarUnit other;
+    other.id = 2;
+    other.location = { 1030.0f, 1020.0f, 0.0f };
+    other.relationColor = { 1, 0, 0, 1 };
+    other.displayName = "Wolf";
+    RadarUnit hidden = other;
+    hidden.id = 3;
+    hidden.force = 30;
+    world.units = { other, hidden };
+
+    std::vector<std::string> quads = Draw(radar);
+    EXPECT_EQ(CountOf(quads, "e3 157,137 163,143"), 1) << "dot at (160, 140)";
+    EXPECT_EQ(CountOf(quads, "e3"), 1) << "force 30 gets no mark";
+    EXPECT_EQ(CountOf(quads, "e0 84,84 116,116"), 1) << "the player arrow";
+    EXPECT_EQ(CountOf(quads, "e1"), 0);
+    EXPECT_EQ(world.rendered.size(), 9u) << "sectors 9..11 both ways";
+    EXPECT_EQ(CountOf(quads, "sector"), 4) << "those that reach into the frame";
+
+    // Dots, target and hover do not need a group.
+    world.rendered.clear();
+    Cursor(162, 139);
+    radar->markShown = true;
+    radar->markX = 1050.0f;
+    radar->markY = 1000.0f;
+    quads = Draw(radar);
+    EXPECT_EQ(radar->hoverText, KString("Wolf"));
+    EXPECT_TRUE(world.rendered.empty()) << "cached sectors are not rendered again";
+    // Exactly w / 2 from the middle: drawn inside (cut by the frame).
+    EXPECT_EQ(CountOf(quads, "e10 192,92 200,108"), 1);
+    radar->markX = 1050.5f;
+    quads = Draw(radar);
+    EXPECT_EQ(CountOf(quads, "e10"), 0);
+    EXPECT_EQ(CountOf(quads, "e7"), 1);
+
+    // An out-of-view member's arrow: once per draw however many units.
+    world.hasGroup = true;
+    world.group = { MapMember { KString("Ann"), { 1000.0f, 1500.0f, 0.0f }, 9, true },
+                    MapMember { KString("Bo"), { 1000.0f, 500.0f, 0.0f }, 10, false } };
+    quads = Draw(radar);
+    EXPECT_EQ(CountOf(quads, "e7"), 2) << "Ann's arrow and the mark's";
+
+    // Fewer than eleven entries: nothing.
+    radar->textureList.RemoveN(10, 1);
+    EXPECT_TRUE(Draw(radar).empty());
+}
+
+TEST_F(MapFramesTest, SectorCacheTakesOverEntriesAndRefreshes)
+{
+    auto* radar = Frame<KGUIRadarFrame>("Radar", 200, 200, 11);
+    radar->RefreshSectorCache();
+    radar->PrepareSectors(nullptr, 0, 0, 1, 1);
+    EXPECT_EQ(world.made.size(), 4u);
+    EXPECT_EQ(world.rendered, (std::vector<std::string> { "0,0", "1,0", "0,1", "1,1" }));
+
+    // One column to the right: the left column's entries are taken over.
+    world.rendered.clear();
+    radar->PrepareSectors(nullptr, 1, 0, 2, 1);
+    EXPECT_EQ(world.made.size(), 4u);
+    EXPECT_EQ(world.rendered, (std::vector<std::string> { "2,0", "2,1" }));
+    EXPECT_EQ(radar->sectorCache.Count(), 4);
+
+    // Thirty seconds of animation throw the cache away.
+    radar->UpdateAnimation(29.0f);
+    radar->RefreshSectorCache();
+    EXPECT_EQ(radar->sectorCache.Count(), 4);
+    radar->UpdateAnimation(1.0f);
+    radar->RefreshSectorCache();
+    EXPECT_EQ(radar->sectorCache.Count(), 0);
+    EXPECT_EQ(world.deleted, 4);
+    EXPECT_FLOAT_EQ(radar->refreshTimer, 30.0f);
+
+    // So does a frame the device failed to begin.
+    radar->PrepareSectors(nullptr, 0, 0, 0, 0);
+    world.framesOk = 0;
+    radar->RefreshSectorCache();
+    EXPECT_EQ(radar->sectorCache.Count(), 0);
+    EXPECT_EQ(world.deleted, 5);
+}
+
+} // namespace
