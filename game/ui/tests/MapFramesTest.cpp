@@ -3,6 +3,9 @@
 // radar's placement, rim arrows and marks, and the sector picture cache.
 #include "FrameDrawing.h"
 #include "KCanvas.h"
+#include "KController.h"
+#include "KObjectManager.h"
+#include "LevelTesting.h"
 #include "KTexture.h"
 #include "MapFrames.h"
 #include "RecordingRenderDevice.h"
@@ -418,6 +421,68 @@ TEST_F(MapFramesTest, SectorCacheTakesOverEntriesAndRefreshes)
     radar->RefreshSectorCache();
     EXPECT_EQ(radar->sectorCache.Count(), 0);
     EXPECT_EQ(world.deleted, 5);
+}
+
+} // namespace
+
+namespace {
+
+// The scene renderer as a sector render finds it.
+class SceneWatchingClient final : public KClient {
+public:
+    void RenderScene(KRenderInterface*) override
+    {
+        radar = rendRadar;
+        projection = camProjType;
+        zoom = orthoZoom;
+        sky = rendSetting.sky;
+        camera = watchedController->camLocation;
+        ambient = watchedLevel->curDayTimeInfo.ambientColor;
+    }
+    KController* watchedController { nullptr };
+    KLevel* watchedLevel { nullptr };
+    bool radar { false };
+    ECameraProjectionType projection { CPT_Perspective };
+    float zoom { 0 };
+    bool sky { true };
+    KVector camera {};
+    KColor ambient {};
+};
+
+TEST(RadarSectorRender, RendersFromAboveAndPutsEverythingBack)
+{
+    RegisterLevelClasses(RegisterUiClasses);
+    auto* level = Cast<KLevel>(CreateObject(&KLevel::StaticClass(), "RadarSectorLevel", nullptr, nullptr));
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(StartLevel(*level, 4, 1024.0f));
+    level->curDayTimeInfo.ambientColor = { 0.1f, 0.2f, 0.3f, 1.0f };
+    KController controller;
+    controller.camLocation = { 5.0f, 6.0f, 7.0f };
+    SceneWatchingClient client;
+    client.watchedController = &controller;
+    client.watchedLevel = level;
+    client.rendSetting.sky = true;
+    client.orthoZoom = 3.0f;
+    client.camProjType = CPT_Perspective;
+    KTexture texture;
+    texture.uSize = texture.vSize = 512;
+    RecordingDrawInterface drawing;
+
+    RenderRadarSector(client, *level, controller, 0, 0, texture, drawing);
+    EXPECT_TRUE(client.radar);
+    EXPECT_EQ(client.projection, CPT_OrthXY);
+    EXPECT_FLOAT_EQ(client.zoom, 2.0f);
+    EXPECT_FALSE(client.sky);
+    EXPECT_FLOAT_EQ(client.camera.z, -100000.0f);
+    EXPECT_FLOAT_EQ(client.ambient.r, 0.5f);
+
+    EXPECT_FALSE(client.rendRadar);
+    EXPECT_TRUE(client.rendSetting.sky);
+    EXPECT_EQ(client.camProjType, CPT_Perspective);
+    EXPECT_FLOAT_EQ(client.orthoZoom, 3.0f);
+    EXPECT_FLOAT_EQ(controller.camLocation.z, 7.0f);
+    EXPECT_FLOAT_EQ(level->curDayTimeInfo.ambientColor.r, 0.1f);
+    DeleteObject(level, ClearReferences::No, RemoveFromPackage::Yes);
 }
 
 } // namespace
