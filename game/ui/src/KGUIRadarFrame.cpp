@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace map_view;
 
@@ -282,6 +283,8 @@ void KGUIRadarFrame::Draw(KCanvas* canvasPointer)
     const uint32_t target = source.TargetUnitId();
     KArray<RadarUnit> units;
     source.RadarUnits(units);
+    // Members met in the unit pass are in view and get no arrow after it.
+    std::vector<bool> memberInView(size_t(group.Count()), false);
 
     for (const RadarUnit& unit : units) {
         if (unit.id == centreUnitId)
@@ -317,9 +320,11 @@ void KGUIRadarFrame::Draw(KCanvas* canvasPointer)
         }
         // A member in view: the yellow square, or its arrow while it lies
         // left of or above the frame.
-        for (const MapMember& member : group) {
+        for (int32_t i = 0; i < group.Count(); ++i) {
+            const MapMember& member = group[i];
             if (member.unitId != unit.id)
                 continue;
+            memberInView[size_t(i)] = true;
             special = shown = true;
             if (px >= 0 && py >= 0) {
                 Tile(canvas, Square(px, py, 8), ListTexture(*this, 9), kYellow, CAM_Translucent);
@@ -348,10 +353,11 @@ void KGUIRadarFrame::Draw(KCanvas* canvasPointer)
     }
 
     // Members out of the client's view, once per draw.
-    for (const MapMember& member : group) {
+    for (int32_t i = 0; i < group.Count(); ++i) {
+        const MapMember& member = group[i];
         KVector place {};
         int32_t yaw = 0;
-        if (!member.online || source.FindUnitPlace(member.unitId, place, yaw))
+        if (!member.online || memberInView[size_t(i)] || source.FindUnitPlace(member.unitId, place, yaw))
             continue;
         RadarRimArrow arrow {};
         if (!MakeRadarRimArrow(view, member.position.x, member.position.y, arrow))

@@ -12,6 +12,7 @@
 #include "UiTestFixture.h"
 #include "WorldMapTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -49,6 +50,18 @@ public:
         for (const RadarUnit& unit : units)
             list.Push(unit);
     }
+    void CorpsMembers(KArray<MapMember>& members) const override
+    {
+        for (const MapMember& member : corps)
+            members.Push(member);
+    }
+    bool BountyTarget(KVector& location) const override
+    {
+        location = bounty;
+        return true;
+    }
+    KString MyUnitName() const override { return KString("Me"); }
+    uint32_t TargetUnitId() const override { return target; }
     float RadarRadius() const override { return radius; }
     void SetRadarRadius(float value) override { radius = value; }
     int32_t FramesSinceFailedBegin() const override { return framesOk; }
@@ -84,6 +97,9 @@ public:
     const KRegionMap* regions { nullptr };
     bool hasGroup { false };
     std::vector<MapMember> group;
+    std::vector<MapMember> corps;
+    KVector bounty {};
+    uint32_t target { 0 };
     std::vector<int32_t> trans;
     std::vector<RadarUnit> units;
     float radius { 100.0f };
@@ -246,6 +262,30 @@ TEST_F(MapFramesTest, MapDrawsAtTheFrameScaleAndSkipsTheTopPicturesTeleports)
     EXPECT_TRUE(Draw(map).empty());
 }
 
+TEST_F(MapFramesTest, MapLeavesOutTheOwnNameOfflineMembersAndAnEmptyBounty)
+{
+    auto* map = Frame<KGUIMapFrame>("Map", 512, 512, 7);
+    map->hasUnit = true;
+    map->unitId = 1;
+    world.hasGroup = true;
+    world.group = { MapMember { KString("Me"), { 100.0f, 100.0f, 0.0f }, 1, true },
+                    MapMember { KString("Ann"), { 200.0f, 200.0f, 0.0f }, 2, true },
+                    MapMember { KString("Bo"), { 300.0f, 300.0f, 0.0f }, 3, false } };
+    world.corps = { MapMember { KString("Cy"), { 400.0f, 400.0f, 0.0f }, 4, false } };
+    std::vector<std::string> quads = Draw(map);
+    EXPECT_EQ(CountOf(quads, "e1"), 1) << "only Ann of the group";
+    EXPECT_EQ(CountOf(quads, "e1 92,92 108,108"), 1);
+    EXPECT_EQ(CountOf(quads, "e5 192,192 208,208"), 1) << "corps members have no online flag";
+    EXPECT_EQ(CountOf(quads, "e6"), 0) << "a bounty at (0, 0, 0) is none";
+    world.bounty = { 0.0f, 0.0f, 1.0f };
+    quads = Draw(map);
+    EXPECT_EQ(CountOf(quads, "e6 -32,-32 32,32"), 0) << "cut by the frame";
+    EXPECT_EQ(CountOf(quads, "e6 0,0 32,32"), 1);
+    // The player mark is above the members: drawn after them.
+    EXPECT_GT(std::find(quads.begin(), quads.end(), "e2 0,0 16,16") - quads.begin(),
+              std::find(quads.begin(), quads.end(), "e1 92,92 108,108") - quads.begin());
+}
+
 TEST_F(MapFramesTest, ClickOnASubMapLinkSwitchesThePictureAndStops)
 {
     auto* map = Frame<KGUIMapFrame>("Map", 512, 512, 7);
@@ -377,6 +417,19 @@ TEST_F(MapFramesTest, RadarDrawsUnitsMarksAndTheTarget)
     quads = Draw(radar);
     EXPECT_EQ(CountOf(quads, "e10"), 0);
     EXPECT_EQ(CountOf(quads, "e7"), 1);
+
+    // The target gets its marker; an anonymous unit is "???"; a group
+    // member in view its yellow square instead of a dot.
+    world.target = 2;
+    world.units[0].stateFlags = 1 << 12;
+    world.hasGroup = true;
+    world.group = { MapMember { KString("Wolf"), {}, 2, true } };
+    quads = Draw(radar);
+    EXPECT_EQ(CountOf(quads, "e1 153,133 167,147"), 1);
+    EXPECT_EQ(radar->hoverText, KString("???"));
+    EXPECT_EQ(CountOf(quads, "e9 152,132 168,148"), 1);
+    EXPECT_EQ(CountOf(quads, "e3"), 0);
+    EXPECT_EQ(CountOf(quads, "e7"), 1) << "the mark's arrow only: Wolf is in view";
 
     // An out-of-view member's arrow: once per draw however many units.
     world.hasGroup = true;
