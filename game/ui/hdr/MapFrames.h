@@ -115,6 +115,16 @@ MapViewSource& CurrentMapViewSource();
 // Null restores the default backing (no play world).
 void InstallMapViewSource(MapViewSource* source);
 
+// A marked world location and the text beside it. Cancelling (shown
+// false) keeps the old position and label.
+struct FrameMark {
+    void Set(float atX, float atY, float atZ, const KString& text, bool show);
+
+    float x { 0 }, y { 0 }, z { 0 };
+    KString label;
+    bool shown { false };
+};
+
 /// \name The world map window
 // A teleport point drawn by the last draw: frame-local pixels (right and
 // bottom exclusive) and its position in the zone's list.
@@ -149,7 +159,6 @@ public:
 
     // UpdateUi, then whether play is the current client state.
     bool RunInterfaceUpdate(float frameTime);
-    // Cancelling (shown false) keeps the old position and label.
     void SetMarkLocation(float x, float y, float z, const KString& label, bool shown);
     // The shown picture, when it still belongs to the region map (else
     // forgotten); null: the player's region picture.
@@ -164,9 +173,7 @@ public:
     float mapScale { 0 };
     bool hotspotsValid { false };
     KArray<MapHotspot> hotspots;
-    float markX { 0 }, markY { 0 }, markZ { 0 };
-    KString markLabel;
-    bool markShown { false };
+    FrameMark mark;
     KColor markColor {};
     ClientMap* shownMap { nullptr };
 
@@ -238,9 +245,7 @@ public:
     bool hasCentreUnit { false };
     uint32_t centreUnitId { 0 };
     KArray<RadarSectorTexture> sectorCache;
-    float markX { 0 }, markY { 0 }, markZ { 0 };
-    KString markLabel;
-    bool markShown { false };
+    FrameMark mark;
     float refreshTimer { 0 };
     KString hoverText;
     // Rebuilt by every draw: (-1, -1) when the target is not shown.

@@ -106,13 +106,7 @@ bool KGUIMapFrame::RunInterfaceUpdate(float frameTime)
 
 void KGUIMapFrame::SetMarkLocation(float x, float y, float z, const KString& label, bool shown)
 {
-    markShown = shown;
-    if (!shown)
-        return;
-    markX = x;
-    markY = y;
-    markZ = z;
-    markLabel = label;
+    mark.Set(x, y, z, label, shown);
 }
 
 ClientMap* KGUIMapFrame::ShownMap()
@@ -165,8 +159,8 @@ void KGUIMapFrame::FireEvent(int32_t event, int32_t parameter, const EventArg* a
                 }
             }
             if (hotspotsValid) {
-                // Every containing hotspot fires, in list order; the script
-                // may not change the list under us, but re-read the count.
+                // Every containing hotspot fires, in list order; listeners
+                // run script, so the count is read again each step.
                 for (int32_t i = 0; i < hotspots.Count(); ++i) {
                     if (!hotspots[i].Contains(mouse.x, mouse.y))
                         continue;
@@ -252,12 +246,12 @@ void KGUIMapFrame::Draw(KCanvas* canvasPointer)
         }
     }
 
-    if (markShown) {
+    if (mark.shown) {
         float texelX = 0, texelY = 0;
-        MapWorldToTexel(map, markX, markY, texelX, texelY);
-        const FramePoint p = MapWorldToFrame(map, s, markX, markY);
+        MapWorldToTexel(map, mark.x, mark.y, texelX, texelY);
+        const FramePoint p = MapWorldToFrame(map, s, mark.x, mark.y);
         Tile(canvas, Square(p.x, p.y, 16), ListTexture(*this, 3), markColor, alphaMode);
-        FrameLabel(canvas, *this, markLabel.Text(), int32_t(texelX * s), int32_t(texelY * s - 18.0f));
+        FrameLabel(canvas, *this, mark.label.Text(), int32_t(texelX * s), int32_t(texelY * s - 18.0f));
     }
 
     const KString me = source.MyUnitName();

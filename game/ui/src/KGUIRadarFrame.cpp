@@ -181,13 +181,7 @@ void KGUIRadarFrame::DeleteSectorTextures()
 
 void KGUIRadarFrame::SetMarkLocation(float x, float y, float z, const KString& label, bool shown)
 {
-    markShown = shown;
-    if (!shown)
-        return;
-    markX = x;
-    markY = y;
-    markZ = z;
-    markLabel = label;
+    mark.Set(x, y, z, label, shown);
 }
 
 void KGUIRadarFrame::RefreshSectorCache()
@@ -379,13 +373,13 @@ void KGUIRadarFrame::Draw(KCanvas* canvasPointer)
     if (!hoverText.IsEmpty())
         FrameLabel(canvas, *this, hoverText.Text(), mouse.x, mouse.y - fh);
 
-    if (markShown) {
-        const float dx = markX - view.cx;
-        const float dy = markY - view.cy;
+    if (mark.shown) {
+        const float dx = mark.x - view.cx;
+        const float dy = mark.y - view.cy;
         const float distance = view.ppu * std::sqrt(dx * dx + dy * dy);
         float ex = 0, ey = 0;
         RadarRimArrow arrow {};
-        if (distance > float(view.w) * 0.5f && MakeRadarRimArrow(view, markX, markY, arrow)) {
+        if (distance > float(view.w) * 0.5f && MakeRadarRimArrow(view, mark.x, mark.y, arrow)) {
             DrawRimArrow(canvas, *this, arrow, WithAlpha(kYellow, pulse));
             ex = arrow.ex;
             ey = arrow.ey;
@@ -395,14 +389,14 @@ void KGUIRadarFrame::Draw(KCanvas* canvasPointer)
             Tile(canvas, { int32_t(ex - 8.0f), int32_t(ey - 8.0f), int32_t(ex + 8.0f), int32_t(ey + 8.0f) },
                  ListTexture(*this, 10), WithAlpha(kWhite, pulse), alphaMode);
         }
-        const int32_t n = markLabel.Length();
+        const int32_t n = mark.label.Length();
         int32_t lx = int32_t(ex - float((n * fh) / 4));
         int32_t ly = int32_t(ey - 8.0f - float(fh));
         if (lx <= 0)
             lx = 0;
         if (ly <= 0)
             ly = 0;
-        FrameLabel(canvas, *this, markLabel.Text(), lx, ly);
+        FrameLabel(canvas, *this, mark.label.Text(), lx, ly);
     }
     canvas.PopClip();
 }

@@ -78,3 +78,14 @@ void MapViewSource::RenderSector(int32_t x, int32_t y, KTexture* texture, KRende
     // yet, so the scene is not rendered into the sector pictures;
     // RenderRadarSector holds the steps for when it can.
 }
+
+void FrameMark::Set(float atX, float atY, float atZ, const KString& text, bool show)
+{
+    shown = show;
+    if (!show)
+        return;
+    x = atX;
+    y = atY;
+    z = atZ;
+    label = text;
+}

@@ -405,15 +405,15 @@ TEST_F(MapFramesTest, RadarDrawsUnitsMarksAndTheTarget)
     // Dots, target and hover do not need a group.
     world.rendered.clear();
     Cursor(162, 139);
-    radar->markShown = true;
-    radar->markX = 1050.0f;
-    radar->markY = 1000.0f;
+    radar->mark.shown = true;
+    radar->mark.x = 1050.0f;
+    radar->mark.y = 1000.0f;
     quads = Draw(radar);
     EXPECT_EQ(radar->hoverText, KString("Wolf"));
     EXPECT_TRUE(world.rendered.empty()) << "cached sectors are not rendered again";
     // Exactly w / 2 from the middle: drawn inside (cut by the frame).
     EXPECT_EQ(CountOf(quads, "e10 192,92 200,108"), 1);
-    radar->markX = 1050.5f;
+    radar->mark.x = 1050.5f;
     quads = Draw(radar);
     EXPECT_EQ(CountOf(quads, "e10"), 0);
     EXPECT_EQ(CountOf(quads, "e7"), 1);

@@ -79,26 +79,26 @@ TEST_F(MapFrameScriptTest, RadarMarksRaiseTheirEventsWithTruncatedPositions)
 {
     h.lua("RadarFrame.setMarkLoc(Radar, -3.7, 12.9, 0.5, 'Camp')");
     EXPECT_EQ(h.events, Results { "CLGE_RadarSetMark -3 12 0" });
-    EXPECT_TRUE(radar->markShown);
-    EXPECT_EQ(radar->markLabel, KString("Camp"));
+    EXPECT_TRUE(radar->mark.shown);
+    EXPECT_EQ(radar->mark.label, KString("Camp"));
     h.clear();
     h.lua("RadarFrame.cancelMarkLoc(Radar)");
     EXPECT_EQ(h.events, Results { "CLGE_RadarCancelMark" });
-    EXPECT_FALSE(radar->markShown);
-    EXPECT_EQ(radar->markLabel, KString("Camp")) << "cancelling keeps the label";
-    EXPECT_FLOAT_EQ(radar->markX, -3.7f);
+    EXPECT_FALSE(radar->mark.shown);
+    EXPECT_EQ(radar->mark.label, KString("Camp")) << "cancelling keeps the label";
+    EXPECT_FLOAT_EQ(radar->mark.x, -3.7f);
     h.clear();
     h.lua("RadarFrame.setMarkLoc(Radar, 1, 2, 3, nil)");
-    EXPECT_EQ(radar->markLabel, KString(""));
+    EXPECT_EQ(radar->mark.label, KString(""));
     h.clear();
     // The map's marks raise nothing; a frame of the other class is ignored.
     h.lua("MapFrame.setMarkLoc(Map, 5, 6, 7, 'Here') RadarFrame.setMarkLoc(Map, 1, 1, 1, 'x')");
     EXPECT_EQ(h.events, Results {});
-    EXPECT_TRUE(map->markShown);
-    EXPECT_EQ(map->markLabel, KString("Here"));
+    EXPECT_TRUE(map->mark.shown);
+    EXPECT_EQ(map->mark.label, KString("Here"));
     h.lua("MapFrame.cancelMarkLoc(Map)");
-    EXPECT_FALSE(map->markShown);
-    EXPECT_FLOAT_EQ(map->markX, 5.0f);
+    EXPECT_FALSE(map->mark.shown);
+    EXPECT_FLOAT_EQ(map->mark.x, 5.0f);
 }
 
 TEST_F(MapFrameScriptTest, UnitsAreFollowedOnlyWhenInView)
