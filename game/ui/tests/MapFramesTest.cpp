@@ -237,7 +237,12 @@ TEST_F(MapFramesTest, MapDrawsAtTheFrameScaleAndSkipsTheTopPicturesTeleports)
     map->unitId = 1;
     world.places[1] = { 300.0f, 100.0f, 0.0f };
     TransInfoArray.prepare();
-    ASSERT_TRUE(TransInfoArray.put(7, new TransInfo { KString("Gate"), 0, 200.0f, 400.0f, 0.0f, 7 }));
+    TransInfo* gate = NewRecord<TransInfo>();
+    gate->name = "Gate";
+    gate->x = 200.0f;
+    gate->y = 400.0f;
+    gate->id = 7;
+    ASSERT_TRUE(TransInfoArray.put(7, gate));
     world.trans = { 7, 9 };
 
     std::vector<std::string> quads = Draw(map);
