@@ -82,13 +82,7 @@ public:
         const KUnit* target = GetInGameState().targetUnit;
         return target ? target->unitId : 0;
     }
-    int32_t MoveYaw() const override
-    {
-        // NOTE: the movement sender's facing joins with it; the player's
-        // unit faces the same way meanwhile.
-        const KUnit* player = GetInGameState().playerUnit;
-        return player ? int32_t(uint16_t(player->rotation.yaw)) : 0;
-    }
+    int32_t MoveYaw() const override { return int32_t(GetInGameState().moveSync.yaw); }
     float RadarRadius() const override
     {
         KGameEngine* engine = GetGameEngine();
