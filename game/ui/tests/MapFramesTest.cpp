@@ -8,6 +8,7 @@
 #include "LevelTesting.h"
 #include "KTexture.h"
 #include "MapFrames.h"
+#include "RecordedQuads.h"
 #include "RecordingRenderDevice.h"
 #include "UiTestFixture.h"
 #include "WorldMapTables.h"
@@ -172,27 +173,7 @@ protected:
             KCanvas canvas(draw, client);
             frame->Draw(&canvas);
         }
-        std::vector<std::string> quads;
-        for (const RecordedCall& call : draw.Calls()) {
-            const bool masked = std::strncmp(call.text.Text(), "drawTriListByMask", 17) == 0;
-            if (std::strncmp(call.text.Text(), "DrawScreenQuads", 15) != 0 && !masked)
-                continue;
-            const char* name = call.texture ? call.texture->name.Text() : "none";
-            auto describe = [&](float l, float t, float r, float b) {
-                std::ostringstream out;
-                out << name << ' ' << l << ',' << t << ' ' << r << ',' << b;
-                return out.str();
-            };
-            if (masked) {
-                const auto* v = reinterpret_cast<const KMaskVertex*>(call.vertices.Data());
-                quads.push_back(describe(v[0].x, v[0].y, v[2].x, v[2].y));
-                continue;
-            }
-            const auto* v = reinterpret_cast<const KScreenVertex*>(call.vertices.Data());
-            for (int32_t i = 0; i + 3 < call.vertices.Count() / int32_t(sizeof(KScreenVertex)); i += 4)
-                quads.push_back(describe(v[i].x, v[i].y, v[i + 2].x, v[i + 2].y));
-        }
-        return quads;
+        return RecordedQuads(draw);
     }
 
     static int32_t CountOf(const std::vector<std::string>& quads, const std::string& prefix)
