@@ -310,6 +310,38 @@ TEST_F(MapFramesTest, ClickOnASubMapLinkSwitchesThePictureAndStops)
     EXPECT_TRUE(TakeLog().empty());
 }
 
+TEST_F(MapFramesTest, ClickOnAColouredAreaSwitchesSilentlyAndHighlightsIt)
+{
+    auto* map = Frame<KGUIMapFrame>("Map", 512, 512, 7);
+    map->hasUnit = true;
+    map->unitId = 1;
+    Handle(map, FE_OnLMClick);
+    Listen("Changes", CLGE_WorldMapChg);
+    // A 4 x 4 key: red in the lower right quarter.
+    ColourKey& key = maps[1].colourKey;
+    key.width = key.height = 4;
+    for (int32_t i = 0; i < 16; ++i)
+        key.pixels.Push(i % 4 >= 2 && i / 4 >= 2 ? KColor { 1, 0, 0, 0 } : KColor { 0, 0, 0, 0 });
+    ColorRegion red;
+    red.maplink = 2;
+    red.colour[0] = 1.0f;
+    red.min = { 2.0f, 2.0f, 0.0f };
+    red.max = { 4.0f, 4.0f, 0.0f };
+    red.lightTex = Texture("redLight");
+    maps[1].colorRegions.Push(red);
+
+    Cursor(0, 1);
+    EXPECT_EQ(CountOf(Draw(map), "redLight"), 0);
+    map->FireEvent(FE_OnLMClick, 0, nullptr, 0);
+    EXPECT_EQ(map->shownMap, &maps[1]) << "the draw fixed the player's picture";
+    TakeLog();
+    Cursor(1, 1);
+    EXPECT_EQ(CountOf(Draw(map), "redLight 1,1 2,2"), 1) << "texel (2, 2) of a half-size picture";
+    map->FireEvent(FE_OnLMClick, 0, nullptr, 0);
+    EXPECT_EQ(map->shownMap, &maps[2]);
+    EXPECT_EQ(TakeLog(), (Lines { "MapFE_OnLMClick Map 0" })) << "no event, and the script runs";
+}
+
 TEST_F(MapFramesTest, OverlappingHotspotsEachFireAndTheScriptStillRuns)
 {
     auto* map = Frame<KGUIMapFrame>("Map", 512, 512, 7);
