@@ -13,14 +13,14 @@ using namespace map_view;
 
 namespace {
 
-int32_t TextureWidth(const ClientMap& map)
+int32_t MapPictureWidth(const ClientMap& map)
 {
     return map.tex ? map.tex->uSize : 0;
 }
 
 // The picture is still one of the region map's: a slot of its table or an
 // ancestor of one (a parent need not have a slot of its own).
-bool BelongsTo(const KRegionMap& regions, const ClientMap* map)
+bool MapBelongsTo(const KRegionMap& regions, const ClientMap* map)
 {
     for (const ClientMap* slot : regions.clientMaps)
         for (const ClientMap* up = slot; up; up = up->parent)
@@ -112,7 +112,7 @@ void KGUIMapFrame::SetMarkLocation(float x, float y, float z, const KString& lab
 ClientMap* KGUIMapFrame::ShownMap()
 {
     const KRegionMap* regions = CurrentMapViewSource().RegionMap();
-    if (shownMap && (!regions || !BelongsTo(*regions, shownMap)))
+    if (shownMap && (!regions || !MapBelongsTo(*regions, shownMap)))
         shownMap = nullptr;
     return shownMap;
 }
@@ -144,8 +144,8 @@ void KGUIMapFrame::FireEvent(int32_t event, int32_t parameter, const EventArg* a
     if (event == FE_OnLMClick) {
         const KRegionMap* regions = source.RegionMap();
         const ClientMap* map = CurrentMap();
-        if (regions && map && TextureWidth(*map) > 0) {
-            const float s = float(pixelWidth) / float(TextureWidth(*map));
+        if (regions && map && MapPictureWidth(*map) > 0) {
+            const float s = float(pixelWidth) / float(MapPictureWidth(*map));
             mapScale = s;
             const FramePoint mouse = Cursor();
             bool handled = false;
@@ -213,11 +213,11 @@ void KGUIMapFrame::Draw(KCanvas* canvasPointer)
     if (!canvas.PushClip(rect.left, rect.top, rect.right, rect.bottom, true, nullptr))
         return;
     // A picture without a texture width has no scale to draw at.
-    if (TextureWidth(map) <= 0) {
+    if (MapPictureWidth(map) <= 0) {
         canvas.PopClip();
         return;
     }
-    const float s = float(pixelWidth) / float(TextureWidth(map));
+    const float s = float(pixelWidth) / float(MapPictureWidth(map));
     mapScale = s;
     const FramePoint mouse = Cursor();
     const int32_t tx = int32_t(float(mouse.x) * (1.0f / s));

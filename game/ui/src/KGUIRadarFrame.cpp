@@ -30,7 +30,7 @@ constexpr int32_t kStateAnonymity = 1 << 12;
 // Units of this force get no mark of their own.
 constexpr int32_t kUnmarkedForce = 30;
 
-KColor WithAlpha(KColor colour, float alpha)
+KColor RadarWithAlpha(KColor colour, float alpha)
 {
     colour.a = alpha;
     return colour;
@@ -325,7 +325,7 @@ void KGUIRadarFrame::Draw(KCanvas* canvasPointer)
             } else if (member.online) {
                 RadarRimArrow arrow {};
                 if (MakeRadarRimArrow(view, member.position.x, member.position.y, arrow)) {
-                    DrawRimArrow(canvas, *this, arrow, WithAlpha(kGreen, pulse));
+                    DrawRimArrow(canvas, *this, arrow, RadarWithAlpha(kGreen, pulse));
                     if (InsideInclusive(arrow.rect, mouse))
                         hoverText = member.name;
                 }
@@ -356,7 +356,7 @@ void KGUIRadarFrame::Draw(KCanvas* canvasPointer)
         RadarRimArrow arrow {};
         if (!MakeRadarRimArrow(view, member.position.x, member.position.y, arrow))
             continue;
-        DrawRimArrow(canvas, *this, arrow, WithAlpha(kGreen, pulse));
+        DrawRimArrow(canvas, *this, arrow, RadarWithAlpha(kGreen, pulse));
         if (InsideInclusive(arrow.rect, mouse))
             hoverText = member.name;
     }
@@ -380,14 +380,14 @@ void KGUIRadarFrame::Draw(KCanvas* canvasPointer)
         float ex = 0, ey = 0;
         RadarRimArrow arrow {};
         if (distance > float(view.w) * 0.5f && MakeRadarRimArrow(view, mark.x, mark.y, arrow)) {
-            DrawRimArrow(canvas, *this, arrow, WithAlpha(kYellow, pulse));
+            DrawRimArrow(canvas, *this, arrow, RadarWithAlpha(kYellow, pulse));
             ex = arrow.ex;
             ey = arrow.ey;
         } else {
             ex = float(view.hw) + view.ppu * dx;
             ey = float(view.hh) + view.ppu * dy;
             Tile(canvas, { int32_t(ex - 8.0f), int32_t(ey - 8.0f), int32_t(ex + 8.0f), int32_t(ey + 8.0f) },
-                 ListTexture(*this, 10), WithAlpha(kWhite, pulse), alphaMode);
+                 ListTexture(*this, 10), RadarWithAlpha(kWhite, pulse), alphaMode);
         }
         const int32_t n = mark.label.Length();
         int32_t lx = int32_t(ex - float((n * fh) / 4));

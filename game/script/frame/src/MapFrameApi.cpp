@@ -15,7 +15,7 @@ constexpr int32_t kMapPlayState = 4;
 
 // Toward zero, as the argument reader truncates; out of range or NaN gives
 // the lowest integer rather than undefined behaviour.
-int32_t Truncated(float value)
+int32_t MarkTruncated(float value)
 {
     const double t = std::trunc(double(value));
     return t >= -2147483648.0 && t <= 2147483647.0 ? int32_t(t) : INT32_MIN;
@@ -73,8 +73,8 @@ int RadarSetMarkLoc(ScriptCall& c)
         return 0;
     const float x = c.f(2), y = c.f(3), z = c.f(4);
     frame->SetMarkLocation(x, y, z, c.s(5), true);
-    const EventArg args[] = { EventArg::FromInt(Truncated(x)), EventArg::FromInt(Truncated(y)),
-                              EventArg::FromInt(Truncated(z)) };
+    const EventArg args[] = { EventArg::FromInt(MarkTruncated(x)), EventArg::FromInt(MarkTruncated(y)),
+                              EventArg::FromInt(MarkTruncated(z)) };
     RaiseScriptGameEvent(CLGE_RadarSetMark, args, 3);
     return 0;
 }
