@@ -3,6 +3,7 @@
 #include "ClientState.h"
 #include "FrameScriptApi.h"
 #include "KGameEngine.h"
+#include "MapScriptApi.h"
 #include "SocialScriptApi.h"
 
 namespace {
@@ -16,6 +17,7 @@ const ScriptModule kModules[] = {
     FrameLooksScriptRows(),
     TTextFrameScriptRows(),
     EditBoxScriptRows(),
+    MapFrameScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

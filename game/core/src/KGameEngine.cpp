@@ -2,6 +2,7 @@
 
 #include "ClientState.h"
 #include "ClientStates.h"
+#include "EngineMapView.h"
 #include "EnginePlayServices.h"
 #include "EngineScriptApi.h"
 #include "EngineTableServices.h"
@@ -352,6 +353,7 @@ bool KGameEngine::Init()
     InstallPlayServices(&GetEnginePlayServices());
     InstallScriptServices(&GetEngineScriptServices());
     InstallInterfaceHost(&GetEngineInterfaceHost());
+    InstallMapViewSource(&GetEngineMapViewSource());
     SetUpClientStates();
     DefineUnitProperties(syncedUnitProperties);
     LogLine("Game engine started for world server \"%s\"", worldServerName.Text());
@@ -368,6 +370,7 @@ bool KGameEngine::Shutdown()
     InstallPlayServices(nullptr);
     InstallScriptServices(nullptr);
     InstallInterfaceHost(nullptr);
+    InstallMapViewSource(nullptr);
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "FrameEvents.h"
 #include "KGUIFrame.h"
+#include "MapFrames.h"
 #include "TTextElement.h"
 
 class KRenderInterface;
@@ -20,14 +21,6 @@ class KGUIUnitFrame : public KGUIFrame {
 
 class KGUIPortraitFrame : public KGUIFrame {
     K_CLASS(KGUIPortraitFrame, KGUIFrame)
-};
-
-class KGUIMapFrame : public KGUIFrame {
-    K_CLASS(KGUIMapFrame, KGUIFrame)
-};
-
-class KGUIRadarFrame : public KGUIFrame {
-    K_CLASS(KGUIRadarFrame, KGUIFrame)
 };
 
 class KGUIChatEmoteFrame : public KGUIFrame {

@@ -6,6 +6,7 @@
 #include "KCanvas.h"
 #include "KFont.h"
 #include "KTexture.h"
+#include "RecordedQuads.h"
 #include "RecordingRenderDevice.h"
 #include "UiTestFixture.h"
 
@@ -87,26 +88,7 @@ protected:
 
     // Every quad drawn, in order, as "texture left,top right,bottom" in view
     // pixels (masked quads too).
-    std::vector<std::string> Quads() const
-    {
-        std::vector<std::string> quads;
-        for (const RecordedCall& call : draw.Calls()) {
-            const bool masked = std::strncmp(call.text.Text(), "drawTriListByMask", 17) == 0;
-            if (std::strncmp(call.text.Text(), "DrawScreenQuads", 15) != 0 && !masked)
-                continue;
-            const char* name = call.texture ? call.texture->name.Text() : "none";
-            if (masked) {
-                const auto* v = reinterpret_cast<const KMaskVertex*>(call.vertices.Data());
-                quads.push_back(Describe(name, v[0].x, v[0].y, v[2].x, v[2].y) + " masked");
-                continue;
-            }
-            const auto* v = reinterpret_cast<const KScreenVertex*>(call.vertices.Data());
-            const int32_t count = call.vertices.Count() / int32_t(sizeof(KScreenVertex));
-            for (int32_t i = 0; i + 3 < count; i += 4)
-                quads.push_back(Describe(name, v[i].x, v[i].y, v[i + 2].x, v[i + 2].y));
-        }
-        return quads;
-    }
+    std::vector<std::string> Quads() const { return RecordedQuads(draw); }
 
     // The first quad of the texture's batches, with its vertices.
     const KScreenVertex* FirstVertices(const char* texture) const
@@ -125,13 +107,6 @@ protected:
         for (const RecordedCall& call : draw.Calls())
             count += std::strncmp(call.text.Text(), prefix, std::strlen(prefix)) == 0;
         return count;
-    }
-
-    static std::string Describe(const char* name, float l, float t, float r, float b)
-    {
-        std::ostringstream out;
-        out << name << ' ' << l << ',' << t << ' ' << r << ',' << b;
-        return out.str();
     }
 
     using QuadList = std::vector<std::string>;

@@ -1,0 +1,104 @@
+#include "EngineMapView.h"
+
+#include "ClientState.h"
+#include "InGameState.h"
+#include "KGameEngine.h"
+#include "KUnit.h"
+#include "RelationPolicy.h"
+#include "UnitNames.h"
+#include "UnitPropertyDef.h"
+
+namespace {
+
+constexpr int32_t kMapViewPlayState = 4;
+
+template <class Member>
+void CopyMembers(const KArray<Member>& from, KArray<MapMember>& to)
+{
+    for (const Member& member : from)
+        to.Push(MapMember { member.name, member.position, member.unitId, member.online != 0 });
+}
+
+// NOTE: the instance corps, the zone's teleport points, the server's map
+// marks, the bounty and the NPC quest lists join with the play state's
+// features that keep them; until then the map and radar draw none.
+class EngineMapViewSource final : public MapViewSource {
+public:
+    bool InPlay() const override { return IsClientState(kMapViewPlayState) && GetCurrentClientState(); }
+    bool FindUnitPlace(uint32_t unitId, KVector& location, int32_t& yaw) const override
+    {
+        KGameEngine* engine = GetGameEngine();
+        const KUnit* unit = engine ? engine->FindUnit(unitId) : nullptr;
+        if (!unit)
+            return false;
+        location = unit->location;
+        yaw = unit->rotation.yaw;
+        return true;
+    }
+    const KRegionMap* RegionMap() const override { return &GetInGameState().regionMap; }
+    KString MyUnitName() const override
+    {
+        KGameEngine* engine = GetGameEngine();
+        return engine ? engine->myUnitName : KString();
+    }
+    bool GroupMembers(KArray<MapMember>& members) const override
+    {
+        const InGameState& state = GetInGameState();
+        if (!state.group)
+            return false;
+        CopyMembers(state.group->members, members);
+        return true;
+    }
+    bool TeamMembers(KArray<MapMember>& members) const override
+    {
+        const InGameState& state = GetInGameState();
+        if (!state.team)
+            return false;
+        CopyMembers(state.team->members, members);
+        return true;
+    }
+    void RadarUnits(KArray<RadarUnit>& units) const override
+    {
+        KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return;
+        const KUnit* player = GetInGameState().playerUnit;
+        for (auto& node : engine->unitMap) {
+            const KUnit* unit = node.value;
+            RadarUnit entry;
+            entry.id = unit->unitId;
+            entry.location = unit->location;
+            const RelationPolicy* policy = RelationPolicyTable::FindAt(unit->location);
+            entry.relationColor = policy && player ? policy->NameColor(player, unit) : KColor { 1, 1, 1, 1 };
+            entry.npcFlags = unit->GetInt(INPCFlags0);
+            entry.force = unit->GetInt(IForce);
+            entry.stateFlags = unit->GetInt(IPStateFlags);
+            entry.displayName = GetUnitDisplayName({ unit->unitId, unit->GetInt(IEntry), unit->GetInt(INPCFlags1) });
+            units.Push(entry);
+        }
+    }
+    uint32_t TargetUnitId() const override
+    {
+        const KUnit* target = GetInGameState().targetUnit;
+        return target ? target->unitId : 0;
+    }
+    int32_t MoveYaw() const override { return int32_t(GetInGameState().moveSync.yaw); }
+    float RadarRadius() const override
+    {
+        KGameEngine* engine = GetGameEngine();
+        return engine ? engine->radarRadius : MapViewSource::RadarRadius();
+    }
+    void SetRadarRadius(float radius) override
+    {
+        if (KGameEngine* engine = GetGameEngine())
+            engine->radarRadius = radius;
+    }
+};
+
+} // namespace
+
+MapViewSource& GetEngineMapViewSource()
+{
+    static EngineMapViewSource source;
+    return source;
+}
