@@ -95,13 +95,6 @@ void InGameState::Leave()
         client->rendSetting.imgSetting.blackAndWhite = false;
 }
 
-void InGameState::Tick(float dt)
-{
-    // NOTE: the timers, camera, combat numbers and path following of the
-    // frame join with their own parts.
-    moveSync.Tick(dt);
-}
-
 void InGameState::RegisterHandlers()
 {
     RegisterInGameHandlers(messageHandlers);
