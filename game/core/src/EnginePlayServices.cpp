@@ -82,6 +82,19 @@ public:
         }
         return 0.0f;
     }
+    float CameraSetting(PlayCameraSetting which) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return 0.0f;
+        switch (which) {
+        case PlayCameraSetting::ZoomSpeed: return engine->camZoomSpeed;
+        case PlayCameraSetting::ZoomStep: return engine->camZoomStep;
+        case PlayCameraSetting::CurDist: return engine->camCurDist;
+        case PlayCameraSetting::RotScale: return engine->camRotScale;
+        }
+        return 0.0f;
+    }
     float ChatInterval() const override
     {
         const KGameEngine* engine = GetGameEngine();

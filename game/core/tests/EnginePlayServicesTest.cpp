@@ -53,6 +53,10 @@ TEST_F(EnginePlayServicesTest, SettingsComeFromTheEngineAndServerIntegersStayInT
     EXPECT_EQ(services.MoveSetting(PlayMoveSetting::HeartbeatPeriod), 0.25f);
     EXPECT_EQ(services.MoveSetting(PlayMoveSetting::ForceValidDist), 2.0f);
     EXPECT_EQ(services.MoveSetting(PlayMoveSetting::ForceMoveDist), 6.0f);
+    engine->camZoomStep = 0.5f;
+    engine->camCurDist = 30.0f;
+    EXPECT_EQ(services.CameraSetting(PlayCameraSetting::ZoomStep), 0.5f);
+    EXPECT_EQ(services.CameraSetting(PlayCameraSetting::CurDist), 30.0f);
     EXPECT_EQ(services.ServerInt(165), 1);
     EXPECT_EQ(services.ServerInt(kServerIntCount - 1), 9);
     EXPECT_EQ(services.ServerInt(kServerIntCount), 0);

@@ -36,8 +36,8 @@ void InGameState::Enter()
     moveSync = KMoveSync {};
     moveSync.owner = this;
     float cameraDistance = Client() ? Client()->curCamDist * 0.5f : 0.0f;
-    camera.zoomDistance = cameraDistance;
-    camera.targetZoomDistance = cameraDistance;
+    camera.distance = cameraDistance;
+    camera.targetDistance = cameraDistance;
 
     ResetModel();
     myPetUnitId = -1;

@@ -7,8 +7,8 @@
 // items, guild storage and timers, skill and pet cool-downs, quest limits,
 // active states, loot rolls, beauty contest selections, instance timers,
 // pet possession), the chat channel stamps, the skill validity and target
-// markers, the camera's update and shake, combat numbers, path following,
-// booth order, the account time notice and the way back to login.
+// markers, combat numbers, path following, booth order, the account time
+// notice and the way back to login.
 
 #include "InGameState.h"
 
@@ -26,7 +26,7 @@ constexpr float kDialogReach = 5.0f;
 constexpr float kMailSendWait = 5.0f;
 constexpr float kMountUseWait = 2.0f;
 constexpr float kCodeAccountQueryWait = 5.0f;
-constexpr float kMarketTimerIdle = -1.0f;
+constexpr float kTickMarketIdle = -1.0f;
 
 // Above 0: loses dt, and stops at 0 when it goes below.
 template <typename T>
@@ -144,7 +144,7 @@ void InGameState::Tick(float dt)
     if (marketIssueTimer > 0) {
         marketIssueTimer -= dt;
         if (marketIssueTimer < 0) {
-            marketIssueTimer = kMarketTimerIdle;
+            marketIssueTimer = kTickMarketIdle;
             Raise(CLGE_MarketIsFaild);
         }
     }
@@ -156,7 +156,7 @@ void InGameState::Tick(float dt)
         if (*wait > 0) {
             *wait -= dt;
             if (*wait < 0) {
-                *wait = kMarketTimerIdle;
+                *wait = kTickMarketIdle;
                 Raise(CLGE_MarketDealFailed, which);
             }
         }
@@ -185,7 +185,9 @@ void InGameState::Tick(float dt)
         TickCountDownToZero(cooldown, dt);
     TickCountDownToZero(furnaceTime, dt);
 
+    camera.Update(dt);
     moveSync.Tick(dt);
+    camera.UpdateShake(dt);
 
     if (instGameResultOpen) {
         if (instGameResultTime > 0) {
