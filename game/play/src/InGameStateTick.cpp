@@ -1,9 +1,9 @@
 // The play state's frame: the play-time notices, the countdowns of the
 // model, the member objects' frame updates and the timed waits.
 //
-// NOTE: steps on neighbours that are not here yet join with them: the fall
-// guard, water state, ripples and streaming (the level's sectors, ripple
-// list and placement), the countdowns kept in records still empty (stall
+// NOTE: steps on neighbours that are not here yet join with them: new
+// ripples (the level keeps no ripple interval or last ripple time yet), the
+// countdowns kept in records still empty (stall
 // items, guild storage and timers, skill and pet cool-downs, quest limits,
 // active states, loot rolls, beauty contest selections, instance timers,
 // pet possession), the chat channel stamps, the skill validity and target
@@ -12,7 +12,10 @@
 
 #include "InGameState.h"
 
+#include "KLevel.h"
+#include "KTerrainSector.h"
 #include "KUnit.h"
+#include "NetMessage.h"
 #include "QueuedBattles.h"
 #include "Raise.h"
 
@@ -20,6 +23,11 @@
 
 namespace {
 
+constexpr uint16_t kTickDiveMessage = 1407;
+constexpr uint16_t kTickSurfaceMessage = 456;
+constexpr float kTickFloorZ = -5000.0f;
+constexpr float kTickRescueZ = 5000.0f;
+constexpr float kTickStreamingPeriod = 10.0f;
 constexpr float kIndulgeHalfHour = 1800.0f;
 constexpr float kIndulgeQuarterHour = 900.0f;
 constexpr float kDialogReach = 5.0f;
@@ -72,6 +80,12 @@ float TickDistance(const KVector& a, const KVector& b)
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
+void TickSendBare(uint16_t id)
+{
+    NetMessage message(id);
+    CurrentPlayServices().SendLocked(message);
+}
+
 } // namespace
 
 void InGameState::Tick(float dt)
@@ -85,6 +99,28 @@ void InGameState::Tick(float dt)
     if (secondTimer > 1.0f)
         secondTimer = 0;
     secondTimer += dt;
+
+    KLevel* level = playerUnit->level;
+    if (level && playerUnit->location.z < kTickFloorZ)
+        level->PlaceActor(playerUnit, { playerUnit->location.x, playerUnit->location.y, kTickRescueZ },
+                          playerUnit->rotation);
+
+    if (level) {
+        const KTerrainSector* sector = level->GetSectorAt(playerUnit->location);
+        const bool underWater =
+            sector && sector->tile.hasWater && playerUnit->boundBox.max.z < sector->tile.waterHeight;
+        if (underWater) {
+            if (diving == 0) {
+                diving = 1;
+                TickSendBare(kTickDiveMessage);
+            }
+        } else if (diving == 1) {
+            diving = 0;
+            TickSendBare(kTickSurfaceMessage);
+        }
+        for (WaterRipple& ripple : level->ripples)
+            ripple.age += dt;
+    }
 
     regionMap.Update(playerUnit->location);
 
@@ -188,6 +224,13 @@ void InGameState::Tick(float dt)
     camera.Update(dt);
     moveSync.Tick(dt);
     camera.UpdateShake(dt);
+
+    // Kept across stays in the world, as the streaming itself is.
+    static float lastStreaming = services.RunningTime();
+    if (level && services.RunningTime() - lastStreaming > kTickStreamingPeriod && !camera.freeFly) {
+        level->UpdateStreaming(playerUnit->location, false);
+        lastStreaming = services.RunningTime();
+    }
 
     if (instGameResultOpen) {
         if (instGameResultTime > 0) {

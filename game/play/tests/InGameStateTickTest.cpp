@@ -233,3 +233,34 @@ TEST_F(PlayTickTest, TheOnlineRewardNumberIsPassedOnOnce)
     EXPECT_EQ(Events(CLGE_NotifyOnlineRewardNum), (std::vector<std::string> { "744 (int 3)" }));
     EXPECT_EQ(play().onlineRewardNumChanged, 0);
 }
+
+TEST_F(PlayTickTest, APlayerFallenBelowTheWorldIsPutBackHighAbove)
+{
+    own->location = { 12, 24, -5001 };
+    Frames(1, 0.1f);
+    EXPECT_EQ(own->location.x, 12.0f);
+    EXPECT_EQ(own->location.y, 24.0f);
+    EXPECT_EQ(own->location.z, 5000.0f);
+}
+
+TEST_F(PlayTickTest, GoingUnderWaterAndComingUpAreEachToldOnce)
+{
+    KTerrainSector* sector = level->GetSectorAt(own->location);
+    ASSERT_NE(sector, nullptr);
+    sector->tile.hasWater = 1;
+    sector->tile.waterHeight = 8;
+    own->boundBox = { { 9, 19, 4 }, { 11, 21, 7 } };
+    Frames(2, 0.1f);
+    own->boundBox.max.z = 9;
+    Frames(2, 0.1f);
+    const loopback::Bytes dive = loopback::BodyWriter(1407);
+    const loopback::Bytes surface = loopback::BodyWriter(456);
+    std::vector<loopback::Bytes> bare;
+    for (const loopback::Bytes& body : services.sent) {
+        if (body == dive || body == surface)
+            bare.push_back(body);
+    }
+    EXPECT_EQ(bare, (std::vector<loopback::Bytes> { dive, surface }));
+    EXPECT_EQ(play().diving, 0);
+    sector->tile.hasWater = 0;
+}
