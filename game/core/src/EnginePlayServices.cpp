@@ -6,6 +6,8 @@
 #include "KGameEngine.h"
 #include "KUnit.h"
 #include "RelationPolicy.h"
+#include "StateTable.h"
+#include "WingsTables.h"
 
 namespace {
 
@@ -80,6 +82,19 @@ public:
         }
         return 0.0f;
     }
+    float CameraSetting(PlayCameraSetting which) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return 0.0f;
+        switch (which) {
+        case PlayCameraSetting::ZoomSpeed: return engine->camZoomSpeed;
+        case PlayCameraSetting::ZoomStep: return engine->camZoomStep;
+        case PlayCameraSetting::CurDist: return engine->camCurDist;
+        case PlayCameraSetting::RotScale: return engine->camRotScale;
+        }
+        return 0.0f;
+    }
     float ChatInterval() const override
     {
         const KGameEngine* engine = GetGameEngine();
@@ -105,6 +120,33 @@ public:
         return play.CanAttack(RelationPolicyTable::FindAt(unit->location), player, unit,
                               play.regionMap.ForceAt(unit->location));
     }
+    // The look lives in one buffer: valid until the next call, which is all
+    // a field reaction needs.
+    const UnitStateLook* FindStateLook(int32_t stateId) const override
+    {
+        const StateInfo* info = GetStateInfo(uint32_t(stateId));
+        if (!info)
+            return nullptr;
+        m_stateLook.effects[0] = info->cl_eff0;
+        m_stateLook.effects[1] = info->cl_eff1;
+        m_stateLook.bones[0] = info->cl_eff_bone0.Text();
+        m_stateLook.bones[1] = info->cl_eff_bone1.Text();
+        m_stateLook.effectsOnAppear = info->cl_eff_loop;
+        // An unnamed animation plays nothing.
+        m_stateLook.anim = info->stateAnim == KName() ? "" : info->stateAnim.Text();
+        return &m_stateLook;
+    }
+    bool FindWingsMount(int32_t wingsId, uint32_t& flyMountDisplay) const override
+    {
+        const WingsCollectInfo* wings = WingsCollectMap.find(wingsId);
+        if (!wings)
+            return false;
+        flyMountDisplay = uint32_t(wings->displayid);
+        return true;
+    }
+
+private:
+    mutable UnitStateLook m_stateLook;
 };
 
 class GameEngineInterfaceHost final : public InterfaceHost {

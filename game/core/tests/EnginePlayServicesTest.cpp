@@ -4,6 +4,8 @@
 #include "EnginePlayServices.h"
 #include "GameCoreTestSupport.h"
 #include "PlatProcess.h"
+#include "StateTable.h"
+#include "WingsTables.h"
 
 namespace {
 
@@ -51,6 +53,10 @@ TEST_F(EnginePlayServicesTest, SettingsComeFromTheEngineAndServerIntegersStayInT
     EXPECT_EQ(services.MoveSetting(PlayMoveSetting::HeartbeatPeriod), 0.25f);
     EXPECT_EQ(services.MoveSetting(PlayMoveSetting::ForceValidDist), 2.0f);
     EXPECT_EQ(services.MoveSetting(PlayMoveSetting::ForceMoveDist), 6.0f);
+    engine->camZoomStep = 0.5f;
+    engine->camCurDist = 30.0f;
+    EXPECT_EQ(services.CameraSetting(PlayCameraSetting::ZoomStep), 0.5f);
+    EXPECT_EQ(services.CameraSetting(PlayCameraSetting::CurDist), 30.0f);
     EXPECT_EQ(services.ServerInt(165), 1);
     EXPECT_EQ(services.ServerInt(kServerIntCount - 1), 9);
     EXPECT_EQ(services.ServerInt(kServerIntCount), 0);
@@ -62,4 +68,51 @@ TEST_F(EnginePlayServicesTest, SettingsComeFromTheEngineAndServerIntegersStayInT
     EXPECT_FALSE(services.MayAttack(nullptr, nullptr));
     engine->updateEffect = nullptr;
     engine->moveDestEffect = nullptr;
+}
+
+TEST_F(EnginePlayServicesTest, StateLooksAndWingsMountsComeFromTheTables)
+{
+    PlayServices& services = CurrentPlayServices();
+    KGeom* aura = reinterpret_cast<KGeom*>(uintptr_t(0x3000));
+    StateInfoSlots.prepare();
+    auto* shown = NewRecord<StateInfo>();
+    shown->guid = 12;
+    shown->cl_eff1 = aura;
+    shown->cl_eff_bone1 = KName::FromText("Bip01 Head");
+    shown->stateAnim = KName::FromText("stun");
+    shown->cl_eff_loop = true;
+    StateInfoSlots.put(12, shown);
+    auto* bare = NewRecord<StateInfo>();
+    bare->guid = 65535;
+    StateInfoSlots.put(65535, bare);
+    auto* wings = NewRecord<WingsCollectInfo>();
+    wings->guid = 40;
+    wings->displayid = 9100;
+    WingsCollectMap.setLastWins(40, wings);
+
+    const UnitStateLook* look = services.FindStateLook(12);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->effects[0], nullptr);
+    EXPECT_EQ(look->effects[1], aura);
+    EXPECT_STREQ(look->bones[1], "Bip01 Head");
+    EXPECT_STREQ(look->anim, "stun");
+    EXPECT_TRUE(look->effectsOnAppear);
+    // A state without an animation plays none, rather than one called "none".
+    look = services.FindStateLook(65535);
+    ASSERT_NE(look, nullptr);
+    EXPECT_STREQ(look->anim, "");
+    EXPECT_EQ(look->effects[1], nullptr);
+    EXPECT_FALSE(look->effectsOnAppear);
+    for (int32_t missing : { 13, 65536, -1 })
+        EXPECT_EQ(services.FindStateLook(missing), nullptr) << missing;
+
+    uint32_t display = 7;
+    EXPECT_TRUE(services.FindWingsMount(40, display));
+    EXPECT_EQ(display, 9100u);
+    display = 7;
+    EXPECT_FALSE(services.FindWingsMount(41, display));
+    EXPECT_EQ(display, 7u);
+
+    StateInfoSlots.clearAndFree();
+    WingsCollectMap.clearAndFree();
 }

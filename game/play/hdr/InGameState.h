@@ -209,6 +209,8 @@ private:
     void OnNpcFunctionFlags(KUnit* unit, uint32_t flags, bool firstWord);
     // Passenger seat 1 or 2 of a mount changing to the unit id newValue.
     void OnPassengerSeatChange(KUnit* mount, uint32_t oldValue, uint32_t newValue, int32_t seat);
+    // The play-time steps of a frame, while the server counts play time.
+    void TickPlayTime(float dt);
 };
 
 // The server's indulge flag (GSI_IndulgeFlag) is 1.

@@ -29,6 +29,14 @@ enum class PlayMoveSetting : uint8_t {
     ForceMoveDist,   // a server move this far places instead of gliding
 };
 
+// The game engine's camera settings.
+enum class PlayCameraSetting : uint8_t {
+    ZoomSpeed, // camZoomSpeed: distance per second toward the zoom target
+    ZoomStep,  // camZoomStep: the first zoom step
+    CurDist,   // camCurDist: the farthest zoom
+    RotScale,  // camRotScale: angle units per unit of mouse movement
+};
+
 // What a unit state shows while a state slot holds it (the state table):
 // up to two effects on bones, whether they are shown again when a unit
 // enters view with the state, and an animation.
@@ -80,6 +88,7 @@ public:
     // The geometry of a one-shot effect; null shows none.
     virtual KGeom* EffectGeom(PlayEffect which) const { return nullptr; }
     virtual float MoveSetting(PlayMoveSetting which) const { return 0; }
+    virtual float CameraSetting(PlayCameraSetting which) const { return 0; }
     // Seconds between two chat lines (chatInterval).
     virtual float ChatInterval() const { return 0; }
     // An integer server setting by GSI_ index; 0 outside the table.

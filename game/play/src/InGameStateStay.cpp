@@ -36,8 +36,8 @@ void InGameState::Enter()
     moveSync = KMoveSync {};
     moveSync.owner = this;
     float cameraDistance = Client() ? Client()->curCamDist * 0.5f : 0.0f;
-    camera.zoomDistance = cameraDistance;
-    camera.targetZoomDistance = cameraDistance;
+    camera.distance = cameraDistance;
+    camera.targetDistance = cameraDistance;
 
     ResetModel();
     myPetUnitId = -1;
@@ -93,13 +93,6 @@ void InGameState::Leave()
 
     if (KClient* client = Client())
         client->rendSetting.imgSetting.blackAndWhite = false;
-}
-
-void InGameState::Tick(float dt)
-{
-    // NOTE: the timers, camera, combat numbers and path following of the
-    // frame join with their own parts.
-    moveSync.Tick(dt);
 }
 
 void InGameState::RegisterHandlers()

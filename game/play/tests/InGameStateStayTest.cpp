@@ -159,8 +159,8 @@ TEST_F(InGameStateStay, EnterHalvesTheClientsCameraDistanceAndLeaveEndsTheDeadVi
 
     InGameState& play = GetInGameState();
     play.Enter();
-    EXPECT_EQ(play.camera.zoomDistance, 15.0f);
-    EXPECT_EQ(play.camera.targetZoomDistance, 15.0f);
+    EXPECT_EQ(play.camera.distance, 15.0f);
+    EXPECT_EQ(play.camera.targetDistance, 15.0f);
     EXPECT_TRUE(client.rendSetting.imgSetting.blackAndWhite) << "entering keeps the dead view";
     play.Leave();
     EXPECT_FALSE(client.rendSetting.imgSetting.blackAndWhite);

@@ -72,6 +72,11 @@ public:
         return nullptr;
     }
     float ChatInterval() const override { return chatInterval; }
+    float CameraSetting(PlayCameraSetting which) const override
+    {
+        auto found = cameraSettings.find(which);
+        return found == cameraSettings.end() ? 0.0f : found->second;
+    }
     int32_t ServerInt(int32_t index) const override
     {
         auto found = serverInts.find(index);
@@ -119,6 +124,7 @@ public:
     bool mayInteract { true };
     bool mayAttack { false };
     std::map<PlayMoveSetting, float> moveSettings;
+    std::map<PlayCameraSetting, float> cameraSettings;
     std::map<int32_t, UnitStateLook> stateLooks;
     std::map<int32_t, uint32_t> wings;
 };

@@ -1,0 +1,292 @@
+// The play state's frame: the play-time notices, the countdowns of the
+// model, the member objects' frame updates and the timed waits.
+//
+// NOTE: steps on neighbours that are not here yet join with them: new
+// ripples (the level keeps no ripple interval or last ripple time yet), the
+// countdowns kept in records still empty (stall
+// items, guild storage and timers, skill and pet cool-downs, quest limits,
+// active states, loot rolls, beauty contest selections, instance timers,
+// pet possession), the chat channel stamps, the skill validity and target
+// markers, combat numbers, path following, booth order, the account time
+// notice and the way back to login.
+
+#include "InGameState.h"
+
+#include "KLevel.h"
+#include "KTerrainSector.h"
+#include "KUnit.h"
+#include "NetMessage.h"
+#include "QueuedBattles.h"
+#include "Raise.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr uint16_t kTickDiveMessage = 1407;
+constexpr uint16_t kTickSurfaceMessage = 456;
+constexpr float kTickFloorZ = -5000.0f;
+constexpr float kTickRescueZ = 5000.0f;
+constexpr float kTickStreamingPeriod = 10.0f;
+constexpr float kIndulgeHalfHour = 1800.0f;
+constexpr float kIndulgeQuarterHour = 900.0f;
+constexpr float kDialogReach = 5.0f;
+constexpr float kMailSendWait = 5.0f;
+constexpr float kMountUseWait = 2.0f;
+constexpr float kCodeAccountQueryWait = 5.0f;
+constexpr float kTickMarketIdle = -1.0f;
+
+// Above 0: loses dt, and stops at 0 when it goes below.
+template <typename T>
+void TickCountDown(T& value, float dt)
+{
+    if (value > 0) {
+        value -= dt;
+        if (value < 0)
+            value = 0;
+    }
+}
+
+// The same, but a result of exactly 0 also counts as run out.
+void TickCountDownToZero(float& value, float dt)
+{
+    if (value > 0) {
+        value -= dt;
+        if (value <= 0)
+            value = 0;
+    }
+}
+
+void TickItemLifetime(ItemInstance* item)
+{
+    if (!item)
+        return;
+    if (item->expireTime > 0)
+        item->expireTime -= 1;
+    if (item->timeValue > 0)
+        item->timeValue -= 1.0f;
+}
+
+template <size_t N>
+void TickSlotLifetimes(OwnedItem (&slots)[N])
+{
+    for (OwnedItem& slot : slots)
+        TickItemLifetime(slot.get());
+}
+
+float TickDistance(const KVector& a, const KVector& b)
+{
+    const KVector d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+void TickSendBare(uint16_t id)
+{
+    NetMessage message(id);
+    CurrentPlayServices().SendLocked(message);
+}
+
+} // namespace
+
+void InGameState::Tick(float dt)
+{
+    if (!playerUnit)
+        return;
+    PlayServices& services = CurrentPlayServices();
+
+    TickPlayTime(dt);
+
+    if (secondTimer > 1.0f)
+        secondTimer = 0;
+    secondTimer += dt;
+
+    KLevel* level = playerUnit->level;
+    if (level && playerUnit->location.z < kTickFloorZ)
+        level->PlaceActor(playerUnit, { playerUnit->location.x, playerUnit->location.y, kTickRescueZ },
+                          playerUnit->rotation);
+
+    if (level) {
+        const KTerrainSector* sector = level->GetSectorAt(playerUnit->location);
+        const bool underWater =
+            sector && sector->tile.hasWater && playerUnit->boundBox.max.z < sector->tile.waterHeight;
+        if (underWater) {
+            if (diving == 0) {
+                diving = 1;
+                TickSendBare(kTickDiveMessage);
+            }
+        } else if (diving == 1) {
+            diving = 0;
+            TickSendBare(kTickSurfaceMessage);
+        }
+        for (WaterRipple& ripple : level->ripples)
+            ripple.age += dt;
+    }
+
+    regionMap.Update(playerUnit->location);
+
+    if (secondTimer > 1.0f) {
+        TickSlotLifetimes(itemSlots);
+        TickSlotLifetimes(armoireSlots);
+        TickSlotLifetimes(petEquipSlots);
+        TickSlotLifetimes(viewedPetEquipSlots);
+        for (ItemInstance& item : tradePeerItems) {
+            if (item.itemId != 0)
+                TickItemLifetime(&item);
+        }
+    }
+
+    // Once the wait is over the server time passes the end; a difference
+    // taken unsigned would wrap to about 4.29e9 seconds and never end.
+    if (wishWellTime > 0) {
+        const int64_t left = int64_t(wishWellStart) + int64_t(wishWellDuration) - int64_t(services.ServerTime());
+        wishWellTime = left > 0 ? float(left) : 0.0f;
+    }
+
+    for (auto& node : QueuedBattles) {
+        BattlePrepareEntry& battle = node.value;
+        if (battle.prepareTime > 0)
+            battle.prepareTime -= dt;
+        else
+            battle.prepareTime = -1;
+    }
+
+    if (duelState != 0) {
+        if (duelPrepareTime > 0) {
+            duelPrepareTime -= dt;
+            if (duelPrepareTime < 0)
+                duelPrepareTime = 0;
+        } else {
+            duelSecondTimer += dt;
+            if (duelSecondTimer > 1.0f) {
+                Raise(CLGE_DuelPrepare, Trunc(duelPrepareTime + 1.0f));
+                duelSecondTimer = 0;
+            }
+        }
+        TickCountDown(duelTime, dt);
+    }
+
+    TickCountDown(onlineRewardTime, dt);
+    TickCountDown(ppTime, dt);
+
+    if (mailSendPending) {
+        mailSendTimer += dt;
+        if (mailSendTimer > kMailSendWait) {
+            mailSendTimer = 0;
+            mailSendPending = 0;
+            Raise(CLGE_MailSndFail);
+        }
+    }
+
+    if (marketIssueTimer > 0) {
+        marketIssueTimer -= dt;
+        if (marketIssueTimer < 0) {
+            marketIssueTimer = kTickMarketIdle;
+            Raise(CLGE_MarketIsFaild);
+        }
+    }
+    TickCountDown(lotteryTime, dt);
+    TickCountDown(ptSkillTime, dt);
+    TickCountDown(worldBossOpenTime, dt);
+    int32_t which = 0;
+    for (float* wait : { &marketBuyoutTimer, &marketCancelTimer }) {
+        if (*wait > 0) {
+            *wait -= dt;
+            if (*wait < 0) {
+                *wait = kTickMarketIdle;
+                Raise(CLGE_MarketDealFailed, which);
+            }
+        }
+        ++which;
+    }
+
+    if (dialogNpcId != 0) {
+        const KUnit* npc = services.FindUnit(dialogNpcId);
+        if (!npc || TickDistance(npc->location, playerUnit->location) > kDialogReach) {
+            Raise(CLGE_EndUnitAction);
+            dialogNpcId = 0;
+        }
+    }
+
+    if (sharedSkillCooldown != 0) {
+        sharedSkillCooldown -= dt;
+        if (sharedSkillCooldown < 0) {
+            sharedSkillCooldown = 0;
+            Raise(CLGE_SkillShareCooldownEnd);
+        }
+    }
+
+    TickCountDownToZero(gambleTime, dt);
+    TickCountDownToZero(rollboxTime, dt);
+    for (float& cooldown : requestCooldowns)
+        TickCountDownToZero(cooldown, dt);
+    TickCountDownToZero(furnaceTime, dt);
+
+    camera.Update(dt);
+    moveSync.Tick(dt);
+    camera.UpdateShake(dt);
+
+    // Kept across stays in the world, as the streaming itself is.
+    static float lastStreaming = services.RunningTime();
+    if (level && services.RunningTime() - lastStreaming > kTickStreamingPeriod && !camera.freeFly) {
+        level->UpdateStreaming(playerUnit->location, false);
+        lastStreaming = services.RunningTime();
+    }
+
+    if (instGameResultOpen) {
+        if (instGameResultTime > 0) {
+            instGameResultTime -= dt;
+        } else {
+            instGameResultOpen = 0;
+            Raise(CLGE_InstGameResultClose);
+        }
+    }
+
+    TickCountDown(reviveCooldown, dt);
+    if (mountUseTimer > 0) {
+        mountUseTimer += dt;
+        if (mountUseTimer > kMountUseWait)
+            mountUseTimer = 0;
+    }
+    if (codeAccountQueryTimer > 0) {
+        codeAccountQueryTimer += dt;
+        if (codeAccountQueryTimer > kCodeAccountQueryWait)
+            codeAccountQueryTimer = 0;
+    }
+    if (flowerTimer > 0) {
+        flowerTimer -= dt;
+        if (flowerTimer < 0) {
+            flowerTimer = 0;
+            Raise(CLGE_RoseEnd);
+        }
+    }
+    TickCountDown(autoPath.startPointTimer, dt);
+    TickCountDown(validateCodeRetryTime, dt);
+
+    if (onlineRewardNumChanged) {
+        Raise(CLGE_NotifyOnlineRewardNum, onlineRewardNum);
+        onlineRewardNumChanged = 0;
+    }
+
+    if (passwordForgetTime > 0)
+        passwordForgetTime -= dt;
+}
+
+void InGameState::TickPlayTime(float dt)
+{
+    if (!IsIndulgeModeOn())
+        return;
+    indulgeTimer += dt;
+    if (indulgeMode == 1 && indulgeTimer >= kIndulgeHalfHour) {
+        ++indulgeSteps;
+        indulgeSeconds += uint32_t(kIndulgeHalfHour);
+        indulgeTimer = 0;
+        if (indulgeSteps % 2 == 1)
+            Raise(CLGE_IndulgeNotice, 1, indulgeSeconds);
+    } else if (indulgeMode == 2 && indulgeTimer >= kIndulgeQuarterHour) {
+        ++indulgeSteps;
+        indulgeSeconds += uint32_t(kIndulgeQuarterHour);
+        indulgeTimer = 0;
+        if (indulgeSteps % 4 != 0)
+            Raise(CLGE_IndulgeNotice, 2, indulgeSeconds);
+    }
+}

@@ -1,0 +1,266 @@
+// The play state's frame: play-time notices, the one-second steps, the
+// countdowns and waits of the model and the events they raise.
+
+#include "UnitViewTesting.h"
+
+#include <functional>
+
+namespace {
+
+constexpr int32_t kIndulgeFlag = 165;
+
+class PlayTickTest : public UnitViewFixture {
+protected:
+    void SetUp() override
+    {
+        UnitViewFixture::SetUp();
+        own = EnterWithOwnUnit(kOwnId);
+        own->location = { 10, 20, 5 };
+    }
+    InGameState& play() { return GetInGameState(); }
+    void Frames(int32_t count, float dt)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            play().Tick(dt);
+    }
+    // The events with this id, in order.
+    std::vector<std::string> Events(int32_t id) const
+    {
+        std::vector<std::string> lines;
+        const std::string head = std::to_string(id) + " (";
+        for (const std::string& line : services.trace) {
+            if (line.rfind(head, 0) == 0)
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
+    KUnit* own { nullptr };
+};
+
+} // namespace
+
+TEST_F(PlayTickTest, AFrameWithoutOwnUnitChangesNothing)
+{
+    play().playerUnit = nullptr;
+    services.serverInts[kIndulgeFlag] = 1;
+    play().indulgeMode = 1;
+    play().marketIssueTimer = 0.5f;
+    play().flowerTimer = 0.5f;
+    play().gambleTime = 3.0f;
+    play().onlineRewardNumChanged = 1;
+    play().dialogNpcId = 99;
+    Frames(3, 1.0f);
+    EXPECT_EQ(play().indulgeTimer, 0.0f);
+    EXPECT_EQ(play().secondTimer, 0.0f);
+    EXPECT_EQ(play().marketIssueTimer, 0.5f);
+    EXPECT_EQ(play().flowerTimer, 0.5f);
+    EXPECT_EQ(play().gambleTime, 3.0f);
+    EXPECT_EQ(play().dialogNpcId, 99u);
+    EXPECT_TRUE(services.trace.empty());
+    EXPECT_TRUE(services.sent.empty());
+}
+
+TEST_F(PlayTickTest, PlayTimeNoticesFollowTheirModes)
+{
+    // Half-hour steps: only odd steps tell, so 3,700 s tells once.
+    services.serverInts[kIndulgeFlag] = 1;
+    play().indulgeMode = 1;
+    Frames(37, 100.0f);
+    EXPECT_EQ(Events(CLGE_IndulgeNotice), (std::vector<std::string> { "678 (int 1, int 1800)" }));
+    EXPECT_EQ(play().indulgeSeconds, 3600u);
+    EXPECT_EQ(play().indulgeSteps, 2);
+
+    // Quarter-hour steps: every step but each fourth.
+    services.trace.clear();
+    play().indulgeMode = 2;
+    play().indulgeSteps = 0;
+    play().indulgeSeconds = 0;
+    play().indulgeTimer = 0;
+    Frames(13, 900.0f);
+    std::vector<std::string> told;
+    for (int32_t step : { 1, 2, 3, 5, 6, 7, 9, 10, 11, 13 })
+        told.push_back("678 (int 2, int " + std::to_string(step * 900) + ")");
+    EXPECT_EQ(Events(CLGE_IndulgeNotice), told);
+
+    // Without the server's flag play time is not even counted.
+    services.serverInts.clear();
+    play().indulgeTimer = 0;
+    Frames(3, 1000.0f);
+    EXPECT_EQ(play().indulgeTimer, 0.0f);
+}
+
+TEST_F(PlayTickTest, ItemLifetimesLoseOneEachSecond)
+{
+    play().itemSlots[3] = std::make_unique<ItemInstance>();
+    play().itemSlots[3]->expireTime = 10;
+    play().itemSlots[3]->timeValue = 0.5f;
+    play().armoireSlots[199] = std::make_unique<ItemInstance>();
+    play().armoireSlots[199]->expireTime = 4;
+    play().tradePeerItems[0].itemId = 0;
+    play().tradePeerItems[0].expireTime = 4;
+    play().tradePeerItems[1].itemId = 12;
+    play().tradePeerItems[1].expireTime = 4;
+
+    // Half-second frames: one step every other frame.
+    Frames(4, 0.6f);
+    EXPECT_EQ(play().itemSlots[3]->expireTime, 8);
+    EXPECT_EQ(play().itemSlots[3]->timeValue, -0.5f);
+    Frames(20, 1.01f);
+    EXPECT_EQ(play().itemSlots[3]->expireTime, 0);
+    EXPECT_EQ(play().itemSlots[3]->timeValue, -0.5f) << "no longer above 0: left alone";
+    EXPECT_EQ(play().armoireSlots[199]->expireTime, 0);
+    EXPECT_EQ(play().tradePeerItems[0].expireTime, 4) << "an empty trade slot";
+    EXPECT_EQ(play().tradePeerItems[1].expireTime, 0);
+}
+
+TEST_F(PlayTickTest, TheWishWellWaitStopsAtZeroOnceItsEndHasPassed)
+{
+    play().wishWellStart = 1000;
+    play().wishWellDuration = 50;
+    play().wishWellTime = 50;
+    services.serverTime = 1020;
+    Frames(1, 0.1f);
+    EXPECT_EQ(play().wishWellTime, 30.0f);
+    services.serverTime = 1051;
+    Frames(1, 0.1f);
+    EXPECT_EQ(play().wishWellTime, 0.0f);
+    services.serverTime = 2000;
+    Frames(1, 0.1f);
+    EXPECT_EQ(play().wishWellTime, 0.0f);
+}
+
+TEST_F(PlayTickTest, WaitsRunOutWithTheirEvents)
+{
+    struct Case {
+        const char* name;
+        std::function<void(InGameState&)> start;
+        std::function<float(InGameState&)> value;
+        float after;                     // the value once the wait ran out
+        std::vector<std::string> events; // raised by that, once
+    };
+    const std::vector<Case> cases = {
+        { "market sale", [](InGameState& p) { p.marketIssueTimer = 0.75f; },
+          [](InGameState& p) { return p.marketIssueTimer; }, -1.0f, { "434 ()" } },
+        { "market buyout", [](InGameState& p) { p.marketBuyoutTimer = 0.75f; },
+          [](InGameState& p) { return p.marketBuyoutTimer; }, -1.0f, { "436 (int 0)" } },
+        { "market cancel", [](InGameState& p) { p.marketCancelTimer = 0.75f; },
+          [](InGameState& p) { return p.marketCancelTimer; }, -1.0f, { "436 (int 1)" } },
+        { "rose", [](InGameState& p) { p.flowerTimer = 0.75f; }, [](InGameState& p) { return p.flowerTimer; },
+          0.0f, { "685 ()" } },
+        { "shared skill cool-down", [](InGameState& p) { p.sharedSkillCooldown = 0.75f; },
+          [](InGameState& p) { return p.sharedSkillCooldown; }, 0.0f, { "183 ()" } },
+        { "mail send", [](InGameState& p) { p.mailSendPending = 1; },
+          [](InGameState& p) { return p.mailSendTimer + float(p.mailSendPending); }, 0.0f, { "303 ()" } },
+        { "instance result", [](InGameState& p) { p.instGameResultOpen = 1, p.instGameResultTime = 0.75f; },
+          [](InGameState& p) { return float(p.instGameResultOpen); }, 0.0f, { "65 ()" } },
+        { "gamble", [](InGameState& p) { p.gambleTime = 0.75f; }, [](InGameState& p) { return p.gambleTime; },
+          0.0f, {} },
+        { "pet cure request", [](InGameState& p) { p.requestCooldowns[2] = 0.75f; },
+          [](InGameState& p) { return p.requestCooldowns[2]; }, 0.0f, {} },
+        { "mount use", [](InGameState& p) { p.mountUseTimer = 0.75f; },
+          [](InGameState& p) { return p.mountUseTimer; }, 0.0f, {} },
+        { "password forget (no clamp)", [](InGameState& p) { p.passwordForgetTime = 0.75f; },
+          [](InGameState& p) { return p.passwordForgetTime; }, -0.25f, {} },
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        services.trace.clear();
+        row.start(play());
+        // Starts of 0.75 run out below 0, not at exactly 0, which some waits
+        // do not count. Long enough for the longest wait (mail: 5 s).
+        Frames(12, 0.5f);
+        EXPECT_EQ(row.value(play()), row.after);
+        EXPECT_EQ(services.trace, row.events);
+    }
+}
+
+TEST_F(PlayTickTest, ADialogueEndsWhenItsNpcLeavesViewOrReach)
+{
+    KUnit* npc = Spawn(50);
+    npc->location = { 13, 24, 5 }; // 5 away: still in reach
+    play().dialogNpcId = 50;
+    Frames(2, 0.1f);
+    EXPECT_EQ(play().dialogNpcId, 50u);
+    EXPECT_TRUE(Events(CLGE_EndUnitAction).empty());
+
+    services.RemoveUnit(npc);
+    Frames(2, 0.1f);
+    EXPECT_EQ(play().dialogNpcId, 0u);
+    EXPECT_EQ(Events(CLGE_EndUnitAction), (std::vector<std::string> { "86 ()" }));
+
+    KUnit* far = Spawn(51);
+    far->location = { 10, 20, 10.5f };
+    play().dialogNpcId = 51;
+    Frames(1, 0.1f);
+    EXPECT_EQ(play().dialogNpcId, 0u);
+}
+
+TEST_F(PlayTickTest, DuelCountsItsPreparationThenTellsEachSecond)
+{
+    play().duelState = 1;
+    play().duelPrepareTime = 1.5f;
+    play().duelTime = 10.0f;
+    Frames(2, 1.0f);
+    EXPECT_EQ(play().duelPrepareTime, 0.0f);
+    EXPECT_TRUE(Events(CLGE_DuelPrepare).empty());
+    Frames(3, 0.6f);
+    EXPECT_EQ(Events(CLGE_DuelPrepare), (std::vector<std::string> { "511 (int 1)" }));
+    EXPECT_FLOAT_EQ(play().duelTime, 6.2f);
+
+    services.trace.clear();
+    play().duelState = 0;
+    Frames(3, 0.6f);
+    EXPECT_TRUE(services.trace.empty());
+    EXPECT_FLOAT_EQ(play().duelTime, 6.2f);
+}
+
+TEST_F(PlayTickTest, QueuedBattlesCountDownThenGoIdle)
+{
+    BattlePrepareEntry& battle = QueuedBattles.FindOrAdd("Arena");
+    battle.prepareTime = 0.5f;
+    Frames(1, 1.0f);
+    EXPECT_EQ(QueuedBattles.FindOrAdd("Arena").prepareTime, -0.5f);
+    Frames(1, 1.0f);
+    EXPECT_EQ(QueuedBattles.FindOrAdd("Arena").prepareTime, -1.0f);
+}
+
+TEST_F(PlayTickTest, TheOnlineRewardNumberIsPassedOnOnce)
+{
+    play().onlineRewardNum = 3;
+    play().onlineRewardNumChanged = 1;
+    Frames(3, 0.1f);
+    EXPECT_EQ(Events(CLGE_NotifyOnlineRewardNum), (std::vector<std::string> { "744 (int 3)" }));
+    EXPECT_EQ(play().onlineRewardNumChanged, 0);
+}
+
+TEST_F(PlayTickTest, APlayerFallenBelowTheWorldIsPutBackHighAbove)
+{
+    own->location = { 12, 24, -5001 };
+    Frames(1, 0.1f);
+    EXPECT_EQ(own->location.x, 12.0f);
+    EXPECT_EQ(own->location.y, 24.0f);
+    EXPECT_EQ(own->location.z, 5000.0f);
+}
+
+TEST_F(PlayTickTest, GoingUnderWaterAndComingUpAreEachToldOnce)
+{
+    KTerrainSector* sector = level->GetSectorAt(own->location);
+    ASSERT_NE(sector, nullptr);
+    sector->tile.hasWater = 1;
+    sector->tile.waterHeight = 8;
+    own->boundBox = { { 9, 19, 4 }, { 11, 21, 7 } };
+    Frames(2, 0.1f);
+    own->boundBox.max.z = 9;
+    Frames(2, 0.1f);
+    const loopback::Bytes dive = loopback::BodyWriter(1407);
+    const loopback::Bytes surface = loopback::BodyWriter(456);
+    std::vector<loopback::Bytes> bare;
+    for (const loopback::Bytes& body : services.sent) {
+        if (body == dive || body == surface)
+            bare.push_back(body);
+    }
+    EXPECT_EQ(bare, (std::vector<loopback::Bytes> { dive, surface }));
+    EXPECT_EQ(play().diving, 0);
+    sector->tile.hasWater = 0;
+}
