@@ -1,0 +1,176 @@
+#pragma once
+// The editor's window classes: a framed window and a dialog client for each
+// dialog, the create-actor dialog, the editor message box, the naming-actor
+// test dialog and the property list's loading by path. A frame only pairs
+// with its client (the clientClass default); the behaviour lives in the
+// client. Dialog clients whose panels are not written yet are plain dialog
+// clients, so that the root can make every frame.
+
+#include "KWindowControls.h"
+#include "KWindowPallette.h"
+
+class KEditUIRoot;
+
+// Frames. Their class defaults name the paired client class.
+#define K_EDIT_FRAME(Frame) \
+    class Frame : public KWindowFramedWindow { \
+        K_CLASS(Frame, KWindowFramedWindow) \
+    };
+K_EDIT_FRAME(KEditMenuFrame)
+K_EDIT_FRAME(KEditTerrainFrame)
+K_EDIT_FRAME(KEditMapFrameWindow)
+K_EDIT_FRAME(KEditShiftFrameWindow)
+K_EDIT_FRAME(TextureListFrameWindow)
+K_EDIT_FRAME(KEditSkin_ListFrame)
+K_EDIT_FRAME(KEditP_PropsFrame)
+K_EDIT_FRAME(KEditS_PropsFrame)
+K_EDIT_FRAME(KEditF_PropsFrame)
+K_EDIT_FRAME(KEditA_PropsFrame)
+K_EDIT_FRAME(KEditT_ImportFrame)
+K_EDIT_FRAME(KEditSystemListFrame)
+K_EDIT_FRAME(KEditActorFrame)
+K_EDIT_FRAME(KEditMessageBoxFrame)
+K_EDIT_FRAME(KEditModelFrame)
+K_EDIT_FRAME(KEditImpTextureFrame)
+K_EDIT_FRAME(KEditSetTerPropsFrame)
+K_EDIT_FRAME(KEditDayTimeInfoFrame)
+K_EDIT_FRAME(KEditDecFrame)
+K_EDIT_FRAME(KEditSetModelPropsFrame)
+K_EDIT_FRAME(KEditCreatePkgFrame)
+K_EDIT_FRAME(KEditImpModelFrame)
+K_EDIT_FRAME(KEditTerSculptFrame)
+K_EDIT_FRAME(KEditPropertyListFrame)
+K_EDIT_FRAME(KEditActorListFrame)
+K_EDIT_FRAME(KEditNamingActorFrame)
+K_EDIT_FRAME(KEditColorFrame)
+K_EDIT_FRAME(KEditPlayAnimFrame)
+#undef K_EDIT_FRAME
+
+// Dialog clients without behaviour of their own yet.
+#define K_EDIT_CLIENT(Client) \
+    class Client : public KWindowDialogClientWindow { \
+        K_CLASS(Client, KWindowDialogClientWindow) \
+    };
+K_EDIT_CLIENT(KEditMenuDialogClient)
+K_EDIT_CLIENT(KEditTerrainDialogClient)
+K_EDIT_CLIENT(KEditMapDialogClientWindow)
+K_EDIT_CLIENT(KEditShiftDialogClientWindow)
+K_EDIT_CLIENT(TextureListDialogClient)
+K_EDIT_CLIENT(KEditSkin_ListDialogClient)
+K_EDIT_CLIENT(KEditP_PropsDialogClient)
+K_EDIT_CLIENT(KEditS_PropsDialogClient)
+K_EDIT_CLIENT(KEditF_PropsDialogClient)
+K_EDIT_CLIENT(KEditA_PropsDialogClient)
+K_EDIT_CLIENT(KEditT_ImportDialogClient)
+K_EDIT_CLIENT(KEditSystemListDialogClient)
+K_EDIT_CLIENT(KEditModelDialogClient)
+K_EDIT_CLIENT(KEditImpTextureDialogClient)
+K_EDIT_CLIENT(KEditSetTerPropsDialogClient)
+K_EDIT_CLIENT(KEditDayTimeDialogClient)
+K_EDIT_CLIENT(KEditDecDialogClient)
+K_EDIT_CLIENT(KEditSetModelPropsDilogClient)
+K_EDIT_CLIENT(KEditCreatePkgDialogClient)
+K_EDIT_CLIENT(KEditImpModelDialogClient)
+K_EDIT_CLIENT(KEditTerSculptDialogClient)
+K_EDIT_CLIENT(KEditActorListDialogClient)
+K_EDIT_CLIENT(KEditColorDialogClient)
+K_EDIT_CLIENT(KEditPlayAnimDialogClient)
+K_EDIT_CLIENT(KUIToolBar)
+#undef K_EDIT_CLIENT
+
+// The vertical toolbar's frame: it names its client itself.
+class KWindowOpenToolBar : public KWindowFramedWindow {
+    K_CLASS(KWindowOpenToolBar, KWindowFramedWindow)
+public:
+    void Created() override;
+};
+
+// Picture windows: the minimap and the decoration preview, the colour
+// swatch, and the list of pictures with names.
+class Texture : public KWindowTexture {
+    K_CLASS(Texture, KWindowTexture)
+};
+class ColorTexture : public KWindowTexture {
+    K_CLASS(ColorTexture, KWindowTexture)
+};
+class PictureListBox : public KWindowListBox {
+    K_CLASS(PictureListBox, KWindowListBox)
+};
+
+// Places a new actor of a chosen class, under a chosen name, in front of
+// the camera in the level package.
+class KEditActorDialogClient : public KWindowDialogClientWindow {
+    K_CLASS(KEditActorDialogClient, KWindowDialogClientWindow)
+public:
+    void Created() override;
+    void Destroyed() override;
+    void WindowShown() override;
+    void Notify(KWindowDialogControl* control, int32_t event) override;
+    // Captions, an empty name and the class list with "KActor" chosen.
+    void Refresh();
+
+    KWindowLabelControl* nameLabel { nullptr };
+    KWindowLabelControl* classLabel { nullptr };
+    KWindowEditBox* nameEdit { nullptr };
+    KWindowComboControl* classCombo { nullptr };
+    KWindowAutoButton* createButton { nullptr };
+    KEditUIRoot* root { nullptr };
+};
+
+// One line of text and OK; callers show its frame modally over their own.
+class KEditMessageBoxDialogClient : public KWindowDialogClientWindow {
+    K_CLASS(KEditMessageBoxDialogClient, KWindowDialogClientWindow)
+public:
+    void Created() override;
+    void Destroyed() override;
+    void Notify(KWindowDialogControl* control, int32_t event) override;
+    void SetMessage(const KString& message);
+
+    KWindowLabelControl* messageLabel { nullptr };
+    KWindowAutoButton* okButton { nullptr };
+    KEditUIRoot* root { nullptr };
+};
+
+// A test dialog of assorted controls; the root makes it hidden and nothing
+// shows it.
+class KEditNamingActorDialogClient : public KWindowDialogClientWindow {
+    K_CLASS(KEditNamingActorDialogClient, KWindowDialogClientWindow)
+public:
+    void Created() override;
+    void Destroyed() override;
+    void WindowShown() override;
+    void Notify(KWindowDialogControl* control, int32_t event) override;
+    void Refresh();
+
+    KWindowLabelControl* actorLabel { nullptr };
+    KWindowComboControl* actorCombo { nullptr };
+    KWindowEditBox* edit1 { nullptr };
+    KWindowEditBox* edit2 { nullptr };
+    KWindowAutoButton* okButton { nullptr };
+    KWindowProgressBar* progressBar { nullptr };
+    KWindowTextAreaControl* textArea { nullptr };
+    KWindowListBox* itemList { nullptr };
+    KEditUIRoot* root { nullptr };
+};
+
+// Shows one object's properties, addressed by its full name. Only the path
+// box and the grid are here so far.
+class KEditPropertyListDialogClient : public KWindowDialogClientWindow {
+    K_CLASS(KEditPropertyListDialogClient, KWindowDialogClientWindow)
+public:
+    void Created() override;
+    void Destroyed() override;
+    // The path box shows the name and the grid the object under it.
+    void ShowObject(const KString& path);
+
+    KWindowEditBox* pathEdit { nullptr };
+    KWindowListBoxControl* grid { nullptr };
+    KString currentPath;
+};
+
+// The toolkit's current root when it is the editor's; null otherwise.
+KEditUIRoot* FindEditRoot();
+
+// Registers the window classes of the editor; calling it again does
+// nothing new.
+void RegisterEditWindowClasses();
