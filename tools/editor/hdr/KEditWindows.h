@@ -51,10 +51,7 @@ K_EDIT_FRAME(KEditPlayAnimFrame)
     class Client : public KWindowDialogClientWindow { \
         K_CLASS(Client, KWindowDialogClientWindow) \
     };
-K_EDIT_CLIENT(KEditMenuDialogClient)
 K_EDIT_CLIENT(KEditTerrainDialogClient)
-K_EDIT_CLIENT(KEditMapDialogClientWindow)
-K_EDIT_CLIENT(KEditShiftDialogClientWindow)
 K_EDIT_CLIENT(TextureListDialogClient)
 K_EDIT_CLIENT(KEditSkin_ListDialogClient)
 K_EDIT_CLIENT(KEditP_PropsDialogClient)
@@ -75,7 +72,6 @@ K_EDIT_CLIENT(KEditTerSculptDialogClient)
 K_EDIT_CLIENT(KEditActorListDialogClient)
 K_EDIT_CLIENT(KEditColorDialogClient)
 K_EDIT_CLIENT(KEditPlayAnimDialogClient)
-K_EDIT_CLIENT(KUIToolBar)
 #undef K_EDIT_CLIENT
 
 // The vertical toolbar's frame: it names its client itself.
@@ -87,14 +83,89 @@ public:
 
 // Picture windows: the minimap and the decoration preview, the colour
 // swatch, and the list of pictures with names.
+// On the minimap it marks the camera, and a click there moves the camera
+// to the sector clicked.
 class Texture : public KWindowTexture {
     K_CLASS(Texture, KWindowTexture)
+public:
+    void Paint(KCanvas* canvas, KPoint point) override;
+    bool Click(KPoint point) override;
+
+    KEditUIRoot* root { nullptr };
+    bool isMinimap { false };
+    KRect lastMarker {};
+    // The level's sector grid as of the last paint.
+    int32_t sectorsX { 0 };
+    int32_t sectorsY { 0 };
+    int32_t sectorSize { 0 };
+    int32_t markerX { 0 };
+    int32_t markerY { 0 };
+
+private:
+    // Pixels per sector along each axis; false when the grid maps no cell.
+    bool CellSize(int32_t& cellWidth, int32_t& cellHeight) const;
 };
 class ColorTexture : public KWindowTexture {
     K_CLASS(ColorTexture, KWindowTexture)
 };
 class PictureListBox : public KWindowListBox {
     K_CLASS(PictureListBox, KWindowListBox)
+};
+
+// The vertical toolbar of picture buttons: the minimap, the brushes, the
+// palette (whose colour it sends to the water while watching) and three
+// drawing options.
+class KUIToolBar : public KWindowDialogClientWindow {
+    K_CLASS(KUIToolBar, KWindowDialogClientWindow)
+public:
+    void Created() override;
+    void Destroyed() override;
+    // The background, then the palette watch.
+    void Paint(KCanvas* canvas, KPoint point) override;
+    void Notify(KWindowDialogControl* control, int32_t event) override;
+    // A picture button of the tool skin cell at (u, v), below the last.
+    KWindowButton* AddToolButton(int32_t u, int32_t v);
+
+    KEditUIRoot* root { nullptr };
+    int32_t nextY { 4 };
+    KWindowButton* buttons[8] {};
+    const KColor* watchedColour { nullptr };
+    KColor lastColour {};
+};
+
+// The tool panel: a row of text buttons that mirrors the menu, and the
+// state label.
+class KEditMenuDialogClient : public KWindowDialogClientWindow {
+    K_CLASS(KEditMenuDialogClient, KWindowDialogClientWindow)
+public:
+    void Created() override;
+    void Destroyed() override;
+    void Notify(KWindowDialogControl* control, int32_t event) override;
+
+    KWindowButton* buttons[23] {};
+    KWindowLabelControl* stateLabel { nullptr };
+    KEditUIRoot* root { nullptr };
+};
+
+// Check boxes that run "show <flag>".
+class KEditShiftDialogClientWindow : public KWindowDialogClientWindow {
+    K_CLASS(KEditShiftDialogClientWindow, KWindowDialogClientWindow)
+public:
+    void Created() override;
+    void Destroyed() override;
+    void Notify(KWindowDialogControl* control, int32_t event) override;
+
+    KWindowCheckBox* boxes[10] {};
+};
+
+// The minimap.
+class KEditMapDialogClientWindow : public KWindowDialogClientWindow {
+    K_CLASS(KEditMapDialogClientWindow, KWindowDialogClientWindow)
+public:
+    void Created() override;
+    void Destroyed() override;
+
+    Texture* map { nullptr };
 };
 
 // Places a new actor of a chosen class, under a chosen name, in front of

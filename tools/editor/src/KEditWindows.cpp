@@ -1,5 +1,6 @@
 #include "KEditWindows.h"
 
+#include "EditDialogControls.h"
 #include "KConfig.h"
 #include "KEditCommands.h"
 #include "KEditUIRoot.h"
@@ -43,19 +44,11 @@ K_EDIT_FRAME_IMPL(KEditColorFrame, KEditColorDialogClient)
 K_EDIT_FRAME_IMPL(KEditPlayAnimFrame, KEditPlayAnimDialogClient)
 #undef K_EDIT_FRAME_IMPL
 
-K_IMPLEMENT_CLASS(KUIToolBar, "D3D9RDev", nullptr)
 K_IMPLEMENT_CLASS(KWindowOpenToolBar, "D3D9RDev", nullptr)
-K_IMPLEMENT_CLASS(Texture, "D3D9RDev", nullptr)
 K_IMPLEMENT_CLASS(ColorTexture, "D3D9RDev", nullptr)
 K_IMPLEMENT_CLASS(PictureListBox, "D3D9RDev", nullptr)
 
 namespace {
-
-template <typename T>
-T* MakeEditControl(KWindowDialogClientWindow& dialog, const KRegion& at)
-{
-    return Cast<T>(dialog.CreateControl(&T::StaticClass(), at, nullptr));
-}
 
 // The frame of a dialog client: its parent.
 KWindow* FrameOf(KWindow& client)
@@ -70,11 +63,6 @@ KEditUIRoot* FindEditRoot()
     return Cast<KEditUIRoot>(CurrentRoot);
 }
 
-void KWindowOpenToolBar::Created()
-{
-    clientClass = &KUIToolBar::StaticClass();
-    KWindowFramedWindow::Created();
-}
 
 // ---------------------------------------------------------------------------
 // Create-actor dialog
@@ -82,11 +70,11 @@ void KWindowOpenToolBar::Created()
 void KEditActorDialogClient::Created()
 {
     KWindowDialogClientWindow::Created();
-    nameLabel = MakeEditControl<KWindowLabelControl>(*this, { 5, 5, 115, 20 });
-    nameEdit = MakeEditControl<KWindowEditBox>(*this, { 5, 30, 100, 20 });
-    classLabel = MakeEditControl<KWindowLabelControl>(*this, { 5, 55, 115, 20 });
-    classCombo = MakeEditControl<KWindowComboControl>(*this, { 5, 80, 150, 20 });
-    createButton = MakeEditControl<KWindowAutoButton>(*this, { 50, 105, 50, 20 });
+    nameLabel = MakeDialogControl<KWindowLabelControl>(*this, { 5, 5, 115, 20 });
+    nameEdit = MakeDialogControl<KWindowEditBox>(*this, { 5, 30, 100, 20 });
+    classLabel = MakeDialogControl<KWindowLabelControl>(*this, { 5, 55, 115, 20 });
+    classCombo = MakeDialogControl<KWindowComboControl>(*this, { 5, 80, 150, 20 });
+    createButton = MakeDialogControl<KWindowAutoButton>(*this, { 50, 105, 50, 20 });
     root = FindEditRoot();
     Refresh();
 }
@@ -154,8 +142,8 @@ void KEditActorDialogClient::Notify(KWindowDialogControl* control, int32_t event
 void KEditMessageBoxDialogClient::Created()
 {
     KWindowDialogClientWindow::Created();
-    messageLabel = MakeEditControl<KWindowLabelControl>(*this, { 5, 25, 200, 20 });
-    okButton = MakeEditControl<KWindowAutoButton>(*this, { 235, 50, 50, 20 });
+    messageLabel = MakeDialogControl<KWindowLabelControl>(*this, { 5, 25, 200, 20 });
+    okButton = MakeDialogControl<KWindowAutoButton>(*this, { 235, 50, 50, 20 });
     root = FindEditRoot();
     SetMessage({});
 }
@@ -186,14 +174,14 @@ void KEditMessageBoxDialogClient::Notify(KWindowDialogControl* control, int32_t 
 void KEditNamingActorDialogClient::Created()
 {
     KWindowDialogClientWindow::Created();
-    actorLabel = MakeEditControl<KWindowLabelControl>(*this, { 5, 10, 100, 20 });
-    actorCombo = MakeEditControl<KWindowComboControl>(*this, { 5, 35, 200, 20 });
-    edit1 = MakeEditControl<KWindowEditBox>(*this, { 5, 60, 100, 20 });
-    okButton = MakeEditControl<KWindowAutoButton>(*this, { 120, 60, 100, 20 });
-    edit2 = MakeEditControl<KWindowEditBox>(*this, { 5, 85, 100, 20 });
+    actorLabel = MakeDialogControl<KWindowLabelControl>(*this, { 5, 10, 100, 20 });
+    actorCombo = MakeDialogControl<KWindowComboControl>(*this, { 5, 35, 200, 20 });
+    edit1 = MakeDialogControl<KWindowEditBox>(*this, { 5, 60, 100, 20 });
+    okButton = MakeDialogControl<KWindowAutoButton>(*this, { 120, 60, 100, 20 });
+    edit2 = MakeDialogControl<KWindowEditBox>(*this, { 5, 85, 100, 20 });
     progressBar = Cast<KWindowProgressBar>(CreateWindow(&KWindowProgressBar::StaticClass(), { 5, 110, 100, 20 }, nullptr));
-    textArea = MakeEditControl<KWindowTextAreaControl>(*this, { 5, 135, 115, 200 });
-    itemList = MakeEditControl<KWindowListBox>(*this, { 250, 10, 200, 100 });
+    textArea = MakeDialogControl<KWindowTextAreaControl>(*this, { 5, 135, 115, 200 });
+    itemList = MakeDialogControl<KWindowListBox>(*this, { 250, 10, 200, 100 });
     if (itemList)
         for (int32_t i = 0; i < 10; ++i) {
             const KString item = FormatScratch("Combo Item %02d", i);
@@ -242,8 +230,8 @@ void KEditNamingActorDialogClient::Notify(KWindowDialogControl* control, int32_t
 void KEditPropertyListDialogClient::Created()
 {
     KWindowDialogClientWindow::Created();
-    pathEdit = MakeEditControl<KWindowEditBox>(*this, { 5, 35, 330, 20 });
-    grid = MakeEditControl<KWindowListBoxControl>(*this, { 0, 70, 340, 435 });
+    pathEdit = MakeDialogControl<KWindowEditBox>(*this, { 5, 35, 330, 20 });
+    grid = MakeDialogControl<KWindowListBoxControl>(*this, { 0, 70, 340, 435 });
 }
 
 void KEditPropertyListDialogClient::Destroyed()
