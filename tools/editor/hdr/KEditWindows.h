@@ -9,6 +9,9 @@
 #include "KWindowControls.h"
 #include "KWindowPallette.h"
 
+#include <memory>
+#include <vector>
+
 class KEditUIRoot;
 
 // Frames. Their class defaults name the paired client class.
@@ -51,8 +54,6 @@ K_EDIT_FRAME(KEditPlayAnimFrame)
     class Client : public KWindowDialogClientWindow { \
         K_CLASS(Client, KWindowDialogClientWindow) \
     };
-K_EDIT_CLIENT(KEditTerrainDialogClient)
-K_EDIT_CLIENT(TextureListDialogClient)
 K_EDIT_CLIENT(KEditSkin_ListDialogClient)
 K_EDIT_CLIENT(KEditP_PropsDialogClient)
 K_EDIT_CLIENT(KEditS_PropsDialogClient)
@@ -108,8 +109,78 @@ private:
 class ColorTexture : public KWindowTexture {
     K_CLASS(ColorTexture, KWindowTexture)
 };
+
+// One row of a picture list.
+struct PictureItem {
+    KString name;
+    KTexture* texture { nullptr };
+};
+
+// A list of 50-pixel rows, each a picture and a name. Its rows are its own:
+// the text rows of the list box stay empty.
 class PictureListBox : public KWindowListBox {
     K_CLASS(PictureListBox, KWindowListBox)
+public:
+    void BeforePaint(KCanvas* canvas, KPoint point) override;
+    void Paint(KCanvas* canvas, KPoint point) override;
+    // A press on a row other than the selected one selects it and sends 1.
+    bool LMouseDown(KPoint point) override;
+    void Destroyed() override;
+    virtual void DrawPictureItem(const PictureItem& item, int32_t width, int32_t height, KCanvas* canvas,
+                                 bool highlighted);
+
+    void AddItem(KTexture* texture, const KString& name);
+    void Clear();
+    bool RemoveItem(int32_t index);
+    // The first row of the name; -1 when none.
+    int32_t FindItem(const KString& name) const;
+    // "selectedPicItem is null" when nothing is selected.
+    KString GetSelectedName() const;
+    PictureItem* ItemAt(int32_t x, int32_t y) const;
+    int32_t PictureCount() const { return int32_t(pictures.size()); }
+
+    std::vector<std::unique_ptr<PictureItem>> pictures;
+    PictureItem* selectedPicture { nullptr };
+};
+
+// The layer textures of the level, with a preview and the brush shape.
+class KEditTerrainDialogClient : public KWindowDialogClientWindow {
+    K_CLASS(KEditTerrainDialogClient, KWindowDialogClientWindow)
+public:
+    void Created() override;
+    void Destroyed() override;
+    void WindowShown() override;
+    void Notify(KWindowDialogControl* control, int32_t event) override;
+    void Refresh();
+
+    KWindowLabelControl* nameLabel { nullptr };
+    KWindowTexture* preview { nullptr };
+    PictureListBox* pictures { nullptr };
+    KWindowCheckBox* same { nullptr };
+    KWindowCheckBox* smooth { nullptr };
+    KWindowCheckBox* liner { nullptr };
+    KWindowAutoButton* closeButton { nullptr };
+    KEditUIRoot* root { nullptr };
+
+private:
+    // The brush shape, when the current state is a brush, and its box.
+    void SetShape(int32_t shape);
+};
+
+// The layers of the layer brush's last pick; one can be removed.
+class TextureListDialogClient : public KWindowDialogClientWindow {
+    K_CLASS(TextureListDialogClient, KWindowDialogClientWindow)
+public:
+    void Created() override;
+    void Destroyed() override;
+    void Notify(KWindowDialogControl* control, int32_t event) override;
+
+    PictureListBox* pictures { nullptr };
+    KWindowAutoButton* deleteButton { nullptr };
+    KWindowAutoButton* selectButton { nullptr };
+    KWindowLabelControl* infoLabel { nullptr };
+    KEditUIRoot* root { nullptr };
+    int32_t selectedIndex { 0 };
 };
 
 // The vertical toolbar of picture buttons: the minimap, the brushes, the

@@ -46,7 +46,6 @@ K_EDIT_FRAME_IMPL(KEditPlayAnimFrame, KEditPlayAnimDialogClient)
 
 K_IMPLEMENT_CLASS(KWindowOpenToolBar, "D3D9RDev", nullptr)
 K_IMPLEMENT_CLASS(ColorTexture, "D3D9RDev", nullptr)
-K_IMPLEMENT_CLASS(PictureListBox, "D3D9RDev", nullptr)
 
 namespace {
 
