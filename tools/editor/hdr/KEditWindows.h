@@ -63,13 +63,10 @@ K_EDIT_CLIENT(KEditT_ImportDialogClient)
 K_EDIT_CLIENT(KEditSystemListDialogClient)
 K_EDIT_CLIENT(KEditModelDialogClient)
 K_EDIT_CLIENT(KEditImpTextureDialogClient)
-K_EDIT_CLIENT(KEditSetTerPropsDialogClient)
 K_EDIT_CLIENT(KEditDayTimeDialogClient)
-K_EDIT_CLIENT(KEditDecDialogClient)
 K_EDIT_CLIENT(KEditSetModelPropsDilogClient)
 K_EDIT_CLIENT(KEditCreatePkgDialogClient)
 K_EDIT_CLIENT(KEditImpModelDialogClient)
-K_EDIT_CLIENT(KEditTerSculptDialogClient)
 K_EDIT_CLIENT(KEditActorListDialogClient)
 K_EDIT_CLIENT(KEditColorDialogClient)
 K_EDIT_CLIENT(KEditPlayAnimDialogClient)
@@ -106,8 +103,15 @@ private:
     // Pixels per sector along each axis; false when the grid maps no cell.
     bool CellSize(int32_t& cellWidth, int32_t& cellHeight) const;
 };
+// A swatch filled with one colour.
 class ColorTexture : public KWindowTexture {
     K_CLASS(ColorTexture, KWindowTexture)
+public:
+    void Paint(KCanvas* canvas, KPoint point) override;
+
+    float red { 0 };
+    float blue { 0 };
+    float green { 0 };
 };
 
 // One row of a picture list.
@@ -237,6 +241,69 @@ public:
     void Destroyed() override;
 
     Texture* map { nullptr };
+};
+
+// Brush radius, strength and paint colour.
+class KEditSetTerPropsDialogClient : public KWindowDialogClientWindow {
+    K_CLASS(KEditSetTerPropsDialogClient, KWindowDialogClientWindow)
+public:
+    void Created() override;
+    void Destroyed() override;
+    void Notify(KWindowDialogControl* control, int32_t event) override;
+
+    KWindowLabelControl* radiusLabel { nullptr };
+    KWindowLabelControl* strengthLabel { nullptr };
+    KWindowLabelControl* redLabel { nullptr };
+    KWindowLabelControl* greenLabel { nullptr };
+    KWindowLabelControl* blueLabel { nullptr };
+    KWindowEditBox* radiusEdit { nullptr };
+    KWindowEditBox* strengthEdit { nullptr };
+    KWindowHSliderControl* radiusSlider { nullptr };
+    KWindowHSliderControl* strengthSlider { nullptr };
+    KWindowHSliderControl* redSlider { nullptr };
+    KWindowHSliderControl* greenSlider { nullptr };
+    KWindowHSliderControl* blueSlider { nullptr };
+    ColorTexture* swatch { nullptr };
+    KWindowAutoButton* closeButton { nullptr };
+    KWindowAutoButton* grassButton { nullptr };
+    KEditUIRoot* root { nullptr };
+};
+
+// The height brush's mode and the brush shape.
+class KEditTerSculptDialogClient : public KWindowDialogClientWindow {
+    K_CLASS(KEditTerSculptDialogClient, KWindowDialogClientWindow)
+public:
+    void Created() override;
+    void Destroyed() override;
+    void WindowShown() override;
+    void Notify(KWindowDialogControl* control, int32_t event) override;
+    void Refresh();
+
+    KWindowLabelControl* modeLabel { nullptr };
+    KWindowLabelControl* shapeLabel { nullptr };
+    KWindowCheckBox* sculptBox { nullptr };
+    KWindowCheckBox* smoothBox { nullptr };
+    KWindowCheckBox* circleBox { nullptr };
+    KWindowCheckBox* taperBox { nullptr };
+    KWindowCheckBox* rectBox { nullptr };
+    KWindowAutoButton* closeButton { nullptr };
+    KEditUIRoot* root { nullptr };
+};
+
+// Which decoration type the decoration brush places.
+class KEditDecDialogClient : public KWindowDialogClientWindow {
+    K_CLASS(KEditDecDialogClient, KWindowDialogClientWindow)
+public:
+    void Created() override;
+    void Destroyed() override;
+    void WindowShown() override;
+    void Notify(KWindowDialogControl* control, int32_t event) override;
+    void Refresh();
+
+    KWindowComboControl* typeCombo { nullptr };
+    KWindowLabelControl* nameLabel { nullptr };
+    Texture* preview { nullptr };
+    KEditUIRoot* root { nullptr };
 };
 
 // Places a new actor of a chosen class, under a chosen name, in front of

@@ -45,7 +45,6 @@ K_EDIT_FRAME_IMPL(KEditPlayAnimFrame, KEditPlayAnimDialogClient)
 #undef K_EDIT_FRAME_IMPL
 
 K_IMPLEMENT_CLASS(KWindowOpenToolBar, "D3D9RDev", nullptr)
-K_IMPLEMENT_CLASS(ColorTexture, "D3D9RDev", nullptr)
 
 namespace {
 

@@ -153,4 +153,132 @@ TEST_F(TerrainPanelsTest, PictureRowsAreFiftyPixelsAndAPressSelects)
     EXPECT_EQ(pictures->PictureCount(), 5);
 }
 
+class BrushPanelsTest : public TerrainPanelsTest {
+protected:
+    void SetUp() override
+    {
+        TerrainPanelsTest::SetUp();
+        props = root->Client<KEditSetTerPropsDialogClient>(EF_TerProps);
+        sculpt = root->Client<KEditTerSculptDialogClient>(EF_TerSculpt);
+        deco = root->Client<KEditDecDialogClient>(EF_Dec);
+        ASSERT_NE(props, nullptr);
+        ASSERT_NE(sculpt, nullptr);
+        ASSERT_NE(deco, nullptr);
+    }
+
+    static void Slide(KWindowDialogClientWindow* dialog, KWindowHSliderControl* slider, float value)
+    {
+        slider->value = value;
+        dialog->Notify(slider, CN_MouseMoved);
+    }
+
+    KEditSetTerPropsDialogClient* props { nullptr };
+    KEditTerSculptDialogClient* sculpt { nullptr };
+    KEditDecDialogClient* deco { nullptr };
+};
+
+TEST_F(BrushPanelsTest, RadiusAndStrengthComeFromSlidersAndTypedNumbers)
+{
+    EXPECT_STREQ(props->radiusEdit->GetText().Text(), "0");
+    EXPECT_EQ(props->radiusSlider->maxValue, 128);
+    Slide(props, props->radiusSlider, 128);
+    EXPECT_EQ(brush->outerRadius, 128);
+    EXPECT_STREQ(props->radiusEdit->GetText().Text(), "128");
+    Slide(props, props->strengthSlider, 750);
+    EXPECT_EQ(brush->strength, 750);
+    EXPECT_STREQ(props->strengthEdit->GetText().Text(), "750");
+
+    // Typed values pass the slider's range.
+    props->radiusEdit->SetText("300");
+    props->Notify(props->radiusEdit, CN_EnterPressed);
+    EXPECT_EQ(props->radiusSlider->value, 300);
+    EXPECT_STREQ(props->radiusSlider->text.Text(), "300");
+    EXPECT_EQ(brush->outerRadius, 300);
+    props->strengthEdit->SetText("much");
+    props->Notify(props->strengthEdit, CN_EnterPressed);
+    EXPECT_EQ(props->strengthSlider->value, 0);
+    EXPECT_EQ(brush->strength, 0);
+}
+
+TEST_F(BrushPanelsTest, ColourSlidersSetTheSwatchAndTheBrushColour)
+{
+    Slide(props, props->redSlider, 255);
+    Slide(props, props->greenSlider, 128);
+    EXPECT_FLOAT_EQ(brush->colour.r, 1.0f);
+    EXPECT_NEAR(brush->colour.g, 0.502f, 1e-3);
+    EXPECT_FLOAT_EQ(props->swatch->red, 1.0f);
+    EXPECT_NEAR(props->swatch->green, 0.502f, 1e-3);
+    // Without a brush the swatch still follows.
+    const float blueBefore = brush->colour.b;
+    EXPECT_TRUE(editor->Exec("select"));
+    Slide(props, props->blueSlider, 0);
+    EXPECT_FLOAT_EQ(props->swatch->blue, 0.0f);
+    EXPECT_FLOAT_EQ(brush->colour.b, blueBefore);
+}
+
+TEST_F(BrushPanelsTest, TheGrassButtonStepsTheShape)
+{
+    brush->shape = 0;
+    props->Notify(props->grassButton, CN_Clicked);
+    EXPECT_EQ(brush->shape, 1);
+    EXPECT_STREQ(props->grassButton->text.Text(), "Smooth Grass");
+    props->Notify(props->grassButton, CN_Clicked);
+    EXPECT_EQ(brush->shape, 2);
+    EXPECT_STREQ(props->grassButton->text.Text(), "Liner Grass");
+}
+
+TEST_F(BrushPanelsTest, TheSculptPanelSetsModeAndShape)
+{
+    // The paint brush shows its shape but no mode.
+    brush->shape = 2;
+    root->ShowFrame(EF_TerSculpt);
+    EXPECT_TRUE(sculpt->taperBox->isChecked);
+    EXPECT_FALSE(sculpt->sculptBox->isChecked);
+    EXPECT_FALSE(sculpt->smoothBox->isChecked);
+
+    auto* height = Use<KEditorStateTerBrushHeight>("terrSculpt");
+    ASSERT_NE(height, nullptr);
+    root->HideFrame(EF_TerSculpt);
+    root->ShowFrame(EF_TerSculpt);
+    EXPECT_TRUE(sculpt->sculptBox->isChecked);
+    sculpt->Notify(sculpt->smoothBox, CN_Clicked);
+    EXPECT_TRUE(height->smoothMode);
+    EXPECT_TRUE(sculpt->smoothBox->isChecked);
+    EXPECT_FALSE(sculpt->sculptBox->isChecked);
+    sculpt->Notify(sculpt->circleBox, CN_Clicked);
+    EXPECT_EQ(height->shape, 1);
+    // Rect also ends smoothing, leaving the mode boxes as they are.
+    sculpt->Notify(sculpt->rectBox, CN_Clicked);
+    EXPECT_EQ(height->shape, 0);
+    EXPECT_FALSE(height->smoothMode);
+    EXPECT_TRUE(sculpt->smoothBox->isChecked);
+    EXPECT_TRUE(sculpt->rectBox->isChecked);
+    EXPECT_FALSE(sculpt->circleBox->isChecked);
+}
+
+TEST_F(BrushPanelsTest, TheDecorationPanelListsTheTypesOrOneEmptyEntry)
+{
+    auto* decoBrush = Use<KEditorStateTerDeco>("terrDecoPaint");
+    ASSERT_NE(decoBrush, nullptr);
+    decoBrush->selectedType = 5;
+    root->ShowFrame(EF_Dec);
+    ASSERT_EQ(deco->typeCombo->list->ItemCount(), 1);
+    EXPECT_TRUE(deco->typeCombo->GetItemText(0).IsEmpty());
+    deco->typeCombo->SelectItem(0);
+    EXPECT_STREQ(deco->nameLabel->text.Text(), "brush 0");
+
+    // With types, each entry names its geometry and chooses its type.
+    for (const char* name : { "bush", "fern" }) {
+        TerrainUpperLayer& type = *info->upperLayers.InsertOne(info->upperLayers.Count());
+        type.staticMesh = Make<TTriangleMesh>(name, &levelPackage);
+    }
+    root->HideFrame(EF_Dec);
+    root->ShowFrame(EF_Dec);
+    ASSERT_EQ(deco->typeCombo->list->ItemCount(), 2);
+    EXPECT_STREQ(deco->typeCombo->GetItemText(1).Text(), "lvl.fern");
+    deco->typeCombo->SelectItem(1);
+    EXPECT_EQ(decoBrush->selectedType, 1);
+    EXPECT_STREQ(deco->nameLabel->text.Text(), "brush 1");
+}
+
 } // namespace
