@@ -108,8 +108,8 @@ TEST_F(EditCommandsTest, TextureListsStartWithNoneWhenAnotherObjectComesFirst)
 {
     KPackage textures("texpkg");
     textures.ready = true;
+    ASSERT_NE(CreateObject(&KTexture::StaticClass(), "grass", nullptr, &textures), nullptr);
     PackageMap.Set(textures.name, &textures);
-    CreateObject(&KTexture::StaticClass(), "grass", nullptr, &textures);
     // A geometry first in package order, before the texture.
     KObject* geometry = nullptr;
     for (int32_t i = 0; i < 64 && !geometry; ++i) {
