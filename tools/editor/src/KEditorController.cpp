@@ -8,6 +8,8 @@
 #include "KEditorActorStates.h"
 #include "KEditorState.h"
 #include "KEditorTerBrush.h"
+#include "KEditUIRoot.h"
+#include "KEditWindows.h"
 #include "KEngine.h"
 #include "KExecHandler.h"
 #include "KLevel.h"
@@ -32,6 +34,15 @@ const char* FunctionKeyCommand(int32_t key)
                                             "terrDecoPaint", "terrVertPaint", nullptr, nullptr, "shot", "loc" };
     int32_t index = key - EditorKey::F1;
     return index >= 0 && index < int32_t(std::size(commands)) ? commands[index] : nullptr;
+}
+
+// The editing state whose panels F1 to F7 bring up.
+int32_t FunctionKeyState(int32_t key)
+{
+    static const int32_t states[] = { ES_Select, ES_Location, ES_Rotation, ES_TerrSculpt, ES_TerrPaint, ES_TerrDeco,
+                                      ES_TerrVert };
+    const int32_t index = key - EditorKey::F1;
+    return index >= 0 && index < int32_t(std::size(states)) ? states[index] : ES_Select;
 }
 
 } // namespace
@@ -66,6 +77,8 @@ bool KEditorController::Init()
 
     KClass* rootClass = FindClassByName("KEditUIRoot");
     uiRoot = Cast<KWindowRoot>(rootClass ? CreateObject(rootClass, nullptr, nullptr, nullptr) : nullptr);
+    if (auto* editRoot = Cast<KEditUIRoot>(uiRoot))
+        editRoot->controller = this;
     if (client) {
         client->interactions.Push(uiRoot);
         if (uiRoot)
@@ -154,6 +167,8 @@ void KEditorController::OnKey(int32_t key, int32_t action)
     if (action == kKeyRelease) {
         if (const char* command = FunctionKeyCommand(key)) {
             (void)RunCommand(command);
+            if (auto* editRoot = Cast<KEditUIRoot>(uiRoot); editRoot && key < EditorKey::F1 + 7)
+                editRoot->ShowPanelsFor(FunctionKeyState(key));
             return;
         }
         if (key >= EditorKey::F1 && key < EditorKey::F1 + 11)
@@ -164,9 +179,12 @@ void KEditorController::OnKey(int32_t key, int32_t action)
             for (KObject* object : doomed) {
                 if (!Cast<KActor>(object))
                     continue;
-                KString command = FormatScratch("destroy %s false", object->name.Text());
+                const KString fullName = object->name;
                 ForgetObject(object);
-                (void)RunCommand(command.Text());
+                if (auto* editRoot = Cast<KEditUIRoot>(uiRoot))
+                    editRoot->DestroyActor(fullName);
+                else
+                    (void)RunCommand(FormatScratch("destroy %s false", fullName.Text()));
             }
             currentState->selection.Empty();
         }
@@ -221,4 +239,5 @@ void RegisterEditorClasses()
     KEditorAntiPortal::StaticClass();
     KEditorController::StaticClass();
     KTestController::StaticClass();
+    RegisterEditWindowClasses();
 }

@@ -4,6 +4,7 @@
 #include "KActor.h"
 #include "KClient.h"
 #include "KEditorController.h"
+#include "KEditUIRoot.h"
 #include "KGeom.h"
 #include "KLevel.h"
 #include "KLineBatch.h"
@@ -260,8 +261,11 @@ void KEditorState::OnKeyHeld(int32_t key, float dt)
         if (owner->client && owner->client->IsKeyDown(EditorKey::Alt)) {
             LineCheckResult hits;
             selection.Empty();
-            if (PickActors(hits))
+            if (PickActors(hits)) {
                 selection.Push(hits.actorHits[0].actor);
+                if (auto* root = Cast<KEditUIRoot>(owner->uiRoot))
+                    root->ShowProperties(hits.actorHits[0].actor);
+            }
         }
         break;
     default: break;

@@ -3,10 +3,13 @@
 
 #include "EditorKeys.h"
 #include "KClient.h"
+#include "KEditUIRoot.h"
+#include "KEditWindows.h"
 #include "KEditorController.h"
 #include "KLevel.h"
 #include "KMath.h"
 #include "KTerrainSector.h"
+#include "KTexture.h"
 
 #include <algorithm>
 
@@ -158,8 +161,24 @@ void KEditorStateTerBrushLayer::PickLayers()
 
 void KEditorStateTerBrushLayer::ShowPickedLayers()
 {
-    // The layer list window belongs to the editor's window root, which
-    // fills its picture list from pickedLayers once it is there.
+    auto* root = owner ? Cast<KEditUIRoot>(owner->uiRoot) : nullptr;
+    if (!root)
+        return;
+    root->ShowFrame(EF_TextureList);
+    auto* list = root->Client<TextureListDialogClient>(EF_TextureList);
+    KLevel* level = Level();
+    if (!list || !list->pictures)
+        return;
+    list->pictures->Clear();
+    if (!level || !level->terrainInfo)
+        return;
+    KArray<TerrainLayer>& layers = level->terrainInfo->layers;
+    for (int32_t layer : pickedLayers) {
+        if (layer < 0 || layer >= layers.Count())
+            continue;
+        KTexture* texture = layers[layer].texture;
+        list->pictures->AddItem(texture, texture ? texture->name : KString());
+    }
 }
 
 void KEditorStateTerBrushLayer::PaintLayer()

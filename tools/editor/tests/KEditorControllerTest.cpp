@@ -4,6 +4,7 @@
 
 #include "KClassTable.h"
 #include "KConfig.h"
+#include "KEditUIRoot.h"
 #include "KExecHandler.h"
 #include "KLineBatch.h"
 #include "KWindowRoot.h"
@@ -52,10 +53,12 @@ TEST_F(EditorControllerTest, StatesAreMadeInTheirOrderAndTheFirstIsCurrent)
 
 TEST_F(EditorControllerTest, TheEditorsClassesAreRegisteredAsTheManifestLists)
 {
-    for (const char* name : { "KEditorController", "KTestController", "KEditorState", "KEditorStateTerBrush",
-                              "KEditorStateTerBrushHeight", "KEditorStateTerBrushVert", "KEditorStateTerBrushLayer",
-                              "KEditorStateTerDeco", "KEditorActorLocationState", "KEditorActorRotationState",
-                              "KEditorActorScaleState", "KEditorAntiPortal" }) {
+    int32_t checked = 0;
+    for (const KClassTableEntry& listed : ClassTable()) {
+        if (std::string(listed.package) != "D3D9RDev" || std::string(listed.name) == "KD3DRenderDevice")
+            continue;
+        ++checked;
+        const char* name = listed.name;
         KClass* cls = FindClassByName(name);
         const KClassTableEntry* entry = FindClassTableEntry(name);
         ASSERT_NE(cls, nullptr) << name;
@@ -63,16 +66,21 @@ TEST_F(EditorControllerTest, TheEditorsClassesAreRegisteredAsTheManifestLists)
         KString difference;
         EXPECT_TRUE(MatchesClassTableEntry(*cls, *entry, difference)) << name << ": " << difference.Text();
     }
+    // Every editor class but the render device, which is not the editor's.
+    EXPECT_EQ(checked, 75);
 }
 
 TEST_F(EditorControllerTest, ExitTakesEveryEditorRootOutOfTheInteractions)
 {
     KWindowRoot* other = Make<KWindowRoot>();
     client->interactions.Push(other);
+    // An editor root left behind by another controller goes as well.
+    client->interactions.Push(Make<KEditUIRoot>());
     StartEditor();
-    // No editor root class yet: its place is a null entry.
-    ASSERT_EQ(client->interactions.Count(), 2);
-    EXPECT_EQ(editor->uiRoot, nullptr);
+    ASSERT_EQ(client->interactions.Count(), 3);
+    ASSERT_NE(Cast<KEditUIRoot>(editor->uiRoot), nullptr);
+    EXPECT_EQ(client->interactions[2], editor->uiRoot);
+    EXPECT_EQ(Cast<KEditUIRoot>(editor->uiRoot)->controller, editor);
     editor->Exit();
     ASSERT_EQ(client->interactions.Count(), 1);
     EXPECT_EQ(client->interactions[0], other);
