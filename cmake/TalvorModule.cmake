@@ -1,11 +1,28 @@
-# talvor_module(<target> [SEPARATE_SOURCES] [DEPS <targets>...] [TEST_DEPS <targets>...])
+# talvor_module(<target> [SEPARATE_SOURCES] [SEPARATE_TESTS] [DEPS <targets>...] [TEST_DEPS <targets>...])
 #
 # SEPARATE_SOURCES keeps the library out of the batch build (its sources
-# define like-named file-local things that would clash in one batch).
+# define like-named file-local things that would clash in one batch);
+# SEPARATE_TESTS does the same for its test program.
 # One library per folder: sources in src/, public headers in hdr/, tests in
 # tests/. Files are globbed so that adding a source needs no CMake edit.
+set(TALVOR_TEST_BATCH_SIZE 16 CACHE STRING "Test sources per batch in the batch build")
+
+function(talvor_test_compile_options target)
+  separate_arguments(test_options UNIX_COMMAND "${TALVOR_TEST_COMPILE_OPTIONS}")
+  target_compile_options(${target} PRIVATE ${test_options})
+endfunction()
+
+# GoogleTest's headers cost most test sources more than their own code: they
+# are precompiled once, here, for every test program. The test programs'
+# compile definitions differ, but none reaches these headers.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/talvor_test_pch.cpp CONTENT "// The test programs' precompiled header.\n")
+add_library(talvor_test_pch OBJECT ${CMAKE_BINARY_DIR}/talvor_test_pch.cpp)
+target_link_libraries(talvor_test_pch PRIVATE GTest::gtest GTest::gmock)
+target_precompile_headers(talvor_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+talvor_test_compile_options(talvor_test_pch)
+
 function(talvor_module target)
-  cmake_parse_arguments(M "SEPARATE_SOURCES" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "SEPARATE_SOURCES;SEPARATE_TESTS" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(sources)
     add_library(${target} STATIC ${sources})
@@ -39,10 +56,13 @@ function(talvor_module target)
     # Tests find their fixtures through this definition, never through the cwd.
     target_compile_definitions(${target}_tests PRIVATE
                                TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
-    # GoogleTest's headers cost most test sources more than their own code.
-    target_precompile_headers(${target}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-    separate_arguments(test_options UNIX_COMMAND "${TALVOR_TEST_COMPILE_OPTIONS}")
-    target_compile_options(${target}_tests PRIVATE ${test_options})
+    talvor_test_compile_options(${target}_tests)
+    target_precompile_headers(${target}_tests REUSE_FROM talvor_test_pch)
+    # The test sources too: the normal build still compiles each on its own.
+    if(TALVOR_BATCH_BUILD AND NOT M_SEPARATE_TESTS)
+      set_target_properties(${target}_tests PROPERTIES UNITY_BUILD ON
+                            UNITY_BUILD_BATCH_SIZE ${TALVOR_TEST_BATCH_SIZE})
+    endif()
     talvor_add_test_shards(${target}_tests ${tests})
   endif()
 endfunction()

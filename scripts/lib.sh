@@ -63,27 +63,51 @@ SANITIZER_OPTIONS=(-DTALVOR_FUZZ=ON -DTALVOR_BATCH_BUILD=ON -DCMAKE_C_COMPILER=c
                    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only"
                    "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only")
 
-# stage <name> <command...>: runs one stage and notes how long it took;
-# print_stage_times lists them with the total.
+# stage <name> <command...>: runs one stage and notes how long it took, on
+# the clock and in processor time (user and system, of every process the
+# stage ran); print_stage_times lists them with the totals. On a shared
+# machine the clock says little, while the processor seconds divided by the
+# core count tell what the stage costs on a machine of its own.
 STAGE_NAMES=()
 STAGE_SECONDS=()
+STAGE_CPU=()
 STAGES_STARTED=$SECONDS
+
+# Sets CHILDREN_CPU to the processor seconds of this shell's finished
+# children so far. "times" must run in this shell, not in a subshell (nor
+# in a command substitution), so it writes to a file.
+TIMES_FILE="$(mktemp)"
+trap 'rm -f "$TIMES_FILE"' EXIT
+children_cpu_seconds() {
+    times >"$TIMES_FILE"
+    # The second line: "1m2.345s 0m6.789s"
+    CHILDREN_CPU=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
+                                  printf "%d", t }' "$TIMES_FILE")
+}
+
 stage() {
-    local name="$1" started=$SECONDS status=0
+    local name="$1" started=$SECONDS cpu_before status=0
     shift
+    children_cpu_seconds
+    cpu_before=$CHILDREN_CPU
     echo "=== $name"
     "$@" || status=$?
+    children_cpu_seconds
+    local seconds=$((SECONDS - started)) cpu=$((CHILDREN_CPU - cpu_before))
     STAGE_NAMES+=("$name")
-    STAGE_SECONDS+=($((SECONDS - started)))
-    echo "=== $name: $((SECONDS - started)) s$( ((status)) && echo ", FAILED ($status)")"
+    STAGE_SECONDS+=("$seconds")
+    STAGE_CPU+=("$cpu")
+    echo "=== $name: $seconds s, processor $cpu s$( ((status)) && echo ", FAILED ($status)")"
     return "$status"
 }
 
 print_stage_times() {
-    echo "Stage times ($JOBS jobs):"
-    local i
+    echo "Stage times ($JOBS jobs; processor time is user + system):"
+    local i cpu=0
+    printf '  %-28s %7s %11s\n' "" "clock" "processor"
     for i in "${!STAGE_NAMES[@]}"; do
-        printf '  %-28s %5d s\n' "${STAGE_NAMES[$i]}" "${STAGE_SECONDS[$i]}"
+        printf '  %-28s %5d s %9d s\n' "${STAGE_NAMES[$i]}" "${STAGE_SECONDS[$i]}" "${STAGE_CPU[$i]}"
+        cpu=$((cpu + STAGE_CPU[i]))
     done
-    printf '  %-28s %5d s\n' "total" $((SECONDS - STAGES_STARTED))
+    printf '  %-28s %5d s %9d s\n' "total" $((SECONDS - STAGES_STARTED)) "$cpu"
 }

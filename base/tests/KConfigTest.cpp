@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,15 @@
 #include <vector>
 
 namespace {
+
+// Ends a death test's child without the exit handlers: forked from a test
+// program whose other threads are gone in the child, the leak checker's
+// exit pass can wait for ever on a lock one of them held.
+[[noreturn]] void ExitConfigChild(int code)
+{
+    std::fflush(nullptr);
+    _exit(code);
+}
 
 // Each test starts and ends with an empty cache.
 class Config : public ::testing::Test {
@@ -170,7 +181,7 @@ TEST_F(Config, MainConfigurationDefaultsToTheProgramNameInTheCurrentFolder)
             bool ok = GetMainConfigPath() == name.c_str() && GetConfigString("Zenthor", "Engine", engine)
                 && engine == "Zenthor.KEngine";
             FreeConfigCache();
-            std::exit(ok ? 0 : 2);
+            ExitConfigChild(ok ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -236,7 +247,7 @@ TEST_F(Config, AFileSizeLimitKeepsTheOldFileAndSaysWhy)
             pairs.Push(KKeyValue { "a", std::string(100, 'v').c_str() });
             bool written = WriteKeyValueFile("kv.ini", pairs);
             CloseLogFile();
-            std::exit(written ? 1 : 0);
+            ExitConfigChild(written ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(folder.Read("kv.ini"), old);

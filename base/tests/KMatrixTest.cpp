@@ -32,7 +32,7 @@ KMatrix SomeTransform()
     return MakeMatrixFromLocRotScale(5, -6, 7, 3000, -12000, 20000, 2, 0.5f, 3);
 }
 
-float Dot(const KQuat& a, const KQuat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+float QuatDot(const KQuat& a, const KQuat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
 } // namespace
 
@@ -245,7 +245,7 @@ TEST(KQuat, SlerpBranches)
     const KQuat arc = KQuat::Slerp(first, opposite, 0.25f);
     const KQuat negated = { 0, 0, 0, -1 };
     const float theta = std::acos(0.2f);
-    EXPECT_NEAR(Dot(arc, arc), 1, 1e-6f);
-    EXPECT_NEAR(std::acos(Dot(arc, opposite)), 0.25f * theta, 1e-3f);
-    EXPECT_NEAR(std::acos(Dot(arc, negated)), 0.75f * theta, 1e-3f);
+    EXPECT_NEAR(QuatDot(arc, arc), 1, 1e-6f);
+    EXPECT_NEAR(std::acos(QuatDot(arc, opposite)), 0.25f * theta, 1e-3f);
+    EXPECT_NEAR(std::acos(QuatDot(arc, negated)), 0.75f * theta, 1e-3f);
 }

@@ -50,29 +50,29 @@ K_IMPLEMENT_CLASS(PkgItem, "Base", DeclarePkgItem)
 namespace {
 
 // Little-endian bytes built by hand, for files the engine did not write.
-struct Bytes {
+struct PackageBytes {
     std::string data;
 
-    Bytes& U8(uint8_t value)
+    PackageBytes& U8(uint8_t value)
     {
         data.push_back(char(value));
         return *this;
     }
-    Bytes& U16(uint16_t value) { return U8(uint8_t(value)).U8(uint8_t(value >> 8)); }
-    Bytes& U32(uint32_t value) { return U16(uint16_t(value)).U16(uint16_t(value >> 16)); }
-    Bytes& F32(float value)
+    PackageBytes& U16(uint16_t value) { return U8(uint8_t(value)).U8(uint8_t(value >> 8)); }
+    PackageBytes& U32(uint32_t value) { return U16(uint16_t(value)).U16(uint16_t(value >> 16)); }
+    PackageBytes& F32(float value)
     {
         uint32_t bits;
         std::memcpy(&bits, &value, 4);
         return U32(bits);
     }
-    Bytes& Str(const std::string& text)
+    PackageBytes& Str(const std::string& text)
     {
         U16(uint16_t(text.size()));
         data += text;
         return *this;
     }
-    Bytes& Raw(const std::string& bytes)
+    PackageBytes& Raw(const std::string& bytes)
     {
         data += bytes;
         return *this;
@@ -121,7 +121,7 @@ std::string UndoVersion3Block(std::string block)
 // An object data block of PkgItem holding count only.
 std::string CountBlock(int32_t count)
 {
-    return Bytes().U16(1).Str("count").U16(4).U32(uint32_t(count)).data;
+    return PackageBytes().U16(1).Str("count").U16(4).U32(uint32_t(count)).data;
 }
 
 struct HandMadeEntry {
@@ -136,7 +136,7 @@ std::string IndexOf(const std::vector<HandMadeEntry>& entries, size_t headerSize
     size_t indexSize = 4;
     for (const HandMadeEntry& entry : entries)
         indexSize += 2 + entry.name.size() + 2 + entry.className.size() + 8;
-    Bytes index;
+    PackageBytes index;
     index.U32(uint32_t(entries.size()));
     size_t offset = headerSize + indexSize;
     for (const HandMadeEntry& entry : entries) {
@@ -150,7 +150,7 @@ std::string IndexOf(const std::vector<HandMadeEntry>& entries, size_t headerSize
 std::string Version1File(const std::vector<HandMadeEntry>& entries)
 {
     std::string data;
-    Bytes file;
+    PackageBytes file;
     file.Str(kPackageHeaderV1);
     file.Raw(IndexOf(entries, file.data.size(), data));
     return file.data + data;
@@ -158,7 +158,7 @@ std::string Version1File(const std::vector<HandMadeEntry>& entries)
 
 std::string Version2File(const std::vector<HandMadeEntry>& entries)
 {
-    Bytes values;
+    PackageBytes values;
     values.Str("ver").U32(100).U8(1).F32(0.5f);
     size_t blockSize = values.data.size() + 4;
     for (const HandMadeEntry& entry : entries)
@@ -166,7 +166,7 @@ std::string Version2File(const std::vector<HandMadeEntry>& entries)
     std::string data;
     std::string block = values.data + IndexOf(entries, 29 + values.data.size(), data);
     EXPECT_EQ(block.size(), blockSize);
-    return Bytes().Str(kPackageHeaderV2).U32(uint32_t(block.size())).Raw(Version2Block(block)).data + data;
+    return PackageBytes().Str(kPackageHeaderV2).U32(uint32_t(block.size())).Raw(Version2Block(block)).data + data;
 }
 
 class PackageFileTest : public PackageFolderTest {
@@ -280,11 +280,11 @@ TEST_F(PackageFileTest, SaveAndReloadKeepsNamesClassesAndData)
     // The file as written: header text at 2-24, N at 25, the block decodes.
     std::string file = m_folder.Read("maps/town");
     ASSERT_GE(file.size(), 29u);
-    EXPECT_EQ(file.substr(0, 25), Bytes().Str("ZENTHOR PACKAGE VER 3.0").data);
+    EXPECT_EQ(file.substr(0, 25), PackageBytes().Str("ZENTHOR PACKAGE VER 3.0").data);
     uint32_t n = U32At(file, 25);
     ASSERT_LE(29 + n, file.size());
     std::string block = UndoVersion3Block(file.substr(29, n));
-    EXPECT_EQ(block.substr(0, 14), Bytes().Str("ver").U32(100).U8(1).F32(0.5f).data);
+    EXPECT_EQ(block.substr(0, 14), PackageBytes().Str("ver").U32(100).U8(1).F32(0.5f).data);
     EXPECT_EQ(U32At(block, 14), 2u);
 }
 
@@ -554,7 +554,7 @@ TEST_F(PackageFileTest, IndexRoundTripsThroughAMemoryArchive)
     KArray<uint8_t> bytes;
     GetMemoryWriterBytes(&writer, bytes);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.Data()), size_t(bytes.Count())),
-              Bytes().U32(1).Str("idx.a").Str("PkgItem").U32(40).U32(10).data);
+              PackageBytes().U32(1).Str("idx.a").Str("PkgItem").U32(40).U32(10).data);
 
     KMap<KString, PackageIndexEntry> read;
     KMemoryReader reader(bytes.Data(), bytes.Count());
@@ -567,9 +567,9 @@ TEST_F(PackageFileTest, IndexRoundTripsThroughAMemoryArchive)
 
 TEST_F(PackageFileTest, HeaderChecks)
 {
-    const std::string v1 = Bytes().Str(kPackageHeaderV1).data;
-    const std::string v3 = Bytes().Str(kPackageHeaderV3).data;
-    const std::string values = Bytes().Str("ver").U32(100).U8(1).F32(0.5f).data;
+    const std::string v1 = PackageBytes().Str(kPackageHeaderV1).data;
+    const std::string v3 = PackageBytes().Str(kPackageHeaderV3).data;
+    const std::string values = PackageBytes().Str("ver").U32(100).U8(1).F32(0.5f).data;
     struct Case {
         const char* what;
         std::string content;
@@ -577,15 +577,15 @@ TEST_F(PackageFileTest, HeaderChecks)
     };
     const Case cases[] = {
         { "empty file", "", false },
-        { "other header text", Bytes().Str("ZENTHOR PACKAGE VER 4.0").U32(0).data, false },
-        { "header text longer than the file", Bytes().U16(500).Raw("ZENTHOR").data, false },
-        { "version 1.0 without entries", v1 + Bytes().U32(0).data, true },
-        { "entry count beyond the file", v1 + Bytes().U32(0x7FFFFFFF).data, false },
-        { "entry text beyond the file", v1 + Bytes().U32(1).U16(9000).Raw("h.a").data, false },
-        { "offset beyond the file", v1 + Bytes().U32(1).Str("h.a").Str("PkgItem").U32(1000).U32(2).data, false },
-        { "negative size", v1 + Bytes().U32(1).Str("h.a").Str("PkgItem").U32(0).U32(0xFFFFFFFF).data, false },
-        { "block length beyond the file", v3 + Bytes().U32(1000).data, false },
-        { "block shorter than its values", v3 + Bytes().U32(3).Raw("abc").data, false },
+        { "other header text", PackageBytes().Str("ZENTHOR PACKAGE VER 4.0").U32(0).data, false },
+        { "header text longer than the file", PackageBytes().U16(500).Raw("ZENTHOR").data, false },
+        { "version 1.0 without entries", v1 + PackageBytes().U32(0).data, true },
+        { "entry count beyond the file", v1 + PackageBytes().U32(0x7FFFFFFF).data, false },
+        { "entry text beyond the file", v1 + PackageBytes().U32(1).U16(9000).Raw("h.a").data, false },
+        { "offset beyond the file", v1 + PackageBytes().U32(1).Str("h.a").Str("PkgItem").U32(1000).U32(2).data, false },
+        { "negative size", v1 + PackageBytes().U32(1).Str("h.a").Str("PkgItem").U32(0).U32(0xFFFFFFFF).data, false },
+        { "block length beyond the file", v3 + PackageBytes().U32(1000).data, false },
+        { "block shorter than its values", v3 + PackageBytes().U32(3).Raw("abc").data, false },
     };
     for (const Case& c : cases) {
         m_folder.Write("h", c.content);

@@ -45,7 +45,7 @@ K_IMPLEMENT_CLASS(OtherIndexedItem, "Base", nullptr)
 
 namespace {
 
-struct Entry {
+struct IndexRow {
     std::string name;
     std::string className;
     uint32_t offset;
@@ -65,11 +65,11 @@ void Put32(std::string& bytes, uint32_t value)
 }
 
 // The entry count, then each entry as the file holds it.
-std::string IndexBytes(const std::vector<Entry>& entries)
+std::string IndexBytes(const std::vector<IndexRow>& entries)
 {
     std::string bytes;
     Put32(bytes, uint32_t(entries.size()));
-    for (const Entry& entry : entries) {
+    for (const IndexRow& entry : entries) {
         Put16(bytes, uint32_t(entry.name.size()));
         bytes += entry.name;
         Put16(bytes, uint32_t(entry.className.size()));
@@ -84,9 +84,9 @@ const char* kItem = "IndexedItem";
 const char* kOther = "OtherIndexedItem";
 
 // count entries "pk.Item_<i>" in runs of one class, some classes unknown.
-std::vector<Entry> ManyEntries(int32_t count)
+std::vector<IndexRow> ManyEntries(int32_t count)
 {
-    std::vector<Entry> entries;
+    std::vector<IndexRow> entries;
     for (int32_t i = 0; i < count; ++i) {
         const char* cls = (i / 100) % 5 == 3 ? kOther : (i % 97 == 5 ? "NoSuchClass" : kItem);
         entries.push_back({ "pk.Item_" + std::to_string(i), cls, uint32_t(i * 16), uint32_t(i % 16) });
@@ -174,14 +174,14 @@ struct IndexCase {
 std::vector<IndexCase> IndexCases()
 {
     std::vector<IndexCase> cases;
-    auto add = [&](const char* what, const std::vector<Entry>& entries, bool ok,
+    auto add = [&](const char* what, const std::vector<IndexRow>& entries, bool ok,
                    const std::function<void(std::string&)>& damage = nullptr) {
         std::string bytes = IndexBytes(entries);
         if (damage)
             damage(bytes);
         cases.push_back({ what, bytes, ok });
     };
-    const std::vector<Entry> many = ManyEntries(3000);
+    const std::vector<IndexRow> many = ManyEntries(3000);
     // Where entry i's fields begin in IndexBytes(many).
     auto entryAt = [&](size_t i) {
         size_t at = 4;
@@ -200,24 +200,24 @@ std::vector<IndexCase> IndexCases()
     add("empty name and class", { { "", "", 0, 0 }, { "pk.b", kItem, 1, 1 } }, true);
     add("many", many, true);
 
-    std::vector<Entry> repeated = many;
+    std::vector<IndexRow> repeated = many;
     for (size_t i = 7; i < repeated.size(); i += 7)
         repeated[i].name = repeated[i / 3].name;  // a later entry of an earlier name
     repeated.push_back(repeated.front());
     repeated.back().offset = 4242;
     add("repeated names", repeated, true);
 
-    std::vector<Entry> cased = many;
+    std::vector<IndexRow> cased = many;
     for (size_t i = 1; i < cased.size(); i += 2)
         cased[i].name = "PK.item_" + std::to_string(i - 1);  // differs from entry i - 1 in case only
     add("names differing in case", cased, true);
 
-    std::vector<Entry> classless = many;
-    for (Entry& entry : classless)
+    std::vector<IndexRow> classless = many;
+    for (IndexRow& entry : classless)
         entry.className = "Gone";
     add("no known class", classless, true);
 
-    std::vector<Entry> longNames = many;
+    std::vector<IndexRow> longNames = many;
     for (size_t i = 0; i < longNames.size(); i += 11)
         longNames[i].name += std::string(300 + i % 64, char('a' + i % 26));
     add("long names", longNames, true);
@@ -306,7 +306,7 @@ TEST_F(PackageIndexTest, HelpersReadEveryIndexAsTheCallingThreadAlone)
 
 TEST_F(PackageIndexTest, ReadsWhatTheBytesSay)
 {
-    std::vector<Entry> entries = ManyEntries(3000);
+    std::vector<IndexRow> entries = ManyEntries(3000);
     entries[10].name = entries[2].name;
     entries[10].offset = 999;
     entries.push_back({ "PK.ITEM_2", kOther, 5, 6 });
@@ -369,7 +369,7 @@ TEST_F(PackageIndexTest, EntriesWithoutAClassLeaveTheIndexWithOrWithoutHelpers)
 {
     // A version 2.0 file: the header block's groups exchanged, every byte
     // complemented.
-    std::vector<Entry> entries = ManyEntries(2600);
+    std::vector<IndexRow> entries = ManyEntries(2600);
     std::string block;
     Put16(block, 3);
     block += "ver";
@@ -379,7 +379,7 @@ TEST_F(PackageIndexTest, EntriesWithoutAClassLeaveTheIndexWithOrWithoutHelpers)
     uint32_t bits = 0;
     std::memcpy(&bits, &half, 4);
     Put32(block, bits);
-    for (Entry& entry : entries) {
+    for (IndexRow& entry : entries) {
         entry.offset = 0;
         entry.size = 0;
     }
@@ -395,7 +395,7 @@ TEST_F(PackageIndexTest, EntriesWithoutAClassLeaveTheIndexWithOrWithoutHelpers)
     m_folder.Write("old", file);
 
     size_t known = 0;
-    for (const Entry& entry : entries)
+    for (const IndexRow& entry : entries)
         known += entry.className != "NoSuchClass";
     std::vector<std::string> alone;
     for (int32_t threads : { 1, 2, 4 }) {

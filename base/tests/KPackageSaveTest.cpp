@@ -164,7 +164,7 @@ struct SavedPackage {
     bool hookedOnMainThread { true };
 };
 
-std::string Number(int32_t i)
+std::string SaveNumber(int32_t i)
 {
     return std::to_string(i);
 }
@@ -172,11 +172,11 @@ std::string Number(int32_t i)
 // Thousands of objects of the three classes: references forward, backward,
 // to themselves, across packages and none; arrays; short, empty and long
 // texts (one too long for its entry); names; values left at the defaults.
-void BuildMixed(KPackage* package, int32_t count)
+void BuildSaveMixed(KPackage* package, int32_t count)
 {
     std::vector<KObject*> made;
     for (int32_t i = 0; i < count; ++i) {
-        std::string name = "o" + Number(i);
+        std::string name = "o" + SaveNumber(i);
         if (i % 11 == 5) {
             auto* walked = static_cast<SaveWalked*>(
                 CreateObject(&SaveWalked::StaticClass(), name.c_str(), nullptr, package));
@@ -196,16 +196,16 @@ void BuildMixed(KPackage* package, int32_t count)
                 item->count = i * 7 - 1000;
                 item->weight = float(i) * 0.25f;
                 item->flag = i % 3 == 0;
-                item->label = i % 5 == 0 ? "" : ("label " + Number(i)).c_str();
+                item->label = i % 5 == 0 ? "" : ("label " + SaveNumber(i)).c_str();
                 if (i % 101 == 7)
                     item->label = std::string(2000 + i, 'x').c_str();
                 if (i % 401 == 9)
                     item->label = std::string(66000, 'y').c_str();   // left out: its entry can't hold it
-                item->tag = KName::FromText(i % 4 ? "odd" : ("tag" + Number(i % 9)).c_str());
+                item->tag = KName::FromText(i % 4 ? "odd" : ("tag" + SaveNumber(i % 9)).c_str());
                 for (int32_t v = 0; v < i % 12; ++v)
                     item->values.Push(i + v);
                 for (int32_t n = 0; n < i % 3; ++n)
-                    item->notes.Push(KString(("note " + Number(n)).c_str()));
+                    item->notes.Push(KString(("note " + SaveNumber(n)).c_str()));
             }
             made.push_back(item);
         }
@@ -341,31 +341,31 @@ TEST_F(PackageSaveTest, EveryModeWritesTheSameFile)
         std::function<void(KPackage*&)> steps;
     } cases[] = {
         { "empty", [](KPackage*&) {} },
-        { "one", [](KPackage*& p) { BuildMixed(p, 1); } },
-        { "mixed", [](KPackage*& p) { BuildMixed(p, 6000); } },
+        { "one", [](KPackage*& p) { BuildSaveMixed(p, 1); } },
+        { "mixed", [](KPackage*& p) { BuildSaveMixed(p, 6000); } },
         { "unloaded",
           [](KPackage*& p) {
               // Every third object loaded and some changed; the rest are
               // copied from the old file.
-              BuildMixed(p, 5000);
+              BuildSaveMixed(p, 5000);
               Reopen(p);
               ASSERT_NE(p, nullptr);
               for (int32_t i = 0; i < 5000; i += 3)
-                  p->LoadObject(("bulk.o" + Number(i)).c_str());
+                  p->LoadObject(("bulk.o" + SaveNumber(i)).c_str());
               for (int32_t i = 0; i < 5000; i += 9) {
-                  if (auto* item = Cast<SaveItem>(FindObjectByPath(("bulk.o" + Number(i)).c_str())))
+                  if (auto* item = Cast<SaveItem>(FindObjectByPath(("bulk.o" + SaveNumber(i)).c_str())))
                       item->count = -i;
               }
           } },
         { "dropped",
           [](KPackage*& p) {
-              BuildMixed(p, 4000);
+              BuildSaveMixed(p, 4000);
               for (const char* name : { "bulk.o3", "bulk.o5", "bulk.o2000", "bulk.nothing" })
                   PackageDropList.Push(KString(name));
           } },
         { "dropped-unloaded",
           [](KPackage*& p) {
-              BuildMixed(p, 4000);
+              BuildSaveMixed(p, 4000);
               Reopen(p);
               ASSERT_NE(p, nullptr);
               p->LoadObject("bulk.o1999");
@@ -376,13 +376,13 @@ TEST_F(PackageSaveTest, EveryModeWritesTheSameFile)
           [](KPackage*& p) {
               // Entries with neither an object nor bytes in the file leave
               // the index before it is measured again.
-              BuildMixed(p, 5000);
+              BuildSaveMixed(p, 5000);
               for (int32_t i = 0; i < 40; ++i)
-                  p->index.Set(KString(("bulk.ghost" + Number(i * 37)).c_str()), PackageIndexEntry {});
+                  p->index.Set(KString(("bulk.ghost" + SaveNumber(i * 37)).c_str()), PackageIndexEntry {});
           } },
         { "no-data-unloaded",
           [](KPackage*& p) {
-              BuildMixed(p, 5000);
+              BuildSaveMixed(p, 5000);
               Reopen(p);
               ASSERT_NE(p, nullptr);
               p->LoadObject("bulk.o77");
@@ -398,8 +398,8 @@ TEST_F(PackageSaveTest, EveryModeWritesTheSameFile)
             ASSERT_FALSE(serial.bytes.empty()) << c.name;
             for (const SaveMode& mode : kModes) {
                 SavedPackage saved = Save(mode, c.steps);
-                std::string what = std::string(c.name) + " threads " + Number(mode.threads) + " run " +
-                    Number(mode.runEntries) + " large from " + Number(largeFrom) + (mode.teamHeld ? " team held" : "");
+                std::string what = std::string(c.name) + " threads " + SaveNumber(mode.threads) + " run " +
+                    SaveNumber(mode.runEntries) + " large from " + SaveNumber(largeFrom) + (mode.teamHeld ? " team held" : "");
                 EXPECT_EQ(saved.bytes.size(), serial.bytes.size()) << what;
                 EXPECT_TRUE(saved.bytes == serial.bytes) << what;
                 EXPECT_EQ(saved.writes, serial.writes) << what;
@@ -418,7 +418,7 @@ TEST_F(PackageSaveTest, ASavedFileLoadsBackTheSameObjects)
     PackageSaveThreads = 3;
     PackageSaveRunEntries = 5;
     KPackage* package = CreatePackage("bulk", "");
-    BuildMixed(package, 3000);
+    BuildSaveMixed(package, 3000);
     package->SavePackageFile();
     ClosePackage(package);
     ClosePackage(FindPackageByName("elsewhere"));

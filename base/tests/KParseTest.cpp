@@ -28,7 +28,7 @@ std::vector<std::string> Lines(const KArray<KString>& lines)
     return result;
 }
 
-using Strings = std::vector<std::string>;
+using ParsedLines = std::vector<std::string>;
 
 } // namespace
 
@@ -36,7 +36,7 @@ TEST(ParseToken, SkipsBlanksAndLineBreaksButNotLoneLineFeeds)
 {
     struct Case {
         const char* text;
-        Strings tokens;
+        ParsedLines tokens;
     } cases[] = {
         { "  \r\n\t abc def", { "abc", "def" } },
         { "abc\ndef", { "abc\ndef" } },
@@ -185,7 +185,7 @@ TEST(ReadLine, WithAndWithoutSkippingEmptyLines)
     const char* text = "\r\n\r\nab\r\n cd \n";
     struct Case {
         bool skipEmpty;
-        Strings lines;
+        ParsedLines lines;
     } cases[] = {
         { true, { "ab", " cd \n" } },
         { false, { "", "", "ab", " cd \n" } },
@@ -193,7 +193,7 @@ TEST(ReadLine, WithAndWithoutSkippingEmptyLines)
     for (const Case& c : cases) {
         const char* cursor = text;
         KString line("old");
-        Strings lines;
+        ParsedLines lines;
         while (ReadLine(&cursor, line, c.skipEmpty))
             lines.push_back(line.Text());
         EXPECT_EQ(lines, c.lines) << c.skipEmpty;
@@ -234,7 +234,7 @@ TEST(SplitLines, DropsEmptyLinesOnlyWhenAskedAndNoFinalEmptyLine)
     struct Case {
         const char* text;
         bool dropEmpty;
-        Strings lines;
+        ParsedLines lines;
     } cases[] = {
         { "a\r\n\r\nb\r\n", true, { "a", "b" } },
         { "a\r\n\r\nb\r\n", false, { "a", "", "b" } },

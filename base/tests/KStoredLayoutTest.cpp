@@ -53,6 +53,7 @@ class LayoutTwin : public LayoutBase {
     LAYOUT_MEMBERS
     TestVector extra {};
 };
+#undef LAYOUT_MEMBERS
 
 // A path of LayoutThing's for a member at another offset.
 class LayoutOther : public KObject {

@@ -103,9 +103,9 @@ namespace {
 
 // Keeps the bytes of every Serialize call: written ones are recorded, loaded
 // ones come from `bytes`.
-class RecordingArchive final : public KArchive {
+class VectorRecordingArchive final : public KArchive {
 public:
-    explicit RecordingArchive(bool loading) : KArchive(loading) { }
+    explicit VectorRecordingArchive(bool loading) : KArchive(loading) { }
 
     void Serialize(void* data, int32_t length) override
     {
@@ -128,14 +128,14 @@ public:
 
 TEST(KVector, SerializesAsThreeLittleEndianFloatsInOneCall)
 {
-    RecordingArchive saver(false);
+    VectorRecordingArchive saver(false);
     KVector v = { 0.5f, -2, 1 };
     EXPECT_EQ(&SerializeVector(saver, v), &saver);
     EXPECT_EQ(saver.lengths, std::vector<int32_t>({ 12 }));
     EXPECT_EQ(saver.bytes, std::vector<unsigned char>({ 0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0xC0,
                                                         0x00, 0x00, 0x80, 0x3F }));
 
-    RecordingArchive loader(true);
+    VectorRecordingArchive loader(true);
     loader.bytes = saver.bytes;
     KVector loaded = { 9, 9, 9 };
     SerializeVector(loader, loaded);

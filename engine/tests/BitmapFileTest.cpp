@@ -18,19 +18,19 @@ using image_files::Bytes;
 using image_files::Put16;
 using image_files::Put32;
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kYellow = 0xFFFFFF00u;
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kBmpRed = 0xFFFF0000u;
+constexpr uint32_t kBmpGreen = 0xFF00FF00u;
+constexpr uint32_t kBmpBlue = 0xFF0000FFu;
+constexpr uint32_t kBmpWhite = 0xFFFFFFFFu;
+constexpr uint32_t kBmpYellow = 0xFFFFFF00u;
+constexpr uint32_t kBmpBlack = 0xFF000000u;
 
 // Every picture is 3 by 2; rows listed from the top.
 constexpr int32_t kWidth = 3;
 constexpr int32_t kRows = 2;
-const std::vector<uint32_t> kPalette { kYellow, kRed, kGreen, kBlue, kWhite };
+const std::vector<uint32_t> kPalette { kBmpYellow, kBmpRed, kBmpGreen, kBmpBlue, kBmpWhite };
 const std::vector<uint32_t> kGrid { 1, 2, 3, 4, 0, 1 };
-const std::vector<uint32_t> kPicture { kRed, kGreen, kBlue, kWhite, kYellow, kRed };
+const std::vector<uint32_t> kPicture { kBmpRed, kBmpGreen, kBmpBlue, kBmpWhite, kBmpYellow, kBmpRed };
 
 struct Kind {
     uint32_t infoSize { 40 };
@@ -159,9 +159,9 @@ std::vector<Case> Cases()
     };
 
     {
-        Kind kind = Kind().SetBits(1).SetPalette({ kRed, kWhite });
+        Kind kind = Kind().SetBits(1).SetPalette({ kBmpRed, kBmpWhite });
         Bytes data = EncodeRows(kind, [](int32_t x, int32_t row) { return uint32_t((x + row) % 2); });
-        cases.push_back({ "1-bit", BuildBmp(kind, data), { kRed, kWhite, kRed, kWhite, kRed, kWhite } });
+        cases.push_back({ "1-bit", BuildBmp(kind, data), { kBmpRed, kBmpWhite, kBmpRed, kBmpWhite, kBmpRed, kBmpWhite } });
     }
     paletted("4-bit", Kind().SetBits(4));
     paletted("4-bit top-down", Kind().SetBits(4).SetTopDown(true));
@@ -206,7 +206,7 @@ std::vector<Case> Cases()
     // A delta skips the bottom middle pixel; a run of 3 fills the top row.
     cases.push_back({ "RLE8 with a delta",
                       BuildBmp(rle8, { 1, 4, 0, 2, 1, 0, 1, 1, 0, 0, 3, 2, 0, 1 }),
-                      { kGreen, kGreen, kGreen, kWhite, kBlack, kRed } });
+                      { kBmpGreen, kBmpGreen, kBmpGreen, kBmpWhite, kBmpBlack, kBmpRed } });
     Kind rle4 = Kind().SetBits(4).SetCompression(2).SetPalette(kPalette);
     cases.push_back({ "RLE4",
                       BuildBmp(rle4, { 0, 3, 0x40, 0x10, 0, 0, 2, 0x12, 1, 0x30, 0, 0, 0, 1 }),

@@ -6,7 +6,7 @@
 
 namespace {
 
-const KColor kWhite { 1, 1, 1, 1 };
+const KColor kCanvasWhite { 1, 1, 1, 1 };
 
 // Origin 0 with the clip (15, 0)-(100, 100): one push cuts and moves, the
 // second moves back without cutting.
@@ -192,11 +192,11 @@ TEST_F(CanvasTest, FlushSetsTheBlendModeAndDrawsQuadsTrianglesThenLines)
     {
         KCanvas canvas(draw, *client);
         draw.ClearCalls();
-        canvas.DrawLine(0, 0, 5, 5, kWhite);
+        canvas.DrawLine(0, 0, 5, 5, kCanvasWhite);
         KArray<KCanvasPoint> points;
         for (KCanvasPoint p : { KCanvasPoint { 0, 0 }, KCanvasPoint { 10, 0 }, KCanvasPoint { 10, 10 } })
             points.Push(p);
-        canvas.DrawPolyline(std::move(points), nullptr, 0, 0, 1, 1, kWhite, 2, false);
+        canvas.DrawPolyline(std::move(points), nullptr, 0, 0, 1, 1, kCanvasWhite, 2, false);
         canvas.DrawQuad({ 0, 0, 4, 4 }, nullptr, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 1, 1, 2, false, 1.0f);
         canvas.Flush();
         canvas.Flush();
@@ -242,7 +242,7 @@ TEST_F(CanvasTest, TexturesMapTexelsAndNullTexturesSpanTheWholeRange)
 {
     KTexture* texture = MakeTexture(64, 32);
     auto v = QuadsDrawnBy([&](KCanvas& canvas) {
-        canvas.DrawTextureAt(5, 6, texture, { 16, 8, 48, 24 }, kWhite, 1, false);
+        canvas.DrawTextureAt(5, 6, texture, { 16, 8, 48, 24 }, kCanvasWhite, 1, false);
     });
     ASSERT_EQ(v.size(), 4u);
     EXPECT_FLOAT_EQ(v[2].x, 5 + 32);
@@ -253,7 +253,7 @@ TEST_F(CanvasTest, TexturesMapTexelsAndNullTexturesSpanTheWholeRange)
     EXPECT_FLOAT_EQ(v[2].v, 0.75f);
     draw.ClearCalls();
     v = QuadsDrawnBy([&](KCanvas& canvas) {
-        canvas.DrawTexture({ 0, 0, 4, 4 }, nullptr, { 16, 8, 48, 24 }, kWhite, 1, false, true);
+        canvas.DrawTexture({ 0, 0, 4, 4 }, nullptr, { 16, 8, 48, 24 }, kCanvasWhite, 1, false, true);
     });
     EXPECT_FLOAT_EQ(v[2].u, 1.0f);
 }
@@ -262,7 +262,7 @@ TEST_F(CanvasTest, AnimatedTileShowsTheFrameOfTheEngineTime)
 {
     engine->time = 2.3f;
     auto v = QuadsDrawnBy([&](KCanvas& canvas) {
-        canvas.DrawAnimatedTile({ 0, 0, 32, 32 }, nullptr, kWhite, 1, false, false);
+        canvas.DrawAnimatedTile({ 0, 0, 32, 32 }, nullptr, kCanvasWhite, 1, false, false);
     });
     ASSERT_EQ(v.size(), 4u);
     EXPECT_FLOAT_EQ(v[0].u, 0.5f);
@@ -275,7 +275,7 @@ TEST_F(CanvasTest, FramedRectDrawsNineTilesCutAtTheBorders)
 {
     KTexture* texture = MakeTexture(32, 32);
     auto v = QuadsDrawnBy([&](KCanvas& canvas) {
-        canvas.DrawFramedRectUniform({ 0, 0, 100, 50 }, texture, { 0, 0, 32, 32 }, 8, kWhite, 1, false, false);
+        canvas.DrawFramedRectUniform({ 0, 0, 100, 50 }, texture, { 0, 0, 32, 32 }, 8, kCanvasWhite, 1, false, false);
     });
     ASSERT_EQ(v.size(), 36u);
     // The top-left corner keeps its texel size; the centre stretches.
@@ -294,7 +294,7 @@ TEST_F(CanvasTest, FramedRectDrawsNineTilesCutAtTheBorders)
 TEST_F(CanvasTest, PivotedQuadTurnsItsCornersAboutItsCentre)
 {
     auto v = QuadsDrawnBy([&](KCanvas& canvas) {
-        canvas.DrawTexturePivoted({ 0, 0, 20, 10 }, nullptr, { 0, 0, 1, 1 }, kWhite, 90.0f, 1, false);
+        canvas.DrawTexturePivoted({ 0, 0, 20, 10 }, nullptr, { 0, 0, 1, 1 }, kCanvasWhite, 90.0f, 1, false);
     });
     ASSERT_EQ(v.size(), 4u);
     // The top-left corner (0, 0) turned by 90 degrees about (10, 5).
@@ -310,7 +310,7 @@ TEST_F(CanvasTest, MaskedQuadSpansTheMaskOverTheClipAndDrawsAtOnce)
         KCanvas canvas(draw, *client);
         ASSERT_TRUE(canvas.PushClip(100, 100, 200, 150, true, mask));
         canvas.DrawQuad({ 0, 0, 4, 4 }, nullptr, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 1, 1, 1, false, 1.0f);
-        canvas.DrawTile({ 50, 25, 150, 75 }, nullptr, kWhite, 0, 0, 1, 1, 1, true, true);
+        canvas.DrawTile({ 50, 25, 150, 75 }, nullptr, kCanvasWhite, 0, 0, 1, 1, 1, true, true);
         EXPECT_TRUE(CallsNamed("DrawScreenQuads").empty());
     }
     auto masked = CallsNamed("drawTriListByMask");
@@ -354,7 +354,7 @@ TEST_F(CanvasTest, CooldownCoversItsFractionOfTheSquareInABatchOfItsOwn)
             KCanvas canvas(draw, *client);
             canvas.DrawQuad({ 0, 0, 4, 4 }, nullptr, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 1, 1, 1, false, 1.0f);
             draw.ClearCalls();
-            canvas.DrawCooldown({ 10, 10, 50, 50 }, nullptr, { 0, 0, 1, 1 }, kWhite, c.t, 1, false);
+            canvas.DrawCooldown({ 10, 10, 50, 50 }, nullptr, { 0, 0, 1, 1 }, kCanvasWhite, c.t, 1, false);
             if (c.coveredPart == 0) {
                 EXPECT_TRUE(draw.Calls().IsEmpty()) << c.t;
                 continue;
@@ -371,7 +371,7 @@ TEST_F(CanvasTest, CooldownCoversItsFractionOfTheSquareInABatchOfItsOwn)
 TEST_F(CanvasTest, CooldownDirectionChoosesTheSide)
 {
     KCanvas canvas(draw, *client);
-    canvas.DrawCooldown({ 0, 0, 40, 40 }, nullptr, { 0, 0, 1, 1 }, kWhite, 0.25f, 1, false,
+    canvas.DrawCooldown({ 0, 0, 40, 40 }, nullptr, { 0, 0, 1, 1 }, kCanvasWhite, 0.25f, 1, false,
                         KWipeDirection::CounterClockwise);
     auto draws = CallsNamed("DrawScreenQuads");
     ASSERT_EQ(draws.size(), 1u);
@@ -388,7 +388,7 @@ TEST_F(CanvasTest, PolylineFansFromTheFirstPointAndClosesOnTheSecond)
         for (KCanvasPoint p : { KCanvasPoint { 0, 0 }, KCanvasPoint { 10, 0 }, KCanvasPoint { 10, 10 },
                                 KCanvasPoint { 0, 10 } })
             points.Push(p);
-        canvas.DrawPolyline(std::move(points), texture, 0, 0, 5, 10, kWhite, 1, true);
+        canvas.DrawPolyline(std::move(points), texture, 0, 0, 5, 10, kCanvasWhite, 1, true);
     }
     auto triangles = CallsNamed("DrawScreenTriangles");
     ASSERT_EQ(triangles.size(), 1u);
@@ -412,9 +412,9 @@ TEST_F(CanvasTest, PolygonsBeyondTheTriangleBatchAreRefused)
     };
     {
         KCanvas canvas(draw, *client);
-        canvas.DrawPolyline(polygon(KCanvas::kTriangleBatchSize / 3 + 2), nullptr, 0, 0, 1, 1, kWhite, 1, false);
-        canvas.DrawPolyline(polygon(100), nullptr, 0, 0, 1, 1, kWhite, 1, false);
-        canvas.DrawPolyline(polygon(100), nullptr, 0, 0, 1, 1, kWhite, 1, false);
+        canvas.DrawPolyline(polygon(KCanvas::kTriangleBatchSize / 3 + 2), nullptr, 0, 0, 1, 1, kCanvasWhite, 1, false);
+        canvas.DrawPolyline(polygon(100), nullptr, 0, 0, 1, 1, kCanvasWhite, 1, false);
+        canvas.DrawPolyline(polygon(100), nullptr, 0, 0, 1, 1, kCanvasWhite, 1, false);
     }
     auto triangles = CallsNamed("DrawScreenTriangles");
     ASSERT_EQ(triangles.size(), 2u);
@@ -426,9 +426,9 @@ TEST_F(CanvasTest, TheLineBatchFlushesBeforeThe2048thLine)
 {
     KCanvas canvas(draw, *client);
     for (int32_t i = 0; i < 2047; ++i)
-        canvas.DrawLine(0, float(i), 10, float(i), kWhite);
+        canvas.DrawLine(0, float(i), 10, float(i), kCanvasWhite);
     EXPECT_TRUE(CallsNamed("drawLineList").empty());
-    canvas.DrawLine(0, 0, 10, 10, kWhite);
+    canvas.DrawLine(0, 0, 10, 10, kCanvasWhite);
     auto lines = CallsNamed("drawLineList");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_STREQ(lines[0]->text.Text(), "drawLineList 4094");

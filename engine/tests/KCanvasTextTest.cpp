@@ -4,7 +4,7 @@
 
 namespace {
 
-const KColor kRed { 1, 0, 0, 1 };
+const KColor kTextRed { 1, 0, 0, 1 };
 const KColor kBlueHalf { 0, 0, 1, 0.5f };
 // GBK for two common characters.
 const char kZhong[] = "\xD6\xD0";
@@ -13,7 +13,7 @@ const char kWen[] = "\xCE\xC4";
 TEST_F(CanvasTest, SingleByteGlyphsComeFromTheByteMapAndUnknownBytesAreSkipped)
 {
     auto v = QuadsDrawnBy([&](KCanvas& canvas) {
-        canvas.DrawText("A\x0A" "B", 100, 20, 0, kRed, kBlueHalf, 3, false);
+        canvas.DrawText("A\x0A" "B", 100, 20, 0, kTextRed, kBlueHalf, 3, false);
     });
     ASSERT_EQ(v.size(), 8u);
     // Pen x + offset 1, the glyph's size; the skipped byte does not move the pen.
@@ -36,9 +36,9 @@ TEST_F(CanvasTest, DoubleByteGlyphIsCachedOnceThenFoundByIndex)
     engine->frameCount = 7;
     {
         KCanvas canvas(draw, *client);
-        canvas.DrawText("A", 0, 0, 1, kRed, kRed, 0, false);
-        canvas.DrawText(kZhong, 0, 0, 1, kRed, kRed, 0, false);
-        canvas.DrawText(kZhong, 0, 0, 1, kRed, kRed, 0, false);
+        canvas.DrawText("A", 0, 0, 1, kTextRed, kTextRed, 0, false);
+        canvas.DrawText(kZhong, 0, 0, 1, kTextRed, kTextRed, 0, false);
+        canvas.DrawText(kZhong, 0, 0, 1, kTextRed, kTextRed, 0, false);
     }
     // The pending "A" is drawn before the font texture changes.
     EXPECT_STREQ(draw.Calls()[5].text.Text(), "CacheFtGlyph 1");
@@ -59,7 +59,7 @@ TEST_F(CanvasTest, ALeadByteBeforeTheEndEndsTheText)
 {
     {
         KCanvas canvas(draw, *client);
-        canvas.DrawText("A\xD6", 0, 0, 0, kRed, kRed, 0, false);
+        canvas.DrawText("A\xD6", 0, 0, 0, kTextRed, kTextRed, 0, false);
     }
     EXPECT_EQ(OnlyQuadBatch().size(), 4u);
     EXPECT_TRUE(CallsNamed("CacheFtGlyph").empty());
@@ -70,9 +70,9 @@ TEST_F(CanvasTest, TextWithAFontIndexOutsideTheListDrawsNothing)
     {
         KCanvas canvas(draw, *client);
         for (int32_t index : { -1, 3, 1000 }) {
-            canvas.DrawText("AB", 0, 0, index, kRed, kRed, 0, false);
-            canvas.DrawTextAt("AB", 0, 0, index, kRed, kRed, 0, false, 1.0f);
-            canvas.DrawTextStyled("AB", 0, 0, index, kRed, kRed, 0, false, 1.0f, nullptr);
+            canvas.DrawText("AB", 0, 0, index, kTextRed, kTextRed, 0, false);
+            canvas.DrawTextAt("AB", 0, 0, index, kTextRed, kTextRed, 0, false, 1.0f);
+            canvas.DrawTextStyled("AB", 0, 0, index, kTextRed, kTextRed, 0, false, 1.0f, nullptr);
             int32_t width = -1, height = -1;
             canvas.MeasureText("AB", index, width, height);
             EXPECT_EQ(width, 0);
@@ -88,7 +88,7 @@ TEST_F(CanvasTest, StyledTextDrawsEachShadowBeforeItsGlyph)
     offsets.Push(KRect { 1, 1, 1, 1 });
     offsets.Push(KRect { -1, 0, -1, 0 });
     auto v = QuadsDrawnBy([&](KCanvas& canvas) {
-        canvas.DrawTextStyled("AB", 10.5f, 0, 2, kRed, kBlueHalf, 2, true, 2.0f, &offsets);
+        canvas.DrawTextStyled("AB", 10.5f, 0, 2, kTextRed, kBlueHalf, 2, true, 2.0f, &offsets);
     });
     ASSERT_EQ(v.size(), 24u);
     // Shadows in colour 2 with colour 1's alpha, moved by their offsets.
@@ -108,7 +108,7 @@ TEST_F(CanvasTest, StyledTextDrawsEachShadowBeforeItsGlyph)
 TEST_F(CanvasTest, TextAtScalesGlyphsAndKeepsThePenInWholePixels)
 {
     auto v = QuadsDrawnBy([&](KCanvas& canvas) {
-        canvas.DrawTextAt("AB", 0, 0, 0, kRed, kRed, 0, false, 1.25f);
+        canvas.DrawTextAt("AB", 0, 0, 0, kTextRed, kTextRed, 0, false, 1.25f);
     });
     ASSERT_EQ(v.size(), 8u);
     EXPECT_FLOAT_EQ(v[2].x, 1 + 10);

@@ -4,7 +4,7 @@
 
 namespace {
 
-const char kZhong[] = "\xD6\xD0";
+const char kFontZhong[] = "\xD6\xD0";
 
 TEST(KFTFont, LookupsKeyDoubleByteCharactersByTheirCodeUnit)
 {
@@ -14,8 +14,8 @@ TEST(KFTFont, LookupsKeyDoubleByteCharactersByTheirCodeUnit)
     font.wideMap.Set(uint16_t(0x4E2D), 5);
     font.indexMap.Set(uint16_t(5), glyph);
     font.lastUseMap.Set(uint16_t(0x4E2D), 0);
-    EXPECT_EQ(font.FindGlyphIndex(kZhong), 5);
-    EXPECT_TRUE(font.HasGlyph(kZhong));
+    EXPECT_EQ(font.FindGlyphIndex(kFontZhong), 5);
+    EXPECT_TRUE(font.HasGlyph(kFontZhong));
     ASSERT_NE(font.GetGlyph(5), nullptr);
     EXPECT_EQ(font.GetGlyph(5)->advance, 9);
     EXPECT_EQ(font.GetGlyph(6), nullptr);
@@ -31,7 +31,7 @@ TEST_F(CanvasTest, TouchStampsOnlyCachedGlyphsWithTheFrame)
     KFTFont font;
     font.lastUseMap.Set(uint16_t(0x4E2D), 1);
     engine->frameCount = 42;
-    font.TouchGlyph(kZhong);
+    font.TouchGlyph(kFontZhong);
     font.TouchGlyph("\xCE\xC4");
     EXPECT_EQ(font.lastUseMap.FindValue(uint16_t(0x4E2D)), 42);
     EXPECT_EQ(font.lastUseMap.Count(), 1);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const KColor kGreen { 0, 1, 0, 1 };
+const KColor kLineGreen { 0, 1, 0, 1 };
 
 std::vector<KLineVertex> VerticesOf(const RecordedCall& call)
 {
@@ -26,9 +26,9 @@ TEST(KLineBatch, SegmentsGoOutAtTheEndOfScopeAndThe2048thFlushesFirst)
         KLineBatch batch(draw, true);
         EXPECT_TRUE(batch.Flag());
         for (int32_t i = 0; i < 2047; ++i)
-            batch.AddLine({ 0, 0, float(i) }, { 1, 0, float(i) }, kGreen);
+            batch.AddLine({ 0, 0, float(i) }, { 1, 0, float(i) }, kLineGreen);
         EXPECT_TRUE(draw.Calls().IsEmpty());
-        batch.AddLine({ 0, 0, 0 }, { 2, 2, 2 }, kGreen);
+        batch.AddLine({ 0, 0, 0 }, { 2, 2, 2 }, kLineGreen);
         ASSERT_EQ(draw.Calls().Count(), 1);
         EXPECT_STREQ(draw.Calls()[0].text.Text(), "drawLineList 4094");
         EXPECT_EQ(batch.Count(), 2);
@@ -45,9 +45,9 @@ TEST(KLineBatch, The4097thPointDrawsTheFirst4096AsPoints)
     RecordingDrawInterface draw;
     KLineBatch batch(draw, false);
     for (int32_t i = 0; i < KLineBatch::kMaxVertices; ++i)
-        batch.AddPoint({ float(i), 0, 0 }, kGreen);
+        batch.AddPoint({ float(i), 0, 0 }, kLineGreen);
     EXPECT_TRUE(draw.Calls().IsEmpty());
-    batch.AddPoint({ 5, 5, 5 }, kGreen);
+    batch.AddPoint({ 5, 5, 5 }, kLineGreen);
     ASSERT_EQ(draw.Calls().Count(), 1);
     EXPECT_STREQ(draw.Calls()[0].text.Text(), "drawPointList 4096");
     batch.Flush(false);
@@ -62,7 +62,7 @@ TEST(KLineBatch, ABoxIsItsTwelveEdgesOnce)
     RecordingDrawInterface draw;
     {
         KLineBatch batch(draw, false);
-        batch.AddBox({ 0, 0, 0 }, { 1, 2, 3 }, kGreen);
+        batch.AddBox({ 0, 0, 0 }, { 1, 2, 3 }, kLineGreen);
     }
     ASSERT_EQ(draw.Calls().Count(), 1);
     auto v = VerticesOf(draw.Calls()[0]);
@@ -87,7 +87,7 @@ TEST(KLineBatch, ABoxWithEqualCornersIsTwelveZeroSegments)
     RecordingDrawInterface draw;
     {
         KLineBatch batch(draw, false);
-        batch.AddBox({ 4, 4, 4 }, { 4, 4, 4 }, kGreen);
+        batch.AddBox({ 4, 4, 4 }, { 4, 4, 4 }, kLineGreen);
         EXPECT_EQ(batch.Count(), 24);
     }
     EXPECT_STREQ(draw.Calls()[0].text.Text(), "drawLineList 24");

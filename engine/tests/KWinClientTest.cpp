@@ -50,7 +50,7 @@ K_IMPLEMENT_CLASS(SwitchAudioDevice, "Zenthor", nullptr)
 
 namespace {
 
-using Events = std::vector<std::pair<int32_t, std::string>>;
+using WinEvents = std::vector<std::pair<int32_t, std::string>>;
 
 class WinClientTest : public ClientTest {
 protected:
@@ -271,7 +271,7 @@ TEST_F(WinClientTest, ACharacterAboveAByteSendsItsLowByteAsText)
     ImeRecorder* recorder = RecordIme();
     Send(MSG_Char, 0x1E1);
     Send(MSG_SysChar, 0x41);
-    EXPECT_EQ(recorder->chars, (Events { { 0x1E1, "\xE1" }, { 0x41, "A" } }));
+    EXPECT_EQ(recorder->chars, (WinEvents { { 0x1E1, "\xE1" }, { 0x41, "A" } }));
 }
 
 TEST_F(WinClientTest, ButtonsCaptureTheMouseUntilReleased)
@@ -417,7 +417,7 @@ TEST_F(ImeTest, TheContextIsMadeAtStartAndDestroyedAtExit)
     EXPECT_EQ(ime->associated, ime->live);
     win->DisableIme();
     EXPECT_FALSE(ime->associated);
-    EXPECT_EQ(recorder->seen, (Events { { IME_EndComposition, "" }, { IME_CloseCandidate, "" } }));
+    EXPECT_EQ(recorder->seen, (WinEvents { { IME_EndComposition, "" }, { IME_CloseCandidate, "" } }));
     win->EnableIme();
     EXPECT_EQ(ime->associated, ime->live);
     ASSERT_TRUE(win->Exit());
@@ -453,7 +453,7 @@ TEST_F(ImeTest, TheNamedInputMethodStartsItsPageAtTheSelection)
     ime->fileName = "winabc.ime";
     win->winABCIme = "winabc.ime";
     Send(MSG_ImeNotify, INC_ChangeCandidate, 1);
-    Events expected { { IME_CandidateList, "" }, { IME_CandidateList, " 0c15" }, { IME_SelCandidateIndex, " 0c15" },
+    WinEvents expected { { IME_CandidateList, "" }, { IME_CandidateList, " 0c15" }, { IME_SelCandidateIndex, " 0c15" },
                       { IME_CandidateList, " 1c16" }, { IME_CandidateList, " 2c17" } };
     EXPECT_EQ(recorder->seen, expected);
     // A page that starts past the end shows nothing.
@@ -488,7 +488,7 @@ TEST_F(ImeTest, CompositionResultAndCaretAreSentInOrder)
     ime->caret = 3;
     EXPECT_EQ(Send(MSG_ImeComposition, 0, ICP_CompositionString | ICP_ResultString | ICP_CaretPosition),
               0 /* windowed: passed on, answering 0 */);
-    Events expected { { IME_PinYinString, "ni hao" }, { IME_CandidateSelect, "\xC4\xE3\xBA\xC3" },
+    WinEvents expected { { IME_PinYinString, "ni hao" }, { IME_CandidateSelect, "\xC4\xE3\xBA\xC3" },
                       { IME_StringCaretPos, "3" } };
     EXPECT_EQ(recorder->seen, expected);
     // Nothing read, nothing sent.
@@ -514,7 +514,7 @@ TEST_F(ImeTest, StartingACompositionNamesTheInputMethod)
     ime->description = "Pinyin";
     Send(MSG_ImeStartComposition);
     Send(MSG_ImeEndComposition);
-    Events expected { { IME_StartComposition, "" }, { IME_InputMethodName, "error" }, { IME_StartComposition, "" },
+    WinEvents expected { { IME_StartComposition, "" }, { IME_InputMethodName, "error" }, { IME_StartComposition, "" },
                       { IME_InputMethodName, "Pinyin" }, { IME_EndComposition, "" } };
     EXPECT_EQ(recorder->seen, expected);
 }
@@ -525,7 +525,7 @@ TEST_F(ImeTest, TheConversionModeIsSentAsThreeFlags)
     EXPECT_TRUE(recorder->seen.empty());
     ime->conversion = ICF_FullShape | ICF_Symbol;
     Send(MSG_ImeNotify, INC_SetConversionMode);
-    Events expected { { IME_StateCharCode, "0" }, { IME_StateFullShape, "1" }, { IME_StateSymbol, "1" } };
+    WinEvents expected { { IME_StateCharCode, "0" }, { IME_StateFullShape, "1" }, { IME_StateSymbol, "1" } };
     EXPECT_EQ(recorder->seen, expected);
 }
 
@@ -552,7 +552,7 @@ TEST_F(ImeTest, ClosingTheCandidatesBlanksTheEntry)
     Send(MSG_ImeNotify, INC_CloseCandidate);
     EXPECT_FALSE(TheImeContext.candidateOpen);
     EXPECT_STREQ(TheImeContext.candidateText, " ");
-    EXPECT_EQ(recorder->seen, (Events { { IME_CloseCandidate, "" } }));
+    EXPECT_EQ(recorder->seen, (WinEvents { { IME_CloseCandidate, "" } }));
 }
 
 TEST(ImeText, CuttingKeepsDoubleByteCharactersWhole)

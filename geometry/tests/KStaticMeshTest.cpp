@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kSm = "Resource/StaticMesh/pkg/rock.sm";
+constexpr const char* kStaticMeshPath = "Resource/StaticMesh/pkg/rock.sm";
 constexpr const char* kSmPath = "Resource\\StaticMesh\\pkg\\rock.sm";
 
 // Render data of three vertices and one triangle, collision data of four
@@ -65,7 +65,7 @@ TEST_F(KStaticMeshFiles, TreeOwnerZeroPutsTheOctreeIntoTheRenderData)
 {
     GeomFileBytes file = MeshData();
     AddTree(file, 0);
-    folder.Write(kSm, file.bytes);
+    folder.Write(kStaticMeshPath, file.bytes);
     KStaticMesh* mesh = MakeMesh();
 
     EXPECT_EQ(mesh->AddRef(false), 1);
@@ -108,7 +108,7 @@ TEST_F(KStaticMeshFiles, TreeOwnerOnePutsTheOctreeIntoTheCollisionData)
 {
     GeomFileBytes file = MeshData();
     AddTree(file, 1);
-    folder.Write(kSm, file.bytes);
+    folder.Write(kStaticMeshPath, file.bytes);
     KStaticMesh* mesh = MakeMesh();
 
     mesh->AddRef(false);
@@ -144,7 +144,7 @@ TEST_F(KStaticMeshFiles, OptionalTailFillsEmitPointsThenLightMapCoordinates)
             file.FloatArray(2, 3, 20);
         if (c.lightUVs)
             file.FloatArray(3, 2, 40);
-        folder.Write(kSm, file.bytes);
+        folder.Write(kStaticMeshPath, file.bytes);
         KStaticMesh* mesh = MakeMesh();
 
         mesh->AddRef(false);
@@ -165,7 +165,7 @@ TEST_F(KStaticMeshFiles, UnloadFreesTheRenderDataAndKeepsTheCollisionData)
 {
     GeomFileBytes file = MeshData();
     AddTree(file, 0);
-    folder.Write(kSm, file.bytes);
+    folder.Write(kStaticMeshPath, file.bytes);
     KStaticMesh* mesh = MakeMesh();
     mesh->emitPoints.Push({ 1, 1, 1 });
 
@@ -200,7 +200,7 @@ TEST_F(KStaticMeshFiles, MissingFileRunsTheFailureStepsAndLeavesTheMeshEmpty)
     mesh->Release();
     GeomFileBytes file = MeshData();
     AddTree(file, 0);
-    folder.Write(kSm, file.bytes);
+    folder.Write(kStaticMeshPath, file.bytes);
     mesh->AddRef(false);
     EXPECT_FALSE(mesh->fileLost);
     EXPECT_EQ(mesh->renderData.positions.Count(), 3);
@@ -233,7 +233,7 @@ TEST_F(KStaticMeshFiles, DamagedCountsFailTheLoadInsteadOfAllocatingOrReadingPas
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ClearResourceRecords();
-        folder.Write(kSm, c.bytes);
+        folder.Write(kStaticMeshPath, c.bytes);
         KStaticMesh* mesh = MakeMesh();
 
         EXPECT_EQ(mesh->AddRef(false), 1);

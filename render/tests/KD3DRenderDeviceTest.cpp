@@ -430,7 +430,7 @@ TEST(RenderClasses, DeviceClassAsTheManifestListsIt)
 
 // Each fatal case runs in a child of its own, in a temporary folder (the
 // crash dump lands in the current folder).
-struct FatalCase {
+struct DeviceFatalCase {
     const char* name;
     std::function<void(NullGraphics&)> arrange;
     bool setRes;
@@ -438,16 +438,16 @@ struct FatalCase {
     int32_t width { 32 };
 };
 
-void PrintTo(const FatalCase& c, std::ostream* os)
+void PrintTo(const DeviceFatalCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class RenderDeviceFatalTest : public ::testing::TestWithParam<FatalCase> { };
+class RenderDeviceFatalTest : public ::testing::TestWithParam<DeviceFatalCase> { };
 
 TEST_P(RenderDeviceFatalTest, EndsWithItsText)
 {
-    const FatalCase& c = GetParam();
+    const DeviceFatalCase& c = GetParam();
     TempFolder folder;
     EXPECT_EXIT(
         {
@@ -476,25 +476,25 @@ TEST_P(RenderDeviceFatalTest, EndsWithItsText)
 INSTANTIATE_TEST_SUITE_P(
     Texts, RenderDeviceFatalTest,
     ::testing::Values(
-        FatalCase { "open", [](NullGraphics& g) { g.failOpen = true; }, false,
+        DeviceFatalCase { "open", [](NullGraphics& g) { g.failOpen = true; }, false,
                     "Please install DirectX 9 or later (see Release Notes for instructions on how to obtain it)" },
-        FatalCase { "adapters", [](NullGraphics& g) { g.config.adapters.clear(); }, false,
+        DeviceFatalCase { "adapters", [](NullGraphics& g) { g.config.adapters.clear(); }, false,
                     "No Direct3D adapters found." },
-        FatalCase { "identifier",
+        DeviceFatalCase { "identifier",
                     [](NullGraphics& g) { g.faults->Inject(FaultOp::AdapterIdentifier, 1, kErrInvalidCall); },
                     false, "GetAdapterIdentifier failed(D3DERR_INVALIDCALL)." },
-        FatalCase { "caps", [](NullGraphics& g) { g.faults->Inject(FaultOp::DeviceCaps, 1, kErrNotAvailable); },
+        DeviceFatalCase { "caps", [](NullGraphics& g) { g.faults->Inject(FaultOp::DeviceCaps, 1, kErrNotAvailable); },
                     false, "No Direct3D HAL acceleration." },
-        FatalCase { "mode", [](NullGraphics& g) { g.faults->Inject(FaultOp::DisplayMode, 1, kErrNotAvailable); },
+        DeviceFatalCase { "mode", [](NullGraphics& g) { g.faults->Inject(FaultOp::DisplayMode, 1, kErrNotAvailable); },
                     false, "Failed to get current adapter display mode." },
-        FatalCase { "create",
+        DeviceFatalCase { "create",
                     [](NullGraphics& g) { g.faults->Inject(FaultOp::CreateDevice, 10, kErrOutOfVideoMemory); },
                     true, "Failed to create d3d device! (D3DERR_OUTOFVIDEOMEMORY)" },
-        FatalCase { "reset", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_OUTOFVIDEOMEMORY)" },
+        DeviceFatalCase { "reset", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_OUTOFVIDEOMEMORY)" },
         // A size no device makes ends with the message, not with an allocation abort.
-        FatalCase { "size", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_INVALIDCALL)", -800 },
-        FatalCase { "hugeSize", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_INVALIDCALL)",
+        DeviceFatalCase { "size", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_INVALIDCALL)", -800 },
+        DeviceFatalCase { "hugeSize", [](NullGraphics&) { }, true, "Failed to create d3d device! (D3DERR_INVALIDCALL)",
                     100000 }),
-    [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DeviceFatalCase>& info) { return std::string(info.param.name); });
 
 } // namespace

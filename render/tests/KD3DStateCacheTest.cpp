@@ -148,11 +148,11 @@ TEST_F(StateCacheTest, FogOffIgnoresItsColourThenComparesWithWhatWasSent)
 
 TEST_F(StateCacheTest, DirtyTransformsAreSentOnlyWhenTheyDiffer)
 {
-    cache.SetTransform(KD3DStateCache::CTR_World, IdentityMatrix());
+    cache.SetTransform(KD3DStateCache::CTR_World, plat::gfx::IdentityMatrix());
     cache.Apply();
     EXPECT_EQ(journal().Count("SetTransform"), 0);
 
-    Matrix moved = IdentityMatrix();
+    Matrix moved = plat::gfx::IdentityMatrix();
     moved[12] = 5;
     cache.SetTransform(KD3DStateCache::CTR_View, moved);
     cache.Apply();

@@ -49,7 +49,7 @@ protected:
     float DrawnHeight(KTerrainTile& tile, int32_t vertex)
     {
         drawing->level = tile.level;
-        drawing->DrawTerrainProjection(&tile, projected, IdentityMatrix);
+        drawing->DrawTerrainProjection(&tile, projected, ::IdentityMatrix);
         KD3DTerrainBuffer* buffer = device.resources.AcquireTerrainBuffer(KD3DRenderInterface::TerrainKeyOf(tile));
         EXPECT_NE(buffer->vertexBuffer, nullptr);
         if (!buffer->vertexBuffer)

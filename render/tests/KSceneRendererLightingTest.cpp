@@ -26,7 +26,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class RecordingDrawing : public KD3DProgramRenderInterface {
+class LightingRecordingDrawing : public KD3DProgramRenderInterface {
 public:
     using KD3DProgramRenderInterface::KD3DProgramRenderInterface;
 
@@ -105,7 +105,7 @@ protected:
     void SetUp() override
     {
         MeshDrawingTest::SetUp();
-        recorder = ReplaceDrawing<RecordingDrawing>();
+        recorder = ReplaceDrawing<LightingRecordingDrawing>();
         level = Make<KLevel>("KLEVEL", &levelPackage);
         ASSERT_TRUE(StartSceneLevel(*level, client));
         engine.level = level;
@@ -192,7 +192,7 @@ protected:
     KLevel* level { nullptr };
     KSceneView view;
     std::unique_ptr<KSceneRenderer> renderer;
-    RecordingDrawing* recorder { nullptr };
+    LightingRecordingDrawing* recorder { nullptr };
 };
 
 // ---------------------------------------------------------------------------
@@ -349,8 +349,8 @@ TEST_F(LightingTest, TheSunPassBlendsAddedWithoutDepthWrites)
 {
     Shadows().sunShadow = true;
     Shadows().sunShdRecvRadDActor = 500;
-    struct StateSpy : RecordingDrawing {
-        using RecordingDrawing::RecordingDrawing;
+    struct StateSpy : LightingRecordingDrawing {
+        using LightingRecordingDrawing::LightingRecordingDrawing;
         void DrawStaticMesh(KStaticMesh* mesh, const KArray<KMaterial*>* skins, const KSceneLightList& lights,
                             uint8_t flag) override
         {
@@ -521,13 +521,13 @@ TEST_F(LightingTest, UnderWaterEverythingTakesTheWaterLightsAndFog)
     client.rendSetting.fog = true;
     KActor* box = Place("box", { 0, 0, 10 });
     box->glow = { 0.5f, 0, 0, 0 };
-    struct FogSpy : RecordingDrawing {
-        using RecordingDrawing::RecordingDrawing;
+    struct FogSpy : LightingRecordingDrawing {
+        using LightingRecordingDrawing::LightingRecordingDrawing;
         void DrawStaticMesh(KStaticMesh* mesh, const KArray<KMaterial*>* skins, const KSceneLightList& lights,
                             uint8_t flag) override
         {
             seen = state;
-            RecordingDrawing::DrawStaticMesh(mesh, skins, lights, flag);
+            LightingRecordingDrawing::DrawStaticMesh(mesh, skins, lights, flag);
         }
         KRenderState seen {};
     };

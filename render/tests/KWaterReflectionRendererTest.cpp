@@ -28,7 +28,7 @@ namespace {
 using ::testing::ElementsAre;
 
 // The drawing object with its water draws, targets and clears recorded.
-class RecordingDrawing : public KD3DProgramRenderInterface {
+class ReflectionRecordingDrawing : public KD3DProgramRenderInterface {
 public:
     using KD3DProgramRenderInterface::KD3DProgramRenderInterface;
 
@@ -99,7 +99,7 @@ protected:
         RegisterGeometryClasses();
         RegisterWorldClasses();
         FinishClassRegistry();
-        recording = ReplaceDrawing<RecordingDrawing>();
+        recording = ReplaceDrawing<ReflectionRecordingDrawing>();
         level = Make<KLevel>("KLEVEL", &levelPackage);
         ASSERT_TRUE(StartSceneLevel(*level, client));
         level->waterBump = MakeTexture(4, 4);
@@ -156,7 +156,7 @@ protected:
     KPackage package { "pkg" };
     KLevel* level { nullptr };
     KSceneView view;
-    RecordingDrawing* recording { nullptr };
+    ReflectionRecordingDrawing* recording { nullptr };
     std::unique_ptr<KSceneRenderer> renderer;
 };
 
@@ -266,7 +266,7 @@ TEST_F(WaterPassTest, TheReflectionIsRenderedIntoItsTargetAboveThePlane)
     EXPECT_EQ(recording->surfaces[0].water, target);
 
     ASSERT_FALSE(recording->clears.empty());
-    const RecordingDrawing::ClearCall& clear = recording->clears[0];
+    const ReflectionRecordingDrawing::ClearCall& clear = recording->clears[0];
     EXPECT_EQ(clear.renderTarget, target);
     EXPECT_TRUE(clear.clipPlaneEnable);
     // Points seen by the mirrored eye: above the water the clip plane keeps

@@ -52,7 +52,7 @@ protected:
         tile.sector = &owner;
         tile.terrainInfo = terrain;
         tile.cellSize = 4.0f;
-        tile.localToWorld = IdentityMatrix;
+        tile.localToWorld = ::IdentityMatrix;
         const int32_t w = n + 1;
         tile.vertices.Resize(w * w);
         for (int32_t i = 0; i < w * w; ++i) {

@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kNear = 1e-4f;
 
-void ExpectVector(const KVector& actual, const KVector& expected, const char* what)
+void ExpectActorVector(const KVector& actual, const KVector& expected, const char* what)
 {
     EXPECT_NEAR(actual.x, expected.x, kNear) << what;
     EXPECT_NEAR(actual.y, expected.y, kNear) << what;
@@ -51,10 +51,10 @@ TEST_F(KActorTest, BoundsComeFromTheEightRotatedCornersOrFromTheCylinder)
     actor->geom->bBox = { { -1, -2, -3 }, { 1, 2, 3 } };
     actor->UpdateTransform();
     // A quarter turn swaps the x and y extents.
-    ExpectVector(actor->boundBox.min, { 6, 18, 24 }, "box min");
-    ExpectVector(actor->boundBox.max, { 14, 22, 36 }, "box max");
+    ExpectActorVector(actor->boundBox.min, { 6, 18, 24 }, "box min");
+    ExpectActorVector(actor->boundBox.max, { 14, 22, 36 }, "box max");
     EXPECT_FLOAT_EQ(actor->boundSphere.radius, 10);
-    ExpectVector(actor->invMatrix.TransformPoint({ 10, 20, 30 }), { 0, 0, 0 }, "inverse");
+    ExpectActorVector(actor->invMatrix.TransformPoint({ 10, 20, 30 }), { 0, 0, 0 }, "inverse");
 
     struct Case {
         bool withGeom;
@@ -79,8 +79,8 @@ TEST_F(KActorTest, BoundsComeFromTheEightRotatedCornersOrFromTheCylinder)
         actor->bcRadius = c.radius;
         actor->UpdateTransform();
         EXPECT_FLOAT_EQ(actor->bcHeight, c.expectedHeight);
-        ExpectVector(actor->boundBox.min, actor->location - c.halfSize, "cylinder min");
-        ExpectVector(actor->boundBox.max, actor->location + c.halfSize, "cylinder max");
+        ExpectActorVector(actor->boundBox.min, actor->location - c.halfSize, "cylinder min");
+        ExpectActorVector(actor->boundBox.max, actor->location + c.halfSize, "cylinder max");
         EXPECT_FLOAT_EQ(actor->boundSphere.radius, c.sphere);
     }
     actor->geom = nullptr;
@@ -104,8 +104,8 @@ TEST_F(KActorTest, PostLevelInitGrowsAParticleBoxAndTakesTheFullExtentsAsCylinde
     actor->geom = system;
     actor->PostLevelInit();
     // x grew to -1..5; the flat y and z take the mean size (6 + 6) / (2 x 6).
-    ExpectVector(system->bBox.min, { -1, -1, -1 }, "grown min");
-    ExpectVector(system->bBox.max, { 5, 1, 1 }, "grown max");
+    ExpectActorVector(system->bBox.min, { -1, -1, -1 }, "grown min");
+    ExpectActorVector(system->bBox.max, { 5, 1, 1 }, "grown max");
     // Full extents, not halves: the smaller horizontal one is the radius.
     EXPECT_FLOAT_EQ(actor->bcHeight, 2);
     EXPECT_FLOAT_EQ(actor->bcRadius, 2);
@@ -115,8 +115,8 @@ TEST_F(KActorTest, PostLevelInitGrowsAParticleBoxAndTakesTheFullExtentsAsCylinde
     empty->bBox = { { -1, 0, -2 }, { 1, 0, 2 } };
     actor->geom = empty;
     actor->PostLevelInit();
-    ExpectVector(empty->bBox.min, { -1, 0, -2 }, "empty min");
-    ExpectVector(empty->bBox.max, { 1, 0, 2 }, "empty max");
+    ExpectActorVector(empty->bBox.min, { -1, 0, -2 }, "empty min");
+    ExpectActorVector(empty->bBox.max, { 1, 0, 2 }, "empty max");
     EXPECT_FLOAT_EQ(actor->bcRadius, 0);
     EXPECT_FLOAT_EQ(actor->bcHeight, 4);
 
@@ -176,7 +176,7 @@ TEST_F(KActorTest, TickUpdatesTheInstanceUnlessHiddenThenPlacesAndTicksTheChildr
     parent->Tick(0.25f);
     EXPECT_EQ(Updates(parent), 1);
     EXPECT_EQ(Updates(child), 2);
-    ExpectVector(child->location, { 70, 50, 2 }, "child follows");
+    ExpectActorVector(child->location, { 70, 50, 2 }, "child follows");
 }
 
 TEST_F(KActorTest, TheSameGeometryChangesNothingUnlessForced)
@@ -401,8 +401,8 @@ TEST_F(KActorTest, TheCylinderTestStopsOnlyMovesIntoIt)
         EXPECT_EQ(record.actor, actor);
         ASSERT_EQ(record.times.Count(), 1);
         EXPECT_NEAR(record.times[0], c.time, kNear) << c.what;
-        ExpectVector(record.normals[0], c.normal, c.what);
-        ExpectVector(record.locations[0], c.start + ScaleVector(c.end - c.start, record.times[0]), c.what);
+        ExpectActorVector(record.normals[0], c.normal, c.what);
+        ExpectActorVector(record.locations[0], c.start + ScaleVector(c.end - c.start, record.times[0]), c.what);
     }
 
     // The scale widens the cylinder by its largest component.
@@ -494,8 +494,8 @@ TEST_F(KActorTest, LightNeedsARadiusAndAChannelOfAtLeastOneStep)
     }
     KBox box;
     actor->GetBoundingBox(&box);
-    ExpectVector(box.min, { -9, -8, -7 }, "light box");
-    ExpectVector(box.max, { 11, 12, 13 }, "light box");
+    ExpectActorVector(box.min, { -9, -8, -7 }, "light box");
+    ExpectActorVector(box.max, { 11, 12, 13 }, "light box");
     KSphere sphere;
     EXPECT_FLOAT_EQ(actor->GetLightSphere(&sphere)->radius, 10);
 }
@@ -511,7 +511,7 @@ TEST_F(KActorTest, AnEditIsPlacedThroughTheLevelOrUndone)
     actor->location = { 150, 50, 0 };
     actor->geom = MakeMesh("tree");
     actor->EndPropertyChange();
-    ExpectVector(actor->location, { 150, 50, 0 }, "placed");
+    ExpectActorVector(actor->location, { 150, 50, 0 }, "placed");
     ASSERT_EQ(actor->sectorCells.Count(), 1);
     EXPECT_EQ(actor->sectorCells[0].sector, level->GetSector(1, 0));
     ASSERT_NE(actor->geomInstance, nullptr);
@@ -525,7 +525,7 @@ TEST_F(KActorTest, AnEditIsPlacedThroughTheLevelOrUndone)
     actor->BeginPropertyChange();
     actor->location = { -150, -150, 0 };
     actor->EndPropertyChange();
-    ExpectVector(actor->location, { 150, 50, 0 }, "kept");
+    ExpectActorVector(actor->location, { 150, 50, 0 }, "kept");
     EXPECT_TRUE(audio.calls.empty());
 
     // Outside a level an edit applies nothing.
@@ -533,7 +533,7 @@ TEST_F(KActorTest, AnEditIsPlacedThroughTheLevelOrUndone)
     loose->BeginPropertyChange();
     loose->location = { 1, 2, 3 };
     loose->EndPropertyChange();
-    ExpectVector(loose->location, { 1, 2, 3 }, "loose");
+    ExpectActorVector(loose->location, { 1, 2, 3 }, "loose");
 }
 
 TEST_F(KActorTest, AttachingMovesAndDetachingRegistersAgain)
@@ -549,9 +549,9 @@ TEST_F(KActorTest, AttachingMovesAndDetachingRegistersAgain)
     ASSERT_TRUE(child->AttachTo(parent));
     EXPECT_EQ(child->parent, parent);
     EXPECT_TRUE(child->sectorCells.IsEmpty());
-    ExpectVector(child->location, { 51, 52, 8 }, "attached");
+    ExpectActorVector(child->location, { 51, 52, 8 }, "attached");
     EXPECT_EQ(child->rotation.yaw, 1010);
-    ExpectVector(child->scale, { 1, 1, 1 }, "child scale");
+    ExpectActorVector(child->scale, { 1, 1, 1 }, "child scale");
     EXPECT_TRUE(child->AttachTo(parent));
     EXPECT_EQ(parent->children.Count(), 1);
 
@@ -560,7 +560,7 @@ TEST_F(KActorTest, AttachingMovesAndDetachingRegistersAgain)
     child->carrier = mount;
     child->scale = { 3, 3, 3 };
     parent->UpdateChild(child);
-    ExpectVector(child->scale, { 3, 3, 3 }, "carried");
+    ExpectActorVector(child->scale, { 3, 3, 3 }, "carried");
     child->carrier = nullptr;
 
     KActor* other = Spawn({ -50, -50, 0 });

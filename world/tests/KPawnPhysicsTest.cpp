@@ -94,12 +94,12 @@ public:
 K_IMPLEMENT_CLASS(TStepPawn, "Zenthor", nullptr)
 
 // The player's own pawn: its speed comes from the game's store.
-class TLocalPawn : public KPawn {
-    K_CLASS(TLocalPawn, KPawn)
+class TSpeedLocalPawn : public KPawn {
+    K_CLASS(TSpeedLocalPawn, KPawn)
 public:
     bool IsLocalPlayer() override { return true; }
 };
-K_IMPLEMENT_CLASS(TLocalPawn, "Zenthor", nullptr)
+K_IMPLEMENT_CLASS(TSpeedLocalPawn, "Zenthor", nullptr)
 
 namespace {
 
@@ -114,7 +114,7 @@ protected:
     {
         TSolid::StaticClass();
         TStepPawn::StaticClass();
-        TLocalPawn::StaticClass();
+        TSpeedLocalPawn::StaticClass();
         WorldTest::SetUp();
         level->gravity = 20;
         level->minFloorZ = 0.7f;
@@ -614,7 +614,7 @@ TEST_F(KPawnPhysicsTest, APushMovesAStandingPawnUntilItsTimeRunsOut)
 
     // The player's own pawn is never pushed while it walks.
     SetOwnMoveSpeedSource(&OwnSpeedOfFive);
-    KPawn* own = MakePawn<TLocalPawn>({ 50, 50, 1.9f });
+    KPawn* own = MakePawn<TSpeedLocalPawn>({ 50, 50, 1.9f });
     own->pushVelocity = { 10, 0, 0 };
     own->pushTime = 1;
     own->PhysWalking(0.02f);

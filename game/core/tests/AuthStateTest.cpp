@@ -40,14 +40,6 @@ const std::string kUnitName = "\xC0\xEE\xB0\xD7";   // GBK
 const std::vector<uint8_t> kAdapter = { 0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F };
 const std::string kMac = "0a1b2c3d4e5f";
 
-std::vector<int32_t> FiredIds()
-{
-    std::vector<int32_t> ids;
-    for (const FiredGameEvent& event : FiredGameEvents())
-        ids.push_back(event.id);
-    return ids;
-}
-
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -238,7 +230,7 @@ TEST_F(AuthStateTest, FirstEntryLoadsTheTablesSwitchesToSelectionThenLogsInOnThe
     EXPECT_FALSE(server->connected(second));
     std::vector<int32_t> fired { CLGE_SaveAccount };
     fired.insert(fired.end(), 8, CLGE_Loading);
-    EXPECT_EQ(FiredIds(), fired);
+    EXPECT_EQ(FiredGameEventIds(), fired);
     engine->client = nullptr;
 }
 
@@ -259,7 +251,7 @@ TEST_F(AuthStateTest, ASecondEntryLoadsNothingAgain)
         EXPECT_NE(call.rfind("LoadTable", 0), 0u) << call;
         EXPECT_NE(call.rfind("LoadInterfaceFile", 0), 0u) << call;
     }
-    std::vector<int32_t> fired = FiredIds();
+    std::vector<int32_t> fired = FiredGameEventIds();
     EXPECT_EQ(std::count(fired.begin(), fired.end(), CLGE_Loading), 0);
     ASSERT_TRUE(server->waitForClient());
     Flush();
@@ -345,7 +337,7 @@ TEST_F(AuthStateTest, ThreeRefusedReloginsGiveThreeResendsEachAfterOneStall)
         Auth().Tick(0.0f);
         EXPECT_EQ(clock->sleeps.size(), size_t(round));
     }
-    std::vector<int32_t> fired = FiredIds();
+    std::vector<int32_t> fired = FiredGameEventIds();
     EXPECT_EQ(std::count(fired.begin(), fired.end(), CLGE_ServerDisconnected), 0);
 }
 
@@ -377,7 +369,7 @@ TEST_F(AuthStateTest, RefusalsAfterTwentyResendsAlsoFireDisconnected)
         LoginRetryCount = c.resendsBefore;
         server->send(BodyWriter(c.refusal));
         ASSERT_TRUE(PumpUntil([] { return ReloginRetryPending || TransferRetryPending; })) << server->log();
-        EXPECT_EQ(FiredIds(), c.fires ? std::vector<int32_t> { CLGE_ServerDisconnected } : std::vector<int32_t> {});
+        EXPECT_EQ(FiredGameEventIds(), c.fires ? std::vector<int32_t> { CLGE_ServerDisconnected } : std::vector<int32_t> {});
         Auth().Tick(0.0f);
         EXPECT_EQ(LoginRetryCount, c.resendsBefore + 1);
         Flush();
@@ -478,7 +470,7 @@ TEST_F(AuthStateTest, AFailedConnectTellsTheInterfaceAndSendsNothing)
         SetClientState(CS_ServerList, true);
         SetClientState(CS_Auth, true);
         EXPECT_EQ(clock->sleeps, c.sleeps);
-        EXPECT_EQ(FiredIds(), std::vector<int32_t> { CLGE_ServerConnFailed });
+        EXPECT_EQ(FiredGameEventIds(), std::vector<int32_t> { CLGE_ServerConnFailed });
         EXPECT_TRUE(IsClientState(CS_Auth));
         EXPECT_EQ(engine->connection.SendCount(), 0);
     }

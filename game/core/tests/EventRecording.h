@@ -109,3 +109,12 @@ IntEventList FiredIntEvents(Keep keep)
     }
     return events;
 }
+
+// The ids of the game events fired so far, in order.
+inline std::vector<int32_t> FiredGameEventIds()
+{
+    std::vector<int32_t> ids;
+    for (const FiredGameEvent& event : FiredGameEvents())
+        ids.push_back(event.id);
+    return ids;
+}

@@ -15,7 +15,7 @@ struct CommandLineCase {
     const char* password;
 };
 
-const CommandLineCase kCases[] = {
+const CommandLineCase kCommandLineCases[] = {
     // Launcher form.
     { "Talvor.exe \"C:\\Game\\Talvor.exe\" dev:S W 42 F1|F2", "S", "W", "42", "F1|F2" },
     { "Talvor.exe \"C:\\Game\\Talvor.exe\"  dev:S\t\tW \r\n42  F1|F2|k|a extra", "S", "W", "42", "F1|F2|k|a" },
@@ -56,4 +56,4 @@ TEST_P(CommandLine, FillsTheServerListAndAccountFields)
     EXPECT_STREQ(engine->password.Text(), c.password);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothForms, CommandLine, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(BothForms, CommandLine, ::testing::ValuesIn(kCommandLineCases));

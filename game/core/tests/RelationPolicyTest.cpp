@@ -343,7 +343,7 @@ void CatapultFromOwnerlessPet(Scene& s)
 }
 
 // clang-format off
-const Case kCases[] = {
+const Case kRelationCases[] = {
     // Policy 0: PK modes between players of one force.
     { 0, "same force, kill mode", PkKill, Attack, true },
     { 0, "same force, kill mode in the high bits", PkKillHighBits, Attack, true },
@@ -666,7 +666,7 @@ TEST_P(RelationPolicyCases, AnswersAsItsRuleSays)
     EXPECT_EQ(answer, row.answer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RelationPolicyCases, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Rows, RelationPolicyCases, ::testing::ValuesIn(kRelationCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              std::string name = "P" + std::to_string(info.param.policy) + "_"
                                  + kOperationNames[info.param.operation] + "_";

@@ -71,14 +71,6 @@ std::string Nested(int32_t depth)
     return text;
 }
 
-std::vector<int32_t> FiredIds()
-{
-    std::vector<int32_t> ids;
-    for (const FiredGameEvent& event : FiredGameEvents())
-        ids.push_back(event.id);
-    return ids;
-}
-
 loopback::HttpReply Reply(const std::string& body, int32_t status = 200)
 {
     loopback::HttpReply reply;
@@ -268,7 +260,7 @@ TEST_F(ServerList, EnterDownloadsReadsAndAnnouncesTheList)
     StartEngine(http.Url("/zone.xml"), "\\list.xml", &client);
     EXPECT_EQ(audio.streams, std::vector<std::string> { "Music\\login.mp3" });
     EXPECT_TRUE(IsClientState(CS_ServerList));
-    EXPECT_EQ(FiredIds(), (std::vector<int32_t> { CLGE_SaveAccount, CLGE_LoginGetServerList }));
+    EXPECT_EQ(FiredGameEventIds(), (std::vector<int32_t> { CLGE_SaveAccount, CLGE_LoginGetServerList }));
     EXPECT_EQ(Names(), (std::vector<std::string> { "", "A", "a", "b" }));
     std::vector<std::string> calls = Recorded();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "LoadInterfaceFile Login.xml 0"), calls.end());
@@ -307,7 +299,7 @@ TEST_F(ServerList, EnterWithoutWorldsAsksForARetry)
         std::string log = folder.Read(std::string(GetModuleBaseName()) + ".ef");
         EXPECT_EQ(log.rfind(lines[line++], 0), 0u) << log;
         EXPECT_EQ(log.find("secret"), std::string::npos) << log;
-        EXPECT_EQ(FiredIds(), (std::vector<int32_t> { CLGE_SaveAccount, CLGE_LoginGetServerListRetry }));
+        EXPECT_EQ(FiredGameEventIds(), (std::vector<int32_t> { CLGE_SaveAccount, CLGE_LoginGetServerListRetry }));
         EXPECT_EQ(WorldList.Count(), 0);
         engine->Shutdown();
         ResetClientStateMachine();
@@ -439,9 +431,9 @@ TEST_F(ServerList, AFailedWorldConnectSendsNothing)
     StartEngine(http.Url("/zone.xml"));
     FiredGameEvents().clear();
     EXPECT_FALSE(SelectGameWorld("Gone"));
-    EXPECT_EQ(FiredIds(), std::vector<int32_t> { CLGE_ServerConnFailed });
+    EXPECT_EQ(FiredGameEventIds(), std::vector<int32_t> { CLGE_ServerConnFailed });
     EXPECT_FALSE(SelectGameWorld("Nobody"));
-    EXPECT_EQ(FiredIds().size(), 1u);
+    EXPECT_EQ(FiredGameEventIds().size(), 1u);
     EXPECT_TRUE(server.received().empty());
 }
 

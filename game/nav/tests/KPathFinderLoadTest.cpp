@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<PathPoint> Points(const KArray<PathMapPoint>& table)
+std::vector<PathPoint> TablePoints(const KArray<PathMapPoint>& table)
 {
     std::vector<PathPoint> points;
     for (const PathMapPoint& point : table)
@@ -84,7 +84,7 @@ TEST_F(PathMapTest, AMapWithoutPicPutsEveryPointInZone0)
     EXPECT_EQ(finder->zonesPerRow, 0);
     EXPECT_EQ(finder->zoneSize, 0);
     EXPECT_EQ(finder->ZoneIndexAt(5000, -5000), 0);
-    EXPECT_EQ(Points(VtTable), (std::vector<PathPoint> { { 1, 2 } }));
+    EXPECT_EQ(TablePoints(VtTable), (std::vector<PathPoint> { { 1, 2 } }));
 }
 
 TEST_F(PathMapTest, PicSetsTheGrid)
@@ -125,8 +125,8 @@ TEST_F(PathMapTest, PointSectionsReadEveryElementAfterTheFirstA)
         .Add(XmlNode("Other"))
         .Add(XmlNode("A").Set("x", -3).Set("y", "4z"));
     EXPECT_TRUE(LoadMap(XmlNode("Root").Add(vt).Add(PointSection("PathVt", { { 7, 8 } }))));
-    EXPECT_EQ(Points(VtTable), (std::vector<PathPoint> { { 1, 2 }, { 0, 0 }, { -3, 4 } }));
-    EXPECT_EQ(Points(PathVtTable), (std::vector<PathPoint> { { 7, 8 } }));
+    EXPECT_EQ(TablePoints(VtTable), (std::vector<PathPoint> { { 1, 2 }, { 0, 0 }, { -3, 4 } }));
+    EXPECT_EQ(TablePoints(PathVtTable), (std::vector<PathPoint> { { 7, 8 } }));
 }
 
 TEST_F(PathMapTest, NodePathsCarryOmittedValuesOverExceptAdj)

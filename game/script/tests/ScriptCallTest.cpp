@@ -13,22 +13,22 @@
 
 namespace {
 
-struct Raised {
+struct CallRaised {
     int32_t id;
     std::vector<int32_t> types;
     std::string text;
 };
-std::vector<Raised> gRaised;
+std::vector<CallRaised> gCallRaised;
 
-void Record(int32_t id, const EventArg* args, int32_t count)
+void RecordCallEvent(int32_t id, const EventArg* args, int32_t count)
 {
-    Raised raised { id, {}, "" };
+    CallRaised raised { id, {}, "" };
     for (int32_t i = 0; i < count; ++i) {
         raised.types.push_back(args[i].type);
         if (args[i].type == EventArg::String)
             raised.text += args[i].value.s;
     }
-    gRaised.push_back(raised);
+    gCallRaised.push_back(raised);
 }
 
 class ScriptCallTest : public ::testing::Test {
@@ -37,8 +37,8 @@ protected:
     {
         OpenScriptState();
         InstallScriptServices(&engine);
-        SetScriptEventRaiser(Record);
-        gRaised.clear();
+        SetScriptEventRaiser(RecordCallEvent);
+        gCallRaised.clear();
     }
     void TearDown() override
     {
@@ -71,7 +71,7 @@ protected:
     ScriptTestEngine engine;
 };
 
-int Echo(lua_State* state) noexcept
+int CallEcho(lua_State* state) noexcept
 {
     ScriptCall c(state);
     return c.ret(c.i(1), c.b(2), c.s(3), c.f(4), c.i64(5), c.count());
@@ -79,7 +79,7 @@ int Echo(lua_State* state) noexcept
 
 TEST_F(ScriptCallTest, ArgumentsReadByPositionWithoutRaising)
 {
-    RegisterScriptFunction(Echo, "echo", "T");
+    RegisterScriptFunction(CallEcho, "echo", "T");
     using Results = std::vector<std::string>;
     EXPECT_EQ(Run("return T.echo('12', 0, 7, '2.5', 2^40)"), (Results { "12", "true", "7", "2.5", "1099511627776", "5" }));
     EXPECT_EQ(Run("return T.echo(-2.9, '', nil, {}, 'x')"), (Results { "-2", "true", "", "0", "0", "5" }));
@@ -88,7 +88,7 @@ TEST_F(ScriptCallTest, ArgumentsReadByPositionWithoutRaising)
     EXPECT_EQ(Run("return T.echo(2^31, false)"), (Results { "-2147483648", "false", "", "0", "0", "2" }));
 }
 
-int Results(lua_State* state) noexcept
+int PushResults(lua_State* state) noexcept
 {
     ScriptCall c(state);
     const char* none = nullptr;
@@ -97,15 +97,15 @@ int Results(lua_State* state) noexcept
     return c.ret(none, KString(), noObject, &object, int64_t(1) << 40, 1.5f, 0.1, true);
 }
 
-int Nothing(lua_State* state) noexcept
+int PushNothing(lua_State* state) noexcept
 {
     return ScriptCall(state).ret();
 }
 
 TEST_F(ScriptCallTest, ResultsCountWhatTheyPushAndNeverPushNilForText)
 {
-    RegisterScriptFunction(Results, "results", "T");
-    RegisterScriptFunction(Nothing, "nothing", "T");
+    RegisterScriptFunction(PushResults, "results", "T");
+    RegisterScriptFunction(PushNothing, "nothing", "T");
     using List = std::vector<std::string>;
     EXPECT_EQ(Run("return T.results()"), (List { "", "", "nil", "object", "1099511627776", "1.5", "0.1", "true" }));
     EXPECT_EQ(Run("return select('#', T.nothing())"), (List { "0" }));
@@ -200,11 +200,11 @@ TEST_F(ScriptCallTest, ARefusalRaisesItsEventAndAnswersNothing)
 {
     RegisterScriptFunction(Refuses, "refuses", "T");
     EXPECT_EQ(Run("return select('#', T.refuses())"), std::vector<std::string> { "0" });
-    ASSERT_EQ(gRaised.size(), 1u);
-    EXPECT_EQ(gRaised[0].id, 600);
-    EXPECT_EQ(gRaised[0].types, (std::vector<int32_t> { EventArg::Int, EventArg::Float, EventArg::Bool,
+    ASSERT_EQ(gCallRaised.size(), 1u);
+    EXPECT_EQ(gCallRaised[0].id, 600);
+    EXPECT_EQ(gCallRaised[0].types, (std::vector<int32_t> { EventArg::Int, EventArg::Float, EventArg::Bool,
                                                         EventArg::String, EventArg::Int64 }));
-    EXPECT_EQ(gRaised[0].text, "name");
+    EXPECT_EQ(gCallRaised[0].text, "name");
     EXPECT_TRUE(engine.sent.empty());
 }
 

@@ -16,12 +16,12 @@ protected:
     }
 };
 
-const char* const kHeader = "guid,name,desc,type_1,type_2,icon,point,reward_item,item_num,reward_money,"
+const char* const kAchievementHeader = "guid,name,desc,type_1,type_2,icon,point,reward_item,item_num,reward_money,"
                             "reward_exp,reward_rank,is_show,level,counter";
 
 TEST_F(AchievementTables, CategoriesAreNumberedSubCategoryFirst)
 {
-    LoadAchievementTable(Csv("ach", { kHeader, "1,n1,,A,a1,,,,,,,,true", "2,n2,,A,a2,,,,,,,,TRUE",
+    LoadAchievementTable(Csv("ach", { kAchievementHeader, "1,n1,,A,a1,,,,,,,,true", "2,n2,,A,a2,,,,,,,,TRUE",
                                       "3,n3,,B,b1,,,,,,,,True" }).c_str());
     struct Expected {
         const char* name;
@@ -57,7 +57,7 @@ TEST_F(AchievementTables, CategoriesAreNumberedSubCategoryFirst)
 
 TEST_F(AchievementTables, HiddenRowsAreDroppedWithoutANumber)
 {
-    LoadAchievementTable(Csv("ach", { kHeader, "1,,,A,a1,,,,,,,,1", "2,,,A,a1,,,,,,,,", "3,,,A,a1,,,,,,,,false",
+    LoadAchievementTable(Csv("ach", { kAchievementHeader, "1,,,A,a1,,,,,,,,1", "2,,,A,a1,,,,,,,,", "3,,,A,a1,,,,,,,,false",
                                       "4,,,B,b1,,,,,,,,true" }).c_str());
     EXPECT_EQ(AchievementTableMap.Count(), 1);
     EXPECT_EQ(GetAchievementInfo(1), nullptr);
@@ -70,7 +70,7 @@ TEST_F(AchievementTables, HiddenRowsAreDroppedWithoutANumber)
 
 TEST_F(AchievementTables, FieldsNarrowAndTheLaterRowOfAGuidWins)
 {
-    LoadAchievementTable(Csv("ach", { kHeader, "7,old,,T,t,,,,,,,,true",
+    LoadAchievementTable(Csv("ach", { kAchievementHeader, "7,old,,T,t,,,,,,,,true",
                                       "65543,new,d,T,t,Icons.Ach,30,70001,2,100,200,3,true,300,3;;5" }).c_str());
     AchievementTableInfo* info = GetAchievementInfo(7);
     ASSERT_NE(info, nullptr);
@@ -102,7 +102,7 @@ TEST_F(AchievementTables, CounterCellsAreSixteenBitItems)
     const CounterCase cases[] = {
         { "3;5;", { 3, 5 } }, { "3;;5", { 3, 0, 5 } }, { "", {} }, { " 65537", { 1 } },
     };
-    std::string text = std::string(kHeader) + "\r\n";
+    std::string text = std::string(kAchievementHeader) + "\r\n";
     for (size_t i = 0; i < std::size(cases); ++i)
         text += std::to_string(i) + ",,,T,t,,,,,,,,true,," + cases[i].cell + "\r\n";
     folder.Write("ach.csv", text);

@@ -11,11 +11,11 @@ protected:
     void FreeTables() override { FreeCertTable(); }
 };
 
-const char* const kHeader = "guid,zoneMapId,mapName,name,desc,pictures";
+const char* const kCertHeader = "guid,zoneMapId,mapName,name,desc,pictures";
 
 TEST_F(CertTable, ZonesInFirstSeenOrderHoldTheirRowsInFileOrder)
 {
-    LoadCertTable(Csv("cert", { kHeader, "1,5,\xB3\xC7,first,d1,a;b", "2,7,town,second", "3,5,,third" }).c_str());
+    LoadCertTable(Csv("cert", { kCertHeader, "1,5,\xB3\xC7,first,d1,a;b", "2,7,town,second", "3,5,,third" }).c_str());
     ASSERT_EQ(CertZoneIds.Count(), 2);
     EXPECT_EQ(CertZoneIds[0], 5);
     EXPECT_EQ(CertZoneIds[1], 7);
@@ -44,7 +44,7 @@ TEST_F(CertTable, PicturesAreSemicolonItems)
         { "a;b", { "a", "b" } }, { "a;", { "a" } }, { ";a", { "", "a" } },
         { "a;;b", { "a", "", "b" } }, { "", {} },
     };
-    std::string text = std::string(kHeader) + "\r\n";
+    std::string text = std::string(kCertHeader) + "\r\n";
     for (size_t i = 0; i < std::size(cases); ++i)
         text += std::to_string(i) + ",1,,,," + cases[i].cell + "\r\n";
     folder.Write("cert.csv", text);
@@ -61,7 +61,7 @@ TEST_F(CertTable, PicturesAreSemicolonItems)
 // The replaced record stays in its zone and is freed there, once.
 TEST_F(CertTable, LaterRowOfAGuidIsFoundBothStayInTheirZones)
 {
-    LoadCertTable(Csv("cert", { kHeader, "4,5,,old", "4,7,,new", "70000,5,,wide", "-1,5,,minus" }).c_str());
+    LoadCertTable(Csv("cert", { kCertHeader, "4,5,,old", "4,7,,new", "70000,5,,wide", "-1,5,,minus" }).c_str());
     ASSERT_NE(GetCertInfo(4), nullptr);
     EXPECT_STREQ(GetCertInfo(4)->name.Text(), "new");
     EXPECT_EQ(CertZoneMap.find(5)->Count(), 3);
@@ -80,7 +80,7 @@ TEST_F(CertTable, EmptyGuidIsZeroAndMissingFileLeavesAllEmpty)
     LoadCertTable(folder.Path("none").c_str());
     EXPECT_EQ(CertZoneIds.Count(), 0);
     EXPECT_EQ(CertInfoMap.Count(), 0);
-    LoadCertTable(Csv("cert", { kHeader, ",,,zero" }).c_str());
+    LoadCertTable(Csv("cert", { kCertHeader, ",,,zero" }).c_str());
     ASSERT_NE(GetCertInfo(0), nullptr);
     EXPECT_STREQ(GetCertInfo(0)->name.Text(), "zero");
     EXPECT_EQ(CertZoneIds[0], 0);

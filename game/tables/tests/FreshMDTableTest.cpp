@@ -11,13 +11,13 @@ protected:
     void FreeTables() override { FreeFreshMDTable(); }
 };
 
-const char* const kHeader = "id,subId,desc,descList,questId,eventName,itemGuid,live_time,is_Continue,con_time,"
+const char* const kFreshMDHeader = "id,subId,desc,descList,questId,eventName,itemGuid,live_time,is_Continue,con_time,"
                             "locX,locY,quest_State,levelName";
 
 TEST_F(FreshMDTable, GroupsBySubIdInFirstSeenOrder)
 {
     LoadFreshMDTable(Csv("fresh", {
-        kHeader,
+        kFreshMDHeader,
         "1,2,\xD2\xBB,ignored,100,open,5001,1.5,1,2.5,,-3.5,4,Level1",
         "2,1,,,,talk",
         "3,2,,,,open",
@@ -52,7 +52,7 @@ TEST_F(FreshMDTable, GroupsBySubIdInFirstSeenOrder)
 
 TEST_F(FreshMDTable, FreeLeavesNoNameLeadingToAFreedRecord)
 {
-    LoadFreshMDTable(Csv("fresh", { kHeader, "1,2,,,,open", "2,3,,,,close" }).c_str());
+    LoadFreshMDTable(Csv("fresh", { kFreshMDHeader, "1,2,,,,open", "2,3,,,,close" }).c_str());
     ASSERT_EQ(FreshMDByEventName.Count(), 2);
     FreeFreshMDTable();
     EXPECT_EQ(FreshMDByEventName.Count(), 0);

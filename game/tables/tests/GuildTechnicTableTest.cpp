@@ -13,12 +13,12 @@ protected:
     }
 };
 
-const char* const kHeader = "guid,cl_name,cl_desc,level,need_college_level,need_guild_prosperity,"
+const char* const kGuildTechnicHeader = "guid,cl_name,cl_desc,level,need_college_level,need_guild_prosperity,"
                             "need_guild_money,need_material,need_popularity,research_time,cl_icon";
 
 TEST_F(GuildTechnicTable, TypesHoldEachGuidsTopLevelInFirstSeenOrder)
 {
-    LoadGuildTechnicTable(Csv("technic", { kHeader, "3,a,,2", "1,b,,1", "3,c,,5", "3,d,,4" }).c_str());
+    LoadGuildTechnicTable(Csv("technic", { kGuildTechnicHeader, "3,a,,2", "1,b,,1", "3,c,,5", "3,d,,4" }).c_str());
     ASSERT_EQ(guildTechnicTypes.Count(), 2);
     EXPECT_EQ(guildTechnicTypes[0].topLevel, 5);
     EXPECT_EQ(guildTechnicTypes[0].guid, 3);
@@ -30,7 +30,7 @@ TEST_F(GuildTechnicTable, TypesHoldEachGuidsTopLevelInFirstSeenOrder)
 TEST_F(GuildTechnicTable, LookupGivesTheFirstRowOfGuidAndLevel)
 {
     LoadGuildTechnicTable(Csv("technic", {
-        kHeader,
+        kGuildTechnicHeader,
         "2,\xBF\xC6\xBC\xBC,desc,1,3,40,500,6,7,3600,Icons.Tech2",
         "2,later,,1",
     }).c_str());

@@ -51,8 +51,6 @@ protected:
     }
 };
 
-std::vector<int32_t> Values(const KArray<int32_t>& list) { return { list.begin(), list.end() }; }
-
 TEST_F(ItemTable, GuidSlotsAndTheirBounds)
 {
     Load({ "guid,name", "7,first", "7,second", "-1,below", "65536,above", "65535,last", "0,zero" });
@@ -116,7 +114,7 @@ TEST_F(ItemTable, CellsReadAsTheirColumnsSay)
     EXPECT_EQ(one->effects[1].property, FindEnumValue("IMoney"));
     EXPECT_FLOAT_EQ(one->effects[1].amount, 0.0f);
     EXPECT_EQ(three->effects.Count(), 1);
-    EXPECT_EQ(Values(one->slots), (std::vector<int32_t>(2, FindEnumValue("IS_Hand"))));
+    EXPECT_EQ(ListValues(one->slots), (std::vector<int32_t>(2, FindEnumValue("IS_Hand"))));
     EXPECT_STREQ(one->mapName.Text(), "\xB3\xC7");
     EXPECT_STREQ(two->mapName.Text(), "");
 }
@@ -133,10 +131,10 @@ TEST_F(ItemTable, DerivedIndexesInFileOrder)
     EXPECT_EQ(LookupItemTypeMap(food), 5);
     EXPECT_EQ(LookupItemTypeMap(essential), 9);
     EXPECT_EQ(LookupItemTypeMap(FindEnumValue("ISC_Embed")), 0);
-    EXPECT_EQ(Values(ItemSlotList), (std::vector<int32_t> { body, hat }));
-    EXPECT_EQ(Values(*SlotItemMap.find(hat)), (std::vector<int32_t> { 4, 4 }));
-    EXPECT_EQ(Values(*SlotItemMap.find(body)), (std::vector<int32_t> { 5, 9 }));
-    EXPECT_EQ(Values(EssentialItemGuids), (std::vector<int32_t> { 9, 8, 9 }));
+    EXPECT_EQ(ListValues(ItemSlotList), (std::vector<int32_t> { body, hat }));
+    EXPECT_EQ(ListValues(*SlotItemMap.find(hat)), (std::vector<int32_t> { 4, 4 }));
+    EXPECT_EQ(ListValues(*SlotItemMap.find(body)), (std::vector<int32_t> { 5, 9 }));
+    EXPECT_EQ(ListValues(EssentialItemGuids), (std::vector<int32_t> { 9, 8, 9 }));
     EXPECT_EQ(GetEssentialItemGuid(1), 8);
     EXPECT_EQ(GetEssentialItemGuid(-1), 0);
     EXPECT_EQ(GetEssentialItemGuid(3), 0);
@@ -148,7 +146,7 @@ TEST_F(ItemTable, SuitsFromTheSuitTableAndFromItems)
          { "id,effect0,effect8", "3,FStr_C 1;FDex_C 2,IMoney 7", "5,FExp 1,", "3,FCon_C 4," });
     const SuitInfo* three = GetSuitInfo(3);
     ASSERT_NE(three, nullptr);
-    EXPECT_EQ(Values(three->items), (std::vector<int32_t> { 11, 13 }));
+    EXPECT_EQ(ListValues(three->items), (std::vector<int32_t> { 11, 13 }));
     // The later suit row replaced the effect lists.
     ASSERT_EQ(three->effects[0].Count(), 1);
     EXPECT_EQ(three->effects[0][0].property, FindEnumValue("FCon_C"));
@@ -156,7 +154,7 @@ TEST_F(ItemTable, SuitsFromTheSuitTableAndFromItems)
     // A suit only an item names has its item and nine empty lists.
     const SuitInfo* nine = GetSuitInfo(9);
     ASSERT_NE(nine, nullptr);
-    EXPECT_EQ(Values(nine->items), (std::vector<int32_t> { 12 }));
+    EXPECT_EQ(ListValues(nine->items), (std::vector<int32_t> { 12 }));
     for (const KArray<PropEffect>& effects : nine->effects)
         EXPECT_EQ(effects.Count(), 0);
     ASSERT_NE(GetSuitInfo(5), nullptr);
@@ -236,7 +234,7 @@ TEST_F(ItemTable, TheReducedCopyHoldsTheColumnsRead)
         EXPECT_EQ(ReadFile(std::string(c.table) + "temp.csv"), c.copy);
         EXPECT_TRUE(std::filesystem::exists(path + ".tbl"));
         ASSERT_NE(GetItemInfo(1), nullptr);
-        EXPECT_EQ(Values(GetItemInfo(1)->embed_slots), c.embedSlots);
+        EXPECT_EQ(ListValues(GetItemInfo(1)->embed_slots), c.embedSlots);
         FreeTables();
     }
     // A second load reads the ".tbl" and writes no copy again.

@@ -22,11 +22,11 @@ protected:
     }
 };
 
-const char* const kCardHeader = "guid,items,name,describe,color,icon,flymount,displayid";
+const char* const kMountCardHeader = "guid,items,name,describe,color,icon,flymount,displayid";
 
 TEST_F(MountCardTables, ALaterCardTakesOverItsItems)
 {
-    LoadMountCardTable(Csv("card", { kCardHeader, "1,1001;1002,horse,,3,,TRUE,500", "2,1002;,bird,,,,1",
+    LoadMountCardTable(Csv("card", { kMountCardHeader, "1,1001;1002,horse,,3,,TRUE,500", "2,1002;,bird,,,,1",
                                      "3,,none" }).c_str());
     EXPECT_EQ(MountCardItemMap.find(1001), 1);
     EXPECT_EQ(MountCardItemMap.find(1002), 2);
@@ -45,7 +45,7 @@ TEST_F(MountCardTables, ALaterCardTakesOverItsItems)
 
 TEST_F(MountCardTables, GuidLookupsTakeTheLowSixteenBitsAndTheFirstCard)
 {
-    LoadMountCardTable(Csv("card", { kCardHeader, "4464,,low", "70000,,wide", "4464,,again" }).c_str());
+    LoadMountCardTable(Csv("card", { kMountCardHeader, "4464,,low", "70000,,wide", "4464,,again" }).c_str());
     ASSERT_NE(GetMountCardInfo(70000), nullptr);
     EXPECT_STREQ(GetMountCardInfo(70000)->name.Text(), "low");
     EXPECT_STREQ(MountCardList[1]->name.Text(), "wide");
@@ -54,7 +54,7 @@ TEST_F(MountCardTables, GuidLookupsTakeTheLowSixteenBitsAndTheFirstCard)
 
 TEST_F(MountCardTables, EmptyItemIsZero)
 {
-    LoadMountCardTable(Csv("card", { kCardHeader, "6,;1005" }).c_str());
+    LoadMountCardTable(Csv("card", { kMountCardHeader, "6,;1005" }).c_str());
     const KArray<int32_t>& items = GetMountCardInfo(6)->items;
     ASSERT_EQ(items.Count(), 2);
     EXPECT_EQ(items[0], 0);
@@ -67,7 +67,7 @@ TEST_F(MountCardTables, IconIsATextureOrNull)
     FinishClassRegistry();
     KTexture* texture = Make<KTexture>("MountIcon");
     Make<KObject>("MountNotIcon");
-    LoadMountCardTable(Csv("card", { kCardHeader, "1,,,,,none.MountIcon", "2,,,,,none.MountNotIcon",
+    LoadMountCardTable(Csv("card", { kMountCardHeader, "1,,,,,none.MountIcon", "2,,,,,none.MountNotIcon",
                                      "3,,,,,none.Missing" }).c_str());
     EXPECT_EQ(MountCardList[0]->icon, texture);
     EXPECT_EQ(MountCardList[1]->icon, nullptr);

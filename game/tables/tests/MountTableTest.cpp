@@ -9,14 +9,14 @@ namespace {
 // The table has no free operation: each test files its own item guids.
 using MountTable = TableTest;
 
-const char* const kHeader = "itemGuid,displayId,relaxOnMount,flymount,bone1,bone2,vec1,rot1,vec2,rot2";
+const char* const kMountHeader = "itemGuid,displayId,relaxOnMount,flymount,bone1,bone2,vec1,rot1,vec2,rot2";
 
 std::vector<float> Xyz(const KVector& v) { return { v.x, v.y, v.z }; }
 std::vector<int32_t> Angles(const KRotator& r) { return { r.pitch, r.yaw, r.roll }; }
 
 TEST_F(MountTable, RowsByItemGuidLaterWins)
 {
-    LoadMountTable(Csv("mount", { kHeader, "501,7,sit,TRUE,\xB0\xB0,b2,1.5;2;3.25;9,100;0;0,,0;0;100",
+    LoadMountTable(Csv("mount", { kMountHeader, "501,7,sit,TRUE,\xB0\xB0,b2,1.5;2;3.25;9,100;0;0,,0;0;100",
                                   "502,8,ride,,a,b,,,,", "502,9,walk,true,c,d,1,0;100;0,4;5;6,1;2" })
                       .c_str());
     EXPECT_EQ(GetMountDisplayId(501), 7);
@@ -49,7 +49,7 @@ TEST_F(MountTable, RowsByItemGuidLaterWins)
 
 TEST_F(MountTable, AnItemWithoutARowGivesAnEmptyRecord)
 {
-    LoadMountTable(Csv("mount", { kHeader, "601,3,sit,true,a,b,1;2;3,0;100;0,1;2;3,0;100;0" }).c_str());
+    LoadMountTable(Csv("mount", { kMountHeader, "601,3,sit,true,a,b,1;2;3,0;100;0,1;2;3,0;100;0" }).c_str());
     EXPECT_EQ(GetMountDisplayId(699), 0);
     MountInfo info;
     CopyMountInfo(info, 601);

@@ -10,8 +10,6 @@
 
 namespace {
 
-std::vector<int32_t> Values(const KArray<int32_t>& list) { return { list.begin(), list.end() }; }
-
 std::map<int32_t, float> Amounts(const KMap<int32_t, float>& map)
 {
     std::map<int32_t, float> amounts;
@@ -83,7 +81,7 @@ TEST_F(SkillModifiers, SkillCellsStopAtTheFirstBadItem)
     for (const Case& c : cases) {
         SkillInfo skill;
         EXPECT_EQ(ParseSkillModifierSkills(c.cell, skill), c.result) << c.cell;
-        EXPECT_EQ(Values(skill.linkedSkills[c.slot]), c.linked) << c.cell;
+        EXPECT_EQ(ListValues(skill.linkedSkills[c.slot]), c.linked) << c.cell;
         for (int32_t slot = 0; slot < ESM_Max; ++slot) {
             EXPECT_EQ(skill.modifierValues[slot].Count(), 0);
             if (slot != c.slot)
@@ -128,8 +126,8 @@ TEST_F(SkillModifiers, TheTableParsesBothCellsAndKeepsRowsThatStopEarly)
     const SkillInfo* first = GetSkillInfo(1000, 1);
     const SkillInfo* second = GetSkillInfo(1001, 1);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(Values(first->linkedSkills[ESM_CoolDown]), (std::vector<int32_t> { 2001 }));
-    EXPECT_EQ(Values(first->linkedSkills[ESM_Distance]), (std::vector<int32_t> { 2002 }));
+    EXPECT_EQ(ListValues(first->linkedSkills[ESM_CoolDown]), (std::vector<int32_t> { 2001 }));
+    EXPECT_EQ(ListValues(first->linkedSkills[ESM_Distance]), (std::vector<int32_t> { 2002 }));
     EXPECT_EQ(Amounts(first->modifierValues[ESM_CoolDown]), (std::map<int32_t, float> { { 7, 1.5f } }));
     EXPECT_TRUE(second->linkedSkills[ESM_CoolDown].IsEmpty());
     EXPECT_EQ(Amounts(second->modifierValues[ESM_CoolDown]), (std::map<int32_t, float> { { 7, 2.0f } }));

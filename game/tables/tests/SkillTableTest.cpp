@@ -112,8 +112,6 @@ protected:
     }
 };
 
-std::vector<int32_t> Values(const KArray<int32_t>& list) { return { list.begin(), list.end() }; }
-
 TEST_F(SkillTable, LookupsByGuidAndLevel)
 {
     Load({ "guid,level,need_featurePoint,cl_name",
@@ -140,7 +138,7 @@ TEST_F(SkillTable, LookupsByGuidAndLevel)
     EXPECT_EQ(SumSkillFeaturePoints(65536, 9), 0);
     EXPECT_EQ(SumSkillFeaturePoints(-1, 9), 0);
     // Rows outside 0..65535 are skipped, from every index.
-    EXPECT_EQ(Values(skillGuids), (std::vector<int32_t> { 3, 7 }));
+    EXPECT_EQ(ListValues(skillGuids), (std::vector<int32_t> { 3, 7 }));
     ASSERT_NE(professionSkills.Find(0), nullptr);
     EXPECT_EQ(professionSkills.Find(0)->Count(), 2);
 
@@ -199,7 +197,7 @@ TEST_F(SkillTable, EveryColumnIntoItsField)
     for (float total : skill->modifierTotal)
         EXPECT_EQ(total, 0.0f);
     // One value per word, an unregistered name 0; an empty cell none.
-    EXPECT_EQ(Values(skill->can_attack), (std::vector<int32_t> { ESKT_Guild, 0, ESKT_Evil }));
+    EXPECT_EQ(ListValues(skill->can_attack), (std::vector<int32_t> { ESKT_Guild, 0, ESKT_Evil }));
     EXPECT_TRUE(skill->can_help.IsEmpty());
     EXPECT_EQ(skill->cl_icon, nullptr);
     EXPECT_EQ(skill->cl_start_action, nullptr);
@@ -254,12 +252,12 @@ TEST_F(SkillTable, EvilSkillsOncePerRowAboveProfessionZero)
            "4,1,5,ESKT_Normal",
            "10,1,0,ESKT_Evil", "11,1,-2,ESKT_Evil" });
     ASSERT_NE(evilSkills.Find(5), nullptr);
-    EXPECT_EQ(Values(*evilSkills.Find(5)), (std::vector<int32_t> { 9, 9, 9 }));
+    EXPECT_EQ(ListValues(*evilSkills.Find(5)), (std::vector<int32_t> { 9, 9, 9 }));
     EXPECT_EQ(evilSkills.Find(0), nullptr);
     EXPECT_EQ(evilSkills.Find(-2), nullptr);
     ASSERT_NE(professionSkills.Find(0), nullptr);
     EXPECT_EQ((*professionSkills.Find(0))[0].info->guid, 10);
-    EXPECT_EQ(Values(skillGuids), (std::vector<int32_t> { 4, 9, 10, 11 }));
+    EXPECT_EQ(ListValues(skillGuids), (std::vector<int32_t> { 4, 9, 10, 11 }));
 }
 
 // Sorting keeps to its exact steps, so equal keys end where they end.

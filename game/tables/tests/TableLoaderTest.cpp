@@ -12,14 +12,14 @@ class LoaderTestIcon : public KObject {
     K_CLASS(LoaderTestIcon, KObject)
 };
 namespace {
-void DeclareNothing(KStruct&) { }
+void DeclareLoaderTestNothing(KStruct&) { }
 } // namespace
-K_IMPLEMENT_CLASS(LoaderTestIcon, "Base", DeclareNothing)
+K_IMPLEMENT_CLASS(LoaderTestIcon, "Base", DeclareLoaderTestNothing)
 
 namespace {
 
-const char* const kPoseNames[] = { "Stand", "Sit", "Fly" };
-constexpr KEnumNames kPoses(kPoseNames);
+const char* const kLoaderPoseNames[] = { "Stand", "Sit", "Fly" };
+constexpr KEnumNames kLoaderPoses(kLoaderPoseNames);
 
 // One member of each reading.
 struct SampleInfo {
@@ -60,7 +60,7 @@ constexpr auto kSampleColumns = columns<SampleInfo>(
     col("desc", &SampleInfo::desc, unquoted),
     col("whole", &SampleInfo::whole, intAsReal),
     col("cut", &SampleInfo::cut, realTrunc),
-    col("pose", &SampleInfo::pose, indexIn(kPoses)),
+    col("pose", &SampleInfo::pose, indexIn(kLoaderPoses)),
     col("ids", &SampleInfo::ids, list(ParseIntItems)),
     col("twice", &SampleInfo::twice, custom(ReadTwice)),
     numbered("lvl%d", 1, &SampleInfo::lvl));

@@ -3,6 +3,7 @@
 // under a fixed key 00 01 ... 0F. A folder is never reused: the first read
 // leaves a ".tbl" that would shadow later edits of the CSV.
 
+#include "KArray.h"
 #include "KClass.h"
 #include "KGeom.h"
 #include "KName.h"
@@ -95,3 +96,6 @@ protected:
         FinishClassRegistry();
     }
 };
+
+// A list column as a vector, to compare in one expectation.
+inline std::vector<int32_t> ListValues(const KArray<int32_t>& list) { return { list.begin(), list.end() }; }

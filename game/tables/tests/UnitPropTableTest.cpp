@@ -35,7 +35,7 @@ Shown ShownOf(const UnitPropertyDesc& desc)
 Shown ShownOf(const char* name) { return ShownOf(Desc(name)); }
 const Shown kAsBuilt { "", false, true, false, 0.0f, 0.0f, "" };
 
-const char* const kHeader = "name,cl_name,per,positive,is_int,min,max,desc";
+const char* const kUnitPropHeader = "name,cl_name,per,positive,is_int,min,max,desc";
 
 TEST_F(UnitPropTable, DescriptorsAreBuiltEmptyWithTheirKinds)
 {
@@ -87,7 +87,7 @@ TEST(AttachPointNames, AnswerTheIndexOfAnExactName)
 
 TEST_F(UnitPropTable, TheFirstPartOfACompositeWritesAllFourParts)
 {
-    LoadUnitPropTable(Csv("unitProp", { kHeader,
+    LoadUnitPropTable(Csv("unitProp", { kUnitPropHeader,
                                         "FStr_C,\xC1\xA6\xC1\xBF,true,false,TRUE,-1.5,5,strength",
                                         "FStr_B,base,,true,,,,", "FExp,exp,true,,,0,1e3,", "ILevel,level,,,true,1,200,lv" })
                           .c_str());
@@ -109,7 +109,7 @@ TEST_F(UnitPropTable, TheFirstPartOfACompositeWritesAllFourParts)
 
 TEST_F(UnitPropTable, NamesSelectTheirDescriptorOrNone)
 {
-    LoadUnitPropTable(Csv("unitProp", { kHeader, "IMAX,max", "IArenaCoinWeekly,coin", "INoSuchProperty,unknown",
+    LoadUnitPropTable(Csv("unitProp", { kUnitPropHeader, "IMAX,max", "IArenaCoinWeekly,coin", "INoSuchProperty,unknown",
                                         ",empty", "ILevel,first", "ILevel,second", "UPT_C_P,kind name" })
                           .c_str());
     EXPECT_EQ(ShownOf("IMAX"), kAsBuilt);
@@ -134,7 +134,7 @@ TEST_F(UnitPropTable, FlagsAreTrueOnlyForTheWordTrue)
     const char* const rows[] = { "IClass", "ILevel", "IEvil", "IProfession", "IProfContribute", "IFeaturePoint",
                                  "IPropPoint" };
     static_assert(std::size(rows) == std::size(cases));
-    std::string text = std::string(kHeader) + "\r\n";
+    std::string text = std::string(kUnitPropHeader) + "\r\n";
     for (size_t i = 0; i < std::size(cases); ++i)
         text += std::string(rows[i]) + ",," + cases[i].cell + "," + cases[i].cell + "," + cases[i].cell + "\r\n";
     folder.Write("unitProp.csv", text);
@@ -156,8 +156,8 @@ TEST_F(UnitPropTable, AMissingColumnWritesItsEmptyValue)
 
 TEST_F(UnitPropTable, ALaterLoadKeepsWhatItDoesNotName)
 {
-    LoadUnitPropTable(Csv("first", { kHeader, "IClass,class,,true", "FExp,exp,,true" }).c_str());
-    LoadUnitPropTable(Csv("second", { kHeader, "FExp,experience,,true" }).c_str());
+    LoadUnitPropTable(Csv("first", { kUnitPropHeader, "IClass,class,,true", "FExp,exp,,true" }).c_str());
+    LoadUnitPropTable(Csv("second", { kUnitPropHeader, "FExp,experience,,true" }).c_str());
     EXPECT_STREQ(Desc("IClass").cl_name.Text(), "class");
     EXPECT_STREQ(Desc("FExp").cl_name.Text(), "experience");
     // No file: nothing changes.
