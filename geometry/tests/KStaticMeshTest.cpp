@@ -273,7 +273,7 @@ TEST_F(KStaticMeshFiles, TreeLinksThatLoopOrRunTooDeepAreDroppedOnLoad)
     chain.IndexArray({ 0, 1, 2, 1, 2, 3 });
 
     for (const GeomFileBytes* file : { &looping, &chain }) {
-        folder.Write(kSm, file->bytes);
+        folder.Write(kStaticMeshPath, file->bytes);
         KStaticMesh* mesh = MakeMesh();
         ASSERT_EQ(mesh->AddRef(false), 1);
         const KArray<TreeNode>& nodes = mesh->collisionData.nodes;
