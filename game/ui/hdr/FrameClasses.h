@@ -12,16 +12,9 @@
 #include "KGUIFrame.h"
 #include "MapFrames.h"
 #include "TTextElement.h"
+#include "UnitFrames.h"
 
 class KRenderInterface;
-
-class KGUIUnitFrame : public KGUIFrame {
-    K_CLASS(KGUIUnitFrame, KGUIFrame)
-};
-
-class KGUIPortraitFrame : public KGUIFrame {
-    K_CLASS(KGUIPortraitFrame, KGUIFrame)
-};
 
 // The animated picture of one chat emote; nothing else of the base frame
 // is drawn.
