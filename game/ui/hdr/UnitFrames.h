@@ -46,6 +46,10 @@ public:
     // Only stored, and only with a unit and a display of the frame's own.
     void SetHairId(int32_t index);
     void SetHeadId(int32_t index);
+    // The choice one step along the type-1 rows of hairTable (faceTable),
+    // kept within the list; its part is shown when the display has it.
+    void ChangeHair(bool forward);
+    void ChangeHead(bool forward);
 
     /// \name Camera steps of the scripts
     // Zoom one step of 0.001, then kept within limitDown..limitUp.

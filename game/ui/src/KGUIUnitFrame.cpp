@@ -1,6 +1,9 @@
+#include "FaceAndGrowthTables.h"
 #include "FrameClasses.h"
 #include "KClient.h"
 #include "KEngine.h"
+#include "KUnit.h"
+#include "UnitDispTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +111,28 @@ void KGUIUnitFrame::SetHeadId(int32_t index)
 {
     if (unit && display)
         faceChoice = index;
+}
+
+void KGUIUnitFrame::ChangeHair(bool forward)
+{
+    if (!unit || !display || HairList.Count() == 0)
+        return;
+    hairChoice = std::clamp(hairChoice + (forward ? 1 : -1), 0, HairList.Count() - 1);
+    const HairInfo* hair = HairList.at(hairChoice);
+    if (hair && hair->hair_id >= 0 && hair->hair_id < display->hairParts.Count() &&
+        display->hairParts.Find(hair->hair_id))
+        unit->SetHairSection(hair->hair_id, false);
+}
+
+void KGUIUnitFrame::ChangeHead(bool forward)
+{
+    if (!unit || !display || FaceList.Count() == 0)
+        return;
+    faceChoice = std::clamp(faceChoice + (forward ? 1 : -1), 0, FaceList.Count() - 1);
+    const FaceInfo* face = FaceList.at(faceChoice);
+    if (face && face->face_id >= 0 && face->face_id < display->headParts.Count() &&
+        display->headParts.Find(face->face_id))
+        unit->SetHeadSection(face->face_id, false);
 }
 
 void KGUIUnitFrame::StepZoom(bool increase, float limitUp, float limitDown)

@@ -154,6 +154,24 @@ int UnitSetDisplayScale(ScriptCall& c)
     return 0;
 }
 
+int UnitChgHair(ScriptCall& c)
+{
+    KGUIUnitFrame* frame = FrameArg<KGUIUnitFrame>(c, 1);
+    const bool forward = c.b(2);
+    if (frame)
+        frame->ChangeHair(forward);
+    return 0;
+}
+
+int UnitChgHead(ScriptCall& c)
+{
+    KGUIUnitFrame* frame = FrameArg<KGUIUnitFrame>(c, 1);
+    const bool forward = c.b(2);
+    if (frame)
+        frame->ChangeHead(forward);
+    return 0;
+}
+
 int UnitSetTalisman(ScriptCall& c)
 {
     // Talismans are not shown on the figure: only the frame is checked.
@@ -250,6 +268,8 @@ ScriptModule UnitFrameScriptRows()
         { "UnitFrame.getCamHeight", Body<UnitGetMember<float, &KGUIUnitFrame::cameraHeight>> },
         { "UnitFrame.setCurYaw", Body<UnitSetCurYaw> },
         { "UnitFrame.getCurYaw", Body<UnitGetCurYaw> },
+        { "UnitFrame.chgHair", Body<UnitChgHair> },
+        { "UnitFrame.chgHead", Body<UnitChgHead> },
         { "UnitFrame.getHairSecID", Body<UnitGetHairSecID> },
         { "UnitFrame.getHeadSecID", Body<UnitGetHeadSecID> },
         { "UnitFrame.getHairCurID", Body<UnitGetMember<int32_t, &KGUIUnitFrame::hairChoice>> },

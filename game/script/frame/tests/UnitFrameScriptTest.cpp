@@ -151,6 +151,33 @@ TEST_F(UnitFrameScriptTest, PartQueriesNeedADisplayOfTheFramesOwn)
     unit->unit = nullptr;
 }
 
+TEST_F(UnitFrameScriptTest, HairStepsStayInTheListAndShowOnlyPartsOfTheDisplay)
+{
+    h.lua("UnitFrame.chgHair(Unit, true)");
+    EXPECT_EQ(unit->hairChoice, 0) << "no unit, no display";
+
+    UnitDispInfo display;
+    for (int32_t id = 0; id < 6; ++id)
+        display.hairParts.FindOrAdd(id).id = id;
+    KUnit figure;
+    unit->display = &display;
+    unit->unit = &figure;
+    const struct {
+        bool forward;
+        int32_t choice, shownPart;
+    } steps[] = { { false, 0, 3 }, { true, 1, 5 }, { true, 2, 5 }, { true, 2, 5 }, { false, 1, 5 } };
+    for (const auto& step : steps) {
+        h.lua(step.forward ? "UnitFrame.chgHair(Unit, true)" : "UnitFrame.chgHair(Unit, false)");
+        EXPECT_EQ(unit->hairChoice, step.choice);
+        EXPECT_EQ(figure.ownPartIds[US_Hair0], step.shownPart) << "hair 9 is past the display's count";
+    }
+    h.lua("UnitFrame.chgHead(Unit, true)");
+    EXPECT_EQ(unit->faceChoice, 0) << "one face in the list";
+    EXPECT_EQ(figure.ownPartIds[US_Head], 0) << "the display has no head parts";
+    unit->display = nullptr;
+    unit->unit = nullptr;
+}
+
 TEST_F(UnitFrameScriptTest, DisplayScaleChangesTheSharedRecordOnly)
 {
     UnitDispInfo display;
