@@ -95,7 +95,23 @@ public:
     }
 };
 
+class EngineUnitFrameSource final : public UnitFrameSource {
+public:
+    bool InPlay() const override { return IsClientState(kMapViewPlayState) && GetCurrentClientState(); }
+    float CamRotScale() const override
+    {
+        KGameEngine* engine = GetGameEngine();
+        return engine ? engine->camRotScale : 0.0f;
+    }
+};
+
 } // namespace
+
+UnitFrameSource& GetEngineUnitFrameSource()
+{
+    static EngineUnitFrameSource source;
+    return source;
+}
 
 MapViewSource& GetEngineMapViewSource()
 {

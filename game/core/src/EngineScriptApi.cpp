@@ -5,6 +5,7 @@
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
 #include "SocialScriptApi.h"
+#include "UnitScriptApi.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ const ScriptModule kModules[] = {
     TTextFrameScriptRows(),
     EditBoxScriptRows(),
     MapFrameScriptRows(),
+    UnitFrameScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

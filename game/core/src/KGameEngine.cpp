@@ -354,6 +354,7 @@ bool KGameEngine::Init()
     InstallScriptServices(&GetEngineScriptServices());
     InstallInterfaceHost(&GetEngineInterfaceHost());
     InstallMapViewSource(&GetEngineMapViewSource());
+    InstallUnitFrameSource(&GetEngineUnitFrameSource());
     SetUpClientStates();
     DefineUnitProperties(syncedUnitProperties);
     LogLine("Game engine started for world server \"%s\"", worldServerName.Text());
@@ -371,6 +372,7 @@ bool KGameEngine::Shutdown()
     InstallScriptServices(nullptr);
     InstallInterfaceHost(nullptr);
     InstallMapViewSource(nullptr);
+    InstallUnitFrameSource(nullptr);
     return true;
 }
 

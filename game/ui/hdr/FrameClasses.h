@@ -12,19 +12,25 @@
 #include "KGUIFrame.h"
 #include "MapFrames.h"
 #include "TTextElement.h"
+#include "UnitFrames.h"
 
 class KRenderInterface;
 
-class KGUIUnitFrame : public KGUIFrame {
-    K_CLASS(KGUIUnitFrame, KGUIFrame)
-};
-
-class KGUIPortraitFrame : public KGUIFrame {
-    K_CLASS(KGUIPortraitFrame, KGUIFrame)
-};
-
+// The animated picture of one chat emote; nothing else of the base frame
+// is drawn.
 class KGUIChatEmoteFrame : public KGUIFrame {
     K_CLASS(KGUIChatEmoteFrame, KGUIFrame)
+public:
+    // The record stays with the chat emote table: only forgotten here.
+    void Release() override { emote = nullptr; }
+    void Draw(KCanvas* canvas) override;
+
+    // The emote of the id, none when the table has no such emote.
+    void SetEmoteId(int32_t id);
+    // 0 when none.
+    int32_t EmoteId() const;
+
+    const ChatEmoteInfo* emote { nullptr };
 };
 
 // Rich text, and the base of the three edit box classes, whose destruction
@@ -112,6 +118,14 @@ public:
 class KGUIClockFrame : public KGUIFrame {
     K_CLASS(KGUIClockFrame, KGUIFrame)
 public:
+    // A run ends at 1.0 forward or below 0 backward; the clock then stays
+    // animated one more picture, so curTime reads its end value once.
+    void UpdateAnimation(float dt) override;
+    // Only while running: the swept part of the image.
+    void Draw(KCanvas* canvas) override;
+    // Runs from the current time in the current direction.
+    void Start(float turnsPerSecond);
+
     // The fraction of a full turn the hand has turned.
     float curTime { 0 };
     // Turns per second.
