@@ -1,5 +1,6 @@
 #include "EngineScriptApi.h"
 
+#include "ActorViewerScriptApi.h"
 #include "ClientState.h"
 #include "FrameScriptApi.h"
 #include "KGameEngine.h"
@@ -18,6 +19,8 @@ const ScriptModule kModules[] = {
     TTextFrameScriptRows(),
     EditBoxScriptRows(),
     MapFrameScriptRows(),
+    ActorViewerScriptRows(),
+    ItemSlotScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

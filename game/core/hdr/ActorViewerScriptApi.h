@@ -1,0 +1,11 @@
+#pragma once
+// The script tables of the actor viewer: EditorActor drives the viewer's
+// edit and aim units, its action packages, the displayed model and the
+// particle lists, reading and writing the viewer state directly; it answers
+// nothing unless the viewer is the current client state. EAItem lists the
+// item table's equipment slots and their items in every state.
+
+#include "ScriptApi.h"
+
+ScriptModule ActorViewerScriptRows();
+ScriptModule ItemSlotScriptRows();
