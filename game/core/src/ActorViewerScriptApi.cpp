@@ -3,6 +3,7 @@
 #include "ActorEditorState.h"
 #include "ClientGameEvents.h"
 #include "FrameEvents.h"
+#include "InGameState.h"
 #include "ItemTable.h"
 #include "KGameEngine.h"
 #include "KGeom.h"
@@ -13,6 +14,7 @@
 #include "KTexture.h"
 #include "KUnit.h"
 #include "KUnitAction.h"
+#include "PlayServices.h"
 #include "ScriptCall.h"
 #include "UnitDispTable.h"
 
@@ -654,6 +656,48 @@ int SlotIndexGetGuid(lua_State* state) noexcept
     return c.ret((*items)[index]);
 }
 
+/// \name Play tests
+
+// The player's unit while the play state is current; null otherwise.
+KUnit* TestedPlayerUnit()
+{
+    if (!IsClientState(CS_InGame))
+        return nullptr;
+    auto* play = dynamic_cast<InGameState*>(GetCurrentClientState());
+    return play ? play->playerUnit : nullptr;
+}
+
+int PlayTestAddDamageInfo(lua_State* state) noexcept
+{
+    const ScriptCall c(state);
+    const int32_t kind = c.i(1);
+    const float amount = c.f(2);
+    if (KUnit* unit = TestedPlayerUnit())
+        CurrentPlayServices().ShowCombatNumber(unit->unitId, unit->unitId, kind, amount);
+    return 0;
+}
+
+int PlayTestAddExpInfo(lua_State* state) noexcept
+{
+    const ScriptCall c(state);
+    const float value = c.f(1);
+    const int32_t kind = c.i(2);
+    if (KUnit* unit = TestedPlayerUnit())
+        CurrentPlayServices().ShowUnitNumber(unit->unitId, value, kind);
+    return 0;
+}
+
+int PlayTestShowQuestEff(lua_State* state) noexcept
+{
+    const ScriptCall c(state);
+    const bool show = c.b(1);
+    const bool giver = c.b(2);
+    const bool valid = c.b(3);
+    if (KUnit* unit = TestedPlayerUnit())
+        unit->ShowQuestEffect(show, giver, valid, false);
+    return 0;
+}
+
 } // namespace
 
 ScriptModule ActorViewerScriptRows()
@@ -730,6 +774,16 @@ ScriptModule ItemSlotScriptRows()
         { "EAItem.getSlotIDByID", SlotIndexGetSlotId },
         { "EAItem.getNumBySlotID", SlotIndexGetItemNum },
         { "EAItem.getGuidById", SlotIndexGetGuid },
+    };
+    return rows;
+}
+
+ScriptModule GameTestScriptRows()
+{
+    static const ScriptRow rows[] = {
+        { "GameTest.addDamageInfo", PlayTestAddDamageInfo },
+        { "GameTest.addExpInfo", PlayTestAddExpInfo },
+        { "GameTest.showQuestEff", PlayTestShowQuestEff },
     };
     return rows;
 }

@@ -21,6 +21,7 @@ const ScriptModule kModules[] = {
     MapFrameScriptRows(),
     ActorViewerScriptRows(),
     ItemSlotScriptRows(),
+    GameTestScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

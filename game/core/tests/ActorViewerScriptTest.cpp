@@ -8,6 +8,7 @@
 #include "ItemTable.h"
 #include "KObjectManager.h"
 #include "KTexture.h"
+#include "PlayServices.h"
 #include "ScriptHarness.h"
 
 #include <optional>
@@ -345,6 +346,61 @@ TEST_F(ActorViewerScriptTest, TheItemSlotIndexAnswersInEveryState)
         EXPECT_EQ(Run("return EAItem.getGuidById(4, 0)"), Results {});
         EXPECT_EQ(Run("return EAItem.getNumBySlotID(4)"), Results {});
     }
+}
+
+// The combat numbers as the play state would show them.
+class RecordingNumbers : public PlayServices {
+public:
+    void ShowCombatNumber(uint32_t sourceId, uint32_t targetId, int32_t kind, float amount) override
+    {
+        shown.push_back("combat " + std::to_string(sourceId) + " " + std::to_string(targetId) + " " +
+                        std::to_string(kind) + " " + std::to_string(amount));
+    }
+    void ShowUnitNumber(uint32_t unitId, float value, int32_t kind) override
+    {
+        shown.push_back("unit " + std::to_string(unitId) + " " + std::to_string(value) + " " + std::to_string(kind));
+    }
+
+    std::vector<std::string> shown;
+};
+
+class PlayTestScriptTest : public GameCoreTest {
+protected:
+    void SetUp() override
+    {
+        GameCoreTest::SetUp();
+        previous = &CurrentPlayServices();
+        InstallPlayServices(&numbers);
+        self.unitId = 42;
+    }
+    void TearDown() override
+    {
+        GetInGameState().ResetModel();
+        InstallPlayServices(previous);
+        GameCoreTest::TearDown();
+    }
+
+    ScriptHarness h { GameTestScriptRows() };
+    RecordingNumbers numbers;
+    PlayServices* previous { nullptr };
+    KUnit self;
+};
+
+TEST_F(PlayTestScriptTest, NumbersGoOverThePlayersOwnUnitOnlyInPlay)
+{
+    const char* const calls = "local a = { GameTest.addDamageInfo(2, 35.5) } local b = { GameTest.addExpInfo(120, 3) }"
+                              " local q = { GameTest.showQuestEff(true, true, false) } return #a + #b + #q";
+    GetInGameState().playerUnit = &self;
+    ASSERT_TRUE(SetClientState(CS_ActorEditor, true));
+    EXPECT_EQ(h.lua(calls), Results { "0" });
+    EXPECT_TRUE(numbers.shown.empty()) << "the viewer is current";
+
+    ASSERT_TRUE(SetClientState(CS_InGame, true));
+    EXPECT_EQ(h.lua(calls), Results { "0" }) << "no player unit yet";
+    EXPECT_TRUE(numbers.shown.empty());
+    GetInGameState().playerUnit = &self;
+    EXPECT_EQ(h.lua(calls), Results { "0" });
+    EXPECT_EQ(numbers.shown, (std::vector<std::string> { "combat 42 42 2 35.500000", "unit 42 120.000000 3" }));
 }
 
 } // namespace
