@@ -9,9 +9,9 @@
 // three-axis gizmo on the edit unit and a camera shake the played actions
 // start.
 //
-// NOTE: the script table EditorActor is not built yet; it is to call the
-// public operations below and read the public members. The hotkey table the
-// state clears on entry and exit is not built either.
+// The script table EditorActor (ActorViewerScriptApi) calls the public
+// operations below and reads the public members.
+// NOTE: the hotkey table the state clears on entry and exit is not built yet.
 
 #include "ClientState.h"
 #include "KArray.h"

@@ -1,5 +1,6 @@
 #include "EngineScriptApi.h"
 
+#include "ActorViewerScriptApi.h"
 #include "ClientState.h"
 #include "FrameScriptApi.h"
 #include "KGameEngine.h"
@@ -20,6 +21,9 @@ const ScriptModule kModules[] = {
     EditBoxScriptRows(),
     MapFrameScriptRows(),
     UnitFrameScriptRows(),
+    ActorViewerScriptRows(),
+    ItemSlotScriptRows(),
+    GameTestScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

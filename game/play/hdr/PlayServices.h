@@ -79,6 +79,10 @@ public:
     // A floating number over a unit (value and kind of the combat numbers).
     // NOTE: goes to the play state's combat numbers once they are built.
     virtual void ShowUnitNumber(uint32_t unitId, float value, int32_t kind) { }
+    // A floating combat number (kind and amount) from one unit to another,
+    // with the engine's damage number texture.
+    // NOTE: goes to the play state's combat numbers once they are built.
+    virtual void ShowCombatNumber(uint32_t sourceId, uint32_t targetId, int32_t kind, float amount) { }
 
     /// \name The game engine's settings
     // The player character's name (myUnitName); "" when none.

@@ -195,6 +195,7 @@ void LoadItemTables(const char* suitPath, const char* itemPath)
 void FreeItemTable()
 {
     SlotItemMap.clearAndFree();
+    ItemSlotList.Empty();
     ItemInfoSlots.clearAndFree();
 }
 
