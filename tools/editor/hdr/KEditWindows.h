@@ -6,6 +6,7 @@
 // client. Dialog clients whose panels are not written yet are plain dialog
 // clients, so that the root can make every frame.
 
+#include "KEditFileBrowser.h"
 #include "KEditListDialogs.h"
 #include "KWindowControls.h"
 #include "KWindowPallette.h"
@@ -60,7 +61,6 @@ K_EDIT_CLIENT(KEditP_PropsDialogClient)
 K_EDIT_CLIENT(KEditS_PropsDialogClient)
 K_EDIT_CLIENT(KEditF_PropsDialogClient)
 K_EDIT_CLIENT(KEditA_PropsDialogClient)
-K_EDIT_CLIENT(KEditT_ImportDialogClient)
 K_EDIT_CLIENT(KEditModelDialogClient)
 K_EDIT_CLIENT(KEditImpTextureDialogClient)
 K_EDIT_CLIENT(KEditSetModelPropsDilogClient)
