@@ -6,6 +6,8 @@
 // client. Dialog clients whose panels are not written yet are plain dialog
 // clients, so that the root can make every frame.
 
+#include "KEditFileBrowser.h"
+#include "KEditListDialogs.h"
 #include "KWindowControls.h"
 #include "KWindowPallette.h"
 
@@ -59,15 +61,11 @@ K_EDIT_CLIENT(KEditP_PropsDialogClient)
 K_EDIT_CLIENT(KEditS_PropsDialogClient)
 K_EDIT_CLIENT(KEditF_PropsDialogClient)
 K_EDIT_CLIENT(KEditA_PropsDialogClient)
-K_EDIT_CLIENT(KEditT_ImportDialogClient)
-K_EDIT_CLIENT(KEditSystemListDialogClient)
 K_EDIT_CLIENT(KEditModelDialogClient)
 K_EDIT_CLIENT(KEditImpTextureDialogClient)
-K_EDIT_CLIENT(KEditDayTimeDialogClient)
 K_EDIT_CLIENT(KEditSetModelPropsDilogClient)
 K_EDIT_CLIENT(KEditCreatePkgDialogClient)
 K_EDIT_CLIENT(KEditImpModelDialogClient)
-K_EDIT_CLIENT(KEditActorListDialogClient)
 K_EDIT_CLIENT(KEditColorDialogClient)
 K_EDIT_CLIENT(KEditPlayAnimDialogClient)
 #undef K_EDIT_CLIENT
@@ -360,21 +358,6 @@ public:
     KWindowTextAreaControl* textArea { nullptr };
     KWindowListBox* itemList { nullptr };
     KEditUIRoot* root { nullptr };
-};
-
-// Shows one object's properties, addressed by its full name. Only the path
-// box and the grid are here so far.
-class KEditPropertyListDialogClient : public KWindowDialogClientWindow {
-    K_CLASS(KEditPropertyListDialogClient, KWindowDialogClientWindow)
-public:
-    void Created() override;
-    void Destroyed() override;
-    // The path box shows the name and the grid the object under it.
-    void ShowObject(const KString& path);
-
-    KWindowEditBox* pathEdit { nullptr };
-    KWindowListBoxControl* grid { nullptr };
-    KString currentPath;
 };
 
 // The toolkit's current root when it is the editor's; null otherwise.

@@ -342,11 +342,17 @@ void KEditMenuDialogClient::Notify(KWindowDialogControl* control, int32_t event)
         }
         break;
     }
+    case 19:
+        // The entries are listed as the level has them now.
+        root->ShowFrame(EF_DayTime);
+        if (auto* dialog = root->Client<KEditDayTimeDialogClient>(EF_DayTime))
+            dialog->RefreshList();
+        break;
     case 20: root->ShowFrame(EF_ModelProps); break;
     case 21: root->SaveWorld(); break;
     case 22: root->ShowFrame(EF_PropertyList); break;
     default:
-        // "Mode" and "DayTimeInfo" have no action.
+        // "Mode" has no action.
         break;
     }
     if (state && stateLabel)

@@ -222,30 +222,6 @@ void KEditNamingActorDialogClient::Notify(KWindowDialogControl* control, int32_t
         itemList->RemoveItem(index);
 }
 
-// ---------------------------------------------------------------------------
-// Property list
-
-void KEditPropertyListDialogClient::Created()
-{
-    KWindowDialogClientWindow::Created();
-    pathEdit = MakeDialogControl<KWindowEditBox>(*this, { 5, 35, 330, 20 });
-    grid = MakeDialogControl<KWindowListBoxControl>(*this, { 0, 70, 340, 435 });
-}
-
-void KEditPropertyListDialogClient::Destroyed()
-{
-    DestroyChildWindows(pathEdit, grid);
-}
-
-void KEditPropertyListDialogClient::ShowObject(const KString& path)
-{
-    if (pathEdit)
-        pathEdit->SetText(path);
-    currentPath = path;
-    if (grid)
-        grid->SetObjectByPath(path.Text());
-}
-
 void RegisterEditWindowClasses()
 {
     // Clients before the frames whose defaults name them.
