@@ -7,8 +7,11 @@
 
 #include "ScriptApi.h"
 #include "ScriptCall.h"
+#include "SystemScriptApi.h"
 
 #include <span>
 
 std::span<const ScriptModule> ScriptApiModules();
 ScriptServices& GetEngineScriptServices();
+// What the System script functions reach of the game engine.
+SystemScriptServices& GetEngineSystemScriptServices();

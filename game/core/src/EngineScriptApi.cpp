@@ -3,6 +3,7 @@
 #include "ClientState.h"
 #include "KGameEngine.h"
 #include "SocialScriptApi.h"
+#include "SystemScriptApi.h"
 
 namespace {
 
@@ -10,6 +11,9 @@ const ScriptModule kModules[] = {
     ScriptStubRows(),
     ArenaScriptRows(),
     FriendScriptRows(),
+    SystemPlayScriptRows(),
+    SystemClientScriptRows(),
+    MathScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

@@ -351,6 +351,7 @@ bool KGameEngine::Init()
     RegisterGameEventIds();
     InstallPlayServices(&GetEnginePlayServices());
     InstallScriptServices(&GetEngineScriptServices());
+    InstallSystemScriptServices(&GetEngineSystemScriptServices());
     InstallInterfaceHost(&GetEngineInterfaceHost());
     SetUpClientStates();
     DefineUnitProperties(syncedUnitProperties);
@@ -367,6 +368,7 @@ bool KGameEngine::Shutdown()
     LogLine("Game engine shut down");
     InstallPlayServices(nullptr);
     InstallScriptServices(nullptr);
+    InstallSystemScriptServices(nullptr);
     InstallInterfaceHost(nullptr);
     return true;
 }

@@ -335,12 +335,13 @@ TEST(ScriptApiGlobals, NoStepOverwritesAnotherStepsGlobal)
 }
 
 // The rows without the play-state guard that send: the arena team and
-// recall requests and the answers to a friend request.
+// recall requests, the answers to a friend request, and the player-killing
+// switches and credit request.
 bool SendsInAnyState(std::string_view qualified)
 {
     static const std::set<std::string_view> names {
         "Arena.getArenaReward", "Friend.accept", "Friend.decline", "ZhaoHui.invite", "ZhaoHui.accept",
-        "ZhaoHui.decline",
+        "ZhaoHui.decline", "System.PKON", "System.PKOFF", "System.openCredit",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);

@@ -1,0 +1,65 @@
+#include "EngineScriptApi.h"
+
+#include "GameSeams.h"
+#include "KGameEngine.h"
+#include "SystemScriptApi.h"
+
+namespace {
+
+// The System script functions' view of the game engine. The chat log, the
+// nearby players' marking, the line change, the selection's skip flag and
+// the edit box stack are still to come: until then their calls are
+// recorded seams that answer nothing.
+class GameEngineSystemServices final : public SystemScriptServices {
+public:
+    KString AccountName() const override { return Engine() ? Engine()->userName : KString(); }
+    bool OnInstanceServer() const override { return Engine() && Engine()->connInstSv; }
+    float ChatInterval() const override { return Engine() ? Engine()->chatInterval : 0.0f; }
+    int32_t ChatCacheMax() const override { return Engine() ? Engine()->chatCacheMax : 0; }
+
+    int32_t ServerInt(int32_t index) const override
+    {
+        return Engine() && index >= 0 && index < kServerIntCount ? Engine()->serverInts[index] : 0;
+    }
+    float ServerFloat(int32_t index) const override
+    {
+        return Engine() && index >= 0 && index < kServerFloatCount ? Engine()->serverFloats[index] : 0.0f;
+    }
+    KString ServerString(int32_t index) const override
+    {
+        return Engine() && index >= 0 && index < kServerStringCount ? Engine()->serverStrings[index] : KString();
+    }
+
+    int32_t FrameColorCount() const override { return Engine() ? Engine()->frameColors.Count() : 0; }
+    int32_t FrameColorId() const override { return Engine() ? Engine()->frameColorId : 0; }
+    void SetFrameColorId(int32_t id) override
+    {
+        if (KGameEngine* engine = Engine())
+            engine->frameColorId = id;
+    }
+
+    float Ping() const override { return Engine() ? Engine()->connection.pingTime : 0.0f; }
+    int32_t ConnectionState() const override { return Engine() ? Engine()->connection.GetState() : 0; }
+    int32_t TakeReceivedBytes() override { return Engine() ? Engine()->connection.TakeReceivedByteCount() : 0; }
+    int32_t TakeSentBytes() override { return Engine() ? Engine()->connection.TakeSentByteCount() : 0; }
+
+    // The selection state's "login" command sends the enter-game request.
+    void SendEnterGame() override { RecordSeamCall("SendEnterGame"); }
+    void AddChatLine(const ChatLogLine& line) override
+    {
+        RecordSeamCall("AddChatLine %d \"%s\" \"%s\" %d %d", line.channel, line.sender.Text(), line.text.Text(),
+                       line.flag1, line.flag2);
+    }
+    void UpdateNearbyPlayers() override { RecordSeamCall("UpdateNearbyPlayers"); }
+
+private:
+    static KGameEngine* Engine() { return GetGameEngine(); }
+};
+
+} // namespace
+
+SystemScriptServices& GetEngineSystemScriptServices()
+{
+    static GameEngineSystemServices services;
+    return services;
+}
