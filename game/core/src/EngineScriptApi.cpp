@@ -14,6 +14,7 @@ const ScriptModule kModules[] = {
     SystemPlayScriptRows(),
     SystemClientScriptRows(),
     MathScriptRows(),
+    ControlScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

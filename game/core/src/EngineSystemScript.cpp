@@ -16,6 +16,12 @@ public:
     bool OnInstanceServer() const override { return Engine() && Engine()->connInstSv; }
     float ChatInterval() const override { return Engine() ? Engine()->chatInterval : 0.0f; }
     int32_t ChatCacheMax() const override { return Engine() ? Engine()->chatCacheMax : 0; }
+    float AutoSelectReach() const override { return Engine() ? Engine()->autoSelDist : 0.0f; }
+    void SetPlayCameraReach(float distance) override
+    {
+        if (KGameEngine* engine = Engine())
+            engine->camCurDist = distance;
+    }
 
     int32_t ServerInt(int32_t index) const override
     {

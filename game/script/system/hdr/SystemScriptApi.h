@@ -30,6 +30,10 @@ ScriptModule SystemPlayScriptRows();
 ScriptModule SystemClientScriptRows();
 // Math.
 ScriptModule MathScriptRows();
+// Key, Camera and Ctrl, as far as they stand on what is built: the raw key
+// state, the camera's distance presets and console switches, the tool, sit
+// and attack requests and the automatic target search's values.
+ScriptModule ControlScriptRows();
 
 /// \name What the game engine backs
 // Sizes of the server constant tables.
@@ -60,6 +64,12 @@ public:
     virtual float ChatInterval() const { return 0; }
     // The most lines the chat log and the game log keep.
     virtual int32_t ChatCacheMax() const { return 0; }
+
+    // The largest radius of the automatic target search (autoSelDist).
+    virtual float AutoSelectReach() const { return 0; }
+    // The largest zoom distance of the play camera (camCurDist) becomes the
+    // distance.
+    virtual void SetPlayCameraReach(float distance) { }
 
     /// \name The server's constant tables (the caller checks the index)
     virtual int32_t ServerInt(int32_t index) const { return 0; }

@@ -79,6 +79,11 @@ TEST_F(SystemScriptTest, TextCasesHold)
     EXPECT_EQ(RunCases("text.txt"), Results {});
 }
 
+TEST_F(SystemScriptTest, ControlCasesHold)
+{
+    EXPECT_EQ(RunCases("control.txt"), Results {});
+}
+
 TEST_F(SystemScriptTest, MathCasesHold)
 {
     EXPECT_EQ(RunCases("math.txt"), Results {});
@@ -88,7 +93,8 @@ TEST_F(SystemScriptTest, MathCasesHold)
 TEST_F(SystemScriptTest, EverySendingRowSendsItsGoldenBody)
 {
     const std::vector<ScriptRow> rows =
-        RowsExcept({ SystemPlayScriptRows(), SystemClientScriptRows(), MathScriptRows() }, "System.clearGAF");
+        RowsExcept({ SystemPlayScriptRows(), SystemClientScriptRows(), MathScriptRows(), ControlScriptRows() },
+                   "System.clearGAF");
     EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("requests.txt"), hooks, { ScriptModule(rows) }), Results {});
 }
 
@@ -96,8 +102,10 @@ TEST_F(SystemScriptTest, EveryRowHasACase)
 {
     EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("account.txt"), ScriptCaseFile("play.txt"),
                                  ScriptCaseFile("text.txt"), ScriptCaseFile("math.txt"),
-                                 ScriptCaseFile("requests.txt"), ScriptCaseFile("../SystemScriptTest.cpp") },
-                               { SystemPlayScriptRows(), SystemClientScriptRows(), MathScriptRows() }),
+                                 ScriptCaseFile("control.txt"), ScriptCaseFile("requests.txt"),
+                                 ScriptCaseFile("../SystemScriptTest.cpp") },
+                               { SystemPlayScriptRows(), SystemClientScriptRows(), MathScriptRows(),
+                                 ControlScriptRows() }),
               Results {});
 }
 
@@ -137,6 +145,23 @@ TEST_F(SystemScriptTest, CursorAndInputMethod)
     engine->client = nullptr;
     EXPECT_EQ(h.lua("return System.getCursorPos()"), Results {});
     EXPECT_EQ(h.lua("return System.getFontNum()"), Results {});
+}
+
+TEST_F(SystemScriptTest, CameraPresetsSetEveryDistance)
+{
+    client->camMinDist = 4;
+    client->camMediumDist = 10;
+    client->camMaxDist = 20;
+    const KCameraController& camera = GetInGameState().camera;
+    h.setState(4);
+    const std::pair<int32_t, float> presets[] = { { 2, 20 }, { 1, 10 }, { 0, 4 }, { 7, 4 } };
+    for (const auto& [preset, distance] : presets) {
+        h.lua("Camera.setCameraDist(" + std::to_string(preset) + ")");
+        EXPECT_EQ(client->curCamDist, distance) << preset;
+        EXPECT_EQ(services.cameraReach, distance) << preset;
+        EXPECT_EQ(camera.zoomDistance, distance / 2) << preset;
+        EXPECT_EQ(camera.targetZoomDistance, distance / 2) << preset;
+    }
 }
 
 TEST_F(SystemScriptTest, PasteNameTypesIntoTheActiveEditBox)

@@ -46,6 +46,8 @@ public:
     bool OnInstanceServer() const override { return instanceServer; }
     float ChatInterval() const override { return chatInterval; }
     int32_t ChatCacheMax() const override { return chatCacheMax; }
+    float AutoSelectReach() const override { return autoSelectReach; }
+    void SetPlayCameraReach(float distance) override { cameraReach = distance; }
     int32_t ServerInt(int32_t index) const override { return serverInts[index]; }
     float ServerFloat(int32_t index) const override { return serverFloats[index]; }
     KString ServerString(int32_t index) const override { return serverStrings[index]; }
@@ -77,6 +79,8 @@ public:
     bool instanceServer { false };
     float chatInterval { 0 };
     int32_t chatCacheMax { 100 };
+    float autoSelectReach { 50 };
+    float cameraReach { 0 };
     int32_t serverInts[kServerIntTableSize] {};
     float serverFloats[kServerFloatTableSize] {};
     KString serverStrings[kServerStringTableSize];
@@ -166,6 +170,8 @@ protected:
         ItemInfoSlots.clearAndFree();
         ItemInfoSlots.prepare();
         player.reset();
+        for (bool& down : client->keyDown)
+            down = false;
     }
 
     // The model a "given" line describes.
@@ -282,6 +288,17 @@ protected:
             services.instanceServer = true;
         } else if (what == "skiptiangong") {
             services.skipTianGong = true;
+        } else if (what == "candidates") {
+            double id = 0;
+            while (in >> id)
+                play.autoSelectCandidates.Push(uint32_t(id));
+            return in.eof();
+        } else if (what == "keydown") {
+            client->keyDown[int32_t(number())] = true;
+        } else if (what == "camdists") {
+            client->camMinDist = float(number());
+            client->camMediumDist = float(number());
+            client->camMaxDist = float(number());
         } else if (what == "hideplayers") {
             client->hidePlayers = true;
         } else {
@@ -305,7 +322,7 @@ protected:
     KLevel* level { nullptr };
     std::unique_ptr<KUnit> player;
 
-    ScriptHarness h { SystemPlayScriptRows(), SystemClientScriptRows(), MathScriptRows() };
+    ScriptHarness h { SystemPlayScriptRows(), SystemClientScriptRows(), MathScriptRows(), ControlScriptRows() };
     FakeSystemServices services { h.events };
     FakePlayClocks clocks { h.events };
     ScriptCaseHooks hooks { [this] { Reset(); }, [this](const std::string& words) { return Given(words); } };
