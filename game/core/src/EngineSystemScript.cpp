@@ -17,6 +17,8 @@ public:
     float ChatInterval() const override { return Engine() ? Engine()->chatInterval : 0.0f; }
     int32_t ChatCacheMax() const override { return Engine() ? Engine()->chatCacheMax : 0; }
     float AutoSelectReach() const override { return Engine() ? Engine()->autoSelDist : 0.0f; }
+    float PlayCameraReach() const override { return Engine() ? Engine()->camCurDist : 0.0f; }
+    float CameraZoomStep() const override { return Engine() ? Engine()->camZoomStep : 0.0f; }
     void SetPlayCameraReach(float distance) override
     {
         if (KGameEngine* engine = Engine())

@@ -19,9 +19,9 @@
 // belong to the game engine's unit map and actors to the level, so members
 // that name those are references only. Main thread only.
 //
-// NOTE: the member objects other than the camera and the automatic path's
-// values (key bindings, movement sender, combat numbers, path markers) join
-// with their own subsystems.
+// NOTE: the member objects other than the camera, the key bindings' table
+// and the automatic path's values (movement sender, combat numbers, path
+// markers) join with their own subsystems.
 
 #include "AutoPathState.h"
 #include "ClientState.h"
@@ -29,6 +29,7 @@
 #include "GuildModel.h"
 #include "ItemModel.h"
 #include "KCameraController.h"
+#include "KHotkeyTable.h"
 #include "KRegionMap.h"
 #include "MarketModel.h"
 #include "PetModel.h"
@@ -107,6 +108,8 @@ public:
     /// \name The member objects
     // The play camera.
     KCameraController camera;
+    // The key bindings.
+    KHotkeyTable hotkeys;
     // The regions of the current map: the player rule, force and region
     // name at a point.
     KRegionMap regionMap;

@@ -1,9 +1,9 @@
 #pragma once
 // KCameraController: the play camera, a member object of the play state.
 //
-// NOTE: only the drag state, the owner and the zoom distances are here so
-// far: the camera's placement, zoom steps, shake and free flight come with
-// the camera itself.
+// NOTE: only the drag state, the owner, the zoom distances and steps and the
+// free-fly flag are here so far: the camera's placement, shake and free
+// flight itself come with the camera.
 
 #include <cstdint>
 
@@ -14,6 +14,17 @@ public:
     // Ends a mouse drag.
     void ReleaseMouse() { dragging = 0; }
 
+    // Moves the target zoom distance in, not below kNearestZoom, or out, not
+    // beyond farthest; nothing in free flight. Each direction's step starts
+    // at firstStep when more than kZoomPause milliseconds passed since that
+    // direction's last call (now, the millisecond counter, which wraps), and
+    // otherwise grows by 0.001 a millisecond; reaching a limit makes it 0.
+    void ZoomIn(uint32_t now, float firstStep);
+    void ZoomOut(uint32_t now, float firstStep, float farthest);
+
+    static constexpr float kNearestZoom = -1.05f;
+    static constexpr uint32_t kZoomPause = 200;
+
     // The play state, once it is entered.
     InGameState* owner { nullptr };
     // A mouse drag is active.
@@ -21,4 +32,12 @@ public:
     // The distance from the player now, and the one the zoom moves to.
     float zoomDistance { 0 };
     float targetZoomDistance { 0 };
+    // The steps of each zoom direction and the millisecond counter at its
+    // last call.
+    float zoomInStep { 0 };
+    float zoomOutStep { 0 };
+    uint32_t zoomInTime { 0 };
+    uint32_t zoomOutTime { 0 };
+    // The camera flies free of the player.
+    uint8_t freeFly { 0 };
 };

@@ -36,6 +36,7 @@ void InGameState::Enter()
     float cameraDistance = Client() ? Client()->curCamDist * 0.5f : 0.0f;
     camera.zoomDistance = cameraDistance;
     camera.targetZoomDistance = cameraDistance;
+    hotkeys.Clear();
 
     ResetModel();
     myPetUnitId = -1;

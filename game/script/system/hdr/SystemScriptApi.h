@@ -67,9 +67,11 @@ public:
 
     // The largest radius of the automatic target search (autoSelDist).
     virtual float AutoSelectReach() const { return 0; }
-    // The largest zoom distance of the play camera (camCurDist) becomes the
-    // distance.
+    // The largest zoom distance of the play camera (camCurDist), and the
+    // first step of a zoom (camZoomStep).
+    virtual float PlayCameraReach() const { return 0; }
     virtual void SetPlayCameraReach(float distance) { }
+    virtual float CameraZoomStep() const { return 0; }
 
     /// \name The server's constant tables (the caller checks the index)
     virtual int32_t ServerInt(int32_t index) const { return 0; }

@@ -1,12 +1,15 @@
-// Key, Camera and Ctrl: the raw key state, the play camera's distance
-// presets and console switches, the tool, sit and attack requests, and the
-// automatic target search's centre, radius and candidates.
+// Key, Camera and Ctrl: the key bindings and the raw key state, the play
+// camera's zoom, distance presets and console switches, the tool, sit and
+// attack requests, and the automatic target search's centre, radius and
+// candidates.
 #include "SystemScriptApi.h"
 
+#include "ClientGameEvents.h"
 #include "InGameState.h"
 #include "KClient.h"
 #include "KEngine.h"
 #include "KExecHandler.h"
+#include "PlatClock.h"
 #include "ScriptNumbers.h"
 #include "ScriptRows.h"
 
@@ -16,7 +19,7 @@ using namespace script_rows;
 
 namespace {
 
-constexpr Need kPlay = Need::Play;
+constexpr Need kInPlay = Need::Play;
 // The smallest search radius of the automatic target search.
 constexpr float kMinAutoSelectRadius = 10.0f;
 
@@ -33,11 +36,109 @@ int IsKeyDown(ScriptCall& c)
     return c.ret(client && key >= 0 && key < kKeyDownCount && client->keyDown[key]);
 }
 
+KHotkeyTable& Hotkeys()
+{
+    return GetInGameState().hotkeys;
+}
+
+int GetBindingNum(ScriptCall& c)
+{
+    if (!c.need(kInPlay))
+        return 0;
+    return c.ret(Hotkeys().BindingCount());
+}
+
+// An index outside the list answers no keys and empty texts.
+int GetBindingInfo(ScriptCall& c)
+{
+    if (!c.need(kInPlay))
+        return 0;
+    static const HotkeyBinding none;
+    const HotkeyBinding* binding = Hotkeys().BindingAt(c.i(1));
+    const HotkeyBinding& shown = binding ? *binding : none;
+    return c.ret(shown.modifier, shown.key, shown.text, shown.action);
+}
+
+int GetBindingId(ScriptCall& c)
+{
+    if (!c.need(kInPlay))
+        return 0;
+    return c.ret(Hotkeys().FindBinding(c.s(1)));
+}
+
+int CreateBinding(ScriptCall& c)
+{
+    if (c.need(kInPlay))
+        Hotkeys().CreateBinding(c.s(1), c.s(2), c.i(3), c.i(4));
+    return 0;
+}
+
+int DelBinding(ScriptCall& c)
+{
+    if (c.need(kInPlay))
+        Hotkeys().DeleteBinding(c.s(1));
+    return 0;
+}
+
+int SetBindingInfoById(ScriptCall& c)
+{
+    if (!c.need(kInPlay))
+        return 0;
+    const int32_t index = c.i(3);
+    Hotkeys().SetKeys(c.i(1), c.i(2), index);
+    return c.refuse(CLGE_KeyBindChg, index);
+}
+
+// Only which 1 sets the keys; every call tells the interface.
+int SetBindingInfo(ScriptCall& c)
+{
+    if (!c.need(kInPlay))
+        return 0;
+    const KString action = c.s(1);
+    Hotkeys().SetBindingByName(action, c.i(2), c.i(3), c.i(4));
+    return c.refuse(CLGE_KeyBindChg, Hotkeys().FindBinding(action));
+}
+
+int ClearBindingInfo(ScriptCall& c)
+{
+    if (c.need(kInPlay))
+        Hotkeys().SetKeys(0, 0, c.i(1));
+    return 0;
+}
+
+int ClearKeys(ScriptCall& c)
+{
+    if (c.need(kInPlay))
+        Hotkeys().Clear();
+    return 0;
+}
+
+int SetSelf(ScriptCall& c)
+{
+    if (c.need(kInPlay))
+        Hotkeys().selfKey = c.i(1);
+    return 0;
+}
+
+int GetSelf(ScriptCall& c)
+{
+    if (!c.need(kInPlay))
+        return 0;
+    return c.ret(Hotkeys().selfKey);
+}
+
+int IsRun(ScriptCall& c)
+{
+    if (!c.need(kInPlay))
+        return 0;
+    return c.ret(Hotkeys().IsAnyKeyDown());
+}
+
 // Preset 1 is the medium distance, 2 the largest, any other the nearest.
 int SetCameraDist(ScriptCall& c)
 {
     KClient* client = ControlClient();
-    if (!c.need(kPlay) || !client)
+    if (!c.need(kInPlay) || !client)
         return 0;
     const int32_t preset = c.i(1);
     const float distance = preset == 1 ? client->camMediumDist : preset == 2 ? client->camMaxDist : client->camMinDist;
@@ -49,10 +150,28 @@ int SetCameraDist(ScriptCall& c)
     return 0;
 }
 
+int ZoomIn(ScriptCall& c)
+{
+    if (c.need(kInPlay))
+        GetInGameState().camera.ZoomIn(plat::Clock().MillisecondCounter(),
+                                       CurrentSystemScriptServices().CameraZoomStep());
+    return 0;
+}
+
+int ZoomOut(ScriptCall& c)
+{
+    if (!c.need(kInPlay))
+        return 0;
+    const SystemScriptServices& services = CurrentSystemScriptServices();
+    GetInGameState().camera.ZoomOut(plat::Clock().MillisecondCounter(), services.CameraZoomStep(),
+                                    services.PlayCameraReach());
+    return 0;
+}
+
 // Kept for older scripts: answers nothing.
 int GetCameraDist(ScriptCall& c)
 {
-    c.need(kPlay);
+    c.need(kInPlay);
     return 0;
 }
 
@@ -73,7 +192,7 @@ int SetCameraSpeed(ScriptCall& c)
 
 int SetAutoSelUnitInfo(ScriptCall& c)
 {
-    if (!c.need(kPlay))
+    if (!c.need(kInPlay))
         return 0;
     float* info = GetInGameState().autoSelectInfo;
     info[0] = float(c.i(1));
@@ -91,7 +210,7 @@ int SetAutoSelUnitInfo(ScriptCall& c)
 
 int GetAutoSelUnitInfo(ScriptCall& c)
 {
-    if (!c.need(kPlay))
+    if (!c.need(kInPlay))
         return 0;
     const float* info = GetInGameState().autoSelectInfo;
     return c.ret(TruncI32(info[3]), TruncI32(info[0]), TruncI32(info[1]), TruncI32(info[2]));
@@ -99,7 +218,7 @@ int GetAutoSelUnitInfo(ScriptCall& c)
 
 int GetUnitGuid(ScriptCall& c)
 {
-    if (!c.need(kPlay))
+    if (!c.need(kInPlay))
         return 0;
     const KArray<uint32_t>& candidates = GetInGameState().autoSelectCandidates;
     const int32_t index = c.i(1);
@@ -117,12 +236,26 @@ ScriptModule ControlScriptRows()
     static const ScriptRow rows[] = {
         { "Key.ISDown", Body<IsKeyDown> },
         { "System.isKeyDown", Body<IsKeyDown> },
+        { "Key.getBindingNum", Body<GetBindingNum> },
+        { "Key.getBindingInfo", Body<GetBindingInfo> },
+        { "Key.getBindingID", Body<GetBindingId> },
+        { "Key.createBinding", Body<CreateBinding> },
+        { "Key.delBinding", Body<DelBinding> },
+        { "Key.setBindingInfoByID", Body<SetBindingInfoById> },
+        { "Key.setBindingInfo", Body<SetBindingInfo> },
+        { "Key.clearBindingInfo", Body<ClearBindingInfo> },
+        { "Key.clear", Body<ClearKeys> },
+        { "Key.setSelf", Body<SetSelf> },
+        { "Key.getSelf", Body<GetSelf> },
 
+        { "Camera.zoomIn", Body<ZoomIn> },
+        { "Camera.zoomOut", Body<ZoomOut> },
         { "Camera.setCameraDist", Body<SetCameraDist> },
         { "Camera.getCameraDist", Body<GetCameraDist> },
         { "Camera.setCameraMode", Body<SetCameraMode> },
         { "Camera.setCameraSpeed", Body<SetCameraSpeed> },
 
+        { "Ctrl.isRun", Body<IsRun> },
         { "Ctrl.switchTools", Send<BudgetPlay, 953> },
         { "Ctrl.switchSitState", Send<BudgetPlay, 17> },
         { "Ctrl.startAttack", Send<BudgetPlay, 416> },

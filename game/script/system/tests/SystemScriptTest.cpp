@@ -10,6 +10,7 @@
 #include "KPlatform.h"
 #include "KTexture.h"
 #include "PlatClipboard.h"
+#include "PlatClock.h"
 #include "PlatProcess.h"
 
 #include <cstdlib>
@@ -162,6 +163,52 @@ TEST_F(SystemScriptTest, CameraPresetsSetEveryDistance)
         EXPECT_EQ(camera.zoomDistance, distance / 2) << preset;
         EXPECT_EQ(camera.targetZoomDistance, distance / 2) << preset;
     }
+}
+
+TEST_F(SystemScriptTest, ZoomStepsGrowWhileCallsComeQuickly)
+{
+    auto fake = std::make_unique<plat::FakeClock>();
+    plat::FakeClock* clock = fake.get();
+    auto previous = plat::InstallClock(std::move(fake));
+    clock->milliseconds = 10000;
+    services.zoomStep = 0.5f;
+    services.cameraReach = 12.0f;
+    KCameraController& camera = GetInGameState().camera;
+    camera.targetZoomDistance = 10.0f;
+    h.setState(4);
+
+    // Every 100 ms the step grows by 0.1; after a pause it starts again.
+    const float steps[] = { 0.5f, 0.6f, 0.7f };
+    float expected = 10.0f;
+    for (float step : steps) {
+        h.lua("Camera.zoomIn()");
+        expected -= step;
+        EXPECT_FLOAT_EQ(camera.targetZoomDistance, expected);
+        EXPECT_FLOAT_EQ(camera.zoomInStep, step);
+        clock->Advance(100);
+    }
+    clock->Advance(201);
+    h.lua("Camera.zoomIn()");
+    EXPECT_FLOAT_EQ(camera.zoomInStep, 0.5f);
+
+    // Zooming out keeps its own step, and stops at the farthest distance.
+    h.lua("Camera.zoomOut()");
+    EXPECT_FLOAT_EQ(camera.zoomOutStep, 0.5f);
+    camera.targetZoomDistance = 11.9f;
+    clock->Advance(50);
+    h.lua("Camera.zoomOut()");
+    EXPECT_EQ(camera.targetZoomDistance, 12.0f);
+    EXPECT_EQ(camera.zoomOutStep, 0.0f);
+    camera.targetZoomDistance = -1.0f;
+    h.lua("Camera.zoomIn()");
+    EXPECT_EQ(camera.targetZoomDistance, KCameraController::kNearestZoom);
+
+    // Not in free flight.
+    camera.freeFly = 1;
+    camera.targetZoomDistance = 5.0f;
+    h.lua("Camera.zoomIn() Camera.zoomOut()");
+    EXPECT_EQ(camera.targetZoomDistance, 5.0f);
+    plat::InstallClock(std::move(previous));
 }
 
 TEST_F(SystemScriptTest, PasteNameTypesIntoTheActiveEditBox)

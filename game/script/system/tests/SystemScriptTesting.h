@@ -47,7 +47,9 @@ public:
     float ChatInterval() const override { return chatInterval; }
     int32_t ChatCacheMax() const override { return chatCacheMax; }
     float AutoSelectReach() const override { return autoSelectReach; }
+    float PlayCameraReach() const override { return cameraReach; }
     void SetPlayCameraReach(float distance) override { cameraReach = distance; }
+    float CameraZoomStep() const override { return zoomStep; }
     int32_t ServerInt(int32_t index) const override { return serverInts[index]; }
     float ServerFloat(int32_t index) const override { return serverFloats[index]; }
     KString ServerString(int32_t index) const override { return serverStrings[index]; }
@@ -81,6 +83,7 @@ public:
     int32_t chatCacheMax { 100 };
     float autoSelectReach { 50 };
     float cameraReach { 0 };
+    float zoomStep { 0 };
     int32_t serverInts[kServerIntTableSize] {};
     float serverFloats[kServerFloatTableSize] {};
     KString serverStrings[kServerStringTableSize];
@@ -164,6 +167,8 @@ protected:
     void Reset()
     {
         GetInGameState().ResetModel();
+        GetInGameState().hotkeys = KHotkeyTable {};
+        GetInGameState().camera = KCameraController {};
         ResetSystemScriptState();
         UnitDispIdList.Empty();
         VipFunGrid.fill(0.0f);
@@ -293,6 +298,9 @@ protected:
             while (in >> id)
                 play.autoSelectCandidates.Push(uint32_t(id));
             return in.eof();
+        } else if (what == "hotkeystate") {
+            const int32_t key = int32_t(number());
+            play.hotkeys.keyStates[key] = uint8_t(number());
         } else if (what == "keydown") {
             client->keyDown[int32_t(number())] = true;
         } else if (what == "camdists") {
