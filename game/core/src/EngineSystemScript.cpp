@@ -1,15 +1,16 @@
 #include "EngineScriptApi.h"
 
+#include "ClientState.h"
 #include "GameSeams.h"
 #include "KGameEngine.h"
 #include "SystemScriptApi.h"
 
 namespace {
 
-// The System script functions' view of the game engine. The chat log, the
-// nearby players' marking, the line change, the selection's skip flag and
-// the edit box stack are still to come: until then their calls are
-// recorded seams that answer nothing.
+// The script functions' view of the game engine. The chat log, the nearby
+// players' marking, the line change, the selection's skip flag and the edit
+// box stack are still to come: until then their calls are recorded seams
+// that answer nothing.
 class GameEngineSystemServices final : public SystemScriptServices {
 public:
     KString AccountName() const override { return Engine() ? Engine()->userName : KString(); }
@@ -52,7 +53,11 @@ public:
     int32_t TakeSentBytes() override { return Engine() ? Engine()->connection.TakeSentByteCount() : 0; }
 
     // The selection state's "login" command sends the enter-game request.
-    void SendEnterGame() override { RecordSeamCall("SendEnterGame"); }
+    void SendEnterGame() override
+    {
+        if (ClientState* state = GetCurrentClientState())
+            state->Exec("login");
+    }
     void AddChatLine(const ChatLogLine& line) override
     {
         RecordSeamCall("AddChatLine %d \"%s\" \"%s\" %d %d", line.channel, line.sender.Text(), line.text.Text(),
