@@ -42,7 +42,7 @@ void ApplyClearLineChangeTicket(const NoFields&)
 // The shortest list-form record: a name of no bytes.
 constexpr int32_t kMinListRecordBytes = 84;
 constexpr uint8_t kMaxLevel = 60;
-constexpr int32_t kAnimLoop = 2;
+constexpr int32_t kSitAnimLoop = 2;
 
 struct CharacterListMessage {
     KString login;
@@ -97,7 +97,7 @@ void ApplyCharacterList(const CharacterListMessage& message)
             if (entry.deleteFlag == 1) {
                 entry.deleteTimeText = FormatDeleteTime(entry.deleteTime);
                 if (KUnit* preview = CharacterPreviews[i])
-                    preview->PlayActionAnim(KName::FromText("Sit"), false, kAnimLoop, false);
+                    preview->PlayActionAnim(KName::FromText("Sit"), false, kSitAnimLoop, false);
             }
         }
         // Every new greatest stamp on the way is chosen in turn.

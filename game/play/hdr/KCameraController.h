@@ -1,9 +1,9 @@
 #pragma once
 // KCameraController: the play camera, a member object of the play state.
 //
-// NOTE: only the drag state, the owner, the zoom distances and steps and the
-// free-fly flag are here so far: the camera's placement, shake and free
-// flight itself come with the camera.
+// NOTE: only the drag state, the owner, the zoom distances and steps, the
+// shake's values and the free-fly flag are here so far: the camera's
+// placement, the shake's run and free flight itself come with the camera.
 
 #include <cstdint>
 
@@ -40,4 +40,8 @@ public:
     uint32_t zoomOutTime { 0 };
     // The camera flies free of the player.
     uint8_t freeFly { 0 };
+    // Seconds before a shake starts, seconds of it left, and its strength.
+    float shakeDelay { 0 };
+    float shakeTimeLeft { 0 };
+    float shakeStrength { 0 };
 };

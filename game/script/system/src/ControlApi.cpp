@@ -1,7 +1,7 @@
 // Key, Camera and Ctrl: the key bindings and the raw key state, the play
 // camera's zoom, distance presets and console switches, the tool, sit and
-// attack requests, and the automatic target search's centre, radius and
-// candidates.
+// attack requests, the camera shake, and the automatic target search's
+// centre, radius and candidates.
 #include "SystemScriptApi.h"
 
 #include "ClientGameEvents.h"
@@ -190,6 +190,17 @@ int SetCameraSpeed(ScriptCall& c)
     return 0;
 }
 
+// The camera's tick runs the shake.
+int TestCameraShake(ScriptCall& c)
+{
+    if (!c.need(Need::Budget, kInPlay))
+        return 0;
+    KCameraController& camera = GetInGameState().camera;
+    camera.shakeTimeLeft = c.f(1);
+    camera.shakeStrength = c.f(2);
+    return 0;
+}
+
 int SetAutoSelUnitInfo(ScriptCall& c)
 {
     if (!c.need(kInPlay))
@@ -260,6 +271,7 @@ ScriptModule ControlScriptRows()
         { "Ctrl.switchSitState", Send<BudgetPlay, 17> },
         { "Ctrl.startAttack", Send<BudgetPlay, 416> },
         { "Ctrl.stopAttack", Send<BudgetPlay, 271> },
+        { "Ctrl.testCameraShake", Body<TestCameraShake> },
         { "Ctrl.setAutoSelUnitInfo", Body<SetAutoSelUnitInfo> },
         { "Ctrl.getAutoSelUnitInfo", Body<GetAutoSelUnitInfo> },
         { "Ctrl.getUnitGuid", Body<GetUnitGuid> },

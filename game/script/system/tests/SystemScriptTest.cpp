@@ -211,6 +211,21 @@ TEST_F(SystemScriptTest, ZoomStepsGrowWhileCallsComeQuickly)
     plat::InstallClock(std::move(previous));
 }
 
+TEST_F(SystemScriptTest, CameraShakeIsSetInPlayWithinTheBudget)
+{
+    const KCameraController& camera = GetInGameState().camera;
+    h.lua("Ctrl.testCameraShake(2, 0.5)");
+    EXPECT_EQ(camera.shakeTimeLeft, 0.0f);
+    EXPECT_EQ(h.budgetCount, 1);
+    h.setState(4);
+    h.lua("Ctrl.testCameraShake(2, 0.5)");
+    EXPECT_EQ(camera.shakeTimeLeft, 2.0f);
+    EXPECT_EQ(camera.shakeStrength, 0.5f);
+    h.budgetCount = 100;
+    h.lua("Ctrl.testCameraShake(3, 1)");
+    EXPECT_EQ(camera.shakeTimeLeft, 2.0f);
+}
+
 TEST_F(SystemScriptTest, PasteNameTypesIntoTheActiveEditBox)
 {
     h.lua("System.copyName('amy')");
