@@ -12,6 +12,8 @@
 #include <span>
 
 std::span<const ScriptModule> ScriptApiModules();
+// SelectChar: the selection state's characters and operations.
+ScriptModule SelectCharScriptRows();
 ScriptServices& GetEngineScriptServices();
 // What the System script functions reach of the game engine.
 SystemScriptServices& GetEngineSystemScriptServices();

@@ -15,6 +15,7 @@ const ScriptModule kModules[] = {
     SystemClientScriptRows(),
     MathScriptRows(),
     ControlScriptRows(),
+    SelectCharScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

@@ -335,13 +335,14 @@ TEST(ScriptApiGlobals, NoStepOverwritesAnotherStepsGlobal)
 }
 
 // The rows without the play-state guard that send: the arena team and
-// recall requests, the answers to a friend request, and the player-killing
-// switches and credit request.
+// recall requests, the answers to a friend request, the player-killing
+// switches and credit request, and the selection's password and rename.
 bool SendsInAnyState(std::string_view qualified)
 {
     static const std::set<std::string_view> names {
         "Arena.getArenaReward", "Friend.accept", "Friend.decline", "ZhaoHui.invite", "ZhaoHui.accept",
-        "ZhaoHui.decline", "System.PKON", "System.PKOFF", "System.openCredit",
+        "ZhaoHui.decline", "System.PKON", "System.PKOFF", "System.openCredit", "SelectChar.sendPW",
+        "SelectChar.changeName",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
