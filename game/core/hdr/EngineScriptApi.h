@@ -14,6 +14,11 @@
 std::span<const ScriptModule> ScriptApiModules();
 // SelectChar: the selection state's characters and operations.
 ScriptModule SelectCharScriptRows();
+// Login and ChgLine: the world list, the choice of world and the change of
+// server line.
+ScriptModule LoginScriptRows();
+// Failed Login.getHttpFile calls of the run: only the first is a retry.
+int32_t& WorldListRetryCount();
 ScriptServices& GetEngineScriptServices();
 // What the System script functions reach of the game engine.
 SystemScriptServices& GetEngineSystemScriptServices();

@@ -16,6 +16,7 @@ const ScriptModule kModules[] = {
     MathScriptRows(),
     ControlScriptRows(),
     SelectCharScriptRows(),
+    LoginScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

@@ -1,6 +1,7 @@
 #include "EngineScriptApi.h"
 
 #include "ClientState.h"
+#include "FrontEndLists.h"
 #include "GameSeams.h"
 #include "KGameEngine.h"
 #include "SystemScriptApi.h"
@@ -8,9 +9,9 @@
 namespace {
 
 // The script functions' view of the game engine. The chat log, the nearby
-// players' marking, the line change, the selection's skip flag and the edit
-// box stack are still to come: until then their calls are recorded seams
-// that answer nothing.
+// players' marking, the selection's skip flag and the edit box stack are
+// still to come: until then their calls are recorded seams that answer
+// nothing.
 class GameEngineSystemServices final : public SystemScriptServices {
 public:
     KString AccountName() const override { return Engine() ? Engine()->userName : KString(); }
@@ -64,6 +65,13 @@ public:
                        line.flag1, line.flag2);
     }
     void UpdateNearbyPlayers() override { RecordSeamCall("UpdateNearbyPlayers"); }
+    bool CancelLineChange() override
+    {
+        if (!LineChangePending)
+            return false;
+        SetChangeLineStep(0);
+        return true;
+    }
 
 private:
     static KGameEngine* Engine() { return GetGameEngine(); }

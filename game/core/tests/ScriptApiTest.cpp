@@ -166,10 +166,11 @@ TEST(ScriptManifest, EachDisagreementIsReported)
           "alias group split over several functions: EditorActor.setRToolBone EditorActor.setLToolBone" },
         { "an alias group half built", { { "EditorActor.setRToolBone", Other } },
           "alias group partly pending: EditorActor.setRToolBone EditorActor.setLToolBone" },
-        { "one function for unrelated names", { { "Login.cancelLogin", Other }, { "Login.exitLogin", Other } },
+        { "one function for unrelated names",
+          { { "CreateChar.setProID", Other }, { "CreateChar.create", Other } },
           "one function for names of no alias group: " },
-        { "a row without a function", { { "Login.cancelLogin", nullptr } },
-          "row without a name or a function: Login.cancelLogin" },
+        { "a row without a function", { { "CreateChar.setProID", nullptr } },
+          "row without a name or a function: CreateChar.setProID" },
     };
     for (const Case& c : cases) {
         std::vector<ScriptModule> modules(kModules.begin(), kModules.end());
