@@ -18,10 +18,10 @@ namespace {
 // The most characters an account may have.
 constexpr int32_t kGsiPlayerNumMax = 47;
 
-// The selection state, once its check has passed.
+// The selection state; null when the table holds another state there.
 SelectCharState* Selection()
 {
-    return static_cast<SelectCharState*>(GetClientStateAt(CS_SelectChar));
+    return dynamic_cast<SelectCharState*>(GetClientStateAt(CS_SelectChar));
 }
 
 bool InSelection(const ScriptCall& c)
