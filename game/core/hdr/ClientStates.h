@@ -25,6 +25,7 @@
 class KActor;
 class KGameNPC;
 class KUnit;
+struct UnitDispInfo;
 
 // The name last handed to SelectCharState::SelectCharacter, which the
 // enter, delete and undelete requests send.
@@ -102,10 +103,41 @@ private:
 // - 1380: LineChangeTicket becomes 0.
 std::span<const MessageBinding> SelectCharBindings();
 
+// The character creation: the choices the creation screen's scripts make.
+// NOTE: the preview scene, its figure and camera moves are still to come;
+// showing the figure and the two view moves are recorded seams.
 class CreateCharState : public ClientState {
 public:
-    void Enter() override { }
+    // Leaves the selection view.
+    void Enter() override { selectionView = 0; }
     void RegisterHandlers() override { }
+
+    // Shows the figure of the chosen profession and sex.
+    void ShowModels();
+    // The preview moves to the next view; the selection view flag clears.
+    void SwitchToView();
+    // Starts the camera's move back to the selection scene.
+    void ToSelectState();
+
+    KString newName;
+    // The unit display of the chosen profession and sex, and its record.
+    int32_t displayId { 0 };
+    UnitDispInfo* display { nullptr };
+    int32_t hair { 0 };
+    int32_t head { 0 };
+    uint8_t profession { 0 };
+    // 0 male, 1 female.
+    uint8_t sex { 0 };
+    // The birthday: month 1 to 12, day, constellation 0 to 11.
+    uint8_t month { 0 };
+    uint8_t day { 0 };
+    uint8_t constellation { 0 };
+    uint8_t selectionView { 0 };
+    bool rotateLeft { false };
+    bool rotateRight { false };
+    float cameraDistance { 0 };
+    float targetCameraDistance { 0 };
+    KUnit* figure { nullptr };
 };
 
 class ActorEditorState : public ClientState {

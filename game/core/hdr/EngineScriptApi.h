@@ -12,7 +12,7 @@
 #include <span>
 
 std::span<const ScriptModule> ScriptApiModules();
-// SelectChar: the selection state's characters and operations.
+// SelectChar and CreateChar: the character screens' data and operations.
 ScriptModule SelectCharScriptRows();
 // Login and ChgLine: the world list, the choice of world and the change of
 // server line.

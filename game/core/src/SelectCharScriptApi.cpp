@@ -1,15 +1,18 @@
-// SelectChar: the account's characters as the selection screen shows them,
-// choosing, deleting, restoring and renaming one, entering the world and
-// turning the chosen figure. The data and the operations are the selection
-// state's.
+// SelectChar and CreateChar: the account's characters as the selection
+// screen shows them, choosing, deleting, restoring and renaming one,
+// entering the world and turning the chosen figure; and the creation
+// screen's choices of profession, sex, looks and birthday and the creation
+// request. The data and the operations are the two states'.
 #include "EngineScriptApi.h"
 
 #include "CharInfoTable.h"
+#include "CharacterCreationTables.h"
 #include "CharacterList.h"
 #include "ClientStates.h"
 #include "KGameEngine.h"
 #include "KUnit.h"
 #include "ScriptRows.h"
+#include "UnitDispTable.h"
 
 using namespace script_rows;
 
@@ -132,36 +135,320 @@ int ChangeName(ScriptCall& c)
     return 0;
 }
 
+/// \name The figure's turning, on either screen
+
+SelectCharState* InSelectionState(const ScriptCall& c)
+{
+    return InSelection(c) ? Selection() : nullptr;
+}
+
+CreateCharState* InCreationState(const ScriptCall& c)
+{
+    return c.need(Need::Create) ? dynamic_cast<CreateCharState*>(GetClientStateAt(CS_CreateChar)) : nullptr;
+}
+
+KUnit* FigureOf(SelectCharState& state)
+{
+    return state.Chosen();
+}
+
+KUnit* FigureOf(CreateCharState& state)
+{
+    return state.figure;
+}
+
 // True turns one way (the first flag), false the other.
+template <auto StateOf>
 int SetURotBegin(ScriptCall& c)
 {
-    if (!InSelection(c))
-        return 0;
-    (c.b(1) ? Selection()->rotateLeft : Selection()->rotateRight) = true;
+    auto* state = StateOf(c);
+    if (state)
+        (c.b(1) ? state->rotateLeft : state->rotateRight) = true;
     return 0;
 }
 
+template <auto StateOf>
 int SetURotEnd(ScriptCall& c)
 {
-    if (!InSelection(c))
+    auto* state = StateOf(c);
+    if (!state)
         return 0;
-    SelectCharState& selection = *Selection();
-    (c.b(1) ? selection.rotateLeft : selection.rotateRight) = false;
-    if (KUnit* figure = selection.Chosen())
+    (c.b(1) ? state->rotateLeft : state->rotateRight) = false;
+    if (KUnit* figure = FigureOf(*state))
         figure->StopTurn();
     return 0;
 }
 
+template <auto StateOf>
 int GetURotWay(ScriptCall& c)
 {
-    if (!InSelection(c))
+    const auto* state = StateOf(c);
+    if (!state)
         return 0;
-    const SelectCharState& selection = *Selection();
-    if (selection.rotateLeft)
+    if (state->rotateLeft)
         return c.ret(true);
-    if (selection.rotateRight)
+    if (state->rotateRight)
         return c.ret(false);
     return 0;
+}
+
+/// \name Creation
+
+// The looks of a new profession or sex start from the first hair and head.
+void ChooseLooks(CreateCharState& state)
+{
+    state.displayId = GetCharInfoDisplayId(state.profession, state.sex);
+    state.display = FindUnitDispInfo(state.displayId);
+    state.hair = 0;
+    state.head = 0;
+    state.ShowModels();
+}
+
+int SetProId(ScriptCall& c)
+{
+    CreateCharState* state = InCreationState(c);
+    const int32_t profession = c.i(1);
+    if (!state || profession == 0)
+        return 0;
+    state->profession = uint8_t(profession);
+    ChooseLooks(*state);
+    return 0;
+}
+
+// Only 1 is female.
+int ChgSex(ScriptCall& c)
+{
+    CreateCharState* state = InCreationState(c);
+    if (!state)
+        return 0;
+    state->sex = c.i(1) == 1 ? 1 : 0;
+    ChooseLooks(*state);
+    return 0;
+}
+
+int GetCreationInfo(ScriptCall& c)
+{
+    const CreateCharState* state = InCreationState(c);
+    if (!state)
+        return 0;
+    return c.ret(ProfessionName(state->profession), int32_t(state->sex), int32_t(state->profession), state->head,
+                 state->hair);
+}
+
+int GetProNum(ScriptCall& c)
+{
+    return c.ret(CharInfoList.Count());
+}
+
+int GetProInfo(ScriptCall& c)
+{
+    const CharInfo* info = CharInfoList.at(c.i(1));
+    return info ? c.ret(info->name, info->prof_id) : 0;
+}
+
+// The hair or head parts of the chosen display, by part index.
+struct HairParts {
+    static auto& Of(UnitDispInfo& display) { return display.hairParts; }
+    static const KString& Icon(const HairPartInfo& part) { return part.hair_Icon; }
+    static void Show(KUnit& figure, int32_t index) { figure.SetHairSection(index, false); }
+    static constexpr int32_t CreateCharState::*chosen = &CreateCharState::hair;
+};
+struct HeadParts {
+    static auto& Of(UnitDispInfo& display) { return display.headParts; }
+    static const KString& Icon(const HeadPartInfo& part) { return part.head_Icon; }
+    static void Show(KUnit& figure, int32_t index) { figure.SetHeadSection(index, false); }
+    static constexpr int32_t CreateCharState::*chosen = &CreateCharState::head;
+};
+
+template <class Parts>
+int ChgPart(ScriptCall& c)
+{
+    CreateCharState* state = InCreationState(c);
+    const int32_t index = c.i(1);
+    if (!state || !state->display || index < 0 || index >= Parts::Of(*state->display).Count())
+        return 0;
+    state->*Parts::chosen = index;
+    if (state->figure)
+        Parts::Show(*state->figure, index);
+    return 0;
+}
+
+template <class Parts>
+int GetPartIconNum(ScriptCall& c)
+{
+    const CreateCharState* state = InCreationState(c);
+    if (!state || !state->display)
+        return 0;
+    return c.ret(Parts::Of(*state->display).Count());
+}
+
+// A part index missing from the map answers an empty name (the map is not
+// grown by the lookup).
+template <class Parts>
+int GetPartIconName(ScriptCall& c)
+{
+    const CreateCharState* state = InCreationState(c);
+    const int32_t index = c.i(1);
+    if (!state || !state->display || index < 0 || index >= Parts::Of(*state->display).Count())
+        return 0;
+    const auto* part = Parts::Of(*state->display).Find(index);
+    return c.ret(part ? Parts::Icon(*part) : KString());
+}
+
+// A name of 21 bytes or more, or none, is refused here.
+int Create(ScriptCall& c)
+{
+    if (!c.need(Need::Budget))
+        return 0;
+    CreateCharState* state = InCreationState(c);
+    if (!state)
+        return 0;
+    state->newName = c.s(1);
+    if (state->newName.Length() == 0)
+        return c.refuse(CLGE_CharCreateError, int32_t(1));
+    if (state->newName.Length() >= 21)
+        return c.refuse(CLGE_CharCreateError, int32_t(2));
+    Request(164)
+        .str(state->newName)
+        .u32(state->displayId)
+        .u32(state->hair)
+        .u32(state->head)
+        .u8(state->profession)
+        .u8(state->sex == 1 ? 1 : 2)
+        .u8(state->month)
+        .u8(state->day)
+        .u8(state->constellation)
+        .send();
+    state->newName = KString();
+    return 0;
+}
+
+int SwitchToView(ScriptCall& c)
+{
+    if (CreateCharState* state = InCreationState(c))
+        state->SwitchToView();
+    return 0;
+}
+
+int ToSelState(ScriptCall& c)
+{
+    if (CreateCharState* state = InCreationState(c))
+        state->ToSelectState();
+    return 0;
+}
+
+int IsSelState(ScriptCall& c)
+{
+    const CreateCharState* state = InCreationState(c);
+    return state ? c.ret(state->selectionView != 0) : 0;
+}
+
+int SetUCamDistChg(ScriptCall& c)
+{
+    CreateCharState* state = InCreationState(c);
+    if (!state)
+        return 0;
+    float target = state->cameraDistance + (c.b(1) ? 0.5f : -0.5f);
+    target = target < 1.5f ? 1.5f : target > 5.0f ? 5.0f : target;
+    state->targetCameraDistance = target;
+    return 0;
+}
+
+/// \name The birthday
+
+int ChgConstellation(ScriptCall& c)
+{
+    CreateCharState* state = InCreationState(c);
+    if (!state)
+        return 0;
+    uint8_t& value = state->constellation;
+    if (c.b(1))
+        value = value > 10 ? 0 : value + 1;
+    else
+        value = value == 0 ? 11 : value - 1;
+    return c.ret(true);
+}
+
+int ChgMonth(ScriptCall& c)
+{
+    CreateCharState* state = InCreationState(c);
+    if (!state)
+        return 0;
+    uint8_t& month = state->month;
+    if (c.b(1))
+        month = month > 11 ? 1 : month + 1;
+    else
+        month = month < 2 ? 12 : month - 1;
+    const MonthInfo* info = GetMonthInfo(month);
+    if (!info || info->day < state->day)
+        state->day = 1;
+    return c.ret(true);
+}
+
+int ChgDay(ScriptCall& c)
+{
+    CreateCharState* state = InCreationState(c);
+    if (!state)
+        return 0;
+    const MonthInfo* info = GetMonthInfo(state->month);
+    if (!info)
+        return c.ret(false);
+    uint8_t& day = state->day;
+    if (c.b(1))
+        day = day < info->day ? day + 1 : 1;
+    else
+        day = day < 2 ? info->day : day - 1;
+    return c.ret(true);
+}
+
+int ChgMonthList(ScriptCall& c)
+{
+    CreateCharState* state = InCreationState(c);
+    if (!state)
+        return 0;
+    const int32_t month = c.i(1);
+    if (month >= 1 && month <= 12)
+        state->month = uint8_t(month);
+    const MonthInfo* info = GetMonthInfo(state->month);
+    if (!info) {
+        state->day = 1;
+        return c.ret(int32_t(29));
+    }
+    if (info->day < state->day)
+        state->day = 1;
+    return c.ret(int32_t(info->day));
+}
+
+int ChgDayList(ScriptCall& c)
+{
+    CreateCharState* state = InCreationState(c);
+    if (!state)
+        return 0;
+    const MonthInfo* info = GetMonthInfo(state->month);
+    const int32_t day = c.i(1);
+    if (!info)
+        state->day = 1;
+    else if (day >= 1 && day <= info->day)
+        state->day = uint8_t(day);
+    return c.ret(int32_t(state->day));
+}
+
+int ClearBirth(ScriptCall& c)
+{
+    if (CreateCharState* state = InCreationState(c)) {
+        state->day = 1;
+        state->month = 1;
+        state->constellation = 0;
+    }
+    return 0;
+}
+
+int GetBirthInfo(ScriptCall& c)
+{
+    const CreateCharState* state = InCreationState(c);
+    if (!state)
+        return 0;
+    return c.ret(int32_t(state->day), int32_t(state->month), int32_t(state->constellation));
 }
 
 } // namespace
@@ -180,9 +467,36 @@ ScriptModule SelectCharScriptRows()
         { "SelectChar.toCrtState", Body<ToCreateState> },
         { "SelectChar.sendPW", Body<SendPassword> },
         { "SelectChar.changeName", Body<ChangeName> },
-        { "SelectChar.setURotBegin", Body<SetURotBegin> },
-        { "SelectChar.setURotEnd", Body<SetURotEnd> },
-        { "SelectChar.getURotWay", Body<GetURotWay> },
+        { "SelectChar.setURotBegin", Body<SetURotBegin<InSelectionState>> },
+        { "SelectChar.setURotEnd", Body<SetURotEnd<InSelectionState>> },
+        { "SelectChar.getURotWay", Body<GetURotWay<InSelectionState>> },
+
+        { "CreateChar.setProID", Body<SetProId> },
+        { "CreateChar.chgSex", Body<ChgSex> },
+        { "CreateChar.getInfo", Body<GetCreationInfo> },
+        { "CreateChar.getProNum", Body<GetProNum> },
+        { "CreateChar.getProInfo", Body<GetProInfo> },
+        { "CreateChar.chgHair", Body<ChgPart<HairParts>> },
+        { "CreateChar.chgHead", Body<ChgPart<HeadParts>> },
+        { "CreateChar.getHairIconNum", Body<GetPartIconNum<HairParts>> },
+        { "CreateChar.getHeadIconNum", Body<GetPartIconNum<HeadParts>> },
+        { "CreateChar.getHairIconName", Body<GetPartIconName<HairParts>> },
+        { "CreateChar.getHeadIconName", Body<GetPartIconName<HeadParts>> },
+        { "CreateChar.create", Body<Create> },
+        { "CreateChar.switchToView", Body<SwitchToView> },
+        { "CreateChar.toSelState", Body<ToSelState> },
+        { "CreateChar.isSelState", Body<IsSelState> },
+        { "CreateChar.setURotBegin", Body<SetURotBegin<InCreationState>> },
+        { "CreateChar.setURotEnd", Body<SetURotEnd<InCreationState>> },
+        { "CreateChar.getURotWay", Body<GetURotWay<InCreationState>> },
+        { "CreateChar.setUCamDistChg", Body<SetUCamDistChg> },
+        { "CreateChar.chgConstellation", Body<ChgConstellation> },
+        { "CreateChar.chgMonth", Body<ChgMonth> },
+        { "CreateChar.chgDay", Body<ChgDay> },
+        { "CreateChar.chgMonthList", Body<ChgMonthList> },
+        { "CreateChar.chgDayList", Body<ChgDayList> },
+        { "CreateChar.clearBirth", Body<ClearBirth> },
+        { "CreateChar.getBirthInfo", Body<GetBirthInfo> },
     };
     return rows;
 }

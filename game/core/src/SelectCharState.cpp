@@ -274,3 +274,19 @@ bool SelectCharState::UpdateCursor()
         client->renderDevice->SetCursorImage(0, 0, Cast<KTexture>(FindObjectByPath("interface.UIHand")));
     return true;
 }
+
+void CreateCharState::ShowModels()
+{
+    RecordSeamCall("ShowModels %d", displayId);
+}
+
+void CreateCharState::SwitchToView()
+{
+    selectionView = 0;
+    RecordSeamCall("SwitchToView");
+}
+
+void CreateCharState::ToSelectState()
+{
+    RecordSeamCall("ToSelectState");
+}

@@ -1,12 +1,14 @@
 // The SelectChar script functions on a started engine and the real
 // selection state, with requests and events captured by a script harness.
 #include "CharInfoTable.h"
+#include "CharacterCreationTables.h"
 #include "CharacterList.h"
 #include "EngineScriptApi.h"
 #include "GameCoreTestSupport.h"
 #include "KEngine.h"
 #include "RecordContainers.h"
 #include "ScriptHarness.h"
+#include "UnitDispTable.h"
 
 #include <memory>
 
@@ -26,6 +28,7 @@ protected:
             engine->selectCharRots.Push(KRotator { 0, 1000 * i, 0 });
         }
         ReplaceClientState(CS_SelectChar, &state);
+        ReplaceClientState(CS_CreateChar, &creation);
         h = std::make_unique<ScriptHarness>(std::initializer_list<ScriptModule> { SelectCharScriptRows() });
         h->setState(CS_SelectChar);
         ChosenCharacterName = "";
@@ -39,6 +42,8 @@ protected:
         ChosenCharacterName = "";
         CharacterListReceived = false;
         ReplaceClientState(CS_SelectChar, nullptr);
+        ReplaceClientState(CS_CreateChar, nullptr);
+        MonthList.clearAndFree();
         EXPECT_TRUE(engine->Shutdown());
         engine.reset();
         TheEngine = previousEngine;
@@ -59,6 +64,7 @@ protected:
     KEngine* previousEngine { nullptr };
     std::unique_ptr<KGameEngine> engine;
     SelectCharState state;
+    CreateCharState creation;
     std::unique_ptr<ScriptHarness> h;
 };
 
@@ -172,6 +178,164 @@ TEST_F(SelectCharScriptTest, TurningFlags)
 
     h->setState(CS_InGame);
     Lua("SelectChar.setURotBegin(true)");
+    EXPECT_FALSE(state.rotateLeft);
+}
+
+void AddMonth(uint8_t month, uint8_t days)
+{
+    MonthInfo* info = NewRecord<MonthInfo>();
+    info->id = month;
+    info->day = days;
+    MonthList.append(info);
+}
+
+TEST_F(SelectCharScriptTest, CreateRefusesEmptyAndLongNamesAndSendsTheChoices)
+{
+    h->setState(CS_CreateChar);
+    creation.displayId = 7;
+    creation.hair = 1;
+    creation.head = 2;
+    creation.profession = 3;
+    creation.sex = 1;
+    creation.month = 4;
+    creation.day = 5;
+    creation.constellation = 6;
+    Lua("CreateChar.create('abc')");
+    EXPECT_EQ(h->sent, Results { "A4 00 03 00 61 62 63 07 00 00 00 01 00 00 00 02 00 00 00 03 01 04 05 06" });
+    EXPECT_STREQ(creation.newName.Text(), "");
+    h->clear();
+    Lua("CreateChar.create('" + std::string(20, 'n') + "')");
+    EXPECT_EQ(h->sent.size(), 1u);
+    h->clear();
+    Lua("CreateChar.create('" + std::string(21, 'n') + "') CreateChar.create('') CreateChar.create()");
+    EXPECT_EQ(h->sent, Results {});
+    EXPECT_EQ(h->events,
+              (Results { "CLGE_CharCreateError 2", "CLGE_CharCreateError 1", "CLGE_CharCreateError 1" }));
+    // Male is sent as 2.
+    h->clear();
+    creation.sex = 0;
+    Lua("CreateChar.create('a')");
+    EXPECT_EQ(h->sent, Results { "A4 00 01 00 61 07 00 00 00 01 00 00 00 02 00 00 00 03 02 04 05 06" });
+
+    h->clear();
+    h->setState(CS_SelectChar);
+    Lua("CreateChar.create('abc')");
+    EXPECT_EQ(h->sent, Results {});
+}
+
+TEST_F(SelectCharScriptTest, ProfessionAndSexStartTheLooksAgain)
+{
+    h->setState(CS_CreateChar);
+    CharInfo* mage = NewRecord<CharInfo>();
+    mage->prof_id = 3;
+    mage->name = "mage";
+    mage->displayId[0] = 21;
+    mage->displayId[1] = 22;
+    CharInfoList.append(mage);
+    creation.hair = 4;
+    creation.head = 5;
+    SeamCalls().clear();
+    Lua("CreateChar.setProID(0)");
+    EXPECT_EQ(creation.hair, 4);
+    Lua("CreateChar.setProID(3)");
+    EXPECT_EQ(creation.profession, 3);
+    EXPECT_EQ(creation.hair, 0);
+    EXPECT_EQ(creation.head, 0);
+    EXPECT_EQ(creation.displayId, 21);
+    EXPECT_EQ(Recorded(), std::vector<std::string> { "ShowModels 21" });
+    Lua("CreateChar.chgSex(1)");
+    EXPECT_EQ(creation.sex, 1);
+    EXPECT_EQ(creation.displayId, 22);
+    Lua("CreateChar.chgSex(2)");
+    EXPECT_EQ(creation.sex, 0);
+    EXPECT_EQ(Lua("return CreateChar.getInfo()"), (Results { "\"mage\"", "0", "3", "0", "0" }));
+    EXPECT_EQ(Lua("return CreateChar.getProNum(), CreateChar.getProInfo(0)"), (Results { "1", "\"mage\"", "3" }));
+    EXPECT_EQ(Lua("return CreateChar.getProInfo(1)"), Results {});
+}
+
+TEST_F(SelectCharScriptTest, HairAndHeadPartsOfTheChosenDisplay)
+{
+    h->setState(CS_CreateChar);
+    EXPECT_EQ(Lua("return CreateChar.getHairIconNum()"), Results {});
+    Lua("CreateChar.chgHair(0)");
+    UnitDispInfo display;
+    display.hairParts.FindOrAdd(0).hair_Icon = "short";
+    display.hairParts.FindOrAdd(5).hair_Icon = "long";
+    display.headParts.FindOrAdd(0).head_Icon = "round";
+    creation.display = &display;
+    EXPECT_EQ(Lua("return CreateChar.getHairIconNum(), CreateChar.getHeadIconNum()"), (Results { "2", "1" }));
+    EXPECT_EQ(Lua("return CreateChar.getHairIconName(0), CreateChar.getHairIconName(1)"),
+              (Results { "\"short\"", "\"\"" }));
+    EXPECT_EQ(Lua("return CreateChar.getHairIconName(2)"), Results {});
+    EXPECT_EQ(Lua("return CreateChar.getHeadIconName(0)"), Results { "\"round\"" });
+    EXPECT_EQ(display.hairParts.Count(), 2);
+    Lua("CreateChar.chgHair(1) CreateChar.chgHead(0)");
+    EXPECT_EQ(creation.hair, 1);
+    Lua("CreateChar.chgHair(2) CreateChar.chgHead(1)");
+    EXPECT_EQ(creation.hair, 1);
+    EXPECT_EQ(creation.head, 0);
+    creation.display = nullptr;
+}
+
+TEST_F(SelectCharScriptTest, BirthdayFieldsWrap)
+{
+    h->setState(CS_CreateChar);
+    AddMonth(1, 31);
+    AddMonth(2, 28);
+    AddMonth(12, 31);
+    Lua("CreateChar.clearBirth()");
+    EXPECT_EQ(Lua("return CreateChar.getBirthInfo()"), (Results { "1", "1", "0" }));
+    EXPECT_EQ(Lua("return CreateChar.chgConstellation(false)"), Results { "true" });
+    EXPECT_EQ(creation.constellation, 11);
+    Lua("CreateChar.chgConstellation(true)");
+    EXPECT_EQ(creation.constellation, 0);
+    EXPECT_EQ(Lua("return CreateChar.chgDay(false)"), Results { "true" });
+    EXPECT_EQ(creation.day, 31);
+    Lua("CreateChar.chgDay(true)");
+    EXPECT_EQ(creation.day, 1);
+    creation.day = 30;
+    Lua("CreateChar.chgMonth(true)");
+    EXPECT_EQ(creation.month, 2);
+    EXPECT_EQ(creation.day, 1);
+    creation.month = 12;
+    Lua("CreateChar.chgMonth(true)");
+    EXPECT_EQ(creation.month, 1);
+    Lua("CreateChar.chgMonth(false)");
+    EXPECT_EQ(creation.month, 12);
+    EXPECT_EQ(Lua("return CreateChar.chgMonthList(13)"), Results { "31" });
+    EXPECT_EQ(creation.month, 12);
+    creation.day = 9;
+    EXPECT_EQ(Lua("return CreateChar.chgDayList(0)"), Results { "9" });
+    EXPECT_EQ(Lua("return CreateChar.chgDayList(31)"), Results { "31" });
+    // A month the table does not know.
+    EXPECT_EQ(Lua("return CreateChar.chgMonthList(3)"), Results { "29" });
+    EXPECT_EQ(creation.day, 1);
+    EXPECT_EQ(Lua("return CreateChar.chgDay(true)"), Results { "false" });
+    creation.day = 7;
+    EXPECT_EQ(Lua("return CreateChar.chgDayList(5)"), Results { "1" });
+}
+
+TEST_F(SelectCharScriptTest, CreationViewCameraAndTurning)
+{
+    h->setState(CS_CreateChar);
+    creation.cameraDistance = 4.8f;
+    Lua("CreateChar.setUCamDistChg(true)");
+    EXPECT_EQ(creation.targetCameraDistance, 5.0f);
+    creation.cameraDistance = 1.7f;
+    Lua("CreateChar.setUCamDistChg(false)");
+    EXPECT_EQ(creation.targetCameraDistance, 1.5f);
+
+    creation.selectionView = 1;
+    EXPECT_EQ(Lua("return CreateChar.isSelState()"), Results { "true" });
+    SeamCalls().clear();
+    Lua("CreateChar.switchToView() CreateChar.toSelState()");
+    EXPECT_EQ(creation.selectionView, 0);
+    EXPECT_EQ(Recorded(), (std::vector<std::string> { "SwitchToView", "ToSelectState" }));
+
+    Lua("CreateChar.setURotBegin(true)");
+    EXPECT_EQ(Lua("return CreateChar.getURotWay()"), Results { "true" });
+    Lua("CreateChar.setURotEnd(true)");
+    EXPECT_EQ(Lua("return CreateChar.getURotWay()"), Results {});
     EXPECT_FALSE(state.rotateLeft);
 }
 
