@@ -1,4 +1,5 @@
 // Talvor: the game client.
+#include "KEditorController.h"
 #include "KEngine.h"
 #include "KFatal.h"
 #include "KGameEngine.h"
@@ -56,5 +57,7 @@ int main(int argc, char** argv)
     RegisterGameClasses();
     RegisterRenderClasses();
     RegisterUIClasses();
+    // The world editor is entered by configuration name ("chgCtrl").
+    RegisterEditorClasses();
     return WinMain(nullptr, nullptr, "", 0);
 }

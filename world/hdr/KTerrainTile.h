@@ -122,6 +122,10 @@ public:
     // heights are equal.
     static bool WeldCorner(TerrainVertex& a, TerrainVertex& b, TerrainVertex& c, TerrainVertex& d);
 
+    // Appends one random value of each kind (A, then the time 0, B and C)
+    // between the water-edge limits, for a point added to edgePoints.
+    void AddEdgeParams();
+
     // "Resource\Terrain\<package>\<package>_<column>_<row>" + extension.
     static KString FilePath(const char* packageName, int32_t column, int32_t row, const char* extension);
 

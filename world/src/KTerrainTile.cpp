@@ -209,14 +209,18 @@ void KTerrainTile::Load(bool yield)
         edgeTime.Empty();
         edgeParamB.Empty();
         edgeParamC.Empty();
-        for (int32_t i = 0; i < edgePoints.Count(); ++i) {
-            edgeParamA.Push(EdgeParam(edgeLimits[0], edgeLimits[1]));
-            edgeTime.Push(0);
-            edgeParamB.Push(EdgeParam(edgeLimits[2], edgeLimits[3]));
-            edgeParamC.Push(EdgeParam(edgeLimits[4], edgeLimits[5]));
-        }
+        for (int32_t i = 0; i < edgePoints.Count(); ++i)
+            AddEdgeParams();
     }
     UpdateBounds();
+}
+
+void KTerrainTile::AddEdgeParams()
+{
+    edgeParamA.Push(EdgeParam(edgeLimits[0], edgeLimits[1]));
+    edgeTime.Push(0);
+    edgeParamB.Push(EdgeParam(edgeLimits[2], edgeLimits[3]));
+    edgeParamC.Push(EdgeParam(edgeLimits[4], edgeLimits[5]));
 }
 
 bool KTerrainTile::Save()

@@ -46,6 +46,9 @@ bool ExpireDeletedCharacters();
 void SpawnCharacterPreview(uint8_t index);
 // Removes every preview unit and empties CharacterPreviews.
 void RemoveCharacterPreviews();
+// The entry's display, hair, head, held tools and its glass, mouth and back
+// fashion, whatever showFashion says.
+void DressPreviewLook(KUnit& unit, const CharacterEntry& entry);
 // Puts the entry's equipment, or its fashion when it shows fashion, on the
 // hat, body, hand and foot sections.
 void DressOuterParts(KUnit& unit, const CharacterEntry& entry);

@@ -4,15 +4,13 @@
 // 3 CreateCharState, 5 ActorEditorState (4 is InGameState, InGameState.h;
 // the indices are ClientStateIndex, ClientState.h).
 //
-// NOTE: the creation state and the actor viewer are skeletons to be
-// replaced by the states themselves: each enters and leaves without doing
-// anything; the actor viewer has only the login handlers it shares. The
-// character selection has only the handlers it shares with the play state.
-// The selection scene has no scene NPCs, cursor light, look-at, marker or
-// labels yet.
+// NOTE: the selection scene has no scene NPCs, cursor light,
+// look-at, marker or labels yet.
 
+#include "ActorEditorState.h"
 #include "AuthState.h"
 #include "ClientState.h"
+#include "CreateCharState.h"
 #include "MessageBinding.h"
 #include "ServerListState.h"
 
@@ -65,6 +63,18 @@ public:
     // The preview under the cursor, by a swept box along the cursor ray.
     void UpdateHover();
 
+    /// \name Requests (each acts on ChosenCharacterName)
+    // None goes out while no name is chosen and the request's pending name
+    // (of the deletion for 144 and 713, of the undeletion for 490) is set.
+    // 144: enter the game.
+    void SendEnterGame();
+    // 713: delete the character; its reply is awaited under pendingDeleteName.
+    void SendDeleteChar();
+    // 490: take back a marked character; awaited under pendingUndeleteName.
+    void SendUndeleteChar();
+    // Destroys the walking scene NPCs.
+    void DestroySceneNpcs();
+
     // Arrival radius at the front spot and the places, by frame time.
     static float ArrivalRadius(float frameTime);
 
@@ -102,46 +112,6 @@ private:
 //   CLGE_UpdateAccountTime, and completes a pending change of line;
 // - 1380: LineChangeTicket becomes 0.
 std::span<const MessageBinding> SelectCharBindings();
-
-// The character creation: the choices the creation screen's scripts make.
-// NOTE: the preview scene, its figure and camera moves are still to come;
-// showing the figure and the two view moves are recorded seams.
-class CreateCharState : public ClientState {
-public:
-    // Leaves the selection view.
-    void Enter() override { selectionView = 0; }
-    void RegisterHandlers() override { }
-
-    // Shows the figure of the chosen profession and sex.
-    void ShowModels();
-    // The preview moves to the next view; the selection view flag clears.
-    void SwitchToView();
-    // Starts the camera's move back to the selection scene.
-    void ToSelectState();
-
-    KString newName;
-    // The unit display of the chosen profession and sex, and its record.
-    int32_t displayId { 0 };
-    UnitDispInfo* display { nullptr };
-    int32_t hair { 0 };
-    int32_t head { 0 };
-    uint8_t profession { 0 };
-    // 0 male, 1 female.
-    uint8_t sex { 0 };
-    // The birthday: month 1 to 12, day, constellation 0 to 11.
-    uint8_t month { 0 };
-    uint8_t day { 0 };
-    uint8_t constellation { 0 };
-    uint8_t selectionView { 0 };
-    bool rotateLeft { false };
-    bool rotateRight { false };
-    float cameraDistance { 0 };
-    float targetCameraDistance { 0 };
-    KUnit* figure { nullptr };
-};
-
-class ActorEditorState : public ClientState {
-public:
-    void Enter() override { }
-    void RegisterHandlers() override { RegisterAuthHandlers(messageHandlers); }
-};
+// The handlers the selection alone has: 265, 478, 507, 654, 971, 1070,
+// 1231, 1289, 1375 and 1398.
+std::span<const MessageBinding> SelectCharOwnBindings();

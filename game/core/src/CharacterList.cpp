@@ -72,6 +72,19 @@ void DressOuterParts(KUnit& unit, const CharacterEntry& entry)
     unit.SetEquipFoot(fashion ? entry.fashionFootItem : entry.footItem);
 }
 
+void DressPreviewLook(KUnit& unit, const CharacterEntry& entry)
+{
+    unit.SetDisplayId(entry.displayId);
+    unit.SetHairSection(int32_t(entry.hairId), false);
+    unit.SetHeadSection(int32_t(entry.headId), false);
+    unit.SetEquipLItem(entry.leftToolItem, 0, false);
+    unit.SetEquipRItem(entry.rightToolItem, 0, false);
+    // Worn whatever showFashion says.
+    unit.SetFashionGlass(entry.fashionGlassItem);
+    unit.SetFashionMouth(entry.fashionMouthItem);
+    unit.SetFashionBack(entry.fashionBackItem);
+}
+
 void SpawnCharacterPreview(uint8_t index)
 {
     KGameEngine* engine = GetGameEngine();
@@ -92,15 +105,7 @@ void SpawnCharacterPreview(uint8_t index)
         unit->fadeInTime = 0;
         unit->isCPUShadow = true;
         unit->SetFloat(FHP, kPreviewHp);
-        unit->SetDisplayId(entry.displayId);
-        unit->SetHairSection(int32_t(entry.hairId), false);
-        unit->SetHeadSection(int32_t(entry.headId), false);
-        unit->SetEquipLItem(entry.leftToolItem, 0, false);
-        unit->SetEquipRItem(entry.rightToolItem, 0, false);
-        // Worn whatever showFashion says.
-        unit->SetFashionGlass(entry.fashionGlassItem);
-        unit->SetFashionMouth(entry.fashionMouthItem);
-        unit->SetFashionBack(entry.fashionBackItem);
+        DressPreviewLook(*unit, entry);
         DressOuterParts(*unit, entry);
     }
     CharacterPreviews.Push(unit);

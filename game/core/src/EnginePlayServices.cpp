@@ -2,7 +2,10 @@
 
 #include "ClientState.h"
 #include "GameSeams.h"
+#include "InGameState.h"
 #include "KGameEngine.h"
+#include "KUnit.h"
+#include "RelationPolicy.h"
 
 namespace {
 
@@ -46,6 +49,61 @@ public:
     void FireUnitUpdate(int32_t propertyIndex, const EventArg* args, int32_t count) override
     {
         ::FireUnitUpdate(propertyIndex, args, count);
+    }
+    int32_t BossEntry() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->bossIEntry : 0;
+    }
+    KGeom* EffectGeom(PlayEffect which) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return nullptr;
+        switch (which) {
+        case PlayEffect::LevelUp: return engine->updateEffect;
+        case PlayEffect::Mount: return engine->mountEffect;
+        case PlayEffect::Profession: return engine->profEffect;
+        case PlayEffect::MoveDestination: return engine->moveDestEffect;
+        }
+        return nullptr;
+    }
+    float MoveSetting(PlayMoveSetting which) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return 0.0f;
+        switch (which) {
+        case PlayMoveSetting::HeartbeatPeriod: return engine->moveHBFreq;
+        case PlayMoveSetting::ForceValidDist: return engine->forceValidDist;
+        case PlayMoveSetting::ForceMoveDist: return engine->forceMoveDist;
+        }
+        return 0.0f;
+    }
+    float ChatInterval() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->chatInterval : 0.0f;
+    }
+    int32_t ServerInt(int32_t index) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine && index >= 0 && index < kServerIntCount ? engine->serverInts[index] : 0;
+    }
+    bool MayInteract(const KUnit* player, const KUnit* unit) const override
+    {
+        if (!player || !unit)
+            return false;
+        const RelationPolicy* policy = RelationPolicyTable::FindAt(unit->location);
+        return policy && policy->MayInteract(player, unit);
+    }
+    bool MayAttack(const KUnit* player, const KUnit* unit) const override
+    {
+        if (!player || !unit)
+            return false;
+        InGameState& play = GetInGameState();
+        return play.CanAttack(RelationPolicyTable::FindAt(unit->location), player, unit,
+                              play.regionMap.ForceAt(unit->location));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "EngineScriptApi.h"
 
 #include "ClientState.h"
+#include "FrameScriptApi.h"
 #include "KGameEngine.h"
 #include "SocialScriptApi.h"
 #include "SystemScriptApi.h"
@@ -17,6 +18,11 @@ const ScriptModule kModules[] = {
     ControlScriptRows(),
     SelectCharScriptRows(),
     LoginScriptRows(),
+    FrameTreeScriptRows(),
+    FrameGeometryScriptRows(),
+    FrameLooksScriptRows(),
+    TTextFrameScriptRows(),
+    EditBoxScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

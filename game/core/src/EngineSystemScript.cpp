@@ -1,17 +1,19 @@
 #include "EngineScriptApi.h"
 
-#include "ClientState.h"
+#include "ClientStates.h"
+#include "FrameClasses.h"
+#include "FrameEvents.h"
 #include "FrontEndLists.h"
 #include "GameSeams.h"
+#include "InGameState.h"
 #include "KGameEngine.h"
 #include "SystemScriptApi.h"
 
 namespace {
 
-// The script functions' view of the game engine. The chat log, the nearby
-// players' marking, the selection's skip flag and the edit box stack are
-// still to come: until then their calls are recorded seams that answer
-// nothing.
+// The script functions' view of the game engine. The chat log and the
+// selection's skip flag are still to come: until then the chat log's calls
+// are recorded seams and the flag answers false.
 class GameEngineSystemServices final : public SystemScriptServices {
 public:
     KString AccountName() const override { return Engine() ? Engine()->userName : KString(); }
@@ -53,24 +55,38 @@ public:
     int32_t TakeReceivedBytes() override { return Engine() ? Engine()->connection.TakeReceivedByteCount() : 0; }
     int32_t TakeSentBytes() override { return Engine() ? Engine()->connection.TakeSentByteCount() : 0; }
 
-    // The selection state's "login" command sends the enter-game request.
     void SendEnterGame() override
     {
-        if (ClientState* state = GetCurrentClientState())
-            state->Exec("login");
+        if (auto* selection = dynamic_cast<SelectCharState*>(GetClientStateAt(CS_SelectChar)))
+            selection->SendEnterGame();
     }
     void AddChatLine(const ChatLogLine& line) override
     {
         RecordSeamCall("AddChatLine %d \"%s\" \"%s\" %d %d", line.channel, line.sender.Text(), line.text.Text(),
                        line.flag1, line.flag2);
     }
-    void UpdateNearbyPlayers() override { RecordSeamCall("UpdateNearbyPlayers"); }
+    void UpdateNearbyPlayers() override { GetInGameState().UpdateNearbyPlayers(); }
     bool CancelLineChange() override
     {
         if (!LineChangePending)
             return false;
         SetChangeLineStep(0);
         return true;
+    }
+
+    KGUIFrame* ActiveEditBox() const override
+    {
+        for (int32_t i = 0; i < EditBoxStack.Count(); ++i) {
+            auto* box = Cast<KGUIChatEditBoxFrame>(EditBoxStack[i]);
+            if (box && box->active)
+                return box;
+        }
+        return nullptr;
+    }
+    void TypeIntoEditBox(KGUIFrame* box, const KString& text) override
+    {
+        if (auto* edit = Cast<KGUIChatEditBoxFrame>(box))
+            edit->InsertTyped(text.Text());
     }
 
 private:

@@ -72,6 +72,16 @@ void ClearWaitInstMatch()
     RecordSeamCall("ClearWaitInstMatch");
 }
 
+void SetTestActionPath(int32_t wayId)
+{
+    RecordSeamCall("SetTestActionPath %d", wayId);
+}
+
+void VisitUnitDispInfos()
+{
+    RecordSeamCall("VisitUnitDispInfos");
+}
+
 void SampleProcessStats()
 {
     RecordSeamCall("SampleProcessStats");

@@ -398,14 +398,6 @@ void KGameEngine::Tick(float dt)
     }
 }
 
-bool KGameEngine::Exec(const char* command)
-{
-    ClientState* state = GetCurrentClientState();
-    if (state && state->Exec(command))
-        return true;
-    return KController::Exec(command);
-}
-
 void KGameEngine::DrawCanvas(KRenderInterface* drawInterface)
 {
     if (ClientState* state = GetCurrentClientState())
@@ -507,13 +499,14 @@ void SendBoothQuery(uint32_t unitId)
 }
 
 // What the units read of the play state and of the game engine.
-// NOTE: the play camera, its shake, the jump record, the actor viewer's
-// shake, inTianGong, the booth records and the talisman table join when
-// their owners have them.
+// NOTE: the play camera, its shake, the jump record, inTianGong, the booth
+// records and the talisman table join when their owners have them.
 void FillUnitEnvironment(UnitEnvironment& environment)
 {
     environment.playStateCurrent = IsClientState(CS_InGame);
     environment.playerUnit = environment.playStateCurrent ? GetInGameState().playerUnit : nullptr;
+    ActorEditorState* viewer = CurrentActorEditor();
+    environment.viewerShake = viewer ? &viewer->shake : nullptr;
     KGameEngine* engine = GetGameEngine();
     environment.attackLoopAction = engine ? engine->attackLoopAction : nullptr;
     environment.itemLevelEffects = engine ? &engine->itemLevelEffects : nullptr;

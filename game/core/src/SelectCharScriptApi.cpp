@@ -86,27 +86,24 @@ int Select(ScriptCall& c)
     return 0;
 }
 
-// The selection's own "login" line sends the enter request.
 int Login(ScriptCall& c)
 {
     if (c.need(Need::Budget) && InSelection(c))
-        Selection()->Exec("login");
+        Selection()->SendEnterGame();
     return 0;
 }
 
 int Delete(ScriptCall& c)
 {
-    if (!c.need(Need::Budget) || !InSelection(c))
-        return 0;
-    Request(713).str(ChosenCharacterName).send();
-    Selection()->pendingDeleteName = ChosenCharacterName;
+    if (c.need(Need::Budget) && InSelection(c))
+        Selection()->SendDeleteChar();
     return 0;
 }
 
 int Undelete(ScriptCall& c)
 {
     if (c.need(Need::Budget) && InSelection(c))
-        Request(490).str(ChosenCharacterName).send();
+        Selection()->SendUndeleteChar();
     return 0;
 }
 
@@ -154,7 +151,28 @@ KUnit* FigureOf(SelectCharState& state)
 
 KUnit* FigureOf(CreateCharState& state)
 {
-    return state.figure;
+    return state.chosenModel;
+}
+
+// The flag of each turning way: true is the first, false the second.
+bool& TurnFlag(SelectCharState& state, bool first)
+{
+    return first ? state.rotateLeft : state.rotateRight;
+}
+
+bool& TurnFlag(CreateCharState& state, bool first)
+{
+    return first ? state.turnLeft : state.turnRight;
+}
+
+bool TurnFlag(const SelectCharState& state, bool first)
+{
+    return first ? state.rotateLeft : state.rotateRight;
+}
+
+bool TurnFlag(const CreateCharState& state, bool first)
+{
+    return first ? state.turnLeft : state.turnRight;
 }
 
 // True turns one way (the first flag), false the other.
@@ -163,7 +181,7 @@ int SetURotBegin(ScriptCall& c)
 {
     auto* state = StateOf(c);
     if (state)
-        (c.b(1) ? state->rotateLeft : state->rotateRight) = true;
+        TurnFlag(*state, c.b(1)) = true;
     return 0;
 }
 
@@ -173,7 +191,7 @@ int SetURotEnd(ScriptCall& c)
     auto* state = StateOf(c);
     if (!state)
         return 0;
-    (c.b(1) ? state->rotateLeft : state->rotateRight) = false;
+    TurnFlag(*state, c.b(1)) = false;
     if (KUnit* figure = FigureOf(*state))
         figure->StopTurn();
     return 0;
@@ -185,9 +203,9 @@ int GetURotWay(ScriptCall& c)
     const auto* state = StateOf(c);
     if (!state)
         return 0;
-    if (state->rotateLeft)
+    if (TurnFlag(*state, true))
         return c.ret(true);
-    if (state->rotateRight)
+    if (TurnFlag(*state, false))
         return c.ret(false);
     return 0;
 }
@@ -197,10 +215,10 @@ int GetURotWay(ScriptCall& c)
 // The looks of a new profession or sex start from the first hair and head.
 void ChooseLooks(CreateCharState& state)
 {
-    state.displayId = GetCharInfoDisplayId(state.profession, state.sex);
-    state.display = FindUnitDispInfo(state.displayId);
-    state.hair = 0;
-    state.head = 0;
+    state.displayId = uint32_t(GetCharInfoDisplayId(state.profession, state.sex));
+    state.chosenDisplay = FindUnitDispInfo(int32_t(state.displayId));
+    state.hairId = 0;
+    state.headId = 0;
     state.ShowModels();
 }
 
@@ -215,7 +233,7 @@ int SetProId(ScriptCall& c)
     return 0;
 }
 
-// Only 1 is female.
+// Only 1 is male (the character table's sex).
 int ChgSex(ScriptCall& c)
 {
     CreateCharState* state = InCreationState(c);
@@ -231,8 +249,8 @@ int GetCreationInfo(ScriptCall& c)
     const CreateCharState* state = InCreationState(c);
     if (!state)
         return 0;
-    return c.ret(ProfessionName(state->profession), int32_t(state->sex), int32_t(state->profession), state->head,
-                 state->hair);
+    return c.ret(ProfessionName(state->profession), int32_t(state->sex), int32_t(state->profession),
+                 int32_t(state->headId), int32_t(state->hairId));
 }
 
 int GetProNum(ScriptCall& c)
@@ -248,16 +266,16 @@ int GetProInfo(ScriptCall& c)
 
 // The hair or head parts of the chosen display, by part index.
 struct HairParts {
-    static auto& Of(UnitDispInfo& display) { return display.hairParts; }
+    static const auto& Of(const UnitDispInfo& display) { return display.hairParts; }
     static const KString& Icon(const HairPartInfo& part) { return part.hair_Icon; }
     static void Show(KUnit& figure, int32_t index) { figure.SetHairSection(index, false); }
-    static constexpr int32_t CreateCharState::*chosen = &CreateCharState::hair;
+    static constexpr uint32_t CreateCharState::*chosen = &CreateCharState::hairId;
 };
 struct HeadParts {
-    static auto& Of(UnitDispInfo& display) { return display.headParts; }
+    static const auto& Of(const UnitDispInfo& display) { return display.headParts; }
     static const KString& Icon(const HeadPartInfo& part) { return part.head_Icon; }
     static void Show(KUnit& figure, int32_t index) { figure.SetHeadSection(index, false); }
-    static constexpr int32_t CreateCharState::*chosen = &CreateCharState::head;
+    static constexpr uint32_t CreateCharState::*chosen = &CreateCharState::headId;
 };
 
 template <class Parts>
@@ -265,11 +283,11 @@ int ChgPart(ScriptCall& c)
 {
     CreateCharState* state = InCreationState(c);
     const int32_t index = c.i(1);
-    if (!state || !state->display || index < 0 || index >= Parts::Of(*state->display).Count())
+    if (!state || !state->chosenDisplay || index < 0 || index >= Parts::Of(*state->chosenDisplay).Count())
         return 0;
-    state->*Parts::chosen = index;
-    if (state->figure)
-        Parts::Show(*state->figure, index);
+    state->*Parts::chosen = uint32_t(index);
+    if (state->chosenModel)
+        Parts::Show(*state->chosenModel, index);
     return 0;
 }
 
@@ -277,9 +295,9 @@ template <class Parts>
 int GetPartIconNum(ScriptCall& c)
 {
     const CreateCharState* state = InCreationState(c);
-    if (!state || !state->display)
+    if (!state || !state->chosenDisplay)
         return 0;
-    return c.ret(Parts::Of(*state->display).Count());
+    return c.ret(Parts::Of(*state->chosenDisplay).Count());
 }
 
 // A part index missing from the map answers an empty name (the map is not
@@ -289,37 +307,21 @@ int GetPartIconName(ScriptCall& c)
 {
     const CreateCharState* state = InCreationState(c);
     const int32_t index = c.i(1);
-    if (!state || !state->display || index < 0 || index >= Parts::Of(*state->display).Count())
+    if (!state || !state->chosenDisplay || index < 0 || index >= Parts::Of(*state->chosenDisplay).Count())
         return 0;
-    const auto* part = Parts::Of(*state->display).Find(index);
+    const auto* part = Parts::Of(*state->chosenDisplay).Find(index);
     return c.ret(part ? Parts::Icon(*part) : KString());
 }
 
-// A name of 21 bytes or more, or none, is refused here.
+// The state refuses an empty or over-long name.
 int Create(ScriptCall& c)
 {
     if (!c.need(Need::Budget))
         return 0;
-    CreateCharState* state = InCreationState(c);
-    if (!state)
-        return 0;
-    state->newName = c.s(1);
-    if (state->newName.Length() == 0)
-        return c.refuse(CLGE_CharCreateError, int32_t(1));
-    if (state->newName.Length() >= 21)
-        return c.refuse(CLGE_CharCreateError, int32_t(2));
-    Request(164)
-        .str(state->newName)
-        .u32(state->displayId)
-        .u32(state->hair)
-        .u32(state->head)
-        .u8(state->profession)
-        .u8(state->sex == 1 ? 1 : 2)
-        .u8(state->month)
-        .u8(state->day)
-        .u8(state->constellation)
-        .send();
-    state->newName = KString();
+    if (CreateCharState* state = InCreationState(c)) {
+        state->newCharName = c.s(1);
+        state->SendCreateCharacter();
+    }
     return 0;
 }
 
@@ -340,7 +342,7 @@ int ToSelState(ScriptCall& c)
 int IsSelState(ScriptCall& c)
 {
     const CreateCharState* state = InCreationState(c);
-    return state ? c.ret(state->selectionView != 0) : 0;
+    return state ? c.ret(state->modelPicked) : 0;
 }
 
 int SetUCamDistChg(ScriptCall& c)
@@ -374,14 +376,14 @@ int ChgMonth(ScriptCall& c)
     CreateCharState* state = InCreationState(c);
     if (!state)
         return 0;
-    uint8_t& month = state->month;
+    uint8_t& month = state->birthMonth;
     if (c.b(1))
         month = month > 11 ? 1 : month + 1;
     else
         month = month < 2 ? 12 : month - 1;
     const MonthInfo* info = GetMonthInfo(month);
-    if (!info || info->day < state->day)
-        state->day = 1;
+    if (!info || info->day < state->birthDay)
+        state->birthDay = 1;
     return c.ret(true);
 }
 
@@ -390,10 +392,10 @@ int ChgDay(ScriptCall& c)
     CreateCharState* state = InCreationState(c);
     if (!state)
         return 0;
-    const MonthInfo* info = GetMonthInfo(state->month);
+    const MonthInfo* info = GetMonthInfo(state->birthMonth);
     if (!info)
         return c.ret(false);
-    uint8_t& day = state->day;
+    uint8_t& day = state->birthDay;
     if (c.b(1))
         day = day < info->day ? day + 1 : 1;
     else
@@ -408,14 +410,14 @@ int ChgMonthList(ScriptCall& c)
         return 0;
     const int32_t month = c.i(1);
     if (month >= 1 && month <= 12)
-        state->month = uint8_t(month);
-    const MonthInfo* info = GetMonthInfo(state->month);
+        state->birthMonth = uint8_t(month);
+    const MonthInfo* info = GetMonthInfo(state->birthMonth);
     if (!info) {
-        state->day = 1;
+        state->birthDay = 1;
         return c.ret(int32_t(29));
     }
-    if (info->day < state->day)
-        state->day = 1;
+    if (info->day < state->birthDay)
+        state->birthDay = 1;
     return c.ret(int32_t(info->day));
 }
 
@@ -424,20 +426,20 @@ int ChgDayList(ScriptCall& c)
     CreateCharState* state = InCreationState(c);
     if (!state)
         return 0;
-    const MonthInfo* info = GetMonthInfo(state->month);
+    const MonthInfo* info = GetMonthInfo(state->birthMonth);
     const int32_t day = c.i(1);
     if (!info)
-        state->day = 1;
+        state->birthDay = 1;
     else if (day >= 1 && day <= info->day)
-        state->day = uint8_t(day);
-    return c.ret(int32_t(state->day));
+        state->birthDay = uint8_t(day);
+    return c.ret(int32_t(state->birthDay));
 }
 
 int ClearBirth(ScriptCall& c)
 {
     if (CreateCharState* state = InCreationState(c)) {
-        state->day = 1;
-        state->month = 1;
+        state->birthDay = 1;
+        state->birthMonth = 1;
         state->constellation = 0;
     }
     return 0;
@@ -448,7 +450,7 @@ int GetBirthInfo(ScriptCall& c)
     const CreateCharState* state = InCreationState(c);
     if (!state)
         return 0;
-    return c.ret(int32_t(state->day), int32_t(state->month), int32_t(state->constellation));
+    return c.ret(int32_t(state->birthDay), int32_t(state->birthMonth), int32_t(state->constellation));
 }
 
 } // namespace

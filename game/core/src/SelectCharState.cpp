@@ -1,3 +1,4 @@
+#include "ChangeLine.h"
 #include "CharacterList.h"
 #include "ClientStates.h"
 #include "FrameEvents.h"
@@ -15,6 +16,7 @@
 #include "KUnit.h"
 #include "KUnitAction.h"
 #include "GameSeams.h"
+#include "SceneActors.h"
 
 #include <cmath>
 
@@ -53,12 +55,6 @@ float HorizontalDistance(const KVector& a, const KVector& b)
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
     return std::sqrt(dx * dx + dy * dy);
-}
-
-// The engine's level, or null when none is loaded: the floor steps skip.
-KLevel* SceneLevel()
-{
-    return TheEngine ? TheEngine->level : nullptr;
 }
 
 float FrameTime()
@@ -132,8 +128,7 @@ bool SelectCharState::Exec(const char* line)
 {
     if (!ParseKeyword(&line, "login"))
         return false;
-    // The enter-game request comes with the selection's messages.
-    RecordSeamCall("SendEnterGame %s", ChosenCharacterName.Text());
+    SendEnterGame();
     return true;
 }
 
@@ -233,13 +228,14 @@ void SelectCharState::Tick(float dt)
         TurnChosen(*chosen, dt);
     TickArrivals(ArrivalRadius(FrameTime()));
     UpdateHover();
+    ChangeLineStep(dt);
 }
 
 void SelectCharState::UpdateHover()
 {
     hoveredPreview = nullptr;
     KLevel* level = SceneLevel();
-    KClient* client = TheEngine ? TheEngine->client : nullptr;
+    KClient* client = SceneClient();
     if (!level || !client || CharacterPreviews.IsEmpty())
         return;
     KVector origin, direction;
@@ -269,24 +265,8 @@ bool SelectCharState::UpdateCursor()
 {
     if (!hoveredPreview)
         return false;
-    KClient* client = TheEngine ? TheEngine->client : nullptr;
+    KClient* client = SceneClient();
     if (client && client->renderDevice)
         client->renderDevice->SetCursorImage(0, 0, Cast<KTexture>(FindObjectByPath("interface.UIHand")));
     return true;
-}
-
-void CreateCharState::ShowModels()
-{
-    RecordSeamCall("ShowModels %d", displayId);
-}
-
-void CreateCharState::SwitchToView()
-{
-    selectionView = 0;
-    RecordSeamCall("SwitchToView");
-}
-
-void CreateCharState::ToSelectState()
-{
-    RecordSeamCall("ToSelectState");
 }

@@ -162,14 +162,7 @@ protected:
     template <typename Condition>
     bool PumpUntil(Condition condition)
     {
-        auto start = std::chrono::steady_clock::now();
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
-                return false;
-            engine->connection.Tick(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return PumpConnectionUntil(*engine, condition);
     }
     // Sends what is queued and lets the server read it.
     void Flush() { engine->connection.Tick(0.0f); }
@@ -226,10 +219,16 @@ TEST_F(AuthStateTest, FirstEntryLoadsTheTablesSwitchesToSelectionThenLogsInOnThe
             EXPECT_EQ(calls[i + 2], "Present");
         }
     }
-    auto at = [&calls](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
-    EXPECT_LT(at("LoadTable Pratice_base"), at("LoadTable SheliWingTable"));
-    EXPECT_LT(at("LoadTable SheliWingTable"), at("InitCombatTextDigits"));
-    EXPECT_LT(at("InitCombatTextDigits"), at("LoadTable entryTable"));
+    // The combat digits are set up between the second and the third report.
+    std::vector<size_t> reports;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i] == "FireGameEvent 11")
+            reports.push_back(i);
+    }
+    ASSERT_EQ(reports.size(), 8u);
+    size_t digits = size_t(std::find(calls.begin(), calls.end(), "InitCombatTextDigits") - calls.begin());
+    EXPECT_LT(reports[1], digits);
+    EXPECT_LT(digits, reports[2]);
     EXPECT_EQ(calls.back(), "Enter 2 with 0 bytes queued");
 
     Flush();

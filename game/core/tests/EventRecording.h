@@ -11,6 +11,7 @@
 #include "KGUIFrame.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // Writes "LoadInterfaceFile <path> <add-on>" and "UnloadInterface" into the
@@ -89,4 +90,22 @@ inline std::vector<FiredGameEvent>& FiredGameEvents()
 {
     RecordingListenerFrame::Install();
     return RecordingListenerFrame::Events();
+}
+
+// The fired game events that keep answers true for, each with its integer
+// arguments, in order.
+using IntEventList = std::vector<std::pair<int32_t, std::vector<int32_t>>>;
+template <typename Keep>
+IntEventList FiredIntEvents(Keep keep)
+{
+    IntEventList events;
+    for (const FiredGameEvent& event : FiredGameEvents()) {
+        if (!keep(event.id))
+            continue;
+        std::vector<int32_t> ints;
+        for (const EventArg& arg : event.args)
+            ints.push_back(arg.value.i);
+        events.emplace_back(event.id, ints);
+    }
+    return events;
 }

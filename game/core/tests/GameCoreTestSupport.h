@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class RecordingState : public ClientState {
@@ -112,4 +114,19 @@ protected:
 inline std::vector<uint8_t> MessageBody(uint16_t id)
 {
     return { uint8_t(id & 0xFF), uint8_t(id >> 8) };
+}
+
+// Pumps the engine's connection until the condition holds; false after five
+// seconds of wall time.
+template <typename Condition>
+bool PumpConnectionUntil(KGameEngine& engine, Condition condition)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
+            return false;
+        engine.connection.Tick(0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }

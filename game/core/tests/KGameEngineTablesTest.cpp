@@ -99,7 +99,8 @@ TEST_F(GameEngineTables, ConfiguredTablesLoadAndUnbuiltOnesAreRecordedInOrder)
             unbuilt.push_back(entry.secondKey ? std::string(entry.configKey) + " " + entry.secondKey : entry.configKey);
     }
     EXPECT_EQ(loads, unbuilt);
-    EXPECT_NE(std::find(loads.begin(), loads.end(), "fabao_props_table fabao_props_name"), loads.end());
+    // The loader of two paths is built: it loads, and is not recorded.
+    EXPECT_EQ(std::find(loads.begin(), loads.end(), "fabao_props_table fabao_props_name"), loads.end());
 }
 
 // The tables see the player character's name while the engine runs.

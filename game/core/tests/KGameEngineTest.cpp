@@ -165,25 +165,23 @@ TEST_F(GameEngineTest, ShutdownLeavesTheStateThenFreesTheGameDataInOrder)
     EXPECT_TRUE(engine->Shutdown());
     EXPECT_EQ(ScriptState, nullptr) << "the script state is closed after the interface";
     Calls calls = Recorded();
-    ASSERT_GE(calls.size(), 7u);
-    EXPECT_EQ((Calls { calls.begin(), calls.begin() + 7 }),
+    ASSERT_GE(calls.size(), 6u);
+    EXPECT_EQ((Calls { calls.begin(), calls.begin() + 6 }),
               (Calls { "Leave 1", "FireGameEvent 41", "DestroyActor 5", "FireGameEvent 662", "UnloadInterface",
-                       "FreeTable stateTable", "FreeTable Pratice_base" }));
-    EXPECT_EQ(calls.back(), "FreeTable QStarHoleRateTable");
-    // A built table is freed through the tables' list; the 75 frees that
-    // have no table yet are only recorded.
+                       "FreeTable questDescIndex" }));
+    // A built table is freed through the tables' list; the frees that have
+    // no table yet are only recorded, in the order of the frees.
     EXPECT_EQ(GetMonthInfo(2), nullptr);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FreeTable monthTable"), 0);
-    int32_t recordedFrees = 0;
+    Calls recordedFrees;
     for (const std::string& call : calls) {
         if (call.rfind("FreeTable ", 0) == 0) {
-            ++recordedFrees;
+            recordedFrees.push_back(call);
             const GameTableEntry* table = FindGameTable(call.c_str() + 10);
             EXPECT_TRUE(!table || !table->free) << call;
         }
     }
-    EXPECT_GT(recordedFrees, 20);
-    EXPECT_LT(recordedFrees, 75);
+    // The quest-to-description index is no key of the tables' list.
+    EXPECT_EQ(recordedFrees, (Calls { "FreeTable questDescIndex" }));
     EXPECT_FALSE(engine->tablesLoaded);
     EXPECT_EQ(engine->unitMap.Count(), 0);
     EXPECT_TRUE(IsClientState(CS_Auth));

@@ -110,38 +110,43 @@ TEST_F(SelectCharScriptTest, ChoosingDeletingAndRestoring)
     Lua("SelectChar.sel(3)");
     EXPECT_EQ(state.selectedIndex, 1);
 
+    // The requests are the state's own; each leaves its pending name.
     Lua("SelectChar.del()");
-    EXPECT_EQ(h->sent, Results { "C9 02 02 00 63 31" });
     EXPECT_STREQ(state.pendingDeleteName.Text(), "c1");
-    h->clear();
     Lua("SelectChar.unDel()");
-    EXPECT_EQ(h->sent, Results { "EA 01 02 00 63 31" });
+    EXPECT_STREQ(state.pendingUndeleteName.Text(), "c1");
 
     // A pending deletion keeps the selection from the creation screen.
     SeamCalls().clear();
     Lua("SelectChar.toCrtState()");
     EXPECT_EQ(Recorded(), std::vector<std::string> {});
 
-    h->clear();
+    state.pendingDeleteName = "";
+    state.pendingUndeleteName = "";
     h->setState(CS_InGame);
     Lua("SelectChar.del() SelectChar.unDel() SelectChar.sel(0)");
-    EXPECT_EQ(h->sent, Results {});
+    EXPECT_TRUE(state.pendingDeleteName.IsEmpty());
+    EXPECT_TRUE(state.pendingUndeleteName.IsEmpty());
     EXPECT_STREQ(ChosenCharacterName.Text(), "c1");
     // The budget comes first: the refused calls spent it as well.
     EXPECT_EQ(h->budgetCount, 4);
 }
 
-TEST_F(SelectCharScriptTest, LoginRunsTheSelectionsLoginLine)
+// The enter request takes the chosen name as the player's own.
+TEST_F(SelectCharScriptTest, LoginSendsTheSelectionsEnterRequest)
 {
     Scene(1);
     Lua("SelectChar.sel(0)");
-    SeamCalls().clear();
     Lua("SelectChar.login()");
-    EXPECT_EQ(Recorded(), std::vector<std::string> { "SendEnterGame c0" });
+    EXPECT_STREQ(engine->myUnitName.Text(), "c0");
+    engine->myUnitName = "";
     h->budgetCount = 100;
-    SeamCalls().clear();
     Lua("SelectChar.login()");
-    EXPECT_EQ(Recorded(), std::vector<std::string> {});
+    EXPECT_TRUE(engine->myUnitName.IsEmpty());
+    h->budgetCount = 0;
+    h->setState(CS_InGame);
+    Lua("SelectChar.login()");
+    EXPECT_TRUE(engine->myUnitName.IsEmpty());
 }
 
 TEST_F(SelectCharScriptTest, PasswordAndRenameRequests)
@@ -189,38 +194,30 @@ void AddMonth(uint8_t month, uint8_t days)
     MonthList.append(info);
 }
 
-TEST_F(SelectCharScriptTest, CreateRefusesEmptyAndLongNamesAndSendsTheChoices)
+// The request's bytes are the state's own (its tests read them at the
+// server); here the name reaches the state's check.
+TEST_F(SelectCharScriptTest, CreateHandsTheNameToTheStatesCheck)
 {
     h->setState(CS_CreateChar);
-    creation.displayId = 7;
-    creation.hair = 1;
-    creation.head = 2;
-    creation.profession = 3;
-    creation.sex = 1;
-    creation.month = 4;
-    creation.day = 5;
-    creation.constellation = 6;
-    Lua("CreateChar.create('abc')");
-    EXPECT_EQ(h->sent, Results { "A4 00 03 00 61 62 63 07 00 00 00 01 00 00 00 02 00 00 00 03 01 04 05 06" });
-    EXPECT_STREQ(creation.newName.Text(), "");
-    h->clear();
     Lua("CreateChar.create('" + std::string(20, 'n') + "')");
-    EXPECT_EQ(h->sent.size(), 1u);
-    h->clear();
-    Lua("CreateChar.create('" + std::string(21, 'n') + "') CreateChar.create('') CreateChar.create()");
-    EXPECT_EQ(h->sent, Results {});
-    EXPECT_EQ(h->events,
-              (Results { "CLGE_CharCreateError 2", "CLGE_CharCreateError 1", "CLGE_CharCreateError 1" }));
-    // Male is sent as 2.
-    h->clear();
-    creation.sex = 0;
-    Lua("CreateChar.create('a')");
-    EXPECT_EQ(h->sent, Results { "A4 00 01 00 61 07 00 00 00 01 00 00 00 02 00 00 00 03 02 04 05 06" });
+    EXPECT_TRUE(creation.newCharName.IsEmpty()) << "taken and sent";
+    Lua("CreateChar.create('" + std::string(21, 'n') + "')");
+    EXPECT_EQ(creation.newCharName.Length(), 21) << "refused and kept";
+    Lua("CreateChar.create('') CreateChar.create()");
+    EXPECT_EQ(FiredIntEvents([](int32_t id) { return id == CLGE_CharCreateError; }),
+              (IntEventList { { CLGE_CharCreateError, { 2 } },
+                              { CLGE_CharCreateError, { 1 } },
+                              { CLGE_CharCreateError, { 1 } } }));
+    EXPECT_EQ(h->budgetCount, 4);
 
-    h->clear();
+    creation.newCharName = "kept";
     h->setState(CS_SelectChar);
     Lua("CreateChar.create('abc')");
-    EXPECT_EQ(h->sent, Results {});
+    EXPECT_STREQ(creation.newCharName.Text(), "kept");
+    h->budgetCount = 100;
+    h->setState(CS_CreateChar);
+    Lua("CreateChar.create('abc')");
+    EXPECT_STREQ(creation.newCharName.Text(), "kept") << "over the request budget";
 }
 
 TEST_F(SelectCharScriptTest, ProfessionAndSexStartTheLooksAgain)
@@ -232,20 +229,19 @@ TEST_F(SelectCharScriptTest, ProfessionAndSexStartTheLooksAgain)
     mage->displayId[0] = 21;
     mage->displayId[1] = 22;
     CharInfoList.append(mage);
-    creation.hair = 4;
-    creation.head = 5;
-    SeamCalls().clear();
+    creation.hairId = 4;
+    creation.headId = 5;
     Lua("CreateChar.setProID(0)");
-    EXPECT_EQ(creation.hair, 4);
+    EXPECT_EQ(creation.hairId, 4u);
     Lua("CreateChar.setProID(3)");
     EXPECT_EQ(creation.profession, 3);
-    EXPECT_EQ(creation.hair, 0);
-    EXPECT_EQ(creation.head, 0);
-    EXPECT_EQ(creation.displayId, 21);
-    EXPECT_EQ(Recorded(), std::vector<std::string> { "ShowModels 21" });
+    EXPECT_EQ(creation.hairId, 0u);
+    EXPECT_EQ(creation.headId, 0u);
+    EXPECT_EQ(creation.displayId, 21u) << "sex 0 is female";
+    EXPECT_EQ(creation.chosenDisplay, nullptr);
     Lua("CreateChar.chgSex(1)");
     EXPECT_EQ(creation.sex, 1);
-    EXPECT_EQ(creation.displayId, 22);
+    EXPECT_EQ(creation.displayId, 22u);
     Lua("CreateChar.chgSex(2)");
     EXPECT_EQ(creation.sex, 0);
     EXPECT_EQ(Lua("return CreateChar.getInfo()"), (Results { "\"mage\"", "0", "3", "0", "0" }));
@@ -262,7 +258,7 @@ TEST_F(SelectCharScriptTest, HairAndHeadPartsOfTheChosenDisplay)
     display.hairParts.FindOrAdd(0).hair_Icon = "short";
     display.hairParts.FindOrAdd(5).hair_Icon = "long";
     display.headParts.FindOrAdd(0).head_Icon = "round";
-    creation.display = &display;
+    creation.chosenDisplay = &display;
     EXPECT_EQ(Lua("return CreateChar.getHairIconNum(), CreateChar.getHeadIconNum()"), (Results { "2", "1" }));
     EXPECT_EQ(Lua("return CreateChar.getHairIconName(0), CreateChar.getHairIconName(1)"),
               (Results { "\"short\"", "\"\"" }));
@@ -270,11 +266,11 @@ TEST_F(SelectCharScriptTest, HairAndHeadPartsOfTheChosenDisplay)
     EXPECT_EQ(Lua("return CreateChar.getHeadIconName(0)"), Results { "\"round\"" });
     EXPECT_EQ(display.hairParts.Count(), 2);
     Lua("CreateChar.chgHair(1) CreateChar.chgHead(0)");
-    EXPECT_EQ(creation.hair, 1);
+    EXPECT_EQ(creation.hairId, 1u);
     Lua("CreateChar.chgHair(2) CreateChar.chgHead(1)");
-    EXPECT_EQ(creation.hair, 1);
-    EXPECT_EQ(creation.head, 0);
-    creation.display = nullptr;
+    EXPECT_EQ(creation.hairId, 1u);
+    EXPECT_EQ(creation.headId, 0u);
+    creation.chosenDisplay = nullptr;
 }
 
 TEST_F(SelectCharScriptTest, BirthdayFieldsWrap)
@@ -290,28 +286,28 @@ TEST_F(SelectCharScriptTest, BirthdayFieldsWrap)
     Lua("CreateChar.chgConstellation(true)");
     EXPECT_EQ(creation.constellation, 0);
     EXPECT_EQ(Lua("return CreateChar.chgDay(false)"), Results { "true" });
-    EXPECT_EQ(creation.day, 31);
+    EXPECT_EQ(creation.birthDay, 31);
     Lua("CreateChar.chgDay(true)");
-    EXPECT_EQ(creation.day, 1);
-    creation.day = 30;
+    EXPECT_EQ(creation.birthDay, 1);
+    creation.birthDay = 30;
     Lua("CreateChar.chgMonth(true)");
-    EXPECT_EQ(creation.month, 2);
-    EXPECT_EQ(creation.day, 1);
-    creation.month = 12;
+    EXPECT_EQ(creation.birthMonth, 2);
+    EXPECT_EQ(creation.birthDay, 1);
+    creation.birthMonth = 12;
     Lua("CreateChar.chgMonth(true)");
-    EXPECT_EQ(creation.month, 1);
+    EXPECT_EQ(creation.birthMonth, 1);
     Lua("CreateChar.chgMonth(false)");
-    EXPECT_EQ(creation.month, 12);
+    EXPECT_EQ(creation.birthMonth, 12);
     EXPECT_EQ(Lua("return CreateChar.chgMonthList(13)"), Results { "31" });
-    EXPECT_EQ(creation.month, 12);
-    creation.day = 9;
+    EXPECT_EQ(creation.birthMonth, 12);
+    creation.birthDay = 9;
     EXPECT_EQ(Lua("return CreateChar.chgDayList(0)"), Results { "9" });
     EXPECT_EQ(Lua("return CreateChar.chgDayList(31)"), Results { "31" });
     // A month the table does not know.
     EXPECT_EQ(Lua("return CreateChar.chgMonthList(3)"), Results { "29" });
-    EXPECT_EQ(creation.day, 1);
+    EXPECT_EQ(creation.birthDay, 1);
     EXPECT_EQ(Lua("return CreateChar.chgDay(true)"), Results { "false" });
-    creation.day = 7;
+    creation.birthDay = 7;
     EXPECT_EQ(Lua("return CreateChar.chgDayList(5)"), Results { "1" });
 }
 
@@ -325,16 +321,26 @@ TEST_F(SelectCharScriptTest, CreationViewCameraAndTurning)
     Lua("CreateChar.setUCamDistChg(false)");
     EXPECT_EQ(creation.targetCameraDistance, 1.5f);
 
-    creation.selectionView = 1;
+    engine->moveCameraTime = 2;
+    engine->createCharCamLoc = { 1, 2, 3 };
+    creation.modelPicked = true;
     EXPECT_EQ(Lua("return CreateChar.isSelState()"), Results { "true" });
-    SeamCalls().clear();
-    Lua("CreateChar.switchToView() CreateChar.toSelState()");
-    EXPECT_EQ(creation.selectionView, 0);
-    EXPECT_EQ(Recorded(), (std::vector<std::string> { "SwitchToView", "ToSelectState" }));
+    Lua("CreateChar.switchToView()");
+    EXPECT_EQ(Lua("return CreateChar.isSelState()"), Results { "false" });
+    EXPECT_TRUE(creation.viewMoving);
+    EXPECT_EQ(creation.viewToLocation.z, 3.0f) << "back to the overview";
+    Lua("CreateChar.toSelState()");
+    EXPECT_FALSE(creation.viewMoving);
+    EXPECT_FALSE(creation.pathInward);
+    EXPECT_EQ(creation.pathDuration, 2.0f) << "the flight back";
 
     Lua("CreateChar.setURotBegin(true)");
+    EXPECT_TRUE(creation.turnLeft);
     EXPECT_EQ(Lua("return CreateChar.getURotWay()"), Results { "true" });
-    Lua("CreateChar.setURotEnd(true)");
+    Lua("CreateChar.setURotBegin(false) CreateChar.setURotEnd(true)");
+    EXPECT_FALSE(creation.turnLeft);
+    EXPECT_EQ(Lua("return CreateChar.getURotWay()"), Results { "false" });
+    Lua("CreateChar.setURotEnd(false)");
     EXPECT_EQ(Lua("return CreateChar.getURotWay()"), Results {});
     EXPECT_FALSE(state.rotateLeft);
 }

@@ -5,6 +5,7 @@
 #include "ClientStates.h"
 #include "EventRecording.h"
 #include "GameCoreTestSupport.h"
+#include "SelectionSceneTesting.h"
 #include "KEngine.h"
 #include "KGameEngine.h"
 #include "KUnit.h"
@@ -15,63 +16,16 @@
 
 namespace {
 
-class SelectCharStateTest : public GameCoreTest {
+class SelectCharStateTest : public SelectionSceneTest {
 protected:
-    void SetUp() override
+    static IntEventList Events()
     {
-        GameCoreTest::SetUp();
-        previousEngine = TheEngine;
-        TheEngine = &clockEngine;
-        clockEngine.frameTime = 0.2f;
-        engine = std::make_unique<KGameEngine>();
-        ASSERT_TRUE(engine->Init());
-        for (int32_t i = 0; i < 5; ++i) {
-            engine->selectCharLocs.Push(KVector { float(10 * i), 0, 0 });
-            engine->selectCharRots.Push(KRotator { 0, 1000 * i, 0 });
-        }
-        ChosenCharacterName = "";
-        LastSelectedCharacter = 0;
-    }
-    void TearDown() override
-    {
-        RemoveCharacterPreviews();
-        CharacterList.Empty();
-        ChosenCharacterName = "";
-        LastSelectedCharacter = 0;
-        LineChangeLogin = "";
-        CharacterListReceived = false;
-        AccountCharacterCount = 0;
-        AnyCharacterNot60 = false;
-        EXPECT_TRUE(engine->Shutdown());
-        engine.reset();
-        TheEngine = previousEngine;
-        GameCoreTest::TearDown();
-    }
-
-    // count entries and their previews; entry i is named "c<i>".
-    void Scene(int32_t count)
-    {
-        for (int32_t i = 0; i < count; ++i)
-            CharacterList.Push(CharacterEntry {})->name = KString(("c" + std::to_string(i)).c_str());
-        state.RebuildPreviews();
-        FiredGameEvents().clear();
-    }
-
-    static std::vector<std::pair<int32_t, std::vector<int32_t>>> Events()
-    {
-        std::vector<std::pair<int32_t, std::vector<int32_t>>> events;
-        for (const FiredGameEvent& event : FiredGameEvents()) {
-            // Only the choice's and the list's own events; loading the layout
-            // raises others.
-            if (event.id != CLGE_SelectTargetChar && event.id != CLGE_UnDeleteChar && event.id != CLGE_AuthWorldOk
-                && event.id != CLGE_UpdateAccountTime)
-                continue;
-            std::vector<int32_t> ints;
-            for (const EventArg& arg : event.args)
-                ints.push_back(arg.value.i);
-            events.emplace_back(event.id, ints);
-        }
-        return events;
+        // Only the choice's and the list's own events; loading the layout
+        // raises others.
+        return FiredIntEvents([](int32_t id) {
+            return id == CLGE_SelectTargetChar || id == CLGE_UnDeleteChar || id == CLGE_AuthWorldOk
+                   || id == CLGE_UpdateAccountTime;
+        });
     }
 
     // Puts preview i on the spot as if it had walked there.
@@ -83,10 +37,6 @@ protected:
 
     using EventList = std::vector<std::pair<int32_t, std::vector<int32_t>>>;
 
-    KEngine clockEngine;
-    KEngine* previousEngine { nullptr };
-    std::unique_ptr<KGameEngine> engine;
-    SelectCharState state;
 };
 
 } // namespace
@@ -263,7 +213,8 @@ TEST_F(SelectCharStateTest, TheLoginLineSendsTheEnterRequest)
     ChosenCharacterName = "c0";
     EXPECT_FALSE(state.Exec("logout"));
     EXPECT_TRUE(state.Exec("login"));
-    EXPECT_EQ(Recorded().back(), "SendEnterGame c0");
+    // The request names the character the game is entered with.
+    EXPECT_STREQ(engine->myUnitName.Text(), "c0");
 }
 
 namespace {

@@ -42,6 +42,9 @@ struct GroupInfo {
     int32_t lootColor { 0 };
     // In the order they were added.
     KArray<GroupMember> members;
+
+    // The index of the first member of that name (bytes compared), or -1.
+    int32_t FindMemberByName(const char* name) const;
 };
 
 // One team member; fields a message does not carry stay 0.
@@ -74,4 +77,7 @@ struct TeamInfo {
     // In the order they were added.
     KArray<TeamMember> members;
     KArray<KString> subLeaders;
+
+    // The index of the first member of that name (bytes compared), or -1.
+    int32_t FindMemberByName(const char* name) const;
 };

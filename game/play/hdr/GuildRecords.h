@@ -6,8 +6,15 @@
 
 #include "KRelocatable.h"
 
+#include <cstdint>
+
+constexpr int32_t kGuildTechnicCount = 12;
+
 // The player's guild, with its 50-slot storage.
-struct GuildInfo { };
+struct GuildInfo {
+    // The level of each guild technic.
+    uint8_t technicLevels[kGuildTechnicCount] {};
+};
 K_RELOCATABLE(GuildInfo);
 
 // One member of the guild.

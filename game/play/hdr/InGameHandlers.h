@@ -21,6 +21,12 @@ constexpr uint16_t kSelectionSharedIds[] = { 614, 680, 1171, 1380 };
 std::span<const MessageBinding> FeatureEventBindings();
 // Account replies.
 std::span<const MessageBinding> AccountBindings();
+// Units entering, changing and leaving view.
+std::span<const MessageBinding> UnitViewBindings();
+// Money and the GAF flags.
+std::span<const MessageBinding> RelationBindings();
+// Units the server moves, and diving.
+std::span<const MessageBinding> MovementBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

@@ -19,8 +19,8 @@
 // belong to the game engine's unit map and actors to the level, so members
 // that name those are references only. Main thread only.
 //
-// NOTE: the member objects other than the camera, the key bindings' table
-// and the automatic path's values (movement sender, combat numbers, path
+// NOTE: the member objects other than the camera, the key bindings' table,
+// the movement sender and the automatic path's values (combat numbers, path
 // markers) join with their own subsystems.
 
 #include "AutoPathState.h"
@@ -30,6 +30,7 @@
 #include "ItemModel.h"
 #include "KCameraController.h"
 #include "KHotkeyTable.h"
+#include "KMoveSync.h"
 #include "KRegionMap.h"
 #include "MarketModel.h"
 #include "PetModel.h"
@@ -42,6 +43,9 @@
 class InGameState;
 class KUnit;
 class RelationPolicy;
+
+// Money outside 0..kMaxMoney is ignored when received and read as 0.
+constexpr int64_t kMaxMoney = 1000000000000;
 
 // Unit properties 0 to 803 may have a reaction; the last one (804) has none.
 constexpr int32_t kUnitFieldHandlerCount = 804;
@@ -83,6 +87,8 @@ public:
     void Leave() override;
     // RegisterInGameHandlers into messageHandlers.
     void RegisterHandlers() override;
+    // The per-frame update: the movement sync.
+    void Tick(float dt) override;
 
     /// \name The model
     // Every sub-record back to how the play state was made.
@@ -101,6 +107,47 @@ public:
     bool IsInMyGroup(const KUnit* a, const KUnit* b) const;
     bool IsInMyTeam(const KUnit* a, const KUnit* b) const;
 
+    /// \name Units in view (UnitViewMessages.cpp)
+    // Runs after a property's new value is in the unit's slot (oldValue
+    // and newValue are the slot's bits before and after): the state slot's
+    // effects and animation, the NPC look-at rule, then the property's
+    // reaction, if it has one. appearing: the value came with the unit
+    // entering view.
+    void ApplyUnitFieldChange(KUnit* unit, int32_t propertyIndex, uint32_t oldValue, uint32_t newValue,
+                              bool appearing);
+    // CLGE_UnitUpdate and the property's unit-update event, for the
+    // player's unit, a group member (by its extra value) and the target
+    // only; nothing without a player unit.
+    void NotifyUnitUpdate(uint32_t unitId, int32_t propertyIndex, int32_t integer, float real);
+    // Lets go of every reference the play state holds to a unit about to
+    // be destroyed (the player, target, hover, boss and camera units).
+    void ForgetUnit(const KUnit* unit);
+
+    /// \name Unit field reactions (UnitFieldReactions.cpp)
+    // Empties unitFieldHandlers and stores the reactions.
+    void InstallUnitFieldHandlers();
+
+    /// \name Relation and membership queries (RelationQueries.cpp)
+    // Byte-for-byte comparisons with the block list and the instant-message
+    // partners.
+    bool IsBlocked(const char* name) const;
+    bool HasImChat(KString name) const;
+    // The dialogue NPC when it is in view and offers the service of NPC
+    // function bit (0..95); null otherwise.
+    KUnit* GetServiceNpc(int32_t functionBit) const;
+    // True, restarting the wait, once chatInterval seconds have passed since
+    // the last chat line; otherwise CLGE_ChatTooFast and false.
+    bool CanSendChat();
+    // money when it lies in 0..kMaxMoney, else 0.
+    int64_t GetMoney() const;
+    // False outside 0..255.
+    bool GetGafBit(int32_t bit) const;
+    // 0 outside 0..11.
+    int32_t GetGuildTechnicLevel(int32_t technic) const;
+    // Applies the client's hidePlayers to the players, flagged NPCs and
+    // other players' pets in view; group and team members stay shown.
+    void UpdateNearbyPlayers();
+
     /// \name The state machinery (messageHandlers is every state's)
     // The reaction to each unit property's change; empty entries have none.
     UnitFieldHandlerTable unitFieldHandlers;
@@ -110,12 +157,65 @@ public:
     KCameraController camera;
     // The key bindings.
     KHotkeyTable hotkeys;
+    // The sender of the player's movement.
+    KMoveSync moveSync;
     // The regions of the current map: the player rule, force and region
     // name at a point.
     KRegionMap regionMap;
     // The automatic path following.
     AutoPathState autoPath;
+
+private:
+    /// \name Unit field reactions, stored by InstallUnitFieldHandlers
+    void OnLevelChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnExpChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnHpChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnSpeedChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnStateFlagsChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnPStateFlagsChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnDeltaScaleChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnDisplayIdChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnHairChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnHeadChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnEquipHatChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnEquipBodyChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnEquipHandChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnEquipFootChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnRightToolChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnLeftToolChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnMountDisplayChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnFashionBodyChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnFashionHatChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnFashionHandChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnFashionBootChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnFashionGlassChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnFashionMouthChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnFashionBackChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnSelectionChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnWingsChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnGuildChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnNpcFlags0Change(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnNpcFlags1Change(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnTransPointChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnPkStateChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnVipLevelChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnTalismanTypeChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnTalismanLevelChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnGravityChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnRiseSpeedChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnCatapultTypeChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnMountChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnSeat1Change(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    void OnSeat2Change(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
+    // The shop, name, quest mark and quest requests of an NPC's function
+    // flags; the name request only for the first flag word.
+    void OnNpcFunctionFlags(KUnit* unit, uint32_t flags, bool firstWord);
+    // Passenger seat 1 or 2 of a mount changing to the unit id newValue.
+    void OnPassengerSeatChange(KUnit* mount, uint32_t oldValue, uint32_t newValue, int32_t seat);
 };
+
+// The server's indulge flag (GSI_IndulgeFlag) is 1.
+bool IsIndulgeModeOn();
 
 // The play state: the one object of the state table's entry 4.
 InGameState& GetInGameState();

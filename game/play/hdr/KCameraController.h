@@ -2,12 +2,14 @@
 // KCameraController: the play camera, a member object of the play state.
 //
 // NOTE: only the drag state, the owner, the zoom distances and steps, the
-// shake's values and the free-fly flag are here so far: the camera's
-// placement, the shake's run and free flight itself come with the camera.
+// heading, the looked-at unit, the shake's values and the free-fly flag are
+// here so far: the camera's placement, the shake's run and free flight itself
+// come with the camera.
 
 #include <cstdint>
 
 class InGameState;
+class KUnit;
 
 class KCameraController {
 public:
@@ -44,4 +46,10 @@ public:
     float shakeDelay { 0 };
     float shakeTimeLeft { 0 };
     float shakeStrength { 0 };
+    // The camera's heading in 16-bit angle units.
+    int32_t yaw { 0 };
+    // The unit the camera looks at instead of the player, and whether it
+    // stays locked on it; a reference only.
+    KUnit* lookAtUnit { nullptr };
+    uint8_t lockLookAt { 0 };
 };

@@ -9,11 +9,35 @@
 // nothing, and reads the clocks of the engine object when there is one
 // (else 0).
 
+#include "KArray.h"
+
 #include <cstdint>
 
+class KGeom;
 class KUnit;
 class NetMessage;
 struct EventArg;
+struct UnitPropertyDef;
+
+// The one-shot effects the game engine names by configuration.
+enum class PlayEffect : uint8_t { LevelUp, Mount, Profession, MoveDestination };
+
+// The movement settings of the game engine's configuration.
+enum class PlayMoveSetting : uint8_t {
+    HeartbeatPeriod, // moveHBFreq: least seconds between two heartbeats
+    ForceValidDist,  // drift before a heartbeat; a correction placing at once
+    ForceMoveDist,   // a server move this far places instead of gliding
+};
+
+// What a unit state shows while a state slot holds it (the state table):
+// up to two effects on bones, whether they are shown again when a unit
+// enters view with the state, and an animation.
+struct UnitStateLook {
+    KGeom* effects[2] {};
+    const char* bones[2] { "", "" };
+    bool effectsOnAppear { false };
+    const char* anim { "" };
+};
 
 class PlayServices {
 public:
@@ -44,9 +68,40 @@ public:
     // A unit-update event for a unit property.
     virtual void FireUnitUpdate(int32_t propertyIndex, const EventArg* args, int32_t count) { }
 
+    // A floating number over a unit (value and kind of the combat numbers).
+    // NOTE: goes to the play state's combat numbers once they are built.
+    virtual void ShowUnitNumber(uint32_t unitId, float value, int32_t kind) { }
+
     /// \name The game engine's settings
     // The player character's name (myUnitName); "" when none.
     virtual const char* MyUnitName() const { return ""; }
+    // The IEntry of the world boss (bossIEntry); 0 when none.
+    virtual int32_t BossEntry() const { return 0; }
+    // The geometry of a one-shot effect; null shows none.
+    virtual KGeom* EffectGeom(PlayEffect which) const { return nullptr; }
+    virtual float MoveSetting(PlayMoveSetting which) const { return 0; }
+    // Seconds between two chat lines (chatInterval).
+    virtual float ChatInterval() const { return 0; }
+    // An integer server setting by GSI_ index; 0 outside the table.
+    virtual int32_t ServerInt(int32_t index) const { return 0; }
+    // The synced unit property definitions in wire order (wire index n is
+    // entry n - 1). The default answers from the property schema.
+    virtual const KArray<UnitPropertyDef*>& SyncedProperties() const;
+
+    /// \name Relations
+    // The player may open the unit's NPC services: the relation policy of
+    // the region rule at the unit's position says so. False without either.
+    virtual bool MayInteract(const KUnit* player, const KUnit* unit) const { return false; }
+    // The player may attack the unit (InGameState::CanAttack under the
+    // region's policy and force at the unit's position).
+    virtual bool MayAttack(const KUnit* player, const KUnit* unit) const { return false; }
+
+    /// \name Game data
+    // The look of a unit state by id; null when the state table lacks it.
+    virtual const UnitStateLook* FindStateLook(int32_t stateId) const { return nullptr; }
+    // The fly-mount display of wings by id; false when the wings table
+    // lacks it.
+    virtual bool FindWingsMount(int32_t wingsId, uint32_t& flyMountDisplay) const { return false; }
 
     /// \name The engine's clocks
     // Seconds of running time: the sum of the frame times.

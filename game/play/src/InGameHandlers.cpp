@@ -8,6 +8,9 @@ std::span<const HandlerFeature> InGameFeatures()
     static const HandlerFeature features[] = {
         { "feature events", FeatureEventBindings() },
         { "account", AccountBindings() },
+        { "units in view", UnitViewBindings() },
+        { "relations", RelationBindings() },
+        { "movement", MovementBindings() },
     };
     return features;
 }

@@ -33,6 +33,8 @@ KClient* Client()
 void InGameState::Enter()
 {
     camera.owner = this;
+    moveSync = KMoveSync {};
+    moveSync.owner = this;
     float cameraDistance = Client() ? Client()->curCamDist * 0.5f : 0.0f;
     camera.zoomDistance = cameraDistance;
     camera.targetZoomDistance = cameraDistance;
@@ -59,8 +61,7 @@ void InGameState::Enter()
     autoPath.previewTimer = kRoutePreviewPeriod;
     autoPath.stepTimer = kRouteStepPeriod;
 
-    // The reactions themselves join with the unit field reactions.
-    unitFieldHandlers = UnitFieldHandlerTable {};
+    InstallUnitFieldHandlers();
 }
 
 void InGameState::Leave()
@@ -93,6 +94,13 @@ void InGameState::Leave()
 
     if (KClient* client = Client())
         client->rendSetting.imgSetting.blackAndWhite = false;
+}
+
+void InGameState::Tick(float dt)
+{
+    // NOTE: the timers, camera, combat numbers and path following of the
+    // frame join with their own parts.
+    moveSync.Tick(dt);
 }
 
 void InGameState::RegisterHandlers()

@@ -1,6 +1,7 @@
 #include "PlayServices.h"
 
 #include "KEngine.h"
+#include "UnitPropertyDef.h"
 
 namespace {
 
@@ -22,6 +23,16 @@ float PlayServices::FrameTime() const
 int32_t PlayServices::ServerTime() const
 {
     return TheEngine ? TheEngine->serverTime : 0;
+}
+
+const KArray<UnitPropertyDef*>& PlayServices::SyncedProperties() const
+{
+    static const KArray<UnitPropertyDef*> synced = [] {
+        KArray<UnitPropertyDef*> list;
+        DefineUnitProperties(list);
+        return list;
+    }();
+    return synced;
 }
 
 PlayServices& CurrentPlayServices()

@@ -52,9 +52,10 @@ inline std::vector<uint8_t> ModelBytes(const InGameState& play)
     return std::vector<uint8_t>(bytes, bytes + sizeof play);
 }
 
-// The play state registered and entered, with recording services; puts
-// everything back afterwards.
-class PlayStateFixture : public ::testing::Test {
+// The play state registered and entered, with recording services (of
+// type Services); puts everything back afterwards.
+template <typename Services>
+class PlayStateFixtureOf : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -100,14 +101,43 @@ protected:
             row.check(play);
     }
 
-    StubPlayServices services;
+    // Every prefix of each row's body, each in a block of exactly its size,
+    // changes nothing: the model's bytes stay equal, no event is raised and
+    // nothing is sent. unchanged, when given, checks what lies outside the
+    // play state's bytes after each prefix.
+    void SweepPrefixes(const std::vector<HandlerCase>& table, const std::function<void()>& unchanged = {})
+    {
+        InGameState& play = GetInGameState();
+        for (const HandlerCase& row : table) {
+            for (size_t length = 0; length < row.body.size(); ++length) {
+                SCOPED_TRACE(std::string(row.name) + ", cut to " + std::to_string(length) + " bytes");
+                play.Enter();
+                if (row.setup)
+                    row.setup(play);
+                services.trace.clear();
+                services.sent.clear();
+                std::vector<uint8_t> before = ModelBytes(play);
+                Dispatch(row.body, length);
+                EXPECT_TRUE(ModelBytes(play) == before) << "the model changed";
+                EXPECT_TRUE(services.trace.empty()) << services.trace.front();
+                EXPECT_TRUE(services.sent.empty());
+                if (unchanged)
+                    unchanged();
+            }
+        }
+    }
+
+    Services services;
 };
+using PlayStateFixture = PlayStateFixtureOf<StubPlayServices>;
 
 /// \name The features' tables
 const std::vector<HandlerCase>& FeatureEventCases();
 const std::vector<HandlerCase>& AccountCases();
+const std::vector<HandlerCase>& RelationCases();
+const std::vector<HandlerCase>& MovementCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
-    return { &FeatureEventCases(), &AccountCases() };
+    return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases() };
 }

@@ -51,15 +51,22 @@ TEST_F(InGameStateStay, EnterSetsTheStartingValues)
     EXPECT_TRUE(services.trace.empty()) << "entering raises no event";
 }
 
-TEST_F(InGameStateStay, EnterEmptiesTheUnitFieldTable)
+TEST_F(InGameStateStay, EnterEmptiesTheUnitFieldTableAndStoresTheFortyReactions)
 {
     InGameState& play = GetInGameState();
-    // Some reaction stored there: any bits but null.
-    std::memset(static_cast<void*>(&play.unitFieldHandlers.entries[189]), 0x5A, sizeof(UnitFieldHandler));
-    ASSERT_NE(play.unitFieldHandlers.entries[189], nullptr);
+    // Something stored where no reaction belongs: any bits but null.
+    std::memset(static_cast<void*>(&play.unitFieldHandlers.entries[190]), 0x5A, sizeof(UnitFieldHandler));
+    ASSERT_NE(play.unitFieldHandlers.entries[190], nullptr);
     play.Enter();
-    for (UnitFieldHandler reaction : play.unitFieldHandlers.entries)
-        EXPECT_EQ(reaction, nullptr);
+    EXPECT_EQ(play.unitFieldHandlers.entries[190], nullptr);
+    std::vector<int32_t> stored;
+    for (int32_t index = 0; index < kUnitFieldHandlerCount; ++index) {
+        if (play.unitFieldHandlers.entries[index])
+            stored.push_back(index);
+    }
+    EXPECT_EQ(stored, (std::vector<int32_t> { 2,   3,   189, 542, 615, 616, 617, 626, 627, 628, 630, 631, 632, 633,
+                                              634, 635, 636, 646, 647, 648, 649, 650, 651, 652, 657, 663, 670, 708,
+                                              709, 712, 747, 748, 750, 751, 752, 756, 760, 787, 788, 789 }));
 }
 
 // The interface scripts make their bindings again in each stay; the self

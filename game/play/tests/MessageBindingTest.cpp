@@ -11,7 +11,8 @@ using loopback::BodyWriter;
 namespace {
 
 // The ids the play state registers; grows as features land.
-constexpr uint16_t kRegisteredIds[] = { 427, 559, 585, 586, 634, 653, 706, 1201, 1300, 1422 };
+constexpr uint16_t kRegisteredIds[] = { 4,   248, 282, 321, 411, 427, 501, 559,  585,  586,  634,  653,  694,
+                                        706, 877, 920, 935, 944, 1059, 1115, 1201, 1300, 1422 };
 
 int gRuns = 0;
 

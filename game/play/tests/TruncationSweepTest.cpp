@@ -27,24 +27,8 @@ class TruncationSweep : public PlayStateFixture { };
 
 TEST_F(TruncationSweep, EveryPrefixOfAValidBodyChangesNothing)
 {
-    InGameState& play = GetInGameState();
-    for (const std::vector<HandlerCase>* table : AllHandlerCases()) {
-        for (const HandlerCase& row : *table) {
-            for (size_t length = 0; length < row.body.size(); ++length) {
-                SCOPED_TRACE(std::string(row.name) + ", cut to " + std::to_string(length) + " bytes");
-                play.Enter();
-                if (row.setup)
-                    row.setup(play);
-                services.trace.clear();
-                services.sent.clear();
-                std::vector<uint8_t> before = ModelBytes(play);
-                Dispatch(row.body, length);
-                EXPECT_TRUE(ModelBytes(play) == before) << "the model changed";
-                EXPECT_TRUE(services.trace.empty()) << services.trace.front();
-                EXPECT_TRUE(services.sent.empty());
-            }
-        }
-    }
+    for (const std::vector<HandlerCase>* table : AllHandlerCases())
+        SweepPrefixes(*table);
 }
 
 TEST_F(TruncationSweep, EveryRegisteredIdAloneAndWithRandomBodies)

@@ -224,6 +224,12 @@ public:
     // False (record freed) when the key has no list.
     bool put(int32_t key, T* record);
     void clearAndFree();
+    // Frees every record and leaves N empty lists.
+    void emptyLists()
+    {
+        clearAndFree();
+        prepare();
+    }
 
 private:
     KArray<KArray<T*>> m_lists;

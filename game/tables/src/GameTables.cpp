@@ -1,6 +1,7 @@
 #include "GameTables.h"
 
 #include "AchievementTables.h"
+#include "ActionPathTable.h"
 #include "ActivityTables.h"
 #include "AutoTable.h"
 #include "CampTables.h"
@@ -9,33 +10,46 @@
 #include "CertTable.h"
 #include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
+#include "DemonSoulTables.h"
 #include "ChatEmoteTable.h"
 #include "ElementTables.h"
 #include "EntryTable.h"
 #include "FaceAndGrowthTables.h"
 #include "ForbiddenWords.h"
+#include "FormulaTable.h"
 #include "FreshMDTable.h"
 #include "GuildBuildingTables.h"
 #include "GuildTables.h"
 #include "GuildTechnicTable.h"
+#include "HellTable.h"
 #include "HelpTables.h"
 #include "ItemSideTables.h"
 #include "ItemTable.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
+#include "MagicCardTables.h"
 #include "MountCardTables.h"
 #include "MountTable.h"
 #include "OLRewardTable.h"
 #include "PerLevelTables.h"
 #include "PetTables.h"
+#include "PracticeTables.h"
 #include "ProfessionTables.h"
 #include "QuestTables.h"
+#include "RandEffTable.h"
+#include "RankTable.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
 #include "SkillTable.h"
+#include "StarStoneTables.h"
+#include "StateTable.h"
+#include "TalismanPropTables.h"
+#include "TalismanTables.h"
 #include "UnitPropTable.h"
 #include "VipTables.h"
 #include "WestSkyTable.h"
+#include "WingsTables.h"
+#include "WorldMapTables.h"
 #include "YinYangPanTable.h"
 
 #include <cstring>
@@ -57,9 +71,9 @@ constexpr GameTableEntry OwnedByUnits(const char* key)
 {
     return GameTableEntry { .configKey = key };
 }
-constexpr GameTableEntry PairToBeBuilt(const char* key, const char* secondKey)
+constexpr GameTableEntry TablePair(const char* key, const char* secondKey, TablePairLoadFn load, TableFreeFn free)
 {
-    return GameTableEntry { .configKey = key, .secondKey = secondKey };
+    return GameTableEntry { .configKey = key, .free = free, .secondKey = secondKey, .loadPair = load };
 }
 constexpr GameTableEntry Progress(float value)
 {
@@ -82,40 +96,40 @@ constexpr GameTableEntry kEntries[] = {
     Step(GTS_ReferenceGeoms),
     Progress(0.05f),
     OwnedByUnits("evilTable"),
-    ToBeBuilt("Pratice_base"),
-    ToBeBuilt("PraticeGut"),
-    ToBeBuilt("QStarHoleRateTable"),
-    ToBeBuilt("QStarLevelTable"),
-    ToBeBuilt("QStarMapTable"),
-    ToBeBuilt("QStarStoneTable"),
-    ToBeBuilt("WingsLevelTable"),
-    ToBeBuilt("WingsPropTable"),
-    ToBeBuilt("WingsCollectTable"),
-    ToBeBuilt("SheliLevelTable"),
-    ToBeBuilt("SheliColorLevelTable"),
-    ToBeBuilt("SheliItemInfoTable"),
-    ToBeBuilt("SheliWingTable"),
+    Table("Pratice_base", LoadPraticeBase, FreePraticeBase),
+    Table("PraticeGut", LoadPraticeGut, FreePraticeGut),
+    Table("QStarHoleRateTable", LoadQStarHoleRateTable, FreeQStarHoleRateTable),
+    Table("QStarLevelTable", LoadQStarLevelTable),
+    Table("QStarMapTable", LoadQStarMapTable),
+    Table("QStarStoneTable", LoadQStarStoneTable),
+    Table("WingsLevelTable", LoadWingsLevelTable),
+    Table("WingsPropTable", LoadWingsPropTable),
+    Table("WingsCollectTable", LoadWingsCollectTable),
+    Table("SheliLevelTable", LoadSheliLevelTable),
+    Table("SheliColorLevelTable", LoadSheliColorLevelTable),
+    Table("SheliItemInfoTable", LoadSheliItemInfoTable),
+    Table("SheliWingTable", LoadSheliWingTable),
     Table("unitPropTable", LoadUnitPropTable),
     Step(GTS_InitCombatDigits),
     Table("helpTable", LoadHelpTable, FreeHelpTable),
     Table("CertTable", LoadCertTable, FreeCertTable),
     Table("entryTable", LoadEntryTable, FreeEntryTable),
-    ToBeBuilt("magicCardTable"),
-    ToBeBuilt("magicComposeTable"),
-    ToBeBuilt("magicFurnaceTable"),
-    ToBeBuilt("magicRewardTable"),
-    ToBeBuilt("magicGroupTable"),
-    ToBeBuilt("hellTable"),
+    Table("magicCardTable", LoadMagicCardTable, FreeMagicCardTable),
+    Table("magicComposeTable", LoadMagicComposeTable, FreeMagicComposeTable),
+    Table("magicFurnaceTable", LoadMagicFurnaceTable, FreeMagicFurnaceTable),
+    Table("magicRewardTable", LoadMagicRewardTable, FreeMagicRewardTable),
+    Table("magicGroupTable", LoadMagicGroupTable),
+    Table("hellTable", LoadHellTable),
     OwnedByUnits("unitClsTable"),
     OwnedByUnits("emoteTable"),
     Table("petGrowthTable", LoadPetGrowthTable, FreePetGrowthTable),
     Progress(0.1f),
-    ToBeBuilt("stateTable"),
+    Table("stateTable", LoadStateTable, FreeStateTable),
     Table("charInfoTable", [](const char* path) { LoadCharInfoTable(path); }, FreeCharInfoTable),
     Table("questDescTable", LoadQuestDescTable, FreeQuestDescIndex),
     Table("questSubLocTable", LoadQuestSubLocTable),
-    ToBeBuilt("mapMarkTable"),
-    ToBeBuilt("mapIconTable"),
+    Table("mapMarkTable", LoadMapMarkTable),
+    Table("mapIconTable", LoadMapIconTable),
     Progress(0.15f),
     Table("skillTable", LoadSkillTable, FreeSkillTable),
     Table("guildTechnicTable", LoadGuildTechnicTable, FreeGuildTechnicTable),
@@ -131,23 +145,23 @@ constexpr GameTableEntry kEntries[] = {
     Table("gCommandTable", LoadGCommandTable, FreeGCommandTable),
     Table("gExpendTable", LoadGExpendTable, FreeGExpendTable),
     Progress(0.2f),
-    ToBeBuilt("formulaTable"),
-    ToBeBuilt("transTable"),
-    ToBeBuilt("rankTable"),
+    Table("formulaTable", LoadFormulaTable, FreeFormulaTable),
+    Table("transTable", LoadTransTable, FreeTransTable),
+    Table("rankTable", LoadRankTable, FreeRankTable),
     Table("MSLevelTable", LoadMSLevelTable, FreeMSLevelTable),
-    ToBeBuilt("fabao_skill"),
-    ToBeBuilt("fabao_exp"),
-    ToBeBuilt("fabao_base_prop"),
-    ToBeBuilt("fabao_growth"),
-    PairToBeBuilt("fabao_props_table", "fabao_props_name"),
-    ToBeBuilt("fabao_hecheng_level"),
-    ToBeBuilt("fabao_name"),
-    ToBeBuilt("demonSoulBaseProp"),
-    ToBeBuilt("demonSoulExp"),
-    ToBeBuilt("demonSoulName"),
-    ToBeBuilt("demonSoulLvl"),
+    Table("fabao_skill", LoadFabaoSkill, FreeFabaoSkill),
+    Table("fabao_exp", LoadFabaoExp, FreeFabaoExp),
+    Table("fabao_base_prop", LoadFabaoBaseProp, FreeFabaoBaseProp),
+    Table("fabao_growth", LoadFabaoGrowth, FreeFabaoGrowth),
+    TablePair("fabao_props_table", "fabao_props_name", LoadFabaoProps, FreeFabaoProps),
+    Table("fabao_hecheng_level", LoadFabaoHechengLevel, FreeFabaoHechengLevel),
+    Table("fabao_name", LoadFabaoName, FreeFabaoName),
+    Table("demonSoulBaseProp", LoadDemonSoulBaseProp, FreeDemonSoulBaseProp),
+    Table("demonSoulExp", LoadDemonSoulExp, FreeDemonSoulExp),
+    Table("demonSoulName", LoadDemonSoulName, FreeDemonSoulName),
+    Table("demonSoulLvl", LoadDemonSoulLvl, FreeDemonSoulLvl),
     Table("pointCouponsMaxtable", LoadPointCouponsMaxtable, FreePointCouponsMaxtable),
-    ToBeBuilt("demonSoulSkillTable"),
+    Table("demonSoulSkillTable", LoadDemonSoulSkillTable),
     Progress(0.25f),
     Table("itemTable", LoadItemTable, FreeItemTable),
     Table("itemEnchatTable", LoadItemEnchatTable),
@@ -156,12 +170,12 @@ constexpr GameTableEntry kEntries[] = {
     Table("achievementTable", LoadAchievementTable, FreeAchievementTable),
     Table("achievementPointTable", LoadAchievementPointTable, FreeAchievementPointTable),
     Table("autoTable", LoadAutoTable, FreeAutoTable),
-    ToBeBuilt("actionPathTable"),
+    Table("actionPathTable", LoadActionPathTable, FreeActionPathTable),
     Table("supplyTable", LoadSupplyTable),
     Table("mountTable", LoadMountTable),
     Table("localItemTable", LoadLocalItemTable, FreeLocalItemTable),
     Table("lvlInfoTable", LoadLvlInfoTable, FreeLvlInfoTable),
-    ToBeBuilt("randEffTable"),
+    Table("randEffTable", LoadRandEffTable, FreeRandEffTable),
     Table("monthTable", LoadMonthTable, FreeMonthTable),
     Table("miniHelpTable", LoadMiniHelpTable, FreeMiniHelpTable),
     Table("activityTable", LoadActivityTable),

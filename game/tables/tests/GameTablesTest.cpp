@@ -1,6 +1,7 @@
 #include "GameTables.h"
 
 #include "AchievementTables.h"
+#include "ActionPathTable.h"
 #include "ActivityTables.h"
 #include "AutoTable.h"
 #include "CampTables.h"
@@ -10,35 +11,48 @@
 #include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
 #include "ChatEmoteTable.h"
+#include "DemonSoulTables.h"
 #include "ElementTables.h"
 #include "EntryTable.h"
 #include "EnumNameTable.h"
 #include "FaceAndGrowthTables.h"
 #include "ForbiddenWords.h"
+#include "FormulaTable.h"
 #include "FreshMDTable.h"
 #include "GuildBuildingTables.h"
 #include "GuildTables.h"
 #include "GuildTechnicTable.h"
+#include "HellTable.h"
 #include "HelpTables.h"
 #include "ItemSideTables.h"
 #include "ItemTable.h"
 #include "LevelTables.h"
 #include "LotteryTables.h"
+#include "MagicCardTables.h"
 #include "MountCardTables.h"
 #include "MountTable.h"
 #include "OLRewardTable.h"
 #include "PerLevelTables.h"
 #include "PetTables.h"
+#include "PracticeTables.h"
 #include "ProfessionTables.h"
 #include "QuestTables.h"
+#include "RandEffTable.h"
+#include "RankTable.h"
 #include "ReputationTables.h"
 #include "RewardTables.h"
 #include "SkillTable.h"
+#include "StarStoneTables.h"
+#include "StateTable.h"
 #include "TableTestFolder.h"
+#include "TalismanPropTables.h"
+#include "TalismanTables.h"
 #include "UnitPropertyDescTesting.h"
 #include "UnitPropertyDescs.h"
 #include "VipTables.h"
 #include "WestSkyTable.h"
+#include "WingsTables.h"
+#include "WorldMapTables.h"
 #include "YinYangPanTable.h"
 
 #include <algorithm>
@@ -126,6 +140,46 @@ const std::map<std::string, std::string> kSampleTables = {
     { "entryTable", "id,name,nick_name\r\n60,guard,sir\r\n" },
     { "filterWordFile", "word\r\nbad\r\n" },
     { "chatEmoteTable", "id,name,shortcut\r\n3,hello,/hi\r\n" },
+    { "stateTable", "guid,cl_name\r\n12,stun\r\n" },
+    { "randEffTable", "guid,color,effects\r\n9,3,FStr_C 5\r\n" },
+    { "rankTable", "id,name\r\n14,hero\r\n" },
+    { "mapMarkTable", "classname,entry_id,x_loc,y_loc\r\nnpc,4001,0.25,0.5\r\n" },
+    { "mapIconTable", "class_name,icon_id\r\nnpc,2\r\n" },
+    { "transTable", "id,name,need_lvl\r\n5,port,30\r\n" },
+    { "formulaTable", "guid,level,name\r\n40,2,brew\r\n" },
+    { "actionPathTable", "way_id,loc_x,loc_y,loc_z\r\n5,1,2,3\r\n5,4,5,6\r\n" },
+    { "fabao_skill", "level,type,guid\r\n1,2,300\r\n" },
+    { "fabao_exp", "level,exp\r\n3,900\r\n" },
+    { "fabao_base_prop", "type,level,str\r\n2,3,12.9\r\n" },
+    { "fabao_growth", "growth_level,growth_min,growth_max,desc\r\n1,0,50,low\r\n" },
+    { "fabao_props_table", "level,FStr_B\r\n3,2.5\r\n" },
+    { "fabao_props_name", "prop,prop_type\r\nFStr_B,1\r\n" },
+    { "fabao_hecheng_level", "level,main_level\r\n258,4\r\n" },
+    { "fabao_name", "type,name\r\n2,sword\r\n" },
+    { "demonSoulBaseProp", "type,level,hpmax\r\n259,1,500\r\n" },
+    { "demonSoulExp", "level,exp,type\r\n1,70,3\r\n" },
+    { "demonSoulName", "type,name\r\n3,soul\r\n" },
+    { "demonSoulLvl", "type,level\r\n3,12\r\n" },
+    { "demonSoulSkillTable", "id,level,type,guid\r\n1,1,3,701\r\n" },
+    { "Pratice_base", "guid,level,name,learn_conds\r\n3,1,calm,12 3;15 1\r\n" },
+    { "PraticeGut", "guid,level,cheats_guid,name\r\n4,1,9,gut\r\n" },
+    { "QStarHoleRateTable", "hole,need_money\r\n2,500\r\n" },
+    { "QStarLevelTable", "level,color,need_exp\r\n3,2,250\r\n" },
+    { "QStarMapTable", "level,need_item_num\r\n200,65537\r\n" },
+    { "QStarStoneTable", "star_guid,name,effects\r\n65545,ruby,FStr_C 4\r\n" },
+    { "WingsLevelTable", "level,left_exp,success_rate\r\n2,80,0.7\r\n" },
+    { "WingsPropTable", "guid,level,name\r\n5,1,speed\r\n5,2,speed\r\n" },
+    { "WingsCollectTable", "guid,name,itemid\r\n6,angel,31\r\n" },
+    { "SheliLevelTable", "type,level,need_exp\r\n1,1,40\r\n" },
+    { "SheliColorLevelTable", "color,level\r\n258,9\r\n" },
+    { "SheliItemInfoTable", "type,color,item_guid\r\n1,2,31\r\n" },
+    { "SheliWingTable", "level,slot_max\r\n10,2\r\n" },
+    { "magicCardTable", "guid,name\r\n7,mc\r\n" },
+    { "magicComposeTable", "guid,materials\r\n65537,101;102\r\n" },
+    { "magicFurnaceTable", "level,exp\r\n300,77\r\n" },
+    { "magicRewardTable", "guid,item_guid\r\n3,5001\r\n" },
+    { "magicGroupTable", "group,title\r\n2,set\r\n" },
+    { "hellTable", "id,floor_name,reward_item\r\n3,gate,;5001\r\n" },
 };
 
 // Sample documents of the XML tables, opened under the key's path exactly.
@@ -185,6 +239,25 @@ std::string Lookups()
         << GetRollBoxItemInfo(36)->items[0]->num << ' ' << GetSkillInfo(50, 1)->cl_name.Text() << ' '
         << GetSkillInfo(50, 1)->linkedSkills[ESM_CoolDown][0] << ' ' << EntryInfoMap.Find(60)->name.Text() << ' '
         << filterWords[0].Text() << ' ' << GetChatEmoteInfo(3)->shortcut.Text();
+    out << ' ' << GetStateInfo(12)->cl_name.Text() << ' ' << GetRandEffInfo(9)->effects[0].amount << ' '
+        << GetRankInfo(14)->name.Text() << ' ' << FindMapMarkIcon(4001, 7)->icon_id << ' ' << GetTransInfo(5)->need_lvl
+        << ' ' << GetFormulaInfo(40, 2)->name.Text() << ' ' << GetActionPathInfo(5)->points.Count();
+    out << ' ' << FabaoSkillList[0]->guid << ' ' << FabaoExpMap.find(3) << ' ' << GetTalismanBaseProp(2, 3)->str << ' '
+        << FindFabaoGrowthBand(25.0f)->desc.Text() << ' ' << GetFabaoPropValue(0, 3)->value << ' '
+        << int(FabaoHechengLevelMap.find(2)->main_level) << ' ' << FabaoNameMap.find(2)->name.Text() << ' '
+        << GetDemonSoulBaseProp(3, 1)->hpmax << ' ' << GetDemonSoulExpMax(3, 1).value_or(-1) << ' '
+        << GetDemonSoulNameInfo(3)->name.Text() << ' ' << GetDemonSoulSpiritLevel(3) << ' '
+        << GetDemonSoulSkill(0)->guid;
+    out << ' ' << PraticeLevelList[0].guid << ' ' << FindPraticeBaseInfo(3, 1)->learn_conds[1].first << ' '
+        << GetPraticeGutInfo(4, 1)->name.Text() << ' ' << PraticeCheatsIndex.Find(9)->Count() << ' '
+        << GetQStarHoleMoney(2) << ' ' << GetQStarLevelInfo(2, 3)->need_exp << ' ' << GetQStarMapInfo(200)->need_item_num
+        << ' ' << GetQStarStoneInfo(9)->name.Text() << ' ' << GetWingsSuccessRate(2) << ' ' << GetWingsLevelLeftExp(2)
+        << ' ' << WingsPropMap.find(5)->Count() << ' ' << WingsCollectMap.find(6)->itemid << ' '
+        << (*SheliLevelMap.find(1))[0]->need_exp << ' ' << int(SheliColorLevelMap.find(2)->level) << ' '
+        << GetSheliName(1, 2).Text() << ' ' << int(SheliWingMap.find(10)->slot_max) << ' '
+        << FindMagicCardInfo(7)->name.Text() << ' ' << GetMagicComposeInfo(1)->materials.Count() << ' '
+        << FindMagicFurnaceInfo(44)->exp << ' ' << MagicRewardMap.find(3)->item_guid << ' '
+        << FindMagicGroupInfo(2)->title.Text() << ' ' << GetHellInfo(3)->reward_item[1];
     return out.str();
 }
 
@@ -236,6 +309,23 @@ protected:
         ActiveRewardList.clearAndFree();
         GuildMemLvlList.clearAndFree();
         SecondLvlInfoByLevel.clearAndFree();
+        MapMarkMap.clearAndFree();
+        MapIconMap.clearAndFree();
+        DemonSoulSkillList.clearAndFree();
+        WingsLevelMap.clearAndFree();
+        WingsPropMap.clearAndFree();
+        WingsCollectMap.clearAndFree();
+        SheliLevelMap.clearAndFree();
+        SheliColorLevelMap.clearAndFree();
+        SheliItemMap.clearAndFree();
+        SheliWingMap.clearAndFree();
+        std::fill(std::begin(QStarLevels), std::end(QStarLevels), QStarLevelEntry {});
+        std::fill(std::begin(QStarMaps), std::end(QStarMaps), QStarMapEntry {});
+        QStarStoneMap.clearAndFree();
+        MagicGroupList.clearAndFree();
+        MagicGroupIds.Empty();
+        HellInfoList.clearAndFree();
+        PraticeCheatsIndex.Clear();
     }
     void WriteSamples()
     {
@@ -338,7 +428,9 @@ TEST_F(GameTables, SecondRunReadsOnlyTheEncipheredForms)
     std::string first = Lookups();
     EXPECT_EQ(first, "50 100 tech low seven 9 28 prize city 120 44 3 0.5 4 1 44 5 0 w d r | cert 4 desc gate 9 77 50 ach 2 100 npc "
                      "quest, one 1 40 50 60 merit 70 2.5 90 11 120 2 20 11"
-                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5 blade 31 2 320 spark 1 34 l.txt 2 slash 51 guard bad /hi");
+                     " 2 70 90 token 300 1000 hint 2400 15 40 25 north 2 400 2 2 card 5001 2.5 1 passive 3 str 5 blade 31 2 320 spark 1 34 l.txt 2 slash 51 guard bad /hi stun 5 hero 2 30 brew 2"
+                     " 300 900 12 low 2.5 4 sword 500 70 soul 12 701"
+                     " 3 15 gut 1 500 250 1 ruby 69 80 2 31 40 9 blade 2 mc 2 77 5001 set 5001");
     for (const auto& [key, csv] : kSampleTables) {
         EXPECT_TRUE(std::filesystem::exists(folder.Path("data/" + key + ".tbl"))) << key;
         std::filesystem::remove(folder.Path("data/" + key + ".csv"));

@@ -3,10 +3,12 @@
 // under a fixed key 00 01 ... 0F. A folder is never reused: the first read
 // leaves a ".tbl" that would shadow later edits of the CSV.
 
+#include "KClass.h"
 #include "KGeom.h"
 #include "KName.h"
 #include "KObject.h"
 #include "KObjectManager.h"
+#include "KTexture.h"
 #include "TableFileKey.h"
 
 #include "TempFolder.h"
@@ -79,4 +81,17 @@ protected:
 private:
     std::vector<KObject*> m_objects;
     std::vector<KGeom*> m_geoms;
+};
+
+// A table test whose cells name geometry and textures: both classes are
+// registered before the test makes or looks up objects of them.
+class DisplayTableTest : public TableTest {
+protected:
+    void SetUp() override
+    {
+        TableTest::SetUp();
+        KGeom::StaticClass();
+        KTexture::StaticClass();
+        FinishClassRegistry();
+    }
 };

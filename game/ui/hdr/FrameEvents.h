@@ -44,6 +44,8 @@ constexpr int32_t kUnitUpdateListCount = 804;
 extern FrameListenerList GameEventListeners[CLGE_Max];
 extern FrameListenerList UnitUpdateListeners[kUnitUpdateListCount];
 extern FrameListenerList KeyEventListeners;
+// The edit boxes in the order they were activated; the last is the top.
+extern FrameListenerList EditBoxStack;
 // Per-picture lists: frames that tick, run a timer, or animate alone or with
 // their subtree.
 extern FrameListenerList TickFrameList;

@@ -42,6 +42,11 @@ struct FramePoint {
 class KGUIFrame : public KObject {
     K_CLASS(KGUIFrame, KObject)
 public:
+    // A frame is known as live (FindLiveFrame) from construction to
+    // destruction.
+    KGUIFrame();
+    ~KGUIFrame() override;
+
     /// \name Virtual operations
     // Pixel size, offset and screen position, and the polygon's screen
     // points, from the anchors and the parent's pixel size (recomputing
@@ -304,6 +309,10 @@ extern bool ShowFrameCursors;
 extern float UiScale;
 // The script function that sees almost every frame event; empty: none.
 extern KString GlobalObserver;
+
+// The frame that lives at the address, else null: scripts hand frames back
+// as bare pointers, which may outlive their frame.
+KGUIFrame* FindLiveFrame(const void* address);
 
 // The root's name; a frame without a parent and another name is hidden.
 inline constexpr const char* kRootFrameName = "FRAME_ROOT_PARENT";

@@ -78,10 +78,14 @@ void DrawDeferredTexts(KCanvas& canvas)
 
 // Layout units of the text's top-left corner in a W x H frame, for n bytes
 // of height h; an anchor outside the table places it at the top left.
-FramePoint TextPosition(int32_t anchor, int32_t W, int32_t H, int32_t h, int32_t n)
+// Scripts set the height unchecked, so the sums are taken in 64 bits.
+struct TextCorner {
+    int64_t x, y;
+};
+TextCorner TextPosition(int32_t anchor, int64_t W, int64_t H, int64_t h, int64_t n)
 {
-    const int32_t tw = (n * h) / 2;
-    const int32_t middle = (H - h) / 2;
+    const int64_t tw = (n * h) / 2;
+    const int64_t middle = (H - h) / 2;
     switch (anchor) {
     case TAT_Left: return { 0, middle };
     case TAT_Right: return { W - tw, middle };
@@ -290,7 +294,7 @@ void KGUIFrame::Draw(KCanvas* canvasPointer)
         return;
     if (!canvas.PushClip(rect.left, rect.top, rect.right, rect.bottom, clip, nullptr))
         return;
-    FramePoint position = TextPosition(textAnchor, width, height, fontHeight, text.Length());
+    const TextCorner position = TextPosition(textAnchor, width, height, fontHeight, text.Length());
     const float factor = scale * UiScale;
     const int32_t x = CeilPixels(float(position.x + textOffsetX) * factor);
     const int32_t y = CeilPixels(float(position.y + textOffsetY) * factor);

@@ -7,6 +7,7 @@
 FrameListenerList GameEventListeners[CLGE_Max];
 FrameListenerList UnitUpdateListeners[kUnitUpdateListCount];
 FrameListenerList KeyEventListeners;
+FrameListenerList EditBoxStack;
 FrameListenerList TickFrameList;
 FrameListenerList TimerFrameList;
 FrameListenerList AnimatedFrameList;
@@ -115,6 +116,7 @@ void EmptyFrameLists()
     for (FrameListenerList& list : UnitUpdateListeners)
         list.Empty();
     KeyEventListeners.Empty();
+    EditBoxStack.Empty();
     EmptyPictureLists();
 }
 

@@ -178,8 +178,11 @@ void ReadAttrib(const TiXmlElement* section, KGUIFrame* frame)
     ReadBool(section, "isUUInC", frame->isUUInC);
     ReadBool(section, "isCtrlV", frame->pasteAllowed);
     ReadBool(section, "indent", frame->indent);
-    if (frame->scroll)
+    if (frame->scroll) {
         AddAnimatedFrame(frame, false);
+        if (auto* text = Cast<KGUITTextFrame>(frame))
+            text->Clear();
+    }
 }
 
 void ReadPosition(const TiXmlElement* section, KGUIFrame* frame)

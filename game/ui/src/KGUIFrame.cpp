@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <unordered_set>
 
 K_IMPLEMENT_CLASS(KGUIFrame, "GAME", nullptr)
 K_IMPLEMENT_CLASS(KGUIMonoFrame, "GAME", nullptr)
@@ -47,6 +48,13 @@ namespace {
 
 ModalShownHook gModalShownHook = nullptr;
 
+// Never destroyed: frames may outlive static destruction.
+std::unordered_set<const void*>& LiveFrames()
+{
+    static auto* frames = new std::unordered_set<const void*>;
+    return *frames;
+}
+
 // The events that arrive in bulk, every picture or with every server update.
 bool ObserverSkips(int32_t event)
 {
@@ -81,6 +89,23 @@ void PushEventArgs(const EventArg* args, int32_t count)
 }
 
 } // namespace
+
+KGUIFrame::KGUIFrame()
+{
+    LiveFrames().insert(this);
+}
+
+KGUIFrame::~KGUIFrame()
+{
+    LiveFrames().erase(this);
+}
+
+KGUIFrame* FindLiveFrame(const void* address)
+{
+    if (!address || !LiveFrames().contains(address))
+        return nullptr;
+    return static_cast<KGUIFrame*>(const_cast<void*>(address));
+}
 
 void KGUIFrame::UpdateLayout()
 {

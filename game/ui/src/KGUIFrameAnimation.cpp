@@ -87,7 +87,8 @@ void KGUIFrame::UpdateAnimation(float dt)
             textScrollPosition -= dt * textScrollSpeed;
             textOffsetX = TruncI32(textScrollPosition);
             // The text has run out on the left: it comes in again on the right.
-            if (float(GetTextLength() * fontHeight / 2) * UiScale < -textScrollPosition)
+            // The font height is set by scripts unchecked: 64-bit product.
+            if (float(int64_t(GetTextLength()) * fontHeight / 2) * UiScale < -textScrollPosition)
                 textScrollPosition = float(width);
         } else {
             textOffsetX = 0;

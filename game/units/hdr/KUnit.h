@@ -76,6 +76,8 @@ enum KUnitPStateFlag : int32_t {
 
 // Slots 0 to 803; IMAX (804) has none.
 constexpr int32_t kUnitValueCount = IMAX;
+// The state slots IASN_0 .. IASN_15 and IASP_0 .. IASP_15, in index order.
+constexpr int32_t kUnitStateSlotCount = 32;
 
 class KUnit : public KPawn {
     K_CLASS(KUnit, KPawn)
@@ -327,6 +329,20 @@ public:
     KMap<int32_t, int32_t> seatUnits;
     // Set by the pawn's prowl check while invisible.
     uint8_t prowling { 0 };
+    // What the play state's property reactions keep on the unit: the two
+    // effects of each state slot (IASN_0 .. IASP_15), the display value
+    // last applied, whom the unit faces, and whether its skeleton has the
+    // fly and prowl animations.
+    KActor* stateEffects[kUnitStateSlotCount][2] {};
+    uint32_t displayIdCache { 0 };
+    uint8_t lookAtActive { 0 };
+    uint32_t lookAtUnitId { 0 };
+    uint8_t hasFlyAnim { 0 };
+    uint8_t hasProwlAnim { 0 };
+    // A glide the server's movement asks for: this velocity is added to
+    // the unit's own motion until correctionTime runs out.
+    KVector correctionVelocity {};
+    float correctionTime { 0 };
 
     /// \name Property slots
     int32_t GetInt(int32_t index) const;
@@ -343,6 +359,8 @@ private:
     // Step 1 of the tick: false when this frame's tick is skipped; dt becomes
     // the time the tick covers.
     bool ThrottleTick(float& dt);
+    // Moves the unit along correctionVelocity while correctionTime lasts.
+    void TickCorrection(float dt);
     // Whether the unit may be ticked less often.
     bool IsThrottled() const;
     // The action's animation, else its standby one; none when the skeleton

@@ -42,6 +42,10 @@ struct UnitPropertyEntry {
 [[nodiscard]] bool ReadUnitPropertyEntry(NetMessageReader& reader, const KArray<UnitPropertyDef*>& synced,
                                          KUnit* unit, UnitPropertyEntry& entry);
 
+// Stores an entry read without a unit into the unit's slot (SetFloat for
+// the scaled codings, SetInt otherwise), setting entry.previous first.
+void StoreUnitPropertyEntry(KUnit& unit, UnitPropertyEntry& entry);
+
 // Called after each entry stored into a unit.
 using UnitPropertyEntryHandler = std::function<void(KUnit& unit, const UnitPropertyEntry& entry)>;
 

@@ -5,6 +5,7 @@
 #include "KLevel.h"
 #include "KMath.h"
 #include "KProjectile.h"
+#include "LineCheckResult.h"
 #include "UnitDispTable.h"
 #include "UnitEnvironment.h"
 
@@ -263,6 +264,22 @@ bool KUnit::ThrottleTick(float& dt)
     return true;
 }
 
+void KUnit::TickCorrection(float dt)
+{
+    if (correctionTime <= 0)
+        return;
+    const float covered = std::min(dt, correctionTime);
+    if (KLevel* home = UnitLevel()) {
+        LineCheckResult hits;
+        home->MoveActor(this, ScaleVector(correctionVelocity, covered), rotation, &hits);
+    }
+    correctionTime -= dt;
+    if (correctionTime <= 0) {
+        correctionTime = 0;
+        correctionVelocity = {};
+    }
+}
+
 void KUnit::Tick(float dt)
 {
     if (!ThrottleTick(dt))
@@ -274,6 +291,7 @@ void KUnit::Tick(float dt)
     }
 
     KPawn::Tick(dt);
+    TickCorrection(dt);
 
     TickScale(dt);
 

@@ -73,16 +73,20 @@ bool ReadUnitPropertyEntry(NetMessageReader& reader, const KArray<UnitPropertyDe
     entry.coding = CodingOfUnitProperty(entry.definition->flags);
     if (!ReadValue(reader, entry.coding, entry.value))
         return false;
-    if (unit) {
-        const int32_t index = entry.definition->index;
-        entry.previous = uint32_t(unit->GetInt(index));
-        // Integers for the two integer codings and four bytes, reals for the scaled ones.
-        if (entry.coding == UnitValueCoding::Tenths || entry.coding == UnitValueCoding::Thousandths)
-            unit->SetFloat(index, std::bit_cast<float>(entry.value));
-        else
-            unit->SetInt(index, int32_t(entry.value));
-    }
+    if (unit)
+        StoreUnitPropertyEntry(*unit, entry);
     return true;
+}
+
+void StoreUnitPropertyEntry(KUnit& unit, UnitPropertyEntry& entry)
+{
+    const int32_t index = entry.definition->index;
+    entry.previous = uint32_t(unit.GetInt(index));
+    // Integers for the two integer codings and four bytes, reals for the scaled ones.
+    if (entry.coding == UnitValueCoding::Tenths || entry.coding == UnitValueCoding::Thousandths)
+        unit.SetFloat(index, std::bit_cast<float>(entry.value));
+    else
+        unit.SetInt(index, int32_t(entry.value));
 }
 
 bool ReadUnitPropertyEntries(NetMessageReader& reader, const KArray<UnitPropertyDef*>& synced, KUnit* unit,

@@ -598,3 +598,21 @@ TEST(KUnitScale, TheScaleStepsByTwiceTheFrameTimeAndStopsExactlyOnTheDeltaScale)
 }
 
 } // namespace
+
+TEST_F(UnitTest, AServerGlideMovesTheUnitUntilItsTimeRunsOut)
+{
+    KUnit* unit = SpawnUnit({ 50, 50, 10 });
+    unit->physicMode = PPM_None;
+    unit->correctionVelocity = { 4, 0, 0 };
+    unit->correctionTime = 0.5f;
+    unit->Tick(0.25f);
+    EXPECT_NEAR(unit->location.x, 51.0f, 1e-4f);
+    EXPECT_NEAR(unit->correctionTime, 0.25f, 1e-6f);
+    // The last step covers only what is left of the time.
+    unit->Tick(0.5f);
+    EXPECT_NEAR(unit->location.x, 52.0f, 1e-4f);
+    EXPECT_EQ(unit->correctionTime, 0.0f);
+    EXPECT_EQ(unit->correctionVelocity.x, 0.0f);
+    unit->Tick(0.5f);
+    EXPECT_NEAR(unit->location.x, 52.0f, 1e-4f);
+}

@@ -6,9 +6,12 @@
 
 #include "KArray.h"
 #include "KController.h"
+#include "KVector.h"
 
 class KActor;
 class KEditorState;
+class KParticleSys;
+class KTerrainSector;
 class KWindowRoot;
 
 // The editing states by index, in the order Init creates them.
@@ -46,16 +49,39 @@ public:
     bool Exec(const char* command) override;
 
     // Deactivates the current state (when there is one), makes state index
-    // current and activates it. Nothing for a missing index or state.
+    // current and activates it. Nothing for a missing index or state. A
+    // brush passes its radius and strength on to the brush that follows it.
     void SwitchState(int32_t index);
     // Drops the object from the selection of every state.
     void ForgetObject(KObject* object);
+
+    // The loaded sector under the camera; null when it is not loaded.
+    KTerrainSector* CameraSector() const;
+
+    /// \name Baked terrain data, on the sector under the camera
+    // Vertices in the shadow of the sector's static meshes take the colour
+    // (alpha 0); the tile is marked modified and its device data released.
+    void BakeTerrainShadows(const KColor& shade);
+    // The same for the decorations, which the terrain shades as well. The
+    // tile is not marked modified.
+    void BakeDecorationShadows(const KColor& shade);
+    // Stores the six water-edge limits, then clears the shore sprites (off)
+    // or adds sprites along the shore (on). Nothing on a sector without
+    // water.
+    void BuildWaterEdge(bool on, const float limits[6]);
 
     KArray<KEditorState*> states;
     KEditorState* currentState { nullptr };
     KWindowRoot* uiRoot { nullptr };
     KActor* focusActor { nullptr };
     float cam { 0 };                    // camera speed, units per second
+
+private:
+    // "brush": the setting of the current brush.
+    void BrushCommand(const char** cursor);
+    // The particle system shown by the one actor selected in the selection
+    // state; null otherwise.
+    KParticleSys* SelectedParticleSys() const;
 };
 
 // Registers the editor's classes; calling it again does nothing new.

@@ -41,6 +41,10 @@ public:
 protected:
     // The actors under the cursor; false without a level, client or hit.
     bool PickActors(LineCheckResult& hits);
+    // The client holds the key down.
+    bool IsKeyDown(int32_t key) const;
+    // The actor states start from a copy of the selection state's selection.
+    void CopySelectStateSelection();
 
 private:
     void Pick(bool ctrl, bool z);

@@ -1,16 +1,20 @@
 #include "KEditorController.h"
 
+#include "EditorKeys.h"
 #include "KActor.h"
 #include "KCanvas.h"
 #include "KClient.h"
 #include "KConfig.h"
+#include "KEditorActorStates.h"
 #include "KEditorState.h"
+#include "KEditorTerBrush.h"
 #include "KEngine.h"
 #include "KExecHandler.h"
 #include "KLevel.h"
 #include "KLineBatch.h"
 #include "KObjectManager.h"
 #include "KString.h"
+#include "KTestController.h"
 #include "KWindowRoot.h"
 
 namespace {
@@ -20,15 +24,13 @@ void DeclareEditorController(KStruct& type)
     KMemberList<KEditorController>(type).Add(&KEditorController::cam, "cam");
 }
 
-constexpr int32_t kKeyDelete = 46;
-constexpr int32_t kKeyF1 = 112;
 
 // The command a function key runs on its release (F1 to F11; null: none).
 const char* FunctionKeyCommand(int32_t key)
 {
     static const char* const commands[] = { "select", "location", "rotation", "terrSculpt", "terrPaint",
                                             "terrDecoPaint", "terrVertPaint", nullptr, nullptr, "shot", "loc" };
-    int32_t index = key - kKeyF1;
+    int32_t index = key - EditorKey::F1;
     return index >= 0 && index < int32_t(std::size(commands)) ? commands[index] : nullptr;
 }
 
@@ -154,9 +156,9 @@ void KEditorController::OnKey(int32_t key, int32_t action)
             (void)RunCommand(command);
             return;
         }
-        if (key >= kKeyF1 && key < kKeyF1 + 11)
+        if (key >= EditorKey::F1 && key < EditorKey::F1 + 11)
             return;
-        if (key == kKeyDelete && currentState) {
+        if (key == EditorKey::Delete && currentState) {
             // Copied first: destroying an actor drops it from every selection.
             KArray<KObject*> doomed = currentState->selection;
             for (KObject* object : doomed) {
@@ -183,8 +185,14 @@ void KEditorController::SwitchState(int32_t index)
 {
     if (index < 0 || index >= states.Count() || !states[index])
         return;
-    if (currentState)
-        currentState->Deactivate();
+    KEditorState* previous = currentState;
+    if (previous)
+        previous->Deactivate();
+    auto* brush = Cast<KEditorStateTerBrush>(states[index]);
+    if (auto* previousBrush = Cast<KEditorStateTerBrush>(previous); brush && previousBrush) {
+        brush->outerRadius = previousBrush->outerRadius;
+        brush->strength = previousBrush->strength;
+    }
     currentState = states[index];
     currentState->Activate();
 }
@@ -202,5 +210,15 @@ void KEditorController::ForgetObject(KObject* object)
 void RegisterEditorClasses()
 {
     KEditorState::StaticClass();
+    KEditorStateTerBrush::StaticClass();
+    KEditorStateTerBrushHeight::StaticClass();
+    KEditorStateTerBrushVert::StaticClass();
+    KEditorStateTerBrushLayer::StaticClass();
+    KEditorStateTerDeco::StaticClass();
+    KEditorActorLocationState::StaticClass();
+    KEditorActorRotationState::StaticClass();
+    KEditorActorScaleState::StaticClass();
+    KEditorAntiPortal::StaticClass();
     KEditorController::StaticClass();
+    KTestController::StaticClass();
 }

@@ -1,5 +1,6 @@
 #include "KEditorState.h"
 
+#include "EditorKeys.h"
 #include "KActor.h"
 #include "KClient.h"
 #include "KEditorController.h"
@@ -18,18 +19,6 @@
 
 namespace {
 
-constexpr int32_t kLeftButton = 1;
-constexpr int32_t kRightButton = 2;
-constexpr int32_t kKeyCtrl = 17;
-constexpr int32_t kKeyAlt = 18;
-constexpr int32_t kKeyEscape = 27;
-constexpr int32_t kKeyA = 65;
-constexpr int32_t kKeyB = 66;
-constexpr int32_t kKeyD = 68;
-constexpr int32_t kKeyG = 71;
-constexpr int32_t kKeyS = 83;
-constexpr int32_t kKeyW = 87;
-constexpr int32_t kKeyZ = 90;
 constexpr float kPickLength = 100000.0f;
 constexpr float kNoLength = 1e-6f;
 
@@ -120,12 +109,26 @@ void KEditorState::OnMouseMove(float dx, float dy)
 {
     if (!owner || !owner->client)
         return;
-    if (owner->client->IsKeyDown(kLeftButton)) {
+    if (owner->client->IsKeyDown(EditorKey::LeftButton)) {
         owner->camRotation.pitch = int32_t(float(owner->camRotation.pitch) + dy * 100.0f);
         owner->camRotation.yaw = int32_t(float(owner->camRotation.yaw) + dx * 100.0f);
     }
-    if (owner->client->IsKeyDown(kRightButton))
+    if (owner->client->IsKeyDown(EditorKey::RightButton))
         owner->camLocation.z += dy * owner->cam * 0.005f;
+}
+
+bool KEditorState::IsKeyDown(int32_t key) const
+{
+    return owner && owner->client && owner->client->IsKeyDown(key);
+}
+
+void KEditorState::CopySelectStateSelection()
+{
+    if (!owner || owner->states.IsEmpty())
+        return;
+    KEditorState* selectState = owner->states[ES_Select];
+    if (selectState && selectState != this)
+        selection = selectState->selection;
 }
 
 bool KEditorState::PickActors(LineCheckResult& hits)
@@ -143,14 +146,14 @@ void KEditorState::OnKey(int32_t key, int32_t action)
 {
     if (action != kKeyPress || !owner || !owner->client)
         return;
-    const bool ctrl = owner->client->IsKeyDown(kKeyCtrl);
-    if (key == kLeftButton)
-        Pick(ctrl, owner->client->IsKeyDown(kKeyZ));
-    else if (key == kKeyEscape)
+    const bool ctrl = owner->client->IsKeyDown(EditorKey::Ctrl);
+    if (key == EditorKey::LeftButton)
+        Pick(ctrl, owner->client->IsKeyDown(EditorKey::Z));
+    else if (key == EditorKey::Escape)
         selection.Empty();
-    else if (key == kKeyB && ctrl)
+    else if (key == EditorKey::B && ctrl)
         CopySelection();
-    else if (key == kKeyG && ctrl)
+    else if (key == EditorKey::G && ctrl)
         PasteClipboard();
 }
 
@@ -249,12 +252,12 @@ void KEditorState::OnKeyHeld(int32_t key, float dt)
     const KVector side = NormalizedOr({ -ahead.y, ahead.x, 0 }, { 0, 0, 1 });
     const float step = dt * owner->cam;
     switch (key) {
-    case kKeyW: owner->camLocation = owner->camLocation + ScaleVector(ahead, step); break;
-    case kKeyS: owner->camLocation = owner->camLocation - ScaleVector(ahead, step); break;
-    case kKeyD: owner->camLocation = owner->camLocation + ScaleVector(side, step); break;
-    case kKeyA: owner->camLocation = owner->camLocation - ScaleVector(side, step); break;
-    case kLeftButton:
-        if (owner->client && owner->client->IsKeyDown(kKeyAlt)) {
+    case EditorKey::W: owner->camLocation = owner->camLocation + ScaleVector(ahead, step); break;
+    case EditorKey::S: owner->camLocation = owner->camLocation - ScaleVector(ahead, step); break;
+    case EditorKey::D: owner->camLocation = owner->camLocation + ScaleVector(side, step); break;
+    case EditorKey::A: owner->camLocation = owner->camLocation - ScaleVector(side, step); break;
+    case EditorKey::LeftButton:
+        if (owner->client && owner->client->IsKeyDown(EditorKey::Alt)) {
             LineCheckResult hits;
             selection.Empty();
             if (PickActors(hits))

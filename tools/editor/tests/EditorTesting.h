@@ -65,12 +65,27 @@ public:
     void Unload() override { }
 };
 
+// A static mesh that loads no file: its triangles are set by the test.
+class TTriangleMesh : public KStaticMesh {
+    K_CLASS(TTriangleMesh, KStaticMesh)
+public:
+    void Load(bool background) override { }
+    void Unload() override { }
+};
+
 class TRecordingEngine : public KEngine {
     K_CLASS(TRecordingEngine, KEngine)
 public:
     void LoadLevel(const char* packageName) override { loaded.push_back(packageName); }
     std::vector<std::string> loaded;
 };
+
+inline void ExpectNearVector(const KVector& actual, const KVector& expected, float tolerance = 1e-3f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
 
 inline void RegisterEditorTestClasses()
 {
@@ -79,6 +94,7 @@ inline void RegisterEditorTestClasses()
     TRayClient::StaticClass();
     THitActor::StaticClass();
     TBoxMesh::StaticClass();
+    TTriangleMesh::StaticClass();
     TRecordingEngine::StaticClass();
 }
 

@@ -2,6 +2,7 @@
 // it takes itself, and its command words.
 #include "EditorTesting.h"
 
+#include "KClassTable.h"
 #include "KConfig.h"
 #include "KExecHandler.h"
 #include "KLineBatch.h"
@@ -41,14 +42,26 @@ TEST_F(EditorControllerTest, StatesAreMadeInTheirOrderAndTheFirstIsCurrent)
 {
     StartEditor();
     ASSERT_EQ(editor->states.Count(), ES_Count);
-    // Only the selection state is built so far; the others are null entries.
-    ASSERT_NE(editor->states[ES_Select], nullptr);
-    EXPECT_EQ(editor->states[ES_Select]->owner, editor);
     EXPECT_EQ(editor->currentState, editor->states[ES_Select]);
     for (int32_t i = 0; i < ES_Count; ++i) {
-        KClass* cls = FindClassByName(EditorStateClassNames[i]);
-        EXPECT_EQ(editor->states[i] != nullptr, cls && KClass::IsChildOf(cls, &KEditorState::StaticClass()))
-            << EditorStateClassNames[i];
+        ASSERT_NE(editor->states[i], nullptr) << EditorStateClassNames[i];
+        EXPECT_STREQ(editor->states[i]->GetClass()->name.Text(), EditorStateClassNames[i]);
+        EXPECT_EQ(editor->states[i]->owner, editor);
+    }
+}
+
+TEST_F(EditorControllerTest, TheEditorsClassesAreRegisteredAsTheManifestLists)
+{
+    for (const char* name : { "KEditorController", "KTestController", "KEditorState", "KEditorStateTerBrush",
+                              "KEditorStateTerBrushHeight", "KEditorStateTerBrushVert", "KEditorStateTerBrushLayer",
+                              "KEditorStateTerDeco", "KEditorActorLocationState", "KEditorActorRotationState",
+                              "KEditorActorScaleState", "KEditorAntiPortal" }) {
+        KClass* cls = FindClassByName(name);
+        const KClassTableEntry* entry = FindClassTableEntry(name);
+        ASSERT_NE(cls, nullptr) << name;
+        ASSERT_NE(entry, nullptr) << name;
+        KString difference;
+        EXPECT_TRUE(MatchesClassTableEntry(*cls, *entry, difference)) << name << ": " << difference.Text();
     }
 }
 
@@ -139,9 +152,12 @@ TEST_F(EditorControllerTest, SelectWhileCurrentEmptiesTheSelection)
     Selection().Push(actor);
     EXPECT_TRUE(editor->Exec("select"));
     EXPECT_TRUE(Selection().IsEmpty());
-    // A state that does not exist yet leaves the current one.
-    EXPECT_TRUE(editor->Exec("terrPaint"));
+    // A state that could not be made leaves the current one.
+    KEditorState* location = editor->states[ES_Location];
+    editor->states[ES_Location] = nullptr;
+    EXPECT_TRUE(editor->Exec("location"));
     EXPECT_EQ(editor->currentState, editor->states[ES_Select]);
+    editor->states[ES_Location] = location;
 }
 
 TEST_F(EditorControllerTest, FunctionKeysActOnReleaseOnly)

@@ -333,4 +333,19 @@ void LoopbackGameServer::refuse(int listenerIndex)
     m_log += "stopped listening on port " + std::to_string(listener.port) + "\n";
 }
 
+BodyWriter& writeCharacter(BodyWriter& body, const CharacterRecord& record, RecordForm form)
+{
+    body.u8(record.deleteFlag);
+    if (form == RecordForm::List)
+        body.u32(record.deleteTime);
+    body.u8(record.renameFlag).str(record.name).u32(record.displayId).u32(record.hairId).u32(record.headId);
+    body.u8(record.level).u8(record.professionId);
+    for (uint8_t attribute : record.attributes)
+        body.u8(attribute);
+    body.u8(record.showFashion);
+    for (uint32_t item : record.items)
+        body.u32(item);
+    return body.u32(record.selectStamp);
+}
+
 } // namespace loopback

@@ -92,6 +92,78 @@ inline BodyWriter loginAccepted(uint32_t serverTime, uint32_t unused)
 inline BodyWriter reloginRefused() { return BodyWriter(893); }
 inline BodyWriter transferRefused() { return BodyWriter(400); }
 
+// A character as the server sends it. The list form (680) carries
+// deleteTime behind deleteFlag; the single form (654, 139) does not.
+struct CharacterRecord {
+    uint8_t deleteFlag { 0 };
+    uint32_t deleteTime { 0 };
+    uint8_t renameFlag { 0 };
+    std::string name;
+    uint32_t displayId { 0 };
+    uint32_t hairId { 0 };
+    uint32_t headId { 0 };
+    uint8_t level { 0 };
+    uint8_t professionId { 0 };
+    uint8_t attributes[5] {};
+    uint8_t showFashion { 0 };
+    // Hat, body, hand, foot, right tool, left tool, then the fashion body,
+    // hat, hand, foot, glass, mouth and back.
+    uint32_t items[13] {};
+    uint32_t selectStamp { 0 };
+};
+enum class RecordForm { Single, List };
+BodyWriter& writeCharacter(BodyWriter& body, const CharacterRecord& record, RecordForm form);
+
+// The creation's answer to 164 (str name, u32 displayId, hairId, headId,
+// u8 profession, u8 sex 1 male / 2 female, u8 month, day, constellation).
+inline BodyWriter createCharRefused(uint8_t result) { return std::move(BodyWriter(139).u8(result)); }
+inline BodyWriter createCharAccepted(const CharacterRecord& record)
+{
+    BodyWriter body(139);
+    body.u8(0);
+    writeCharacter(body, record, RecordForm::Single);
+    return body;
+}
+
+// The character selection's messages. 680: the login text of a change of
+// line, an unused u32, the credit and the list-form records.
+inline BodyWriter characterList(const std::string& lineChangeLogin, uint32_t credit,
+                                const std::vector<CharacterRecord>& records)
+{
+    BodyWriter body(680);
+    body.str(lineChangeLogin).u32(0).u32(credit).u8(uint8_t(records.size()));
+    for (const CharacterRecord& record : records)
+        writeCharacter(body, record, RecordForm::List);
+    return body;
+}
+inline BodyWriter characterUpdate(const CharacterRecord& record)
+{
+    BodyWriter body(654);
+    writeCharacter(body, record, RecordForm::Single);
+    return body;
+}
+// The chosen line is ready (after the 135 of a change of line).
+inline BodyWriter lineReady() { return BodyWriter(614); }
+// Answers to 713 (result, deletion time), 490 and a rename.
+inline BodyWriter deleteReply(uint8_t result, uint32_t deleteTime)
+{
+    return std::move(BodyWriter(1289).u8(result).u32(deleteTime));
+}
+inline BodyWriter undeleteReply(uint8_t result) { return std::move(BodyWriter(1375).u8(result)); }
+inline BodyWriter renameReply(const std::string& name, uint8_t result)
+{
+    return std::move(BodyWriter(1398).str(name).u8(result));
+}
+// The coming disconnect; reason 3 alone carries a value.
+inline BodyWriter disconnectNotice(uint8_t reason, uint32_t value = 0)
+{
+    BodyWriter body(265);
+    body.u8(reason);
+    if (reason == 3)
+        body.u32(value);
+    return body;
+}
+
 class LoopbackGameServer {
 public:
     explicit LoopbackGameServer(const NetKeys& keys);
