@@ -23,7 +23,6 @@
 class KActor;
 class KGameNPC;
 class KUnit;
-struct UnitDispInfo;
 
 // The name last handed to SelectCharState::SelectCharacter, which the
 // enter, delete and undelete requests send.

@@ -1,6 +1,6 @@
 #include "EngineScriptApi.h"
 
-#include "ClientStates.h"
+#include "ClientState.h"
 #include "FrameClasses.h"
 #include "FrameEvents.h"
 #include "FrontEndLists.h"
@@ -55,10 +55,11 @@ public:
     int32_t TakeReceivedBytes() override { return Engine() ? Engine()->connection.TakeReceivedByteCount() : 0; }
     int32_t TakeSentBytes() override { return Engine() ? Engine()->connection.TakeSentByteCount() : 0; }
 
+    // The selection state's "login" command sends the enter-game request.
     void SendEnterGame() override
     {
-        if (auto* selection = dynamic_cast<SelectCharState*>(GetClientStateAt(CS_SelectChar)))
-            selection->SendEnterGame();
+        if (ClientState* state = GetCurrentClientState())
+            state->Exec("login");
     }
     void AddChatLine(const ChatLogLine& line) override
     {

@@ -167,10 +167,10 @@ TEST(ScriptManifest, EachDisagreementIsReported)
         { "an alias group half built", { { "EditorActor.setRToolBone", Other } },
           "alias group partly pending: EditorActor.setRToolBone EditorActor.setLToolBone" },
         { "one function for unrelated names",
-          { { "Ctrl.forward", Other }, { "Ctrl.jump", Other } },
+          { { "Ctrl.autoAttack", Other }, { "Ctrl.autoSelUnit", Other } },
           "one function for names of no alias group: " },
-        { "a row without a function", { { "Ctrl.forward", nullptr } },
-          "row without a name or a function: Ctrl.forward" },
+        { "a row without a function", { { "Ctrl.autoAttack", nullptr } },
+          "row without a name or a function: Ctrl.autoAttack" },
     };
     for (const Case& c : cases) {
         std::vector<ScriptModule> modules(kModules.begin(), kModules.end());

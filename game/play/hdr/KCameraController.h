@@ -2,7 +2,7 @@
 // KCameraController: the play camera, a member object of the play state.
 //
 // NOTE: only the drag state, the owner, the zoom distances and steps, the
-// heading, the looked-at unit, the shake's values and the free-fly flag are
+// heading, the looked-at unit, the shake's values and the free-fly flags are
 // here so far: the camera's placement, the shake's run and free flight itself
 // come with the camera.
 
@@ -42,6 +42,13 @@ public:
     uint32_t zoomOutTime { 0 };
     // The camera flies free of the player.
     uint8_t freeFly { 0 };
+    // The movement keys held in free flight.
+    uint8_t flyForward { 0 };
+    uint8_t flyBackward { 0 };
+    uint8_t flyStrafeLeft { 0 };
+    uint8_t flyStrafeRight { 0 };
+    uint8_t flyTurnLeft { 0 };
+    uint8_t flyTurnRight { 0 };
     // Seconds before a shake starts, seconds of it left, and its strength.
     float shakeDelay { 0 };
     float shakeTimeLeft { 0 };

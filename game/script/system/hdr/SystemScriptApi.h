@@ -31,8 +31,9 @@ ScriptModule SystemClientScriptRows();
 // Math.
 ScriptModule MathScriptRows();
 // Key, Camera and Ctrl, as far as they stand on what is built: the raw key
-// state, the camera's distance presets and console switches, the tool, sit
-// and attack requests and the automatic target search's values.
+// state, the camera's distance presets and console switches, the movement
+// keys, jumping and following, the tool, sit and attack requests and the
+// automatic target search's values.
 ScriptModule ControlScriptRows();
 
 /// \name What the game engine backs

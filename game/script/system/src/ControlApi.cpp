@@ -1,7 +1,7 @@
 // Key, Camera and Ctrl: the key bindings and the raw key state, the play
-// camera's zoom, distance presets and console switches, the tool, sit and
-// attack requests, the camera shake, and the automatic target search's
-// centre, radius and candidates.
+// camera's zoom, distance presets and console switches, walking, turning,
+// jumping and following, the tool, sit and attack requests, the camera
+// shake, and the automatic target search's centre, radius and candidates.
 #include "SystemScriptApi.h"
 
 #include "ClientGameEvents.h"
@@ -238,6 +238,52 @@ int GetUnitGuid(ScriptCall& c)
     return c.ret(int32_t(candidates[index]));
 }
 
+/// \name Walking, strafing, turning and jumping
+// In free flight the keys steer the camera alone; otherwise the movement
+// sender moves the player and tells the server.
+// NOTE: a press does not stop automatic walking yet: the play state does
+// not follow routes so far.
+
+template <uint8_t KCameraController::*FlyKey, uint8_t Held, void (KMoveSync::*Move)()>
+int MoveKey(ScriptCall& c)
+{
+    if (!c.need(Need::Budget, kInPlay))
+        return 0;
+    InGameState& play = GetInGameState();
+    if (play.camera.freeFly)
+        play.camera.*FlyKey = Held;
+    else
+        (play.moveSync.*Move)();
+    return 0;
+}
+
+// Free flight has no forward run.
+int KeepForward(ScriptCall& c)
+{
+    if (!c.need(Need::Budget, kInPlay))
+        return 0;
+    InGameState& play = GetInGameState();
+    if (!play.camera.freeFly)
+        play.moveSync.KeepForward();
+    return 0;
+}
+
+template <void (KMoveSync::*Move)()>
+int MoveOrder(ScriptCall& c)
+{
+    if (c.need(Need::Budget, kInPlay))
+        (GetInGameState().moveSync.*Move)();
+    return 0;
+}
+
+// Walks until the two units' edges are about the distance apart.
+int Follow(ScriptCall& c)
+{
+    if (c.need(kInPlay))
+        GetInGameState().moveSync.ApproachTarget(uint32_t(c.i(1)), false, c.f(2));
+    return 0;
+}
+
 using BudgetPlay = Steps<Budget, Guard>;
 
 } // namespace
@@ -267,6 +313,23 @@ ScriptModule ControlScriptRows()
         { "Camera.setCameraSpeed", Body<SetCameraSpeed> },
 
         { "Ctrl.isRun", Body<IsRun> },
+        { "Ctrl.forward", Body<MoveKey<&KCameraController::flyForward, 1, &KMoveSync::Forward>> },
+        { "Ctrl.forwardStop", Body<MoveKey<&KCameraController::flyForward, 0, &KMoveSync::ForwardStop>> },
+        { "Ctrl.backward", Body<MoveKey<&KCameraController::flyBackward, 1, &KMoveSync::Backward>> },
+        { "Ctrl.backwardStop", Body<MoveKey<&KCameraController::flyBackward, 0, &KMoveSync::BackwardStop>> },
+        { "Ctrl.strafeLeft", Body<MoveKey<&KCameraController::flyStrafeLeft, 1, &KMoveSync::StrafeLeft>> },
+        { "Ctrl.strafeLeftStop", Body<MoveKey<&KCameraController::flyStrafeLeft, 0, &KMoveSync::StrafeLeftStop>> },
+        { "Ctrl.strafeRight", Body<MoveKey<&KCameraController::flyStrafeRight, 1, &KMoveSync::StrafeRight>> },
+        { "Ctrl.strafeRightStop",
+          Body<MoveKey<&KCameraController::flyStrafeRight, 0, &KMoveSync::StrafeRightStop>> },
+        { "Ctrl.turnLeft", Body<MoveKey<&KCameraController::flyTurnLeft, 1, &KMoveSync::TurnLeft>> },
+        { "Ctrl.turnLeftStop", Body<MoveKey<&KCameraController::flyTurnLeft, 0, &KMoveSync::TurnLeftStop>> },
+        { "Ctrl.turnRight", Body<MoveKey<&KCameraController::flyTurnRight, 1, &KMoveSync::TurnRight>> },
+        { "Ctrl.turnRightStop", Body<MoveKey<&KCameraController::flyTurnRight, 0, &KMoveSync::TurnRightStop>> },
+        { "Ctrl.keepForward", Body<KeepForward> },
+        { "Ctrl.jump", Body<MoveOrder<&KMoveSync::Jump>> },
+        { "Ctrl.UpStop", Body<MoveOrder<&KMoveSync::UpStop>> },
+        { "Ctrl.follow", Body<Follow> },
         { "Ctrl.switchTools", Send<BudgetPlay, 953> },
         { "Ctrl.switchSitState", Send<BudgetPlay, 17> },
         { "Ctrl.startAttack", Send<BudgetPlay, 416> },

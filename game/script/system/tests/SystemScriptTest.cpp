@@ -85,6 +85,41 @@ TEST_F(SystemScriptTest, ControlCasesHold)
     EXPECT_EQ(RunCases("control.txt"), Results {});
 }
 
+TEST_F(SystemScriptTest, FreeFlightKeysSteerTheCameraAndFollowWalksToTheUnitsEdge)
+{
+    ASSERT_TRUE(Given("player"));
+    h.setState(4);
+    InGameState& play = GetInGameState();
+    play.camera.freeFly = 1;
+    h.lua("Ctrl.forward() Ctrl.backward() Ctrl.strafeLeft() Ctrl.strafeRight() Ctrl.turnLeft() Ctrl.turnRight()");
+    const KCameraController& camera = play.camera;
+    for (uint8_t flag : { camera.flyForward, camera.flyBackward, camera.flyStrafeLeft, camera.flyStrafeRight,
+                          camera.flyTurnLeft, camera.flyTurnRight })
+        EXPECT_EQ(flag, 1);
+    h.lua("Ctrl.forwardStop() Ctrl.turnRightStop()");
+    EXPECT_EQ(camera.flyForward, 0);
+    EXPECT_EQ(camera.flyTurnRight, 0);
+    EXPECT_EQ(camera.flyBackward, 1);
+    EXPECT_EQ(play.moveSync.forwardKey, 0);
+    EXPECT_FALSE(play.moveSync.IsMoving());
+    EXPECT_EQ(h.sent, Results {});
+
+    play.camera = KCameraController {};
+    KUnit target;
+    target.unitId = 5;
+    target.location = { 10, 0, 0 };
+    target.SetFloat(FRadius, 0.5f);
+    player->unitId = 1;
+    player->SetFloat(FRadius, 0.5f);
+    clocks.other = &target;
+    h.lua("Ctrl.follow(6, 2)");
+    EXPECT_FALSE(play.moveSync.approaching) << "an unknown unit";
+    h.lua("Ctrl.follow(5, 2)");
+    EXPECT_EQ(play.moveSync.approachUnitId, 5u);
+    EXPECT_FLOAT_EQ(play.moveSync.arrivalDistance, 2.9f);
+    clocks.other = nullptr;
+}
+
 TEST_F(SystemScriptTest, MathCasesHold)
 {
     EXPECT_EQ(RunCases("math.txt"), Results {});

@@ -103,8 +103,11 @@ private:
 
 class FakePlayClocks final : public PlayServices {
 public:
-    explicit FakePlayClocks(Results& log) : m_log(log) { }
+    FakePlayClocks(Results& log, Results& sent) : m_log(log), m_sent(sent) { }
 
+    // The movement sender's messages, beside the script functions' requests.
+    void SendLocked(NetMessage& message) override { m_sent.push_back(HexOf(message)); }
+    KUnit* FindUnit(uint32_t unitId) const override { return other && other->unitId == unitId ? other : nullptr; }
     void FireUnitUpdate(int32_t index, const EventArg* args, int32_t count) override
     {
         char text[128];
@@ -119,9 +122,12 @@ public:
     float runningTime { 0 };
     float frameTime { 0 };
     int32_t serverTime { 0 };
+    // The one unit besides the player that FindUnit knows.
+    KUnit* other { nullptr };
 
 private:
     Results& m_log;
+    Results& m_sent;
 };
 
 inline void RegisterSystemTestClasses()
@@ -169,6 +175,8 @@ protected:
         GetInGameState().ResetModel();
         GetInGameState().hotkeys = KHotkeyTable {};
         GetInGameState().camera = KCameraController {};
+        GetInGameState().moveSync = KMoveSync {};
+        GetInGameState().moveSync.owner = &GetInGameState();
         ResetSystemScriptState();
         UnitDispIdList.Empty();
         VipFunGrid.fill(0.0f);
@@ -307,6 +315,8 @@ protected:
             client->camMinDist = float(number());
             client->camMediumDist = float(number());
             client->camMaxDist = float(number());
+        } else if (what == "freefly") {
+            play.camera.freeFly = 1;
         } else if (what == "hideplayers") {
             client->hidePlayers = true;
         } else {
@@ -332,6 +342,6 @@ protected:
 
     ScriptHarness h { SystemPlayScriptRows(), SystemClientScriptRows(), MathScriptRows(), ControlScriptRows() };
     FakeSystemServices services { h.events };
-    FakePlayClocks clocks { h.events };
+    FakePlayClocks clocks { h.events, h.sent };
     ScriptCaseHooks hooks { [this] { Reset(); }, [this](const std::string& words) { return Given(words); } };
 };
