@@ -167,7 +167,7 @@ TEST(ScriptManifest, EachDisagreementIsReported)
         { "an alias group half built", { { "EditorActor.setRToolBone", Other } },
           "alias group partly pending: EditorActor.setRToolBone EditorActor.setLToolBone" },
         { "one function for unrelated names",
-          { { "Ctrl.autoAttack", Other }, { "Ctrl.autoSelUnit", Other } },
+          { { "Ctrl.autoAttack", Other }, { "Ctrl.checkFalling", Other } },
           "one function for names of no alias group: " },
         { "a row without a function", { { "Ctrl.autoAttack", nullptr } },
           "row without a name or a function: Ctrl.autoAttack" },

@@ -147,6 +147,10 @@ public:
     // Applies the client's hidePlayers to the players, flagged NPCs and
     // other players' pets in view; group and team members stay shown.
     void UpdateNearbyPlayers();
+    // Fills autoSelectUnits with the living units the player may attack
+    // within the search radius (autoSelectInfo), nearest to the player
+    // first. A centre of -10000 on every axis becomes the player's place.
+    void AutoSelectUnit();
 
     /// \name The state machinery (messageHandlers is every state's)
     // The reaction to each unit property's change; empty entries have none.

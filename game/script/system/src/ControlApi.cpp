@@ -227,11 +227,21 @@ int GetAutoSelUnitInfo(ScriptCall& c)
     return c.ret(TruncI32(info[3]), TruncI32(info[0]), TruncI32(info[1]), TruncI32(info[2]));
 }
 
+// Answers how many units the new search found.
+int AutoSelUnit(ScriptCall& c)
+{
+    if (!c.need(kInPlay))
+        return 0;
+    InGameState& play = GetInGameState();
+    play.AutoSelectUnit();
+    return c.ret(play.autoSelectUnits.Count());
+}
+
 int GetUnitGuid(ScriptCall& c)
 {
     if (!c.need(kInPlay))
         return 0;
-    const KArray<uint32_t>& candidates = GetInGameState().autoSelectCandidates;
+    const KArray<uint32_t>& candidates = GetInGameState().autoSelectUnits;
     const int32_t index = c.i(1);
     if (index < 0 || index >= candidates.Count())
         return c.ret(int32_t(0));
@@ -338,6 +348,7 @@ ScriptModule ControlScriptRows()
         { "Ctrl.setAutoSelUnitInfo", Body<SetAutoSelUnitInfo> },
         { "Ctrl.getAutoSelUnitInfo", Body<GetAutoSelUnitInfo> },
         { "Ctrl.getUnitGuid", Body<GetUnitGuid> },
+        { "Ctrl.autoSelUnit", Body<AutoSelUnit> },
     };
     return rows;
 }

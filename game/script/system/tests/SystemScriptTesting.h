@@ -304,7 +304,7 @@ protected:
         } else if (what == "candidates") {
             double id = 0;
             while (in >> id)
-                play.autoSelectCandidates.Push(uint32_t(id));
+                play.autoSelectUnits.Push(uint32_t(id));
             return in.eof();
         } else if (what == "hotkeystate") {
             const int32_t key = int32_t(number());
