@@ -6,11 +6,16 @@
 // raised a script error or left the stack unbalanced; empty when every call
 // returned cleanly. The caller sets the client state and budget around it,
 // and may sweep only the names that `include` accepts.
+//
+// Some functions write files named by their arguments, so the sweep runs in
+// a fresh working folder of its own.
 
 #include "ScriptApi.h"
 #include "ScriptHost.h"
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +31,13 @@ inline std::vector<std::string> SweepScriptApi(bool (*include)(std::string_view 
     std::vector<std::string> faults;
     if (luaL_loadstring(ScriptState, chunk.c_str()) != 0)
         return { "the sweep does not compile" };
+    static int sweeps = 0;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+        / ("talvor-sweep-" + std::to_string(getpid()) + "-" + std::to_string(++sweeps));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path previousFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
     const int sweep = lua_gettop(ScriptState);
     static int stale;
     for (const char* qualified : ScriptManifestNames()) {
@@ -48,5 +60,7 @@ inline std::vector<std::string> SweepScriptApi(bool (*include)(std::string_view 
         }
     }
     lua_settop(ScriptState, sweep - 1);
+    std::filesystem::current_path(previousFolder);
+    std::filesystem::remove_all(folder);
     return faults;
 }

@@ -65,6 +65,8 @@ public:
     // Writes "client.ini", exits the interactions, releases fonts, textures
     // and devices; always true.
     bool Exit() override;
+    // Writes every property as a line path=value to "client.ini".
+    void SaveConfig();
     // Controller, interactions, screen matrices, present and frame, device
     // ticks, held keys; each step timed into the "Client" statistics.
     void Tick(float dt) override;

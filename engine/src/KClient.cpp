@@ -271,7 +271,7 @@ bool KClient::Init()
     return true;
 }
 
-bool KClient::Exit()
+void KClient::SaveConfig()
 {
     KArray<KKeyValue> pairs;
     KPropertyIterator walk(this, GetClass());
@@ -281,6 +281,11 @@ bool KClient::Exit()
         walk.CurrentProperty()->ToText(walk.CurrentData(), pair->value);
     }
     WriteKeyValueFile(kClientConfigFile, pairs);
+}
+
+bool KClient::Exit()
+{
+    SaveConfig();
 
     for (KInteraction* interaction : interactions) {
         if (interaction)

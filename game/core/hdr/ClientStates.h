@@ -89,9 +89,10 @@ public:
     KUnit* hoveredPreview { nullptr };
     bool walkingToFront { false };
 
-private:
     // The chosen preview, or null.
     KUnit* Chosen() const;
+
+private:
     void TurnChosen(KUnit& chosen, float dt);
     void TickArrivals(float radius);
 };

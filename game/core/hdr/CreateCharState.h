@@ -14,9 +14,8 @@
 // from 0: the statue, then the dressed model (hidden until revealed). The
 // state owns them until Leave.
 //
-// NOTE: the CreateChar script functions are not built yet; they are to set
-// the public fields below and call ToSelectState, SwitchToView, ShowModels
-// and SendCreateCharacter.
+// NOTE: the preview camera's distance is kept for the interface's zoom
+// buttons, but no camera move follows it yet.
 
 #include "ClientState.h"
 #include "KArray.h"
@@ -141,6 +140,9 @@ public:
     bool pathInward { false };
     bool turnLeft { false };
     bool turnRight { false };
+    // The preview camera's distance and the one the zoom buttons ask for.
+    float cameraDistance { 0 };
+    float targetCameraDistance { 0 };
     // 65536 to a turn.
     uint16_t modelYaw { 0 };
     float revealRemaining { 0 };

@@ -81,5 +81,9 @@ extern uint32_t LineChangeTicket;
 // A change of server line is under way: the connection it closes raises
 // nothing.
 extern bool LineChangePending;
+// The WorldList index of the line a change goes to, and whether the change
+// takes it (ChgLine.selLine sets both).
+extern int32_t ChosenLineIndex;
+extern bool UseChosenLine;
 // The server announced the coming disconnect (message 265).
 extern bool DisconnectAnnounced;

@@ -70,7 +70,8 @@ bool ParseWorldList(KString path);
 // Sorts count records in place by name, byte by byte as unsigned values (as
 // strcmp); the order of equal names is not defined. Fewer than 2 do nothing.
 void SortWorldList(WorldEntry* entries, int32_t count);
-// The current folder followed directly by dbFileName, no separator between.
+// The current folder followed by dbFileName, with a separator between
+// unless one of the two has it.
 KString WorldListPath(const KGameEngine& engine);
 // Downloads `_zoneWeb` to WorldListPath and reads it; true when the list then
 // holds at least one world.
@@ -78,10 +79,9 @@ bool FetchWorldList(const KGameEngine& engine);
 
 /// \name What the login scripts call
 void SetLoginCredentials(KString user, KString password);
-// For every world named name, byte for byte and in list order: takes its
-// name, address and port into the game engine, connects (blocking) and sends
-// 391. A failed connect fires CLGE_ServerConnFailed and ends the walk. True
-// when a connect succeeded.
+// The first world named name, byte for byte: takes its name, address and
+// port into the game engine, connects (blocking) and sends 391. A failed
+// connect fires CLGE_ServerConnFailed. True when the connect succeeded.
 bool SelectGameWorld(const char* name);
 
 /// \name Handlers

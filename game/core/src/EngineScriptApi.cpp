@@ -6,6 +6,7 @@
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
 #include "SocialScriptApi.h"
+#include "SystemScriptApi.h"
 #include "UnitScriptApi.h"
 
 namespace {
@@ -14,6 +15,12 @@ const ScriptModule kModules[] = {
     ScriptStubRows(),
     ArenaScriptRows(),
     FriendScriptRows(),
+    SystemPlayScriptRows(),
+    SystemClientScriptRows(),
+    MathScriptRows(),
+    ControlScriptRows(),
+    SelectCharScriptRows(),
+    LoginScriptRows(),
     FrameTreeScriptRows(),
     FrameGeometryScriptRows(),
     FrameLooksScriptRows(),

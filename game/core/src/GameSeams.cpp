@@ -16,6 +16,8 @@ KArray<KUnit*> CharacterPreviews;
 KMap<KString, int32_t> HiddenChatSenders;
 uint32_t LineChangeTicket = 0;
 bool LineChangePending = false;
+int32_t ChosenLineIndex = 0;
+bool UseChosenLine = false;
 bool DisconnectAnnounced = false;
 
 namespace {

@@ -352,6 +352,7 @@ bool KGameEngine::Init()
     RegisterGameEventIds();
     InstallPlayServices(&GetEnginePlayServices());
     InstallScriptServices(&GetEngineScriptServices());
+    InstallSystemScriptServices(&GetEngineSystemScriptServices());
     InstallInterfaceHost(&GetEngineInterfaceHost());
     InstallMapViewSource(&GetEngineMapViewSource());
     InstallUnitFrameSource(&GetEngineUnitFrameSource());
@@ -370,6 +371,7 @@ bool KGameEngine::Shutdown()
     LogLine("Game engine shut down");
     InstallPlayServices(nullptr);
     InstallScriptServices(nullptr);
+    InstallSystemScriptServices(nullptr);
     InstallInterfaceHost(nullptr);
     InstallMapViewSource(nullptr);
     InstallUnitFrameSource(nullptr);

@@ -149,9 +149,17 @@ void SortWorldList(WorldEntry* entries, int32_t count)
     }
 }
 
+// A file name configured without a leading separator would otherwise land
+// beside the game folder rather than in it.
 KString WorldListPath(const KGameEngine& engine)
 {
-    return KString(plat::CurrentFolder().c_str()) + engine.dbFileName.Text();
+    KString path(plat::CurrentFolder().c_str());
+    const char* name = engine.dbFileName.Text();
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (!(path.Length() > 0 && separator(path[path.Length() - 1])) && !separator(name[0]))
+        path += "/";
+    path += name;
+    return path;
 }
 
 bool FetchWorldList(const KGameEngine& engine)
@@ -185,7 +193,6 @@ bool SelectGameWorld(const char* name)
     KGameEngine* engine = GetGameEngine();
     if (!engine || !name)
         return false;
-    bool connected = false;
     for (int32_t index = 0; index < WorldList.Count(); ++index) {
         const WorldEntry& world = WorldList[index];
         if (strcmp(world.name.Text(), name) != 0)
@@ -200,9 +207,10 @@ bool SelectGameWorld(const char* name)
         }
         NetMessage chosen(MSG_WorldChosen);
         engine->connection.SendLocked(chosen);
-        connected = true;
+        // A second world of the name would connect again over this one.
+        return true;
     }
-    return connected;
+    return false;
 }
 
 void OnKeyTablePermute(ClientState*, NetMessageReader& reader)

@@ -8,6 +8,7 @@
 #include "CharInfoTable.h"
 #include "CharacterCreationTables.h"
 #include "CharacterList.h"
+#include "EngineScriptApi.h"
 #include "GameCoreTestSupport.h"
 #include "KClient.h"
 #include "KConfig.h"
@@ -26,6 +27,7 @@
 #include "NetTestKeys.h"
 #include "PlatSockets.h"
 #include "ProfessionTables.h"
+#include "ScriptHarness.h"
 #include "SkelMeshTesting.h"
 #include "TempFolder.h"
 #include "UnitDispTable.h"
@@ -471,6 +473,58 @@ TEST_F(CreateCharStateTest, LeaveRemovesTheGalleryAndItsMarkers)
     EXPECT_EQ(state.hoverMarker, nullptr);
     EXPECT_EQ(state.anchorActor, nullptr);
     EXPECT_TRUE(RecordedHas(Recorded(), "UnloadInterface"));
+}
+
+// The interface's CreateChar functions drive the gallery: a new profession
+// or sex shows its figure, the looks start again, and the view, turning and
+// way back are the state's own.
+TEST_F(CreateCharStateTest, TheScriptsChooseTurnAndLeaveThroughTheState)
+{
+    Gallery();
+    displays[1]->hairParts.FindOrAdd(0).hair_Icon = "short";
+    displays[1]->hairParts.FindOrAdd(1).hair_Icon = "long";
+    ReplaceClientState(CS_CreateChar, &state);
+    ScriptHarness h({ SelectCharScriptRows() });
+    h.setState(CS_CreateChar);
+
+    state.hairId = 1;
+    h.lua("CreateChar.setProID(1)");
+    EXPECT_EQ(state.chosenStatue, state.models[3].statue) << "profession 1, female";
+    EXPECT_EQ(state.displayId, 12u);
+    EXPECT_EQ(state.chosenDisplay, displays[2].get());
+    EXPECT_EQ(state.hairId, 0u);
+    EXPECT_TRUE(state.viewMoving);
+    EXPECT_EQ(h.lua("return CreateChar.isSelState()"), Results { "false" }) << "not a pick";
+
+    h.lua("CreateChar.chgSex(1)");
+    EXPECT_EQ(state.chosenModel, state.models[2].model) << "1 is male";
+    EXPECT_EQ(state.displayId, 11u);
+    EXPECT_EQ(h.lua("return CreateChar.getHairIconNum(), CreateChar.getHairIconName(1)"),
+              (Results { "2", "\"long\"" }));
+    h.lua("CreateChar.chgHair(1)");
+    EXPECT_EQ(state.hairId, 1u);
+    EXPECT_EQ(h.lua("return CreateChar.getInfo()"), (Results { "\"\"", "1", "1", "0", "1" }));
+
+    state.chosenModel->turnSpeed = 1000;
+    h.lua("CreateChar.setURotBegin(false)");
+    EXPECT_EQ(h.lua("return CreateChar.getURotWay()"), Results { "false" });
+    const uint16_t before = state.modelYaw;
+    state.Tick(0.5f);
+    EXPECT_EQ(uint16_t(state.modelYaw - before), 500);
+    h.lua("CreateChar.setURotEnd(false)");
+    EXPECT_FALSE(state.turnRight);
+
+    Hover(state.models[0].statue->location);
+    state.OnKey(1, 1);
+    EXPECT_EQ(h.lua("return CreateChar.isSelState()"), Results { "true" });
+    h.lua("CreateChar.switchToView()");
+    EXPECT_EQ(h.lua("return CreateChar.isSelState()"), Results { "false" });
+    EXPECT_EQ(state.chosenModel, nullptr);
+
+    h.lua("CreateChar.toSelState()");
+    EXPECT_FALSE(state.pathInward);
+    EXPECT_EQ(state.pathDuration, engine->moveCameraTime);
+    ReplaceClientState(CS_CreateChar, nullptr);
 }
 
 namespace {

@@ -245,6 +245,39 @@ TEST_F(GameEngineTest, ScriptFunctionsCheckTheEnginesStateAndBudgetAndSendOnItsC
     EXPECT_NE(&CurrentScriptServices(), &GetEngineScriptServices());
 }
 
+// The System functions reach the engine's values and the selection state.
+TEST_F(GameEngineTest, SystemScriptFunctionsSeeTheEngine)
+{
+    ASSERT_TRUE(engine->Init());
+    EXPECT_EQ(&CurrentSystemScriptServices(), &GetEngineSystemScriptServices());
+    engine->userName = "alice";
+    engine->serverInts[322] = 9;
+    engine->frameColors.Push(KChgFrameColor {});
+    engine->frameColors.Push(KChgFrameColor {});
+    engine->requestsThisSecond = 0;
+    auto answer = [](const char* chunk) {
+        lua_settop(ScriptState, 0);
+        EXPECT_EQ(luaL_dostring(ScriptState, chunk), 0) << chunk;
+        const char* text = lua_tostring(ScriptState, -1);
+        std::string result = text ? text : "nil";
+        lua_settop(ScriptState, 0);
+        return result;
+    };
+    EXPECT_EQ(answer("return System.account()"), "alice");
+    EXPECT_EQ(answer("return System.getSPI(322)"), "9");
+    answer("System.setFrameColorId(1)");
+    EXPECT_EQ(engine->frameColorId, 1);
+
+    // The selection's own "login" line sends the enter request.
+    ASSERT_TRUE(SetClientState(CS_SelectChar, true));
+    SeamCalls().clear();
+    answer("System.login()");
+    EXPECT_EQ(Recorded(), std::vector<std::string> { "Exec 2 login" });
+
+    EXPECT_TRUE(engine->Shutdown());
+    EXPECT_NE(&CurrentSystemScriptServices(), &GetEngineSystemScriptServices());
+}
+
 TEST_F(GameEngineTest, EveryScriptFunctionAnswersOddArgumentsInEveryClientState)
 {
     ASSERT_TRUE(engine->Init());

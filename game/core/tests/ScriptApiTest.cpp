@@ -162,14 +162,15 @@ TEST(ScriptManifest, EachDisagreementIsReported)
         { "a pending name with a row", { { "Guild.getBuildNum", Other } }, "pending name with a row: Guild.getBuildNum" },
         { "two functions for one name", { { "KYY.joinTeam", Other } }, "two functions for one name: KYY.joinTeam" },
         { "an alias group over two functions",
-          { { "Key.ISDown", Other }, { "System.isKeyDown", Another } },
-          "alias group split over several functions: System.isKeyDown Key.ISDown" },
-        { "an alias group half built", { { "Key.ISDown", Other } },
-          "alias group partly pending: System.isKeyDown Key.ISDown" },
-        { "one function for unrelated names", { { "Login.cancelLogin", Other }, { "Login.exitLogin", Other } },
+          { { "EditorActor.setRToolBone", Other }, { "EditorActor.setLToolBone", Another } },
+          "alias group split over several functions: EditorActor.setRToolBone EditorActor.setLToolBone" },
+        { "an alias group half built", { { "EditorActor.setRToolBone", Other } },
+          "alias group partly pending: EditorActor.setRToolBone EditorActor.setLToolBone" },
+        { "one function for unrelated names",
+          { { "Ctrl.autoAttack", Other }, { "Ctrl.checkFalling", Other } },
           "one function for names of no alias group: " },
-        { "a row without a function", { { "Login.cancelLogin", nullptr } },
-          "row without a name or a function: Login.cancelLogin" },
+        { "a row without a function", { { "Ctrl.autoAttack", nullptr } },
+          "row without a name or a function: Ctrl.autoAttack" },
     };
     for (const Case& c : cases) {
         std::vector<ScriptModule> modules(kModules.begin(), kModules.end());
@@ -335,12 +336,14 @@ TEST(ScriptApiGlobals, NoStepOverwritesAnotherStepsGlobal)
 }
 
 // The rows without the play-state guard that send: the arena team and
-// recall requests and the answers to a friend request.
+// recall requests, the answers to a friend request, the player-killing
+// switches and credit request, and the selection's password and rename.
 bool SendsInAnyState(std::string_view qualified)
 {
     static const std::set<std::string_view> names {
         "Arena.getArenaReward", "Friend.accept", "Friend.decline", "ZhaoHui.invite", "ZhaoHui.accept",
-        "ZhaoHui.decline",
+        "ZhaoHui.decline", "System.PKON", "System.PKOFF", "System.openCredit", "SelectChar.sendPW",
+        "SelectChar.changeName",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);

@@ -4,6 +4,10 @@
 
 #include "ServerListState.h"
 
+#include "EngineScriptApi.h"
+#include "FrontEndLists.h"
+#include "ScriptHost.h"
+
 #include "GameCoreTestSupport.h"
 #include "KAudioDevice.h"
 #include "KClient.h"
@@ -307,15 +311,19 @@ TEST_F(ServerList, EnterWithoutWorldsAsksForARetry)
     }
 }
 
-TEST_F(ServerList, ListFileNameIsGluedToTheCurrentFolder)
+// A name without a leading separator still lands inside the current folder.
+TEST_F(ServerList, ListFileNameGoesIntoTheCurrentFolder)
 {
     std::filesystem::create_directories(folder.Path("Game"));
     std::filesystem::current_path(folder.Path("Game"));
     http.Route("/zone.xml", Reply(kList));
     StartEngine(http.Url("/zone.xml"), "list.xml");
-    EXPECT_TRUE(std::filesystem::exists(folder.Path("Gamelist.xml")));
+    EXPECT_TRUE(std::filesystem::exists(folder.Path("Game/list.xml")));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("Gamelist.xml")));
     EXPECT_EQ(WorldList.Count(), 4);
-    EXPECT_STREQ(WorldListPath(*engine).Text(), (folder.Path("Game") + "list.xml").c_str());
+    EXPECT_STREQ(WorldListPath(*engine).Text(), (folder.Path("Game") + "/list.xml").c_str());
+    engine->dbFileName = "\\list.xml";
+    EXPECT_STREQ(WorldListPath(*engine).Text(), (folder.Path("Game") + "\\list.xml").c_str());
 }
 
 TEST_F(ServerList, CredentialsGoToTheEngine)
@@ -435,6 +443,124 @@ TEST_F(ServerList, AFailedWorldConnectSendsNothing)
     EXPECT_FALSE(SelectGameWorld("Nobody"));
     EXPECT_EQ(FiredGameEventIds().size(), 1u);
     EXPECT_TRUE(server.received().empty());
+}
+
+// Runs a chunk on the engine's script state and answers its results as
+// text ("nil" for nil, "true"/"false", numbers as Lua shows them).
+std::vector<std::string> RunScript(const char* chunk)
+{
+    lua_settop(ScriptState, 0);
+    std::vector<std::string> results;
+    if (luaL_dostring(ScriptState, chunk) != 0)
+        return { std::string("error: ") + lua_tostring(ScriptState, -1) };
+    for (int i = 1; i <= lua_gettop(ScriptState); ++i) {
+        if (lua_isboolean(ScriptState, i))
+            results.push_back(lua_toboolean(ScriptState, i) ? "true" : "false");
+        else if (lua_isnil(ScriptState, i))
+            results.push_back("nil");
+        else
+            results.push_back(lua_tostring(ScriptState, i));
+    }
+    lua_settop(ScriptState, 0);
+    return results;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST_F(ServerList, ScriptsFetchTheWorldListAndOnlyTheFirstFailureIsARetry)
+{
+    http.Route("/zone.xml", Reply("", 404));
+    StartEngine(http.Url("/zone.xml"));
+    WorldListRetryCount() = 0;
+    FiredGameEvents().clear();
+    RunScript("Login.getHttpFile() Login.getHttpFile()");
+    EXPECT_EQ(FiredIds(), (std::vector<int32_t> { CLGE_LoginGetServerListRetry, CLGE_LoginGetServerListError }));
+    ASSERT_EQ(FiredGameEvents().back().args.size(), 1u);
+    EXPECT_EQ(FiredGameEvents().back().args[0].value.i, 10000);
+
+    FiredGameEvents().clear();
+    http.Route("/zone.xml", Reply(kList));
+    RunScript("Login.getHttpFile()");
+    http.Route("/zone.xml", Reply("", 404));
+    RunScript("Login.getHttpFile()");
+    EXPECT_EQ(FiredIds(), (std::vector<int32_t> { CLGE_LoginGetServerList, CLGE_LoginGetServerListError }));
+    EXPECT_EQ(WorldListRetryCount(), 3);
+}
+
+TEST_F(ServerList, ScriptsReadTheWorldsAndTheCredentials)
+{
+    http.Route("/zone.xml", Reply(kList));
+    StartEngine(http.Url("/zone.xml"));
+    engine->loginServerName = "north";
+    EXPECT_EQ(RunScript("return Login.getGameLineNum(), Login.getGameServerInfoNum(), ChgLine.getLineNum()"),
+              (Texts { "4", "4", "4" }));
+    EXPECT_EQ(RunScript("return Login.getGameServerName(1), Login.getGameLineInfo(3)"), (Texts { "A", "b", "1" }));
+    EXPECT_EQ(RunScript("return Login.getGameLineInfo(4)"), Texts {});
+    EXPECT_EQ(RunScript("return ChgLine.getLineInfo(-1)"), Texts {});
+    EXPECT_EQ(RunScript("return ChgLine.getLineInfo(2)"), (Texts { "a", "0" }));
+    EXPECT_EQ(RunScript("return Login.getCurDbName()"), (Texts { "", engine->worldServerName.Text() }));
+    EXPECT_EQ(RunScript("return Login.getLoginServerName()"), Texts { "north" });
+    RunScript("Login.cancelLogin() Login.chgToAuth('u', 'p')");
+    EXPECT_STREQ(engine->userName.Text(), "u");
+
+    // Outside the server list only the lists of ChgLine answer.
+    ASSERT_TRUE(SetClientState(CS_SelectChar, true));
+    RunScript("Login.chgToAuth('v', 'q')");
+    EXPECT_STREQ(engine->userName.Text(), "u");
+    EXPECT_EQ(RunScript("return Login.getGameLineNum()"), Texts {});
+    EXPECT_EQ(RunScript("return ChgLine.getLineNum()"), Texts { "4" });
+}
+
+TEST_F(ServerList, SelLineStartsAChangeOnlyTowardAnotherKnownLine)
+{
+    http.Route("/zone.xml", Reply(kList));
+    StartEngine(http.Url("/zone.xml"));
+    engine->worldServerName = "A";
+    FiredGameEvents().clear();
+    EXPECT_EQ(RunScript("return ChgLine.selLine('A')"), Texts { "false" });
+    EXPECT_EQ(FiredIds(), std::vector<int32_t> { CLGE_ChgLineNameEque });
+    EXPECT_EQ(RunScript("return ChgLine.selLine('nowhere')"), Texts { "false" });
+    EXPECT_EQ(GetChangeLineStep(), 0);
+    EXPECT_FALSE(LineChangePending);
+
+    // Not in play: the logout goes out at once and the machine reconnects.
+    EXPECT_EQ(RunScript("return ChgLine.selLine('b')"), Texts { "true" });
+    EXPECT_EQ(GetChangeLineStep(), 4);
+    EXPECT_EQ(ChosenLineIndex, 3);
+    EXPECT_TRUE(LineChangePending && UseChosenLine && KeyInputBlocked);
+
+    RunScript("ChgLine.query()");
+    EXPECT_EQ(GetChangeLineStep(), 1);
+    RunScript("ChgLine.OK()");
+    EXPECT_EQ(GetChangeLineStep(), 1);
+    ASSERT_TRUE(SetClientState(CS_InGame, true));
+    GetInGameState().exitMode = 1;
+    GetInGameState().camera.dragging = 1;
+    RunScript("ChgLine.OK()");
+    EXPECT_EQ(GetChangeLineStep(), 4);
+    EXPECT_EQ(RunScript("return ChgLine.selLine('a')"), Texts { "true" });
+    EXPECT_EQ(GetChangeLineStep(), 2);
+    EXPECT_EQ(GetInGameState().exitMode, 0);
+    EXPECT_EQ(GetInGameState().camera.dragging, 0);
+    LineChangePending = UseChosenLine = KeyInputBlocked = false;
+    ChosenLineIndex = 0;
+}
+
+TEST_F(ServerList, SelGameInfoConnectsOnceForADoubledName)
+{
+    WriteConfig();
+    LoopbackGameServer server(keys);
+    server.listen();
+    const std::string world = "<World name=\"Twin\" worldIP=\"127.0.0.1\" wPort=\"" + std::to_string(server.port())
+        + "\"/>";
+    http.Route("/zone.xml", Reply("<Worlds>" + world + world + "</Worlds>"));
+    StartEngine(http.Url("/zone.xml"));
+    ASSERT_EQ(Names(), (std::vector<std::string> { "Twin", "Twin" }));
+    RunScript("Login.selGameInfo('Twin')");
+    EXPECT_EQ(SelectedWorldIndex, 0);
+    ASSERT_TRUE(server.waitForClient());
+    engine->connection.Tick(0);
+    server.expect(MSG_WorldChosen);
 }
 
 } // namespace

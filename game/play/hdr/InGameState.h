@@ -19,9 +19,9 @@
 // belong to the game engine's unit map and actors to the level, so members
 // that name those are references only. Main thread only.
 //
-// NOTE: the member objects other than the camera, the movement sender and
-// the automatic path's values (key bindings, combat numbers, path markers)
-// join with their own subsystems.
+// NOTE: the member objects other than the camera, the key bindings' table,
+// the movement sender and the automatic path's values (combat numbers, path
+// markers) join with their own subsystems.
 
 #include "AutoPathState.h"
 #include "ClientState.h"
@@ -29,6 +29,7 @@
 #include "GuildModel.h"
 #include "ItemModel.h"
 #include "KCameraController.h"
+#include "KHotkeyTable.h"
 #include "KMoveSync.h"
 #include "KRegionMap.h"
 #include "MarketModel.h"
@@ -146,6 +147,10 @@ public:
     // Applies the client's hidePlayers to the players, flagged NPCs and
     // other players' pets in view; group and team members stay shown.
     void UpdateNearbyPlayers();
+    // Fills autoSelectUnits with the living units the player may attack
+    // within the search radius (autoSelectInfo), nearest to the player
+    // first. A centre of -10000 on every axis becomes the player's place.
+    void AutoSelectUnit();
 
     /// \name The state machinery (messageHandlers is every state's)
     // The reaction to each unit property's change; empty entries have none.
@@ -154,6 +159,8 @@ public:
     /// \name The member objects
     // The play camera.
     KCameraController camera;
+    // The key bindings.
+    KHotkeyTable hotkeys;
     // The sender of the player's movement.
     KMoveSync moveSync;
     // The regions of the current map: the player rule, force and region

@@ -31,9 +31,14 @@ public:
     void UpdateView();
     // Back to orbiting the player as the player faces.
     void Reset();
-    // Zoom steps grow while the calls come within 200 ms of each other.
+    // Zoom steps grow while the calls come within 200 ms of each other; the
+    // target stays between kCameraNearestZoom and the farthest distance, and
+    // reaching a limit makes that direction's step 0. Nothing in free flight.
+    // The forms without arguments read the clock and the camera settings.
     void ZoomIn();
     void ZoomOut();
+    void ZoomIn(uint32_t now, float firstStep);
+    void ZoomOut(uint32_t now, float firstStep, float farthest);
     void OnMousePress(uint8_t turn, uint8_t pressSelectMode, uint8_t pressClickToMove);
     void OnMouseDrag(float dx, float dy);
     // Ends a mouse drag; a short one is a click.
@@ -57,6 +62,11 @@ public:
     // The distance from the focus point now, and the one the zoom moves to.
     float distance { 0 };
     float targetDistance { 0 };
+    // Each zoom direction's step and the millisecond counter at its last call.
+    float zoomInStep { 0 };
+    float zoomOutStep { 0 };
+    uint32_t zoomInTime { 0 };
+    uint32_t zoomOutTime { 0 };
     uint8_t freeFly { 0 };
     uint8_t flyForward { 0 };
     uint8_t flyBackward { 0 };

@@ -75,6 +75,8 @@ struct PlayerModel {
     // switch stores its negation here).
     uint8_t moveInputBlocked { 0 };
     int32_t forwardRotType { 0 };
+    // The game setting flags the server keeps for the player (message 40).
+    uint32_t gameSettingFlags { 0 };
     // The jump state: timing of the jump reports.
     float jumpReportElapsed { 0 };
     float jumpReportTimeLeft { 0 };
@@ -86,5 +88,6 @@ inline void PlayerModel::Reset()
                  myPetUnitId, autoSelectCandidates, autoSelectIndex, autoSelectTime, autoSelectUnits, autoSelectInfo,
                  skillTargetPoint, castingSkillId, pendingGroundSkillId, groundTargetMarker, itemSkillSlot,
                  itemSkillMode, petCastArmed, sharedSkillCooldown, exitRequested, exitMode, serverDisconnected, diving,
-                 mouseMoveBlocked, moveInputBlocked, forwardRotType, jumpReportElapsed, jumpReportTimeLeft);
+                 mouseMoveBlocked, moveInputBlocked, forwardRotType, gameSettingFlags, jumpReportElapsed,
+                 jumpReportTimeLeft);
 }

@@ -38,6 +38,7 @@ void InGameState::Enter()
     float cameraDistance = Client() ? Client()->curCamDist * 0.5f : 0.0f;
     camera.distance = cameraDistance;
     camera.targetDistance = cameraDistance;
+    hotkeys.Clear();
 
     ResetModel();
     myPetUnitId = -1;

@@ -28,14 +28,6 @@ constexpr uint32_t kCamClickToMoveOption = 1u << 16;
 constexpr float kCamShakeTurn = 400.0f;
 constexpr double kCamUnitsPerRadian = 32768.0 / 3.14159265358979323846;
 
-// Last call time (ms) and current step of each zoom direction.
-struct CamZoomRepeat {
-    uint32_t lastMs { 0 };
-    float step { 0 };
-};
-CamZoomRepeat gCamZoomIn;
-CamZoomRepeat gCamZoomOut;
-
 float CamSetting(PlayCameraSetting which)
 {
     return CurrentPlayServices().CameraSetting(which);
@@ -72,17 +64,14 @@ KRotator CamRotationOf(const KVector& d)
 }
 
 // One zoom step: the first after a pause, growing with the time between
-// quick repeats.
-float CamNextZoomStep(CamZoomRepeat& repeat)
+// quick repeats. The millisecond counter wraps, so the difference does too.
+float CamNextZoomStep(float step, uint32_t& lastMs, uint32_t now, float firstStep)
 {
-    const uint32_t now = plat::Clock().MillisecondCounter();
-    const uint32_t elapsed = now - repeat.lastMs;
+    const uint32_t elapsed = now - lastMs;
+    lastMs = now;
     if (elapsed > kCamZoomRepeatMs)
-        repeat.step = CamSetting(PlayCameraSetting::ZoomStep);
-    else
-        repeat.step += kCamZoomGrowthPerMs * float(elapsed);
-    repeat.lastMs = now;
-    return repeat.step;
+        return firstStep;
+    return step + kCamZoomGrowthPerMs * float(elapsed);
 }
 
 float CamShakeTerm(bool sine)
@@ -220,24 +209,36 @@ void KCameraController::Reset()
 
 void KCameraController::ZoomIn()
 {
+    ZoomIn(plat::Clock().MillisecondCounter(), CamSetting(PlayCameraSetting::ZoomStep));
+}
+
+void KCameraController::ZoomIn(uint32_t now, float firstStep)
+{
     if (freeFly)
         return;
-    targetDistance -= CamNextZoomStep(gCamZoomIn);
+    zoomInStep = CamNextZoomStep(zoomInStep, zoomInTime, now, firstStep);
+    targetDistance -= zoomInStep;
     if (targetDistance <= kCameraNearestZoom) {
         targetDistance = kCameraNearestZoom;
-        gCamZoomIn.step = 0;
+        zoomInStep = 0;
     }
 }
 
 void KCameraController::ZoomOut()
 {
+    ZoomOut(plat::Clock().MillisecondCounter(), CamSetting(PlayCameraSetting::ZoomStep),
+            CamSetting(PlayCameraSetting::CurDist));
+}
+
+void KCameraController::ZoomOut(uint32_t now, float firstStep, float farthest)
+{
     if (freeFly)
         return;
-    targetDistance += CamNextZoomStep(gCamZoomOut);
-    const float farthest = CamSetting(PlayCameraSetting::CurDist);
+    zoomOutStep = CamNextZoomStep(zoomOutStep, zoomOutTime, now, firstStep);
+    targetDistance += zoomOutStep;
     if (targetDistance >= farthest) {
         targetDistance = farthest;
-        gCamZoomOut.step = 0;
+        zoomOutStep = 0;
     }
 }
 

@@ -7,11 +7,15 @@
 
 #include "KClient.h"
 #include "KEngine.h"
+#include "KLevel.h"
 #include "KUnit.h"
 #include "ListHelpers.h"
 #include "UnitNames.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,6 +25,8 @@ constexpr int32_t kIndulgeFlagSetting = 165;
 constexpr int32_t kHiddenWithPlayers = 0x40000;
 constexpr int32_t kNpcFunctionWords = 3;
 constexpr int32_t kGafBitCount = kGafWords * 32;
+// The automatic search's centre on every axis while it is the player's.
+constexpr float kUnsetSearchCentre = -10000.0f;
 
 template <typename Members>
 int32_t FindMemberNamed(const Members& members, const char* name)
@@ -150,6 +156,38 @@ int32_t InGameState::GetGuildTechnicLevel(int32_t technic) const
 bool IsIndulgeModeOn()
 {
     return CurrentPlayServices().ServerInt(kIndulgeFlagSetting) == 1;
+}
+
+void InGameState::AutoSelectUnit()
+{
+    autoSelectUnits.Empty();
+    if (!playerUnit)
+        return;
+    const KVector here = playerUnit->location;
+    float* info = autoSelectInfo;
+    if (info[0] == kUnsetSearchCentre && info[1] == kUnsetSearchCentre && info[2] == kUnsetSearchCentre) {
+        info[0] = here.x;
+        info[1] = here.y;
+        info[2] = here.z;
+    }
+    KLevel* level = playerUnit->level;
+    if (!level)
+        return;
+    KArray<KActor*> actors;
+    level->GetActorsInSphere({ info[0], info[1], info[2] }, info[3], playerUnit, nullptr, &actors);
+    std::vector<std::pair<float, KUnit*>> near;
+    for (KActor* actor : actors)
+        if (KUnit* unit = Cast<KUnit>(actor)) {
+            const float dx = unit->location.x - here.x;
+            const float dy = unit->location.y - here.y;
+            const float dz = unit->location.z - here.z;
+            near.emplace_back(dx * dx + dy * dy + dz * dz, unit);
+        }
+    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    PlayServices& services = CurrentPlayServices();
+    for (const auto& [distance, unit] : near)
+        if (unit->GetFloat(FHP) > 0 && services.MayAttack(playerUnit, unit))
+            autoSelectUnits.Push(unit->unitId);
 }
 
 void InGameState::UpdateNearbyPlayers()

@@ -69,6 +69,20 @@ TEST_F(InGameStateStay, EnterEmptiesTheUnitFieldTableAndStoresTheFortyReactions)
                                               709, 712, 747, 748, 750, 751, 752, 756, 760, 787, 788, 789 }));
 }
 
+// The interface scripts make their bindings again in each stay; the self
+// key is theirs to keep.
+TEST_F(InGameStateStay, EnterClearsTheKeyBindingsAndKeyStates)
+{
+    InGameState& play = GetInGameState();
+    play.hotkeys.CreateBinding(KString("jump"), KString("Jump"), 1, 2);
+    play.hotkeys.keyStates[65] = 1;
+    play.hotkeys.selfKey = 112;
+    play.Enter();
+    EXPECT_EQ(play.hotkeys.BindingCount(), 0);
+    EXPECT_FALSE(play.hotkeys.IsAnyKeyDown());
+    EXPECT_EQ(play.hotkeys.selfKey, 112);
+}
+
 TEST_F(InGameStateStay, NothingOfOneStayRemainsInTheNext)
 {
     InGameState& play = GetInGameState();

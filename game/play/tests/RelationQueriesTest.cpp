@@ -184,3 +184,35 @@ TEST_F(RelationQueries, HiddenPlayersShowWhenTheyJoinTheGroupWithTheirTools)
         unit->rightTool = nullptr;
     }
 }
+
+// Living attackable units within the radius, nearest to the player first.
+TEST_F(RelationQueries, TheAutomaticSearchTakesLivingTargetsInRangeNearestFirst)
+{
+    InGameState& play = GetInGameState();
+    KUnit* own = EnterWithOwnUnit(1);
+    services.mayAttack = true;
+    auto place = [&](uint32_t id, float x, float hp) {
+        KUnit* unit = services.SpawnUnit(id, x, 10, 10, 0, 0);
+        ASSERT_NE(unit, nullptr);
+        unit->SetFloat(FHP, hp);
+    };
+    place(2, 18, 100);
+    place(3, 13, 100);
+    place(4, 12, 0);    // dead
+    place(5, 80, 100);  // beyond the radius
+    play.autoSelectInfo[0] = play.autoSelectInfo[1] = play.autoSelectInfo[2] = -10000;
+    play.autoSelectInfo[3] = 20;
+    play.autoSelectUnits.Push(99);
+    play.AutoSelectUnit();
+    EXPECT_EQ(play.autoSelectInfo[0], own->location.x) << "the player's place is the centre";
+    ASSERT_EQ(play.autoSelectUnits.Count(), 2);
+    EXPECT_EQ(play.autoSelectUnits[0], 3u);
+    EXPECT_EQ(play.autoSelectUnits[1], 2u);
+
+    services.mayAttack = false;
+    play.AutoSelectUnit();
+    EXPECT_TRUE(play.autoSelectUnits.IsEmpty());
+    play.playerUnit = nullptr;
+    play.AutoSelectUnit();
+    EXPECT_TRUE(play.autoSelectUnits.IsEmpty());
+}
