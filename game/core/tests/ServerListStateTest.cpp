@@ -474,7 +474,7 @@ TEST_F(ServerList, ScriptsFetchTheWorldListAndOnlyTheFirstFailureIsARetry)
     WorldListRetryCount() = 0;
     FiredGameEvents().clear();
     RunScript("Login.getHttpFile() Login.getHttpFile()");
-    EXPECT_EQ(FiredIds(), (std::vector<int32_t> { CLGE_LoginGetServerListRetry, CLGE_LoginGetServerListError }));
+    EXPECT_EQ(FiredGameEventIds(), (std::vector<int32_t> { CLGE_LoginGetServerListRetry, CLGE_LoginGetServerListError }));
     ASSERT_EQ(FiredGameEvents().back().args.size(), 1u);
     EXPECT_EQ(FiredGameEvents().back().args[0].value.i, 10000);
 
@@ -483,7 +483,7 @@ TEST_F(ServerList, ScriptsFetchTheWorldListAndOnlyTheFirstFailureIsARetry)
     RunScript("Login.getHttpFile()");
     http.Route("/zone.xml", Reply("", 404));
     RunScript("Login.getHttpFile()");
-    EXPECT_EQ(FiredIds(), (std::vector<int32_t> { CLGE_LoginGetServerList, CLGE_LoginGetServerListError }));
+    EXPECT_EQ(FiredGameEventIds(), (std::vector<int32_t> { CLGE_LoginGetServerList, CLGE_LoginGetServerListError }));
     EXPECT_EQ(WorldListRetryCount(), 3);
 }
 
@@ -518,7 +518,7 @@ TEST_F(ServerList, SelLineStartsAChangeOnlyTowardAnotherKnownLine)
     engine->worldServerName = "A";
     FiredGameEvents().clear();
     EXPECT_EQ(RunScript("return ChgLine.selLine('A')"), Texts { "false" });
-    EXPECT_EQ(FiredIds(), std::vector<int32_t> { CLGE_ChgLineNameEque });
+    EXPECT_EQ(FiredGameEventIds(), std::vector<int32_t> { CLGE_ChgLineNameEque });
     EXPECT_EQ(RunScript("return ChgLine.selLine('nowhere')"), Texts { "false" });
     EXPECT_EQ(GetChangeLineStep(), 0);
     EXPECT_FALSE(LineChangePending);
