@@ -6,6 +6,7 @@
 // client. Dialog clients whose panels are not written yet are plain dialog
 // clients, so that the root can make every frame.
 
+#include "KEditMaterialDialogs.h"
 #include "KWindowControls.h"
 #include "KWindowPallette.h"
 
@@ -54,18 +55,12 @@ K_EDIT_FRAME(KEditPlayAnimFrame)
     class Client : public KWindowDialogClientWindow { \
         K_CLASS(Client, KWindowDialogClientWindow) \
     };
-K_EDIT_CLIENT(KEditSkin_ListDialogClient)
-K_EDIT_CLIENT(KEditP_PropsDialogClient)
-K_EDIT_CLIENT(KEditS_PropsDialogClient)
-K_EDIT_CLIENT(KEditF_PropsDialogClient)
-K_EDIT_CLIENT(KEditA_PropsDialogClient)
 K_EDIT_CLIENT(KEditT_ImportDialogClient)
 K_EDIT_CLIENT(KEditSystemListDialogClient)
 K_EDIT_CLIENT(KEditModelDialogClient)
 K_EDIT_CLIENT(KEditImpTextureDialogClient)
 K_EDIT_CLIENT(KEditDayTimeDialogClient)
 K_EDIT_CLIENT(KEditSetModelPropsDilogClient)
-K_EDIT_CLIENT(KEditCreatePkgDialogClient)
 K_EDIT_CLIENT(KEditImpModelDialogClient)
 K_EDIT_CLIENT(KEditActorListDialogClient)
 K_EDIT_CLIENT(KEditColorDialogClient)
