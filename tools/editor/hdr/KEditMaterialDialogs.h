@@ -175,7 +175,8 @@ public:
     KEditUIRoot* root { nullptr };
 };
 
-// Whether a new package name holds the prefix and is not yet listed.
+// Whether a new package name is one word, holds the prefix and is not yet
+// listed.
 bool IsNewPackageName(const KString& name, const KString& prefix, KWindowComboControl* listed);
 // "Error: The  name of package: <name> is invalid !!"
 KString InvalidPackageMessage(const KString& name);

@@ -128,7 +128,8 @@ KString EditSkinName(int32_t index)
 
 bool IsNewPackageName(const KString& name, const KString& prefix, KWindowComboControl* listed)
 {
-    return !name.IsEmpty() && name.Find(prefix.Text()) >= 0 && !IsListed(listed, name);
+    // A blank would split the command's words and make another package.
+    return IsCommandWord(name) && name.Find(prefix.Text()) >= 0 && !IsListed(listed, name);
 }
 
 KString InvalidPackageMessage(const KString& name)
@@ -307,7 +308,7 @@ void KEditSkin_ListDialogClient::Notify(KWindowDialogControl* control, int32_t e
         SetShown(newMaterialEdit, false);
         SetShown(newMaterialButton, false);
         const KString name = newMaterialEdit ? newMaterialEdit->GetText() : KString();
-        if (name.IsEmpty() || package.IsEmpty()) {
+        if (!IsCommandWord(name) || package.IsEmpty()) {
             Report("Error: The  name of material is null !!");
             return;
         }

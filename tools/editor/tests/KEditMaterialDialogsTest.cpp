@@ -251,7 +251,7 @@ TEST_F(EditMaterialTest, NewMaterialPackagesNeedThePrefixAndANewName)
     Click(dialog, dialog->newPackageButton);
     EXPECT_EQ(journal.Take().size(), 3u);
     EXPECT_GE(dialog->packageCombo->list->FindItem(fresh.c_str()), 0);
-    for (const std::string& name : { fresh, std::string("town"), std::string() }) {
+    for (const std::string& name : { fresh, std::string("town"), std::string(), std::string("mtl_a b") }) {
         Click(dialog, dialog->createPackageButton);
         EXPECT_TRUE(dialog->newPackageEdit->GetText().IsEmpty());
         dialog->newPackageEdit->SetText(name.c_str());
@@ -272,6 +272,15 @@ TEST_F(EditMaterialTest, ANewMaterialIsNamedForTheSkinAndMadeEvenWhenItExists)
     Click(dialog, dialog->newMaterialButton);
     EXPECT_EQ(Message(), "Error: The  name of material is null !!");
     EXPECT_FALSE(dialog->newMaterialEdit->isVisible);
+    root->HideFrame(EF_MessageBox);
+    // A blank would split the command: refused like an empty name.
+    SetChildEditText(dialog->packageCombo, "lvl");
+    journal.Take();
+    Click(dialog, dialog->createMaterialButton);
+    dialog->newMaterialEdit->SetText("old door");
+    Click(dialog, dialog->newMaterialButton);
+    EXPECT_TRUE(journal.Take().empty());
+    EXPECT_EQ(Message(), "Error: The  name of material is null !!");
     root->HideFrame(EF_MessageBox);
 
     SetChildEditText(dialog->packageCombo, "lvl");
@@ -552,6 +561,7 @@ TEST_F(CreatePackageTest, ANameWithThePrefixIsMadeAndHandedBack)
         { "sm", 0, EF_ModelProps, "town", false },
         { "sm", 0, EF_ModelProps, "town_sm", true },
         { "sm", 0, EF_ModelProps, "", false },
+        { "sm", 0, EF_ModelProps, "sm_old town", false },
         { "mtl_", 1, EF_ModelProps, "mtl_town", true },
         { "tex_", 2, EF_ImpTexture, "tex_town", true },
         { "tex_", 2, EF_ImpTexture, "sm_town", false },
