@@ -8,6 +8,7 @@
 
 #include "KEditFileBrowser.h"
 #include "KEditListDialogs.h"
+#include "KEditMaterialDialogs.h"
 #include "KWindowControls.h"
 #include "KWindowPallette.h"
 
@@ -56,15 +57,9 @@ K_EDIT_FRAME(KEditPlayAnimFrame)
     class Client : public KWindowDialogClientWindow { \
         K_CLASS(Client, KWindowDialogClientWindow) \
     };
-K_EDIT_CLIENT(KEditSkin_ListDialogClient)
-K_EDIT_CLIENT(KEditP_PropsDialogClient)
-K_EDIT_CLIENT(KEditS_PropsDialogClient)
-K_EDIT_CLIENT(KEditF_PropsDialogClient)
-K_EDIT_CLIENT(KEditA_PropsDialogClient)
 K_EDIT_CLIENT(KEditModelDialogClient)
 K_EDIT_CLIENT(KEditImpTextureDialogClient)
 K_EDIT_CLIENT(KEditSetModelPropsDilogClient)
-K_EDIT_CLIENT(KEditCreatePkgDialogClient)
 K_EDIT_CLIENT(KEditImpModelDialogClient)
 K_EDIT_CLIENT(KEditColorDialogClient)
 K_EDIT_CLIENT(KEditPlayAnimDialogClient)
