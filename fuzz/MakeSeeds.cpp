@@ -31,6 +31,7 @@
 #include "TcpConnection.h"
 #include "TestZip.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -673,6 +674,171 @@ void TextureFileSeeds()
     }
 }
 
+// A small TrueType face, built table by table: "A" a square, one double-byte
+// character a triangle, both in a format-4 character map. Real faces are
+// hundreds of kilobytes, which would slow every run of the target.
+class TrueTypeWriter {
+public:
+    void U16(Bytes& out, uint32_t value) { out.insert(out.end(), { uint8_t(value >> 8), uint8_t(value) }); }
+    void U32(Bytes& out, uint32_t value)
+    {
+        U16(out, value >> 16);
+        U16(out, value & 0xFFFF);
+    }
+    void Table(const char* tag, Bytes bytes) { m_tables.emplace_back(tag, std::move(bytes)); }
+
+    // The offset table, the records sorted by tag, then each table padded
+    // to four bytes.
+    Bytes File()
+    {
+        std::sort(m_tables.begin(), m_tables.end());
+        Bytes out;
+        const uint32_t count = uint32_t(m_tables.size());
+        uint32_t power = 1, log = 0;
+        while (power * 2 <= count) {
+            power *= 2;
+            ++log;
+        }
+        U32(out, 0x00010000);
+        U16(out, count);
+        U16(out, power * 16);
+        U16(out, log);
+        U16(out, count * 16 - power * 16);
+        uint32_t offset = 12 + 16 * count;
+        for (auto& [tag, bytes] : m_tables) {
+            out.insert(out.end(), tag.begin(), tag.end());
+            Bytes padded = bytes;
+            padded.resize((padded.size() + 3) & ~size_t(3));
+            uint32_t sum = 0;
+            for (size_t i = 0; i < padded.size(); i += 4)
+                sum += uint32_t(padded[i]) << 24 | uint32_t(padded[i + 1]) << 16 | uint32_t(padded[i + 2]) << 8
+                    | padded[i + 3];
+            U32(out, sum);
+            U32(out, offset);
+            U32(out, uint32_t(bytes.size()));
+            offset += uint32_t(padded.size());
+        }
+        for (auto& [tag, bytes] : m_tables) {
+            out.insert(out.end(), bytes.begin(), bytes.end());
+            out.resize((out.size() + 3) & ~size_t(3));
+        }
+        return out;
+    }
+
+private:
+    std::vector<std::pair<std::string, Bytes>> m_tables;
+};
+
+Bytes SmallTrueTypeFace()
+{
+    TrueTypeWriter w;
+    // Glyphs: none, a square, a triangle; points on the curve, coordinates
+    // as 16-bit deltas.
+    const std::vector<std::vector<std::pair<int, int>>> outlines = {
+        {}, { { 100, 0 }, { 100, 700 }, { 800, 700 }, { 800, 0 } }, { { 100, 0 }, { 450, 700 }, { 800, 0 } }
+    };
+    Bytes glyf, loca, hmtx;
+    for (const auto& points : outlines) {
+        w.U16(loca, uint32_t(glyf.size() / 2));
+        w.U16(hmtx, 1024);
+        w.U16(hmtx, points.empty() ? 0 : 100);
+        if (points.empty())
+            continue;
+        w.U16(glyf, 1);
+        for (uint32_t bound : { 100, 0, 800, 700 })
+            w.U16(glyf, bound);
+        w.U16(glyf, uint32_t(points.size() - 1));
+        w.U16(glyf, 0);
+        for (size_t i = 0; i < points.size(); ++i)
+            glyf.push_back(0x01);
+        for (int axis = 0; axis < 2; ++axis) {
+            int last = 0;
+            for (const auto& point : points) {
+                const int value = axis == 0 ? point.first : point.second;
+                w.U16(glyf, uint32_t(uint16_t(int16_t(value - last))));
+                last = value;
+            }
+        }
+        // Short offsets count 16-bit words.
+        if (glyf.size() % 2)
+            glyf.push_back(0);
+    }
+    w.U16(loca, uint32_t(glyf.size() / 2));
+    const uint32_t glyphs = uint32_t(outlines.size());
+
+    Bytes head;
+    w.U32(head, 0x00010000);
+    w.U32(head, 0x00010000);
+    w.U32(head, 0);
+    w.U32(head, 0x5F0F3CF5);
+    w.U16(head, 0x000B);
+    w.U16(head, 1024);
+    head.resize(head.size() + 16);
+    for (uint32_t bound : { 100, 0, 800, 700 })
+        w.U16(head, bound);
+    for (uint32_t value : { 0, 8, 2, 0, 0 })
+        w.U16(head, value);
+
+    Bytes hhea;
+    w.U32(hhea, 0x00010000);
+    for (uint32_t value : { 800u, uint32_t(uint16_t(-200)), 0u, 1024u, 0u, 0u, 800u, 1u, 0u, 0u, 0u, 0u, 0u, 0u, 0u })
+        w.U16(hhea, value);
+    w.U16(hhea, glyphs);
+
+    Bytes maxp;
+    w.U32(maxp, 0x00010000);
+    for (uint32_t value : { glyphs, 4u, 1u, 0u, 0u, 2u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u })
+        w.U16(maxp, value);
+
+    // One format-4 map: "A" to 1, U+4E2D to 2, and the closing segment.
+    const uint32_t ends[] = { 0x41, 0x4E2D, 0xFFFF };
+    const uint32_t deltas[] = { uint16_t(1 - 0x41), uint16_t(2 - 0x4E2D), 1 };
+    Bytes map;
+    w.U16(map, 4);
+    w.U16(map, 16 + 8 * 3);
+    w.U16(map, 0);
+    for (uint32_t value : { 6u, 4u, 1u, 2u })
+        w.U16(map, value);
+    for (uint32_t end : ends)
+        w.U16(map, end);
+    w.U16(map, 0);
+    for (uint32_t start : ends)
+        w.U16(map, start);
+    for (uint32_t delta : deltas)
+        w.U16(map, delta);
+    for (int i = 0; i < 3; ++i)
+        w.U16(map, 0);
+    Bytes cmap;
+    for (uint32_t value : { 0, 1, 3, 1 })
+        w.U16(cmap, value);
+    w.U32(cmap, 12);
+    cmap.insert(cmap.end(), map.begin(), map.end());
+
+    Bytes name;
+    for (uint32_t value : { 0, 0, 6 })
+        w.U16(name, value);
+    Bytes post;
+    w.U32(post, 0x00030000);
+    post.resize(32);
+
+    w.Table("cmap", cmap);
+    w.Table("glyf", glyf);
+    w.Table("head", head);
+    w.Table("hhea", hhea);
+    w.Table("hmtx", hmtx);
+    w.Table("loca", loca);
+    w.Table("maxp", maxp);
+    w.Table("name", name);
+    w.Table("post", post);
+    return w.File();
+}
+
+// Font faces: the small face above.
+void FontFileSeeds()
+{
+    WriteSeed("font_file_fuzzer", "small-face.ttf", SmallTrueTypeFace());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -704,5 +870,6 @@ int main(int argc, char** argv)
     ProfileSeeds();
     ShaderCodeSeeds();
     TextureFileSeeds();
+    FontFileSeeds();
     return 0;
 }

@@ -13,6 +13,14 @@
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
+struct FT_GlyphSlotRec_;
+
+// False for a loaded outline spanning more than kLargestGlyphSide pixels
+// either way: a damaged face can scale one to tens of thousands of pixels,
+// which would take seconds and gigabytes to draw. Such a glyph is treated as
+// one that cannot be loaded. Bitmap glyphs always pass.
+constexpr int32_t kLargestGlyphSide = 2048;
+bool GlyphOutlineFits(const FT_GlyphSlotRec_* slot);
 
 class GlyphRasterizer {
 public:

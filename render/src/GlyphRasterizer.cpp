@@ -6,6 +6,17 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+bool GlyphOutlineFits(const FT_GlyphSlotRec_* slot)
+{
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        return true;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const int64_t largest = int64_t(kLargestGlyphSide) * 64;
+    return int64_t(box.xMax) - box.xMin <= largest && int64_t(box.yMax) - box.yMin <= largest;
+}
 
 GlyphRasterizer::GlyphRasterizer(const char* fontFile, int32_t pixelHeight)
 {
@@ -42,7 +53,8 @@ void GlyphRasterizer::Draw(uint32_t* pixels, int32_t width, int32_t height, cons
         return;
     const char character[3] = { text[0], byteCount > 1 ? text[1] : char(0), 0 };
     const int32_t code = AnsiToUtf16Char(character);
-    if (code < 0 || FT_Load_Char(m_face, FT_ULong(code), FT_LOAD_RENDER) != 0)
+    if (code < 0 || FT_Load_Char(m_face, FT_ULong(code), FT_LOAD_DEFAULT) != 0 || !GlyphOutlineFits(m_face->glyph)
+        || FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_NORMAL) != 0)
         return;
     const FT_GlyphSlot slot = m_face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;

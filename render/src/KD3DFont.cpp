@@ -1,5 +1,6 @@
 #include "KD3DFont.h"
 
+#include "GlyphRasterizer.h"
 #include "KD3DPalette.h"
 #include "KFatal.h"
 #include "KFileHelpers.h"
@@ -121,7 +122,8 @@ bool font::Rasterize(const char* text, const plat::gfx::LockedRect& locked, int3
     if (border) {
         if (FT_Set_Char_Size(face, pixelWidth * 64, pixelWidth * 64, 72, 72) != 0)
             return true;
-        if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0
+            || !GlyphOutlineFits(face->glyph))
             return false;
         if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
             RenderBordered(cell, locked.pitch, color, borderColor, record);
@@ -142,7 +144,7 @@ bool font::RenderPlain(uint8_t* cell, int32_t pitch, uint32_t color, KChar_Image
         || FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
         return false;
     FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE && slot->format != FT_GLYPH_FORMAT_BITMAP)
+    if ((slot->format != FT_GLYPH_FORMAT_OUTLINE && slot->format != FT_GLYPH_FORMAT_BITMAP) || !GlyphOutlineFits(slot))
         return false;
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return false;

@@ -1,6 +1,7 @@
 // Glyph atlases of the FreeType font entries, palettes and picture textures.
 
 #include "GdiFont.h"
+#include "GlyphRasterizer.h"
 #include "KD3DFont.h"
 #include "KD3DPalette.h"
 
@@ -11,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace plat::gfx;
@@ -295,6 +297,45 @@ TEST(GlyphRasterizerTest, DrawsColourAndLeavesAlphaZero)
     }
     EXPECT_GT(drawn, 10);
     EXPECT_FALSE(GlyphRasterizer("no such file.ttf", 14).Valid());
+}
+
+// A damaged face can scale an outline to thousands of pixels; drawing one
+// took seconds and gigabytes. This face's "A" is a square of 700/16 em.
+TEST(GlyphRasterizerTest, OutlinesLargerThanTheLargestSideAreNotDrawn)
+{
+    const std::string hugeFile = std::string(TEST_FIXTURES_DIR) + "/fonts/HugeGlyphs.ttf";
+    const auto inked = [](const std::vector<uint8_t>& bytes) {
+        return std::count_if(bytes.begin(), bytes.end(), [](uint8_t byte) { return byte != 0; });
+    };
+    for (const int32_t side : { 16, 64 }) {
+        SCOPED_TRACE(side);
+        const bool fits = 700 * side / 16 <= kLargestGlyphSide;
+        GlyphRasterizer rasterizer(hugeFile.c_str(), side);
+        ASSERT_TRUE(rasterizer.Valid());
+        std::vector<uint32_t> pixels(8 * 8, 0);
+        // Well inside the square: every pixel fully covered.
+        const int32_t inside = -100 * side / 16 - 4;
+        rasterizer.Draw(pixels.data(), 8, 8, "A", 1, inside, inside, 0xFFFFFF);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x00FFFFFFu), fits ? 64 : 0);
+
+        for (const bool border : { false, true }) {
+            font face;
+            face.init(hugeFile.c_str(), side, side, side, side, border, border ? 1 : 0, false);
+            std::vector<uint8_t> cell(size_t(side) * side * 2, 0xEE);
+            KChar_Image record {};
+            const bool drawn = face.Rasterize("A", LockedRect { side * 2, cell.data() }, 0, 0, 0xFFFFFFFF, 0xFF000000,
+                                              record, true);
+            if (fits) {
+                EXPECT_TRUE(drawn);
+                EXPECT_GT(inked(cell), side * side) << "border " << border;
+            } else {
+                EXPECT_EQ(drawn, !border) << "a plain glyph leaves the cell cleared; a bordered one fails";
+                EXPECT_EQ(record.width, 0);
+                if (!border)
+                    EXPECT_EQ(inked(cell), 0);
+            }
+        }
+    }
 }
 
 TEST(GdiFontDeathTest, AFaceThatCannotBeMadeIsFatal)
