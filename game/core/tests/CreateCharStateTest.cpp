@@ -645,3 +645,23 @@ TEST_F(CreateCharMessagesTest, AcceptanceAppendsTheNewCharacterChosenAndFliesBac
     ApplyClientState();
     EXPECT_TRUE(RecordedHas(Recorded(), "Enter 2"));
 }
+
+TEST_F(CreateCharMessagesTest, AnAcceptanceCutShortIsDroppedWhole)
+{
+    EnterAndArrive();
+    loopback::CharacterRecord record;
+    record.name = "\xD0\xC2";
+    record.level = 1;
+    const loopback::Bytes body = loopback::createCharAccepted(record);
+    // Each cut body is followed by a refusal, whose report alone must arrive.
+    for (size_t length = 2; length < body.size(); ++length) {
+        SCOPED_TRACE("cut to " + std::to_string(length));
+        FiredGameEvents().clear();
+        server->send(loopback::Bytes(body.begin(), body.begin() + std::ptrdiff_t(length)));
+        server->send(loopback::createCharRefused(9));
+        ASSERT_TRUE(PumpUntil([] { return !CreationEvents().empty(); })) << server->log();
+        EXPECT_EQ(CreationEvents(), (IntEventList { { CLGE_CharCreateError, { 9 } } }));
+        EXPECT_TRUE(CharacterList.IsEmpty());
+        EXPECT_TRUE(state.pathInward);
+    }
+}

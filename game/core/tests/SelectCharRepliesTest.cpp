@@ -238,3 +238,50 @@ TEST_F(SelectCharReplies, UndeletionAndRenameReplies)
                                         { CLGE_CharChangeNameError, { 2 } },
                                         { CLGE_CharChangeNameError, { 0 } } }));
 }
+
+// Every reply cut anywhere before its end, each in a block of exactly its
+// size, is dropped whole: no event, no change to the list, the pending names,
+// the choice or the clock, and no entry into play.
+TEST_F(SelectCharReplies, EveryReplyCutShortChangesNothing)
+{
+    CharacterRecord record;
+    record.name = "c1";
+    record.level = 12;
+    record.selectStamp = 8;
+    std::vector<CharacterRecord> records(2);
+    records[0].name = "n0";
+    records[1].name = "n1";
+    const loopback::Bytes bodies[] = {
+        loopback::disconnectNotice(3, 600), loopback::loginAccepted(1709622489u, 7),
+        loopback::characterUpdate(record),  loopback::deleteReply(1, 1709622489u),
+        loopback::undeleteReply(0),         loopback::renameReply("c1", 0),
+        BodyWriter(507).u32(7),             BodyWriter(1070).u32(42),
+        loopback::characterList("t", 0, records),
+    };
+    Scene(2);
+    CharacterList[1].deleteFlag = 1;
+    CharacterList[1].renameFlag = 1;
+    const auto snapshot = [&] {
+        std::string text = std::to_string(state.selectedIndex) + "|" + state.pendingDeleteName.Text() + "|"
+            + state.pendingUndeleteName.Text() + "|" + std::to_string(LastSelectedCharacter) + "|"
+            + std::to_string(clockEngine.serverTime) + "|" + std::to_string(IsClientState(CS_InGame)) + "|"
+            + std::to_string(DisconnectAnnounced);
+        for (const CharacterEntry& entry : CharacterList)
+            text += std::string("|") + entry.name.Text() + "," + std::to_string(entry.level) + ","
+                + std::to_string(entry.deleteFlag) + "," + std::to_string(entry.deleteTime) + ","
+                + std::to_string(entry.renameFlag) + "," + std::to_string(entry.selectStamp);
+        return text;
+    };
+    for (const loopback::Bytes& body : bodies) {
+        for (size_t length = 2; length < body.size(); ++length) {
+            SCOPED_TRACE(loopback::ToHex(body) + " cut to " + std::to_string(length));
+            state.pendingDeleteName = "c1";
+            state.pendingUndeleteName = "c1";
+            FiredGameEvents().clear();
+            const std::string before = snapshot();
+            Dispatch(loopback::Bytes(body.begin(), body.begin() + std::ptrdiff_t(length)));
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_EQ(Events(), IntEventList {});
+        }
+    }
+}
