@@ -461,7 +461,13 @@ void KLevel::LoadAreaMap()
     areaMap.Destroy();
     if (!areaTex)
         return;
-    const int32_t words = areaTex->uSize > 0 && areaTex->vSize > 0 ? areaTex->uSize * areaTex->vSize : 0;
+    // A damaged package can claim sides whose product no array holds; such a
+    // map stays empty, so every place reads as outside any area.
+    const int64_t claimed =
+        areaTex->uSize > 0 && areaTex->vSize > 0 ? int64_t(areaTex->uSize) * int64_t(areaTex->vSize) : 0;
+    const int32_t words = claimed <= INT32_MAX / 4 ? int32_t(claimed) : 0;
+    if (claimed != words)
+        LogLine("Area map of %d x %d pixels is too large", areaTex->uSize, areaTex->vSize);
     const KString path = areaTex->GetFilePath();
     KArray<uint8_t> bytes;
     areaMap.Resize(words);

@@ -266,6 +266,25 @@ TEST_F(KLevelTest, AreasAreFoundByTheirColourInTheAreaMap)
     EXPECT_EQ(level->GetAreaAt(0, 0), 0);
 }
 
+TEST_F(KLevelTest, AnAreaMapTooLargeForAnyArrayStaysEmpty)
+{
+    KTexture* areas = Make<KTexture>("areas", &package);
+    level->areaTex = areas;
+    level->dayAreas.Push(CombineArea { 3, { 0, 0, 0, 0 } });
+    level->dayAreas.Push(CombineArea { 9, { 1, 1, 1, 1 } });
+    folder.Write("Resource/Texture/pkg/areas.ztx", std::string(64, '\0'));
+    // 65536 x 65536 wraps to 0 in 32 bits; 40000 x 30000 would ask for 4.8 GB.
+    for (const auto& [u, v] : { std::pair { 65536, 65536 }, std::pair { 40000, 30000 } }) {
+        areas->uSize = u;
+        areas->vSize = v;
+        level->LoadAreaMap();
+        EXPECT_EQ(level->areaMap.Count(), 0) << u << " x " << v;
+        EXPECT_EQ(level->GetAreaAt(0, 0), 9) << "outside every area";
+    }
+    EXPECT_NE(Log().find("too large"), std::string::npos);
+    level->areaTex = nullptr;
+}
+
 TEST_F(KLevelTest, CellsAreReusedLastFreedFirst)
 {
     KActor* wide = Spawn({ 0, 0, 0 });
