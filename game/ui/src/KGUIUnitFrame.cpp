@@ -1,6 +1,9 @@
 #include "FaceAndGrowthTables.h"
 #include "FrameClasses.h"
 #include "KClient.h"
+#include "KD3DRenderInterface.h"
+#include "KD3DResource.h"
+#include "KRenderDevice.h"
 #include "KEngine.h"
 #include "KGeom.h"
 #include "KGeomInstance.h"
@@ -84,8 +87,15 @@ KTexture* NewFrameTexture(int32_t width, int32_t height)
 
 void DeleteFrameTexture(KTexture*& texture)
 {
-    if (texture)
-        DeleteObject(texture, ClearReferences::No, RemoveFromPackage::Yes);
+    if (!texture)
+        return;
+    // The device keeps a render target for the texture until it is reset;
+    // every interface load makes new frames, so it goes with the texture.
+    KClient* client = TheEngine ? TheEngine->client : nullptr;
+    KRenderDevice* device = client ? client->renderDevice : nullptr;
+    if (auto* drawing = device ? dynamic_cast<KD3DRenderInterface*>(device->GetRenderInterface()) : nullptr)
+        delete drawing->FindTextureResource(texture);
+    DeleteObject(texture, ClearReferences::No, RemoveFromPackage::Yes);
     texture = nullptr;
 }
 

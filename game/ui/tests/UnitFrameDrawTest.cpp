@@ -6,6 +6,7 @@
 #include "KCanvas.h"
 #include "KD3DProgramRenderInterface.h"
 #include "KD3DRenderDevice.h"
+#include "KD3DResource.h"
 #include "KGeom.h"
 #include "KTexture.h"
 #include "KUnit.h"
@@ -195,6 +196,14 @@ TEST_F(UnitFrameDrawTest, TheFigureIsRenderedIntoItsTextureThenDrawnIntoTheFrame
 
     EXPECT_NE(std::find(drawing->quadTextures.begin(), drawing->quadTextures.end(), frame->renderTexture),
               drawing->quadTextures.end());
+
+    // The render target goes with the frame's texture.
+    const KResourceHandle handle = frame->renderTexture->resourceHandle;
+    ASSERT_NE(device.resources.FindResource(handle), nullptr);
+    client.renderDevice = &device;
+    frame->Release();
+    client.renderDevice = nullptr;
+    EXPECT_EQ(device.resources.FindResource(handle), nullptr);
 }
 
 TEST_F(UnitFrameDrawTest, NothingIsDrawnWithoutAModelOrWhileItLoads)
