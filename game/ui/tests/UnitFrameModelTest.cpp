@@ -239,6 +239,7 @@ TEST_F(UnitFrameModelTest, AWeaponTriedTwiceKeepsOneOfEachActorAndItemZeroTakesA
     frame->SetFittingItem(kSword, 1);
     frame->SetFittingRightTool(0);
     EXPECT_EQ(frame->unit->children.Count(), 0);
+    GetUnitEnvironment().itemLevelEffects = nullptr;
 }
 
 TEST_F(UnitFrameModelTest, ItemsThatDoNotFitChangeNothing)
