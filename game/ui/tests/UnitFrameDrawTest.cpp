@@ -8,6 +8,9 @@
 #include "KD3DRenderDevice.h"
 #include "KD3DResource.h"
 #include "KGeom.h"
+#include "KSkelMesh.h"
+#include "KSkelMeshInstance.h"
+#include "SkelMeshTesting.h"
 #include "KTexture.h"
 #include "KUnit.h"
 #include "KUnitClasses.h"
@@ -60,6 +63,11 @@ public:
     {
         meshes.push_back({ mesh, state.target, state.world, state.view, state.projection });
         lightCount = lights.Count();
+    }
+    void DrawSkeletalMesh(KSkelMesh* mesh, KSkelMeshInstance* instance, const KArray<KMaterial*>* skins,
+                          const KSceneLightList& lights, uint8_t flag) override
+    {
+        meshes.push_back({ mesh, state.target, state.world, state.view, state.projection });
     }
     void DrawScreenQuads(const KScreenVertex* vertices, int32_t vertexCount, const uint16_t* indices,
                          int32_t indexCount, int32_t baseVertex, KTextureBase* texture, bool programFlag,
@@ -204,6 +212,65 @@ TEST_F(UnitFrameDrawTest, TheFigureIsRenderedIntoItsTextureThenDrawnIntoTheFrame
     frame->Release();
     client.renderDevice = nullptr;
     EXPECT_EQ(device.resources.FindResource(handle), nullptr);
+}
+
+TEST_F(UnitFrameDrawTest, AttachmentsFollowTheirBonesAndTheMountCarriesTheRider)
+{
+    // Bones: root at the origin, rhand 1 along x, saddle 3 up.
+    const auto skeleton = [this] {
+        KSkelMesh* made = Make<KSkelMesh>();
+        made->refCount = 1;
+        AddRestBones(*made, { "root", "rhand", "saddle" });
+        return made;
+    };
+    const auto pose = [](KActor& actor) {
+        KSkelMeshInstance* instance = actor.SkelInstance();
+        ASSERT_NE(instance, nullptr);
+        instance->boneMatrices.Empty();
+        instance->boneMatrices.Push(::IdentityMatrix);
+        instance->boneMatrices.Push(KMatrix::Translation(1, 0, 0));
+        instance->boneMatrices.Push(KMatrix::Translation(0, 0, 3));
+    };
+    display.geom = skeleton();
+    display.child_scale = 2;
+    frame->SetDisplayId(7);
+    KUnit& figure = *frame->unit;
+    pose(figure);
+    KActor* sword = Make<KActor>();
+    sword->geom = Make<KStaticMesh>();
+    sword->attachBone = KName::FromText("rhand");
+    sword->attachLocation = { 0, 0, 1 };
+    KActor* charm = Make<KActor>();
+    charm->geom = Make<KStaticMesh>();
+    charm->attachBone = KName::FromText("nowhere");
+    charm->attachLocation = { 0, 0, 1 };
+    figure.children.Push(sword);
+    figure.children.Push(charm);
+    KUnit& horse = *frame->fittingMount;
+    horse.SetGeom(skeleton());
+    pose(horse);
+    figure.mount = &horse;
+    figure.boneOnMount = KName::FromText("saddle");
+    figure.attachLocation = { 0, 0, 0.5f };
+    figure.mountScale = 2;
+
+    DrawOnce(frame);
+    figure.children.Empty();
+    figure.mount = nullptr;
+    ASSERT_EQ(drawing->meshes.size(), 4u);
+    const auto origin = [&](size_t draw) { return drawing->meshes[draw].world.TransformPoint({ 0, 0, 0 }); };
+    // Its own offset, scaled by childScale, then the bone.
+    EXPECT_NEAR(origin(1).x, 1.0f, 1e-5f);
+    EXPECT_NEAR(origin(1).z, 2.0f, 1e-5f);
+    // A bone the skeleton lacks falls back to bone 0.
+    EXPECT_NEAR(origin(2).x, 0.0f, 1e-5f);
+    EXPECT_NEAR(origin(2).z, 2.0f, 1e-5f);
+    // The mount is moved so that its saddle, raised by the rider's offset,
+    // comes under the rider, then scaled.
+    EXPECT_EQ(drawing->meshes[3].mesh, horse.geom);
+    EXPECT_NEAR(origin(3).z, -7.0f, 1e-5f);
+    // A riding figure is framed wider: k = 1.5, e = 2 x 1.5 / 150.
+    EXPECT_NEAR(drawing->meshes[0].projection.M[0][0], 1 / (100 * 0.03f / 2), 1e-3f);
 }
 
 TEST_F(UnitFrameDrawTest, NothingIsDrawnWithoutAModelOrWhileItLoads)
