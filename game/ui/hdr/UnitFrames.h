@@ -23,10 +23,8 @@
 #include <cstdint>
 
 class KActor;
-class KD3DRenderInterface;
 class KTexture;
 class KUnit;
-struct ItemInfo;
 struct UnitDispInfo;
 
 class UnitFrameSource {
