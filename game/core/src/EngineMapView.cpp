@@ -103,6 +103,12 @@ public:
         KGameEngine* engine = GetGameEngine();
         return engine ? engine->camRotScale : 0.0f;
     }
+    KUnit* FindUnit(uint32_t guid) const override
+    {
+        KGameEngine* engine = GetGameEngine();
+        return engine ? engine->FindUnit(guid) : nullptr;
+    }
+    KUnit* PlayerUnit() const override { return InPlay() ? GetInGameState().playerUnit : nullptr; }
 };
 
 } // namespace

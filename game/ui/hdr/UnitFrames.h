@@ -4,16 +4,25 @@
 // portrait (KGUIPortraitFrame).
 //
 // What they read of the play world (whether play is the current client
-// state, the camera's turn factor) comes through UnitFrameSource, which the
-// game engine installs. They hold unit guids, never pointers to units of
-// the world, so a unit that leaves the unit map simply stops showing.
+// state, the camera's turn factor, the units of the unit map and the local
+// player) comes through UnitFrameSource, which the game engine installs.
+// They hold unit guids and look the unit up whenever they use it, so a unit
+// that leaves the unit map simply stops showing.
+//
+// Each frame owns a unit that never enters the level: it renders it every
+// picture into a texture of its own, with its own camera, orthographic
+// projection and lights, then draws the texture into its rectangle. The 3D
+// pass needs the device's drawing interface; on any other the frames draw
+// nothing.
 //
 // Angles are 16-bit units, 65536 to a full turn. Main thread only.
 
 #include "KGUIFrame.h"
+#include "KMatrix.h"
 
 #include <cstdint>
 
+class KActor;
 class KTexture;
 class KUnit;
 struct UnitDispInfo;
@@ -25,6 +34,10 @@ public:
     virtual bool InPlay() const { return false; }
     // KGameEngine's camRotScale.
     virtual float CamRotScale() const { return 1.0f; }
+    // The unit of the unit map with that guid, or null.
+    virtual KUnit* FindUnit(uint32_t guid) const { return nullptr; }
+    // The play state's local player unit, or null outside play.
+    virtual KUnit* PlayerUnit() const { return nullptr; }
 };
 UnitFrameSource& CurrentUnitFrameSource();
 // Null restores the default backing (no play world).
@@ -39,8 +52,18 @@ public:
     void FireEvent(int32_t event, int32_t parameter, const EventArg* args, int32_t count) override;
     void Init() override;
     // Turning by the flags (half a turn a second) and by the drag, raising
-    // and lowering the camera within -0.55..0.72.
+    // and lowering the camera within -0.55..0.72, the model's animation.
     void UpdateAnimation(float dt) override;
+    void Release() override;
+    void Draw(KCanvas* canvas) override;
+
+    /// \name Display
+    // The high 16 bits of the value when not 0, else the low ones; an id
+    // the display table lacks leaves the display unset and nothing else.
+    void SetDisplayId(uint32_t value);
+    // The unit drawn: the frame's own with a display, else the live unit of
+    // the guid (with its display's zoomScale); null when none.
+    KUnit* ShownUnit(float& zoomScale);
 
     /// \name Appearance
     // Only stored, and only with a unit and a display of the frame's own.
@@ -56,6 +79,23 @@ public:
     void StepZoom(bool increase, float limitUp, float limitDown);
     // Camera distance one step of 0.5, then kept within 2.0..5.0.
     void StepDistance(bool farther);
+
+    /// \name Fitting room
+    // The local player's display, hair, head, parts, tools and mount on the
+    // frame unit; naked keeps only hair and head.
+    void InitFitting(bool naked);
+    // One item tried on by its first slot; a sex mismatch raises
+    // CLGE_ItemSexNotMatch and changes nothing.
+    void SetFittingItem(int32_t item, int32_t level);
+    // Low 16 bits the item, high 16 bits its level; item 0 takes it off.
+    void SetFittingRightTool(uint32_t packed);
+    void SetFittingLeftTool(uint32_t packed);
+    void SetFittingMount(uint32_t packed);
+    // Puts a live unit's equipment (what it wears, holds and rides) on the
+    // frame unit; parts the unit lacks stay as they are.
+    void TargetFitting(uint32_t guid);
+    // Talismans are not shown on the figure.
+    void SetTalisman(int32_t a, int32_t b) { }
 
     static constexpr float kHeightMax = 0.72f;
     static constexpr float kHeightMin = -0.55f;
@@ -83,12 +123,31 @@ public:
     int32_t savedCursorX { 0 };
     int32_t savedCursorY { 0 };
     bool mouseTurning { false };
+    // The fitting room's actors of each hand: tool, item effect, level
+    // effect; owned by the frame, drawn while in the unit's children.
+    KActor* rightActors[3] {};
+    KActor* leftActors[3] {};
+    // The fitting mount's scale when it was made.
+    KVector mountBaseScale {};
+
+private:
+    void SetFittingTool(uint32_t packed, bool left);
 };
 
 class KGUIPortraitFrame : public KGUIFrame {
     K_CLASS(KGUIPortraitFrame, KGUIFrame)
 public:
     void Init() override;
+    // Keeps the frame animated and the portrait's animation running.
+    void UpdateAnimation(float dt) override;
+    void Release() override;
+    // Masked by the texture of the first TexInfo, when there is one.
+    void Draw(KCanvas* canvas) override;
+
+    // The display's geometry at once, loaded or not.
+    void SetDisplayId(int32_t id);
+    // The live unit's display, hair, head and equipment (or fashion).
+    void SetUnitGuid(uint32_t guid);
 
     uint32_t unitGuid { 0 };
     KUnit* unit { nullptr };
@@ -102,3 +161,16 @@ public:
     KTexture* renderTexture { nullptr };
     bool freeCamera { false };
 };
+
+/// \name The camera of the frames
+// The axis change of both frames: engine x to depth, y to screen x, z up to
+// screen y.
+KMatrix UnitFrameAxisMatrix();
+// The unit frame's view: from distance (at least 2.2) behind, at the height.
+KMatrix UnitFrameView(float distance, float height);
+// Half-width W s / 2 and half-height H s / 2, one pixel covering s units.
+KMatrix UnitFrameProjection(int32_t width, int32_t height, float s);
+// The world of a mount under its rider: the mount's bone onMountBone moved
+// to the rider's relative location, scaled, turned back; identity without
+// the bone.
+KMatrix MountUnderRider(KActor& mount, const KUnit& rider);

@@ -1,9 +1,18 @@
 #include "FaceAndGrowthTables.h"
 #include "FrameClasses.h"
 #include "KClient.h"
+#include "KD3DRenderInterface.h"
+#include "KD3DResource.h"
+#include "KRenderDevice.h"
 #include "KEngine.h"
+#include "KGeom.h"
+#include "KGeomInstance.h"
+#include "KMaterial.h"
+#include "KObjectManager.h"
+#include "KTexture.h"
 #include "KUnit.h"
 #include "UnitDispTable.h"
+#include "UnitFrameParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +44,85 @@ uint16_t TurnedYaw(uint16_t yaw, float step)
     return uint16_t(int64_t(turned));
 }
 
+void AdvanceInstance(KActor* actor, float dt)
+{
+    if (actor && actor->geomInstance)
+        actor->geomInstance->Update(dt);
+}
+
 } // namespace
+
+KUnit* NewFrameUnit()
+{
+    KUnit* made = CastToUnit(CreateObject(&KUnit::StaticClass(), nullptr, nullptr, nullptr));
+    if (made) {
+        made->geom = nullptr;
+        made->geomInstance = nullptr;
+    }
+    return made;
+}
+
+void DeleteFrameUnit(KUnit*& unit, bool exit)
+{
+    if (!unit)
+        return;
+    if (unit->geom)
+        unit->ReleaseGeom();
+    if (exit)
+        unit->Exit();
+    DeleteObject(unit, ClearReferences::No, RemoveFromPackage::Yes);
+    unit = nullptr;
+}
+
+KTexture* NewFrameTexture(int32_t width, int32_t height)
+{
+    KTexture* texture = Cast<KTexture>(CreateObject(&KTexture::StaticClass(), nullptr, nullptr, nullptr));
+    if (texture) {
+        texture->format = TF_RGBA8;
+        texture->uSize = width;
+        texture->vSize = height;
+    }
+    return texture;
+}
+
+void DeleteFrameTexture(KTexture*& texture)
+{
+    if (!texture)
+        return;
+    // The device keeps a render target for the texture until it is reset;
+    // every interface load makes new frames, so it goes with the texture.
+    KClient* client = TheEngine ? TheEngine->client : nullptr;
+    KRenderDevice* device = client ? client->renderDevice : nullptr;
+    if (auto* drawing = device ? dynamic_cast<KD3DRenderInterface*>(device->GetRenderInterface()) : nullptr)
+        delete drawing->FindTextureResource(texture);
+    DeleteObject(texture, ClearReferences::No, RemoveFromPackage::Yes);
+    texture = nullptr;
+}
+
+void PlayStandOf(KUnit& unit)
+{
+    const MoveAnim& set = unit.physicMode == kPawnFlying ? unit.curUseFly : unit.curUseWalk;
+    unit.PlayAnim(set.stand, -1, 1.0f, unit.animTween, 0, false, false);
+}
+
+void ShowDefaultSection(KUnit& unit, const UnitDispInfo& display, bool clearOtherSkins)
+{
+    if (display.default_sec == KName())
+        return;
+    unit.SetMeshPart(0, display.default_sec);
+    if (unit.skins.Count() == 0)
+        return;
+    unit.skins[0] = Cast<KMaterial>(display.default_mat);
+    if (clearOtherSkins)
+        for (int32_t i = 1; i < unit.skins.Count(); ++i)
+            unit.skins[i] = nullptr;
+}
+
+void ResetDisplaySections(KUnit& unit, const UnitDispInfo& display)
+{
+    for (const DefaultSectionEntry& entry : display.defaultSections)
+        unit.ResetSection(entry.section);
+}
 
 UnitFrameSource& CurrentUnitFrameSource()
 {
@@ -50,12 +137,108 @@ void InstallUnitFrameSource(UnitFrameSource* source)
 
 void KGUIUnitFrame::Init()
 {
+    // A second Init must not leak the first one's objects.
+    if (unit || fittingMount || renderTexture)
+        Release();
     alwaysAnimated = true;
+    renderTexture = NewFrameTexture(pixelWidth, pixelHeight);
     turnLeft = turnRight = raise = lower = false;
-    waiting = false;
+    unit = NewFrameUnit();
+    if (unit) {
+        PlayStandOf(*unit);
+        for (KActor*& actor : rightActors)
+            actor = Cast<KActor>(CreateObject(&KActor::StaticClass(), nullptr, nullptr, nullptr));
+        for (KActor*& actor : leftActors)
+            actor = Cast<KActor>(CreateObject(&KActor::StaticClass(), nullptr, nullptr, nullptr));
+        fittingMount = NewFrameUnit();
+        if (fittingMount) {
+            fittingMount->PostLevelInit();
+            mountBaseScale = fittingMount->scale;
+        }
+        unit->geom = nullptr;
+        unit->geomInstance = nullptr;
+        unit->PostLevelInit();
+        unit->location = {};
+        unit->rotation = {};
+    }
     display = nullptr;
+    waiting = false;
     cameraHeight = 0;
     zoom = 0;
+}
+
+void KGUIUnitFrame::Release()
+{
+    DeleteFrameTexture(renderTexture);
+    if (unit) {
+        // What the unit's own equipment put into the level goes back to it;
+        // those actors would otherwise keep pointing at the deleted unit.
+        unit->SetEquipRItem(0, 0, true);
+        unit->SetEquipLItem(0, 0, true);
+        if (unit->mount == fittingMount)
+            unit->mount = nullptr;
+        else if (unit->mount)
+            unit->SetMount(0u, true);
+    }
+    for (KActor** hand : { rightActors, leftActors }) {
+        for (int32_t i = 0; i < 3; ++i) {
+            KActor*& actor = hand[i];
+            if (!actor)
+                continue;
+            DetachFittingActor(unit, actor);
+            if (actor->geom)
+                actor->ReleaseGeom();
+            DeleteObject(actor, ClearReferences::No, RemoveFromPackage::Yes);
+            actor = nullptr;
+        }
+    }
+    DeleteFrameUnit(unit, false);
+    DeleteFrameUnit(fittingMount, false);
+    display = nullptr;
+    waiting = false;
+}
+
+void KGUIUnitFrame::SetDisplayId(uint32_t value)
+{
+    const int32_t id = (value >> 16) != 0 ? int32_t(value >> 16) : int32_t(value & 0xFFFF);
+    display = FindUnitDispInfo(id);
+    if (!display || !unit)
+        return;
+    if (display->loaded) {
+        unit->SetGeom(display->geom);
+        unit->bcHeight = display->height;
+        unit->bcRadius = display->radius;
+        unit->childScale = display->child_scale;
+        unit->mountScale = display->mount_scale;
+        waiting = false;
+    } else {
+        display->RequestLoad();
+        waiting = true;
+    }
+    ShowDefaultSection(*unit, *display, true);
+    unit->SetInt(IDisplayID, id);
+    ResetDisplaySections(*unit, *display);
+}
+
+KUnit* KGUIUnitFrame::ShownUnit(float& zoomScale)
+{
+    zoomScale = 0;
+    if (display) {
+        if (unit && waiting && display->loaded) {
+            unit->SetGeom(display->geom);
+            unit->bcHeight = display->height;
+            unit->bcRadius = display->radius;
+            waiting = false;
+        }
+        if (!display->loaded)
+            waiting = true;
+        return unit;
+    }
+    KUnit* live = CurrentUnitFrameSource().FindUnit(unitGuid);
+    if (live)
+        if (const UnitDispInfo* own = FindUnitDispInfo(live->GetInt(IDisplayID)))
+            zoomScale = own->zoomScale;
+    return live;
 }
 
 void KGUIUnitFrame::FireEvent(int32_t event, int32_t parameter, const EventArg* args, int32_t count)
@@ -92,6 +275,14 @@ void KGUIUnitFrame::UpdateAnimation(float dt)
         cameraHeight = kHeightMax;
     else if (cameraHeight < kHeightMin)
         cameraHeight = kHeightMin;
+
+    if (unit) {
+        AdvanceInstance(unit, dt);
+        AdvanceInstance(unit->mount, dt);
+        // The tools' effects run with the figure.
+        for (KActor* child : unit->children)
+            AdvanceInstance(child, dt);
+    }
 
     KClient* client = UnitFrameClient();
     if (mouseTurning && client) {
@@ -153,15 +344,3 @@ void KGUIUnitFrame::StepDistance(bool farther)
         cameraDistance = kUnitFrameDistanceMin;
 }
 
-void KGUIPortraitFrame::Init()
-{
-    alwaysAnimated = true;
-    freePitch = 0;
-    freeYaw = 40000;
-    freeRoll = 0;
-    cameraDistance = 0.2f;
-    freeCamera = false;
-    unitGuid = 0;
-    waiting = false;
-    display = nullptr;
-}

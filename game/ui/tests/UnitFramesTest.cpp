@@ -26,6 +26,7 @@ protected:
     }
     void TearDown() override
     {
+        frame->Release();
         InstallUnitFrameSource(nullptr);
         UiTest::TearDown();
     }

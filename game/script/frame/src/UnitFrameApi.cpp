@@ -47,6 +47,64 @@ int UnitSetGuid(ScriptCall& c)
     return 0;
 }
 
+int UnitSetDispID(ScriptCall& c)
+{
+    KGUIUnitFrame* frame = FrameArg<KGUIUnitFrame>(c, 1);
+    const int32_t id = c.i(2);
+    if (frame)
+        frame->SetDisplayId(uint32_t(id));
+    return 0;
+}
+
+int UnitInitFitting(ScriptCall& c)
+{
+    KGUIUnitFrame* frame = FrameArg<KGUIUnitFrame>(c, 1);
+    const bool naked = c.b(2);
+    if (frame)
+        frame->InitFitting(naked);
+    return 0;
+}
+
+int UnitSetFittingItem(ScriptCall& c)
+{
+    KGUIUnitFrame* frame = FrameArg<KGUIUnitFrame>(c, 1);
+    const int32_t item = c.i(2);
+    const int32_t level = c.i(3);
+    if (frame)
+        frame->SetFittingItem(item, level);
+    return 0;
+}
+
+int UnitTargetFitting(ScriptCall& c)
+{
+    KGUIUnitFrame* frame = FrameArg<KGUIUnitFrame>(c, 1);
+    const int32_t guid = c.i(2);
+    if (frame)
+        frame->TargetFitting(uint32_t(guid));
+    return 0;
+}
+
+int PortraitSetUnitGuid(ScriptCall& c)
+{
+    KGUIPortraitFrame* frame = FrameArg<KGUIPortraitFrame>(c, 1);
+    const int32_t guid = c.i(2);
+    if (frame)
+        frame->SetUnitGuid(uint32_t(guid));
+    return 0;
+}
+
+int PortraitSetDispID(ScriptCall& c)
+{
+    KGUIPortraitFrame* frame = FrameArg<KGUIPortraitFrame>(c, 1);
+    const int32_t id = c.i(2);
+    const bool freeCamera = c.b(3);
+    if (!frame)
+        return 0;
+    frame->SetDisplayId(id);
+    frame->freeCamera = freeCamera;
+    return 0;
+}
+
 int UnitSetCamDist(ScriptCall& c)
 {
     KGUIUnitFrame* frame = FrameArg<KGUIUnitFrame>(c, 1);
@@ -174,8 +232,11 @@ int UnitChgHead(ScriptCall& c)
 
 int UnitSetTalisman(ScriptCall& c)
 {
-    // Talismans are not shown on the figure: only the frame is checked.
-    FrameArg<KGUIUnitFrame>(c, 1);
+    KGUIUnitFrame* frame = FrameArg<KGUIUnitFrame>(c, 1);
+    const int32_t a = c.i(2);
+    const int32_t b = c.i(3);
+    if (frame)
+        frame->SetTalisman(a, b);
     return 0;
 }
 
@@ -255,6 +316,7 @@ ScriptModule UnitFrameScriptRows()
     using script_rows::Body;
     static const ScriptRow rows[] = {
         { "UnitFrame.setGuid", Body<UnitSetGuid> },
+        { "UnitFrame.setDispID", Body<UnitSetDispID> },
         { "UnitFrame.setCRBegin", Body<UnitSetFlagOfPair<&KGUIUnitFrame::turnLeft, &KGUIUnitFrame::turnRight, true>> },
         { "UnitFrame.setCREnd", Body<UnitSetFlagOfPair<&KGUIUnitFrame::turnLeft, &KGUIUnitFrame::turnRight, false>> },
         { "UnitFrame.setCamDist", Body<UnitSetCamDist> },
@@ -278,6 +340,9 @@ ScriptModule UnitFrameScriptRows()
         { "UnitFrame.getHeadSize", Body<UnitGetHeadSize> },
         { "UnitFrame.setHairID", Body<UnitSetHairID> },
         { "UnitFrame.setHeadID", Body<UnitSetHeadID> },
+        { "UnitFrame.initFitting", Body<UnitInitFitting> },
+        { "UnitFrame.setFittingItem", Body<UnitSetFittingItem> },
+        { "UnitFrame.targetFitting", Body<UnitTargetFitting> },
         { "UnitFrame.setTalisman", Body<UnitSetTalisman> },
         { "UnitFrame.getChangeFaceNum", Body<UnitGetChangeFaceNum> },
         { "UnitFrame.getChangeHairNum", Body<UnitGetChangeHairNum> },
@@ -286,6 +351,8 @@ ScriptModule UnitFrameScriptRows()
         { "UnitFrame.getFaceCreditByID", Body<UnitGetFaceCreditByID> },
         { "UnitFrame.getHairCreditByID", Body<UnitGetHairCreditByID> },
         { "UnitFrame.setDisplayScale", Body<UnitSetDisplayScale> },
+        { "PortraitFrame.setUnitGuid", Body<PortraitSetUnitGuid> },
+        { "PortraitFrame.setDispID", Body<PortraitSetDispID> },
         { "ClockFrame.setCurTime", Body<ClockSetCurTime> },
         { "ClockFrame.setSpeed", Body<ClockSetSpeed> },
         { "ClockFrame.getCurTime", Body<ClockGetCurTime> },

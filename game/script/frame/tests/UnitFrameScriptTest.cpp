@@ -189,6 +189,34 @@ TEST_F(UnitFrameScriptTest, DisplayScaleChangesTheSharedRecordOnly)
     UnitDispMap.Remove(12);
 }
 
+TEST_F(UnitFrameScriptTest, DisplayAndFittingCallsReachOnlyTheirClass)
+{
+    UnitDispInfo display;
+    UnitDispMap.FindOrAdd(12) = &display;
+    h.lua("UnitFrame.setDispID(Portrait, 12) PortraitFrame.setDispID(Unit, 12, true) "
+          "PortraitFrame.setUnitGuid(Unit, 5) UnitFrame.initFitting(Portrait, true) "
+          "UnitFrame.setFittingItem(Clock, 1, 1) UnitFrame.targetFitting(Plain, 5)");
+    EXPECT_EQ(unit->display, nullptr);
+    EXPECT_EQ(portrait->display, nullptr);
+    EXPECT_FALSE(portrait->freeCamera);
+
+    // The display id is the high half when it is set.
+    h.lua("UnitFrame.setDispID(Unit, 12 * 65536 + 3)");
+    EXPECT_EQ(unit->display, &display);
+    h.lua("UnitFrame.setDispID(Unit, 13)");
+    EXPECT_EQ(unit->display, nullptr);
+    h.lua("PortraitFrame.setDispID(Portrait, 12, true)");
+    EXPECT_EQ(portrait->display, &display);
+    EXPECT_TRUE(portrait->freeCamera);
+    h.lua("PortraitFrame.setDispID(Portrait, 13, false)");
+    EXPECT_EQ(portrait->display, nullptr);
+    EXPECT_FALSE(portrait->freeCamera);
+    // Without a play world there is no unit to copy.
+    h.lua("PortraitFrame.setUnitGuid(Portrait, 5) UnitFrame.targetFitting(Unit, 5) UnitFrame.initFitting(Unit, false)");
+    EXPECT_EQ(portrait->unitGuid, 0u);
+    UnitDispMap.Remove(12);
+}
+
 TEST_F(UnitFrameScriptTest, AClockStartedByScriptGrowsBySpeedTimesTheStep)
 {
     KEngine engine;
