@@ -27,6 +27,8 @@ std::span<const MessageBinding> UnitViewBindings();
 std::span<const MessageBinding> RelationBindings();
 // Units the server moves, and diving.
 std::span<const MessageBinding> MovementBindings();
+// The item slots, the wardrobe and the pet equipment.
+std::span<const MessageBinding> ItemSlotBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

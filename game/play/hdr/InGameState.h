@@ -152,6 +152,47 @@ public:
     // first. A centre of -10000 on every axis becomes the player's place.
     void AutoSelectUnit();
 
+    // ---- Items: bag queries, category lists and item requests ----
+
+    /// \name Bag queries (ItemQueries.cpp); none changes anything
+    // The item in the slot; null for an empty slot and outside 0..249.
+    ItemInstance* ItemAt(int32_t slot) const;
+    // The empty slots of the base bag, plus those of the usable part (the
+    // first capacity slots) of each extension bag whose bag item is there.
+    int32_t CountEmptyBagSlots() const;
+    // How many more of the item fit in the bags: 0 for an id without a
+    // record; CountEmptyBagSlots for an item that does not stack;
+    // otherwise stack_max per empty usable bag slot plus the room left on
+    // each stack of the same item there.
+    int32_t GetFreeRoomForItem(int32_t itemId) const;
+    // The stack counts of the items in slots 0-129 of that subclass.
+    int32_t CountBagItemsByType(int32_t subclass) const;
+    // The occupied slots among 0-129 whose item class (the subclass's upper
+    // 16 bits) is itemClass.
+    int32_t CountBagItemsByClass(int32_t itemClass) const;
+    // All 20 slots of the bag item's range are empty, whatever its
+    // capacity; false for a slot other than 26..29.
+    bool IsBagEmpty(int32_t bagSlot) const;
+    // The item in the slot is a bag (capacity above 0).
+    bool IsBagWithCapacity(int32_t slot) const;
+    // False without a player unit and from 150 + IBankCapacity on; an
+    // extension bag slot only within the usable part of a present bag.
+    bool IsSlotUsable(int32_t slot) const;
+    // The item in the slot lists the equipment position among its slots.
+    bool CanEquipAt(int32_t slot, int32_t position) const;
+    // A worn item (slots 0-25) blocks the equipment position.
+    bool IsItemLocked(int32_t position) const;
+    // The item in the slot blocks no position, or one of those it blocks
+    // is empty.
+    bool HasFreeLockedSlot(int32_t slot) const;
+
+    /// \name The item category lists (ItemQueries.cpp)
+    // Mode 1 adds the bag slot (26..129) to its item's category list, mode
+    // 0 removes it, each raising the list's event when the list changes.
+    void IndexItemSlot(int32_t slot, int32_t mode);
+
+    // ---- End of the items block ----
+
     /// \name The state machinery (messageHandlers is every state's)
     // The reaction to each unit property's change; empty entries have none.
     UnitFieldHandlerTable unitFieldHandlers;

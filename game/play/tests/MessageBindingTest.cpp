@@ -11,8 +11,9 @@ using loopback::BodyWriter;
 namespace {
 
 // The ids the play state registers; grows as features land.
-constexpr uint16_t kRegisteredIds[] = { 4,   248, 282, 321, 411, 427, 501, 559,  585,  586,  634,  653,  694,
-                                        706, 877, 920, 935, 944, 1059, 1115, 1201, 1300, 1422 };
+constexpr uint16_t kRegisteredIds[] = { 4, 29, 83, 155, 238, 248, 282, 319, 321, 411, 415, 427, 501, 559, 585, 586,
+                                        605, 634, 653, 660, 694, 706, 739, 877, 900, 920, 935, 944, 1059, 1115, 1152,
+                                        1194, 1201, 1273, 1300, 1422, 1447 };
 
 int gRuns = 0;
 
