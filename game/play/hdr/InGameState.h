@@ -271,6 +271,29 @@ public:
     // 0 removes it, each raising the list's event when the list changes.
     void IndexItemSlot(int32_t slot, int32_t mode);
 
+    /// \name Item requests (ItemRequests.cpp)
+    // Each checks in a fixed order and sends one message, or refuses,
+    // raising at most one event; none moves an item itself.
+    // 1158 when the slot rules allow the move (reasons of a refusal in
+    // CLGE_ItemSwapFailed); force sends at once. True when sent.
+    bool SwapItem(int32_t from, int32_t to, bool force);
+    // 584: destroys the item in the slot. True when sent.
+    bool RequestItemDelete(int32_t slot);
+    // Uses the item: an event for the items the interface handles itself,
+    // 945 for an item skill, or the arming of its ground-targeted skill.
+    bool UseItem(int32_t slot);
+    // 1308 at the shop when every purchase condition holds, or at the guild
+    // trader when the guild's trade money covers the price.
+    void BuyItem(uint16_t itemId, uint16_t count);
+    // 67: buys back the item last sold (itemRevokeInfo) at the shop.
+    void RequestItemRevoke();
+    // 936: sells count of the slot's stack at the shop or guild trader.
+    void RequestItemSell(int32_t slot, int32_t count);
+    // 1189: moves count of the stack in from onto to.
+    void RequestItemSplit(int32_t from, int32_t to, int32_t count, bool force);
+    // Puts the bag slot (30..129) aside for dismantling.
+    bool AddDisItem(int32_t slot);
+
     // ---- End of the items block ----
 
     /// \name The state machinery (messageHandlers is every state's)

@@ -3,6 +3,7 @@
 // pet equipment.
 
 #include "ItemTesting.h"
+#include "PlayHarness.h"
 
 using loopback::BodyWriter;
 using loopback::Bytes;
@@ -360,4 +361,22 @@ TEST_F(ItemSlotMessages, TheCategoryListsFollowTheirRules)
     EXPECT_EQ(services.trace, std::vector<std::string> { "95 (int 60)" });
     EXPECT_TRUE(play.equipSkillItemSlots.IsEmpty());
     EXPECT_TRUE(play.cardItemSlots.IsEmpty());
+}
+
+TEST(ItemSlotMessagesOverTheConnection, AListSplitInsideAnItemFillsTheSlotsOnceWhole)
+{
+    PlayHarness harness(133);
+    PutTestItemTable();
+    const Bytes body = ItemListBody(155, { PlainWireItem(31, kPotion, 4), PlainWireItem(90, kOre, 20) });
+    harness.sendSplit(body, { 20 }, [&] {
+        EXPECT_TRUE(harness.events().empty()) << "ran before the frame was whole";
+        EXPECT_EQ(CountFilled(harness.play().itemSlots), 0);
+    });
+    EXPECT_EQ(harness.events(), (std::vector<std::string> { "91 (int 31)", "89 (int 31)", "90 (int 31)", "93 (int 90)",
+                                                            "89 (int 90)", "90 (int 90)" }));
+    EXPECT_EQ(harness.play().itemSlots[90]->count, 20);
+    harness.send(BodyWriter(739).u32(0).u8(31));
+    EXPECT_EQ(harness.play().itemSlots[31], nullptr);
+    EXPECT_EQ(harness.events().back(), "90 (int 31)");
+    ItemInfoSlots.clearAndFree();
 }

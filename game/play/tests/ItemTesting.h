@@ -29,6 +29,9 @@ constexpr uint16_t kQuestItem = 600;
 constexpr uint16_t kSkillBook = 700;
 // Armour worn at position 1 that blocks positions 2 and 3 while worn.
 constexpr uint16_t kRobe = 800;
+// A ring worn at position 2, and a gown for the second sex worn at 4.
+constexpr uint16_t kRing = 810;
+constexpr uint16_t kGown = 820;
 // An id without a record.
 constexpr uint16_t kUnknown = 999;
 } // namespace test_item
@@ -64,6 +67,10 @@ inline void PutTestItemTable()
     robe.slots.Push(1);
     robe.slots_lock.Push(2);
     robe.slots_lock.Push(3);
+    PutItemInfo(kRing, 262144).slots.Push(2);
+    ItemInfo& gown = PutItemInfo(kGown, 131073);
+    gown.slots.Push(4);
+    gown.need_sex = 2;
 }
 
 // A new record of the item in a slot of the slot array, in place of what
