@@ -11,8 +11,11 @@ using loopback::BodyWriter;
 namespace {
 
 // The ids the play state registers; grows as features land.
-constexpr uint16_t kRegisteredIds[] = { 4,   248, 282, 321, 411, 427, 501, 559,  585,  586,  634,  653,  694,
-                                        706, 877, 920, 935, 944, 1059, 1115, 1201, 1300, 1422 };
+constexpr uint16_t kRegisteredIds[] = {
+    4, 109, 140, 196, 248, 282, 321, 344, 411, 424, 427, 458, 501, 559, 585, 586,
+    609, 625, 626, 634, 653, 694, 706, 773, 774, 810, 877, 920, 935, 944, 1059,
+    1095, 1115, 1136, 1201, 1221, 1291, 1300, 1422
+};
 
 int gRuns = 0;
 
