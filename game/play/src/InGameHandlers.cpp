@@ -12,6 +12,7 @@ std::span<const HandlerFeature> InGameFeatures()
         { "relations", RelationBindings() },
         { "movement", MovementBindings() },
         { "item slots", ItemSlotBindings() },
+        { "skills", SkillBindings() },
     };
     return features;
 }
