@@ -18,7 +18,7 @@ void EnsureSkillRows()
         return;
     skillInfoByGuid.prepare();
     auto row = [](int32_t guid, int32_t level, int32_t kind, int32_t points, bool passive = false) {
-        auto* skill = new SkillInfo;
+        auto* skill = NewRecord<SkillInfo>();
         skill->guid = guid;
         skill->level = level;
         skill->skillType = kind;
@@ -42,7 +42,7 @@ void EnsurePracticeRows()
     if (!GetPraticeGutInfo(3, 1)) {
         PraticeGutLists.prepare();
         for (int32_t level : { 1, 2 }) {
-            auto* record = new PraticeGutInfo;
+            auto* record = NewRecord<PraticeGutInfo>();
             record->guid = 3;
             record->level = level;
             PraticeGutLists.put(3, record);

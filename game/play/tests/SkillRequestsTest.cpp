@@ -39,7 +39,7 @@ protected:
     }
     static void AddProfession(int32_t id, int32_t parent)
     {
-        auto* profession = new ProInfo;
+        auto* profession = NewRecord<ProInfo>();
         profession->name = "p";
         profession->id = id;
         profession->parent = parent;

@@ -26,7 +26,7 @@ protected:
     static SkillInfo& AddSkill(int32_t guid, int32_t level = 1)
     {
         skillInfoByGuid.prepare();
-        auto* skill = new SkillInfo;
+        auto* skill = NewRecord<SkillInfo>();
         skill->guid = guid;
         skill->level = level;
         skillInfoByGuid.put(guid, skill);
@@ -36,7 +36,7 @@ protected:
     static ItemInfo& AddItem(int32_t guid, int32_t skill)
     {
         ItemInfoSlots.prepare();
-        auto* item = new ItemInfo;
+        auto* item = NewRecord<ItemInfo>();
         item->guid = guid;
         item->skill = skill;
         ItemInfoSlots.put(guid, item);
