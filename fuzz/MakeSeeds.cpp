@@ -333,6 +333,48 @@ void WorldListSeeds()
     WriteSeed("world_list_fuzzer", "key-set", Bytes(set.Data(), set.Data() + set.TotalSize()));
 }
 
+// One item in its wire form: a sword of durability 100 without text, lists
+// or times.
+void PutPlainItem(NetMessage& message, uint8_t slot)
+{
+    PutU8(message, slot);
+    PutU32(message, 0x01020304u);
+    PutU16(message, 100);
+    PutU8(message, 1);
+    PutU8(message, 0);
+    for (int field = 0; field < 2; ++field)
+        PutU32(message, 0x42C80000u); // 100.0f
+    PutU32(message, 0);
+    PutU32(message, 0);
+    PutU8(message, 3);
+    PutU16(message, 0);
+    for (int socket = 0; socket < 6; ++socket)
+        PutU16(message, 0);
+    PutU8(message, 0);
+    PutU8(message, 2);
+    PutU16(message, 0);
+    PutU8(message, 0);
+    PutU16(message, 0);
+    PutU16(message, 0);
+    PutU32(message, 0);
+    PutU32(message, 0);
+    PutU16(message, 0);
+}
+
+// Item slot messages: a full list of two items, a wardrobe move.
+void PlayItemSeeds()
+{
+    NetMessage list(155);
+    PutU8(list, 2);
+    PutPlainItem(list, 31);
+    PutPlainItem(list, 5);
+    WriteSeed("play_message_fuzzer", "item-list", Bytes(list.Data(), list.Data() + list.TotalSize()));
+    NetMessage move(319);
+    for (uint8_t field : { 0, 0, 31, 1, 6 })
+        PutU8(move, field);
+    WriteSeed("play_message_fuzzer", "wardrobe-move", Bytes(move.Data(), move.Data() + move.TotalSize()));
+}
+
 // Play state messages: a read-and-raise row, a shared handler, a record.
 void PlayMessageSeeds()
 {
@@ -712,6 +754,7 @@ int main(int argc, char** argv)
     NetFrameSeeds();
     UnitPropertySeeds();
     WorldListSeeds();
+    PlayItemSeeds();
     PlayMessageSeeds();
     ZipSeeds();
     LauncherReplySeeds();
