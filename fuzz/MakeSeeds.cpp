@@ -334,6 +334,48 @@ void WorldListSeeds()
     WriteSeed("world_list_fuzzer", "key-set", Bytes(set.Data(), set.Data() + set.TotalSize()));
 }
 
+// One item in its wire form: a sword of durability 100 without text, lists
+// or times.
+void PutPlainItem(NetMessage& message, uint8_t slot)
+{
+    PutU8(message, slot);
+    PutU32(message, 0x01020304u);
+    PutU16(message, 100);
+    PutU8(message, 1);
+    PutU8(message, 0);
+    for (int field = 0; field < 2; ++field)
+        PutU32(message, 0x42C80000u); // 100.0f
+    PutU32(message, 0);
+    PutU32(message, 0);
+    PutU8(message, 3);
+    PutU16(message, 0);
+    for (int socket = 0; socket < 6; ++socket)
+        PutU16(message, 0);
+    PutU8(message, 0);
+    PutU8(message, 2);
+    PutU16(message, 0);
+    PutU8(message, 0);
+    PutU16(message, 0);
+    PutU16(message, 0);
+    PutU32(message, 0);
+    PutU32(message, 0);
+    PutU16(message, 0);
+}
+
+// Item slot messages: a full list of two items, a wardrobe move.
+void PlayItemSeeds()
+{
+    NetMessage list(155);
+    PutU8(list, 2);
+    PutPlainItem(list, 31);
+    PutPlainItem(list, 5);
+    WriteSeed("play_message_fuzzer", "item-list", Bytes(list.Data(), list.Data() + list.TotalSize()));
+    NetMessage move(319);
+    for (uint8_t field : { 0, 0, 31, 1, 6 })
+        PutU8(move, field);
+    WriteSeed("play_message_fuzzer", "wardrobe-move", Bytes(move.Data(), move.Data() + move.TotalSize()));
+}
+
 // Play state messages: a read-and-raise row, a shared handler, a record.
 void PlayMessageSeeds()
 {
@@ -350,6 +392,26 @@ void PlayMessageSeeds()
     NetMessage options(1422);
     PutU32(options, 0x80000005u);
     WriteSeed("play_message_fuzzer", "option-bits", Bytes(options.Data(), options.Data() + options.TotalSize()));
+    NetMessage skills(1221);
+    PutU8(skills, 2);
+    PutU16(skills, 800);
+    PutU8(skills, 1);
+    PutU16(skills, 801);
+    PutU8(skills, 2);
+    WriteSeed("play_message_fuzzer", "skill-list", Bytes(skills.Data(), skills.Data() + skills.TotalSize()));
+    // Two counts deep: practices, each with its sub entries.
+    NetMessage practice(1136);
+    PutU16(practice, 7);
+    PutU16(practice, 3);
+    PutU16(practice, 1);
+    PutU16(practice, 2);
+    PutU8(practice, 4);
+    PutU8(practice, 2);
+    for (uint8_t level : { 1, 2 }) {
+        PutU16(practice, 3);
+        PutU8(practice, level);
+    }
+    WriteSeed("play_message_fuzzer", "practice-book", Bytes(practice.Data(), practice.Data() + practice.TotalSize()));
 }
 
 void ZipSeeds()
@@ -858,6 +920,7 @@ int main(int argc, char** argv)
     NetFrameSeeds();
     UnitPropertySeeds();
     WorldListSeeds();
+    PlayItemSeeds();
     PlayMessageSeeds();
     ZipSeeds();
     LauncherReplySeeds();

@@ -9,9 +9,12 @@
 #include <cstdint>
 
 constexpr int32_t kGuildTechnicCount = 12;
+constexpr int32_t kGuildBuildingCount = 20;
 
 // The player's guild, with its 50-slot storage.
 struct GuildInfo {
+    // The level of each guild building.
+    uint8_t buildingLevels[kGuildBuildingCount] {};
     // The level of each guild technic.
     uint8_t technicLevels[kGuildTechnicCount] {};
 };
@@ -45,8 +48,12 @@ K_RELOCATABLE(GuildListPage);
 struct GuildQuestRecord { };
 K_RELOCATABLE(GuildQuestRecord);
 
-// One trader good.
-struct TraderGoodsEntry { };
+// One good of the guild trader; valueA is its price factor.
+struct TraderGoodsEntry {
+    uint16_t itemId { 0 };
+    float valueA { 0 };
+    float valueB { 0 };
+};
 K_RELOCATABLE(TraderGoodsEntry);
 
 // The group battle.

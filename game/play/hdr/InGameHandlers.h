@@ -27,6 +27,10 @@ std::span<const MessageBinding> UnitViewBindings();
 std::span<const MessageBinding> RelationBindings();
 // Units the server moves, and diving.
 std::span<const MessageBinding> MovementBindings();
+// The item slots, the wardrobe and the pet equipment.
+std::span<const MessageBinding> ItemSlotBindings();
+// Learned skills, casts, cooldowns and the practice book.
+std::span<const MessageBinding> SkillBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

@@ -36,6 +36,7 @@
 #include "PetModel.h"
 #include "PlayerModel.h"
 #include "ProgressModel.h"
+#include "SkillUse.h"
 #include "SocialModel.h"
 
 #include <cstdint>
@@ -43,6 +44,7 @@
 class InGameState;
 class KUnit;
 class RelationPolicy;
+struct SkillInfo;
 
 // Money outside 0..kMaxMoney is ignored when received and read as 0.
 constexpr int64_t kMaxMoney = 1000000000000;
@@ -152,6 +154,157 @@ public:
     // first. A centre of -10000 on every axis becomes the player's place.
     void AutoSelectUnit();
 
+    // ---- Requests and skills -------------------------------------------
+
+    /// \name Exit, control and GM requests (Requests.cpp)
+    // Each sends its message in the request kit's shape (RequestKit.h);
+    // a failed gate or check sends nothing.
+    // 27: the value and the text.
+    void RequestGmLevel(int32_t value, const char* text);
+    // 1215: the text; null is sent empty.
+    void RequestGmCommand(const char* text);
+    // 1130 while the player is dead.
+    void RequestRevive(int32_t kind);
+    // 1195 once per exit: nothing while exitRequested is set; afterwards
+    // exitRequested is 1 and exitMode the mode (1 exit, 0 logout).
+    void RequestExit(int32_t mode);
+    // 269 only while an exit is under way.
+    void RequestLogoutNow();
+    // 1108 once to stop a change of server line (its step back to 0), and
+    // once more to stop an exit under way, which is then forgotten.
+    void RequestExitCancel();
+    // 953, 17, 1452 with a living player; 17 also needs the moving pawn
+    // (the mount, else the player) standing or walking on the ground.
+    void RequestSwitchTools();
+    void RequestSwitchSitState();
+    void RequestSwitchFashionShow();
+    // 416 and 271, without checks.
+    void RequestStartAttack();
+    void RequestStopAttack();
+    // 20 with the word holding the bit when setting it changes the word;
+    // nothing for a bit outside 0..255.
+    void RequestSetGaf(int32_t bit);
+    // Every GAF word to 0, one 20 per word, words 0 to 7 in order.
+    void ClearGaf();
+    // 1437 when the value suits the kind (1 a bag item's itemId, 2 an
+    // instId of the equipment or the bags, 3 a usable skill, 4 0..7); false
+    // without sending otherwise. Kind 3 also takes the skill off
+    // firstLearnedSkills.
+    bool RequestShortCutChange(uint8_t barSlot, uint8_t kind, uint32_t value);
+
+    /// \name The skill-use check (SkillCheck.cpp)
+    // Whether the player could cast the skill now, with the server's codes,
+    // tested in a fixed order; changes nothing.
+    SkillCheckResult CheckSkillUse(const SkillInfo& skill) const;
+    // Once per frame: re-checks every learned skill, raising
+    // CLGE_SkillInvalid and CLGE_SkillValid as it gains or loses the health
+    // and mana codes, and keeps the result on the entry.
+    void UpdateSkillValidity();
+    // The learned entry of the skill; null when it is not learned.
+    LearnedSkillEntry* FindLearnedSkill(uint16_t skillId);
+    const LearnedSkillEntry* FindLearnedSkill(uint16_t skillId) const;
+
+    /// \name Skill requests (SkillRequests.cpp)
+    // Casts a learned skill (1168, or 873 in self-cast mode); a
+    // ground-targeted one arms on its first use and casts with its point
+    // (508) on the second. False when the skill cannot be used at all.
+    bool UseSkill(uint16_t skillId, bool direct);
+    // Casts a skill of the pet-trainer set.
+    void UsePTSkill(uint16_t skillId);
+    // Casts the skill of the item in the slot and uses the item (945);
+    // phase 1 marks the item, phase 2 confirms a marked one.
+    bool UseItemSkill(uint16_t skillId, int32_t slot, int32_t phase);
+    // 241 while a skill is being prepared; forgets any armed skill.
+    void RequestSkillCancel();
+    // 122 once per permission (petCastArmed); kind 0 a normal, 1 a special
+    // skill of the pet whose slotId is petId.
+    void RequestPetCastSkill(uint8_t petId, uint8_t skillIndex, uint8_t kind);
+    // 1305, or 700 at the guild-skill NPC for a guild skill, when the
+    // player meets the next level's needs.
+    void LearnSkill(uint16_t skillId);
+    // 736 without checks.
+    void RequestGuildTechnicLearn(uint16_t technicId);
+    // The steps the casts share. ArmGroundSkill answers true when a
+    // ground-targeted skill was only armed (nothing more to send); on its
+    // second use it sends the point (508) and answers false. CastSkill arms,
+    // then sends the cast message and starts the shared cooldown.
+    bool ArmGroundSkill(const SkillInfo& skill, uint16_t skillId);
+    void CastSkill(const SkillInfo& skill, uint16_t skillId, uint16_t castMessage);
+    void StartSharedSkillCooldown();
+    // Forgets the armed ground skill and the item whose skill was in use.
+    void ForgetItemSkill();
+
+    /// \name Skill messages (SkillMessages.cpp)
+    // Every learned skill's working cooldown, range and preparation time
+    // from its columns and the modifiers of the learned skills.
+    void RecomputeSkillWorkingValues();
+
+    // ---- End of requests and skills ------------------------------------
+
+    // ---- Items: bag queries, category lists and item requests ----
+
+    /// \name Bag queries (ItemQueries.cpp); none changes anything
+    // The item in the slot; null for an empty slot and outside 0..249.
+    ItemInstance* ItemAt(int32_t slot) const;
+    // The empty slots of the base bag, plus those of the usable part (the
+    // first capacity slots) of each extension bag whose bag item is there.
+    int32_t CountEmptyBagSlots() const;
+    // How many more of the item fit in the bags: 0 for an id without a
+    // record; CountEmptyBagSlots for an item that does not stack;
+    // otherwise stack_max per empty usable bag slot plus the room left on
+    // each stack of the same item there.
+    int32_t GetFreeRoomForItem(int32_t itemId) const;
+    // The stack counts of the items in slots 0-129 of that subclass.
+    int32_t CountBagItemsByType(int32_t subclass) const;
+    // The occupied slots among 0-129 whose item class (the subclass's upper
+    // 16 bits) is itemClass.
+    int32_t CountBagItemsByClass(int32_t itemClass) const;
+    // All 20 slots of the bag item's range are empty, whatever its
+    // capacity; false for a slot other than 26..29.
+    bool IsBagEmpty(int32_t bagSlot) const;
+    // The item in the slot is a bag (capacity above 0).
+    bool IsBagWithCapacity(int32_t slot) const;
+    // False without a player unit and from 150 + IBankCapacity on; an
+    // extension bag slot only within the usable part of a present bag.
+    bool IsSlotUsable(int32_t slot) const;
+    // The item in the slot lists the equipment position among its slots.
+    bool CanEquipAt(int32_t slot, int32_t position) const;
+    // A worn item (slots 0-25) blocks the equipment position.
+    bool IsItemLocked(int32_t position) const;
+    // The item in the slot blocks no position, or one of those it blocks
+    // is empty.
+    bool HasFreeLockedSlot(int32_t slot) const;
+
+    /// \name The item category lists (ItemQueries.cpp)
+    // Mode 1 adds the bag slot (26..129) to its item's category list, mode
+    // 0 removes it, each raising the list's event when the list changes.
+    void IndexItemSlot(int32_t slot, int32_t mode);
+
+    /// \name Item requests (ItemRequests.cpp)
+    // Each checks in a fixed order and sends one message, or refuses,
+    // raising at most one event; none moves an item itself.
+    // 1158 when the slot rules allow the move (reasons of a refusal in
+    // CLGE_ItemSwapFailed); force sends at once. True when sent.
+    bool SwapItem(int32_t from, int32_t to, bool force);
+    // 584: destroys the item in the slot. True when sent.
+    bool RequestItemDelete(int32_t slot);
+    // Uses the item: an event for the items the interface handles itself,
+    // 945 for an item skill, or the arming of its ground-targeted skill.
+    bool UseItem(int32_t slot);
+    // 1308 at the shop when every purchase condition holds, or at the guild
+    // trader when the guild's trade money covers the price.
+    void BuyItem(uint16_t itemId, uint16_t count);
+    // 67: buys back the item last sold (itemRevokeInfo) at the shop.
+    void RequestItemRevoke();
+    // 936: sells count of the slot's stack at the shop or guild trader.
+    void RequestItemSell(int32_t slot, int32_t count);
+    // 1189: moves count of the stack in from onto to.
+    void RequestItemSplit(int32_t from, int32_t to, int32_t count, bool force);
+    // Puts the bag slot (30..129) aside for dismantling.
+    bool AddDisItem(int32_t slot);
+
+    // ---- End of the items block ----
+
     /// \name The state machinery (messageHandlers is every state's)
     // The reaction to each unit property's change; empty entries have none.
     UnitFieldHandlerTable unitFieldHandlers;
@@ -218,6 +371,9 @@ private:
     void OnPassengerSeatChange(KUnit* mount, uint32_t oldValue, uint32_t newValue, int32_t seat);
     // The play-time steps of a frame, while the server counts play time.
     void TickPlayTime(float dt);
+    // The running skill cooldowns of a frame: each counts down, reports its
+    // time and ends at 0.
+    void TickSkillCooldowns(float dt);
 };
 
 // The server's indulge flag (GSI_IndulgeFlag) is 1.

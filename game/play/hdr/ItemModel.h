@@ -25,6 +25,21 @@ constexpr int32_t kFirstBagItemSlot = 26;
 constexpr int32_t kFirstBaseBagSlot = 30;
 constexpr int32_t kFirstExtensionBagSlot = 50;
 constexpr int32_t kExtensionBagSlots = 20;
+constexpr int32_t kBagItemCount = 4;
+// The first slot behind the extension bags.
+constexpr int32_t kFirstStorageSlot = kFirstExtensionBagSlot + kBagItemCount * kExtensionBagSlots;
+// The bank starts here; its usable part ends at 150 + IBankCapacity.
+constexpr int32_t kFirstBankSlot = 150;
+
+// The slot lies in the 20-slot range of the bag item in bagSlot (26..29);
+// false for any other bagSlot.
+constexpr bool IsSlotInBag(int32_t slot, int32_t bagSlot)
+{
+    if (bagSlot < kFirstBagItemSlot || bagSlot >= kFirstBagItemSlot + kBagItemCount)
+        return false;
+    const int32_t first = kFirstExtensionBagSlot + (bagSlot - kFirstBagItemSlot) * kExtensionBagSlots;
+    return slot >= first && slot < first + kExtensionBagSlots;
+}
 
 using OwnedItem = std::unique_ptr<ItemInstance>;
 

@@ -15,8 +15,11 @@ K_RELOCATABLE(ShortCutEntry);
 struct DesireBoxEntry { };
 K_RELOCATABLE(DesireBoxEntry);
 
-// One reputation value.
-struct ReputationEntry { };
+// The player's reputation with one zone.
+struct ReputationEntry {
+    uint8_t zoneId { 0 };
+    uint32_t value { 0 };
+};
 K_RELOCATABLE(ReputationEntry);
 
 // One equipment effect.

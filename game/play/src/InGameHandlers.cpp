@@ -11,6 +11,8 @@ std::span<const HandlerFeature> InGameFeatures()
         { "units in view", UnitViewBindings() },
         { "relations", RelationBindings() },
         { "movement", MovementBindings() },
+        { "item slots", ItemSlotBindings() },
+        { "skills", SkillBindings() },
     };
     return features;
 }

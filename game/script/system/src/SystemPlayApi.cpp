@@ -100,21 +100,6 @@ bool CanSendChat(const ScriptCall& c)
     return false;
 }
 
-// The stack counts of the items in slots 0 to 129 whose table type is the key.
-int32_t CountBagItemsByType(int32_t typeKey)
-{
-    int32_t total = 0;
-    for (int32_t slot = 0; slot < kFirstExtensionBagSlot + 4 * kExtensionBagSlots; ++slot) {
-        const ItemInstance* item = Play().itemSlots[slot].get();
-        if (!item)
-            continue;
-        const ItemInfo* info = GetItemInfo(item->itemId);
-        if (info && info->subclass == typeKey)
-            total += item->count;
-    }
-    return total;
-}
-
 bool IsBlocked(const KString& name)
 {
     for (const KString& blocked : Play().blockList)
@@ -337,7 +322,7 @@ int OpenBank(ScriptCall& c)
     if (!player)
         return 0;
     static const int32_t bankSlot = FindEnumValue("ISC_BankSlot");
-    if (CountBagItemsByType(bankSlot) == 0)
+    if (Play().CountBagItemsByType(bankSlot) == 0)
         c.refuse(CLGE_OpenBank, int32_t(1));
     if (player->GetInt(IBankCapacity) == kFullBankCapacity)
         c.refuse(CLGE_OpenBank, int32_t(2));
