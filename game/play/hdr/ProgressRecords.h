@@ -6,6 +6,8 @@
 
 #include "KRelocatable.h"
 
+#include <cstdint>
+
 // One learned skill.
 struct LearnedSkillEntry { };
 K_RELOCATABLE(LearnedSkillEntry);
@@ -31,7 +33,9 @@ struct NpcQuestOffers { };
 K_RELOCATABLE(NpcQuestOffers);
 
 // One achievement or achievement counter.
-struct AchievementInfo { };
+struct AchievementInfo {
+    uint16_t id { 0 };
+};
 K_RELOCATABLE(AchievementInfo);
 
 // One element entry.

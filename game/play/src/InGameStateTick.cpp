@@ -6,8 +6,8 @@
 // countdowns kept in records still empty (stall
 // items, guild storage and timers, skill and pet cool-downs, quest limits,
 // active states, loot rolls, beauty contest selections, instance timers,
-// pet possession), the chat channel stamps, the skill validity and target
-// markers, combat numbers, path following, booth order, the account time
+// pet possession), the chat channel stamps, the skill validity, combat
+// numbers, path following, the account time
 // notice and the way back to login.
 
 #include "InGameState.h"
@@ -90,6 +90,8 @@ void TickSendBare(uint16_t id)
 
 void InGameState::Tick(float dt)
 {
+    // The add_node value lasts until the next frame.
+    addNodeValue = 0;
     if (!playerUnit)
         return;
     PlayServices& services = CurrentPlayServices();
@@ -221,6 +223,11 @@ void InGameState::Tick(float dt)
         TickCountDownToZero(cooldown, dt);
     TickCountDownToZero(furnaceTime, dt);
 
+    // NOTE: the skill validity update comes first once it joins.
+    UpdateGroundTargetMarker();
+    UpdateTargetMarker();
+    UpdateHoverUnit();
+
     camera.Update(dt);
     moveSync.Tick(dt);
     camera.UpdateShake(dt);
@@ -261,6 +268,7 @@ void InGameState::Tick(float dt)
     }
     TickCountDown(autoPath.startPointTimer, dt);
     TickCountDown(validateCodeRetryTime, dt);
+    TickBoothOrder(dt);
 
     if (onlineRewardNumChanged) {
         Raise(CLGE_NotifyOnlineRewardNum, onlineRewardNum);

@@ -334,7 +334,12 @@ void RemoveOneUnit(InGameState& play, uint32_t unitId)
         play.myPetUnitId = -1;
     Raise(CLGE_RoundPlayerOut, unitId);
     Raise(CLGE_UnitDestroy, unitId);
+    if (play.targetUnit == unit) {
+        play.SelectTarget(nullptr, 0);
+        play.UpdateTargetMarker();
+    }
 
+    play.RemoveUnitEntry(unitId);
     play.unitNameRecords.Remove(unitId);
     for (int32_t seat : { IMount1, IMount2 }) {
         if (KUnit* passenger = services.FindUnit(uint32_t(unit->GetInt(seat))))
