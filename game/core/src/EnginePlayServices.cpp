@@ -120,6 +120,47 @@ public:
         return play.CanAttack(RelationPolicyTable::FindAt(unit->location), player, unit,
                               play.regionMap.ForceAt(unit->location));
     }
+    KColor RelationColor(const KUnit* player, const KUnit* unit) const override
+    {
+        const RelationPolicy* policy = unit ? RelationPolicyTable::FindAt(unit->location) : nullptr;
+        return policy && player ? policy->NameColor(player, unit) : kOpaqueWhite;
+    }
+    KTexture* SelectionRingTexture() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->selProjTex : nullptr;
+    }
+    float AutoSelectDistance() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->autoSelDist : 0.0f;
+    }
+    float AutoSelectTimeout() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->autoSelTimeout : 0.0f;
+    }
+    KTexture* CursorTexture(PlayCursor which) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return nullptr;
+        switch (which) {
+        case PlayCursor::Default: return engine->cursor;
+        case PlayCursor::Loot: return engine->lootCursor;
+        case PlayCursor::Attack: return engine->attackCursor;
+        case PlayCursor::Dialog: return engine->dlgCursor;
+        case PlayCursor::TransPoint: return engine->tpCursor;
+        }
+        return nullptr;
+    }
+    KTexture* NpcFunctionCursor(int32_t function) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine || function < 0 || function >= engine->npcCursors.Count())
+            return nullptr;
+        return engine->npcCursors[function];
+    }
     // The look lives in one buffer: valid until the next call, which is all
     // a field reaction needs.
     const UnitStateLook* FindStateLook(int32_t stateId) const override
