@@ -172,6 +172,9 @@ public:
     // The circle at the ground point of the skill waiting for one; it keeps
     // its place while the cursor points at nothing.
     void UpdateGroundTargetMarker();
+    // Destroys both markers; their level is about to go (leaving play, or
+    // entering another level).
+    void DestroyTargetMarkers();
     // Finds the unit under the cursor (hoverUnit), makes it glow in its
     // relation colour, and answers it (null: none).
     KUnit* UpdateHoverUnit();

@@ -382,6 +382,12 @@ void InGameState::UpdateGroundTargetMarker()
         marker.level->PlaceActor(&marker, { point.x, point.y, skillTargetPoint.z + radius }, marker.rotation);
 }
 
+void InGameState::DestroyTargetMarkers()
+{
+    DestroyMarker(targetMarker);
+    DestroyMarker(groundTargetMarker);
+}
+
 KUnit* InGameState::UpdateHoverUnit()
 {
     if (hoverUnit) {

@@ -234,10 +234,8 @@ void ApplyUnitsAppear(InGameState& play, const UnitsAppear& message)
     if (!play.playerUnit)
         BecomeOwnUnit(play, *unit);
 
-    // NOTE: the marker shows for any loot entry until the loot record
-    // carries its item list.
-    if (play.npcLoot.Find(message.unitId))
-        unit->SetLootEffect(1);
+    if (const LootEntry* loot = play.npcLoot.Find(message.unitId))
+        unit->SetLootEffect(loot->itemCount);
 
     const bool isOwn = unit == play.playerUnit;
     const bool hide = HidePlayersOption();

@@ -206,6 +206,14 @@ TEST_F(PlayLookups, TheLootMarkAndTheConsoleValues)
     play.UpdateUnitLootEffect(60, &loot);
     EXPECT_EQ(npc->lootEffectActor, nullptr);
 
+    // Units entering view show the mark only for a list with items.
+    play.npcLoot.Set(61, LootEntry { 3 });
+    play.npcLoot.Set(62, LootEntry { 0 });
+    Dispatch(AppearHead(61).u16(0));
+    Dispatch(AppearHead(62).u16(0));
+    EXPECT_NE(services.units[61]->lootEffectActor, nullptr);
+    EXPECT_EQ(services.units[62]->lootEffectActor, nullptr);
+
     play.SetTestActionPath(12345);
     EXPECT_EQ(play.currentActionPath, nullptr);
     EXPECT_EQ(play.actionPathStartPending, 1);

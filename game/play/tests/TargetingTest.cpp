@@ -399,6 +399,18 @@ TEST_F(Targeting, TheGroundMarkerFollowsTheCursorAndStaysWhenItPointsAtTheSky)
     play.pendingGroundSkillId = 0;
     play.UpdateGroundTargetMarker();
     EXPECT_EQ(play.groundTargetMarker, nullptr);
+
+    // Leaving play takes both markers out of the level.
+    rayClient.rayDirection = { 0, 0, -1 };
+    play.pendingGroundSkillId = 9000;
+    play.UpdateGroundTargetMarker();
+    play.targetUnit = floor;
+    play.UpdateTargetMarker();
+    ASSERT_NE(play.groundTargetMarker, nullptr);
+    ASSERT_NE(play.targetMarker, nullptr);
+    play.Leave();
+    EXPECT_EQ(play.groundTargetMarker, nullptr);
+    EXPECT_EQ(play.targetMarker, nullptr);
 }
 
 TEST_F(Targeting, TheCursorShowsWhatAClickOnTheUnitWouldDo)

@@ -160,7 +160,9 @@ TEST_F(SystemScriptTest, AutoAttackSelectsAgainAndWalksIntoRangeOrKeepsItsDistan
     EXPECT_EQ(play.targetUnit, &target);
     EXPECT_EQ(play.dialogNpcId, 5u);
     EXPECT_EQ(play.moveSync.approachUnitId, 5u);
-    EXPECT_EQ(h.sent, Results {});
+    // Only the walk's movement messages (694), no selection (607).
+    for (const std::string& body : h.sent)
+        EXPECT_TRUE(body.starts_with("B6 02")) << body;
     play.targetUnit = nullptr;
     clocks.other = nullptr;
 }
