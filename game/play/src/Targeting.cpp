@@ -47,9 +47,9 @@ constexpr KColor kGroundInRange { 1, 1, 1, 1 };
 constexpr KColor kGroundOutOfRange { 1, 0, 0, 1 };
 
 /// \name Key codes
-constexpr int32_t kLeftButton = 1;
-constexpr int32_t kRightButton = 2;
-constexpr int32_t kMiddleButton = 4;
+constexpr int32_t kPointerLeftButton = 1;
+constexpr int32_t kPointerRightButton = 2;
+constexpr int32_t kPointerMiddleButton = 4;
 constexpr int32_t kShiftKey = 16;
 constexpr int32_t kAltKey = 18;
 constexpr int32_t kHidePlayersKey = 123;
@@ -458,7 +458,7 @@ void InGameState::OnMouseMove(float dx, float dy)
         return;
     const bool moving = moveSync.forwardKey || moveSync.backwardKey || moveSync.strafeLeftKey ||
                         moveSync.strafeRightKey;
-    if (moving && TargetingKeyDown(kRightButton))
+    if (moving && TargetingKeyDown(kPointerRightButton))
         camera.OnMousePress(1, 0, 0);
     camera.OnMouseDrag(dx, dy);
 }
@@ -472,9 +472,9 @@ void InGameState::OnMouseButton(int32_t key, int32_t action)
 {
     const bool pressed = action == kKeyPressed;
     switch (key) {
-    case kLeftButton:
+    case kPointerLeftButton:
         if (pressed) {
-            camera.OnMousePress(TargetingKeyDown(kRightButton) ? 1 : 0, 0, 1);
+            camera.OnMousePress(TargetingKeyDown(kPointerRightButton) ? 1 : 0, 0, 1);
             Raise(CLGE_FMDELeftMouseBegin, 1, 1);
         } else {
             camera.ReleaseMouse();
@@ -482,12 +482,12 @@ void InGameState::OnMouseButton(int32_t key, int32_t action)
         }
         moveSync.UpdateMouseForward();
         return;
-    case kRightButton:
+    case kPointerRightButton:
         if (pressed) {
             // NOTE: automatic path following, once it joins, also makes the
             // right button turn only with the left one held.
             const uint8_t turn =
-                (uiOptionFlags & kMouseAutoPlayOption) ? (TargetingKeyDown(kLeftButton) ? 1 : 0) : 1;
+                (uiOptionFlags & kMouseAutoPlayOption) ? (TargetingKeyDown(kPointerLeftButton) ? 1 : 0) : 1;
             camera.OnMousePress(turn, 1, 0);
             Raise(CLGE_FMDERightMouseBegin, 2, 1);
         } else {
@@ -497,7 +497,7 @@ void InGameState::OnMouseButton(int32_t key, int32_t action)
         if (!(playerUnit && playerUnit->HasPStateFlag(UPSF_Trusteeship)))
             moveSync.UpdateMouseForward();
         return;
-    case kMiddleButton:
+    case kPointerMiddleButton:
         return;
     case kHidePlayersKey:
         if (pressed) {
