@@ -540,3 +540,23 @@ TEST_F(Targeting, TheFrameKeepsTheMarkersAndTheHoveredUnit)
     EXPECT_EQ(play.targetMarker, nullptr);
     EXPECT_EQ(TakeSent(), std::vector<Bytes> { Selection(0) });
 }
+
+TEST_F(Targeting, NewFunctionFlagsOnTheTargetSelectItAgain)
+{
+    InGameState& play = GetInGameState();
+    KUnit* npc = Unit(60, { 102, 100, 10 });
+    KUnit* other = Unit(61, { 103, 100, 10 });
+    play.SelectTarget(npc, 0);
+    play.npcLoot.Set(60, LootEntry {});
+    play.npcLoot.Set(61, LootEntry {});
+    services.mayInteract = false;
+    Take();
+    TakeSent();
+    npc->SetInt(INPCFlags0, 1);
+    play.ApplyUnitFieldChange(npc, INPCFlags0, 0, 1, false);
+    EXPECT_EQ(Take(), std::vector<std::string> { "83 (int 60)" });
+    other->SetInt(INPCFlags1, 1);
+    play.ApplyUnitFieldChange(other, INPCFlags1, 0, 1, false);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_TRUE(TakeSent().empty());
+}
