@@ -53,8 +53,6 @@ void InitCombatTextDigits();
 void ClearPlayStatePairs();
 // Clears the interface's pending instance-match record.
 void ClearWaitInstMatch();
-// The action path of the way id becomes the play state's active test path.
-void SetTestActionPath(int32_t wayId);
 // The display table's pass over every loaded record after a reload.
 void VisitUnitDispInfos();
 

@@ -153,6 +153,46 @@ public:
             return false;
         const RelationPolicy* policy = RelationPolicyTable::FindAt(unit->location);
         return policy && policy->MayHelp(player, unit);
+    KColor RelationColor(const KUnit* player, const KUnit* unit) const override
+    {
+        const RelationPolicy* policy = unit ? RelationPolicyTable::FindAt(unit->location) : nullptr;
+        return policy && player ? policy->NameColor(player, unit) : kOpaqueWhite;
+    }
+    KTexture* SelectionRingTexture() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->selProjTex : nullptr;
+    }
+    float AutoSelectDistance() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->autoSelDist : 0.0f;
+    }
+    float AutoSelectTimeout() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->autoSelTimeout : 0.0f;
+    }
+    KTexture* CursorTexture(PlayCursor which) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return nullptr;
+        switch (which) {
+        case PlayCursor::Default: return engine->cursor;
+        case PlayCursor::Loot: return engine->lootCursor;
+        case PlayCursor::Attack: return engine->attackCursor;
+        case PlayCursor::Dialog: return engine->dlgCursor;
+        case PlayCursor::TransPoint: return engine->tpCursor;
+        }
+        return nullptr;
+    }
+    KTexture* NpcFunctionCursor(int32_t function) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine || function < 0 || function >= engine->npcCursors.Count())
+            return nullptr;
+        return engine->npcCursors[function];
     }
     // The look lives in one buffer: valid until the next call, which is all
     // a field reaction needs.

@@ -72,11 +72,6 @@ void ClearWaitInstMatch()
     RecordSeamCall("ClearWaitInstMatch");
 }
 
-void SetTestActionPath(int32_t wayId)
-{
-    RecordSeamCall("SetTestActionPath %d", wayId);
-}
-
 void VisitUnitDispInfos()
 {
     RecordSeamCall("VisitUnitDispInfos");

@@ -2,6 +2,7 @@
 
 #include "ClientState.h"
 #include "GameSeams.h"
+#include "InGameState.h"
 #include "KFileHelpers.h"
 #include "KParse.h"
 #include "ScriptHost.h"
@@ -105,11 +106,12 @@ bool KGameEngine::Exec(const char* command)
     }
     if (ParseKeyword(&cursor, "test_action")) {
         if (ParseInt(&cursor, number))
-            SetTestActionPath(number);
+            GetInGameState().SetTestActionPath(number);
         return true;
     }
     if (ParseKeyword(&cursor, "add_node")) {
-        ParseInt(&cursor, number);
+        if (ParseInt(&cursor, number))
+            GetInGameState().SetAddNodeValue(number);
         return true;
     }
     if (ParseKeyword(&cursor, "showCFrameName")) {

@@ -70,6 +70,41 @@ TEST_F(EnginePlayServicesTest, SettingsComeFromTheEngineAndServerIntegersStayInT
     engine->moveDestEffect = nullptr;
 }
 
+TEST_F(EnginePlayServicesTest, TargetingSettingsAndCursorsComeFromTheEngine)
+{
+    PlayServices& services = CurrentPlayServices();
+    // Only stored and handed on.
+    auto texture = [](uintptr_t address) { return reinterpret_cast<KTexture*>(address); };
+    engine->selProjTex = texture(0x1000);
+    engine->autoSelDist = 40.0f;
+    engine->autoSelTimeout = 3.0f;
+    engine->cursor = texture(0x2000);
+    engine->lootCursor = texture(0x3000);
+    engine->attackCursor = texture(0x4000);
+    engine->dlgCursor = texture(0x5000);
+    engine->tpCursor = texture(0x6000);
+    engine->npcCursors.Push(nullptr);
+    engine->npcCursors.Push(texture(0x7000));
+
+    EXPECT_EQ(services.SelectionRingTexture(), texture(0x1000));
+    EXPECT_EQ(services.AutoSelectDistance(), 40.0f);
+    EXPECT_EQ(services.AutoSelectTimeout(), 3.0f);
+    EXPECT_EQ(services.CursorTexture(PlayCursor::Default), texture(0x2000));
+    EXPECT_EQ(services.CursorTexture(PlayCursor::Loot), texture(0x3000));
+    EXPECT_EQ(services.CursorTexture(PlayCursor::Attack), texture(0x4000));
+    EXPECT_EQ(services.CursorTexture(PlayCursor::Dialog), texture(0x5000));
+    EXPECT_EQ(services.CursorTexture(PlayCursor::TransPoint), texture(0x6000));
+    EXPECT_EQ(services.NpcFunctionCursor(1), texture(0x7000));
+    EXPECT_EQ(services.NpcFunctionCursor(2), nullptr);
+    EXPECT_EQ(services.NpcFunctionCursor(-1), nullptr);
+    const KColor white = services.RelationColor(nullptr, nullptr);
+    EXPECT_EQ(white.r + white.g + white.b + white.a, 4.0f);
+
+    engine->selProjTex = nullptr;
+    engine->cursor = engine->lootCursor = engine->attackCursor = engine->dlgCursor = engine->tpCursor = nullptr;
+    engine->npcCursors.Empty();
+}
+
 TEST_F(EnginePlayServicesTest, StateLooksAndWingsMountsComeFromTheTables)
 {
     PlayServices& services = CurrentPlayServices();

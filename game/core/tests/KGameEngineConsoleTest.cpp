@@ -2,6 +2,7 @@
 // engine's own words, then the controller.
 
 #include "GameCoreTestSupport.h"
+#include "InGameState.h"
 #include "ScriptHost.h"
 #include "TempFolder.h"
 #include "UnitDispTable.h"
@@ -148,7 +149,12 @@ TEST_F(GameEngineConsoleTest, SmallWordsAreHandledAndOthersReachTheController)
         EXPECT_EQ(engine->Exec(step.line), step.handled) << step.line;
         EXPECT_EQ(engine->showFrameName, step.frameNames) << step.line;
     }
-    EXPECT_EQ(Recorded(), (Calls { "SetTestActionPath 12" }));
+    EXPECT_TRUE(Recorded().empty());
+    InGameState& play = GetInGameState();
+    EXPECT_EQ(play.actionPathStartPending, 1);
+    EXPECT_EQ(play.addNodeValue, 5);
+    play.actionPathStartPending = 0;
+    play.addNodeValue = 0;
 
     EXPECT_TRUE(engine->Exec("setCamLoc 1 2 3")) << "the controller's own word";
     EXPECT_EQ(engine->camLocation.z, 3.0f);

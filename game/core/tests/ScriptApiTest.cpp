@@ -167,10 +167,10 @@ TEST(ScriptManifest, EachDisagreementIsReported)
         { "an alias group half built", { { "GoldAccount.queryDetail", Other } },
           "alias group partly pending: GoldAccount.queryDetail GoldAccount.submit" },
         { "one function for unrelated names",
-          { { "Ctrl.autoAttack", Other }, { "Ctrl.checkFalling", Other } },
+          { { "Unit.find", Other }, { "Unit.getLoc", Other } },
           "one function for names of no alias group: " },
-        { "a row without a function", { { "Ctrl.autoAttack", nullptr } },
-          "row without a name or a function: Ctrl.autoAttack" },
+        { "a row without a function", { { "Unit.find", nullptr } },
+          "row without a name or a function: Unit.find" },
     };
     for (const Case& c : cases) {
         std::vector<ScriptModule> modules(kModules.begin(), kModules.end());

@@ -12,7 +12,9 @@
 #include <cstdint>
 
 // One soul state.
-struct SoulStateEntry { };
+struct SoulStateEntry {
+    uint8_t key { 0 };
+};
 K_RELOCATABLE(SoulStateEntry);
 
 // One wings detail.

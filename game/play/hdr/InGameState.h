@@ -45,6 +45,7 @@ class InGameState;
 class KUnit;
 class RelationPolicy;
 struct SkillInfo;
+struct ActionPath;
 
 // Money outside 0..kMaxMoney is ignored when received and read as 0.
 constexpr int64_t kMaxMoney = 1000000000000;
@@ -97,15 +98,16 @@ public:
     void ResetModel();
 
     /// \name Relations
-    // NOTE: defined beside the relation policies in the game engine's
-    // library, which also holds the unit map they consult.
+    // NOTE: CanAttack is defined beside the relation policies in the game
+    // engine's library.
     // Whether the attacker may attack the target under the policy; false
     // when any of the three is null. A totem (ICurTotemOwnerGUID set) is
     // judged by its owner, and an owner out of view gives true.
     bool CanAttack(const RelationPolicy* policy, const KUnit* attacker, const KUnit* target,
                    int32_t regionForce) const;
     // True when a is the player's unit (as the unit map knows it) and some
-    // member of the player's group, respectively team, is unit b.
+    // member of the player's group, respectively team, is unit b
+    // (PlayLookups.cpp).
     bool IsInMyGroup(const KUnit* a, const KUnit* b) const;
     bool IsInMyTeam(const KUnit* a, const KUnit* b) const;
 
@@ -304,6 +306,77 @@ public:
     bool AddDisItem(int32_t slot);
 
     // ---- End of the items block ----
+    /// \name Targeting and pointer input (Targeting.cpp)
+    // Makes the unit (null: none) the target. A change stops the old
+    // target's selection action, turns it back to the rotation it had before
+    // it faced the player, sends 607 and raises the selection events; the
+    // marker, the dialogue NPC and the loot events follow also when the unit
+    // is the target already. interact (a click's select mode): a unit with
+    // loot stops there, an attackable one is attacked, a near NPC opens
+    // dialogue and a creature turns to face the player.
+    void SelectTarget(KUnit* unit, uint8_t interact);
+    // Clears the target, then selects the next unit around the player that
+    // the kinds of GetSelectUnitTypeMask allow, nearest first; the
+    // candidates are gathered again after the engine's timeout.
+    void AutoSelectTarget();
+    // The turning ring under the target; destroyed without one.
+    void UpdateTargetMarker();
+    // The circle at the ground point of the skill waiting for one; it keeps
+    // its place while the cursor points at nothing.
+    void UpdateGroundTargetMarker();
+    // Destroys both markers; their level is about to go (leaving play, or
+    // entering another level).
+    void DestroyTargetMarkers();
+    // Finds the unit under the cursor (hoverUnit), makes it glow in its
+    // relation colour, and answers it (null: none).
+    KUnit* UpdateHoverUnit();
+    // The camera drag: the right button turns the character while moving.
+    void OnMouseMove(float dx, float dy) override;
+    // Mouse buttons drive the camera; F12 hides the players around; every
+    // other key goes to the key bindings unless moveInputBlocked.
+    void OnMouseButton(int32_t key, int32_t action);
+    void OnKey(int32_t key, int32_t action) override;
+    // The cursor over hoverUnit: loot, attack, dialogue, transfer or the NPC
+    // function's own; false when the default cursor should show.
+    bool UpdateCursor() override;
+
+    // The ride along an action path: the way's path record (none when the
+    // table lacks it), and whether the movement sender should start it.
+    ActionPath* currentActionPath { nullptr };
+    uint8_t actionPathStartPending { 0 };
+    // The add_node console word's value; the next frame forgets it.
+    uint8_t addNodeValue { 0 };
+
+    /// \name Lookups of the play state's lists (PlayLookups.cpp)
+    // Each answers the position of the first matching entry, -1 for none.
+    int32_t FindSoulState(uint8_t key) const;
+    int32_t FindStallItem(uint8_t boothSlot) const;
+    int32_t FindStallPet(uint32_t boothSlot) const;
+    int32_t FindBoothItemSlot(uint8_t bagSlot) const;
+    int32_t FindBoothPetSlot(uint8_t petSlot) const;
+    // The pet's slotId, -1 for an index outside pets.
+    int32_t GetPetSlotId(int32_t index) const;
+    bool IsValidPetIndex(int32_t index) const;
+    // Some pet is summoned (cState 1).
+    bool HasSummonedPet() const;
+    bool HasPetInSlot(int32_t slotId) const;
+    // The first record with the key; null when none.
+    BoothInfo* FindBooth(uint32_t ownerId);
+    UnitVipIconEntry* FindUnitEntry(uint32_t unitId);
+    AchievementInfo* FindAchievement(uint16_t id);
+    AchievementInfo* FindAchievementCounter(uint16_t id);
+    // Frees the unit's VIP icon entry; nothing without one.
+    void RemoveUnitEntry(uint32_t unitId);
+    // The achievement's id at the index; 0 outside the list.
+    uint16_t GetAchievementId(int32_t index) const;
+    // The loot mark of the unit, when in view, for the loot list (null: none).
+    void UpdateUnitLootEffect(uint32_t unitId, const LootEntry* loot);
+    // Every 5 seconds while booths are known: the booths of the nearest
+    // owners first, those out of view last.
+    void TickBoothOrder(float dt);
+    // The console words test_action and add_node.
+    void SetTestActionPath(int32_t wayId);
+    void SetAddNodeValue(int32_t value);
 
     /// \name The state machinery (messageHandlers is every state's)
     // The reaction to each unit property's change; empty entries have none.
@@ -378,6 +451,12 @@ private:
 
 // The server's indulge flag (GSI_IndulgeFlag) is 1.
 bool IsIndulgeModeOn();
+
+// The kinds of unit the automatic selection may take (the scripts'
+// SelUnitType): bit 0 any attackable unit, 1 attackable players, 2
+// attackable pets, 3 other players, 4 other pets, 5 group members, 6 team
+// members, 7 guild members. 7 at start.
+uint32_t& GetSelectUnitTypeMask();
 
 // The play state: the one object of the state table's entry 4.
 InGameState& GetInGameState();

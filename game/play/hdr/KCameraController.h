@@ -4,10 +4,13 @@
 // may turn the character with it), keeps out of walls, fades the player's
 // model when very close, shakes on demand and can fly freely.
 //
-// NOTE: picking the unit under the cursor, target selection, the waiting
-// ground skill and the route markers on a click, the cursor's hiding and
-// placement, the check for an interface frame under a drag and the hand-off
-// of the view to the engine's controller join with their own parts.
+// A press picks the unit under the cursor (InGameState::UpdateHoverUnit)
+// and a click selects it (InGameState::SelectTarget).
+//
+// NOTE: the waiting ground skill and the route markers on a click, the
+// cursor's hiding and placement, the check for an interface frame under a
+// drag and the hand-off of the view to the engine's controller join with
+// their own parts.
 
 #include "KVector.h"
 

@@ -6,6 +6,8 @@
 
 #include "KRelocatable.h"
 
+#include <cstdint>
+
 // One market offer or bid.
 struct MarketItem { };
 K_RELOCATABLE(MarketItem);
@@ -22,7 +24,10 @@ struct ShopList { };
 K_RELOCATABLE(ShopList);
 
 // The loot list of one unit.
-struct LootEntry { };
+struct LootEntry {
+    // The item count as sent.
+    int32_t itemCount { 0 };
+};
 K_RELOCATABLE(LootEntry);
 
 // The mall offers of one category.

@@ -10,10 +10,12 @@
 // (else 0).
 
 #include "KArray.h"
+#include "KVector.h"
 
 #include <cstdint>
 
 class KGeom;
+class KTexture;
 class KUnit;
 class KUnitAction;
 class NetMessage;
@@ -32,6 +34,9 @@ enum class PlayMoveSetting : uint8_t {
 
 // The game engine's default unit actions, for units without their own.
 enum class PlayUnitAction : uint8_t { Prepare, Attack };
+// The cursor textures of the game engine's configuration (Default: its
+// cursor).
+enum class PlayCursor : uint8_t { Default, Loot, Attack, Dialog, TransPoint };
 
 // The game engine's camera settings.
 enum class PlayCameraSetting : uint8_t {
@@ -128,6 +133,21 @@ public:
     // The player may help the unit: the relation policy of the region rule
     // at the unit's position says so. False without either.
     virtual bool MayHelp(const KUnit* player, const KUnit* unit) const { return false; }
+    // The unit's name colour under the policy of the region rule at its
+    // position; opaque white without a policy.
+    virtual KColor RelationColor(const KUnit* player, const KUnit* unit) const { return kOpaqueWhite; }
+
+    /// \name Targeting settings of the game engine
+    // The ring texture of the target and ground markers (selProjTex).
+    virtual KTexture* SelectionRingTexture() const { return nullptr; }
+    // The automatic selection's search radius (autoSelDist) and the seconds
+    // after which its candidates are gathered again (autoSelTimeout).
+    virtual float AutoSelectDistance() const { return 0; }
+    virtual float AutoSelectTimeout() const { return 0; }
+    // A cursor over units; null when the configuration names none.
+    virtual KTexture* CursorTexture(PlayCursor which) const { return nullptr; }
+    // The cursor of NPC function 0..64 (npcCursors); null outside the list.
+    virtual KTexture* NpcFunctionCursor(int32_t function) const { return nullptr; }
 
     /// \name Game data
     // The look of a unit state by id; null when the state table lacks it.

@@ -47,7 +47,9 @@ struct NpcQuestOffers { };
 K_RELOCATABLE(NpcQuestOffers);
 
 // One achievement or achievement counter.
-struct AchievementInfo { };
+struct AchievementInfo {
+    uint16_t id { 0 };
+};
 K_RELOCATABLE(AchievementInfo);
 
 // One element entry.

@@ -5,6 +5,7 @@
 // NOTE: each record is declared where the model holds it; its fields come
 // with the messages and script functions that fill and read it.
 
+#include "KArray.h"
 #include "KRelocatable.h"
 #include "KString.h"
 
@@ -34,7 +35,19 @@ struct ImChatHistory { };
 K_RELOCATABLE(ImChatHistory);
 
 // The VIP icons over one unit.
-struct UnitVipIconEntry { };
+struct UnitVipIcon {
+    // 1-based into the game engine's VIP icons.
+    uint8_t iconIndex { 0 };
+    uint8_t level { 0 };
+    // Drawn only while 0.
+    uint8_t hidden { 0 };
+};
+K_RELOCATABLE(UnitVipIcon);
+
+struct UnitVipIconEntry {
+    uint32_t unitId { 0 };
+    KArray<UnitVipIcon> icons;
+};
 K_RELOCATABLE(UnitVipIconEntry);
 
 // The rank titles of one unit.

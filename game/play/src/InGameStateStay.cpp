@@ -74,6 +74,7 @@ void InGameState::Leave()
     moveInputBlocked = 0;
     hoverUnit = nullptr;
     targetUnit = nullptr;
+    DestroyTargetMarkers();
 
     ResetMembers(guildInfoCache, guildMembers, guildPrepMembers, guildAllies, guildEnemies, lookedGuildAllies,
                  lookedGuildEnemies, choices, choiceDesc, lookedGuildName, darkDragonArenaTop, wingsVariableProps,

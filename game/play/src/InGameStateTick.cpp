@@ -6,8 +6,8 @@
 // countdowns kept in records still empty (stall items, guild storage and
 // timers, pet cool-downs, quest limits, active states, loot rolls, beauty
 // contest selections, instance timers, pet possession), the chat channel
-// stamps, the target markers, combat numbers, path following, booth order,
-// the account time notice and the way back to login.
+// stamps, combat numbers, path following, the account time notice and the
+// way back to login.
 
 #include "InGameState.h"
 
@@ -89,6 +89,8 @@ void TickSendBare(uint16_t id)
 
 void InGameState::Tick(float dt)
 {
+    // The add_node value lasts until the next frame.
+    addNodeValue = 0;
     if (!playerUnit)
         return;
     PlayServices& services = CurrentPlayServices();
@@ -223,6 +225,9 @@ void InGameState::Tick(float dt)
     TickCountDownToZero(furnaceTime, dt);
 
     UpdateSkillValidity();
+    UpdateGroundTargetMarker();
+    UpdateTargetMarker();
+    UpdateHoverUnit();
 
     camera.Update(dt);
     moveSync.Tick(dt);
@@ -264,6 +269,7 @@ void InGameState::Tick(float dt)
     }
     TickCountDown(autoPath.startPointTimer, dt);
     TickCountDown(validateCodeRetryTime, dt);
+    TickBoothOrder(dt);
 
     if (onlineRewardNumChanged) {
         Raise(CLGE_NotifyOnlineRewardNum, onlineRewardNum);

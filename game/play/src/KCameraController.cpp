@@ -257,7 +257,8 @@ void KCameraController::OnMousePress(uint8_t turn, uint8_t pressSelectMode, uint
     selectMode = pressSelectMode;
     clickToMove = pressClickToMove;
     pressTime = CurrentPlayServices().RunningTime();
-    pressedUnitId = 0;
+    const KUnit* pressed = owner ? owner->UpdateHoverUnit() : nullptr;
+    pressedUnitId = pressed ? pressed->unitId : 0;
 }
 
 void KCameraController::OnMouseDrag(float dx, float dy)
@@ -293,6 +294,12 @@ void KCameraController::ReleaseMouse()
         dragMoved = 0;
         pressedUnitId = 0;
         return;
+    }
+    // NOTE: a skill waiting for its ground point is used here instead, once
+    // the skill requests join.
+    if (owner) {
+        if (KUnit* clicked = CurrentPlayServices().FindUnit(pressedUnitId))
+            owner->SelectTarget(clicked, selectMode);
     }
     if (clickToMove && owner && (owner->uiOptionFlags & kCamClickToMoveOption) &&
         CurrentPlayServices().RunningTime() - pressTime < kCamClickWalkTime)

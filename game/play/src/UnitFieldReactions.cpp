@@ -461,6 +461,9 @@ void InGameState::OnGuildChange(KUnit* unit, uint32_t, uint32_t newValue, bool)
 
 void InGameState::OnNpcFunctionFlags(KUnit* unit, uint32_t flags, bool firstWord)
 {
+    // Again, so that the target's events follow the new flags.
+    if (unit == targetUnit)
+        SelectTarget(unit, 0);
     const PlayServices& services = CurrentPlayServices();
     if (!services.MayInteract(playerUnit, unit))
         return;

@@ -234,10 +234,8 @@ void ApplyUnitsAppear(InGameState& play, const UnitsAppear& message)
     if (!play.playerUnit)
         BecomeOwnUnit(play, *unit);
 
-    // NOTE: the marker shows for any loot entry until the loot record
-    // carries its item list.
-    if (play.npcLoot.Find(message.unitId))
-        unit->SetLootEffect(1);
+    if (const LootEntry* loot = play.npcLoot.Find(message.unitId))
+        unit->SetLootEffect(loot->itemCount);
 
     const bool isOwn = unit == play.playerUnit;
     const bool hide = HidePlayersOption();
@@ -334,7 +332,12 @@ void RemoveOneUnit(InGameState& play, uint32_t unitId)
         play.myPetUnitId = -1;
     Raise(CLGE_RoundPlayerOut, unitId);
     Raise(CLGE_UnitDestroy, unitId);
+    if (play.targetUnit == unit) {
+        play.SelectTarget(nullptr, 0);
+        play.UpdateTargetMarker();
+    }
 
+    play.RemoveUnitEntry(unitId);
     play.unitNameRecords.Remove(unitId);
     for (int32_t seat : { IMount1, IMount2 }) {
         if (KUnit* passenger = services.FindUnit(uint32_t(unit->GetInt(seat))))

@@ -276,8 +276,11 @@ TEST_F(UnitViewMessages, RemovalSkipsUnknownIdsAndLeavesPetsListed)
     play.hoverUnit = services.units[72];
     services.trace.clear();
     Dispatch(BodyWriter(282).u16(3).u32(70).u32(999).u32(72));
-    EXPECT_EQ(services.trace, (std::vector<std::string> { "667 (int 70)", "41 (int 70)", "remove unit 70",
-                                                          "667 (int 72)", "41 (int 72)", "remove unit 72" }));
+    // The target leaving view is let go: 607 with 0 and the selection events.
+    EXPECT_EQ(services.trace,
+              (std::vector<std::string> { "667 (int 70)", "41 (int 70)", "remove unit 70", "667 (int 72)",
+                                          "41 (int 72)", "78 (int 0)", "86 ()", "remove unit 72" }));
+    EXPECT_EQ(services.sent, std::vector<loopback::Bytes> { BodyWriter(607).u32(0) });
     ASSERT_EQ(play.nearbyPets.Count(), 1);
     EXPECT_EQ(play.nearbyPets[0], 70u);
     EXPECT_TRUE(play.nearbyPlayers.IsEmpty());

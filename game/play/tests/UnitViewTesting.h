@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 class UnitMapServices : public StubPlayServices {
 public:
@@ -90,8 +91,25 @@ public:
     bool LineChangePending() const override { return lineChangePending; }
     bool IsKeyDown(int32_t key) const override { return key == heldKey; }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override { return player && unit && mayInteract; }
-    bool MayAttack(const KUnit* player, const KUnit* unit) const override { return player && unit && mayAttack; }
     bool MayHelp(const KUnit* player, const KUnit* unit) const override { return player && unit && mayHelp; }
+    bool MayAttack(const KUnit* player, const KUnit* unit) const override
+    {
+        return player && unit && (mayAttack || attackable.count(unit->unitId));
+    }
+    KColor RelationColor(const KUnit* player, const KUnit* unit) const override { return relationColor; }
+    KTexture* SelectionRingTexture() const override { return ringTexture; }
+    float AutoSelectDistance() const override { return autoSelectDistance; }
+    float AutoSelectTimeout() const override { return autoSelectTimeout; }
+    KTexture* CursorTexture(PlayCursor which) const override
+    {
+        auto found = cursors.find(which);
+        return found == cursors.end() ? nullptr : found->second;
+    }
+    KTexture* NpcFunctionCursor(int32_t function) const override
+    {
+        auto found = npcCursors.find(function);
+        return found == npcCursors.end() ? nullptr : found->second;
+    }
     float MoveSetting(PlayMoveSetting which) const override
     {
         auto found = moveSettings.find(which);
@@ -135,6 +153,14 @@ public:
     bool mayInteract { true };
     bool mayAttack { false };
     bool mayHelp { false };
+    // Units the player may attack even while mayAttack is off.
+    std::set<uint32_t> attackable;
+    KColor relationColor { 1, 1, 1, 1 };
+    KTexture* ringTexture { nullptr };
+    float autoSelectDistance { 0 };
+    float autoSelectTimeout { 0 };
+    std::map<PlayCursor, KTexture*> cursors;
+    std::map<int32_t, KTexture*> npcCursors;
     std::map<PlayMoveSetting, float> moveSettings;
     std::map<PlayCameraSetting, float> cameraSettings;
     std::map<int32_t, UnitStateLook> stateLooks;

@@ -139,8 +139,8 @@ struct AttackDisplayFlags {
     uint8_t openAttack { 0 };
 };
 AttackDisplayFlags& GetAttackDisplayFlags();
-// The unit kinds automatic targeting may pick (bits 0 to 2 at start).
-uint32_t& GetSelectUnitTypeMask();
+// The unit kinds automatic targeting may pick: GetSelectUnitTypeMask of
+// the play state.
 // The text System.copyName last took.
 KString& GetCopiedName();
 // The display modes of at least 800 x 600 that System.getValidClientSizeNum

@@ -9,6 +9,7 @@
 #include "KClient.h"
 #include "KEngine.h"
 #include "KExecHandler.h"
+#include "KUnit.h"
 #include "PlatClock.h"
 #include "ScriptNumbers.h"
 #include "ScriptRows.h"
@@ -294,6 +295,48 @@ int Follow(ScriptCall& c)
     return 0;
 }
 
+// Selects the target again and walks into attack range; keeping distance,
+// walks to half the gap, or to the distance asked when the two are close.
+int AutoAttack(ScriptCall& c)
+{
+    if (!c.need(kInPlay))
+        return 0;
+    InGameState& play = GetInGameState();
+    KUnit* player = play.playerUnit;
+    KUnit* target = play.targetUnit;
+    if (!player || !target)
+        return 0;
+    if (!c.b(1)) {
+        play.SelectTarget(target, 1);
+        play.moveSync.ApproachTarget(target->unitId, true, 0);
+        return 0;
+    }
+    const float gap = Length(target->location - player->location);
+    const float half = gap / 2;
+    const float radii = player->GetFloat(FRadius) + target->GetFloat(FRadius);
+    float extra = half;
+    if (!(radii < half)) {
+        extra = gap - c.f(2) - radii;
+        if (extra < 0)
+            extra = 0;
+    }
+    play.moveSync.ApproachTarget(target->unitId, false, extra);
+    return 0;
+}
+
+// 1 while moving, 2 in a jump, 3 standing; nothing without a player.
+int CheckFalling(ScriptCall& c)
+{
+    InGameState& play = GetInGameState();
+    const KUnit* player = play.playerUnit;
+    if (!player)
+        return 0;
+    if (play.moveSync.IsMoving())
+        return c.ret(int32_t(1));
+    const int32_t jump = player->jumpState;
+    return c.ret(int32_t(jump >= 1 && jump <= 3 ? 2 : 3));
+}
+
 using BudgetPlay = Steps<Budget, Guard>;
 
 } // namespace
@@ -350,6 +393,8 @@ ScriptModule ControlScriptRows()
         { "Ctrl.getAutoSelUnitInfo", Body<GetAutoSelUnitInfo> },
         { "Ctrl.getUnitGuid", Body<GetUnitGuid> },
         { "Ctrl.autoSelUnit", Body<AutoSelUnit> },
+        { "Ctrl.autoAttack", Body<AutoAttack> },
+        { "Ctrl.checkFalling", Body<CheckFalling> },
     };
     return rows;
 }

@@ -2,6 +2,7 @@
 // keep for the run, and their algorithms.
 #include "SystemScriptApi.h"
 
+#include "InGameState.h"
 #include "KPlatform.h"
 
 #include <climits>
@@ -83,12 +84,6 @@ AttackDisplayFlags& GetAttackDisplayFlags()
 {
     static AttackDisplayFlags flags;
     return flags;
-}
-
-uint32_t& GetSelectUnitTypeMask()
-{
-    static uint32_t mask = 7;
-    return mask;
 }
 
 KString& GetCopiedName()

@@ -120,6 +120,63 @@ TEST_F(SystemScriptTest, FreeFlightKeysSteerTheCameraAndFollowWalksToTheUnitsEdg
     clocks.other = nullptr;
 }
 
+TEST_F(SystemScriptTest, AutoAttackSelectsAgainAndWalksIntoRangeOrKeepsItsDistance)
+{
+    ASSERT_TRUE(Given("player"));
+    h.setState(4);
+    InGameState& play = GetInGameState();
+    KUnit target;
+    target.unitId = 5;
+    target.location = { 10, 0, 0 };
+    target.SetFloat(FHP, 100);
+    target.SetFloat(FRadius, 1);
+    player->unitId = 1;
+    player->SetFloat(FRadius, 1);
+    clocks.other = &target;
+    play.targetUnit = &target;
+
+    // Far apart for their size: half the gap.
+    h.lua("Ctrl.autoAttack(true, 3)");
+    EXPECT_EQ(play.moveSync.approachUnitId, 5u);
+    EXPECT_FLOAT_EQ(play.moveSync.arrivalDistance, 6.9f);
+
+    // Close for their size: the distance asked, never below touching.
+    play.moveSync = KMoveSync {};
+    play.moveSync.owner = &play;
+    target.SetFloat(FRadius, 4);
+    h.lua("Ctrl.autoAttack(true, 3)");
+    EXPECT_FLOAT_EQ(play.moveSync.arrivalDistance, 1 + 4 + (10 - 3 - 5) - 0.1f);
+    play.moveSync = KMoveSync {};
+    play.moveSync.owner = &play;
+    h.lua("Ctrl.autoAttack(true, 9)");
+    EXPECT_FLOAT_EQ(play.moveSync.arrivalDistance, 1 + 4 - 0.1f);
+
+    // Not keeping distance: the target is selected again (no new 607) and
+    // approached.
+    play.moveSync = KMoveSync {};
+    play.moveSync.owner = &play;
+    h.events.clear();
+    h.lua("Ctrl.autoAttack(false, 0)");
+    EXPECT_EQ(play.targetUnit, &target);
+    EXPECT_EQ(play.dialogNpcId, 5u);
+    EXPECT_EQ(play.moveSync.approachUnitId, 5u);
+    // Only the walk's movement messages (694), no selection (607).
+    for (const std::string& body : h.sent)
+        EXPECT_TRUE(body.starts_with("B6 02")) << body;
+    play.targetUnit = nullptr;
+    clocks.other = nullptr;
+}
+
+TEST_F(SystemScriptTest, CheckFallingTellsAJumpFromStanding)
+{
+    ASSERT_TRUE(Given("player"));
+    h.setState(4);
+    for (const auto& [jumpState, answer] : { std::pair { 0, 3 }, { 1, 2 }, { 2, 2 }, { 3, 2 }, { 4, 3 } }) {
+        player->jumpState = jumpState;
+        EXPECT_EQ(h.lua("return Ctrl.checkFalling()"), Results { std::to_string(answer) }) << jumpState;
+    }
+}
+
 TEST_F(SystemScriptTest, MathCasesHold)
 {
     EXPECT_EQ(RunCases("math.txt"), Results {});
