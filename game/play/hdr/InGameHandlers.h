@@ -27,6 +27,10 @@ std::span<const MessageBinding> UnitViewBindings();
 std::span<const MessageBinding> RelationBindings();
 // Units the server moves, and diving.
 std::span<const MessageBinding> MovementBindings();
+// The group: invitations, members, settings, departures.
+std::span<const MessageBinding> GroupBindings();
+// The team: invitations, settings, members, departures, sub-leaders.
+std::span<const MessageBinding> TeamBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

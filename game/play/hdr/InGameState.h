@@ -152,6 +152,56 @@ public:
     // first. A centre of -10000 on every axis becomes the player's place.
     void AutoSelectUnit();
 
+    /// \name Trade, group, team and duel requests (SocialRequests.cpp)
+    // Each sends its one message only when its checks pass; a failed check
+    // sends nothing and raises at most one event. A null name is empty.
+    // Names and units: the player's own name (myUnitName) may not be
+    // invited; "leader" means the party's leader is the player.
+    // name: the partner; unitId: its unit, 0 when unknown.
+    void RequestTradeInvite(const char* name, uint16_t unitId);
+    void RequestTradeAccept(const char* inviter);
+    void RequestTradeDecline(const char* inviter);
+    // Offers the bag item of slot (30..129) at trade position 0..5; true
+    // when sent.
+    bool RequestTradeAddItem(int32_t slot, int32_t position);
+    // Takes back the item of trade position 0..5; true when sent.
+    bool RequestTradeDelItem(int32_t position);
+    void RequestTradeAddMoney(int64_t money);
+    void RequestTradeLock();
+    // Sets tradeConfirmState: once per trade.
+    void RequestTradeConfirm();
+    void RequestTradeCancel();
+    void RequestGroupInvite(const char* name);
+    void RequestGroupAccept(const char* inviter);
+    void RequestGroupDecline(const char* inviter);
+    void RequestGroupUninvite(const char* member);
+    void RequestGroupLeave();
+    void RequestGroupChangeLeader(const char* member);
+    // method 0..3 (ELootMethodMax excluded), colour 0..5.
+    void RequestGroupChangeLoot(int32_t method);
+    void RequestGroupChangeLootColor(int32_t colour);
+    void RequestGroupAcceptJoin(const char* name);
+    void RequestGroupDeclineJoin(const char* name);
+    void RequestTeamInvite(const char* name);
+    void RequestTeamAccept(const char* inviter, uint32_t value);
+    void RequestTeamDecline(const char* inviter);
+    void RequestTeamUninvite(const char* member);
+    void RequestTeamLeave();
+    void RequestTeamChangeLeader(const char* member);
+    void RequestTeamAddSubLeader(const char* member);
+    void RequestTeamDelSubLeader(const char* member);
+    void RequestTeamChangeLoot(int32_t method);
+    void RequestTeamChangeLootColor(int32_t colour);
+    void RequestDuelInvite(const char* name, uint8_t kind);
+    void RequestDuelAccept(const char* inviter);
+    void RequestDuelDecline(const char* inviter);
+    void RequestDuelAddChipMoney(int64_t money);
+    // Sets duelChipState: once per duel.
+    void RequestDuelConfirmChip();
+    void RequestDuelCancelChip();
+    // Declines a guild or group battle invitation; sent unchecked.
+    void RequestInviteDecline(const char* first, const char* second);
+
     /// \name The state machinery (messageHandlers is every state's)
     // The reaction to each unit property's change; empty entries have none.
     UnitFieldHandlerTable unitFieldHandlers;

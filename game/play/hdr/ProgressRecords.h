@@ -6,6 +6,8 @@
 
 #include "KRelocatable.h"
 
+#include <cstdint>
+
 // One learned skill.
 struct LearnedSkillEntry { };
 K_RELOCATABLE(LearnedSkillEntry);
@@ -15,7 +17,13 @@ struct SkillCooldownEntry { };
 K_RELOCATABLE(SkillCooldownEntry);
 
 // One of the player's active states.
-struct ActiveStateEntry { };
+struct ActiveStateEntry {
+    uint16_t stateId { 0 };
+    // Seconds, as sent.
+    float duration { 0 };
+    // Starts at duration; the per-frame update lowers it to 0.
+    float timeLeft { 0 };
+};
 K_RELOCATABLE(ActiveStateEntry);
 
 // A reference to a practice record.
