@@ -112,6 +112,11 @@ public:
         return engine && index >= 0 && index < kServerFloatCount ? engine->serverFloats[index] : 0.0f;
     }
     bool LineChangePending() const override { return ::LineChangePending; }
+    bool IsInterBattle() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine && engine->IsInterBattle;
+    }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override
     {
         if (!player || !unit)

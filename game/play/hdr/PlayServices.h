@@ -102,6 +102,8 @@ public:
     // A change of server line is under way (the engine's change-of-line
     // flag).
     virtual bool LineChangePending() const { return false; }
+    // The player is in the inter-server battle (IsInterBattle).
+    virtual bool IsInterBattle() const { return false; }
     // The synced unit property definitions in wire order (wire index n is
     // entry n - 1). The default answers from the property schema.
     virtual const KArray<UnitPropertyDef*>& SyncedProperties() const;

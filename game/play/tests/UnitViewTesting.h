@@ -88,6 +88,7 @@ public:
         return found == serverFloats.end() ? 0.0f : found->second;
     }
     bool LineChangePending() const override { return lineChangePending; }
+    bool IsInterBattle() const override { return interBattle; }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override { return player && unit && mayInteract; }
     bool MayAttack(const KUnit* player, const KUnit* unit) const override { return player && unit && mayAttack; }
     float MoveSetting(PlayMoveSetting which) const override
@@ -129,6 +130,7 @@ public:
     std::map<int32_t, int32_t> serverInts;
     std::map<int32_t, float> serverFloats;
     bool lineChangePending { false };
+    bool interBattle { false };
     bool mayInteract { true };
     bool mayAttack { false };
     std::map<PlayMoveSetting, float> moveSettings;
