@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 using loopback::BodyWriter;
 using loopback::Bytes;
@@ -16,6 +17,15 @@ using Trace = std::vector<std::string>;
 using Play = std::function<void(InGameState&)>;
 
 struct RequestCase {
+    RequestCase(const char* name, Play setup, Play act, std::vector<Bytes> sent = {}, Trace trace = {})
+        : name(name)
+        , setup(std::move(setup))
+        , act(std::move(act))
+        , sent(std::move(sent))
+        , trace(std::move(trace))
+    {
+    }
+
     const char* name { "" };
     // Prepares the model (the own unit is the player's already).
     Play setup;

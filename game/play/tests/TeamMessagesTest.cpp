@@ -234,7 +234,7 @@ TEST_F(TeamMessages, InvitationsDeparturesAndTheOwnEntryWithTheOwnUnit)
     own->SetInt(ILevel, 52);
     StateInfoSlots.prepare();
     for (int32_t id : { 3, 4 }) {
-        auto* state = new StateInfo;
+        auto* state = NewRecord<StateInfo>();
         state->guid = id;
         state->can_remove = id == 4;
         StateInfoSlots.put(id, state);
