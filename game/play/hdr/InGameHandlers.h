@@ -27,6 +27,8 @@ std::span<const MessageBinding> UnitViewBindings();
 std::span<const MessageBinding> RelationBindings();
 // Units the server moves, and diving.
 std::span<const MessageBinding> MovementBindings();
+// Learned skills, casts, cooldowns and the practice book.
+std::span<const MessageBinding> SkillBindings();
 // The group: invitations, members, settings, departures.
 std::span<const MessageBinding> GroupBindings();
 // The team: invitations, settings, members, departures, sub-leaders.

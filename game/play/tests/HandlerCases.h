@@ -136,11 +136,12 @@ const std::vector<HandlerCase>& FeatureEventCases();
 const std::vector<HandlerCase>& AccountCases();
 const std::vector<HandlerCase>& RelationCases();
 const std::vector<HandlerCase>& MovementCases();
+const std::vector<HandlerCase>& SkillCases();
 const std::vector<HandlerCase>& GroupCases();
 const std::vector<HandlerCase>& TeamCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
-    return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases(),
+    return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases(), &SkillCases(),
              &GroupCases(),        &TeamCases() };
 }
