@@ -244,10 +244,11 @@ public:
     // ---- Group, team, trade and duel ---------------------------------
 
     /// \name Trade, group, team and duel requests (SocialRequests.cpp)
-    // Each sends its one message only when its checks pass; a failed check
-    // sends nothing and raises at most one event. A null name is empty.
-    // Names and units: the player's own name (myUnitName) may not be
-    // invited; "leader" means the party's leader is the player.
+    // Each sends its one message in the request kit's shape (RequestKit.h)
+    // only when its checks pass; a failed check sends nothing and raises
+    // at most one event. A null name is empty; the player's own name
+    // (myUnitName) is never invited. The leader's requests need the player
+    // to lead the party and, where they name one, a member.
     // name: the partner; unitId: its unit, 0 when unknown.
     void RequestTradeInvite(const char* name, uint16_t unitId);
     void RequestTradeAccept(const char* inviter);
