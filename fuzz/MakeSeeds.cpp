@@ -376,6 +376,48 @@ void PlayItemSeeds()
     WriteSeed("play_message_fuzzer", "wardrobe-move", Bytes(move.Data(), move.Data() + move.TotalSize()));
 }
 
+// The group and team lists: members whose form depends on their unit id,
+// and two counted lists in one message.
+void PartyMessageSeeds()
+{
+    auto putName = [](NetMessage& message, const char* name) {
+        KString text(name);
+        ArchiveString(message, text);
+    };
+    NetMessage group(1420);
+    PutU32(group, 9);
+    putName(group, "Bob");
+    PutU8(group, 2);
+    PutU8(group, 4);
+    PutU8(group, 2);
+    putName(group, "Bob");
+    PutU32(group, 41);
+    for (int i = 0; i < 7; ++i)
+        PutU32(group, 0x42C80000u); // 100.0f
+    for (int i = 0; i < 32; ++i)
+        PutU16(group, uint16_t(i + 1));
+    for (uint8_t value : { 3, 45, 9 })
+        PutU8(group, value);
+    putName(group, "Cy");
+    PutU32(group, 0);
+    WriteSeed("play_message_fuzzer", "group-created", Bytes(group.Data(), group.Data() + group.TotalSize()));
+    NetMessage team(628);
+    PutU32(team, 11);
+    putName(team, "Bob");
+    PutU8(team, 3);
+    PutU8(team, 4);
+    PutU8(team, 2);
+    for (const char* name : { "Bob", "Cy" }) {
+        PutU8(team, 1);
+        putName(team, name);
+        PutU8(team, 2);
+        PutU8(team, 30);
+    }
+    PutU8(team, 1);
+    putName(team, "Cy");
+    WriteSeed("play_message_fuzzer", "team-list", Bytes(team.Data(), team.Data() + team.TotalSize()));
+}
+
 // Play state messages: a read-and-raise row, a shared handler, a record.
 void PlayMessageSeeds()
 {
@@ -412,6 +454,7 @@ void PlayMessageSeeds()
         PutU8(practice, level);
     }
     WriteSeed("play_message_fuzzer", "practice-book", Bytes(practice.Data(), practice.Data() + practice.TotalSize()));
+    PartyMessageSeeds();
 }
 
 void ZipSeeds()

@@ -132,6 +132,11 @@ public:
         const KEngine* engine = TheEngine;
         return engine && engine->client && engine->client->IsKeyDown(key);
     }
+    bool IsInterBattle() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine && engine->IsInterBattle;
+    }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override
     {
         if (!player || !unit)

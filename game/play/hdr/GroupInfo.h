@@ -80,4 +80,11 @@ struct TeamInfo {
 
     // The index of the first member of that name (bytes compared), or -1.
     int32_t FindMemberByName(const char* name) const;
+    // The index of the first member whose index byte is index, or -1.
+    int32_t FindMemberByIndex(uint8_t index) const;
+    // The place of the name in subLeaders (bytes compared), or -1.
+    int32_t FindSubLeader(const char* name) const;
 };
+
+// The name is the player character's (myUnitName), bytes compared.
+bool IsMyUnitName(const char* name);

@@ -31,6 +31,10 @@ std::span<const MessageBinding> MovementBindings();
 std::span<const MessageBinding> ItemSlotBindings();
 // Learned skills, casts, cooldowns and the practice book.
 std::span<const MessageBinding> SkillBindings();
+// The group: invitations, members, settings, departures.
+std::span<const MessageBinding> GroupBindings();
+// The team: invitations, settings, members, departures, sub-leaders.
+std::span<const MessageBinding> TeamBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

@@ -377,6 +377,60 @@ public:
     // The console words test_action and add_node.
     void SetTestActionPath(int32_t wayId);
     void SetAddNodeValue(int32_t value);
+    // ---- Group, team, trade and duel ---------------------------------
+
+    /// \name Trade, group, team and duel requests (SocialRequests.cpp)
+    // Each sends its one message in the request kit's shape (RequestKit.h)
+    // only when its checks pass; a failed check sends nothing and raises
+    // at most one event. A null name is empty; the player's own name
+    // (myUnitName) is never invited. The leader's requests need the player
+    // to lead the party and, where they name one, a member.
+    // name: the partner; unitId: its unit, 0 when unknown.
+    void RequestTradeInvite(const char* name, uint16_t unitId);
+    void RequestTradeAccept(const char* inviter);
+    void RequestTradeDecline(const char* inviter);
+    // Offers the bag item of slot (30..129) at trade position 0..5; true
+    // when sent.
+    bool RequestTradeAddItem(int32_t slot, int32_t position);
+    // Takes back the item of trade position 0..5; true when sent.
+    bool RequestTradeDelItem(int32_t position);
+    void RequestTradeAddMoney(int64_t money);
+    void RequestTradeLock();
+    // Sets tradeConfirmState: once per trade.
+    void RequestTradeConfirm();
+    void RequestTradeCancel();
+    void RequestGroupInvite(const char* name);
+    void RequestGroupAccept(const char* inviter);
+    void RequestGroupDecline(const char* inviter);
+    void RequestGroupUninvite(const char* member);
+    void RequestGroupLeave();
+    void RequestGroupChangeLeader(const char* member);
+    // method 0..3 (ELootMethodMax excluded), colour 0..5.
+    void RequestGroupChangeLoot(int32_t method);
+    void RequestGroupChangeLootColor(int32_t colour);
+    void RequestGroupAcceptJoin(const char* name);
+    void RequestGroupDeclineJoin(const char* name);
+    void RequestTeamInvite(const char* name);
+    void RequestTeamAccept(const char* inviter, uint32_t value);
+    void RequestTeamDecline(const char* inviter);
+    void RequestTeamUninvite(const char* member);
+    void RequestTeamLeave();
+    void RequestTeamChangeLeader(const char* member);
+    void RequestTeamAddSubLeader(const char* member);
+    void RequestTeamDelSubLeader(const char* member);
+    void RequestTeamChangeLoot(int32_t method);
+    void RequestTeamChangeLootColor(int32_t colour);
+    void RequestDuelInvite(const char* name, uint8_t kind);
+    void RequestDuelAccept(const char* inviter);
+    void RequestDuelDecline(const char* inviter);
+    void RequestDuelAddChipMoney(int64_t money);
+    // Sets duelChipState: once per duel.
+    void RequestDuelConfirmChip();
+    void RequestDuelCancelChip();
+    // Declines a guild or group battle invitation; sent unchecked.
+    void RequestInviteDecline(const char* first, const char* second);
+
+    // ---- End of group, team, trade and duel --------------------------
 
     /// \name The state machinery (messageHandlers is every state's)
     // The reaction to each unit property's change; empty entries have none.

@@ -119,6 +119,8 @@ public:
     virtual bool TakeRequestBudget() { return true; }
     // Whether the client's key state has the key down; false outside it.
     virtual bool IsKeyDown(int32_t key) const { return false; }
+    // The player is in the inter-server battle (IsInterBattle).
+    virtual bool IsInterBattle() const { return false; }
     // The synced unit property definitions in wire order (wire index n is
     // entry n - 1). The default answers from the property schema.
     virtual const KArray<UnitPropertyDef*>& SyncedProperties() const;

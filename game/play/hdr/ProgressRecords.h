@@ -29,7 +29,13 @@ struct SkillCooldownEntry {
 K_RELOCATABLE(SkillCooldownEntry);
 
 // One of the player's active states.
-struct ActiveStateEntry { };
+struct ActiveStateEntry {
+    uint16_t stateId { 0 };
+    // Seconds, as sent.
+    float duration { 0 };
+    // Starts at duration; the per-frame update lowers it to 0.
+    float timeLeft { 0 };
+};
 K_RELOCATABLE(ActiveStateEntry);
 
 // A practice record of the practice book.

@@ -13,6 +13,8 @@ std::span<const HandlerFeature> InGameFeatures()
         { "movement", MovementBindings() },
         { "item slots", ItemSlotBindings() },
         { "skills", SkillBindings() },
+        { "group", GroupBindings() },
+        { "team", TeamBindings() },
     };
     return features;
 }

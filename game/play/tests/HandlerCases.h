@@ -138,9 +138,11 @@ const std::vector<HandlerCase>& RelationCases();
 const std::vector<HandlerCase>& MovementCases();
 const std::vector<HandlerCase>& ItemSlotCases();
 const std::vector<HandlerCase>& SkillCases();
+const std::vector<HandlerCase>& GroupCases();
+const std::vector<HandlerCase>& TeamCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
-    return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases(), &ItemSlotCases(),
-             &SkillCases() };
+    return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases(),
+             &ItemSlotCases(),     &SkillCases(),   &GroupCases(),    &TeamCases() };
 }

@@ -90,6 +90,7 @@ public:
     }
     bool LineChangePending() const override { return lineChangePending; }
     bool IsKeyDown(int32_t key) const override { return key == heldKey; }
+    bool IsInterBattle() const override { return interBattle; }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override { return player && unit && mayInteract; }
     bool MayHelp(const KUnit* player, const KUnit* unit) const override { return player && unit && mayHelp; }
     bool MayAttack(const KUnit* player, const KUnit* unit) const override
@@ -150,6 +151,7 @@ public:
     std::map<int32_t, float> serverFloats;
     bool lineChangePending { false };
     int32_t heldKey { -1 };
+    bool interBattle { false };
     bool mayInteract { true };
     bool mayAttack { false };
     bool mayHelp { false };
