@@ -158,6 +158,7 @@ public:
             return false;
         const RelationPolicy* policy = RelationPolicyTable::FindAt(unit->location);
         return policy && policy->MayHelp(player, unit);
+    }
     KColor RelationColor(const KUnit* player, const KUnit* unit) const override
     {
         const RelationPolicy* policy = unit ? RelationPolicyTable::FindAt(unit->location) : nullptr;
