@@ -89,6 +89,7 @@ public:
     }
     bool LineChangePending() const override { return lineChangePending; }
     bool IsKeyDown(int32_t key) const override { return key == heldKey; }
+    bool TakeRequestBudget() override { return requestBudget > 0 && requestBudget-- > 0; }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override { return player && unit && mayInteract; }
     bool MayAttack(const KUnit* player, const KUnit* unit) const override { return player && unit && mayAttack; }
     bool MayHelp(const KUnit* player, const KUnit* unit) const override { return player && unit && mayHelp; }
@@ -132,6 +133,7 @@ public:
     std::map<int32_t, float> serverFloats;
     bool lineChangePending { false };
     int32_t heldKey { -1 };
+    int32_t requestBudget { 1000 };
     bool mayInteract { true };
     bool mayAttack { false };
     bool mayHelp { false };
