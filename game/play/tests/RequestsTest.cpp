@@ -266,3 +266,17 @@ TEST_F(RequestsWithUnits, ASkillShortCutTakesTheSkillOffTheNewlyLearnedInOnePass
     EXPECT_TRUE(play.RequestShortCutChange(1, 9, 50));
     EXPECT_TRUE(services.trace.empty());
 }
+
+TEST(ExitRequests, ARefusedCastArrivesAndACancelGoesOutOnTheConnection)
+{
+    PlayHarness harness(37);
+    InGameState& play = harness.play();
+    play.sharedSkillCooldown = 2;
+    harness.send(BodyWriter(424).u16(12).u8(2).u32(0));
+    EXPECT_EQ(harness.events(), (std::vector<std::string> { "178 (int 12, int 2, int 0)", "183 ()" }));
+    EXPECT_EQ(play.sharedSkillCooldown, 0);
+    play.castingSkillId = 12;
+    play.RequestSkillCancel();
+    harness.tick();
+    harness.server().expect(241);
+}

@@ -371,3 +371,19 @@ TEST_F(SkillCasting, TheSkillListMeetsTheFrameCheck)
     play.UpdateSkillValidity();
     EXPECT_EQ(services.trace, (std::vector<std::string> { "188 (int 840)" }));
 }
+
+TEST_F(SkillMessages, EnteringPlayForgetsThePracticeLevelsAndClearsTheFlags)
+{
+    InGameState& play = GetInGameState();
+    play.Enter();
+    EnsurePracticeRows();
+    Dispatch(BodyWriter(140).u16(2).u8(5).u16(3).u8(1).u16(9));
+    ASSERT_EQ(PracticeLevelOf(2), 5);
+    play.gafBits[3] = 8;
+    services.sent.clear();
+    play.Enter();
+    EXPECT_EQ(PracticeLevelOf(2), 0);
+    EXPECT_EQ(play.gafBits[3], 0u);
+    ASSERT_EQ(services.sent.size(), 8u);
+    EXPECT_EQ(services.sent[7], loopback::Bytes(BodyWriter(20).u8(7).u32(0)));
+}

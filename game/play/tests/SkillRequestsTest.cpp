@@ -231,6 +231,16 @@ TEST_F(SkillRequests, AnItemSkillMarksCastsAndUsesTheItem)
     play.sharedSkillCooldown = 1;
     EXPECT_FALSE(play.UseItemSkill(620, 40, 0));
     EXPECT_TRUE(services.sent.empty());
+    // The request budget spent: nothing, the item stays marked.
+    Clear();
+    services.requestBudget = 0;
+    EXPECT_FALSE(play.UseItemSkill(620, 40, 1));
+    EXPECT_TRUE(services.sent.empty());
+    EXPECT_EQ(play.itemSlots[40]->marked, 1);
+    services.requestBudget = 1;
+    EXPECT_TRUE(play.UseItemSkill(620, 40, 2));
+    EXPECT_EQ(services.sent.size(), 2u);
+    EXPECT_EQ(services.requestBudget, 0);
 }
 
 TEST_F(SkillRequests, CancelStopsThePreparationAndLetsTheItemGo)

@@ -91,6 +91,7 @@ public:
     bool LineChangePending() const override { return lineChangePending; }
     bool IsKeyDown(int32_t key) const override { return key == heldKey; }
     bool IsInterBattle() const override { return interBattle; }
+    bool TakeRequestBudget() override { return requestBudget > 0 && requestBudget-- > 0; }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override { return player && unit && mayInteract; }
     bool MayHelp(const KUnit* player, const KUnit* unit) const override { return player && unit && mayHelp; }
     bool MayAttack(const KUnit* player, const KUnit* unit) const override
@@ -152,6 +153,7 @@ public:
     bool lineChangePending { false };
     int32_t heldKey { -1 };
     bool interBattle { false };
+    int32_t requestBudget { 1000 };
     bool mayInteract { true };
     bool mayAttack { false };
     bool mayHelp { false };
