@@ -27,6 +27,10 @@ std::span<const MessageBinding> UnitViewBindings();
 std::span<const MessageBinding> RelationBindings();
 // Units the server moves, and diving.
 std::span<const MessageBinding> MovementBindings();
+// Chat channels, instant messages, emotes and achievement announcements.
+std::span<const MessageBinding> ChatBindings();
+// Equipment effects, VIP icons over units and the arena team pages.
+std::span<const MessageBinding> PlayListBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

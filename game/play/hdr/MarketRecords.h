@@ -6,6 +6,8 @@
 
 #include "KRelocatable.h"
 
+#include <cstdint>
+
 // One market offer or bid.
 struct MarketItem { };
 K_RELOCATABLE(MarketItem);
@@ -30,7 +32,10 @@ struct MallCategory { };
 K_RELOCATABLE(MallCategory);
 
 // One entry of the mall cart.
-struct MallCartEntry { };
+struct MallCartEntry {
+    uint16_t itemId { 0 };
+    uint16_t count { 0 };
+};
 K_RELOCATABLE(MallCartEntry);
 
 // The supply offer.

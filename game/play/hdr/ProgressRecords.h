@@ -6,6 +6,8 @@
 
 #include "KRelocatable.h"
 
+#include <cstdint>
+
 // One learned skill.
 struct LearnedSkillEntry { };
 K_RELOCATABLE(LearnedSkillEntry);
@@ -31,7 +33,14 @@ struct NpcQuestOffers { };
 K_RELOCATABLE(NpcQuestOffers);
 
 // One achievement or achievement counter.
-struct AchievementInfo { };
+struct AchievementInfo {
+    uint16_t achievementId { 0 };
+    // When it was completed, as the server sends it.
+    uint64_t completeTime { 0 };
+    uint8_t complete { 0 };
+    // The reward has been taken.
+    uint8_t rewarded { 0 };
+};
 K_RELOCATABLE(AchievementInfo);
 
 // One element entry.

@@ -11,6 +11,8 @@ std::span<const HandlerFeature> InGameFeatures()
         { "units in view", UnitViewBindings() },
         { "relations", RelationBindings() },
         { "movement", MovementBindings() },
+        { "chat", ChatBindings() },
+        { "play lists", PlayListBindings() },
     };
     return features;
 }

@@ -6,7 +6,7 @@
 // countdowns kept in records still empty (stall
 // items, guild storage and timers, skill and pet cool-downs, quest limits,
 // active states, loot rolls, beauty contest selections, instance timers,
-// pet possession), the chat channel stamps, the skill validity and target
+// pet possession), the skill validity and target
 // markers, combat numbers, path following, booth order, the account time
 // notice and the way back to login.
 
@@ -220,6 +220,7 @@ void InGameState::Tick(float dt)
     for (float& cooldown : requestCooldowns)
         TickCountDownToZero(cooldown, dt);
     TickCountDownToZero(furnaceTime, dt);
+    TickChatWaits();
 
     camera.Update(dt);
     moveSync.Tick(dt);

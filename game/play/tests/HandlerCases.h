@@ -9,6 +9,7 @@
 // The truncation sweep (TruncationSweepTest.cpp) also cuts every row's body
 // short: a feature joins it with one line in AllHandlerCases.
 
+#include "ChatLog.h"
 #include "InGameHandlers.h"
 #include "InGameState.h"
 #include "PlayTesting.h"
@@ -67,6 +68,10 @@ protected:
     }
     void TearDown() override
     {
+        // The chat log and the channel waits outlive the play state.
+        ClearChatLog();
+        WorldChatStamp = -1;
+        RumourChatStamp = -1;
         ResetClientStateMachine();
         InGameState& play = GetInGameState();
         play.ResetModel();
@@ -136,8 +141,11 @@ const std::vector<HandlerCase>& FeatureEventCases();
 const std::vector<HandlerCase>& AccountCases();
 const std::vector<HandlerCase>& RelationCases();
 const std::vector<HandlerCase>& MovementCases();
+const std::vector<HandlerCase>& ChatCases();
+const std::vector<HandlerCase>& PlayListCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
-    return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases() };
+    return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases(), &ChatCases(),
+             &PlayListCases() };
 }
