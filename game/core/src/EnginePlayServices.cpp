@@ -1,6 +1,7 @@
 #include "EnginePlayServices.h"
 
 #include "ClientState.h"
+#include "FrontEndLists.h"
 #include "GameSeams.h"
 #include "InGameState.h"
 #include "KGameEngine.h"
@@ -110,6 +111,12 @@ public:
         const KGameEngine* engine = GetGameEngine();
         return engine && index >= 0 && index < kServerIntCount ? engine->serverInts[index] : 0;
     }
+    float ServerFloat(int32_t index) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine && index >= 0 && index < kServerFloatCount ? engine->serverFloats[index] : 0.0f;
+    }
+    bool LineChangePending() const override { return ::LineChangePending; }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override
     {
         if (!player || !unit)

@@ -36,6 +36,7 @@
 #include "PetModel.h"
 #include "PlayerModel.h"
 #include "ProgressModel.h"
+#include "SkillUse.h"
 #include "SocialModel.h"
 
 #include <cstdint>
@@ -43,6 +44,7 @@
 class InGameState;
 class KUnit;
 class RelationPolicy;
+struct SkillInfo;
 
 // Money outside 0..kMaxMoney is ignored when received and read as 0.
 constexpr int64_t kMaxMoney = 1000000000000;
@@ -152,6 +154,86 @@ public:
     // first. A centre of -10000 on every axis becomes the player's place.
     void AutoSelectUnit();
 
+    // ---- Requests and skills -------------------------------------------
+
+    /// \name Exit, control and GM requests (Requests.cpp)
+    // Each sends its message in the request kit's shape (RequestKit.h);
+    // a failed gate or check sends nothing.
+    // 27: the value and the text.
+    void RequestGmLevel(int32_t value, const char* text);
+    // 1215: the text; null is sent empty.
+    void RequestGmCommand(const char* text);
+    // 1130 while the player is dead.
+    void RequestRevive(int32_t kind);
+    // 1195 once per exit: nothing while exitRequested is set; afterwards
+    // exitRequested is 1 and exitMode the mode (1 exit, 0 logout).
+    void RequestExit(int32_t mode);
+    // 269 only while an exit is under way.
+    void RequestLogoutNow();
+    // 1108 once to stop a change of server line (its step back to 0), and
+    // once more to stop an exit under way, which is then forgotten.
+    void RequestExitCancel();
+    // 953, 17, 1452 with a living player; 17 also needs the moving pawn
+    // (the mount, else the player) standing or walking on the ground.
+    void RequestSwitchTools();
+    void RequestSwitchSitState();
+    void RequestSwitchFashionShow();
+    // 416 and 271, without checks.
+    void RequestStartAttack();
+    void RequestStopAttack();
+    // 20 with the word holding the bit when setting it changes the word;
+    // nothing for a bit outside 0..255.
+    void RequestSetGaf(int32_t bit);
+    // Every GAF word to 0, one 20 per word, words 0 to 7 in order.
+    void ClearGaf();
+    // 1437 when the value suits the kind (1 a bag item's itemId, 2 an
+    // instId of the equipment or the bags, 3 a usable skill, 4 0..7); false
+    // without sending otherwise. Kind 3 also takes the skill off
+    // firstLearnedSkills.
+    bool RequestShortCutChange(uint8_t barSlot, uint8_t kind, uint32_t value);
+
+    /// \name The skill-use check (SkillCheck.cpp)
+    // Whether the player could cast the skill now, with the server's codes,
+    // tested in a fixed order; changes nothing.
+    SkillCheckResult CheckSkillUse(const SkillInfo& skill) const;
+    // Once per frame: re-checks every learned skill, raising
+    // CLGE_SkillInvalid and CLGE_SkillValid as it gains or loses the health
+    // and mana codes, and keeps the result on the entry.
+    void UpdateSkillValidity();
+    // The learned entry of the skill; null when it is not learned.
+    LearnedSkillEntry* FindLearnedSkill(uint16_t skillId);
+    const LearnedSkillEntry* FindLearnedSkill(uint16_t skillId) const;
+
+    /// \name Skill requests (SkillRequests.cpp)
+    // Casts a learned skill (1168, or 873 in self-cast mode); a
+    // ground-targeted one arms on its first use and casts with its point
+    // (508) on the second. False when the skill cannot be used at all.
+    bool UseSkill(uint16_t skillId, bool direct);
+    // Casts a skill of the pet-trainer set.
+    void UsePTSkill(uint16_t skillId);
+    // Casts the skill of the item in the slot and uses the item (945);
+    // phase 1 marks the item, phase 2 confirms a marked one.
+    bool UseItemSkill(uint16_t skillId, int32_t slot, int32_t phase);
+    // 241 while a skill is being prepared; forgets any armed skill.
+    void RequestSkillCancel();
+    // 122 once per permission (petCastArmed); kind 0 a normal, 1 a special
+    // skill of the pet whose slotId is petId.
+    void RequestPetCastSkill(uint8_t petId, uint8_t skillIndex, uint8_t kind);
+    // 1305, or 700 at the guild-skill NPC for a guild skill, when the
+    // player meets the next level's needs.
+    void LearnSkill(uint16_t skillId);
+    // 736 without checks.
+    void RequestGuildTechnicLearn(uint16_t technicId);
+
+    /// \name Skill messages (SkillMessages.cpp)
+    // Every learned skill's working cooldown, range and preparation time
+    // from its columns and the modifiers of the learned skills.
+    void RecomputeSkillWorkingValues();
+
+    // ---- End of requests and skills ------------------------------------
+
+    // ---- Chat, mail, mall and lists ---------------------------------------
+
     /// \name Chat, mail, mall and service requests (ChatRequests.cpp)
     // A game log line in the chat log and in gameLog, each held to
     // chatCacheMax lines.
@@ -201,6 +283,8 @@ public:
     // Ends the world and rumour channel waits that have run out; once per
     // frame.
     void TickChatWaits();
+
+    // ---- End of chat, mail, mall and lists --------------------------------
 
     /// \name The state machinery (messageHandlers is every state's)
     // The reaction to each unit property's change; empty entries have none.

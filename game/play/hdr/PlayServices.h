@@ -99,6 +99,11 @@ public:
     virtual int32_t ChatCacheMax() const { return 0; }
     // An integer server setting by GSI_ index; 0 outside the table.
     virtual int32_t ServerInt(int32_t index) const { return 0; }
+    // A float server setting by GSF_ index; 0 outside the table.
+    virtual float ServerFloat(int32_t index) const { return 0; }
+    // A change of server line is under way (the engine's change-of-line
+    // flag).
+    virtual bool LineChangePending() const { return false; }
     // The synced unit property definitions in wire order (wire index n is
     // entry n - 1). The default answers from the property schema.
     virtual const KArray<UnitPropertyDef*>& SyncedProperties() const;

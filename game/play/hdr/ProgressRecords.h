@@ -8,20 +8,34 @@
 
 #include <cstdint>
 
-// One learned skill.
-struct LearnedSkillEntry { };
+struct PraticeGutInfo;
+struct SkillInfo;
+
+// One learned skill: the skill table's record of the learned level, and
+// the latest result of the skill-use check for it.
+struct LearnedSkillEntry {
+    SkillInfo* skill { nullptr }; // the table's; not owned
+    int32_t lastCode { 0 };
+    int32_t lastExtra { 0 };
+};
 K_RELOCATABLE(LearnedSkillEntry);
 
-// One running cooldown.
-struct SkillCooldownEntry { };
+// One running cooldown of a cooldown group.
+struct SkillCooldownEntry {
+    uint32_t type { 0 };
+    float remaining { 0 };
+    float fullLength { 0 };
+};
 K_RELOCATABLE(SkillCooldownEntry);
 
 // One of the player's active states.
 struct ActiveStateEntry { };
 K_RELOCATABLE(ActiveStateEntry);
 
-// A reference to a practice record.
-struct PracticeRef { };
+// A practice record of the practice book.
+struct PracticeRef {
+    const PraticeGutInfo* record { nullptr }; // the table's; not owned
+};
 K_RELOCATABLE(PracticeRef);
 
 // One held quest.

@@ -82,6 +82,12 @@ public:
         auto found = serverInts.find(index);
         return found == serverInts.end() ? 0 : found->second;
     }
+    float ServerFloat(int32_t index) const override
+    {
+        auto found = serverFloats.find(index);
+        return found == serverFloats.end() ? 0.0f : found->second;
+    }
+    bool LineChangePending() const override { return lineChangePending; }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override { return player && unit && mayInteract; }
     bool MayAttack(const KUnit* player, const KUnit* unit) const override { return player && unit && mayAttack; }
     float MoveSetting(PlayMoveSetting which) const override
@@ -121,6 +127,8 @@ public:
     KGeom* moveDestEffect { nullptr };
     float chatInterval { 0 };
     std::map<int32_t, int32_t> serverInts;
+    std::map<int32_t, float> serverFloats;
+    bool lineChangePending { false };
     bool mayInteract { true };
     bool mayAttack { false };
     std::map<PlayMoveSetting, float> moveSettings;
