@@ -8,6 +8,7 @@
 
 #include "KPlatform.h"
 #include "ListHelpers.h"
+#include "RequestKit.h"
 
 #include <algorithm>
 
@@ -152,11 +153,7 @@ void InGameState::RequestImChatSend(const KString& partnerName, const KString& t
         imChatCurrentName = partnerName;
     // The line is kept before the server has seen it; a refusal comes back
     // as its own message.
-    NetMessage message(666);
-    KString name = partnerName;
-    KString body = text;
-    ArchiveString(ArchiveString(message, name), body);
-    CurrentPlayServices().SendLocked(message);
+    SendFields(666, Text { partnerName }, Text { text });
 }
 
 void InGameState::SortAchievements()
