@@ -1,5 +1,6 @@
 #include "KGameEngine.h"
 
+#include "ChatLog.h"
 #include "ClientState.h"
 #include "ClientStates.h"
 #include "EngineMapView.h"

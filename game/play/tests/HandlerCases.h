@@ -68,10 +68,12 @@ protected:
     }
     void TearDown() override
     {
-        // The chat log and the channel waits outlive the play state.
+        // The chat values outlive the play state.
         ClearChatLog();
+        HiddenChatSenders.Clear();
         WorldChatStamp = -1;
         RumourChatStamp = -1;
+        InTianGong = false;
         ResetClientStateMachine();
         InGameState& play = GetInGameState();
         play.ResetModel();
