@@ -27,6 +27,8 @@ std::span<const MessageBinding> UnitViewBindings();
 std::span<const MessageBinding> RelationBindings();
 // Units the server moves, and diving.
 std::span<const MessageBinding> MovementBindings();
+// Learned skills, casts, cooldowns and the practice book.
+std::span<const MessageBinding> SkillBindings();
 // Chat channels, instant messages, emotes and achievement announcements.
 std::span<const MessageBinding> ChatBindings();
 // Equipment effects, VIP icons over units and the arena team pages.

@@ -11,6 +11,7 @@ std::span<const HandlerFeature> InGameFeatures()
         { "units in view", UnitViewBindings() },
         { "relations", RelationBindings() },
         { "movement", MovementBindings() },
+        { "skills", SkillBindings() },
         { "chat", ChatBindings() },
         { "play lists", PlayListBindings() },
     };

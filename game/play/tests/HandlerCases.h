@@ -143,11 +143,12 @@ const std::vector<HandlerCase>& FeatureEventCases();
 const std::vector<HandlerCase>& AccountCases();
 const std::vector<HandlerCase>& RelationCases();
 const std::vector<HandlerCase>& MovementCases();
+const std::vector<HandlerCase>& SkillCases();
 const std::vector<HandlerCase>& ChatCases();
 const std::vector<HandlerCase>& PlayListCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
-    return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases(), &ChatCases(),
+    return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases(), &SkillCases(), &ChatCases(),
              &PlayListCases() };
 }

@@ -4,10 +4,9 @@
 
 #include "PlayHarness.h"
 #include "RequestKit.h"
-#include "UnitViewTesting.h"
+#include "SkillTesting.h"
 
 #include "KPawn.h"
-#include "SkillTable.h"
 
 #include <string>
 
@@ -16,31 +15,7 @@ using loopback::Bytes;
 
 namespace {
 
-class RequestsWithUnits : public UnitViewFixture {
-protected:
-    void TearDown() override
-    {
-        FreeSkillTable();
-        UnitViewFixture::TearDown();
-    }
-    // A skill table row of the guid at level 1.
-    static SkillInfo& AddSkill(int32_t guid)
-    {
-        skillInfoByGuid.prepare();
-        auto* skill = new SkillInfo;
-        skill->guid = guid;
-        skill->level = 1;
-        skillInfoByGuid.put(guid, skill);
-        return *skill;
-    }
-    static std::unique_ptr<ItemInstance> Item(uint16_t itemId, uint32_t instId)
-    {
-        auto item = std::make_unique<ItemInstance>();
-        item->itemId = itemId;
-        item->instId = instId;
-        return item;
-    }
-};
+class RequestsWithUnits : public SkillFixture { };
 
 // A request record with a field list.
 struct ShortCutRecord {
