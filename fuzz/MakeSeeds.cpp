@@ -455,6 +455,28 @@ void PlayMessageSeeds()
     }
     WriteSeed("play_message_fuzzer", "practice-book", Bytes(practice.Data(), practice.Data() + practice.TotalSize()));
     PartyMessageSeeds();
+    NetMessage line(692);
+    auto putText = [&](const char* text) {
+        PutU16(line, uint16_t(std::strlen(text)));
+        for (const char* c = text; *c; ++c)
+            PutU8(line, uint8_t(*c));
+    };
+    putText("Lin");
+    PutU32(line, 50);
+    PutU8(line, 0);
+    putText("Me");
+    putText("hi");
+    WriteSeed("play_message_fuzzer", "private-line", Bytes(line.Data(), line.Data() + line.TotalSize()));
+    NetMessage arenaPage(277);
+    PutU8(arenaPage, 0);
+    PutU8(arenaPage, 1);
+    PutU16(arenaPage, 1);
+    PutU32(arenaPage, 12);
+    PutU16(arenaPage, 0);
+    PutU16(arenaPage, 0);
+    PutU16(arenaPage, 1500);
+    PutU8(arenaPage, 0);
+    WriteSeed("play_message_fuzzer", "arena-page", Bytes(arenaPage.Data(), arenaPage.Data() + arenaPage.TotalSize()));
 }
 
 void ZipSeeds()

@@ -1,13 +1,14 @@
 #pragma once
 // The process-wide lists of the front end: the worlds of the downloaded
 // world list (ServerListState.h), the characters of the account and their
-// preview units, the chat senders whose messages are hidden, and the ticket
-// of a change of server line.
+// preview units and the ticket of a change of server line. The chat senders
+// whose lines are hidden are the chat log's (ChatLog.h).
 //
-// NOTE: the chat senders and the change-of-line values are seams to be
-// replaced by the chat and change-of-line code. The character records and
-// their previews are in CharacterList.h.
+// NOTE: the change-of-line values are seams to be replaced by the
+// change-of-line code. The character records and their previews are in
+// CharacterList.h.
 
+#include "ChatLog.h"
 #include "KArray.h"
 #include "KMap.h"
 #include "KString.h"
@@ -75,8 +76,6 @@ K_RELOCATABLE(CharacterEntry);
 extern KArray<CharacterEntry> CharacterList;
 // Units the character screens spawned through the game engine.
 extern KArray<KUnit*> CharacterPreviews;
-// Sender name -> 1.
-extern KMap<KString, int32_t> HiddenChatSenders;
 extern uint32_t LineChangeTicket;
 // A change of server line is under way: the connection it closes raises
 // nothing.

@@ -111,6 +111,11 @@ public:
         const KGameEngine* engine = GetGameEngine();
         return engine ? engine->chatInterval : 0.0f;
     }
+    int32_t ChatCacheMax() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->chatCacheMax : 0;
+    }
     int32_t ServerInt(int32_t index) const override
     {
         const KGameEngine* engine = GetGameEngine();

@@ -1,5 +1,6 @@
 #include "EngineScriptApi.h"
 
+#include "ChatLog.h"
 #include "ClientState.h"
 #include "FrameClasses.h"
 #include "FrameEvents.h"
@@ -11,9 +12,8 @@
 
 namespace {
 
-// The script functions' view of the game engine. The chat log and the
-// selection's skip flag are still to come: until then the chat log's calls
-// are recorded seams and the flag answers false.
+// The script functions' view of the game engine. The selection's skip flag
+// is still to come: until then it answers false.
 class GameEngineSystemServices final : public SystemScriptServices {
 public:
     KString AccountName() const override { return Engine() ? Engine()->userName : KString(); }
@@ -63,8 +63,8 @@ public:
     }
     void AddChatLine(const ChatLogLine& line) override
     {
-        RecordSeamCall("AddChatLine %d \"%s\" \"%s\" %d %d", line.channel, line.sender.Text(), line.text.Text(),
-                       line.flag1, line.flag2);
+        ::AddChatLine(line.channel, line.sender, line.second, line.text, uint8_t(line.flag1), uint8_t(line.flag2),
+                      line.third);
     }
     void UpdateNearbyPlayers() override { GetInGameState().UpdateNearbyPlayers(); }
     bool CancelLineChange() override

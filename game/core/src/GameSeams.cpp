@@ -13,7 +13,6 @@
 
 KArray<CharacterEntry> CharacterList;
 KArray<KUnit*> CharacterPreviews;
-KMap<KString, int32_t> HiddenChatSenders;
 uint32_t LineChangeTicket = 0;
 bool LineChangePending = false;
 int32_t ChosenLineIndex = 0;

@@ -1,5 +1,6 @@
 #include "KGameEngine.h"
 
+#include "ChatLog.h"
 #include "ClientState.h"
 #include "ClientStates.h"
 #include "EngineMapView.h"
@@ -504,12 +505,13 @@ void SendBoothQuery(uint32_t unitId)
 }
 
 // What the units read of the play state and of the game engine.
-// NOTE: the play camera, its shake, the jump record, inTianGong, the booth
-// records and the talisman table join when their owners have them.
+// NOTE: the play camera, its shake, the jump record, the booth records and
+// the talisman table join when their owners have them.
 void FillUnitEnvironment(UnitEnvironment& environment)
 {
     environment.playStateCurrent = IsClientState(CS_InGame);
     environment.playerUnit = environment.playStateCurrent ? GetInGameState().playerUnit : nullptr;
+    environment.inTianGong = InTianGong;
     ActorEditorState* viewer = CurrentActorEditor();
     environment.viewerShake = viewer ? &viewer->shake : nullptr;
     KGameEngine* engine = GetGameEngine();

@@ -1,4 +1,5 @@
 #include "ChangeLine.h"
+#include "ChatLog.h"
 #include "CharacterList.h"
 #include "ClientStates.h"
 #include "FrameEvents.h"
@@ -102,6 +103,7 @@ void SelectCharState::Enter()
             TheEngine->client->ShowCursor(true);
     }
     engine->LoadUi("SelectChar.xml");
+    ClearChatLog();
     ChosenCharacterName = "";
     pendingDeleteName = "";
     pendingUndeleteName = "";
@@ -119,6 +121,7 @@ void SelectCharState::Enter()
 void SelectCharState::Leave()
 {
     UnloadInterface();
+    ClearChatLog();
     selectedIndex = kNone;
     hoveredPreview = nullptr;
     RemoveCharacterPreviews();

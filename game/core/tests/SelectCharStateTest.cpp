@@ -2,6 +2,7 @@
 // the arrival radius, expiry in the tick, clicks and console lines.
 
 #include "CharacterList.h"
+#include "ChatLog.h"
 #include "ClientStates.h"
 #include "EventRecording.h"
 #include "GameCoreTestSupport.h"
@@ -190,6 +191,16 @@ TEST_F(SelectCharStateTest, EnterWithAnEmptyListChoosesNothing)
     EXPECT_EQ(state.selectedIndex, SelectCharState::kNone);
     EXPECT_TRUE(Events().empty());
     state.Leave();
+}
+
+TEST_F(SelectCharStateTest, EnteringAndLeavingEmptyTheChatLog)
+{
+    ChatLog.Push(ChatLogEntry { CHAT_GM, KString(), KString(), KString("before"), 1, 0, KString() });
+    state.Enter();
+    EXPECT_TRUE(ChatLog.IsEmpty());
+    ChatLog.Push(ChatLogEntry { CHAT_GM, KString(), KString(), KString("during"), 1, 0, KString() });
+    state.Leave();
+    EXPECT_TRUE(ChatLog.IsEmpty());
 }
 
 TEST_F(SelectCharStateTest, EnterChoosesTheLastSelectedAgain)

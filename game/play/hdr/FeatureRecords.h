@@ -8,6 +8,7 @@
 #include "KArray.h"
 #include "KRelocatable.h"
 #include "KString.h"
+#include "WireFields.h"
 
 #include <cstdint>
 
@@ -33,6 +34,8 @@ struct ArenaMemberInfo {
     uint8_t b1 { 0 };
     uint8_t b2 { 0 };
     uint8_t b3 { 0 };
+    static constexpr auto kWire = wire::fields(&ArenaMemberInfo::id, &ArenaMemberInfo::name, &ArenaMemberInfo::value,
+                                               &ArenaMemberInfo::b1, &ArenaMemberInfo::b2, &ArenaMemberInfo::b3);
 };
 K_RELOCATABLE(ArenaMemberInfo);
 
@@ -43,6 +46,10 @@ struct ArenaTeamInfo {
     KString leaderName;
     uint16_t value { 0 };
     KArray<ArenaMemberInfo> members;
+    // As the pages of all teams list a team.
+    static constexpr auto kWire =
+        wire::fields(&ArenaTeamInfo::id, &ArenaTeamInfo::name, &ArenaTeamInfo::leaderName, &ArenaTeamInfo::value,
+                     wire::counted<uint8_t>(&ArenaTeamInfo::members));
 };
 K_RELOCATABLE(ArenaTeamInfo);
 
@@ -110,8 +117,10 @@ K_RELOCATABLE(AccountActivityEntry);
 struct ExchangeBrief { };
 K_RELOCATABLE(ExchangeBrief);
 
-// The item exchange detail page.
-struct ExchangeDetail { };
+// The item exchange detail page: the exchange chosen.
+struct ExchangeDetail {
+    uint16_t id { 0 };
+};
 K_RELOCATABLE(ExchangeDetail);
 
 // The congratulation notice.

@@ -5,6 +5,7 @@
 // with the messages and script functions that fill and read it.
 
 #include "KRelocatable.h"
+#include "KString.h"
 
 #include <cstdint>
 
@@ -33,7 +34,9 @@ struct GuildRelationEntry { };
 K_RELOCATABLE(GuildRelationEntry);
 
 // One known guild.
-struct GuildCacheEntry { };
+struct GuildCacheEntry {
+    KString guildName;
+};
 K_RELOCATABLE(GuildCacheEntry);
 
 // One guild of the guild list.

@@ -35,6 +35,10 @@ std::span<const MessageBinding> SkillBindings();
 std::span<const MessageBinding> GroupBindings();
 // The team: invitations, settings, members, departures, sub-leaders.
 std::span<const MessageBinding> TeamBindings();
+// Chat channels, instant messages, emotes and achievement announcements.
+std::span<const MessageBinding> ChatBindings();
+// Equipment effects, VIP icons over units and the arena team pages.
+std::span<const MessageBinding> PlayListBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

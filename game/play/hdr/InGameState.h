@@ -431,6 +431,59 @@ public:
     void RequestInviteDecline(const char* first, const char* second);
 
     // ---- End of group, team, trade and duel --------------------------
+    // ---- Chat, mail, mall and lists ---------------------------------------
+
+    /// \name Chat, mail, mall and service requests (ChatRequests.cpp)
+    // A game log line in the chat log and in gameLog, each held to
+    // chatCacheMax lines.
+    void AddGameLog(int32_t kind, const KString& text);
+    // The chat channels. Each needs a text; the player's own line goes into
+    // the chat log except on the team and word channels (and on the union
+    // channel while the guild is unknown). An empty receiver is none.
+    void RequestChatPrivate(const KString& receiver, const KString& text);
+    void RequestChatGroup(const KString& text);
+    void RequestChatGuild(const KString& text);
+    void RequestChatYell(const KString& text);
+    void RequestChatUnion(const KString& text);
+    void RequestChatTeam(const KString& text);
+    void RequestChatWord(const KString& text);
+    void RequestInquiryNpc();
+    // The partner's unread lines are seen: out of imChatPartners, and
+    // CLGE_IMUpdateNewChat with the count left. Nothing for another name.
+    void ActivateImChat(const KString& name);
+    // Takes the attachments of mails[mailIndex]; nothing when it has none.
+    void RequestMailReceive(int32_t mailIndex);
+    // Asks the server about the receiver before outgoingMail is posted.
+    void RequestMailSend(const KString& receiver);
+    // Posts outgoingMail after the server's receiver check; refuses with an
+    // event when there is none, the money is short or a listed slot is empty.
+    void RequestMailPost();
+    // Asks the server about the receiver before the cart is bought for them.
+    void RequestMallDonate(const KString& receiver);
+    void RequestMallBuyCart(const KString& receiver);
+    void ClearMallCart();
+    void RequestMarketQueryByGuid(uint32_t id);
+    void RequestExchangeQueryBrief();
+    void RequestExchangeQueryDetail(uint16_t exchangeId);
+    // The chosen exchange (exchangeDetail) count times.
+    void RequestExchangeSubmit(uint16_t count);
+    void RequestMasterValueReward(uint8_t choice);
+    void RequestArenaIsDarkDragon();
+    // The achievements whose table record has this category, byte for byte.
+    int32_t CountAchievementsByType(const KString& type) const;
+
+    /// \name Lists and instant messages (PlayLists.cpp)
+    // Keeps the line in the partner's history (opened), then sends it.
+    void RequestImChatSend(const KString& partnerName, const KString& text);
+    // The latest completed achievement first.
+    void SortAchievements();
+
+    /// \name Chat channel waits (ChatMessages.cpp)
+    // Ends the world and rumour channel waits that have run out; once per
+    // frame.
+    void TickChatWaits();
+
+    // ---- End of chat, mail, mall and lists --------------------------------
 
     /// \name The state machinery (messageHandlers is every state's)
     // The reaction to each unit property's change; empty entries have none.

@@ -6,6 +6,9 @@
 
 #include "KRelocatable.h"
 #include "ItemInstance.h"
+#include "WireFields.h"
+
+#include <cstdint>
 
 // One entry of the shortcut bar (messages of the shortcut bar).
 struct ShortCutEntry { };
@@ -22,8 +25,26 @@ struct ReputationEntry {
 };
 K_RELOCATABLE(ReputationEntry);
 
-// One equipment effect.
-struct EquipEffect { };
+// One detail of an equipment effect.
+struct EquipEffectDetail {
+    uint8_t kind { 0 };
+    uint16_t detailId { 0 };
+    float value1 { 0 };
+    float value2 { 0 };
+    static constexpr auto kWire = wire::fields(&EquipEffectDetail::kind, &EquipEffectDetail::detailId,
+                                               &EquipEffectDetail::value1, &EquipEffectDetail::value2);
+};
+
+// One equipment effect of the player's equipment proficiency.
+struct EquipEffect {
+    uint8_t effectId { 0 };
+    uint16_t effectValue { 0 };
+    // The interface's lock bits, one per detail; 0 whenever it is read.
+    uint8_t lockMask { 0 };
+    KArray<EquipEffectDetail> details;
+    static constexpr auto kWire = wire::fields(&EquipEffect::effectId, &EquipEffect::effectValue,
+                                               wire::counted<uint8_t>(&EquipEffect::details));
+};
 K_RELOCATABLE(EquipEffect);
 
 // One of the player's own VIP effects.

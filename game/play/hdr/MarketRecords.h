@@ -35,7 +35,10 @@ struct MallCategory { };
 K_RELOCATABLE(MallCategory);
 
 // One entry of the mall cart.
-struct MallCartEntry { };
+struct MallCartEntry {
+    uint16_t itemId { 0 };
+    uint16_t count { 0 };
+};
 K_RELOCATABLE(MallCartEntry);
 
 // The supply offer.

@@ -106,6 +106,8 @@ public:
     virtual float CameraSetting(PlayCameraSetting which) const { return 0; }
     // Seconds between two chat lines (chatInterval).
     virtual float ChatInterval() const { return 0; }
+    // The most lines the chat log and the game log keep (chatCacheMax).
+    virtual int32_t ChatCacheMax() const { return 0; }
     // An integer server setting by GSI_ index; 0 outside the table.
     virtual int32_t ServerInt(int32_t index) const { return 0; }
     // A float server setting by GSF_ index; 0 outside the table.

@@ -54,7 +54,12 @@ K_RELOCATABLE(NpcQuestOffers);
 
 // One achievement or achievement counter.
 struct AchievementInfo {
-    uint16_t id { 0 };
+    uint16_t achievementId { 0 };
+    // When it was completed, as the server sends it.
+    uint64_t completeTime { 0 };
+    uint8_t complete { 0 };
+    // The reward has been taken.
+    uint8_t rewarded { 0 };
 };
 K_RELOCATABLE(AchievementInfo);
 

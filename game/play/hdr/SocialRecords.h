@@ -5,9 +5,11 @@
 // NOTE: each record is declared where the model holds it; its fields come
 // with the messages and script functions that fill and read it.
 
+#include "ItemInstance.h"
 #include "KArray.h"
 #include "KRelocatable.h"
 #include "KString.h"
+#include "WireFields.h"
 
 #include <cstdint>
 
@@ -30,23 +32,40 @@ struct RecallEntry {
 };
 K_RELOCATABLE(RecallEntry);
 
+// One line of an instant-message conversation; timeText is the local
+// "month/day hour:minute" when it was sent or received.
+struct ImChatMessage {
+    KString sender;
+    KString receiver;
+    KString text;
+    KString timeText;
+};
+K_RELOCATABLE(ImChatMessage);
+
 // One instant-message conversation.
-struct ImChatHistory { };
+struct ImChatHistory {
+    // 1 while the conversation is open in the interface.
+    uint8_t open { 0 };
+    KArray<ImChatMessage> messages;
+};
 K_RELOCATABLE(ImChatHistory);
 
-// The VIP icons over one unit.
+// One VIP icon over a unit: a 1-based index into the game engine's
+// vipIcons; drawn larger with the level, and only while hidden is 0.
 struct UnitVipIcon {
-    // 1-based into the game engine's VIP icons.
     uint8_t iconIndex { 0 };
     uint8_t level { 0 };
-    // Drawn only while 0.
     uint8_t hidden { 0 };
+    // As the icon list of a unit arrives (hidden is not sent).
+    static constexpr auto kWire = wire::fields(&UnitVipIcon::iconIndex, &UnitVipIcon::level);
 };
-K_RELOCATABLE(UnitVipIcon);
 
+// The VIP icons over one unit.
 struct UnitVipIconEntry {
     uint32_t unitId { 0 };
     KArray<UnitVipIcon> icons;
+    static constexpr auto kWire =
+        wire::fields(&UnitVipIconEntry::unitId, wire::counted<uint8_t>(&UnitVipIconEntry::icons));
 };
 K_RELOCATABLE(UnitVipIconEntry);
 
@@ -62,10 +81,36 @@ K_RELOCATABLE(RankEntry);
 struct UnitNameRecord { };
 K_RELOCATABLE(UnitNameRecord);
 
+// The attachments a mail can carry.
+constexpr int32_t kMailItemCount = 5;
+
 // One mail of the mailbox.
-struct MailInfo { };
+struct MailInfo {
+    uint32_t mailId { 0 };
+    uint8_t read { 0 };
+    // Without the system-mail marker.
+    KString sender;
+    KString secondName;
+    uint32_t date { 0 };
+    KString title;
+    KString content;
+    // Attachments in use.
+    uint8_t itemCount { 0 };
+    ItemInstance items[kMailItemCount];
+    uint64_t money { 0 };
+    uint32_t credit { 0 };
+    uint8_t isSystem { 0 };
+};
 K_RELOCATABLE(MailInfo);
 
-// The mail being sent.
-struct OutgoingMail { };
+// The mail being sent, filled by the interface: its attachments are item
+// slots, posted with the money once the server has checked the receiver.
+struct OutgoingMail {
+    KString receiver;
+    KString title;
+    KString text;
+    KArray<uint8_t> itemSlots;
+    int64_t money { 0 };
+    uint32_t postage { 0 };
+};
 K_RELOCATABLE(OutgoingMail);

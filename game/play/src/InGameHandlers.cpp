@@ -15,6 +15,8 @@ std::span<const HandlerFeature> InGameFeatures()
         { "skills", SkillBindings() },
         { "group", GroupBindings() },
         { "team", TeamBindings() },
+        { "chat", ChatBindings() },
+        { "play lists", PlayListBindings() },
     };
     return features;
 }

@@ -5,9 +5,8 @@
 // ripples (the level keeps no ripple interval or last ripple time yet), the
 // countdowns kept in records still empty (stall items, guild storage and
 // timers, pet cool-downs, quest limits, active states, loot rolls, beauty
-// contest selections, instance timers, pet possession), the chat channel
-// stamps, combat numbers, path following, the account time notice and the
-// way back to login.
+// contest selections, instance timers, pet possession), combat numbers,
+// path following, the account time notice and the way back to login.
 
 #include "InGameState.h"
 
@@ -223,6 +222,7 @@ void InGameState::Tick(float dt)
     for (float& cooldown : requestCooldowns)
         TickCountDownToZero(cooldown, dt);
     TickCountDownToZero(furnaceTime, dt);
+    TickChatWaits();
 
     UpdateSkillValidity();
     UpdateGroundTargetMarker();

@@ -139,13 +139,13 @@ void InGameState::RemoveUnitEntry(uint32_t unitId)
 AchievementInfo* InGameState::FindAchievement(uint16_t id)
 {
     return LookupRecord(achievements,
-                        findIndex(achievements, [&](const AchievementInfo& entry) { return entry.id == id; }));
+                        findIndex(achievements, [&](const AchievementInfo& entry) { return entry.achievementId == id; }));
 }
 
 AchievementInfo* InGameState::FindAchievementCounter(uint16_t id)
 {
     return LookupRecord(achievementCounters,
-                        findIndex(achievementCounters, [&](const AchievementInfo& entry) { return entry.id == id; }));
+                        findIndex(achievementCounters, [&](const AchievementInfo& entry) { return entry.achievementId == id; }));
 }
 
 uint16_t InGameState::GetAchievementId(int32_t index) const

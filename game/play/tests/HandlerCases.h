@@ -9,6 +9,7 @@
 // The truncation sweep (TruncationSweepTest.cpp) also cuts every row's body
 // short: a feature joins it with one line in AllHandlerCases.
 
+#include "ChatLog.h"
 #include "InGameHandlers.h"
 #include "InGameState.h"
 #include "PlayTesting.h"
@@ -67,6 +68,12 @@ protected:
     }
     void TearDown() override
     {
+        // The chat values outlive the play state.
+        ClearChatLog();
+        HiddenChatSenders.Clear();
+        WorldChatStamp = -1;
+        RumourChatStamp = -1;
+        InTianGong = false;
         ResetClientStateMachine();
         InGameState& play = GetInGameState();
         play.ResetModel();
@@ -140,9 +147,11 @@ const std::vector<HandlerCase>& ItemSlotCases();
 const std::vector<HandlerCase>& SkillCases();
 const std::vector<HandlerCase>& GroupCases();
 const std::vector<HandlerCase>& TeamCases();
+const std::vector<HandlerCase>& ChatCases();
+const std::vector<HandlerCase>& PlayListCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
-    return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases(),
-             &ItemSlotCases(),     &SkillCases(),   &GroupCases(),    &TeamCases() };
+    return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases(), &ItemSlotCases(),
+             &SkillCases(),        &GroupCases(),   &TeamCases(),     &ChatCases(),     &PlayListCases() };
 }

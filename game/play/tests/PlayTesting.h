@@ -50,6 +50,7 @@ public:
     StubPlayServices& operator=(const StubPlayServices&) = delete;
 
     int32_t ServerTime() const override { return serverTime; }
+    int32_t ChatCacheMax() const override { return chatCacheMax; }
     const char* MyUnitName() const override { return myUnitName.c_str(); }
     void FireGameEvent(int32_t id, const EventArg* args, int32_t count) override
     {
@@ -66,6 +67,7 @@ public:
     void DestroyAllUnits() override { trace.push_back("destroy all units"); }
 
     int32_t serverTime { 0 };
+    int32_t chatCacheMax { 100 };
     std::string myUnitName;
     // Every event in order, one line each.
     std::vector<std::string> trace;
