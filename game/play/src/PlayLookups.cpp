@@ -144,13 +144,14 @@ AchievementInfo* InGameState::FindAchievement(uint16_t id)
 
 AchievementInfo* InGameState::FindAchievementCounter(uint16_t id)
 {
-    return LookupRecord(achievementCounters,
-                        findIndex(achievementCounters, [&](const AchievementInfo& entry) { return entry.achievementId == id; }));
+    return LookupRecord(achievementCounters, findIndex(achievementCounters, [&](const AchievementInfo& entry) {
+                            return entry.achievementId == id;
+                        }));
 }
 
 uint16_t InGameState::GetAchievementId(int32_t index) const
 {
-    return index >= 0 && index < achievements.Count() ? achievements[index].id : 0;
+    return index >= 0 && index < achievements.Count() ? achievements[index].achievementId : 0;
 }
 
 void InGameState::UpdateUnitLootEffect(uint32_t unitId, const LootEntry* loot)

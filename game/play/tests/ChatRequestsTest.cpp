@@ -149,7 +149,7 @@ TEST_F(ChatRequests, TheChatLogAndTheGameLogKeepTheNewestLinesUpToTheCacheSize)
 TEST_F(ChatRequests, ActivatingAConversationTakesTheFirstUnreadEntryOfThatNameOnly)
 {
     InGameState& play = Play();
-    play.Enter();
+    EnterPlay();
     for (const char* name : { "Lin", "Mo", "Lin" })
         play.imChatPartners.Push(KString(name));
     play.ActivateImChat(KString("lin"));
@@ -164,7 +164,7 @@ TEST_F(ChatRequests, ActivatingAConversationTakesTheFirstUnreadEntryOfThatNameOn
 TEST_F(ChatRequests, AMailIsTakenOnlyWhenItCarriesSomething)
 {
     InGameState& play = Play();
-    play.Enter();
+    EnterPlay();
     for (auto [id, items, money, credit] : { std::tuple<uint32_t, uint8_t, uint64_t, uint32_t> { 11, 0, 0, 0 },
                                              { 12, 1, 0, 0 }, { 13, 0, 5, 0 }, { 14, 0, 0, 9 } }) {
         MailInfo mail;
@@ -182,7 +182,7 @@ TEST_F(ChatRequests, AMailIsTakenOnlyWhenItCarriesSomething)
 TEST_F(ChatRequests, SendingAMailOrADonationFirstAsksAboutTheReceiver)
 {
     InGameState& play = Play();
-    play.Enter();
+    EnterPlay();
     play.RequestMailSend(KString("Lin"));
     EXPECT_EQ(play.mailSendPending, 1);
     play.RequestMallDonate(KString("Mo"));
@@ -193,7 +193,7 @@ TEST_F(ChatRequests, SendingAMailOrADonationFirstAsksAboutTheReceiver)
 TEST_F(ChatRequests, PostingAMailChecksTheMailTheMoneyAndEveryListedSlot)
 {
     InGameState& play = Play();
-    play.Enter();
+    EnterPlay();
     play.RequestMailPost();
     EXPECT_TRUE(services.trace.empty()) << "no player";
 
@@ -242,7 +242,7 @@ TEST_F(ChatRequests, PostingAMailChecksTheMailTheMoneyAndEveryListedSlot)
 TEST_F(ChatRequests, TheCartGoesOutWithTheMallVersionAndIsClearedWithAnEvent)
 {
     InGameState& play = Play();
-    play.Enter();
+    EnterPlay();
     play.mallVersion = 0x01020304;
     play.mallCart.Push(MallCartEntry { 501, 2 });
     play.mallCart.Push(MallCartEntry { 0xFFFF, 1 });
@@ -261,7 +261,7 @@ TEST_F(ChatRequests, TheCartGoesOutWithTheMallVersionAndIsClearedWithAnEvent)
 TEST_F(ChatRequests, ACartLongerThanItsCountCanSayIsNotSent)
 {
     InGameState& play = Play();
-    play.Enter();
+    EnterPlay();
     for (int32_t i = 0; i < 256; ++i)
         play.mallCart.Push(MallCartEntry { uint16_t(i), 1 });
     play.RequestMallBuyCart(KString("Lin"));
@@ -275,7 +275,7 @@ TEST_F(ChatRequests, ACartLongerThanItsCountCanSayIsNotSent)
 TEST_F(ChatRequests, ServiceQueriesGoToTheDialogueNpcOfferingTheService)
 {
     InGameState& play = Play();
-    play.Enter();
+    EnterPlay();
     play.RequestMarketQueryByGuid(0xA0B0C0D0);
     play.RequestInquiryNpc();
     play.RequestExchangeQueryBrief();
@@ -317,7 +317,7 @@ TEST_F(ChatRequests, AchievementsAreCountedByTheirCategoryByteForByte)
                             "3,c,,Kill,k,,,,,,,,true\r\n");
     LoadAchievementTable(folder.Path("ach").c_str());
     InGameState& play = Play();
-    play.Enter();
+    EnterPlay();
     for (uint16_t id : { 1, 2, 3, 3, 4 }) {
         AchievementInfo info;
         info.achievementId = id;

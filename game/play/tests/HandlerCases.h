@@ -81,6 +81,17 @@ protected:
         QueuedBattles.Clear();
     }
 
+    // Enters play and forgets what entering sent (it clears the server's
+    // flags) and raised, so that a test sees only its own requests.
+    InGameState& EnterPlay()
+    {
+        InGameState& play = GetInGameState();
+        play.Enter();
+        services.trace.clear();
+        services.sent.clear();
+        return play;
+    }
+
     // Hands the body, in a block of exactly its size, to the play state's
     // table; answers the bytes read behind the id.
     int32_t Dispatch(const loopback::Bytes& body, size_t length)

@@ -278,7 +278,7 @@ TEST_F(ItemRequests, SwapFollowsTheSlotRulesInOrder)
 TEST_F(ItemRequests, AForcedSwapSendsWithoutChecks)
 {
     InGameState& play = GetInGameState();
-    play.Enter();
+    EnterPlay();
     EXPECT_FALSE(play.SwapItem(31, 32, true)) << "no player";
     KUnit& player = EnterWithPlayer();
     play.dialogNpcId = 44;
@@ -722,7 +722,7 @@ TEST_F(ItemRequests, SplitMovesPartOfAStackOntoAnEmptySlotOrTheSameItem)
 TEST_F(ItemRequests, AForcedSplitSendsWithoutChecks)
 {
     InGameState& play = GetInGameState();
-    play.Enter();
+    EnterPlay();
     play.RequestItemSplit(5, 5, 9, true);
     EXPECT_TRUE(services.sent.empty()) << "no player";
     KUnit& player = EnterWithPlayer();
@@ -737,7 +737,7 @@ TEST_F(ItemRequests, AForcedSplitSendsWithoutChecks)
 TEST_F(ItemRequests, OnlyBagSlotsGoAsideForDismantling)
 {
     InGameState& play = GetInGameState();
-    play.Enter();
+    EnterPlay();
     EXPECT_FALSE(play.AddDisItem(40)) << "no player";
     KUnit& player = EnterWithPlayer();
     EXPECT_FALSE(play.AddDisItem(29));

@@ -174,7 +174,7 @@ TEST_F(PlayLists, AShortenedListChangesNothing)
 TEST_F(PlayLists, AchievementsAreOrderedLatestFirstOnASignedTime)
 {
     InGameState& play = GetInGameState();
-    play.Enter();
+    EnterPlay();
     for (auto [id, time] : { std::pair<uint16_t, uint64_t> { 1, 5 }, { 2, 0xFFFFFFFF00000000 }, { 3, 0x100000000 },
                              { 4, 0xFFFFFFFF }, { 5, 0x8000000000000000 } }) {
         AchievementInfo info;
@@ -217,7 +217,7 @@ TEST(PlayListsOnTheConnection, AnInstantMessageIsKeptOpenedThenSent)
 TEST_F(PlayLists, AListedPartnerGetsTheLineWithoutASecondName)
 {
     InGameState& play = GetInGameState();
-    play.Enter();
+    EnterPlay();
     play.imChatHistory.FindOrAdd("Lin");
     play.imChatNames.Push(KString("Lin"));
     play.imChatCurrentName = "Mo";
@@ -232,7 +232,7 @@ TEST_F(PlayLists, AListedPartnerGetsTheLineWithoutASecondName)
 TEST_F(PlayLists, AHundredAndFirstPartnerDropsTheOldestNameAndKeepsItsHistory)
 {
     InGameState& play = GetInGameState();
-    play.Enter();
+    EnterPlay();
     for (int32_t i = 0; i <= kMaxImChatNames; ++i)
         play.RequestImChatSend(KString(("p" + std::to_string(i)).c_str()), KString("hi"));
     ASSERT_EQ(play.imChatNames.Count(), kMaxImChatNames);
