@@ -31,6 +31,8 @@ std::span<const MessageBinding> MovementBindings();
 std::span<const MessageBinding> ItemSlotBindings();
 // Learned skills, casts, cooldowns and the practice book.
 std::span<const MessageBinding> SkillBindings();
+// The results of the item services, the desire box and the shop lists.
+std::span<const MessageBinding> ItemOperationBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

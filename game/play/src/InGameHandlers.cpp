@@ -13,6 +13,7 @@ std::span<const HandlerFeature> InGameFeatures()
         { "movement", MovementBindings() },
         { "item slots", ItemSlotBindings() },
         { "skills", SkillBindings() },
+        { "item operations", ItemOperationBindings() },
     };
     return features;
 }

@@ -138,9 +138,10 @@ const std::vector<HandlerCase>& RelationCases();
 const std::vector<HandlerCase>& MovementCases();
 const std::vector<HandlerCase>& ItemSlotCases();
 const std::vector<HandlerCase>& SkillCases();
+const std::vector<HandlerCase>& ItemOperationCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
     return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases(), &ItemSlotCases(),
-             &SkillCases() };
+             &SkillCases(), &ItemOperationCases() };
 }
