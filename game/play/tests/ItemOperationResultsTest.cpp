@@ -11,33 +11,33 @@ using loopback::Bytes;
 
 namespace {
 
-struct WireDesireEntry {
+struct WireDesireBoxEntry {
     uint8_t kind;
     uint32_t a;
     uint32_t b;
 };
 
-Bytes DesireBoxQueryBody(const std::vector<WireDesireEntry>& main, const std::vector<WireDesireEntry>& auxiliary,
+Bytes DesireBoxQueryBody(const std::vector<WireDesireBoxEntry>& main, const std::vector<WireDesireBoxEntry>& auxiliary,
                          uint8_t result)
 {
     BodyWriter body(888);
     for (const auto* list : { &main, &auxiliary }) {
         body.u8(uint8_t(list->size()));
-        for (const WireDesireEntry& entry : *list)
+        for (const WireDesireBoxEntry& entry : *list)
             body.u8(entry.kind).u32(entry.a).u32(entry.b);
     }
     body.u8(result);
     return body;
 }
 
-std::vector<uint32_t> Values(const DesireBoxEntry& entry)
+std::vector<uint32_t> DesireValues(const DesireBoxEntry& entry)
 {
     return { entry.values[0], entry.values[1], entry.values[2] };
 }
 
 // The desire box as 888 leaves it: main entries 1..3, auxiliary 7 and 8,
 // the last result 1.
-void FillDesireBox(InGameState& play)
+void FillTestDesireBox(InGameState& play)
 {
     play.desireBoxMainItems.Empty();
     play.desireBoxAuxItems.Empty();
@@ -48,7 +48,7 @@ void FillDesireBox(InGameState& play)
     play.desireBoxResult = 1;
 }
 
-WireItem RevokedItem(uint16_t itemId)
+WireItem RevokedWireItem(uint16_t itemId)
 {
     WireItem item;
     item.slot = 0;
@@ -58,15 +58,15 @@ WireItem RevokedItem(uint16_t itemId)
     return item;
 }
 
-Bytes RevokeBody(uint16_t itemId)
+Bytes RevokeUpdateBody(uint16_t itemId)
 {
     BodyWriter body(910);
-    WriteItem(body, RevokedItem(itemId));
+    WriteItem(body, RevokedWireItem(itemId));
     return body;
 }
 
 // One single-byte result row per id: the code passes as the event's int.
-std::vector<HandlerCase> ByteResultCases()
+std::vector<HandlerCase> ItemByteResultCases()
 {
     struct ByteResult {
         const char* name;
@@ -92,7 +92,7 @@ std::vector<HandlerCase> ByteResultCases()
 const std::vector<HandlerCase>& ItemOperationCases()
 {
     static const std::vector<HandlerCase> cases = [] {
-        std::vector<HandlerCase> rows = ByteResultCases();
+        std::vector<HandlerCase> rows = ItemByteResultCases();
         const std::vector<HandlerCase> more = {
             /// Plain rows with more fields or none
             { "1252 passes four bytes", BodyWriter(1252).u8(1).u8(2).u8(3).u8(4),
@@ -118,13 +118,13 @@ const std::vector<HandlerCase>& ItemOperationCases()
             { "510 code 0 carries two ids", BodyWriter(510).u8(0).u16(5).u16(6), { "154 (int 0, int 5, int 6)" } },
             { "510 a non-zero code reads one byte", BodyWriter(510).u8(2), { "154 (int 2, int 0, int 0)" } },
             /// 910
-            { "910 creates the revoke record", RevokeBody(4321), { "156 ()" },
+            { "910 creates the revoke record", RevokeUpdateBody(4321), { "156 ()" },
               [](const InGameState& play) {
                   ASSERT_NE(play.itemRevokeInfo, nullptr);
                   EXPECT_EQ(play.itemRevokeInfo->itemId, 4321);
                   EXPECT_EQ(play.itemRevokeInfo->signer, "\xC1\xD6\xC7\xE0");
               } },
-            { "910 with an empty item keeps the record and its mark", RevokeBody(0), { "157 ()" },
+            { "910 with an empty item keeps the record and its mark", RevokeUpdateBody(0), { "157 ()" },
               [](const InGameState& play) {
                   ASSERT_NE(play.itemRevokeInfo, nullptr);
                   EXPECT_EQ(play.itemRevokeInfo->itemId, 0);
@@ -142,30 +142,30 @@ const std::vector<HandlerCase>& ItemOperationCases()
               { "647 (int 1)" },
               [](const InGameState& play) {
                   ASSERT_EQ(play.desireBoxMainItems.Count(), 2);
-                  EXPECT_EQ(Values(play.desireBoxMainItems[0]), (std::vector<uint32_t> { 1, 10, 100 }));
-                  EXPECT_EQ(Values(play.desireBoxMainItems[1]), (std::vector<uint32_t> { 2, 0xFFFFFFFF, 200 }));
+                  EXPECT_EQ(DesireValues(play.desireBoxMainItems[0]), (std::vector<uint32_t> { 1, 10, 100 }));
+                  EXPECT_EQ(DesireValues(play.desireBoxMainItems[1]), (std::vector<uint32_t> { 2, 0xFFFFFFFF, 200 }));
                   ASSERT_EQ(play.desireBoxAuxItems.Count(), 1);
-                  EXPECT_EQ(Values(play.desireBoxAuxItems[0]), (std::vector<uint32_t> { 9, 90, 900 }));
+                  EXPECT_EQ(DesireValues(play.desireBoxAuxItems[0]), (std::vector<uint32_t> { 9, 90, 900 }));
                   EXPECT_EQ(play.desireBoxResult, 1);
               },
-              FillDesireBox },
+              FillTestDesireBox },
             { "888 with empty lists", DesireBoxQueryBody({}, {}, 0), { "647 (int 0)" },
               [](const InGameState& play) {
                   EXPECT_TRUE(play.desireBoxMainItems.IsEmpty());
                   EXPECT_TRUE(play.desireBoxAuxItems.IsEmpty());
               },
-              FillDesireBox },
+              FillTestDesireBox },
             { "1264 moves the last auxiliary entry onto the last result", BodyWriter(1264).u8(2),
               { "649 ()", "648 (int 2)" },
               [](const InGameState& play) {
                   ASSERT_EQ(play.desireBoxMainItems.Count(), 3);
-                  EXPECT_EQ(Values(play.desireBoxMainItems[0]), (std::vector<uint32_t> { 1, 10, 100 }));
-                  EXPECT_EQ(Values(play.desireBoxMainItems[1]), (std::vector<uint32_t> { 8, 80, 800 }));
+                  EXPECT_EQ(DesireValues(play.desireBoxMainItems[0]), (std::vector<uint32_t> { 1, 10, 100 }));
+                  EXPECT_EQ(DesireValues(play.desireBoxMainItems[1]), (std::vector<uint32_t> { 8, 80, 800 }));
                   ASSERT_EQ(play.desireBoxAuxItems.Count(), 1);
-                  EXPECT_EQ(Values(play.desireBoxAuxItems[0]), (std::vector<uint32_t> { 7, 70, 700 }));
+                  EXPECT_EQ(DesireValues(play.desireBoxAuxItems[0]), (std::vector<uint32_t> { 7, 70, 700 }));
                   EXPECT_EQ(play.desireBoxResult, 2);
               },
-              FillDesireBox },
+              FillTestDesireBox },
             { "1264 without a result moves nothing", BodyWriter(1264).u8(0), { "649 ()", "648 (int 0)" },
               [](const InGameState& play) {
                   EXPECT_TRUE(play.desireBoxMainItems.IsEmpty());
@@ -175,18 +175,18 @@ const std::vector<HandlerCase>& ItemOperationCases()
               { "649 ()", "648 (int 1)" },
               [](const InGameState& play) {
                   EXPECT_EQ(play.desireBoxAuxItems.Count(), 2);
-                  EXPECT_EQ(Values(play.desireBoxMainItems[2]), (std::vector<uint32_t> { 3, 30, 300 }));
+                  EXPECT_EQ(DesireValues(play.desireBoxMainItems[2]), (std::vector<uint32_t> { 3, 30, 300 }));
               },
               [](InGameState& play) {
-                  FillDesireBox(play);
+                  FillTestDesireBox(play);
                   play.desireBoxResult = 3;
               } },
             { "1264 without auxiliary entries moves nothing", BodyWriter(1264).u8(1), { "649 ()", "648 (int 1)" },
               [](const InGameState& play) {
-                  EXPECT_EQ(Values(play.desireBoxMainItems[1]), (std::vector<uint32_t> { 2, 20, 200 }));
+                  EXPECT_EQ(DesireValues(play.desireBoxMainItems[1]), (std::vector<uint32_t> { 2, 20, 200 }));
               },
               [](InGameState& play) {
-                  FillDesireBox(play);
+                  FillTestDesireBox(play);
                   play.desireBoxAuxItems.Empty();
               } },
             { "635 empties the box", BodyWriter(635), { "650 ()" },
@@ -195,7 +195,7 @@ const std::vector<HandlerCase>& ItemOperationCases()
                   EXPECT_TRUE(play.desireBoxAuxItems.IsEmpty());
                   EXPECT_EQ(play.desireBoxResult, 255);
               },
-              FillDesireBox },
+              FillTestDesireBox },
             /// 121
             { "121 stores the shop list under its NPC, replacing the older one",
               BodyWriter(121).u32(44).u8(3).u16(2).u16(100).u16(200), {},
@@ -245,7 +245,7 @@ TEST(ItemOperationResultsOnTheWire, DesireBoxQueryThenResultOverTheConnection)
     EXPECT_EQ(harness.events(), (std::vector<std::string> { "647 (int 2)", "649 ()", "648 (int 0)" }));
     const InGameState& play = harness.play();
     ASSERT_EQ(play.desireBoxMainItems.Count(), 3);
-    EXPECT_EQ(Values(play.desireBoxMainItems[2]), (std::vector<uint32_t> { 8, 80, 800 }));
+    EXPECT_EQ(DesireValues(play.desireBoxMainItems[2]), (std::vector<uint32_t> { 8, 80, 800 }));
     EXPECT_EQ(play.desireBoxAuxItems.Count(), 1);
     EXPECT_EQ(play.desireBoxResult, 0);
 }

@@ -16,24 +16,24 @@ using loopback::Bytes;
 namespace {
 
 // The items of the service tests.
-namespace svc {
-constexpr uint16_t kSword = 3100;       // weapon, level column 10, 4 sockets, worn at 5
-constexpr uint16_t kMountItem = 3101;   // mount, level column 30
-constexpr uint16_t kTrinket = 3102;     // trinket, no sockets
-constexpr uint16_t kConsumable = 3103;
-constexpr uint16_t kLevelStone = 3110;  // ISC_LevelUp, level 20
-constexpr uint16_t kMountStone = 3111;  // ISC_MountLevelUp, level 30
-constexpr uint16_t kCurStone = 3112;    // ISC_CurLevelUp up to 5, level 20
-constexpr uint16_t kBless = 3113;       // ISC_Bless, level 2
-constexpr uint16_t kBlessEx = 3114;     // ISC_BlessEX, level 1
-constexpr uint16_t kMountBless = 3115;  // ISC_MountBless, level 1
-constexpr uint16_t kEmbedStone = 3120;  // ISC_Embed for anything
-constexpr uint16_t kPickyStone = 3121;  // ISC_Embed for position 7 only
-constexpr uint16_t kAuxStone = 3122;    // ISC_EmbedStone
-constexpr uint16_t kActiveStone = 3123; // ISC_EmbedActive, power 1
-constexpr uint16_t kBorer = 3124;       // ISC_Borer
-constexpr uint16_t kBorerEx = 3125;     // ISC_BorerEx
-} // namespace svc
+namespace svc_item {
+constexpr uint16_t kSvcSword = 3100;       // weapon, level column 10, 4 sockets, worn at 5
+constexpr uint16_t kSvcMountItem = 3101;   // mount, level column 30
+constexpr uint16_t kSvcTrinket = 3102;     // trinket, no sockets
+constexpr uint16_t kSvcConsumable = 3103;
+constexpr uint16_t kSvcLevelStone = 3110;  // ISC_LevelUp, level 20
+constexpr uint16_t kSvcMountStone = 3111;  // ISC_MountLevelUp, level 30
+constexpr uint16_t kSvcCurStone = 3112;    // ISC_CurLevelUp up to 5, level 20
+constexpr uint16_t kSvcBless = 3113;       // ISC_Bless, level 2
+constexpr uint16_t kSvcBlessEx = 3114;     // ISC_BlessEX, level 1
+constexpr uint16_t kSvcMountBless = 3115;  // ISC_MountBless, level 1
+constexpr uint16_t kSvcEmbedStone = 3120;  // ISC_Embed for anything
+constexpr uint16_t kSvcPickyStone = 3121;  // ISC_Embed for position 7 only
+constexpr uint16_t kSvcAuxStone = 3122;    // ISC_EmbedStone
+constexpr uint16_t kSvcActiveStone = 3123; // ISC_EmbedActive, power 1
+constexpr uint16_t kSvcBorer = 3124;       // ISC_Borer
+constexpr uint16_t kSvcBorerEx = 3125;     // ISC_BorerEx
+} // namespace svc_item
 
 // GSI_ItemLevelupMax, and the highest level the tests allow.
 constexpr int32_t kLevelUpMaxSetting = 69;
@@ -50,35 +50,35 @@ constexpr int32_t kInheritBit = 66;
 
 void PutServiceItems()
 {
-    using namespace svc;
-    ItemInfo& sword = PutItemInfo(kSword, 0x10000);
+    using namespace svc_item;
+    ItemInfo& sword = PutItemInfo(kSvcSword, 0x10000);
     sword.level = 10;
     sword.max_sockets = 4;
     sword.slots.Push(5);
     sword.buy_price = 1000;
-    PutItemInfo(kMountItem, 0x70001).level = 30;
-    PutItemInfo(kTrinket, 0x40000);
-    PutItemInfo(kConsumable, 0x90000);
-    PutItemInfo(kLevelStone, 524289).level = 20;
-    PutItemInfo(kMountStone, 524290).level = 30;
-    ItemInfo& current = PutItemInfo(kCurStone, 524330);
+    PutItemInfo(kSvcMountItem, 0x70001).level = 30;
+    PutItemInfo(kSvcTrinket, 0x40000);
+    PutItemInfo(kSvcConsumable, 0x90000);
+    PutItemInfo(kSvcLevelStone, 524289).level = 20;
+    PutItemInfo(kSvcMountStone, 524290).level = 30;
+    ItemInfo& current = PutItemInfo(kSvcCurStone, 524330);
     current.level = 20;
     current.int_para = 5;
-    PutItemInfo(kBless, 524291).level = 2;
-    PutItemInfo(kBlessEx, 524329).level = 1;
-    PutItemInfo(kMountBless, 524292).level = 1;
-    PutItemInfo(kEmbedStone, 524293);
-    PutItemInfo(kPickyStone, 524293).embed_slots.Push(7);
-    PutItemInfo(kAuxStone, 524294);
-    ItemInfo& active = PutItemInfo(kActiveStone, 589833);
+    PutItemInfo(kSvcBless, 524291).level = 2;
+    PutItemInfo(kSvcBlessEx, 524329).level = 1;
+    PutItemInfo(kSvcMountBless, 524292).level = 1;
+    PutItemInfo(kSvcEmbedStone, 524293);
+    PutItemInfo(kSvcPickyStone, 524293).embed_slots.Push(7);
+    PutItemInfo(kSvcAuxStone, 524294);
+    ItemInfo& active = PutItemInfo(kSvcActiveStone, 589833);
     active.int_para = 1;
     active.meritorious_point = 10;
-    PutItemInfo(kBorer, 524297);
-    PutItemInfo(kBorerEx, 524332);
+    PutItemInfo(kSvcBorer, 524297);
+    PutItemInfo(kSvcBorerEx, 524332);
 }
 
 // An undamaged item in the slot.
-ItemInstance& Durable(InGameState& play, int32_t slot, uint16_t itemId)
+ItemInstance& SvcDurable(InGameState& play, int32_t slot, uint16_t itemId)
 {
     ItemInstance& item = PlaceItem(play, slot, itemId);
     item.durability = 50;
@@ -134,28 +134,28 @@ protected:
 };
 
 // Item 40 raised with the stone in 41 and the bless stone in 42.
-ServiceSetup Raised(uint16_t itemId, uint16_t stoneId, const std::function<void(InGameState&, ItemInstance&)>& more = {})
+ServiceSetup SvcRaised(uint16_t itemId, uint16_t stoneId, const std::function<void(InGameState&, ItemInstance&)>& more = {})
 {
     return [=](InGameState& play, UnitMapServices&) {
-        ItemInstance& item = Durable(play, 40, itemId);
+        ItemInstance& item = SvcDurable(play, 40, itemId);
         PlaceItem(play, 41, stoneId);
         if (more)
             more(play, item);
     };
 }
 
-std::function<void(InGameState&)> UpLevel(int32_t item, int32_t stone, int32_t bless)
+std::function<void(InGameState&)> SvcUpLevel(int32_t item, int32_t stone, int32_t bless)
 {
     return [=](InGameState& play) { play.RequestItemUpLevel(item, stone, bless); };
 }
 
-Bytes UpLevelBody(uint8_t bless)
+Bytes SvcUpLevelBody(uint8_t bless)
 {
     return BodyWriter(576).u8(40).u8(41).u8(bless);
 }
 
 // The item's reason for refusing an enhancement.
-std::vector<std::string> Failed(int32_t reason)
+std::vector<std::string> SvcFailed(int32_t reason)
 {
     return { "147 (int " + std::to_string(reason) + ")" };
 }
@@ -164,106 +164,106 @@ std::vector<std::string> Failed(int32_t reason)
 
 TEST_F(ItemServiceRequests, EnhancementChecksInOrder)
 {
-    using namespace svc;
+    using namespace svc_item;
     const std::vector<ServiceRow> rows = {
-        { "no player", [](InGameState& play, UnitMapServices&) { play.playerUnit = nullptr; }, UpLevel(40, 41, 0),
-          Failed(0) },
-        { "a stone outside the carried bags", Raised(kSword, kLevelStone), UpLevel(40, 20, 0), Failed(0) },
-        { "an item beyond the carried bags", Raised(kSword, kLevelStone), UpLevel(130, 41, 0), Failed(0) },
-        { "an empty item slot", {}, UpLevel(40, 41, 0), Failed(0) },
-        { "a consumable", Raised(kConsumable, kLevelStone), UpLevel(40, 41, 0), Failed(1) },
+        { "no player", [](InGameState& play, UnitMapServices&) { play.playerUnit = nullptr; }, SvcUpLevel(40, 41, 0),
+          SvcFailed(0) },
+        { "a stone outside the carried bags", SvcRaised(kSvcSword, kSvcLevelStone), SvcUpLevel(40, 20, 0), SvcFailed(0) },
+        { "an item beyond the carried bags", SvcRaised(kSvcSword, kSvcLevelStone), SvcUpLevel(130, 41, 0), SvcFailed(0) },
+        { "an empty item slot", {}, SvcUpLevel(40, 41, 0), SvcFailed(0) },
+        { "a consumable", SvcRaised(kSvcConsumable, kSvcLevelStone), SvcUpLevel(40, 41, 0), SvcFailed(1) },
         { "an item with a time limit",
-          Raised(kSword, kLevelStone, [](InGameState&, ItemInstance& item) { item.expireTime = 60; }),
-          UpLevel(40, 41, 0), Failed(7) },
+          SvcRaised(kSvcSword, kSvcLevelStone, [](InGameState&, ItemInstance& item) { item.expireTime = 60; }),
+          SvcUpLevel(40, 41, 0), SvcFailed(7) },
         { "no stone",
-          [](InGameState& play, UnitMapServices&) { Durable(play, 40, kSword); }, UpLevel(40, 41, 0), Failed(0) },
+          [](InGameState& play, UnitMapServices&) { SvcDurable(play, 40, kSvcSword); }, SvcUpLevel(40, 41, 0), SvcFailed(0) },
         { "a broken item",
-          Raised(kSword, kLevelStone, [](InGameState&, ItemInstance& item) { item.durability = 0; }),
-          UpLevel(40, 41, 0), { "146 (int 0, int 40)", "151 ()" } },
+          SvcRaised(kSvcSword, kSvcLevelStone, [](InGameState&, ItemInstance& item) { item.durability = 0; }),
+          SvcUpLevel(40, 41, 0), { "146 (int 0, int 40)", "151 ()" } },
         { "too little money",
-          Raised(kSword, kLevelStone,
+          SvcRaised(kSvcSword, kSvcLevelStone,
                 [](InGameState& play, ItemInstance&) {
                     play.money = 100;
                     static_cast<UnitMapServices&>(CurrentPlayServices()).serverFloats[37] = 1;
                 }),
-          UpLevel(40, 41, 0), { "102 ()" } },
+          SvcUpLevel(40, 41, 0), { "102 ()" } },
         { "at the highest level",
-          Raised(kSword, kLevelStone, [](InGameState&, ItemInstance& item) { item.level = kLevelUpMax; }),
-          UpLevel(40, 41, 0), { "148 (int 40)" } },
-        { "a trinket with a mount stone", Raised(kTrinket, kMountStone), UpLevel(40, 41, 0), Failed(4) },
+          SvcRaised(kSvcSword, kSvcLevelStone, [](InGameState&, ItemInstance& item) { item.level = kLevelUpMax; }),
+          SvcUpLevel(40, 41, 0), { "148 (int 40)" } },
+        { "a trinket with a mount stone", SvcRaised(kSvcTrinket, kSvcMountStone), SvcUpLevel(40, 41, 0), SvcFailed(4) },
         { "a mount with a weapon bless stone",
-          Raised(kMountItem, kMountStone, [](InGameState& play, ItemInstance&) { PlaceItem(play, 42, kBless); }),
-          UpLevel(40, 41, 42), Failed(6) },
+          SvcRaised(kSvcMountItem, kSvcMountStone, [](InGameState& play, ItemInstance&) { PlaceItem(play, 42, kSvcBless); }),
+          SvcUpLevel(40, 41, 42), SvcFailed(6) },
         { "a mount bless stone of level 1 for a mount of level 30",
-          Raised(kMountItem, kMountStone, [](InGameState& play, ItemInstance&) { PlaceItem(play, 42, kMountBless); }),
-          UpLevel(40, 41, 42), {}, { UpLevelBody(42) } },
+          SvcRaised(kSvcMountItem, kSvcMountStone, [](InGameState& play, ItemInstance&) { PlaceItem(play, 42, kSvcMountBless); }),
+          SvcUpLevel(40, 41, 42), {}, { SvcUpLevelBody(42) } },
         { "a bless stone of level 2 for an item of level 3",
-          Raised(kSword, kMountStone,
+          SvcRaised(kSvcSword, kSvcMountStone,
                 [](InGameState& play, ItemInstance&) {
-                    GetItemInfo(kSword)->level = 3;
-                    PlaceItem(play, 42, kBless);
+                    GetItemInfo(kSvcSword)->level = 3;
+                    PlaceItem(play, 42, kSvcBless);
                 }),
-          UpLevel(40, 41, 42), Failed(3) },
+          SvcUpLevel(40, 41, 42), SvcFailed(3) },
         { "a mount bless stone for a weapon",
-          Raised(kSword, kMountStone, [](InGameState& play, ItemInstance&) { PlaceItem(play, 42, kMountBless); }),
-          UpLevel(40, 41, 42), Failed(2) },
+          SvcRaised(kSvcSword, kSvcMountStone, [](InGameState& play, ItemInstance&) { PlaceItem(play, 42, kSvcMountBless); }),
+          SvcUpLevel(40, 41, 42), SvcFailed(2) },
         { "a bless stone beyond the carried bags",
-          Raised(kSword, kMountStone, [](InGameState& play, ItemInstance&) { PlaceItem(play, 200, kBless); }),
-          UpLevel(40, 41, 200), Failed(0) },
+          SvcRaised(kSvcSword, kSvcMountStone, [](InGameState& play, ItemInstance&) { PlaceItem(play, 200, kSvcBless); }),
+          SvcUpLevel(40, 41, 200), SvcFailed(0) },
         { "the extended bless stone on an item above need level 70",
-          Raised(kSword, kMountStone,
+          SvcRaised(kSvcSword, kSvcMountStone,
                 [](InGameState& play, ItemInstance&) {
-                    GetItemInfo(kSword)->need_level = 71;
-                    PlaceItem(play, 42, kBlessEx);
+                    GetItemInfo(kSvcSword)->need_level = 71;
+                    PlaceItem(play, 42, kSvcBlessEx);
                 }),
-          UpLevel(40, 41, 42), Failed(8) },
+          SvcUpLevel(40, 41, 42), SvcFailed(8) },
         { "the extended bless stone on an item at enhancement 15",
-          Raised(kSword, kMountStone,
+          SvcRaised(kSvcSword, kSvcMountStone,
                 [](InGameState& play, ItemInstance& item) {
                     item.level = 15;
                     static_cast<UnitMapServices&>(CurrentPlayServices()).serverInts[kLevelUpMaxSetting] = 20;
-                    PlaceItem(play, 42, kBlessEx);
+                    PlaceItem(play, 42, kSvcBlessEx);
                 }),
-          UpLevel(40, 41, 42), Failed(8) },
+          SvcUpLevel(40, 41, 42), SvcFailed(8) },
         { "a fitting bless on a weapon still needs a weapon stone",
-          Raised(kSword, kMountStone, [](InGameState& play, ItemInstance&) { PlaceItem(play, 42, kBlessEx); }),
-          UpLevel(40, 41, 42), Failed(4) },
-        { "a weapon stone does not look at the bless slot", Raised(kSword, kLevelStone), UpLevel(40, 41, 200), {},
-          { UpLevelBody(200) } },
+          SvcRaised(kSvcSword, kSvcMountStone, [](InGameState& play, ItemInstance&) { PlaceItem(play, 42, kSvcBlessEx); }),
+          SvcUpLevel(40, 41, 42), SvcFailed(4) },
+        { "a weapon stone does not look at the bless slot", SvcRaised(kSvcSword, kSvcLevelStone), SvcUpLevel(40, 41, 200), {},
+          { SvcUpLevelBody(200) } },
         { "a current-level stone beyond the highest level",
-          Raised(kSword, kCurStone, [](InGameState&, ItemInstance&) { GetItemInfo(kCurStone)->int_para = 16; }),
-          UpLevel(40, 41, 0), Failed(9) },
+          SvcRaised(kSvcSword, kSvcCurStone, [](InGameState&, ItemInstance&) { GetItemInfo(kSvcCurStone)->int_para = 16; }),
+          SvcUpLevel(40, 41, 0), SvcFailed(9) },
         { "a current-level stone of 0",
-          Raised(kSword, kCurStone, [](InGameState&, ItemInstance&) { GetItemInfo(kCurStone)->int_para = 0; }),
-          UpLevel(40, 41, 0), Failed(9) },
+          SvcRaised(kSvcSword, kSvcCurStone, [](InGameState&, ItemInstance&) { GetItemInfo(kSvcCurStone)->int_para = 0; }),
+          SvcUpLevel(40, 41, 0), SvcFailed(9) },
         { "a current-level stone the item has reached",
-          Raised(kSword, kCurStone, [](InGameState&, ItemInstance& item) { item.level = 5; }), UpLevel(40, 41, 0),
-          Failed(10) },
-        { "a current-level stone below it", Raised(kSword, kCurStone, [](InGameState&, ItemInstance& item) {
+          SvcRaised(kSvcSword, kSvcCurStone, [](InGameState&, ItemInstance& item) { item.level = 5; }), SvcUpLevel(40, 41, 0),
+          SvcFailed(10) },
+        { "a current-level stone below it", SvcRaised(kSvcSword, kSvcCurStone, [](InGameState&, ItemInstance& item) {
               item.level = 4;
           }),
-          UpLevel(40, 41, 0), {}, { UpLevelBody(250) } },
+          SvcUpLevel(40, 41, 0), {}, { SvcUpLevelBody(250) } },
         { "a stone of a lower level than the item",
-          Raised(kSword, kLevelStone, [](InGameState&, ItemInstance&) { GetItemInfo(kSword)->level = 21; }),
-          UpLevel(40, 41, 0), Failed(5) },
-        { "a mount without a bless stone", Raised(kMountItem, kMountStone), UpLevel(40, 41, 0), {},
-          { UpLevelBody(250) } },
-        { "250 names no bless stone", Raised(kMountItem, kMountStone), UpLevel(40, 41, 250), {},
-          { UpLevelBody(250) } },
+          SvcRaised(kSvcSword, kSvcLevelStone, [](InGameState&, ItemInstance&) { GetItemInfo(kSvcSword)->level = 21; }),
+          SvcUpLevel(40, 41, 0), SvcFailed(5) },
+        { "a mount without a bless stone", SvcRaised(kSvcMountItem, kSvcMountStone), SvcUpLevel(40, 41, 0), {},
+          { SvcUpLevelBody(250) } },
+        { "250 names no bless stone", SvcRaised(kSvcMountItem, kSvcMountStone), SvcUpLevel(40, 41, 250), {},
+          { SvcUpLevelBody(250) } },
         { "pet equipment without durability is raised",
-          Raised(kSword, kLevelStone,
+          SvcRaised(kSvcSword, kSvcLevelStone,
                 [](InGameState&, ItemInstance& item) {
-                    GetItemInfo(kSword)->subclass = 131081;
+                    GetItemInfo(kSvcSword)->subclass = 131081;
                     item.durability = 0;
                 }),
-          UpLevel(40, 41, 0), {}, { UpLevelBody(250) } },
+          SvcUpLevel(40, 41, 0), {}, { SvcUpLevelBody(250) } },
     };
     RunRows(rows);
 }
 
 TEST_F(ItemServiceRequests, StonesAndSockets)
 {
-    using namespace svc;
+    using namespace svc_item;
     const auto embed = [](int32_t auxiliary) {
         return [=](InGameState& play) { play.RequestItemEmbed(40, 41, auxiliary); };
     };
@@ -271,55 +271,55 @@ TEST_F(ItemServiceRequests, StonesAndSockets)
         return [=](InGameState& play, UnitMapServices&) {
             PlaceItem(play, 40, itemId).socketCount = opened;
             PlaceItem(play, 41, stoneId);
-            PlaceItem(play, 42, kAuxStone);
-            PlaceItem(play, 43, kBless);
+            PlaceItem(play, 42, kSvcAuxStone);
+            PlaceItem(play, 43, kSvcBless);
         };
     };
-    const auto withStones = [](std::initializer_list<int32_t> sockets) -> ServiceSetup {
+    const auto withStones = [](std::vector<int32_t> sockets) -> ServiceSetup {
         return [=](InGameState& play, UnitMapServices&) {
-            ItemInstance& item = PlaceItem(play, 40, kSword);
+            ItemInstance& item = PlaceItem(play, 40, kSvcSword);
             for (int32_t socket : sockets)
-                item.socketStones[socket] = kEmbedStone;
+                item.socketStones[socket] = kSvcEmbedStone;
         };
     };
     const std::vector<ServiceRow> rows = {
         /// Embedding
-        { "embedding into the equipment", stoneFor(kSword, kEmbedStone),
+        { "embedding into the equipment", stoneFor(kSvcSword, kSvcEmbedStone),
           [](InGameState& play) { play.RequestItemEmbed(20, 41, 0); } },
         { "embedding with too little money",
           [&](InGameState& play, UnitMapServices& services) {
-              stoneFor(kSword, kEmbedStone)(play, services);
+              stoneFor(kSvcSword, kSvcEmbedStone)(play, services);
               services.serverFloats[40] = 1;
-              GetItemInfo(kEmbedStone)->color = 1;
+              GetItemInfo(kSvcEmbedStone)->color = 1;
               play.money = 10;
           },
           embed(0), { "102 ()" } },
-        { "embedding into an item without sockets", stoneFor(kTrinket, kEmbedStone), embed(0), { "149 (int 40)" } },
+        { "embedding into an item without sockets", stoneFor(kSvcTrinket, kSvcEmbedStone), embed(0), { "149 (int 40)" } },
         { "embedding with every opened socket filled",
           [&](InGameState& play, UnitMapServices& services) {
-              stoneFor(kSword, kEmbedStone, 1)(play, services);
-              play.itemSlots[40]->socketStones[3] = kEmbedStone;
+              stoneFor(kSvcSword, kSvcEmbedStone, 1)(play, services);
+              play.itemSlots[40]->socketStones[3] = kSvcEmbedStone;
           },
           embed(0), { "149 (int 40)" } },
-        { "embedding a stone without a record", stoneFor(kSword, test_item::kUnknown), embed(0) },
-        { "embedding what is no stone", stoneFor(kSword, kBless), embed(0), { "608 ()" } },
-        { "embedding a stone for other positions", stoneFor(kSword, kPickyStone), embed(0), { "630 ()" } },
+        { "embedding a stone without a record", stoneFor(kSvcSword, test_item::kUnknown), embed(0) },
+        { "embedding what is no stone", stoneFor(kSvcSword, kSvcBless), embed(0), { "608 ()" } },
+        { "embedding a stone for other positions", stoneFor(kSvcSword, kSvcPickyStone), embed(0), { "630 ()" } },
         { "embedding a stone for other subclasses",
           [&](InGameState& play, UnitMapServices& services) {
-              stoneFor(kSword, kEmbedStone)(play, services);
-              GetItemInfo(kEmbedStone)->embed_subclass.Push(0x20000);
+              stoneFor(kSvcSword, kSvcEmbedStone)(play, services);
+              GetItemInfo(kSvcEmbedStone)->embed_subclass.Push(0x20000);
           },
           embed(0), { "630 ()" } },
         { "embedding a stone for the item's subclass and position",
           [&](InGameState& play, UnitMapServices& services) {
-              stoneFor(kSword, kPickyStone)(play, services);
-              GetItemInfo(kPickyStone)->embed_subclass.Push(0x10000);
-              GetItemInfo(kPickyStone)->embed_slots.Push(5);
+              stoneFor(kSvcSword, kSvcPickyStone)(play, services);
+              GetItemInfo(kSvcPickyStone)->embed_subclass.Push(0x10000);
+              GetItemInfo(kSvcPickyStone)->embed_slots.Push(5);
           },
           embed(0), {}, { BodyWriter(1281).u8(40).u8(41).u8(250) } },
-        { "embedding with a helper that is no helper stone", stoneFor(kSword, kEmbedStone), embed(43), { "609 ()" } },
-        { "embedding with an empty helper slot", stoneFor(kSword, kEmbedStone), embed(44) },
-        { "embedding with a helper", stoneFor(kSword, kEmbedStone), embed(42), {},
+        { "embedding with a helper that is no helper stone", stoneFor(kSvcSword, kSvcEmbedStone), embed(43), { "609 ()" } },
+        { "embedding with an empty helper slot", stoneFor(kSvcSword, kSvcEmbedStone), embed(44) },
+        { "embedding with a helper", stoneFor(kSvcSword, kSvcEmbedStone), embed(42), {},
           { BodyWriter(1281).u8(40).u8(41).u8(42) } },
         /// Removing stones
         { "removing all from an item without stones", withStones({}),
@@ -338,32 +338,32 @@ TEST_F(ItemServiceRequests, StonesAndSockets)
         /// Opening sockets
         { "opening without a borer warns and still sends",
           [](InGameState& play, UnitMapServices&) {
-              PlaceItem(play, 40, kSword);
+              PlaceItem(play, 40, kSvcSword);
               TalkTo(play, kOpenSlotsBit);
           },
           [](InGameState& play) { play.RequestItemOpenSocket(40, 3); }, { "153 (int 2)" },
           { BodyWriter(1351).u32(kNpcId).u8(40).u8(3) } },
         { "opening with a borer",
           [](InGameState& play, UnitMapServices&) {
-              PlaceItem(play, 40, kSword);
-              PlaceItem(play, 77, kBorer);
+              PlaceItem(play, 40, kSvcSword);
+              PlaceItem(play, 77, kSvcBorer);
               TalkTo(play, kOpenSlotsBit);
           },
           [](InGameState& play) { play.RequestItemOpenSocket(40, 3); }, {},
           { BodyWriter(1351).u32(kNpcId).u8(40).u8(3) } },
         { "opening further looks for the other borer",
           [](InGameState& play, UnitMapServices&) {
-              PlaceItem(play, 40, kSword);
-              PlaceItem(play, 77, kBorer);
+              PlaceItem(play, 40, kSvcSword);
+              PlaceItem(play, 77, kSvcBorer);
               TalkTo(play, kOpenSlotsBit);
           },
           [](InGameState& play) { play.RequestItemOpenSocketEx(40, 1); }, { "153 (int 7)" },
           { BodyWriter(701).u32(kNpcId).u8(40).u8(1) } },
-        { "opening without the NPC", [](InGameState& play, UnitMapServices&) { PlaceItem(play, 40, kSword); },
+        { "opening without the NPC", [](InGameState& play, UnitMapServices&) { PlaceItem(play, 40, kSvcSword); },
           [](InGameState& play) { play.RequestItemOpenSocket(40, 3); } },
         { "opening with too little money",
           [](InGameState& play, UnitMapServices&) {
-              PlaceItem(play, 40, kSword);
+              PlaceItem(play, 40, kSvcSword);
               TalkTo(play, kOpenSlotsBit);
               play.money = 199;
           },
@@ -374,10 +374,10 @@ TEST_F(ItemServiceRequests, StonesAndSockets)
 
 TEST_F(ItemServiceRequests, NpcServicesWithFees)
 {
-    using namespace svc;
+    using namespace svc_item;
     const auto at = [](int32_t bit, std::function<void(InGameState&)> more = {}) -> ServiceSetup {
         return [=](InGameState& play, UnitMapServices& services) {
-            PlaceItem(play, 40, kSword);
+            PlaceItem(play, 40, kSvcSword);
             TalkTo(play, bit);
             services.serverFloats[38] = 5000;
             if (more)
@@ -418,15 +418,15 @@ TEST_F(ItemServiceRequests, NpcServicesWithFees)
 
 TEST_F(ItemServiceRequests, StoneActivation)
 {
-    using namespace svc;
+    using namespace svc_item;
     // The sword in 40 with an embed record for socket 1 and a stone there,
     // the activating stone in 41, at the embedding NPC.
     const auto ready = [](std::function<void(InGameState&, ItemInstance&)> more = {}) -> ServiceSetup {
         return [=](InGameState& play, UnitMapServices&) {
-            ItemInstance& item = PlaceItem(play, 40, kSword);
-            item.socketStones[1] = kEmbedStone;
+            ItemInstance& item = PlaceItem(play, 40, kSvcSword);
+            item.socketStones[1] = kSvcEmbedStone;
             item.embedRecords.Push(EmbedTimesEntry { 1, 0, 0 });
-            PlaceItem(play, 41, kActiveStone);
+            PlaceItem(play, 41, kSvcActiveStone);
             TalkTo(play, kEmbedBit);
             if (more)
                 more(play, item);
@@ -455,17 +455,17 @@ TEST_F(ItemServiceRequests, StoneActivation)
           { "876 (int 2)" }, { sent } },
         { "an empty socket", ready(), activate(2), { "876 (int 2)" } },
         { "an activating stone without power",
-          ready([](InGameState&, ItemInstance&) { GetItemInfo(kActiveStone)->int_para = 0; }), activate(1),
+          ready([](InGameState&, ItemInstance&) { GetItemInfo(kSvcActiveStone)->int_para = 0; }), activate(1),
           { "876 (int 4)" } },
         { "no activating stone",
           ready([](InGameState& play, ItemInstance&) {
-              PlaceItem(play, 41, kBorer);
-              GetItemInfo(kBorer)->int_para = 1;
+              PlaceItem(play, 41, kSvcBorer);
+              GetItemInfo(kSvcBorer)->int_para = 1;
           }),
           activate(1), { "876 (int 5)" } },
         { "too little money for the stone in the socket",
           ready([](InGameState& play, ItemInstance&) {
-              GetItemInfo(kEmbedStone)->meritorious_point = 3;
+              GetItemInfo(kSvcEmbedStone)->meritorious_point = 3;
               play.money = 1199;
           }),
           activate(1), { "102 ()" } },
@@ -475,10 +475,10 @@ TEST_F(ItemServiceRequests, StoneActivation)
 
 TEST_F(ItemServiceRequests, SignNameRules)
 {
-    using namespace svc;
+    using namespace svc_item;
     const ServiceSetup atSigner = [](InGameState& play, UnitMapServices&) {
-        PlaceItem(play, 40, kSword);
-        PlaceItem(play, 41, kBless);
+        PlaceItem(play, 40, kSvcSword);
+        PlaceItem(play, 41, kSvcBless);
         TalkTo(play, kSignBit);
         filterWords.Push(KString("evil"));
         EntryInfoMap.FindOrAdd(7).name = "Guard";
