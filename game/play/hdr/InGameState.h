@@ -310,8 +310,9 @@ public:
     /// \name Fees (FeeFormulas.cpp); none changes anything
     // What an item service costs, from the item table, the item and the
     // server's float settings. A slot fee is 0 for an empty slot or an item
-    // without a record; a robe fee 0 without a robe with a record. Results
-    // are the low 32 bits of the fee truncated to 64 bits.
+    // without a record; a robe fee 0 without a robe with a record. A
+    // computed fee keeps the low 32 bits of its truncation to 64 bits; a
+    // flat setting is truncated to 32 bits.
     int32_t GetRepairFee(int32_t slot) const;
     int32_t GetItemBFee(int32_t slot) const;
     int32_t GetItemLFee(int32_t slot) const;

@@ -221,10 +221,7 @@ int32_t InGameState::GetItemEFee(int32_t itemSlot, int32_t stoneSlot) const
         return 0;
     if (IsMountItem(*info))
         return FeeTrunc32(Setting(kMountEmbedFee));
-    int32_t filled = 0;
-    for (uint16_t stoneId : item->socketStones)
-        filled += stoneId != 0;
-    return CappedEmbedFee(double(info->buy_price) * Setting(kEmbedFeeRate) * SocketFactor(filled)
+    return CappedEmbedFee(double(info->buy_price) * Setting(kEmbedFeeRate) * SocketFactor(FilledSocketCount(*item))
                               * LevelFactor(*info) * StoneFactor(*stone) * GradeFactor(*info)
                           + 1.0);
 }

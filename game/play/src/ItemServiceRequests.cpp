@@ -164,14 +164,6 @@ bool StoneSuitsItem(const ItemInfo& stone, const ItemInfo& info)
     return false;
 }
 
-int32_t FilledSockets(const ItemInstance& item)
-{
-    int32_t filled = 0;
-    for (uint16_t stoneId : item.socketStones)
-        filled += stoneId != 0;
-    return filled;
-}
-
 // 1351 and 701: the borer only warns; the server decides.
 void OpenSocket(InGameState& play, uint16_t id, int32_t borer, int32_t noBorerCode, int32_t item, int32_t option)
 {
@@ -253,7 +245,7 @@ void InGameState::RequestItemEmbed(int32_t item, int32_t stone, int32_t auxiliar
     const ItemInfo* info = ServiceInfo(target);
     if (!info)
         return;
-    if (info->max_sockets == 0 || FilledSockets(*target) >= target->socketCount) {
+    if (info->max_sockets == 0 || FilledSocketCount(*target) >= target->socketCount) {
         Refuse(CLGE_ItemSocketNullCannotEmbed, item);
         return;
     }
@@ -285,7 +277,7 @@ void InGameState::RequestItemEvulse(int32_t item)
     const ItemInstance* target = item >= kFirstServiceSlot ? ItemAt(item) : nullptr;
     if (!target)
         return;
-    if (FilledSockets(*target) == 0) {
+    if (FilledSocketCount(*target) == 0) {
         Refuse(CLGE_ItemSocketNullCannotClear, item);
         return;
     }

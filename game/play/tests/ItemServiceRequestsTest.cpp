@@ -95,8 +95,8 @@ struct ServiceRow {
     const char* name;
     ServiceSetup setup;
     std::function<void(InGameState&)> request;
-    std::vector<std::string> trace;
-    std::vector<Bytes> sent;
+    std::vector<std::string> trace {};
+    std::vector<Bytes> sent {};
 };
 
 class ItemServiceRequests : public ItemFixture {
