@@ -485,6 +485,64 @@ public:
 
     // ---- End of chat, mail, mall and lists --------------------------------
 
+    // ---- Item services: fees and service requests ----
+
+    /// \name Fees (FeeFormulas.cpp); none changes anything
+    // What an item service costs, from the item table, the item and the
+    // server's float settings. A slot fee is 0 for an empty slot or an item
+    // without a record; a robe fee 0 without a robe with a record. A
+    // computed fee keeps the low 32 bits of its truncation to 64 bits; a
+    // flat setting is truncated to 32 bits.
+    int32_t GetRepairFee(int32_t slot) const;
+    int32_t GetItemBFee(int32_t slot) const;
+    int32_t GetItemLFee(int32_t slot) const;
+    int32_t GetItemEFee(int32_t itemSlot, int32_t stoneSlot) const;
+    int32_t GetItemREFee(int32_t slot, int32_t socket) const;
+    int32_t GetItemSFee(int32_t slot) const;
+    int32_t GetItemIdentifyFee(int32_t slot) const;
+    int32_t GetItemUnBindFee(int32_t slot) const;
+    int32_t GetItemTFee(int32_t slot) const;
+    int32_t GetItemPIFee(uint8_t level) const;
+    int32_t GetItemSEFee(int32_t slot, int32_t kind) const;
+    int32_t GetItemEAIFee(int32_t slot, int32_t socket) const;
+    int32_t GetPetEquipQUpFee(int32_t slot) const;
+    int32_t GetRobesURFee() const;
+    int32_t GetRobesSRFee() const;
+    int32_t GetRobesERFee(int32_t stoneSlot) const;
+    int32_t GetRobesCERFee(int32_t socket) const;
+    int32_t GetRobesIRFee() const;
+    int32_t GetRobesActiveRFee(int32_t socket) const;
+
+    /// \name Item service requests (ItemServiceRequests.cpp)
+    // Each checks in a fixed order and sends one message, or refuses,
+    // raising at most one event (a few raise two). An auxiliary or bless
+    // slot of 0 is none and travels as 250.
+    // 576, or CLGE_ItemLevelUpFailed with the reason.
+    void RequestItemUpLevel(int32_t item, int32_t stone, int32_t bless);
+    void RequestItemEmbed(int32_t item, int32_t stone, int32_t auxiliary);
+    void RequestItemEvulse(int32_t item);
+    void RequestItemEvulseOne(int32_t item, int32_t socket, int32_t auxiliary);
+    // 1351 and 701 are sent even without a borer in the bags, after the
+    // event that says so.
+    void RequestItemOpenSocket(int32_t item, int32_t option);
+    void RequestItemOpenSocketEx(int32_t item, int32_t option);
+    void RequestItemIdentify(int32_t item, int32_t option);
+    void RequestItemTreasured(int32_t a, int32_t b, int32_t c, int32_t d);
+    void RequestItemTreasuredCancel(int32_t a, int32_t b);
+    // d only sets the money needed (d x 100000); it is not sent.
+    void RequestItemInherited(int32_t a, int32_t b, int32_t c, int32_t d);
+    // c only chooses the fee; it is not sent.
+    void RequestItemSpiritEquip(int32_t a, int32_t b, int32_t c);
+    void RequestItemUnBind(int32_t item, int32_t option);
+    void RequestActiveEmbedStone(int32_t item, int32_t stone, int32_t socket);
+    void RequestItemSign(int32_t item, int32_t stone, const char* name);
+    // The rules a name signed into an item (or a robe) keeps; raises the
+    // first refusal (CLGE_BoothChgTitleAck with its code, or
+    // CLGE_FilterWordFailed) and answers false.
+    bool PassesSignNameRules(const char* name) const;
+
+    // ---- End of the item services block ----
+
     /// \name The state machinery (messageHandlers is every state's)
     // The reaction to each unit property's change; empty entries have none.
     UnitFieldHandlerTable unitFieldHandlers;

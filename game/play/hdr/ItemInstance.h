@@ -76,6 +76,9 @@ struct ItemInstance {
 };
 K_RELOCATABLE(ItemInstance);
 
+// How many of the item's sockets hold a stone.
+int32_t FilledSocketCount(const ItemInstance& item);
+
 // Reads one item in its wire form into item and answers the reader, for
 // chained reads. The expiry and the protection end arrive as absolute
 // server times and are kept as seconds left from the engine's server time

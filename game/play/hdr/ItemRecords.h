@@ -14,9 +14,14 @@
 struct ShortCutEntry { };
 K_RELOCATABLE(ShortCutEntry);
 
-// One item of the desire box: three 32-bit values.
-struct DesireBoxEntry { };
+// One item of the desire box: three 32-bit values. On the wire a byte and
+// two u32 (the byte widened).
+struct DesireBoxEntry {
+    uint32_t values[3] {};
+};
 K_RELOCATABLE(DesireBoxEntry);
+// The wire form of an entry, for counted lists (WireFields.h).
+void WireRead(WireIn& in, DesireBoxEntry& entry);
 
 // The player's reputation with one zone.
 struct ReputationEntry {

@@ -4,7 +4,11 @@
 // NOTE: each record is declared where the model holds it; its fields come
 // with the messages and script functions that fill and read it.
 
+#include "KArray.h"
 #include "KRelocatable.h"
+#include "WireFields.h"
+
+#include <cstdint>
 
 #include <cstdint>
 
@@ -20,7 +24,15 @@ K_RELOCATABLE(SysAucItem);
 struct SysAuctionRecord { };
 
 // The shop list of one NPC.
-struct ShopList { };
+struct ShopList {
+    uint32_t npcId { 0 };
+    // In wire order.
+    KArray<uint16_t> itemIds;
+    uint8_t kind { 0 };
+    // The wire order differs from the member order.
+    static constexpr auto kWire = wire::fields(&ShopList::npcId, &ShopList::kind,
+                                               wire::counted<uint16_t>(&ShopList::itemIds));
+};
 K_RELOCATABLE(ShopList);
 
 // The loot list of one unit.

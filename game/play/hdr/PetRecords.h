@@ -63,5 +63,15 @@ struct ViewedCardEntry { };
 K_RELOCATABLE(ViewedCardEntry);
 
 // A robe.
-struct RobeInfo { };
+struct RobeInfo {
+    // 0: no robe.
+    uint16_t robeId { 0 };
+    uint8_t level { 0 };
+    KString name;
+    // Stone item ids; 0 = empty.
+    uint16_t stones[6] {};
+    KArray<EmbedTimesEntry> embedRecords;
+    uint8_t embedRecordCount { 0 };
+    uint16_t tailValue { 0 };
+};
 K_RELOCATABLE(RobeInfo);

@@ -125,3 +125,11 @@ void WireRead(WireIn& in, ItemInstance& item)
 {
     ReadItemInstance(in.reader(), item);
 }
+
+int32_t FilledSocketCount(const ItemInstance& item)
+{
+    int32_t filled = 0;
+    for (uint16_t stoneId : item.socketStones)
+        filled += stoneId != 0;
+    return filled;
+}

@@ -15,8 +15,6 @@
 
 namespace {
 
-// Radians to 16-bit angle units: 65535 (not 65536) over a full turn.
-constexpr double kAngleUnitsPerRadian = 10430.219195527361;
 constexpr float kFacingBeatPeriod = 0.33f;
 constexpr float kApproachRestartWait = 2.0f;
 constexpr float kJumpReportWindow = 0.5f;

@@ -2,6 +2,7 @@
 // of learned skills and practice records.
 
 #include "InGameState.h"
+#include "KMoveSync.h"
 
 #include "KUnit.h"
 #include "ListHelpers.h"
@@ -18,8 +19,6 @@ namespace {
 constexpr int32_t kCheckedProfessionsLimit = 100;
 // The physics mode in which a skill that cannot move is refused.
 constexpr int32_t kCastBlockingPhysicMode = 8;
-// Radians to 16-bit angle units, as the movement sync measures its yaw.
-constexpr double kAngleUnitsPerRadian = 10430.219195527361;
 
 bool IsUnitTarget(const SkillInfo& skill)
 {

@@ -160,9 +160,21 @@ const std::vector<HandlerCase>& GroupCases();
 const std::vector<HandlerCase>& TeamCases();
 const std::vector<HandlerCase>& ChatCases();
 const std::vector<HandlerCase>& PlayListCases();
+const std::vector<HandlerCase>& ItemOperationCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
-    return { &FeatureEventCases(), &AccountCases(), &RelationCases(), &MovementCases(), &ItemSlotCases(),
-             &SkillCases(),        &GroupCases(),   &TeamCases(),     &ChatCases(),     &PlayListCases() };
+    return {
+        &FeatureEventCases(),
+        &AccountCases(),
+        &RelationCases(),
+        &MovementCases(),
+        &ItemSlotCases(),
+        &SkillCases(),
+        &GroupCases(),
+        &TeamCases(),
+        &ChatCases(),
+        &PlayListCases(),
+        &ItemOperationCases(),
+    };
 }

@@ -15,7 +15,6 @@ using namespace test_item;
 
 namespace {
 
-constexpr uint32_t kNpcId = 30;
 // NPC function bits: the shop and the guild trader.
 constexpr int32_t kShopBit = 0;
 constexpr int32_t kTraderBit = 49;
@@ -87,20 +86,6 @@ protected:
         return *skill;
     }
 };
-
-// In dialogue with an NPC in view offering the service of the function bit.
-void TalkTo(InGameState& play, int32_t functionBit)
-{
-    PlayServices& services = CurrentPlayServices();
-    KUnit* npc = services.FindUnit(kNpcId);
-    if (!npc) {
-        npc = services.SpawnUnit(kNpcId, 10, 10, 10, 0, 0);
-        npc->SetInt(IEntry, 500);
-        npc->SetFloat(FHP, 100);
-    }
-    npc->SetInt(INPCFlags0 + functionBit / 32, npc->GetInt(INPCFlags0 + functionBit / 32) | 1 << (functionBit % 32));
-    play.dialogNpcId = kNpcId;
-}
 
 Bytes SwapBody(uint32_t npcId, uint8_t from, uint8_t to)
 {

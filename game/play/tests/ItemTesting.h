@@ -100,6 +100,23 @@ inline loopback::Bytes OneItemBody(uint16_t id, const WireItem& item)
     return body;
 }
 
+// The unit id of the NPC the item tests talk to.
+constexpr uint32_t kNpcId = 30;
+
+// In dialogue with an NPC in view offering the service of the function bit.
+inline void TalkTo(InGameState& play, int32_t functionBit)
+{
+    PlayServices& services = CurrentPlayServices();
+    KUnit* npc = services.FindUnit(kNpcId);
+    if (!npc) {
+        npc = services.SpawnUnit(kNpcId, 10, 10, 10, 0, 0);
+        npc->SetInt(IEntry, 500);
+        npc->SetFloat(FHP, 100);
+    }
+    npc->SetInt(INPCFlags0 + functionBit / 32, npc->GetInt(INPCFlags0 + functionBit / 32) | 1 << (functionBit % 32));
+    play.dialogNpcId = kNpcId;
+}
+
 class ItemFixture : public UnitViewFixture {
 protected:
     void SetUp() override
