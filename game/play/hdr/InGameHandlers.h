@@ -1,0 +1,53 @@
+#pragma once
+// The play state's message handlers: one list of bindings per game feature
+// (MessageBinding.h), stored into the play state's table once at start-up.
+// A feature joins with one line in InGameFeatures and the list of its ids in
+// the registered-id test.
+
+#include "MessageBinding.h"
+
+#include <cstdint>
+#include <span>
+
+// The lowest id the play state may register; 0 to 3 stay empty.
+constexpr uint16_t kFirstInGameMessageId = 4;
+
+// Ids whose handlers are the character selection's, stored in the play
+// state's table as well.
+constexpr uint16_t kSelectionSharedIds[] = { 614, 680, 1171, 1380 };
+
+/// \name The features
+// Small feature events: options, instance games, battle entry.
+std::span<const MessageBinding> FeatureEventBindings();
+// Account replies.
+std::span<const MessageBinding> AccountBindings();
+// Units entering, changing and leaving view.
+std::span<const MessageBinding> UnitViewBindings();
+// Money and the GAF flags.
+std::span<const MessageBinding> RelationBindings();
+// Units the server moves, and diving.
+std::span<const MessageBinding> MovementBindings();
+// The item slots, the wardrobe and the pet equipment.
+std::span<const MessageBinding> ItemSlotBindings();
+// Learned skills, casts, cooldowns and the practice book.
+std::span<const MessageBinding> SkillBindings();
+// The group: invitations, members, settings, departures.
+std::span<const MessageBinding> GroupBindings();
+// The team: invitations, settings, members, departures, sub-leaders.
+std::span<const MessageBinding> TeamBindings();
+// Chat channels, instant messages, emotes and achievement announcements.
+std::span<const MessageBinding> ChatBindings();
+// Equipment effects, VIP icons over units and the arena team pages.
+std::span<const MessageBinding> PlayListBindings();
+// The results of the item services, the desire box and the shop lists.
+std::span<const MessageBinding> ItemOperationBindings();
+
+// Every feature, in registration order.
+std::span<const HandlerFeature> InGameFeatures();
+
+// Stores the features' handlers, then the character selection's handlers
+// of kSelectionSharedIds (as that state's table holds them; empty ones are
+// passed over), into table. An id outside 4..1457 or stored twice is a
+// programming error and ends the program through the fatal path, naming the
+// id and both features.
+void RegisterInGameHandlers(MessageHandlerTable& table);

@@ -1,0 +1,35 @@
+#include "InGameHandlers.h"
+
+#include <iterator>
+#include <vector>
+
+std::span<const HandlerFeature> InGameFeatures()
+{
+    static const HandlerFeature features[] = {
+        { "feature events", FeatureEventBindings() },
+        { "account", AccountBindings() },
+        { "units in view", UnitViewBindings() },
+        { "relations", RelationBindings() },
+        { "movement", MovementBindings() },
+        { "item slots", ItemSlotBindings() },
+        { "skills", SkillBindings() },
+        { "group", GroupBindings() },
+        { "team", TeamBindings() },
+        { "chat", ChatBindings() },
+        { "play lists", PlayListBindings() },
+        { "item operations", ItemOperationBindings() },
+    };
+    return features;
+}
+
+void RegisterInGameHandlers(MessageHandlerTable& table)
+{
+    MessageBinding shared[std::size(kSelectionSharedIds)];
+    if (ClientState* selection = GetClientStateAt(CS_SelectChar)) {
+        for (size_t i = 0; i < std::size(kSelectionSharedIds); ++i)
+            shared[i] = { kSelectionSharedIds[i], selection->messageHandlers.entries[kSelectionSharedIds[i]] };
+    }
+    std::vector<HandlerFeature> features(InGameFeatures().begin(), InGameFeatures().end());
+    features.push_back({ "character selection", shared });
+    RegisterBindings(table, features, kFirstInGameMessageId);
+}
