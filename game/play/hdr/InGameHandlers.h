@@ -27,6 +27,13 @@ std::span<const MessageBinding> UnitViewBindings();
 std::span<const MessageBinding> RelationBindings();
 // Units the server moves, and diving.
 std::span<const MessageBinding> MovementBindings();
+// Small lists: map marks, elements, equipment and VIP effects, arena and
+// group battle leaves, recalls, lottery rewards.
+std::span<const MessageBinding> SmallPlayBindings();
+// The relation lists, online changes, killers, recalls and flowers.
+std::span<const MessageBinding> RelationListBindings();
+// Marriage, master, brother and friend requests and results.
+std::span<const MessageBinding> PersonalRelationBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

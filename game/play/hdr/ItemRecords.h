@@ -6,6 +6,9 @@
 
 #include "KRelocatable.h"
 #include "ItemInstance.h"
+#include "WireFields.h"
+
+#include <cstdint>
 
 // One entry of the shortcut bar (messages of the shortcut bar).
 struct ShortCutEntry { };
@@ -19,10 +22,36 @@ K_RELOCATABLE(DesireBoxEntry);
 struct ReputationEntry { };
 K_RELOCATABLE(ReputationEntry);
 
-// One equipment effect.
-struct EquipEffect { };
+// One detail of an equipment effect.
+struct EquipEffectDetail {
+    uint8_t kind { 0 };
+    uint16_t detailId { 0 };
+    float value1 { 0 };
+    float value2 { 0 };
+    static constexpr auto kWire = wire::fields(&EquipEffectDetail::kind, &EquipEffectDetail::detailId,
+                                               &EquipEffectDetail::value1, &EquipEffectDetail::value2);
+};
+
+// One equipment effect of the player's equipment proficiency.
+struct EquipEffect {
+    uint8_t effectId { 0 };
+    uint16_t effectValue { 0 };
+    // The interface's lock bits, one per detail; 0 whenever it is read.
+    uint8_t lockMask { 0 };
+    KArray<EquipEffectDetail> details;
+    static constexpr auto kWire = wire::fields(&EquipEffect::effectId, &EquipEffect::effectValue,
+                                               wire::counted<uint8_t>(&EquipEffect::details));
+};
 K_RELOCATABLE(EquipEffect);
 
 // One of the player's own VIP effects.
-struct VipEffectEntry { };
+struct VipEffectEntry {
+    uint8_t key { 0 };
+    uint8_t value1 { 0 };
+    uint32_t value2 { 0 };
+    uint8_t value3 { 0 };
+    uint32_t value4 { 0 };
+    static constexpr auto kWire = wire::fields(&VipEffectEntry::key, &VipEffectEntry::value1, &VipEffectEntry::value2,
+                                               &VipEffectEntry::value3, &VipEffectEntry::value4);
+};
 K_RELOCATABLE(VipEffectEntry);

@@ -231,7 +231,7 @@ template <ClientGameEvent Event, typename Fields, typename... Args>
 void RunPass(ClientState*, NetMessageReader& reader)
 {
     WireIn in(reader);
-    auto values = PassFields<Fields>::Read(in);
+    [[maybe_unused]] auto values = PassFields<Fields>::Read(in);
     if (in.failed())
         return;
     Raise(Event, ArgOf<Args>::Get(values)...);

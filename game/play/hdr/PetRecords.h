@@ -6,9 +6,17 @@
 
 #include "KRelocatable.h"
 #include "ItemInstance.h"
+#include "KString.h"
+
+#include <cstdint>
 
 // One pet of the player, or one offered in trade.
-struct PetInfo { };
+struct PetInfo {
+    // The key every pet message finds the pet by.
+    uint8_t slotId { 0 };
+    // 1: summoned.
+    uint8_t cState { 0 };
+};
 K_RELOCATABLE(PetInfo);
 
 // A pet another player shows.
@@ -16,19 +24,30 @@ struct SeePetInfo { };
 K_RELOCATABLE(SeePetInfo);
 
 // An item offered in a viewed booth.
-struct StallItemInfo { };
+struct StallItemInfo {
+    int32_t boothSlot { 0 };
+};
 K_RELOCATABLE(StallItemInfo);
 
 // A pet offered in a viewed booth.
-struct StallPetInfo { };
+struct StallPetInfo {
+    int32_t boothSlot { 0 };
+};
 K_RELOCATABLE(StallPetInfo);
 
 // A booth seen.
-struct BoothInfo { };
+struct BoothInfo {
+    uint32_t ownerId { 0 };
+    KString title;
+    int32_t value { 0 };
+};
 K_RELOCATABLE(BoothInfo);
 
 // One slot of the player's booth.
-struct BoothSlotEntry { };
+struct BoothSlotEntry {
+    // The bag slot of an item, the pet slot of a pet.
+    uint8_t slot { 0 };
+};
 K_RELOCATABLE(BoothSlotEntry);
 
 // One soul property: id and value.

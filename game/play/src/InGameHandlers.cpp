@@ -11,6 +11,9 @@ std::span<const HandlerFeature> InGameFeatures()
         { "units in view", UnitViewBindings() },
         { "relations", RelationBindings() },
         { "movement", MovementBindings() },
+        { "small play lists", SmallPlayBindings() },
+        { "relation lists", RelationListBindings() },
+        { "personal relations", PersonalRelationBindings() },
     };
     return features;
 }
