@@ -175,7 +175,7 @@ bool SendFields(uint16_t id, const Fields&... fields)
 template <RequestRecord R>
 void Send(const R& record)
 {
-    NetMessage message(uint16_t(R::kId));
+    NetMessage message { static_cast<uint16_t>(R::kId) };
     wire::write(message, record, R::kWire);
     request_kit::Finish(message);
 }

@@ -16,14 +16,14 @@
 #include <iterator>
 #include <vector>
 
-KArray<MapMarkEntry> MapMarks;
+KArray<MapMarkEntry> MapMarkList;
 
 namespace {
 
 // The title id of an entry whose request is still out.
 constexpr uint16_t kPendingRankId = 65535;
-// The value of 374 that takes a mark away.
-constexpr uint32_t kRemoveMark = 0xFFFFFFFFu;
+// The icon id of 374 that takes a mark away.
+constexpr int32_t kRemoveMark = -1;
 
 bool IsMyName(const KString& name)
 {
@@ -68,18 +68,12 @@ void ApplyRecallDel(InGameState& play, const RecallDel& message)
 }
 
 /// \name 374: a world map mark placed or taken away
-struct MapMarkUpdate {
-    uint32_t markId { 0 };
-    uint32_t value { 0 };
-    static constexpr auto kWire = wire::fields(&MapMarkUpdate::markId, &MapMarkUpdate::value);
-};
-
-void ApplyMapMarkUpdate(const MapMarkUpdate& message)
+void ApplyMapMarkUpdate(const MapMarkEntry& message)
 {
-    if (message.value == kRemoveMark)
-        removeFirst(MapMarks, [&](const MapMarkEntry& mark) { return mark.markId == message.markId; });
+    if (message.iconId == kRemoveMark)
+        removeFirst(MapMarkList, [&](const MapMarkEntry& mark) { return mark.markId == message.markId; });
     else
-        MapMarks.Push({ message.markId, message.value });
+        MapMarkList.Push(message);
 }
 
 /// \name 87: the lottery rewards were taken

@@ -14,7 +14,7 @@ class SmallPlayHandlers : public PlayStateFixture {
 protected:
     void TearDown() override
     {
-        MapMarks.Empty();
+        MapMarkList.Empty();
         PlayStateFixture::TearDown();
     }
 };
@@ -41,19 +41,19 @@ std::vector<std::string> BattleNames(const InGameState& play)
     return names;
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> Marks()
+std::vector<std::pair<int32_t, int32_t>> Marks()
 {
-    std::vector<std::pair<uint32_t, uint32_t>> marks;
-    for (const MapMarkEntry& mark : MapMarks)
-        marks.emplace_back(mark.markId, mark.value);
+    std::vector<std::pair<int32_t, int32_t>> marks;
+    for (const MapMarkEntry& mark : MapMarkList)
+        marks.emplace_back(mark.markId, mark.iconId);
     return marks;
 }
 
 void SetMarks(std::initializer_list<MapMarkEntry> marks)
 {
-    MapMarks.Empty();
+    MapMarkList.Empty();
     for (const MapMarkEntry& mark : marks)
-        MapMarks.Push(mark);
+        MapMarkList.Push(mark);
 }
 
 // id/level/value per element.
@@ -178,16 +178,16 @@ const std::vector<HandlerCase>& SmallPlayCases()
           } },
         { "374 for a listed mark adds a second pair", BodyWriter(374).u32(40).u32(5), {},
           [](const InGameState&) {
-              EXPECT_EQ(Marks(), (std::vector<std::pair<uint32_t, uint32_t>> { { 40, 3 }, { 41, 1 }, { 40, 5 } }));
+              EXPECT_EQ(Marks(), (std::vector<std::pair<int32_t, int32_t>> { { 40, 3 }, { 41, 1 }, { 40, 5 } }));
           },
           [](InGameState&) { SetMarks({ { 40, 3 }, { 41, 1 } }); } },
         { "374 with -1 removes only the first pair of the mark", BodyWriter(374).u32(40).u32(0xFFFFFFFF), {},
           [](const InGameState&) {
-              EXPECT_EQ(Marks(), (std::vector<std::pair<uint32_t, uint32_t>> { { 41, 1 }, { 40, 5 } }));
+              EXPECT_EQ(Marks(), (std::vector<std::pair<int32_t, int32_t>> { { 41, 1 }, { 40, 5 } }));
           },
           [](InGameState&) { SetMarks({ { 40, 3 }, { 41, 1 }, { 40, 5 } }); } },
         { "374 with -1 for an unlisted mark changes nothing", BodyWriter(374).u32(9).u32(0xFFFFFFFF), {},
-          [](const InGameState&) { EXPECT_EQ(Marks(), (std::vector<std::pair<uint32_t, uint32_t>> { { 41, 1 } })); },
+          [](const InGameState&) { EXPECT_EQ(Marks(), (std::vector<std::pair<int32_t, int32_t>> { { 41, 1 } })); },
           [](InGameState&) { SetMarks({ { 41, 1 } }); } },
         { "87 empties the lottery rewards", BodyWriter(87), { "953 ()" },
           [](const InGameState& play) { EXPECT_TRUE(play.lotteryRewards.IsEmpty()); },
@@ -329,7 +329,7 @@ TEST_F(SmallPlayHandlers, TheMarksOutliveAStay)
     Dispatch(BodyWriter(374).u32(1).u32(2));
     play.Leave();
     play.Enter();
-    EXPECT_EQ(Marks(), (std::vector<std::pair<uint32_t, uint32_t>> { { 1, 2 } }));
+    EXPECT_EQ(Marks(), (std::vector<std::pair<int32_t, int32_t>> { { 1, 2 } }));
 }
 
 TEST_F(SmallPlayHandlers, RemoveBoothTakesTheFirstBoothOfTheUnit)
