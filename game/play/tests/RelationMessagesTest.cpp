@@ -149,6 +149,7 @@ const std::vector<HandlerCase>& RelationListCases()
           [](const InGameState& play) {
               EXPECT_EQ(Pairs(play.friendList), (std::vector<std::string> { "Ann=1" }));
               EXPECT_EQ(DetailsOf(play, "Ann"), "1/2/new/3/4/5");
+              EXPECT_EQ(play.relationTitleMap.Count(), 1);
           },
           [](InGameState& play) {
               play.friendList.Push({ KString("Ann"), 1 });
