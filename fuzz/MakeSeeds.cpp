@@ -349,6 +349,26 @@ void PlayMessageSeeds()
     NetMessage options(1422);
     PutU32(options, 0x80000005u);
     WriteSeed("play_message_fuzzer", "option-bits", Bytes(options.Data(), options.Data() + options.TotalSize()));
+    NetMessage skills(1221);
+    PutU8(skills, 2);
+    PutU16(skills, 800);
+    PutU8(skills, 1);
+    PutU16(skills, 801);
+    PutU8(skills, 2);
+    WriteSeed("play_message_fuzzer", "skill-list", Bytes(skills.Data(), skills.Data() + skills.TotalSize()));
+    // Two counts deep: practices, each with its sub entries.
+    NetMessage practice(1136);
+    PutU16(practice, 7);
+    PutU16(practice, 3);
+    PutU16(practice, 1);
+    PutU16(practice, 2);
+    PutU8(practice, 4);
+    PutU8(practice, 2);
+    for (uint8_t level : { 1, 2 }) {
+        PutU16(practice, 3);
+        PutU8(practice, level);
+    }
+    WriteSeed("play_message_fuzzer", "practice-book", Bytes(practice.Data(), practice.Data() + practice.TotalSize()));
 }
 
 void ZipSeeds()

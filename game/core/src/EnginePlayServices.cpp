@@ -4,9 +4,12 @@
 #include "FrontEndLists.h"
 #include "GameSeams.h"
 #include "InGameState.h"
+#include "KClient.h"
+#include "KEngine.h"
 #include "KGameEngine.h"
 #include "KUnit.h"
 #include "RelationPolicy.h"
+#include "ScriptCall.h"
 #include "StateTable.h"
 #include "WingsTables.h"
 
@@ -71,6 +74,13 @@ public:
         }
         return nullptr;
     }
+    KUnitAction* EngineUnitAction(PlayUnitAction which) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return nullptr;
+        return which == PlayUnitAction::Prepare ? engine->prepareAction : engine->attackAction;
+    }
     float MoveSetting(PlayMoveSetting which) const override
     {
         const KGameEngine* engine = GetGameEngine();
@@ -112,6 +122,16 @@ public:
         return engine && index >= 0 && index < kServerFloatCount ? engine->serverFloats[index] : 0.0f;
     }
     bool LineChangePending() const override { return ::LineChangePending; }
+    bool TakeRequestBudget() override
+    {
+        KGameEngine* engine = GetGameEngine();
+        return !engine || ::TakeRequestBudget(engine->requestsThisSecond);
+    }
+    bool IsKeyDown(int32_t key) const override
+    {
+        const KEngine* engine = TheEngine;
+        return engine && engine->client && engine->client->IsKeyDown(key);
+    }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override
     {
         if (!player || !unit)
@@ -126,6 +146,13 @@ public:
         InGameState& play = GetInGameState();
         return play.CanAttack(RelationPolicyTable::FindAt(unit->location), player, unit,
                               play.regionMap.ForceAt(unit->location));
+    }
+    bool MayHelp(const KUnit* player, const KUnit* unit) const override
+    {
+        if (!player || !unit)
+            return false;
+        const RelationPolicy* policy = RelationPolicyTable::FindAt(unit->location);
+        return policy && policy->MayHelp(player, unit);
     }
     // The look lives in one buffer: valid until the next call, which is all
     // a field reaction needs.

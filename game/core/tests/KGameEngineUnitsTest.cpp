@@ -294,6 +294,12 @@ protected:
         ASSERT_TRUE(engine->connection.Connect("127.0.0.1", server->port(), true));
         ASSERT_TRUE(server->waitForClient());
     }
+    // Entering play clears the server's GAF flags first, one word at a time.
+    void ExpectGafCleared()
+    {
+        for (uint8_t word = 0; word < kGafWords; ++word)
+            server->expect(20).u8(word).u32(0);
+    }
     void TearDown() override
     {
         GetInGameState().playerUnit = nullptr;
@@ -331,6 +337,7 @@ TEST_F(GameEngineUnitsOnTheWire, AHardLandingOfThePlayersUnitSendsItsSpeedAsSixt
     player->OnLanded(3, 4, -15);
     player->OnLanded(0, 0, -1000.75f);
     engine->connection.Tick(0);
+    ExpectGafCleared();
     server->expect(299).u16(15);
     server->expect(299).u16(1000);
     int landings = 0;
@@ -346,6 +353,7 @@ TEST_F(GameEngineUnitsOnTheWire, AnOpenedBoothAsksForItsContentsByTheWholeUnitId
     seller->UpdateBoothQuery(false);
     seller->UpdateBoothQuery(true);
     engine->connection.Tick(0);
+    ExpectGafCleared();
     server->expect(1213).u32(0x81020304u);
     int queries = 0;
     for (const loopback::ClientFrame& frame : server->received())

@@ -27,6 +27,8 @@ std::span<const MessageBinding> UnitViewBindings();
 std::span<const MessageBinding> RelationBindings();
 // Units the server moves, and diving.
 std::span<const MessageBinding> MovementBindings();
+// Learned skills, casts, cooldowns and the practice book.
+std::span<const MessageBinding> SkillBindings();
 // Small lists: map marks, elements, equipment and VIP effects, arena and
 // group battle leaves, recalls, lottery rewards.
 std::span<const MessageBinding> SmallPlayBindings();

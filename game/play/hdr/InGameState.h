@@ -224,6 +224,15 @@ public:
     void LearnSkill(uint16_t skillId);
     // 736 without checks.
     void RequestGuildTechnicLearn(uint16_t technicId);
+    // The steps the casts share. ArmGroundSkill answers true when a
+    // ground-targeted skill was only armed (nothing more to send); on its
+    // second use it sends the point (508) and answers false. CastSkill arms,
+    // then sends the cast message and starts the shared cooldown.
+    bool ArmGroundSkill(const SkillInfo& skill, uint16_t skillId);
+    void CastSkill(const SkillInfo& skill, uint16_t skillId, uint16_t castMessage);
+    void StartSharedSkillCooldown();
+    // Forgets the armed ground skill and the item whose skill was in use.
+    void ForgetItemSkill();
 
     /// \name Skill messages (SkillMessages.cpp)
     // Every learned skill's working cooldown, range and preparation time
@@ -325,6 +334,9 @@ private:
     void OnPassengerSeatChange(KUnit* mount, uint32_t oldValue, uint32_t newValue, int32_t seat);
     // The play-time steps of a frame, while the server counts play time.
     void TickPlayTime(float dt);
+    // The running skill cooldowns of a frame: each counts down, reports its
+    // time and ends at 0.
+    void TickSkillCooldowns(float dt);
 };
 
 // The server's indulge flag (GSI_IndulgeFlag) is 1.

@@ -34,7 +34,7 @@ constexpr int32_t kHotkeyStateCount = 255;
 
 class KHotkeyTable {
 public:
-    // Every key state 0 and no bindings; the self key stays.
+    // Every key state 0, no self-cast and no bindings; the self key stays.
     void Clear();
     // Appends {action, text, no keys, kind, slot} unless a binding of that
     // action exists.
@@ -55,6 +55,9 @@ public:
     void SetKeys(int32_t modifier, int32_t key, int32_t index);
 
     int32_t selfKey { 0 };
+    // A key event found its binding while the self key was held; skill use
+    // reads it while the binding's function runs.
+    uint8_t selfCast { 0 };
     uint8_t keyStates[kHotkeyStateCount] {};
     KArray<HotkeyBinding> bindings;
 };

@@ -15,6 +15,7 @@
 
 class KGeom;
 class KUnit;
+class KUnitAction;
 class NetMessage;
 struct EventArg;
 struct UnitPropertyDef;
@@ -28,6 +29,9 @@ enum class PlayMoveSetting : uint8_t {
     ForceValidDist,  // drift before a heartbeat; a correction placing at once
     ForceMoveDist,   // a server move this far places instead of gliding
 };
+
+// The game engine's default unit actions, for units without their own.
+enum class PlayUnitAction : uint8_t { Prepare, Attack };
 
 // The game engine's camera settings.
 enum class PlayCameraSetting : uint8_t {
@@ -91,6 +95,8 @@ public:
     virtual int32_t BossEntry() const { return 0; }
     // The geometry of a one-shot effect; null shows none.
     virtual KGeom* EffectGeom(PlayEffect which) const { return nullptr; }
+    // The engine's prepareAction or attackAction; null plays none.
+    virtual KUnitAction* EngineUnitAction(PlayUnitAction which) const { return nullptr; }
     virtual float MoveSetting(PlayMoveSetting which) const { return 0; }
     virtual float CameraSetting(PlayCameraSetting which) const { return 0; }
     // Seconds between two chat lines (chatInterval).
@@ -102,6 +108,12 @@ public:
     // A change of server line is under way (the engine's change-of-line
     // flag).
     virtual bool LineChangePending() const { return false; }
+    // Takes one request of the engine's per-second request budget; false,
+    // taking nothing, once 100 have been taken this second. The default
+    // backing has no budget.
+    virtual bool TakeRequestBudget() { return true; }
+    // Whether the client's key state has the key down; false outside it.
+    virtual bool IsKeyDown(int32_t key) const { return false; }
     // The synced unit property definitions in wire order (wire index n is
     // entry n - 1). The default answers from the property schema.
     virtual const KArray<UnitPropertyDef*>& SyncedProperties() const;
@@ -113,6 +125,9 @@ public:
     // The player may attack the unit (InGameState::CanAttack under the
     // region's policy and force at the unit's position).
     virtual bool MayAttack(const KUnit* player, const KUnit* unit) const { return false; }
+    // The player may help the unit: the relation policy of the region rule
+    // at the unit's position says so. False without either.
+    virtual bool MayHelp(const KUnit* player, const KUnit* unit) const { return false; }
 
     /// \name Game data
     // The look of a unit state by id; null when the state table lacks it.

@@ -11,6 +11,7 @@ std::span<const HandlerFeature> InGameFeatures()
         { "units in view", UnitViewBindings() },
         { "relations", RelationBindings() },
         { "movement", MovementBindings() },
+        { "skills", SkillBindings() },
         { "small play lists", SmallPlayBindings() },
         { "relation lists", RelationListBindings() },
         { "personal relations", PersonalRelationBindings() },

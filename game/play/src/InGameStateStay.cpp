@@ -2,14 +2,15 @@
 //
 // NOTE: steps on neighbours that are not here yet join with them: the unit
 // name cache emptied by both, the key bindings, combat numbers, movement
-// sender, talismans, practice table values, instance speed records, the
-// ridden action path and the path markers.
+// sender, talismans, instance speed records, the ridden action path and the
+// path markers.
 
 #include "InGameState.h"
 
 #include "InGameHandlers.h"
 #include "KClient.h"
 #include "KEngine.h"
+#include "PracticeTables.h"
 #include "QueuedBattles.h"
 
 namespace {
@@ -55,6 +56,11 @@ void InGameState::Enter()
     equippedTalismanSlot = kNoTalismanSlot;
     for (KColor& color : titleColorScratch)
         color = kOpaqueWhite;
+
+    // The server's copy of the flags is cleared word by word.
+    ClearGaf();
+    for (PraticeLevel& practice : PraticeLevelList)
+        practice.level = 0;
 
     autoPath.nextWaypoint = autoPath.waypointX = autoPath.waypointY = 0;
     autoPath.startPointTimer = 0;

@@ -3,12 +3,11 @@
 //
 // NOTE: steps on neighbours that are not here yet join with them: new
 // ripples (the level keeps no ripple interval or last ripple time yet), the
-// countdowns kept in records still empty (stall
-// items, guild storage and timers, skill and pet cool-downs, quest limits,
-// active states, loot rolls, beauty contest selections, instance timers,
-// pet possession), the chat channel stamps, the skill validity and target
-// markers, combat numbers, path following, booth order, the account time
-// notice and the way back to login.
+// countdowns kept in records still empty (stall items, guild storage and
+// timers, pet cool-downs, quest limits, active states, loot rolls, beauty
+// contest selections, instance timers, pet possession), the chat channel
+// stamps, the target markers, combat numbers, path following, booth order,
+// the account time notice and the way back to login.
 
 #include "InGameState.h"
 
@@ -135,6 +134,8 @@ void InGameState::Tick(float dt)
         }
     }
 
+    TickSkillCooldowns(dt);
+
     // Once the wait is over the server time passes the end; a difference
     // taken unsigned would wrap to about 4.29e9 seconds and never end.
     if (wishWellTime > 0) {
@@ -221,6 +222,8 @@ void InGameState::Tick(float dt)
         TickCountDownToZero(cooldown, dt);
     TickCountDownToZero(furnaceTime, dt);
 
+    UpdateSkillValidity();
+
     camera.Update(dt);
     moveSync.Tick(dt);
     camera.UpdateShake(dt);
@@ -269,6 +272,29 @@ void InGameState::Tick(float dt)
 
     if (passwordForgetTime > 0)
         passwordForgetTime -= dt;
+}
+
+void InGameState::TickSkillCooldowns(float dt)
+{
+    // An ended entry's successor moves into its place and is handled in the
+    // same pass.
+    for (int32_t i = 0; i < skillCooldowns.Count();) {
+        SkillCooldownEntry& entry = skillCooldowns[i];
+        if (entry.remaining < 0) {
+            ++i;
+            continue;
+        }
+        entry.remaining -= dt;
+        if (entry.remaining <= 0)
+            entry.remaining = 0;
+        Raise(CLGE_SkillCoolDownGoing, entry.type, entry.remaining);
+        if (entry.remaining == 0) {
+            Raise(CLGE_SkillCooldownEnd, entry.type);
+            skillCooldowns.RemoveN(i, 1);
+            continue;
+        }
+        ++i;
+    }
 }
 
 void InGameState::TickPlayTime(float dt)

@@ -4,6 +4,7 @@ void KHotkeyTable::Clear()
 {
     for (uint8_t& state : keyStates)
         state = 0;
+    selfCast = 0;
     bindings.Empty();
 }
 

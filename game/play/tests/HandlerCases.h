@@ -136,12 +136,13 @@ const std::vector<HandlerCase>& FeatureEventCases();
 const std::vector<HandlerCase>& AccountCases();
 const std::vector<HandlerCase>& RelationCases();
 const std::vector<HandlerCase>& MovementCases();
+const std::vector<HandlerCase>& SkillCases();
 const std::vector<HandlerCase>& SmallPlayCases();
 const std::vector<HandlerCase>& RelationListCases();
 const std::vector<HandlerCase>& PersonalRelationCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
-    return { &FeatureEventCases(), &AccountCases(),          &RelationCases(),        &MovementCases(),
-             &SmallPlayCases(),    &RelationListCases(), &PersonalRelationCases() };
+    return { &FeatureEventCases(), &AccountCases(),     &RelationCases(),     &MovementCases(),
+             &SkillCases(),        &SmallPlayCases(),   &RelationListCases(), &PersonalRelationCases() };
 }

@@ -53,6 +53,11 @@ public:
         play.messageHandlers = MessageHandlerTable {};
         play.RegisterHandlers();
         SetClientState(CS_InGame, true);
+        // Entering play clears the server's GAF flags, one message per word.
+        tick();
+        for (int32_t word = 0; word < kGafWords; ++word)
+            m_server->expect(20).u8(uint8_t(word)).u32(0);
+        m_services.sent.clear();
     }
     ~PlayHarness()
     {

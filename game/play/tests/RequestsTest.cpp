@@ -4,10 +4,9 @@
 
 #include "PlayHarness.h"
 #include "RequestKit.h"
-#include "UnitViewTesting.h"
+#include "SkillTesting.h"
 
 #include "KPawn.h"
-#include "SkillTable.h"
 
 #include <string>
 
@@ -16,31 +15,7 @@ using loopback::Bytes;
 
 namespace {
 
-class RequestsWithUnits : public UnitViewFixture {
-protected:
-    void TearDown() override
-    {
-        FreeSkillTable();
-        UnitViewFixture::TearDown();
-    }
-    // A skill table row of the guid at level 1.
-    static SkillInfo& AddSkill(int32_t guid)
-    {
-        skillInfoByGuid.prepare();
-        auto* skill = new SkillInfo;
-        skill->guid = guid;
-        skill->level = 1;
-        skillInfoByGuid.put(guid, skill);
-        return *skill;
-    }
-    static std::unique_ptr<ItemInstance> Item(uint16_t itemId, uint32_t instId)
-    {
-        auto item = std::make_unique<ItemInstance>();
-        item->itemId = itemId;
-        item->instId = instId;
-        return item;
-    }
-};
+class RequestsWithUnits : public SkillFixture { };
 
 // A request record with a field list.
 struct ShortCutRecord {
@@ -290,4 +265,18 @@ TEST_F(RequestsWithUnits, ASkillShortCutTakesTheSkillOffTheNewlyLearnedInOnePass
     services.trace.clear();
     EXPECT_TRUE(play.RequestShortCutChange(1, 9, 50));
     EXPECT_TRUE(services.trace.empty());
+}
+
+TEST(ExitRequests, ARefusedCastArrivesAndACancelGoesOutOnTheConnection)
+{
+    PlayHarness harness(37);
+    InGameState& play = harness.play();
+    play.sharedSkillCooldown = 2;
+    harness.send(BodyWriter(424).u16(12).u8(2).u32(0));
+    EXPECT_EQ(harness.events(), (std::vector<std::string> { "178 (int 12, int 2, int 0)", "183 ()" }));
+    EXPECT_EQ(play.sharedSkillCooldown, 0);
+    play.castingSkillId = 12;
+    play.RequestSkillCancel();
+    harness.tick();
+    harness.server().expect(241);
 }

@@ -88,8 +88,11 @@ public:
         return found == serverFloats.end() ? 0.0f : found->second;
     }
     bool LineChangePending() const override { return lineChangePending; }
+    bool IsKeyDown(int32_t key) const override { return key == heldKey; }
+    bool TakeRequestBudget() override { return requestBudget > 0 && requestBudget-- > 0; }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override { return player && unit && mayInteract; }
     bool MayAttack(const KUnit* player, const KUnit* unit) const override { return player && unit && mayAttack; }
+    bool MayHelp(const KUnit* player, const KUnit* unit) const override { return player && unit && mayHelp; }
     float MoveSetting(PlayMoveSetting which) const override
     {
         auto found = moveSettings.find(which);
@@ -129,8 +132,11 @@ public:
     std::map<int32_t, int32_t> serverInts;
     std::map<int32_t, float> serverFloats;
     bool lineChangePending { false };
+    int32_t heldKey { -1 };
+    int32_t requestBudget { 1000 };
     bool mayInteract { true };
     bool mayAttack { false };
+    bool mayHelp { false };
     std::map<PlayMoveSetting, float> moveSettings;
     std::map<PlayCameraSetting, float> cameraSettings;
     std::map<int32_t, UnitStateLook> stateLooks;

@@ -343,6 +343,11 @@ public:
     // the unit's own motion until correctionTime runs out.
     KVector correctionVelocity {};
     float correctionTime { 0 };
+    // The skill preparation in progress (skill 0: none): its skill, the
+    // engine time it began and its length in seconds.
+    uint16_t prepSkillId { 0 };
+    float prepStartTime { 0 };
+    float prepTime { 0 };
 
     /// \name Property slots
     int32_t GetInt(int32_t index) const;
