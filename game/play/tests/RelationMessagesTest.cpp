@@ -347,6 +347,11 @@ const std::vector<HandlerCase>& RelationListCases()
         { "570 passes name and value", BodyWriter(570).str("K").u8(3), { "280 (string \"K\", int 3)" } },
         { "47 truncates the coordinates toward zero", BodyWriter(47).str("K").u8(4).f32(12.9f).f32(-3.7f).u32(1),
           { "281 (string \"K\", int 4, int 12, int -3)" } },
+        { "47 with coordinates beyond an int or not a number",
+          BodyWriter(47).str("K").u8(0).u32(0xFAFAFAFA).u32(0x7FC00000).u32(0),
+          { "281 (string \"K\", int 0, int -2147483648, int -2147483648)" } },
+        { "47 at the edges of the int range", BodyWriter(47).str("K").u8(0).f32(-2147483648.0f).f32(2147483520.0f).u32(0),
+          { "281 (string \"K\", int 0, int -2147483648, int 2147483520)" } },
         { "295 replaces the friends to recall", BodyWriter(295).u8(2).str("A").str("B"), {},
           [](const InGameState& play) {
               EXPECT_EQ(Names(play.callBackFriends), (std::vector<std::string> { "A", "B" }));
