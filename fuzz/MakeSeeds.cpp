@@ -477,6 +477,33 @@ void PlayMessageSeeds()
     PutU16(arenaPage, 1500);
     PutU8(arenaPage, 0);
     WriteSeed("play_message_fuzzer", "arena-page", Bytes(arenaPage.Data(), arenaPage.Data() + arenaPage.TotalSize()));
+    // A relation member's details: online, three bytes around a text.
+    auto putDetails = [](NetMessage& message, uint8_t online) {
+        for (uint8_t value : { online, uint8_t(2) })
+            PutU8(message, value);
+        PutU16(message, 1);
+        PutU8(message, 't');
+        for (uint8_t value : { 3, 4, 5 })
+            PutU8(message, value);
+    };
+    // Two lovers, the second the spouse.
+    NetMessage lovers(1063);
+    PutU8(lovers, 2);
+    PutU8(lovers, 2);
+    for (uint8_t married : { 0, 1 }) {
+        PutU16(lovers, 1);
+        PutU8(lovers, uint8_t('A' + married));
+        PutU8(lovers, married);
+        PutU32(lovers, 10u + married);
+        putDetails(lovers, married);
+    }
+    WriteSeed("play_message_fuzzer", "relation-lovers", Bytes(lovers.Data(), lovers.Data() + lovers.TotalSize()));
+    NetMessage online(1192);
+    PutU8(online, 0);
+    PutU16(online, 1);
+    PutU8(online, 'A');
+    putDetails(online, 1);
+    WriteSeed("play_message_fuzzer", "relation-online", Bytes(online.Data(), online.Data() + online.TotalSize()));
 }
 
 void ZipSeeds()

@@ -4,6 +4,7 @@
 #include "InGameState.h"
 #include "KGameEngine.h"
 #include "KUnit.h"
+#include "MapMarks.h"
 #include "RelationPolicy.h"
 #include "UnitNames.h"
 #include "UnitPropertyDef.h"
@@ -19,9 +20,9 @@ void CopyMembers(const KArray<Member>& from, KArray<MapMember>& to)
         to.Push(MapMember { member.name, member.position, member.unitId, member.online != 0 });
 }
 
-// NOTE: the instance corps, the zone's teleport points, the server's map
-// marks, the bounty and the NPC quest lists join with the play state's
-// features that keep them; until then the map and radar draw none.
+// NOTE: the instance corps, the zone's teleport points, the bounty and the
+// NPC quest lists join with the play state's features that keep them; until
+// then the map and radar draw none.
 class EngineMapViewSource final : public MapViewSource {
 public:
     bool InPlay() const override { return IsClientState(kMapViewPlayState) && GetCurrentClientState(); }
@@ -56,6 +57,11 @@ public:
             return false;
         CopyMembers(state.team->members, members);
         return true;
+    }
+    void MapMarks(KArray<MapMarkPlace>& marks) const override
+    {
+        for (const MapMarkEntry& mark : MapMarkList)
+            marks.Push(MapMarkPlace { mark.markId, mark.iconId });
     }
     void RadarUnits(KArray<RadarUnit>& units) const override
     {

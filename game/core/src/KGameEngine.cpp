@@ -532,6 +532,8 @@ void FillUnitEnvironment(UnitEnvironment& environment)
         environment.sendLandDamage = SendLandDamage;
     if (!environment.sendBoothQuery)
         environment.sendBoothQuery = SendBoothQuery;
+    if (!environment.removeBooth)
+        environment.removeBooth = [](uint32_t unitId) { GetInGameState().RemoveBooth(unitId); };
 }
 
 // The display table's per-row step of the loading screen.

@@ -264,6 +264,12 @@ TEST_F(GameEngineUnits, UnitsSeeThePlayersUnitInPlayAndTheEnginesSettings)
     EXPECT_EQ(environment.itemLevelEffects, &engine->itemLevelEffects);
     EXPECT_TRUE(bool(environment.sendLandDamage));
     EXPECT_TRUE(bool(environment.sendBoothQuery));
+    BoothInfo booth;
+    booth.ownerId = 5;
+    GetInGameState().booths.Push(booth);
+    ASSERT_TRUE(bool(environment.removeBooth));
+    environment.removeBooth(5);
+    EXPECT_TRUE(GetInGameState().booths.IsEmpty());
     EXPECT_EQ(environment.lootEffect, &lootMarker);
     engine->lootEffect = nullptr;
     EXPECT_TRUE(unit->IsLocalPlayer());

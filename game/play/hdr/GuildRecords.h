@@ -4,6 +4,7 @@
 // NOTE: each record is declared where the model holds it; its fields come
 // with the messages and script functions that fill and read it.
 
+#include "KArray.h"
 #include "KRelocatable.h"
 #include "KString.h"
 
@@ -59,6 +60,21 @@ struct TraderGoodsEntry {
 };
 K_RELOCATABLE(TraderGoodsEntry);
 
+// One member of the group battle.
+struct GroupBattleMember {
+    uint32_t memberId { 0 };
+    KString name;
+    uint8_t byte1 { 0 };
+    uint8_t byte2 { 0 };
+};
+K_RELOCATABLE(GroupBattleMember);
+
 // The group battle.
-struct GroupBattleInfo { };
+struct GroupBattleInfo {
+    uint8_t active { 0 };
+    KArray<GroupBattleMember> members;
+    uint32_t battleId { 0 };
+    KString battleName;
+    KString leaderName;
+};
 K_RELOCATABLE(GroupBattleInfo);

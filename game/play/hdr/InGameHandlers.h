@@ -41,6 +41,13 @@ std::span<const MessageBinding> ChatBindings();
 std::span<const MessageBinding> PlayListBindings();
 // The results of the item services, the desire box and the shop lists.
 std::span<const MessageBinding> ItemOperationBindings();
+// Small lists: map marks, elements, equipment and VIP effects, arena and
+// group battle leaves, recalls, lottery rewards.
+std::span<const MessageBinding> SmallPlayBindings();
+// The relation lists, online changes, killers, recalls and flowers.
+std::span<const MessageBinding> RelationListBindings();
+// Marriage, master, brother and friend requests and results.
+std::span<const MessageBinding> PersonalRelationBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

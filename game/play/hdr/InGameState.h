@@ -560,6 +560,33 @@ public:
     // The automatic path following.
     AutoPathState autoPath;
 
+    // ---- Relations, small lists and rank titles ------------------------
+
+    /// \name Small play-state operations (SmallPlayHandlers.cpp)
+    // Removes the first booths entry of the unit; none: nothing.
+    void RemoveBooth(uint32_t unitId);
+    // Whether the unit's custom rank title must be asked for: no entry for
+    // it yet, or a settled entry whose rank differs from the unit's
+    // ICurRank; never while a request waits for its answer.
+    // NOTE: called by the overhead text drawing once that is built.
+    bool NeedsRankTitleQuery(const KUnit* unit, int32_t titleValue) const;
+    // Marks the unit's entry pending (title empty, rank 65535, made when
+    // missing) and sends 805 with the unit id and the title value.
+    void RequestTitleChange(const KUnit* unit, uint16_t titleValue);
+    // After a name left the list of relation kind 0..6: drops its details
+    // from relationTitleMap unless the name still stands in one of the
+    // lists that kind looks at; a kind above 6 does nothing.
+    void DropRelationInfo(int32_t kind, const KString& name);
+
+    /// \name Relation messages (RelationMessages.cpp)
+    // When the player's current rank is a dynamic one, asks for its title
+    // again: it may name a relation that just changed.
+    void RenewDynamicTitle();
+    // 175 {0}: a friend request refused without asking the player.
+    void RequestFriendRefuse();
+
+    // ---- End of relations, small lists and rank titles -----------------
+
 private:
     /// \name Unit field reactions, stored by InstallUnitFieldHandlers
     void OnLevelChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);

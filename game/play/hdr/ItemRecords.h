@@ -53,5 +53,13 @@ struct EquipEffect {
 K_RELOCATABLE(EquipEffect);
 
 // One of the player's own VIP effects.
-struct VipEffectEntry { };
+struct VipEffectEntry {
+    uint8_t key { 0 };
+    uint8_t value1 { 0 };
+    uint32_t value2 { 0 };
+    uint8_t value3 { 0 };
+    uint32_t value4 { 0 };
+    static constexpr auto kWire = wire::fields(&VipEffectEntry::key, &VipEffectEntry::value1, &VipEffectEntry::value2,
+                                               &VipEffectEntry::value3, &VipEffectEntry::value4);
+};
 K_RELOCATABLE(VipEffectEntry);

@@ -64,7 +64,11 @@ struct AchievementInfo {
 K_RELOCATABLE(AchievementInfo);
 
 // One element entry.
-struct ElementEntry { };
+struct ElementEntry {
+    uint8_t elementId { 0 };
+    uint8_t level { 0 };
+    uint32_t value { 0 };
+};
 K_RELOCATABLE(ElementEntry);
 
 // One corps instance.

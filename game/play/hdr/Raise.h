@@ -23,9 +23,13 @@
 #include <type_traits>
 
 /// \name The spelled-out conversions
-// A float truncated toward zero to an int.
+// A float truncated toward zero to an int. NaN and values beyond the int
+// range give INT32_MIN, as the processor's conversion does (a bare cast
+// would be undefined).
 constexpr int32_t Trunc(float value)
 {
+    if (!(value >= -2147483648.0f && value < 2147483648.0f))
+        return INT32_MIN;
     return int32_t(value);
 }
 // The low 32 bits of a 64-bit value.

@@ -16,11 +16,22 @@
 // A lover or the spouse.
 struct RelationEntry {
     KString name;
+    // 1 marks the spouse.
+    uint8_t married { 0 };
+    uint32_t value { 0 };
 };
 K_RELOCATABLE(RelationEntry);
 
-// The details of one relation member.
-struct RelationMemberInfo { };
+// The details of one relation member, in wire order; online is 1 while
+// the member plays.
+struct RelationMemberInfo {
+    uint8_t online { 0 };
+    uint8_t valueB { 0 };
+    KString text;
+    uint8_t valueC { 0 };
+    uint8_t valueD { 0 };
+    uint8_t valueE { 0 };
+};
 K_RELOCATABLE(RelationMemberInfo);
 
 // One accepted recall: the player's own name, the recalled player's name
@@ -69,8 +80,13 @@ struct UnitVipIconEntry {
 };
 K_RELOCATABLE(UnitVipIconEntry);
 
-// The rank titles of one unit.
-struct UnitRankTitle { };
+// The custom rank title of one unit; pending while a title request waits
+// for its answer.
+struct UnitRankTitle {
+    uint8_t pending { 0 };
+    uint16_t rankId { 0 };
+    KString title;
+};
 K_RELOCATABLE(UnitRankTitle);
 
 // One of the player's ranks.

@@ -18,6 +18,9 @@ std::span<const HandlerFeature> InGameFeatures()
         { "chat", ChatBindings() },
         { "play lists", PlayListBindings() },
         { "item operations", ItemOperationBindings() },
+        { "small play lists", SmallPlayBindings() },
+        { "relation lists", RelationListBindings() },
+        { "personal relations", PersonalRelationBindings() },
     };
     return features;
 }

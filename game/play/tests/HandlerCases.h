@@ -176,5 +176,8 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &ChatCases(),
         &PlayListCases(),
         &ItemOperationCases(),
+        &SmallPlayCases(),
+        &RelationListCases(),
+        &PersonalRelationCases(),
     };
 }
