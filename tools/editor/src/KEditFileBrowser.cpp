@@ -50,13 +50,14 @@ const EditFileAsker* FindFileAsker(const KString& kind)
     return nullptr;
 }
 
-// The frame that shows this one modally, if any.
+// The open frame that shows this one modally, if any; a closed dialog may
+// still name it from an earlier opening.
 KWindow* ModalOwnerOf(KEditUIRoot* root, KWindow* shown)
 {
     if (!root || !shown)
         return nullptr;
     for (KWindow* frame : root->frames)
-        if (frame && frame->modalWindow == shown)
+        if (frame && frame->isVisible && frame->modalWindow == shown)
             return frame;
     return nullptr;
 }
