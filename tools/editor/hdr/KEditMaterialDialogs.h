@@ -26,6 +26,8 @@ KString EditSkinName(int32_t index);
 // and EF_Count for any other text.
 const char* EditMaterialClass(const KString& type);
 EditFrame EditMaterialPropsFrame(const KString& type);
+// The four material types, the first shown.
+void FillMaterialTypes(KWindowComboControl* combo);
 // One "skin%02d" item per skin of the mesh, the first shown; empty without
 // a mesh.
 void FillSkinList(KWindowComboControl* combo, KMesh* mesh);

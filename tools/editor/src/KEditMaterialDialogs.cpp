@@ -85,6 +85,17 @@ EditFrame EditMaterialPropsFrame(const KString& type)
     return row ? row->propsFrame : EF_Count;
 }
 
+void FillMaterialTypes(KWindowComboControl* combo)
+{
+    if (!combo)
+        return;
+    combo->Clear();
+    for (const char* type : { "Phong", "Subsurface", "Fur", "Anisotropic" })
+        if (combo->list)
+            combo->list->AddItem(type, type);
+    combo->SelectItem(0);
+}
+
 void FillSkinList(KWindowComboControl* combo, KMesh* mesh)
 {
     if (!combo)
@@ -188,13 +199,7 @@ void KEditSkin_ListDialogClient::Reset()
     SetControlCaption(setPropsButton, "Set Props");
     SetControlCaption(okButton, " OK ");
     SetControlCaption(closeButton, "  Close  ");
-    if (typeCombo) {
-        typeCombo->Clear();
-        for (const char* type : { "Phong", "Subsurface", "Fur", "Anisotropic" })
-            if (typeCombo->list)
-                typeCombo->list->AddItem(type, type);
-        typeCombo->SelectItem(0);
-    }
+    FillMaterialTypes(typeCombo);
     for (KWindow* hidden : { (KWindow*)newPackageEdit, (KWindow*)newPackageButton, (KWindow*)newMaterialEdit,
                              (KWindow*)newMaterialButton })
         SetWindowShown(hidden, false);

@@ -395,13 +395,7 @@ void KEditSetModelPropsDilogClient::Reset()
         if (skinsCombo->list)
             skinsCombo->list->AddItem({}, {});
     }
-    if (typeCombo) {
-        typeCombo->Clear();
-        for (const char* type : { "Phong", "Subsurface", "Fur", "Anisotropic" })
-            if (typeCombo->list)
-                typeCombo->list->AddItem(type, type);
-        typeCombo->SelectItem(0);
-    }
+    FillMaterialTypes(typeCombo);
     FillPackageList(modelPackageCombo, "sm");
     FillObjectList(modelCombo, GetChildEditText(modelPackageCombo), 1);
     FillPackageList(materialPackageCombo, "mtl_");
