@@ -139,13 +139,14 @@ TEST_F(ModelDialogTest, ImportDeletesNothingWithoutAnImporterAndSavesThePackage)
         bool isStatic;
         bool shade;
         bool octree;
+        const char* path;
         const char* command;
     };
     const Case cases[] = {
-        { true, true, true, "factory house StaticMesh sm_town art\\house.geo -s -o" },
-        { true, false, true, "factory house StaticMesh sm_town art\\house.geo -o" },
-        { true, false, false, "factory house StaticMesh sm_town art\\house.geo" },
-        { false, true, false, "factory house SkelMesh sm_town art\\house.geo -s" },
+        { true, true, true, "art\\house.geo", "factory house StaticMesh sm_town art\\house.geo -s -o" },
+        { true, false, true, "art\\house.geo", "factory house StaticMesh sm_town art\\house.geo -o" },
+        { true, false, false, "art\\house.geo", "factory house StaticMesh sm_town art\\house.geo" },
+        { false, true, false, "art\\HOUSE.GEO", "factory house SkelMesh sm_town art\\HOUSE.GEO -s" },
     };
     // An object of the name stays: nothing imports these class words.
     Make<TBoxMesh>("house", &levelPackage);
@@ -156,7 +157,7 @@ TEST_F(ModelDialogTest, ImportDeletesNothingWithoutAnImporterAndSavesThePackage)
             Toggle(c.isStatic ? model->staticShadeBox : model->skelShadeBox);
         if (c.octree)
             Toggle(model->octreeBox);
-        Fill(model, "sm_town", "house", "art\\house.geo");
+        Fill(model, "sm_town", "house", c.path);
         Press(model, model->importButton);
         EXPECT_EQ(journal.Take(), (std::vector<std::string> { c.command, "save sm_town" }));
         // Choosing the type again clears the options.
