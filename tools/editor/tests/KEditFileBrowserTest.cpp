@@ -126,8 +126,10 @@ TEST_F(FileBrowserTest, SelectHandsTheFileToTheDialogThatAsked)
     auto* importer = root->Client<KEditImpModelDialogClient>(EF_ImpModel);
     // What each asker shows of the file, read back after Select.
     using Shown = std::function<std::string()>;
-    const auto combo = [](KWindowComboControl* c) { return Shown([c] { return GetChildEditText(c).Text(); }); };
-    const auto edit = [](KWindowEditBox* e) { return Shown([e] { return e->GetText().Text(); }); };
+    const auto combo = [](KWindowComboControl* c) {
+        return Shown([c]() -> std::string { return GetChildEditText(c).Text(); });
+    };
+    const auto edit = [](KWindowEditBox* e) { return Shown([e]() -> std::string { return e->GetText().Text(); }); };
     struct Case {
         const char* kind;
         EditFrame asker;
