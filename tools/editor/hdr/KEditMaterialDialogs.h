@@ -4,9 +4,10 @@
 // dialogs and the package creation dialog. They change materials, models
 // and packages only by running text commands.
 
+#include "KEditUIRoot.h"
 #include "KWindowControls.h"
 
-class KEditUIRoot;
+class KMesh;
 
 // What the resource dialogs pass each other; kept for the whole run.
 extern KString EditModel;
@@ -21,6 +22,22 @@ extern KString EditResourceKind;
 int32_t EditMaterialKind(const KString& type);
 // "skin%02d".
 KString EditSkinName(int32_t index);
+// The shader class and the property dialog of a material type name; null
+// and EF_Count for any other text.
+const char* EditMaterialClass(const KString& type);
+EditFrame EditMaterialPropsFrame(const KString& type);
+// The four material types, the first shown.
+void FillMaterialTypes(KWindowComboControl* combo);
+// One "skin%02d" item per skin of the mesh, the first shown; empty without
+// a mesh.
+void FillSkinList(KWindowComboControl* combo, KMesh* mesh);
+// The level package: key "Level" of section "Zenthor".
+KString EditLevelPackageName();
+// Whether the text names a BMP or TGA file.
+bool EditNamesImageFile(const KString& text);
+// The text before its first point, and after it; all of it without one.
+KString EditNameBeforePoint(const KString& text);
+KString EditNameAfterPoint(const KString& text);
 
 // A dialog that asks the package creation dialog for a new package: its
 // lists are refilled before it receives the new name through ReceiveText.
@@ -30,6 +47,16 @@ public:
 
 protected:
     ~EditPackageReceiver() = default;
+};
+
+// A dialog that asks the file browser for a file: it is handed the chosen
+// file's name and full path.
+class EditFileReceiver {
+public:
+    virtual void ReceiveFile(const KString& fileName, const KString& path) = 0;
+
+protected:
+    ~EditFileReceiver() = default;
 };
 
 class KEditSkin_ListDialogClient : public KWindowDialogClientWindow {
@@ -95,7 +122,7 @@ struct EditPropsLayout {
 // Sets the textures and numbers of EditMaterial. The four dialogs differ
 // only in their layout; this shared part is no class of its own to the
 // engine, so each dialog stays a direct dialog client there.
-class EditMaterialPropsClient : public KWindowDialogClientWindow {
+class EditMaterialPropsClient : public KWindowDialogClientWindow, public EditFileReceiver {
 public:
     static constexpr int32_t kMaxRows = 8;
 
@@ -103,6 +130,9 @@ public:
     void Destroyed() override;
     void WindowShown() override;
     void Notify(KWindowDialogControl* control, int32_t event) override;
+    // The pending row's texture shows the file's name; the Phong dialog
+    // keeps the path for its import.
+    void ReceiveFile(const KString& fileName, const KString& path) override;
     virtual const EditPropsLayout* Layout() const { return nullptr; }
     void Reset();
 
@@ -174,6 +204,10 @@ public:
     int32_t mode { 0 };
     KEditUIRoot* root { nullptr };
 };
+
+// Shows the package creation dialog modally over the client's frame, for
+// packages named with the prefix, answering in the mode.
+void AskForNewPackage(KEditUIRoot* root, KWindow& client, const char* prefix, int32_t mode);
 
 // Whether a new package name is one word, holds the prefix and is not yet
 // listed.

@@ -3,12 +3,13 @@
 // dialog, the create-actor dialog, the editor message box, the naming-actor
 // test dialog and the property list's loading by path. A frame only pairs
 // with its client (the clientClass default); the behaviour lives in the
-// client. Dialog clients whose panels are not written yet are plain dialog
-// clients, so that the root can make every frame.
+// client. The colour and animation clients are registered only: they are
+// plain dialog clients.
 
 #include "KEditFileBrowser.h"
 #include "KEditListDialogs.h"
 #include "KEditMaterialDialogs.h"
+#include "KEditModelDialogs.h"
 #include "KWindowControls.h"
 #include "KWindowPallette.h"
 
@@ -52,15 +53,11 @@ K_EDIT_FRAME(KEditColorFrame)
 K_EDIT_FRAME(KEditPlayAnimFrame)
 #undef K_EDIT_FRAME
 
-// Dialog clients without behaviour of their own yet.
+// Dialog clients that nothing shows.
 #define K_EDIT_CLIENT(Client) \
     class Client : public KWindowDialogClientWindow { \
         K_CLASS(Client, KWindowDialogClientWindow) \
     };
-K_EDIT_CLIENT(KEditModelDialogClient)
-K_EDIT_CLIENT(KEditImpTextureDialogClient)
-K_EDIT_CLIENT(KEditSetModelPropsDilogClient)
-K_EDIT_CLIENT(KEditImpModelDialogClient)
 K_EDIT_CLIENT(KEditColorDialogClient)
 K_EDIT_CLIENT(KEditPlayAnimDialogClient)
 #undef K_EDIT_CLIENT

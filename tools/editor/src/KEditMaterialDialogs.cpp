@@ -42,55 +42,9 @@ const EditMaterialKindRow* FindMaterialKindRow(const KString& type)
     return nullptr;
 }
 
-KWindow* MaterialDialogFrame(KWindow& client)
-{
-    return client.parentWindow;
-}
-
-// The message box over the dialog's own frame.
-void ReportOverDialog(KEditUIRoot* root, KWindow& client, const KString& message)
-{
-    if (!root)
-        return;
-    root->ShowMessage(message);
-    KWindow* box = root->Frame(EF_MessageBox);
-    if (MaterialDialogFrame(client) && box)
-        MaterialDialogFrame(client)->ShowModal(box);
-}
-
-void OpenOverDialog(KEditUIRoot* root, KWindow& client, EditFrame frame)
-{
-    KWindow* child = root ? root->Frame(frame) : nullptr;
-    if (MaterialDialogFrame(client) && child)
-        MaterialDialogFrame(client)->ShowModal(child);
-}
-
-void SetShown(KWindow* window, bool shown)
-{
-    if (!window)
-        return;
-    if (shown)
-        window->ShowWindow();
-    else
-        window->HideWindow();
-}
-
-void SetCaption(KWindowDialogControl* control, const char* caption)
-{
-    if (control)
-        control->text = caption;
-}
-
 bool IsListed(KWindowComboControl* combo, const KString& name)
 {
     return combo && combo->list && combo->list->FindItem(name) >= 0;
-}
-
-KString LevelPackageName()
-{
-    KString level;
-    GetConfigString("Zenthor", "Level", level);
-    return level;
 }
 
 // The index of a control within a row array; -1 when it is none of them.
@@ -105,13 +59,6 @@ int32_t RowOfControl(const KWindowDialogControl* control, T* const (&controls)[E
     return -1;
 }
 
-bool NamesImageFile(const KString& text)
-{
-    for (const char* extension : { ".bmp", ".BMP", ".tga", ".TGA" })
-        if (text.Find(extension) >= 0)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -124,6 +71,71 @@ int32_t EditMaterialKind(const KString& type)
 KString EditSkinName(int32_t index)
 {
     return FormatScratch("skin%02d", index);
+}
+
+const char* EditMaterialClass(const KString& type)
+{
+    const EditMaterialKindRow* row = FindMaterialKindRow(type);
+    return row ? row->shaderClass : nullptr;
+}
+
+EditFrame EditMaterialPropsFrame(const KString& type)
+{
+    const EditMaterialKindRow* row = FindMaterialKindRow(type);
+    return row ? row->propsFrame : EF_Count;
+}
+
+void FillMaterialTypes(KWindowComboControl* combo)
+{
+    if (!combo)
+        return;
+    combo->Clear();
+    for (const char* type : { "Phong", "Subsurface", "Fur", "Anisotropic" })
+        if (combo->list)
+            combo->list->AddItem(type, type);
+    combo->SelectItem(0);
+}
+
+void FillSkinList(KWindowComboControl* combo, KMesh* mesh)
+{
+    if (!combo)
+        return;
+    combo->Clear();
+    if (!mesh || !combo->list)
+        return;
+    for (int32_t i = 0; i < mesh->skins.Count(); ++i) {
+        const KString skin = EditSkinName(i);
+        combo->list->AddItem(skin, skin);
+    }
+    if (combo->list->ItemCount() > 0)
+        combo->SelectItem(0);
+}
+
+KString EditLevelPackageName()
+{
+    KString level;
+    GetConfigString("Zenthor", "Level", level);
+    return level;
+}
+
+bool EditNamesImageFile(const KString& text)
+{
+    for (const char* extension : { ".bmp", ".BMP", ".tga", ".TGA" })
+        if (text.Find(extension) >= 0)
+            return true;
+    return false;
+}
+
+KString EditNameBeforePoint(const KString& text)
+{
+    const int32_t dot = text.Find(".");
+    return dot >= 0 ? text.Left(dot) : text;
+}
+
+KString EditNameAfterPoint(const KString& text)
+{
+    const int32_t dot = text.Find(".");
+    return dot >= 0 ? KString(text.Text() + dot + 1) : text;
 }
 
 bool IsNewPackageName(const KString& name, const KString& prefix, KWindowComboControl* listed)
@@ -175,28 +187,22 @@ void KEditSkin_ListDialogClient::Destroyed()
 
 void KEditSkin_ListDialogClient::Reset()
 {
-    SetCaption(skinsLabel, "Select one of the skins:");
-    SetCaption(typeLabel, "Select material type:");
-    SetCaption(packageLabel, "Select material package:");
-    SetCaption(createPackageButton, "Create");
-    SetCaption(newPackageButton, " New ");
-    SetCaption(nameLabel, "Select material name:");
-    SetCaption(createMaterialButton, "Create");
-    SetCaption(newMaterialButton, " New ");
-    SetCaption(propsLabel, "Set the properties of the material:");
-    SetCaption(setPropsButton, "Set Props");
-    SetCaption(okButton, " OK ");
-    SetCaption(closeButton, "  Close  ");
-    if (typeCombo) {
-        typeCombo->Clear();
-        for (const char* type : { "Phong", "Subsurface", "Fur", "Anisotropic" })
-            if (typeCombo->list)
-                typeCombo->list->AddItem(type, type);
-        typeCombo->SelectItem(0);
-    }
+    SetControlCaption(skinsLabel, "Select one of the skins:");
+    SetControlCaption(typeLabel, "Select material type:");
+    SetControlCaption(packageLabel, "Select material package:");
+    SetControlCaption(createPackageButton, "Create");
+    SetControlCaption(newPackageButton, " New ");
+    SetControlCaption(nameLabel, "Select material name:");
+    SetControlCaption(createMaterialButton, "Create");
+    SetControlCaption(newMaterialButton, " New ");
+    SetControlCaption(propsLabel, "Set the properties of the material:");
+    SetControlCaption(setPropsButton, "Set Props");
+    SetControlCaption(okButton, " OK ");
+    SetControlCaption(closeButton, "  Close  ");
+    FillMaterialTypes(typeCombo);
     for (KWindow* hidden : { (KWindow*)newPackageEdit, (KWindow*)newPackageButton, (KWindow*)newMaterialEdit,
                              (KWindow*)newMaterialButton })
-        SetShown(hidden, false);
+        SetWindowShown(hidden, false);
     FillPackageList(packageCombo, "mtl_");
     FillObjectList(materialCombo, GetChildEditText(packageCombo), 3);
 }
@@ -206,17 +212,8 @@ void KEditSkin_ListDialogClient::WindowShown()
     KWindowDialogClientWindow::WindowShown();
     if (!skinsCombo)
         return;
-    skinsCombo->Clear();
     KActor* actor = root && root->controller ? root->controller->focusActor : nullptr;
-    KMesh* mesh = actor ? Cast<KMesh>(actor->geom) : nullptr;
-    if (!mesh || !skinsCombo->list)
-        return;
-    for (int32_t i = 0; i < mesh->skins.Count(); ++i) {
-        const KString skin = EditSkinName(i);
-        skinsCombo->list->AddItem(skin, skin);
-    }
-    if (skinsCombo->list->ItemCount() > 0)
-        skinsCombo->SelectItem(0);
+    FillSkinList(skinsCombo, actor ? Cast<KMesh>(actor->geom) : nullptr);
 }
 
 void KEditSkin_ListDialogClient::Report(const KString& message)
@@ -264,13 +261,12 @@ void KEditSkin_ListDialogClient::Notify(KWindowDialogControl* control, int32_t e
     } else if (event == CN_Clicked && control == okButton) {
         if (!CheckChoice())
             return;
-        const KString level = LevelPackageName();
+        const KString level = EditLevelPackageName();
         RunSetSkinCommand(EditModel, GetChildEditText(materialCombo), EditSkinIndex);
         RunSaveCommand(level);
         RunSaveCommand(EditModelPackage);
     } else if (event == CN_Clicked && control == closeButton) {
-        if (MaterialDialogFrame(*this))
-            MaterialDialogFrame(*this)->HideWindow();
+        HideDialogFrame(*this);
     } else if (event == CN_ValueChanged && control == typeCombo) {
         if (!package.IsEmpty())
             FillObjectList(materialCombo, package, EditMaterialKind(type));
@@ -278,21 +274,20 @@ void KEditSkin_ListDialogClient::Notify(KWindowDialogControl* control, int32_t e
     } else if (event == CN_ValueChanged && control == packageCombo) {
         if (type.IsEmpty())
             return;
-        const int32_t dot = EditModel.Find(".");
-        const KString base = dot >= 0 ? KString(EditModel.Text() + dot + 1) : EditModel;
+        const KString base = EditNameAfterPoint(EditModel);
         const int32_t kind = EditMaterialKind(type);
         if (kind < 0)
             return;
         EditMaterial = CreateMaterialObject(base, GetChildEditText(skinsCombo), type, package);
         ShowMaterial(package, kind);
     } else if (event == CN_Clicked && control == createPackageButton) {
-        SetShown(newPackageEdit, true);
-        SetShown(newPackageButton, true);
+        SetWindowShown(newPackageEdit, true);
+        SetWindowShown(newPackageButton, true);
         if (newPackageEdit)
             newPackageEdit->SetText({});
     } else if (event == CN_Clicked && control == newPackageButton) {
-        SetShown(newPackageEdit, false);
-        SetShown(newPackageButton, false);
+        SetWindowShown(newPackageEdit, false);
+        SetWindowShown(newPackageButton, false);
         const KString name = newPackageEdit ? newPackageEdit->GetText() : KString();
         if (!IsNewPackageName(name, "mtl_", packageCombo)) {
             Report(InvalidPackageMessage(name));
@@ -302,11 +297,11 @@ void KEditSkin_ListDialogClient::Notify(KWindowDialogControl* control, int32_t e
         FillPackageList(packageCombo, "mtl_");
         SetChildEditText(packageCombo, name);
     } else if (event == CN_Clicked && control == createMaterialButton) {
-        SetShown(newMaterialEdit, true);
-        SetShown(newMaterialButton, true);
+        SetWindowShown(newMaterialEdit, true);
+        SetWindowShown(newMaterialButton, true);
     } else if (event == CN_Clicked && control == newMaterialButton) {
-        SetShown(newMaterialEdit, false);
-        SetShown(newMaterialButton, false);
+        SetWindowShown(newMaterialEdit, false);
+        SetWindowShown(newMaterialButton, false);
         const KString name = newMaterialEdit ? newMaterialEdit->GetText() : KString();
         if (!IsCommandWord(name) || package.IsEmpty()) {
             Report("Error: The  name of material is null !!");
@@ -434,8 +429,8 @@ void EditMaterialPropsClient::Reset()
     const EditPropsLayout* layout = Layout();
     const int32_t rowCount = layout ? std::min(layout->rowCount, kMaxRows) : 0;
     for (int32_t row = 0; row < rowCount; ++row) {
-        SetCaption(labels[row], layout->rows[row].caption);
-        SetCaption(browseButtons[row], "...");
+        SetControlCaption(labels[row], layout->rows[row].caption);
+        SetControlCaption(browseButtons[row], "...");
         if (browseButtons[row])
             browseButtons[row]->isDisabled = row == layout->disabledBrowseRow;
         if (packageCombos[row]) {
@@ -443,13 +438,13 @@ void EditMaterialPropsClient::Reset()
             FillObjectList(textureCombos[row], GetChildEditText(packageCombos[row]), 0);
         }
     }
-    SetCaption(okButton, "OK");
-    SetCaption(renovateButton, "Renovate");
-    SetCaption(createLabel, "Create new material package:");
-    SetCaption(createButton, " Create ");
-    SetCaption(newPackageButton, " New ");
-    SetShown(newPackageEdit, false);
-    SetShown(newPackageButton, false);
+    SetControlCaption(okButton, "OK");
+    SetControlCaption(renovateButton, "Renovate");
+    SetControlCaption(createLabel, "Create new material package:");
+    SetControlCaption(createButton, " Create ");
+    SetControlCaption(newPackageButton, " New ");
+    SetWindowShown(newPackageEdit, false);
+    SetWindowShown(newPackageButton, false);
 }
 
 void EditMaterialPropsClient::Report(const KString& message)
@@ -482,13 +477,13 @@ void EditMaterialPropsClient::Notify(KWindowDialogControl* control, int32_t even
         } else if (control == okButton) {
             Accept();
         } else if (control == createButton) {
-            SetShown(newPackageEdit, true);
-            SetShown(newPackageButton, true);
+            SetWindowShown(newPackageEdit, true);
+            SetWindowShown(newPackageButton, true);
             if (newPackageEdit)
                 newPackageEdit->SetText({});
         } else if (control == newPackageButton) {
-            SetShown(newPackageEdit, false);
-            SetShown(newPackageButton, false);
+            SetWindowShown(newPackageEdit, false);
+            SetWindowShown(newPackageButton, false);
             const KString name = newPackageEdit ? newPackageEdit->GetText() : KString();
             if (!IsNewPackageName(name, "tex_", FirstPackageCombo())) {
                 Report(InvalidPackageMessage(name));
@@ -507,18 +502,31 @@ void EditMaterialPropsClient::Notify(KWindowDialogControl* control, int32_t even
     }
 }
 
+void EditMaterialPropsClient::ReceiveFile(const KString& fileName, const KString& path)
+{
+    const EditPropsLayout* layout = Layout();
+    if (!layout)
+        return;
+    // A dialog of one texture row keeps no slot: the file is for that row.
+    const int32_t row = layout->setsPendingSlot ? pendingSlot - 1 : 0;
+    if (row < 0 || row >= kMaxRows || !textureCombos[row])
+        return;
+    SetChildEditText(textureCombos[row], fileName);
+    if (layout->importsFiles)
+        filePaths[row] = path;
+}
+
 void EditMaterialPropsClient::ImportRow(int32_t row)
 {
     const KString property = Layout()->rows[row].property;
     const KString text = GetChildEditText(textureCombos[row]);
     if (text.IsEmpty())
         return;
-    if (NamesImageFile(text)) {
+    if (EditNamesImageFile(text)) {
         // A typed file name without a chosen file imports nothing.
         if (filePaths[row].IsEmpty())
             return;
-        const int32_t dot = text.Find(".");
-        const KString name = dot >= 0 ? text.Left(dot) : text;
+        const KString name = EditNameBeforePoint(text);
         const KString package = GetChildEditText(packageCombos[row]);
         if (FindObjectByPath((package + "." + name.Text()).Text()))
             RunDeleteObjectCommand(package, name);
@@ -549,19 +557,30 @@ void EditMaterialPropsClient::Accept()
             RunSetCommand(EditMaterial, layout->rows[row].property, edits[row]->GetText());
     if (layout->importsFiles) {
         RunSaveCommand(EditMaterialPackage);
-        RunSaveCommand(LevelPackageName());
+        RunSaveCommand(EditLevelPackageName());
         for (int32_t row = 0; row < rowCount; ++row)
             if (packageCombos[row] && !GetChildEditText(packageCombos[row]).IsEmpty())
                 RunSaveCommand(GetChildEditText(packageCombos[row]));
     }
-    if (MaterialDialogFrame(*this))
-        MaterialDialogFrame(*this)->HideWindow();
+    HideDialogFrame(*this);
     if (layout->importsFiles)
         RunSaveCommand(EditModelPackage);
 }
 
 // ---------------------------------------------------------------------------
 // Package creation dialog
+
+void AskForNewPackage(KEditUIRoot* root, KWindow& client, const char* prefix, int32_t mode)
+{
+    auto* create = root ? root->Client<KEditCreatePkgDialogClient>(EF_CreatePkg) : nullptr;
+    if (!create)
+        return;
+    // Shown first: showing resets it without a prefix.
+    OpenOverDialog(root, client, EF_CreatePkg);
+    create->Reset(prefix);
+    create->prefix = prefix;
+    create->mode = mode;
+}
 
 void KEditCreatePkgDialogClient::Created()
 {
@@ -588,9 +607,9 @@ void KEditCreatePkgDialogClient::WindowShown()
 
 void KEditCreatePkgDialogClient::Reset(const KString& packagePrefix)
 {
-    SetCaption(existingLabel, "Package Name");
-    SetCaption(newLabel, "New  Package");
-    SetCaption(okButton, "OK");
+    SetControlCaption(existingLabel, "Package Name");
+    SetControlCaption(newLabel, "New  Package");
+    SetControlCaption(okButton, "OK");
     if (nameEdit)
         nameEdit->SetText({});
     FillPackageList(existingCombo, packagePrefix);
@@ -606,8 +625,7 @@ void KEditCreatePkgDialogClient::Notify(KWindowDialogControl* control, int32_t e
         return;
     }
     RunNewPackageCommand(name);
-    if (MaterialDialogFrame(*this))
-        MaterialDialogFrame(*this)->HideWindow();
+    HideDialogFrame(*this);
     const EditFrame caller = mode == 0 || mode == 1 ? EF_ModelProps : mode == 2 ? EF_ImpTexture : EF_Count;
     KWindowDialogClientWindow* client = root && caller != EF_Count ? root->clients[caller] : nullptr;
     if (!client)

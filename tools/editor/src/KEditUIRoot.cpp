@@ -198,6 +198,9 @@ void KEditUIRoot::MenuCommand(KWindowPullDownMenu* menu, int32_t item)
                                    : " Chg localization(\xd6\xd0\xd3\xa2\xb6\xd4\xd5\xd5) ";
         }
         break;
+    // The model dialog has no other way in.
+    case ME_ImportModel: ShowFrame(EF_Model); break;
+    case ME_ImportTexture: ShowFrame(EF_ImpTexture); break;
     case ME_CreateActor: ShowFrame(EF_Actor); break;
     case ME_Select:
         ShowPanelsFor(ES_Select);

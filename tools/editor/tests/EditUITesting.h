@@ -7,6 +7,9 @@
 #include "KEditUIRoot.h"
 #include "KEditWindows.h"
 #include "KExecHandler.h"
+#include "KPlatform.h"
+
+#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -15,7 +18,8 @@
 #include <vector>
 
 // Records every command that reaches it first; the editor's state words go
-// on to the controller, the rest are kept here.
+// on to the controller, the rest are kept here unless passOn lets them go
+// on to the engine too.
 class CommandJournal : public KExecHandler {
 public:
     bool Exec(const char* command) override
@@ -24,10 +28,11 @@ public:
         const std::string word = std::string(command).substr(0, std::string(command).find(' '));
         static const std::set<std::string> editorWords { "select",     "location",  "rotation",      "anti",
                                                          "terrSculpt", "terrPaint", "terrDecoPaint", "terrVertPaint" };
-        return editorWords.count(word) == 0;
+        return !passOn && editorWords.count(word) == 0;
     }
     std::vector<std::string> Take() { return std::exchange(lines, {}); }
     std::vector<std::string> lines;
+    bool passOn { false };
 };
 
 class EditUIRootTest : public EditorTest {
@@ -80,4 +85,55 @@ protected:
 
     CommandJournal journal;
     KEditUIRoot* root { nullptr };
+};
+
+// Real package files in the program's package folder, where the package
+// lists look; each test's names are its own, and the files go at the end.
+class EditPackageFilesTest : public EditUIRootTest {
+protected:
+    void SetUp() override
+    {
+        EditUIRootTest::SetUp();
+        previousRoot = PkgRootDir;
+        PkgRootDir = KString(GetModuleDir()) + "Packages";
+    }
+
+    void TearDown() override
+    {
+        for (const std::string& name : packageFiles) {
+            if (KPackage* package = FindPackageByName(name.c_str()))
+                ClosePackage(package);
+            std::error_code ignored;
+            std::filesystem::remove(std::filesystem::path(GetModuleDir()) / "Packages" / name, ignored);
+        }
+        PkgRootDir = previousRoot;
+        EditUIRootTest::TearDown();
+    }
+
+    // A name with the prefix that no other test run uses.
+    std::string FreshPackageName(const char* prefix)
+    {
+        const std::string name = prefix + std::to_string(getpid()) + "_" + std::to_string(packageFiles.size());
+        packageFiles.push_back(name);
+        return name;
+    }
+
+    // An empty package file, open.
+    KPackage* NewPackageFile(const char* prefix)
+    {
+        const std::string name = FreshPackageName(prefix);
+        KPackage* package = CreatePackage(name.c_str(), "");
+        EXPECT_NE(package, nullptr) << name;
+        return package;
+    }
+
+    // Saved and closed, so that the next use reads the file.
+    static void SaveAndClose(KPackage* package)
+    {
+        package->SavePackageFile();
+        ClosePackage(package);
+    }
+
+    KString previousRoot;
+    std::vector<std::string> packageFiles;
 };

@@ -141,12 +141,13 @@ TEST_F(EditUIRootTest, ListAndSystemEntriesShowTheirFrames)
     const std::pair<EditMenuEntry, EditFrame> cases[] = {
         { ME_PropertyList, EF_PropertyList }, { ME_ResourceList, EF_SystemList }, { ME_ActorList, EF_ActorList },
         { ME_Shift, EF_Shift },           { ME_Map, EF_Map },                 { ME_CreateActor, EF_Actor },
+        { ME_ImportModel, EF_Model },     { ME_ImportTexture, EF_ImpTexture },
     };
     for (auto [entry, frame] : cases) {
         Choose(entry);
         EXPECT_TRUE(root->Frame(frame)->isVisible) << entry;
     }
-    for (EditMenuEntry idle : { ME_ImportModel, ME_ImportMaterial, ME_ImportTexture, ME_Mode, ME_TerrainProps })
+    for (EditMenuEntry idle : { ME_ImportMaterial, ME_Mode, ME_TerrainProps })
         Choose(idle);
     EXPECT_TRUE(journal.Take().empty());
 
