@@ -161,6 +161,9 @@ const std::vector<HandlerCase>& TeamCases();
 const std::vector<HandlerCase>& ChatCases();
 const std::vector<HandlerCase>& PlayListCases();
 const std::vector<HandlerCase>& ItemOperationCases();
+const std::vector<HandlerCase>& SmallPlayCases();
+const std::vector<HandlerCase>& RelationListCases();
+const std::vector<HandlerCase>& PersonalRelationCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
