@@ -46,7 +46,9 @@ build() {
 
 # The normal build: optimised, with line tables only, as full debugging
 # information costs a quarter of the build and the crash handler needs just
-# the lines. The tests' own code is built quickly (see CMakeLists.txt).
+# the lines. The tests' own code is built quickly (see CMakeLists.txt) and
+# in batches, with every header also compiled alone, so that one that does
+# not include what it uses is still caught (see cmake/TalvorModule.cmake).
 NORMAL_BUILD=build
 NORMAL_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
                 "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DTALVOR_TEST_COMPILE_OPTIONS=-O1)
@@ -55,7 +57,7 @@ NORMAL_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBI
 # fuzzer's coverage instrumentation, so that the tests and the fuzz targets
 # link from one set of objects. The libraries are optimised a little, as the
 # tests run long in them, and compiled in batches, since the normal build
-# shows that each source compiles on its own. The tests stay at -O1 too: the
+# shows that each library source and each header compiles on its own. The tests stay at -O1 too: the
 # linker keeps one copy of each inline function, often a test's, and library
 # code calling an unoptimised copy under the sanitizers runs twice as long.
 SANITIZER_BUILD=build-san

@@ -1,5 +1,6 @@
 #include "KConfig.h"
 
+#include "DeathTestChild.h"
 #include "KFileHelpers.h"
 #include "KLog.h"
 #include "KPlatform.h"
@@ -20,15 +21,6 @@
 #include <vector>
 
 namespace {
-
-// Ends a death test's child without the exit handlers: forked from a test
-// program whose other threads are gone in the child, the leak checker's
-// exit pass can wait for ever on a lock one of them held.
-[[noreturn]] void ExitConfigChild(int code)
-{
-    std::fflush(nullptr);
-    _exit(code);
-}
 
 // Each test starts and ends with an empty cache.
 class Config : public ::testing::Test {
@@ -181,7 +173,7 @@ TEST_F(Config, MainConfigurationDefaultsToTheProgramNameInTheCurrentFolder)
             bool ok = GetMainConfigPath() == name.c_str() && GetConfigString("Zenthor", "Engine", engine)
                 && engine == "Zenthor.KEngine";
             FreeConfigCache();
-            ExitConfigChild(ok ? 0 : 2);
+            EndDeathTestChild(ok ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -247,7 +239,7 @@ TEST_F(Config, AFileSizeLimitKeepsTheOldFileAndSaysWhy)
             pairs.Push(KKeyValue { "a", std::string(100, 'v').c_str() });
             bool written = WriteKeyValueFile("kv.ini", pairs);
             CloseLogFile();
-            ExitConfigChild(written ? 1 : 0);
+            EndDeathTestChild(written ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(folder.Read("kv.ini"), old);

@@ -1,5 +1,6 @@
 #include "KPlatform.h"
 
+#include "DeathTestChild.h"
 #include "PlatClipboard.h"
 #include "PlatClock.h"
 #include "PlatFiles.h"
@@ -104,7 +105,7 @@ TEST_F(FakeClockTest, FirstAppTimeIsZero)
             clock->milliseconds = 99999;
             bool firstIsZero = GetAppTime() == 0.0;
             clock->milliseconds += 250;
-            std::exit(firstIsZero && GetAppTime() == 0.25 ? 0 : 2);
+            EndDeathTestChild(firstIsZero && GetAppTime() == 0.25 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -175,7 +176,7 @@ TEST(KPlatform, ModuleNamesAreCutFromTheProgramPath)
                 bool same = strcmp(GetModuleDir(), c.folder) == 0 && strcmp(GetModuleBaseName(), c.baseName) == 0;
                 plat::SetModuleFileName("/elsewhere/other.exe");   // kept from the first use
                 same = same && strcmp(GetModuleBaseName(), c.baseName) == 0;
-                std::exit(same ? 0 : 2);
+                EndDeathTestChild(same ? 0 : 2);
             },
             ::testing::ExitedWithCode(0), "")
             << c.path;
@@ -273,13 +274,13 @@ TEST(KPlatform, QuitRequestPostsOnceAndStaysSet)
             bool before = IsQuitRequested();
             RequestQuit(false);
             bool ok = !before && IsQuitRequested() && plat::PostedQuitCount() == posted + 1;
-            std::exit(ok && IsQuitRequested() ? 0 : 2);
+            EndDeathTestChild(ok && IsQuitRequested() ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
             RequestQuit(true);
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), "");
 }

@@ -1,5 +1,6 @@
 #include "EngineTesting.h"
 
+#include "DeathTestChild.h"
 #include "KCineController.h"
 #include "KClass.h"
 #include "KConfig.h"
@@ -171,7 +172,7 @@ void EngineTest::TearDown()
 void EngineTest::ExitChild(bool ok)
 {
     TearDown();
-    std::exit(ok ? 0 : 2);
+    EndDeathTestChild(ok ? 0 : 2);
 }
 
 void EngineTest::DeleteEngineObjects()

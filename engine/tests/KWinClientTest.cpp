@@ -1,5 +1,6 @@
 #include "ClientTesting.h"
 
+#include "DeathTestChild.h"
 #include "ImeContext.h"
 #include "KAudioDevice.h"
 #include "KTexture.h"
@@ -371,7 +372,7 @@ TEST_F(WinClientTest, DestroyingTheWindowRequestsTheQuit)
         {
             Send(MSG_Close);
             int32_t waiting = int32_t(windows->queue.size());
-            std::exit(IsQuitRequested() && waiting == 1 && windows->queue.back().message == MSG_Quit ? 0 : 2);
+            EndDeathTestChild(IsQuitRequested() && waiting == 1 && windows->queue.back().message == MSG_Quit ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -1,5 +1,6 @@
 #include "EngineTesting.h"
 
+#include "DeathTestChild.h"
 #include "KConfig.h"
 #include "KController.h"
 #include "KEngine.h"
@@ -115,7 +116,7 @@ TEST_F(StartupTest, ConfigurationWithoutEngineClassIsFatal)
                 FreeConfigCache();
                 LoadMainConfig(folder.Path("startup.ini").c_str());
                 (void)LoadEngineClass(false);
-                std::exit(0);
+                EndDeathTestChild(0);
             },
             ::testing::ExitedWithCode(1), "Failed to load engine class!")
             << text;

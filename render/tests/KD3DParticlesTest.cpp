@@ -4,6 +4,7 @@
 
 #include "KD3DRenderInterface.h"
 
+#include "DeathTestChild.h"
 #include "DrawingTesting.h"
 #include "KActor.h"
 #include "KEmitter.h"
@@ -686,7 +687,7 @@ TEST_F(ParticleDeathTest, BufferFailuresEndWithTheTypesText)
                 std::filesystem::current_path(folder.Path());
                 graphics->faults->Inject(c.op, 1, kErrInvalidCall);
                 Draw();
-                std::exit(0);
+                EndDeathTestChild(0);
             },
             ::testing::ExitedWithCode(1), ::testing::HasSubstr(c.text));
     }

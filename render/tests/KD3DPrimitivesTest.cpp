@@ -3,6 +3,7 @@
 
 #include "KD3DRenderInterface.h"
 
+#include "DeathTestChild.h"
 #include "DrawingTesting.h"
 #include "KD3DResource.h"
 #include "TempFolder.h"
@@ -233,7 +234,7 @@ TEST_P(PrimitiveLockDeathTest, EndsWithTheOperationsText)
             std::filesystem::current_path(folder.Path());
             graphics->faults->Inject(c.op, 1, kErrInvalidCall);
             c.draw(*drawing);
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr(c.text));
 }

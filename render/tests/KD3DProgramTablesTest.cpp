@@ -4,6 +4,7 @@
 
 #include "KD3DProgramTables.h"
 
+#include "DeathTestChild.h"
 #include "gfx/GfxGlGraphics.h"
 #include "gfx/GfxSystem.h"
 
@@ -293,11 +294,11 @@ TEST_P(ProgramTablesFatalTest, EndsWithItsText)
             System* system = graphics.OpenSystem();
             Device* device = nullptr;
             if (system->CreateDevice(0, DEVTYPE_HAL, nullptr, 0, Windowed(), &device) != kOk)
-                std::exit(2);
+                EndDeathTestChild(2);
             Tables tables;
             tables.loader.Init(system, device, "Shader\\");
             tables.loader.Load(3.0f, 3.0f);
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr(c.text));
 }

@@ -1,6 +1,7 @@
 #include "KD3DRenderDevice.h"
 
 #include "ClassTableTesting.h"
+#include "DeathTestChild.h"
 #include "KClient.h"
 #include "KEngine.h"
 #include "KFileArchive.h"
@@ -468,7 +469,7 @@ TEST_P(RenderDeviceFatalTest, EndsWithItsText)
                     device.SetRes(&client);
                 }
             }
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr(c.text));
 }

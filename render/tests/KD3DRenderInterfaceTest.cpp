@@ -1,5 +1,6 @@
 #include "KD3DRenderInterface.h"
 
+#include "DeathTestChild.h"
 #include "DrawingTesting.h"
 #include "KD3DResource.h"
 #include "KMaterial.h"
@@ -294,7 +295,7 @@ TEST_F(StateStackDeathTest, GoingPastTheStackIsFatalNotAnOverrun)
         {
             std::filesystem::current_path(folder.Path());
             drawing->PushRenderState();
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr("render-state stack is full"));
     for (int32_t i = 0; i < KD3DRenderInterface::kStackSize; ++i)
@@ -303,7 +304,7 @@ TEST_F(StateStackDeathTest, GoingPastTheStackIsFatalNotAnOverrun)
         {
             std::filesystem::current_path(folder.Path());
             drawing->PopRenderState();
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr("render-state stack is empty"));
 }

@@ -1,5 +1,6 @@
 #include "KD3DResource.h"
 
+#include "DeathTestChild.h"
 #include "DrawingTesting.h"
 #include "TempFolder.h"
 
@@ -226,7 +227,7 @@ TEST_F(ResourceCacheTest, AFailedManagedEvictionIsFatal)
             std::filesystem::current_path(folder.Path());
             graphics->faults->Inject(FaultOp::EvictManaged, 1, kErrOutOfVideoMemory);
             (void)resources().CreateWithRetry(RC_FontTexture, [] { return kErrOutOfVideoMemory; });
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr("EvictManagedResources failed."));
 }

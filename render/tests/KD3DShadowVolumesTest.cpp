@@ -4,6 +4,7 @@
 
 #include "KD3DProgramRenderInterface.h"
 
+#include "DeathTestChild.h"
 #include "DrawingTesting.h"
 #include "KActor.h"
 #include "KD3DResource.h"
@@ -350,7 +351,7 @@ TEST_F(ShadowDeathTest, AStaticVolumeThatCannotBeFilledEndsWithTheText)
             std::filesystem::current_path(folder.Path());
             graphics->faults->Inject(FaultOp::Lock, 1, kErrInvalidCall);
             drawing->DrawShadowVolumes(mesh, nullptr, light, false);
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), ::testing::HasSubstr("Failed to lock vertex buffer! D3DERR_INVALIDCALL"));
 }

@@ -1,5 +1,6 @@
 #include "MeshDrawingTesting.h"
 
+#include "DeathTestChild.h"
 #include "KD3DLightConstants.h"
 #include "TempFolder.h"
 
@@ -295,7 +296,7 @@ TEST_P(SkelMeshBufferDeathTest, EndsWithItsText)
                 graphics->faults->Inject(FaultOp::Lock, 1, kErrOutOfVideoMemory);
                 drawing->drawSkelMesh(mesh, instance, nullptr, {}, 0);
             }
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr(texts[which]));
 }

@@ -1,5 +1,6 @@
 #include "MeshDrawingTesting.h"
 
+#include "DeathTestChild.h"
 #include "KD3DLightConstants.h"
 #include "KResourceReport.h"
 #include "TempFolder.h"
@@ -418,7 +419,7 @@ TEST_P(StaticMeshBufferDeathTest, EndsWithItsText)
             KStaticMesh* mesh = MakeStaticMesh();
             graphics->faults->Inject(c.op, c.count, kErrOutOfVideoMemory);
             drawing->DrawStaticMesh(mesh, nullptr, {}, 0);
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr(c.text));
 }

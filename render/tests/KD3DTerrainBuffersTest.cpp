@@ -1,5 +1,6 @@
 #include "KD3DTerrainBuffers.h"
 
+#include "DeathTestChild.h"
 #include "KD3DResource.h"
 #include "TempFolder.h"
 #include "TerrainTesting.h"
@@ -262,7 +263,7 @@ TEST_P(TerrainFillFailureTest, IsFatalWithItsMessage)
             std::filesystem::current_path(folder.Path());
             graphics->faults->Inject(failure.op, failure.count, kErrOutOfVideoMemory);
             Filled();
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr(failure.message));
 }
@@ -287,7 +288,7 @@ TEST_F(TerrainBufferTest, AWeightTextureThatCannotBeMadeUsesTheVertexBufferMessa
             buffer->texture = nullptr;
             graphics->faults->Inject(FaultOp::CreateResource, 4, kErrOutOfVideoMemory);
             drawing->FillTerrainBuffer(sector.tile, *buffer);
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr("Failed to create vertex buffer! D3DERR_OUTOFVIDEOMEMORY"));
 }

@@ -1,5 +1,6 @@
 // Glyph atlases of the FreeType font entries, palettes and picture textures.
 
+#include "DeathTestChild.h"
 #include "GdiFont.h"
 #include "GlyphRasterizer.h"
 #include "KD3DFont.h"
@@ -206,7 +207,7 @@ TEST_F(FontTextureTest, AnEmptyFontFileOpensTheDefaultFace)
             std::filesystem::current_path(folder.Path("fonts"));
             font missing;
             missing.init("", 16, 16, 12, 12, false, 0, false);
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr("font::init New_Face err fontfilename == FONTS\\simsun.ttc "));
 }
@@ -345,7 +346,7 @@ TEST(GdiFontDeathTest, AFaceThatCannotBeMadeIsFatal)
         {
             std::filesystem::current_path(folder.Path());
             GdiFont face(16, 16, "Arial", "missing.ttf", false, false, false);
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr("CreateFont failed. Font file: missing.ttf"));
 }

@@ -2,6 +2,7 @@
 
 #include "KD3DRenderInterface.h"
 
+#include "DeathTestChild.h"
 #include "DrawingTesting.h"
 #include "KD3DResource.h"
 #include "KResourceReport.h"
@@ -229,7 +230,7 @@ TEST_F(TextureTest, RenderTargetsOfAnUnknownFormatAreFatal)
         {
             std::filesystem::current_path(folder.Path());
             drawing->SetRenderTarget(target, 0, false);
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr("Failed to create render target! (Unknown format 3)"));
 }

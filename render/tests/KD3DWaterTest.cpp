@@ -2,6 +2,7 @@
 // fixed layers, the constant registers the water programs read, the scene
 // copy, the pieces of long surfaces, the edge batches and the lock texts.
 
+#include "DeathTestChild.h"
 #include "DrawingTesting.h"
 #include "KLevel.h"
 #include "KTerrainTile.h"
@@ -334,7 +335,7 @@ TEST_P(WaterLockDeathTest, EndsWithTheOperationsText)
                 drawing->DrawWaterEdge(vertices.data(), 3, water);
             else
                 drawing->drawWaterSurf(vertices.data(), 3, water, bump, ::IdentityMatrix);
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), HasSubstr(c.text));
 }

@@ -3,6 +3,7 @@
 // state, what a lost connection tells the interface, and the bytes of script
 // requests as the server receives them.
 
+#include "DeathTestChild.h"
 #include "FrontEndLists.h"
 #include "GameConnection.h"
 #include "GameCoreTestSupport.h"
@@ -334,7 +335,7 @@ TEST(GameConnectionDeathTest, TheServersQuitEndsTheProcessWithExitCodeOne)
         {
             std::filesystem::current_path(folder.Path());
             ReceiveQuit();
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), "");
 }

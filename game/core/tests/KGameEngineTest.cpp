@@ -1,4 +1,5 @@
 #include "CharacterCreationTables.h"
+#include "DeathTestChild.h"
 #include "EngineScriptApi.h"
 #include "GameCoreTestSupport.h"
 #include "GameTables.h"
@@ -523,7 +524,7 @@ TEST(GameEngineDeathTest, TooManyMissingFilesEndTheProgramWithExitCodeOne)
             engine->errMessages.Push("Game files are missing");
             MissingFileList.Push("a.ztx");
             engine->Tick(0.01f);
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), "Game files are missing");
 }

@@ -1,5 +1,6 @@
 #include "KTableFile.h"
 
+#include "DeathTestChild.h"
 #include "KClass.h"
 #include "KConfig.h"
 #include "KName.h"
@@ -263,7 +264,7 @@ protected:
             {
                 std::filesystem::current_path(where);
                 KTableFile table(base.c_str(), ',', false);
-                std::exit(0);
+                EndDeathTestChild(0);
             },
             ::testing::ExitedWithCode(1), ::testing::ContainsRegex(expectedOutput));
     }
@@ -291,7 +292,7 @@ TEST_F(TableFileDeathTest, CrashWhileWritingTheTblLeavesTheCsvInCharge)
             faulty->faults.writeBudget = 20;
             plat::InstallFiles(std::move(faulty));
             KTableFile table(base.c_str(), ',', false);
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), "");
     EXPECT_FALSE(std::filesystem::exists(folder.Path("t.tbl")));

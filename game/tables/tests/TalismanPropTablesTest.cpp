@@ -1,5 +1,6 @@
 #include "TalismanPropTables.h"
 
+#include "DeathTestChild.h"
 #include "EnumNameTable.h"
 #include "TableTestFolder.h"
 #include "UnitPropertyDescTesting.h"
@@ -153,7 +154,7 @@ TEST_F(TalismanPropTables, AnIndexBeyondTheUnitPropertiesIsFatal)
             // The crash handler writes its dump into the current folder.
             std::filesystem::current_path(where);
             LoadFabaoPropsTable(values.c_str());
-            std::exit(0);
+            EndDeathTestChild(0);
         },
         ::testing::ExitedWithCode(1), ::testing::ContainsRegex("Bug report: loading appendPropTable failed id is err \n"));
     // Low 16 bits inside the descriptors load, whatever the high bits.

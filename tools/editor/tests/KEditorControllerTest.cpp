@@ -7,6 +7,7 @@
 #include "KEditUIRoot.h"
 #include "KExecHandler.h"
 #include "KLineBatch.h"
+#include "KUILookAndFeel.h"
 #include "KWindowRoot.h"
 #include "RecordingRenderDevice.h"
 
@@ -85,6 +86,29 @@ TEST_F(EditorControllerTest, ExitTakesEveryEditorRootOutOfTheInteractions)
     ASSERT_EQ(client->interactions.Count(), 1);
     EXPECT_EQ(client->interactions[0], other);
     EXPECT_EQ(editor->currentState, nullptr);
+}
+
+TEST_F(EditorControllerTest, ExitLeavesNoWindowNorLookAndFeelBehind)
+{
+    const auto count = [](KClass& cls) {
+        int32_t found = 0;
+        for (KMap<KString, KObject*>::Iterator it(ObjectMap); it.IsValid(); it.Next())
+            found += (*it.Value())->IsA(&cls) ? 1 : 0;
+        return found;
+    };
+    const int32_t windows = count(KWindow::StaticClass());
+    const int32_t skins = count(KUILookAndFeel::StaticClass());
+    // Twice, as each start of the editor builds every frame again.
+    for (int32_t start = 0; start < 2; ++start) {
+        StartEditor();
+        ASSERT_GT(count(KWindow::StaticClass()), windows + 100);
+        editor->Exit();
+        DeleteStates();
+        DeleteObject(editor, ClearReferences::No, RemoveFromPackage::Yes);
+        editor = nullptr;
+        EXPECT_EQ(count(KWindow::StaticClass()), windows);
+        EXPECT_EQ(count(KUILookAndFeel::StaticClass()), skins);
+    }
 }
 
 TEST_F(EditorControllerTest, TheConfiguredLevelIsLoaded)

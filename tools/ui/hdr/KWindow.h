@@ -142,8 +142,14 @@ public:
     bool HasModalChild();
     // Hides the child (no WindowHidden), calls its Destroyed, forgets every
     // reference the tree and the root hold to it and to the windows below it,
-    // and deletes it. Its own children are destroyed by its class, not here.
+    // and deletes it with its look-and-feel. Each class destroys the windows
+    // it made in its Destroyed; whatever is still below the child then
+    // (windows others made there, or a class forgot) is destroyed the same
+    // way, so that no window outlives its parent.
     void DestroyChildWindow(KWindow* child);
+    // DestroyChildWindow for every window still made on this one, visible or
+    // hidden.
+    void DestroyWindowsLeftBelow();
     // DestroyChildWindow for each child that is set, clearing the reference:
     // how a class's Destroyed ends the windows it made.
     template <typename... Windows>
@@ -211,6 +217,10 @@ public:
     float lastLClickTime { 0 };
     KPoint lastRClickPos {};
     float lastRClickTime { 0 };
+    // Windows made on this one and not destroyed yet, visible or hidden; not
+    // a property. Only a count, so that a window deleted some other way
+    // leaves nothing dangling.
+    int32_t childWindowCount { 0 };
 
 protected:
     // The engine's running total of frame times, in seconds.

@@ -136,6 +136,7 @@ KWindow* KWindow::CreateWindow(KClass* cls, const KRegion& rect, KWindow* owner)
     if (!window->lookAndFeel)
         window->lookAndFeel =
             Cast<KUILookAndFeel>(CreateObject(&KUILookAndFeel::StaticClass(), nullptr, nullptr, nullptr));
+    ++childWindowCount;
     window->Created();
     ShowChildWindow(window, false);
     return window;
@@ -267,9 +268,9 @@ void KWindow::DestroyChildWindow(KWindow* child)
         return;
     HideChildWindow(child);
     child->Destroyed();
+    child->DestroyWindowsLeftBelow();
 
-    // Deletion leaves references to the child as they are: forget them here,
-    // with those to the windows below it, which lose their way to the root.
+    // Deletion leaves references to the child as they are: forget them here.
     KWindow* top = this;
     while (top->parentWindow)
         top = top->parentWindow;
@@ -281,11 +282,34 @@ void KWindow::DestroyChildWindow(KWindow* child)
         activeWindow = TopOrdinaryChild();
     if (modalWindow == child)
         modalWindow = nullptr;
-    for (KWindow* below = child->lastChild; below; below = below->prevSibling)
-        below->parentWindow = nullptr;
-    if (child->parentWindow == this)
-        child->parentWindow = nullptr;
+    if (KWindow* parent = child->parentWindow; parent && parent->childWindowCount > 0)
+        --parent->childWindowCount;
+    // Every window has a look-and-feel of its own, made with it.
+    KUILookAndFeel* skin = child->lookAndFeel;
     DeleteObject(child, ClearReferences::No, RemoveFromPackage::Yes);
+    if (skin)
+        DeleteObject(skin, ClearReferences::No, RemoveFromPackage::Yes);
+}
+
+void KWindow::DestroyWindowsLeftBelow()
+{
+    // Each Destroyed may destroy other windows, so the next one is looked
+    // up afresh every time. The count is usually zero by now, and the search
+    // only runs for what a class left behind.
+    while (childWindowCount > 0) {
+        KWindow* left = nullptr;
+        for (KMap<KString, KObject*>::Iterator it(ObjectMap); it.IsValid() && !left; it.Next()) {
+            KWindow* window = Cast<KWindow>(*it.Value());
+            if (window && window->parentWindow == this)
+                left = window;
+        }
+        if (!left) {
+            // Deleted without DestroyChildWindow: nothing is left to find.
+            childWindowCount = 0;
+            break;
+        }
+        DestroyChildWindow(left);
+    }
 }
 
 void KWindow::SetAcceptsKeyFocus(bool on)

@@ -12,14 +12,6 @@ std::vector<int> RegionOf(const KWindow* window)
     return { window->region.x, window->region.y, window->region.width, window->region.height };
 }
 
-int32_t CountOf(KClass& cls)
-{
-    int32_t count = 0;
-    for (KMap<KString, KObject*>::Iterator it(ObjectMap); it.IsValid(); it.Next())
-        count += (*it.Value())->IsA(&cls) ? 1 : 0;
-    return count;
-}
-
 } // namespace
 
 class KWindowLayoutTest : public UITest {
@@ -105,8 +97,8 @@ TEST_F(KWindowLayoutTest, DestroyingAContainerDestroysItsPanesAndBar)
 {
     KWindowContainer* container = MakeContainer(250);
     root->DestroyChildWindow(container);
-    EXPECT_EQ(CountOf(KWindowSplitterPane::StaticClass()), 0);
-    EXPECT_EQ(CountOf(KWindowSplitter::StaticClass()), 0);
+    EXPECT_EQ(CountObjectsOf(KWindowSplitterPane::StaticClass()), 0);
+    EXPECT_EQ(CountObjectsOf(KWindowSplitter::StaticClass()), 0);
 }
 
 TEST_F(KWindowLayoutTest, SelectingATabHidesTheOldPageAndShowsItsOwn)
@@ -178,6 +170,6 @@ TEST_F(KWindowLayoutTest, DestroyingATabControlDestroysItsPagesAndButtons)
 {
     KWindowTabControl* control = MakeTabs({ "first", "second" });
     root->DestroyChildWindow(control);
-    EXPECT_EQ(CountOf(KWindowTabButton::StaticClass()), 0);
-    EXPECT_EQ(CountOf(RecordingWindow::StaticClass()), 0);
+    EXPECT_EQ(CountObjectsOf(KWindowTabButton::StaticClass()), 0);
+    EXPECT_EQ(CountObjectsOf(RecordingWindow::StaticClass()), 0);
 }

@@ -1,5 +1,7 @@
 #include "KUILookAndFeel.h"
 #include "KWindowClientWindow.h"
+#include "KWindowFramedWindow.h"
+#include "KWindowListBox.h"
 #include "UITesting.h"
 
 using ::testing::ElementsAre;
@@ -292,7 +294,8 @@ TEST_F(KWindowTest, DestroyingAWindowForgetsEveryReferenceToItAndItsSubtree)
     EXPECT_FALSE(root->isMouseCaptured);
     EXPECT_EQ(frame->modalWindow, nullptr);
     EXPECT_EQ(frame->activeWindow, other);
-    EXPECT_EQ(button->parentWindow, nullptr);
+    // The button went with the dialog: only the frame and the other remain.
+    EXPECT_EQ(CountObjectsOf(RecordingWindow::StaticClass()), 2);
 
     // The next frame and input run over the live tree only.
     Journal();
@@ -301,4 +304,37 @@ TEST_F(KWindowTest, DestroyingAWindowForgetsEveryReferenceToItAndItsSubtree)
     root->OnKey(IK_LeftMouse, kKeyRelease);
     DrawFrame();
     EXPECT_EQ(root->mouseWindow, frame);
+}
+
+TEST_F(KWindowTest, DestroyingAWindowDeletesEveryWindowStillBelowItWithTheirLookAndFeels)
+{
+    const int32_t skinsBefore = CountObjectsOf(KUILookAndFeel::StaticClass());
+    RecordingWindow* parent = Window("P", { 0, 0, 300, 300 });
+    Window("S", { 0, 0, 10, 10 }, parent);
+    RecordingWindow* hidden = HiddenWindow("H", parent);
+    Window("G", { 0, 0, 10, 10 }, hidden);
+    // Windows whose classes destroy their own in Destroyed, one of them on
+    // the root: a frame's client and close box, a combo's list.
+    hidden->CreateWindow(&KWindowFramedWindow::StaticClass(), { 0, 0, 100, 100 }, nullptr);
+    parent->CreateWindow(&KWindowComboControl::StaticClass(), { 0, 0, 100, 20 }, nullptr);
+    RecordingWindow* other = Window("O", { 0, 0, 10, 10 });
+    ASSERT_EQ(CountObjectsOf(KWindowComboList::StaticClass()), 1);
+    ASSERT_GT(CountObjectsOf(KUILookAndFeel::StaticClass()), skinsBefore + 5);
+
+    root->DestroyChildWindow(parent);
+    EXPECT_EQ(CountObjectsOf(RecordingWindow::StaticClass()), 1);
+    EXPECT_EQ(CountObjectsOf(KWindowFramedWindow::StaticClass()), 0);
+    EXPECT_EQ(CountObjectsOf(KWindowComboControl::StaticClass()), 0);
+    EXPECT_EQ(CountObjectsOf(KWindowComboList::StaticClass()), 0);
+    EXPECT_EQ(CountObjectsOf(KUILookAndFeel::StaticClass()), skinsBefore + 1);
+    EXPECT_EQ(Order(root), "O");
+    EXPECT_EQ(root->activeWindow, other);
+
+    // A window deleted behind the toolkit's back is not looked for again.
+    RecordingWindow* second = Window("Q", { 0, 0, 10, 10 });
+    KWindow* gone = Window("R", { 0, 0, 10, 10 }, second);
+    second->HideChildWindow(gone);
+    DeleteObject(gone, ClearReferences::No, RemoveFromPackage::Yes);
+    root->DestroyChildWindow(second);
+    EXPECT_EQ(CountObjectsOf(RecordingWindow::StaticClass()), 1);
 }

@@ -104,6 +104,15 @@ private:
     void Note(const char* event) { WindowJournal().push_back(label + " " + event); }
 };
 
+// The live objects of the class or of a class derived from it.
+inline int32_t CountObjectsOf(KClass& cls)
+{
+    int32_t count = 0;
+    for (KMap<KString, KObject*>::Iterator it(ObjectMap); it.IsValid(); it.Next())
+        count += (*it.Value())->IsA(&cls) ? 1 : 0;
+    return count;
+}
+
 class UITest : public ::testing::Test {
 protected:
     static constexpr int32_t kViewWidth = 640;
