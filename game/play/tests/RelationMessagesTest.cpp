@@ -66,7 +66,7 @@ std::vector<std::string> Pairs(const KArray<KStringIntPair>& list)
     return entries;
 }
 
-std::vector<std::string> Names(const KArray<KString>& list)
+std::vector<std::string> ListNames(const KArray<KString>& list)
 {
     std::vector<std::string> names;
     for (const KString& name : list)
@@ -105,7 +105,7 @@ const std::vector<HandlerCase>& RelationListCases()
           [](InGameState& play) { play.friendList.Push({ KString("Old"), 1 }); } },
         { "1063 of blocked names stores no details", BodyWriter(1063).u8(1).u8(2).str("X").str("Y"), { kUpdate },
           [](const InGameState& play) {
-              EXPECT_EQ(Names(play.blockList), (std::vector<std::string> { "X", "Y" }));
+              EXPECT_EQ(ListNames(play.blockList), (std::vector<std::string> { "X", "Y" }));
               EXPECT_EQ(play.relationTitleMap.Count(), 0);
           } },
         { "1063 of lovers marks the married one",
@@ -134,13 +134,13 @@ const std::vector<HandlerCase>& RelationListCases()
           [](InGameState& play) { play.masterName = "Old"; } },
         { "1063 of prentices", WithInfo(BodyWriter(1063).u8(5).u8(1).str("P"), 0), { kUpdate },
           [](const InGameState& play) {
-              EXPECT_EQ(Names(play.prenticeList), (std::vector<std::string> { "P" }));
+              EXPECT_EQ(ListNames(play.prenticeList), (std::vector<std::string> { "P" }));
               EXPECT_EQ(DetailsOf(play, "P"), "0/2/t/3/4/5");
           } },
         { "1063 of brothers passes over the second text",
           WithInfo(BodyWriter(1063).u8(6).u8(1).str("B").str("unused"), 1), { kUpdate },
           [](const InGameState& play) {
-              EXPECT_EQ(Names(play.brotherList), (std::vector<std::string> { "B" }));
+              EXPECT_EQ(ListNames(play.brotherList), (std::vector<std::string> { "B" }));
               EXPECT_EQ(DetailsOf(play, "B"), "1/2/t/3/4/5");
           } },
         { "1063 of an unknown kind reads nothing after the count", BodyWriter(1063).u8(7).u8(4), { kUpdate } },
@@ -158,7 +158,7 @@ const std::vector<HandlerCase>& RelationListCases()
         { "290 blocks a name once and stores no details", BodyWriter(290).u8(1).str("X"),
           { "272 (int 1, string \"X\")" },
           [](const InGameState& play) {
-              EXPECT_EQ(Names(play.blockList), (std::vector<std::string> { "X" }));
+              EXPECT_EQ(ListNames(play.blockList), (std::vector<std::string> { "X" }));
               EXPECT_EQ(DetailsOf(play, "X"), "none");
           },
           [](InGameState& play) { play.blockList.Push(KString("X")); } },
@@ -199,7 +199,7 @@ const std::vector<HandlerCase>& RelationListCases()
           [](const InGameState& play) { EXPECT_STREQ(play.masterName.Text(), "Mo"); } },
         { "290 of a brother passes over the second text",
           WithInfo(BodyWriter(290).u8(6).str("B").str("x"), 0), { "272 (int 6, string \"B\")" },
-          [](const InGameState& play) { EXPECT_EQ(Names(play.brotherList), (std::vector<std::string> { "B" })); } },
+          [](const InGameState& play) { EXPECT_EQ(ListNames(play.brotherList), (std::vector<std::string> { "B" })); } },
         { "290 of an unknown kind reads only the kind", BodyWriter(290).u8(8), { "272 (int 8, string \"\")" } },
         { "617 of the spouse reports it and leaves no spouse", BodyWriter(617).u8(2).str("S"),
           { "271 (int 2, string \"S\", int 1)" },
@@ -332,7 +332,7 @@ const std::vector<HandlerCase>& RelationListCases()
           [](InGameState& play) { play.friendList.Push({ KString("F"), 1 }); } },
         { "1192 online takes the name off the friends to recall", WithInfo(BodyWriter(1192).u8(1).str("R"), 1), {},
           [](const InGameState& play) {
-              EXPECT_EQ(Names(play.callBackFriends), (std::vector<std::string> { "Q" }));
+              EXPECT_EQ(ListNames(play.callBackFriends), (std::vector<std::string> { "Q" }));
           },
           [](InGameState& play) {
               for (const char* name : { "R", "Q", "R" })
@@ -354,7 +354,7 @@ const std::vector<HandlerCase>& RelationListCases()
           { "281 (string \"K\", int 0, int -2147483648, int 2147483520)" } },
         { "295 replaces the friends to recall", BodyWriter(295).u8(2).str("A").str("B"), {},
           [](const InGameState& play) {
-              EXPECT_EQ(Names(play.callBackFriends), (std::vector<std::string> { "A", "B" }));
+              EXPECT_EQ(ListNames(play.callBackFriends), (std::vector<std::string> { "A", "B" }));
           },
           [](InGameState& play) { play.callBackFriends.Push(KString("Old")); } },
         { "733 stores both recall counters", BodyWriter(733).u8(3).u8(9), {},

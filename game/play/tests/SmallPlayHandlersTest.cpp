@@ -77,7 +77,7 @@ EquipEffect Effect(uint8_t id, uint16_t value, std::initializer_list<EquipEffect
 }
 
 // id:value[kind/detail/value1/value2 ...] per effect.
-std::vector<std::string> Effects(const InGameState& play)
+std::vector<std::string> EquipEffectNames(const InGameState& play)
 {
     std::vector<std::string> effects;
     for (const EquipEffect& effect : play.equipEffects) {
@@ -218,7 +218,7 @@ const std::vector<HandlerCase>& SmallPlayCases()
               .f32(5).f32(6),
           { "990 (int 6)" },
           [](const InGameState& play) {
-              EXPECT_EQ(Effects(play), (std::vector<std::string> { "5:50[ 9/9/9/9 ]",
+              EXPECT_EQ(EquipEffectNames(play), (std::vector<std::string> { "5:50[ 9/9/9/9 ]",
                                                                    "6:300[ 1/11/1.5/2 2/12/3/4 3/13/5/6 ]" }));
           },
           [](InGameState& play) {
@@ -228,7 +228,7 @@ const std::vector<HandlerCase>& SmallPlayCases()
         { "305 for a key held twice reads one part for each",
           BodyWriter(305).u8(6).u16(1).u8(0).u16(2).u8(1).u8(4).u16(4).f32(4).f32(4), { "990 (int 6)" },
           [](const InGameState& play) {
-              EXPECT_EQ(Effects(play),
+              EXPECT_EQ(EquipEffectNames(play),
                         (std::vector<std::string> { "6:1[ 8/8/8/8 ]", "5:50[ ]", "6:2[ 4/4/4/4 ]" }));
           },
           [](InGameState& play) {
@@ -237,11 +237,11 @@ const std::vector<HandlerCase>& SmallPlayCases()
               play.equipEffects.Push(Effect(6, 61, {}));
           } },
         { "305 for a key no effect has reads only the key", BodyWriter(305).u8(2), { "990 (int 2)" },
-          [](const InGameState& play) { EXPECT_EQ(Effects(play), (std::vector<std::string> { "5:50[ ]" })); },
+          [](const InGameState& play) { EXPECT_EQ(EquipEffectNames(play), (std::vector<std::string> { "5:50[ ]" })); },
           [](InGameState& play) { play.equipEffects.Push(Effect(5, 50, {})); } },
         { "876 reads as 305 and raises its own event", BodyWriter(876).u8(5).u16(51).u8(1).u8(1).u16(1).f32(1).f32(1),
           { "989 ()" },
-          [](const InGameState& play) { EXPECT_EQ(Effects(play), (std::vector<std::string> { "5:51[ 1/1/1/1 ]" })); },
+          [](const InGameState& play) { EXPECT_EQ(EquipEffectNames(play), (std::vector<std::string> { "5:51[ 1/1/1/1 ]" })); },
           [](InGameState& play) { play.equipEffects.Push(Effect(5, 50, {})); } },
         { "541 appends to the VIP effects without emptying them",
           BodyWriter(541).u8(2).u8(1).u8(2).u32(3).u8(4).u32(5).u8(1).u8(6).u32(7).u8(8).u32(9), {},
