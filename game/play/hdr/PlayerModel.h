@@ -56,6 +56,7 @@ struct PlayerModel {
     // skill is armed.
     uint8_t itemSkillSlot { 0 };
     uint8_t itemSkillMode { 0 };
+    static constexpr uint8_t kItemSkillGroundArmed = 3;
     // One pet skill cast is allowed.
     uint8_t petCastArmed { 0 };
     // Seconds, counted down each frame.

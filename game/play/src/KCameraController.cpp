@@ -295,8 +295,19 @@ void KCameraController::ReleaseMouse()
         pressedUnitId = 0;
         return;
     }
-    // NOTE: a skill waiting for its ground point is used here instead, once
-    // the skill requests join.
+    // A skill waiting for its ground point takes the click; an item's skill
+    // without its slot falls through to selection.
+    if (owner && owner->pendingGroundSkillId != 0) {
+        const uint16_t skillId = owner->pendingGroundSkillId;
+        if (owner->itemSkillMode != InGameState::kItemSkillGroundArmed) {
+            owner->UseSkill(skillId, true);
+            return;
+        }
+        if (owner->itemSkillSlot != 0) {
+            owner->UseItemSkill(skillId, owner->itemSkillSlot, 2);
+            return;
+        }
+    }
     if (owner) {
         if (KUnit* clicked = CurrentPlayServices().FindUnit(pressedUnitId))
             owner->SelectTarget(clicked, selectMode);

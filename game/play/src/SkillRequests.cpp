@@ -17,8 +17,6 @@ constexpr uint16_t kFreeCastSkillA = 50;
 constexpr uint16_t kFreeCastSkillB = 200;
 // The server's shared cooldown after a cast (GSF_GlobalSkillCooldown).
 constexpr int32_t kGlobalSkillCooldownSetting = 217;
-// itemSkillMode while an item's ground point is armed.
-constexpr uint8_t kItemSkillGroundArmed = 3;
 // Professions are looked up at most this deep, so a parent chain that loops
 // cannot hang the client.
 constexpr int32_t kMaxProfessionDepth = 64;

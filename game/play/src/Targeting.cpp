@@ -22,7 +22,6 @@
 namespace {
 
 constexpr uint16_t kSelectionMessage = 607;
-constexpr uint16_t kStartAttackMessage = 416;
 // A selected creature plays its selection action here; deselecting stops it.
 constexpr int32_t kSelectionActionLayer = 2;
 constexpr float kDialogDistance = 5.0f;
@@ -126,13 +125,6 @@ void SendSelection(uint32_t unitId)
     CurrentPlayServices().SendLocked(message);
 }
 
-// NOTE: becomes InGameState::RequestStartAttack once the requests join.
-void SendStartAttack()
-{
-    NetMessage message(kStartAttackMessage);
-    CurrentPlayServices().SendLocked(message);
-}
-
 void DestroyMarker(KProjector*& marker)
 {
     if (!marker)
@@ -198,7 +190,7 @@ void InGameState::SelectTarget(KUnit* unit, uint8_t interact)
     if (hasLoot)
         return;
     if (services.MayAttack(playerUnit, &target)) {
-        SendStartAttack();
+        RequestStartAttack();
         return;
     }
     if (!services.MayInteract(playerUnit, &target))

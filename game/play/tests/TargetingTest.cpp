@@ -520,6 +520,39 @@ TEST_F(Targeting, AClickSelectsTheUnitUnderTheCursorAtThePress)
     EXPECT_EQ(play.targetUnit, nullptr);
 }
 
+TEST_F(Targeting, ASkillWaitingForItsGroundPointTakesTheClick)
+{
+    InGameState& play = GetInGameState();
+    KUnit* npc = Unit(60, { 110, 100, 10 });
+    rayClient.rayOrigin = { 101.5f, 100, 10 };
+    rayClient.rayDirection = { 1, 0, 0 };
+    const auto click = [&] {
+        play.SelectTarget(nullptr, 0);
+        play.OnMouseButton(2, 1);
+        play.OnMouseButton(2, 3);
+        return play.targetUnit;
+    };
+    const struct {
+        const char* name;
+        uint8_t mode;
+        uint8_t slot;
+        bool selects;
+    } rows[] = {
+        { "a skill of the player's own", 0, 0, false },
+        { "an item's skill with its slot", InGameState::kItemSkillGroundArmed, 40, false },
+        { "an item's skill without a slot", InGameState::kItemSkillGroundArmed, 0, true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        play.pendingGroundSkillId = 600;
+        play.itemSkillMode = row.mode;
+        play.itemSkillSlot = row.slot;
+        EXPECT_EQ(click(), row.selects ? npc : nullptr);
+    }
+    play.ForgetItemSkill();
+    EXPECT_EQ(click(), npc) << "no skill waiting";
+}
+
 TEST_F(Targeting, TheFrameKeepsTheMarkersAndTheHoveredUnit)
 {
     InGameState& play = GetInGameState();
