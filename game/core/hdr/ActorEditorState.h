@@ -70,7 +70,6 @@ public:
     static constexpr int32_t kEditUnitId = 0;
     static constexpr int32_t kAimUnitId = 1;
     // Angle units per radian.
-    static constexpr double kAngleUnitsPerRadian = 10430.219195527361;
 
     ActorEditorState();
 

@@ -86,8 +86,8 @@ KRotator AimAt(const KVector& from, const KVector& to)
     const KVector v = Minus(to, from);
     const double flat = std::sqrt(double(v.x) * v.x + double(v.y) * v.y);
     KRotator aim {};
-    aim.pitch = int32_t(std::atan2(-double(v.z), flat) * ActorEditorState::kAngleUnitsPerRadian);
-    aim.yaw = int32_t(std::atan2(double(v.y), double(v.x)) * ActorEditorState::kAngleUnitsPerRadian);
+    aim.pitch = int32_t(std::atan2(-double(v.z), flat) * kRadiansTo16Bit);
+    aim.yaw = int32_t(std::atan2(double(v.y), double(v.x)) * kRadiansTo16Bit);
     aim.roll = 0;
     return aim;
 }

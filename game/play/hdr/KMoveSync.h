@@ -36,10 +36,6 @@ enum EMoveType : uint8_t {
     MT_HeartBeat,
 };
 
-// Radians to 16-bit angle units: 65535 (not 65536) over a full turn. The
-// movement sync and the skill-use check measure yaw alike.
-constexpr double kAngleUnitsPerRadian = 10430.219195527361;
-
 // Message ids of the movement and the jump report.
 constexpr uint16_t kUnitMoveMessage = 694;
 constexpr uint16_t kJumpReportMessage = 358;

@@ -56,6 +56,9 @@ struct SocialModel {
     KArray<IdText> gameLog;
     // Chat, invitation and control option bits.
     uint32_t uiOptionFlags { 0 };
+    // The player's click-to-move setting (System.setGSF), which the mouse
+    // buttons' camera clicks and drags read.
+    static constexpr uint32_t kClickToMoveOption = 1u << 16;
     // Engine time of the last chat line sent.
     float lastChatTime { 0 };
 

@@ -24,9 +24,7 @@ constexpr float kCamZoomGrowthPerMs = 0.001f;
 constexpr float kCamFlyDragTime = 0.2f;
 constexpr float kCamDragTime = 0.3f;
 constexpr float kCamClickWalkTime = 0.2f;
-constexpr uint32_t kCamClickToMoveOption = 1u << 16;
 constexpr float kCamShakeTurn = 400.0f;
-constexpr double kCamUnitsPerRadian = 32768.0 / 3.14159265358979323846;
 
 float CamSetting(PlayCameraSetting which)
 {
@@ -58,8 +56,8 @@ KVector CamFocusOf(const KActor& actor)
 
 KRotator CamRotationOf(const KVector& d)
 {
-    const double yaw = std::atan2(double(d.y), double(d.x)) * kCamUnitsPerRadian;
-    const double pitch = std::atan2(-double(d.z), std::sqrt(double(d.x) * d.x + double(d.y) * d.y)) * kCamUnitsPerRadian;
+    const double yaw = std::atan2(double(d.y), double(d.x)) * kRadiansToAngle;
+    const double pitch = std::atan2(-double(d.z), std::sqrt(double(d.x) * d.x + double(d.y) * d.y)) * kRadiansToAngle;
     return { int32_t(pitch), int32_t(yaw), 0 };
 }
 
@@ -312,7 +310,7 @@ void KCameraController::ReleaseMouse()
         if (KUnit* clicked = CurrentPlayServices().FindUnit(pressedUnitId))
             owner->SelectTarget(clicked, selectMode);
     }
-    if (clickToMove && owner && (owner->uiOptionFlags & kCamClickToMoveOption) &&
+    if (clickToMove && owner && (owner->uiOptionFlags & SocialModel::kClickToMoveOption) &&
         CurrentPlayServices().RunningTime() - pressTime < kCamClickWalkTime)
         owner->moveSync.ApproachTarget(CurrentPlayServices().FindUnit(pressedUnitId) ? pressedUnitId : 0, true, 0);
     clickToMove = 0;

@@ -4,6 +4,7 @@
 #include "KClient.h"
 #include "KEngine.h"
 #include "KLevel.h"
+#include "KMath.h"
 #include "KProjectile.h"
 #include "KUnit.h"
 #include "LineCheckResult.h"
@@ -38,8 +39,8 @@ MoveFacing FacingToward(const KVector& from, const KVector& to)
     const double dy = double(to.y) - from.y;
     const double dz = double(to.z) - from.z;
     MoveFacing facing;
-    facing.yaw = uint16_t(int32_t(std::atan2(dy, dx) * kAngleUnitsPerRadian));
-    facing.pitch = int16_t(int32_t(std::atan2(-dz, std::sqrt(dx * dx + dy * dy)) * kAngleUnitsPerRadian));
+    facing.yaw = uint16_t(int32_t(std::atan2(dy, dx) * kRadiansTo16Bit));
+    facing.pitch = int16_t(int32_t(std::atan2(-dz, std::sqrt(dx * dx + dy * dy)) * kRadiansTo16Bit));
     return facing;
 }
 

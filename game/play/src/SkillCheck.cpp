@@ -2,8 +2,8 @@
 // of learned skills and practice records.
 
 #include "InGameState.h"
-#include "KMoveSync.h"
 
+#include "KMath.h"
 #include "KUnit.h"
 #include "ListHelpers.h"
 #include "PracticeTables.h"
@@ -65,7 +65,7 @@ float SpatialDistance(const KVector& a, const KVector& b)
 // How far the target lies from the player's facing, 0..32768 angle units.
 int32_t FacingDifference(const KVector& from, const KVector& to, uint16_t facing)
 {
-    const auto yaw = int32_t(std::atan2(double(to.y - from.y), double(to.x - from.x)) * kAngleUnitsPerRadian);
+    const auto yaw = int32_t(std::atan2(double(to.y - from.y), double(to.x - from.x)) * kRadiansTo16Bit);
     int32_t difference = uint16_t(yaw - int32_t(facing));
     if (difference > 32768)
         difference = 65535 - difference;

@@ -9,6 +9,7 @@
 #include "KClient.h"
 #include "KEngine.h"
 #include "KLevel.h"
+#include "KMath.h"
 #include "KRenderDevice.h"
 #include "KUnit.h"
 #include "LineCheckResult.h"
@@ -27,7 +28,6 @@ constexpr int32_t kSelectionActionLayer = 2;
 constexpr float kDialogDistance = 5.0f;
 constexpr float kNearDialogDistance = 15.0f;
 constexpr int32_t kCreatureClass = 1;
-constexpr double kTargetingAnglesPerRadian = 10430.219195527361;
 // Angle units per second of the target ring's turn: once in 8 seconds.
 constexpr float kRingTurnRate = 8192.0f;
 constexpr float kRingMargin = 0.3f;
@@ -40,7 +40,6 @@ constexpr int32_t kBehindAngle = 7000;
 // ...unless they touch the player.
 constexpr float kTouchGap = 1.0f;
 constexpr int32_t kNpcFunctionCount = 65;
-constexpr uint32_t kMouseAutoPlayOption = 1u << 16;
 constexpr float kRelationGlowScale = 0.25f;
 constexpr KColor kGroundInRange { 1, 1, 1, 1 };
 constexpr KColor kGroundOutOfRange { 1, 0, 0, 1 };
@@ -84,8 +83,8 @@ float TargetingDistance(const KVector& a, const KVector& b)
 KRotator TargetingDirection(const KVector& d)
 {
     const double dx = d.x, dy = d.y, dz = d.z;
-    return { int32_t(std::atan2(-dz, std::sqrt(dx * dx + dy * dy)) * kTargetingAnglesPerRadian),
-             int32_t(std::atan2(dy, dx) * kTargetingAnglesPerRadian), 0 };
+    return { int32_t(std::atan2(-dz, std::sqrt(dx * dx + dy * dy)) * kRadiansTo16Bit),
+             int32_t(std::atan2(dy, dx) * kRadiansTo16Bit), 0 };
 }
 
 // How far apart two angles are, either way round.
@@ -479,7 +478,7 @@ void InGameState::OnMouseButton(int32_t key, int32_t action)
             // NOTE: automatic path following, once it joins, also makes the
             // right button turn only with the left one held.
             const uint8_t turn =
-                (uiOptionFlags & kMouseAutoPlayOption) ? (TargetingKeyDown(kPointerLeftButton) ? 1 : 0) : 1;
+                (uiOptionFlags & kClickToMoveOption) ? (TargetingKeyDown(kPointerLeftButton) ? 1 : 0) : 1;
             camera.OnMousePress(turn, 1, 0);
             Raise(CLGE_FMDERightMouseBegin, 2, 1);
         } else {
