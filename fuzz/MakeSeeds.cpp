@@ -374,6 +374,24 @@ void PlayItemSeeds()
     for (uint8_t field : { 0, 0, 31, 1, 6 })
         PutU8(move, field);
     WriteSeed("play_message_fuzzer", "wardrobe-move", Bytes(move.Data(), move.Data() + move.TotalSize()));
+    // Item operation results: a desire box of two main and one auxiliary
+    // entry, and a synthesis whose ids follow its success.
+    NetMessage box(888);
+    for (uint8_t count : { 2, 1 }) {
+        PutU8(box, count);
+        for (uint8_t i = 0; i < count; ++i) {
+            PutU8(box, uint8_t(i + 1));
+            PutU32(box, 500u + i);
+            PutU32(box, 3);
+        }
+    }
+    PutU8(box, 1);
+    WriteSeed("play_message_fuzzer", "desire-box", Bytes(box.Data(), box.Data() + box.TotalSize()));
+    NetMessage synthesis(510);
+    PutU8(synthesis, 0);
+    PutU16(synthesis, 1200);
+    PutU16(synthesis, 1201);
+    WriteSeed("play_message_fuzzer", "synthesis-done", Bytes(synthesis.Data(), synthesis.Data() + synthesis.TotalSize()));
 }
 
 // The group and team lists: members whose form depends on their unit id,
