@@ -332,8 +332,9 @@ TEST(GlyphRasterizerTest, OutlinesLargerThanTheLargestSideAreNotDrawn)
             } else {
                 EXPECT_EQ(drawn, !border) << "a plain glyph leaves the cell cleared; a bordered one fails";
                 EXPECT_EQ(record.width, 0);
-                if (!border)
+                if (!border) {
                     EXPECT_EQ(inked(cell), 0);
+                }
             }
         }
     }
