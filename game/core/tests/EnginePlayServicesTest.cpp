@@ -2,6 +2,10 @@
 // effect geometries and server integers.
 
 #include "EnginePlayServices.h"
+#include "EntryTable.h"
+#include "InGameState.h"
+#include "SkillTable.h"
+#include "TableServices.h"
 #include "GameCoreTestSupport.h"
 #include "PlatProcess.h"
 #include "StateTable.h"
@@ -150,4 +154,32 @@ TEST_F(EnginePlayServicesTest, StateLooksAndWingsMountsComeFromTheTables)
 
     StateInfoSlots.clearAndFree();
     WingsCollectMap.clearAndFree();
+}
+
+// The tables reach the play state (learned skills for the skill modifiers,
+// the server's NPC names) only while it is the current state.
+TEST_F(EnginePlayServicesTest, TheTablesSeeThePlayStateOnlyDuringPlay)
+{
+    EXPECT_EQ(CurrentTableServices().CurrentPlayState(), nullptr);
+    ASSERT_TRUE(SetClientState(CS_InGame, true));
+    TablePlayState* tables = CurrentTableServices().CurrentPlayState();
+    ASSERT_NE(tables, nullptr);
+
+    InGameState& play = GetInGameState();
+    SkillInfo learned;
+    learned.guid = 800;
+    learned.level = 3;
+    play.learnedSkills.Push(LearnedSkillEntry { &learned });
+    EXPECT_EQ(tables->FindLearnedSkill(800), &learned);
+    EXPECT_EQ(tables->FindLearnedSkill(801), nullptr);
+
+    EntryInfo named;
+    named.name = "Keeper";
+    play.unitNameRecords.Set(77, named);
+    ASSERT_NE(tables->NpcNameMap().Find(77), nullptr);
+    EXPECT_STREQ(tables->NpcNameMap().Find(77)->name.Text(), "Keeper");
+
+    play.ResetModel();
+    ASSERT_TRUE(SetClientState(CS_SelectChar, true));
+    EXPECT_EQ(CurrentTableServices().CurrentPlayState(), nullptr);
 }

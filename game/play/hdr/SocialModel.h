@@ -2,6 +2,7 @@
 // SocialModel: the play state's model of the player's parties, relations,
 // conversations, mail and the units in view (a base of InGameState).
 
+#include "EntryTable.h"
 #include "GroupInfo.h"
 #include "KArray.h"
 #include "KKeyValue.h"
@@ -67,8 +68,9 @@ struct SocialModel {
     // By unit id.
     KMap<uint32_t, UnitRankTitle> unitRankTitles;
     KArray<RankEntry> ranks;
-    // By unit id.
-    KMap<uint32_t, UnitNameRecord> unitNameRecords;
+    // The names and titles the server gave the flagged NPCs in view, by unit
+    // id; the tables' name lookups read and fill it.
+    KMap<uint32_t, EntryInfo> unitNameRecords;
     KArray<uint32_t> nearbyPlayers;
     KArray<uint32_t> nearbyNpcs;
     KArray<uint32_t> nearbyPets;

@@ -93,10 +93,6 @@ K_RELOCATABLE(UnitRankTitle);
 struct RankEntry { };
 K_RELOCATABLE(RankEntry);
 
-// The name record of one unit.
-struct UnitNameRecord { };
-K_RELOCATABLE(UnitNameRecord);
-
 // The attachments a mail can carry.
 constexpr int32_t kMailItemCount = 5;
 
