@@ -79,6 +79,8 @@ bool KD3DProgramRenderInterface::beginStaticMeshInstance(float maxDistance, KArr
             return true;
     }
 
+    if (!hardware)
+        collectedInstances.EnsureCapacity(collectedInstances.Count() + decorations.Count() - first);
     for (int32_t i = first; i < decorations.Count(); ++i) {
         if (hardware && written + kInstanceRecordBytes > int32_t(kDynVertexBytes)) {
             next = kInstanceRecordBytes * i;

@@ -99,7 +99,8 @@ void BuildShadowVolumeIndices(const KArray<uint16_t>& indices, const KArray<KTri
 {
     out.Empty();
     const int32_t triangles = std::min(indices.Count() / 3, planes.Count());
-    out.EnsureCapacity(triangles * 6);
+    // At most two caps and three open edges of two triangles each.
+    out.EnsureCapacity(triangles * 24);
     auto away = [&](int32_t t) { return t < 0 || t >= planes.Count() || FacesAway(planes[t], light); };
     for (int32_t t = 0; t < triangles; ++t) {
         if (FacesAway(planes[t], light))

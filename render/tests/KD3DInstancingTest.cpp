@@ -34,6 +34,7 @@ protected:
     static KArray<Decoration> Visible(int32_t count)
     {
         KArray<Decoration> list;
+        list.Reserve(count);
         for (int32_t i = 0; i < count; ++i)
             list.Push(At(0, 0, 10));
         return list;

@@ -143,6 +143,11 @@ protected:
         mesh->slots[0].parts.Resize(1);
         MeshSection& section = mesh->slots[0].parts[0];
         section.sectionId = 4;
+        section.indices.Reserve(3 * triangles);
+        section.positions.Reserve(3 * triangles);
+        section.weights.Reserve(3 * triangles);
+        section.boneIndices.Reserve(3 * triangles);
+        section.adjacency.Reserve(triangles);
         for (int32_t t = 0; t < triangles; ++t) {
             const float x = float(t % 100) * 2;
             const float y = float(t / 100) * 2;

@@ -121,6 +121,7 @@ protected:
         tile.decoLayerIndices.Empty();
         tile.decoLayerIndices.Push(0);
         const KVector local = view.location + KVector { 20, 0, 0 } - tile.bounds.min;
+        tile.decorations[0].EnsureCapacity(tile.decorations[0].Count() + count);
         for (int32_t i = 0; i < count; ++i) {
             Decoration d {};
             d.color = KColor { 1, 1, 1, 1 };

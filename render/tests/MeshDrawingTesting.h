@@ -109,6 +109,15 @@ protected:
             mesh->slots[s].parts.Resize(1);
             MeshSection& section = mesh->slots[s].parts[0];
             section.sectionId = s;
+            // Arrays grow by a few elements at a time; sized up front, the
+            // large meshes cost one block each instead of thousands of copies.
+            section.positions.Reserve(vertices);
+            section.normals.Reserve(vertices);
+            section.uvs.Reserve(vertices);
+            section.tangents.Reserve(vertices);
+            section.binormals.Reserve(vertices);
+            section.weights.Reserve(vertices);
+            section.boneIndices.Reserve(vertices);
             for (int32_t v = 0; v < vertices; ++v) {
                 section.positions.Push(KVector { float(s), float(v % 4), float(v / 4) });
                 section.normals.Push(KVector { -1, 0, 0 });
