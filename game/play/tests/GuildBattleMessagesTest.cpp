@@ -31,6 +31,13 @@ void OwnGuildInBattle(InGameState& play)
     play.myGuild.enemyGuildName = "Foes";
 }
 
+GuildRelationEntry NamedRelation(const char* name)
+{
+    GuildRelationEntry entry;
+    entry.name = name;
+    return entry;
+}
+
 BodyWriter& Relation(BodyWriter& w, const char* name, uint32_t a = 1, uint32_t b = 2)
 {
     return w.str(name).u32(a).u32(b);
@@ -196,14 +203,14 @@ const std::vector<HandlerCase>& GuildBattleCases()
               EXPECT_EQ(RelationNames(play.guildAllies), (std::vector<std::string> { "Wolves/1/2", "Bears/1/2" }));
           },
           [](InGameState& play) {
-              play.guildAllies.Push(GuildRelationEntry { KString("Old") });
+              play.guildAllies.Push(NamedRelation("Old"));
               play.lookedGuildName = "Wolves";
           } },
         { "171", Relations(171, { "Foes" }), { kUnionUpdate },
           [](const InGameState& play) {
               EXPECT_EQ(RelationNames(play.guildEnemies), (std::vector<std::string> { "Foes/1/2" }));
           },
-          [](InGameState& play) { play.guildEnemies.Push(GuildRelationEntry { KString("Old") }); } },
+          [](InGameState& play) { play.guildEnemies.Push(NamedRelation("Old")); } },
         { "820 leaves the looked-at guild out", Relations(820, { "Wolves", "Bears", "wolves" }), { "835 ()" },
           [](const InGameState& play) {
               EXPECT_EQ(RelationNames(play.lookedGuildAllies),
@@ -211,7 +218,7 @@ const std::vector<HandlerCase>& GuildBattleCases()
           },
           [](InGameState& play) {
               play.lookedGuildName = "Wolves";
-              play.lookedGuildAllies.Push(GuildRelationEntry { KString("Old") });
+              play.lookedGuildAllies.Push(NamedRelation("Old"));
           } },
         { "41", Relations(41, { "Wolves", "Foes" }), { "836 ()" },
           [](const InGameState& play) {

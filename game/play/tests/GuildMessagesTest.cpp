@@ -55,7 +55,17 @@ std::vector<std::string> ListedGuilds(const InGameState& play)
 
 void HoldOldList(InGameState& play)
 {
-    play.guildList.Push(GuildListEntry { 1, KString("Old") });
+    GuildListEntry old;
+    old.guildId = 1;
+    old.name = "Old";
+    play.guildList.Push(old);
+}
+
+GuildApplicant NamedApplicant(const char* name)
+{
+    GuildApplicant applicant;
+    applicant.name = name;
+    return applicant;
 }
 
 std::vector<std::string> Applicants(const InGameState& play)
@@ -411,19 +421,19 @@ const std::vector<HandlerCase>& GuildMemberCases()
           [](const InGameState& play) {
               EXPECT_EQ(Applicants(play), (std::vector<std::string> { "A/x/1/2", "B/y/3/4" }));
           },
-          [](InGameState& play) { play.guildPrepMembers.Push(GuildApplicant { KString("Old") }); } },
+          [](InGameState& play) { play.guildPrepMembers.Push(NamedApplicant("Old")); } },
         { "92 appends without a duplicate test", BodyWriter(92).str("A").str("z").u8(5).u8(6), { kApplicants },
           [](const InGameState& play) {
               EXPECT_EQ(Applicants(play), (std::vector<std::string> { "A//0/0", "A/z/5/6" }));
           },
-          [](InGameState& play) { play.guildPrepMembers.Push(GuildApplicant { KString("A") }); } },
+          [](InGameState& play) { play.guildPrepMembers.Push(NamedApplicant("A")); } },
         { "1142 removes the first of the name", BodyWriter(1142).str("A"), { kApplicants },
           [](const InGameState& play) {
               EXPECT_EQ(Applicants(play), (std::vector<std::string> { "B//0/0", "A//0/0" }));
           },
           [](InGameState& play) {
               for (const char* name : { "A", "B", "A" })
-                  play.guildPrepMembers.Push(GuildApplicant { KString(name) });
+                  play.guildPrepMembers.Push(NamedApplicant(name));
           } },
         { "1142 of an unlisted name still updates", BodyWriter(1142).str("Zed"), { kApplicants } },
     });

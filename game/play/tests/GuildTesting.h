@@ -128,7 +128,7 @@ struct GuildRecordBody {
     uint16_t questSet { 0 };
     uint16_t progressCount { 0 };
     // Written after the count (none for a set the client does not know).
-    std::vector<uint32_t> progress;
+    std::vector<uint32_t> progress {};
 };
 
 // 1445: the fixed values are guild 42, 11, "Wolves", 3, 12, battle value
@@ -161,7 +161,7 @@ inline loopback::Bytes GuildRecordMessage(const GuildRecordBody& b)
 
 // One member as the server writes it.
 struct WireMember {
-    std::string name;
+    std::string name {};
     uint8_t level { 1 };
     uint32_t offlineSince { 0 };
     std::string title { "t" };
