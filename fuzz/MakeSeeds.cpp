@@ -524,6 +524,37 @@ void PlayMessageSeeds()
     WriteSeed("play_message_fuzzer", "relation-online", Bytes(online.Data(), online.Data() + online.TotalSize()));
 }
 
+// The guild: a storage with an entry beyond its 50 slots, and a member list.
+void GuildMessageSeeds()
+{
+    NetMessage storage(1298);
+    PutU8(storage, 2);
+    for (uint8_t slot : { 3, 55 }) {
+        PutU8(storage, slot);
+        PutPlainItem(storage, slot);
+    }
+    WriteSeed("play_message_fuzzer", "guild-storage", Bytes(storage.Data(), storage.Data() + storage.TotalSize()));
+    NetMessage members(281);
+    PutU16(members, 1);
+    for (uint8_t text : { 'A', 't' }) {
+        PutU16(members, 1);
+        PutU8(members, text);
+    }
+    PutU32(members, 0);
+    for (uint8_t value : { 3, 1, 2 })
+        PutU8(members, value);
+    PutU32(members, 4);
+    PutU32(members, 5);
+    PutU16(members, 0);
+    PutU16(members, 0);
+    for (uint32_t value : { 6u, 1234u, 0u })
+        PutU32(members, value);
+    for (int half = 0; half < 2; ++half)
+        PutU32(members, 0);
+    PutU8(members, 1);
+    WriteSeed("play_message_fuzzer", "guild-members", Bytes(members.Data(), members.Data() + members.TotalSize()));
+}
+
 void ZipSeeds()
 {
     const fs::path path = fs::temp_directory_path() / "make-fuzz-seeds.zip";
@@ -1032,6 +1063,7 @@ int main(int argc, char** argv)
     WorldListSeeds();
     PlayItemSeeds();
     PlayMessageSeeds();
+    GuildMessageSeeds();
     ZipSeeds();
     LauncherReplySeeds();
     TableSeeds();

@@ -48,6 +48,14 @@ std::span<const MessageBinding> SmallPlayBindings();
 std::span<const MessageBinding> RelationListBindings();
 // Marriage, master, brother and friend requests and results.
 std::span<const MessageBinding> PersonalRelationBindings();
+// The guild record, its votes, other guilds' names and the guild list.
+std::span<const MessageBinding> GuildBindings();
+// Guild members, invitations and applicants.
+std::span<const MessageBinding> GuildMemberBindings();
+// Guild technics, buildings, production and quests.
+std::span<const MessageBinding> GuildDevelopmentBindings();
+// Guild battles, alliances, the guild storage and the trader's goods.
+std::span<const MessageBinding> GuildBattleBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

@@ -21,6 +21,10 @@ std::span<const HandlerFeature> InGameFeatures()
         { "small play lists", SmallPlayBindings() },
         { "relation lists", RelationListBindings() },
         { "personal relations", PersonalRelationBindings() },
+        { "guild", GuildBindings() },
+        { "guild members", GuildMemberBindings() },
+        { "guild development", GuildDevelopmentBindings() },
+        { "guild battle", GuildBattleBindings() },
     };
     return features;
 }

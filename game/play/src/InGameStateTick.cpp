@@ -3,9 +3,9 @@
 //
 // NOTE: steps on neighbours that are not here yet join with them: new
 // ripples (the level keeps no ripple interval or last ripple time yet), the
-// countdowns kept in records still empty (stall items, guild storage and
-// timers, pet cool-downs, quest limits, active states, loot rolls, beauty
-// contest selections, instance timers, pet possession), combat numbers,
+// countdowns kept in records still empty (stall items, pet cool-downs,
+// quest limits, active states, loot rolls, beauty contest selections,
+// instance timers, pet possession), combat numbers,
 // path following, the account time notice and the way back to login.
 
 #include "InGameState.h"
@@ -133,6 +133,7 @@ void InGameState::Tick(float dt)
             if (item.itemId != 0)
                 TickItemLifetime(&item);
         }
+        TickSlotLifetimes(myGuild.storage);
     }
 
     TickSkillCooldowns(dt);
@@ -169,6 +170,14 @@ void InGameState::Tick(float dt)
 
     TickCountDown(onlineRewardTime, dt);
     TickCountDown(ppTime, dt);
+    if (myGuild.buildingInProgress != kGuildBuildingCount)
+        TickCountDown(myGuild.buildTimeLeft, dt);
+    if (myGuild.technicInProgress != kGuildTechnicCount)
+        TickCountDown(myGuild.technicTimeLeft, dt);
+    if (myGuild.produceItem != 0)
+        TickCountDown(myGuild.produceTimeLeft, dt);
+    if (myGuild.inBattle)
+        TickCountDown(myGuild.battleTimeLeft, dt);
 
     if (mailSendPending) {
         mailSendTimer += dt;

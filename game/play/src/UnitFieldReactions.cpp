@@ -453,8 +453,9 @@ void InGameState::OnGuildChange(KUnit* unit, uint32_t, uint32_t newValue, bool)
     }
     if (!IsPlayersUnit(*this, unit))
         return;
-    // NOTE: the bulletin and the quest id list join with the guild records.
     guildMembers.Empty();
+    myGuild.bulletin.Clear();
+    guildQuests.quests.Empty();
     guildQuestsAllDone = 1;
     Raise(CLGE_GuildDestroy);
 }

@@ -164,6 +164,10 @@ const std::vector<HandlerCase>& ItemOperationCases();
 const std::vector<HandlerCase>& SmallPlayCases();
 const std::vector<HandlerCase>& RelationListCases();
 const std::vector<HandlerCase>& PersonalRelationCases();
+const std::vector<HandlerCase>& GuildRecordCases();
+const std::vector<HandlerCase>& GuildMemberCases();
+const std::vector<HandlerCase>& GuildDevelopmentCases();
+const std::vector<HandlerCase>& GuildBattleCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -182,5 +186,9 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &SmallPlayCases(),
         &RelationListCases(),
         &PersonalRelationCases(),
+        &GuildRecordCases(),
+        &GuildMemberCases(),
+        &GuildDevelopmentCases(),
+        &GuildBattleCases(),
     };
 }
