@@ -48,6 +48,12 @@ std::span<const MessageBinding> SmallPlayBindings();
 std::span<const MessageBinding> RelationListBindings();
 // Marriage, master, brother and friend requests and results.
 std::span<const MessageBinding> PersonalRelationBindings();
+// The player's pets, a pet another player shows and the pet soul previews.
+std::span<const MessageBinding> PetBindings();
+// The trade between two players.
+std::span<const MessageBinding> TradeBindings();
+// The own booth, the viewed booth and the booth titles seen.
+std::span<const MessageBinding> BoothBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

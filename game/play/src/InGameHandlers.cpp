@@ -21,6 +21,9 @@ std::span<const HandlerFeature> InGameFeatures()
         { "small play lists", SmallPlayBindings() },
         { "relation lists", RelationListBindings() },
         { "personal relations", PersonalRelationBindings() },
+        { "pets", PetBindings() },
+        { "trade", TradeBindings() },
+        { "booths", BoothBindings() },
     };
     return features;
 }

@@ -164,6 +164,9 @@ const std::vector<HandlerCase>& ItemOperationCases();
 const std::vector<HandlerCase>& SmallPlayCases();
 const std::vector<HandlerCase>& RelationListCases();
 const std::vector<HandlerCase>& PersonalRelationCases();
+const std::vector<HandlerCase>& PetCases();
+const std::vector<HandlerCase>& TradeCases();
+const std::vector<HandlerCase>& BoothCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -182,5 +185,8 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &SmallPlayCases(),
         &RelationListCases(),
         &PersonalRelationCases(),
+        &PetCases(),
+        &TradeCases(),
+        &BoothCases(),
     };
 }
