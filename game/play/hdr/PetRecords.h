@@ -155,7 +155,7 @@ K_RELOCATABLE(SeePetInfo);
 // An item offered in a viewed booth.
 struct StallItemInfo {
     int32_t boothSlot { 0 };
-    ItemInstance item;
+    ItemInstance item {};
     int32_t priceKind { 0 };
     uint32_t price { 0 };
 };
@@ -166,7 +166,7 @@ K_RELOCATABLE(StallItemInfo);
 // A pet offered in a viewed booth.
 struct StallPetInfo {
     int32_t boothSlot { 0 };
-    PetInfo pet;
+    PetInfo pet {};
     int32_t priceKind { 0 };
     uint32_t price { 0 };
 };

@@ -31,7 +31,8 @@ struct BoothTextAck {
 
 std::optional<BoothTextAck> DecodeBoothTextAck(WireIn& in)
 {
-    BoothTextAck message { in.u8() };
+    BoothTextAck message;
+    message.result = in.u8();
     if (message.result == 0)
         message.text = in.str();
     return message;
@@ -62,7 +63,8 @@ struct BoothEntryAdded {
 
 std::optional<BoothEntryAdded> DecodeBoothEntryAdded(WireIn& in)
 {
-    BoothEntryAdded message { in.u8() };
+    BoothEntryAdded message;
+    message.result = in.u8();
     if (message.result != 0)
         return message;
     message.kind = in.u8();
@@ -128,7 +130,8 @@ struct BoothSale {
 
 std::optional<BoothSale> DecodeBoothSale(WireIn& in)
 {
-    BoothSale message { in.u8() };
+    BoothSale message;
+    message.kind = in.u8();
     if (message.kind == kBoothItems) {
         message.buyer = in.str();
         message.firstValue = in.u32();
@@ -193,7 +196,9 @@ struct BoothEntryUpdate {
 
 std::optional<BoothEntryUpdate> DecodeBoothEntryUpdate(WireIn& in)
 {
-    BoothEntryUpdate message { in.u32(), in.u8() };
+    BoothEntryUpdate message;
+    message.owner = in.u32();
+    message.kind = in.u8();
     switch (message.kind) {
     case kBoothItems: WireRead(in, message.item); break;
     case kBoothPets: ReadStallPetInfo(in, message.pet); break;

@@ -62,7 +62,8 @@ struct TradeItemAdded {
 // A position of 6 or more carries no item.
 std::optional<TradeItemAdded> DecodeTradeItemAdded(WireIn& in)
 {
-    TradeItemAdded message { in.u8() };
+    TradeItemAdded message;
+    message.position = in.u8();
     if (in.failed() || message.position >= kTradeSlotCount)
         return std::nullopt;
     WireRead(in, message.item);

@@ -31,12 +31,14 @@ void ViewedBooth(InGameState& play)
     play.boothTitle = "Shop";
     play.boothDesc = "Cheap";
     for (int32_t slot : { 1, 3 }) {
-        StallItemInfo entry { slot };
+        StallItemInfo entry;
+        entry.boothSlot = slot;
         entry.item.itemId = uint16_t(10 + slot);
         play.stallItems.Push(entry);
     }
     for (int32_t slot : { 0, 4 }) {
-        StallPetInfo entry { slot };
+        StallPetInfo entry;
+        entry.boothSlot = slot;
         entry.pet.slotId = uint8_t(20 + slot);
         play.stallPets.Push(entry);
     }

@@ -48,7 +48,7 @@ Bytes PetInfoBody(uint8_t slotId, const WirePet& pet = {})
     return body;
 }
 
-uint32_t FloatBits(float value)
+uint32_t PetFloatBits(float value)
 {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -110,10 +110,10 @@ std::vector<HandlerCase> PetRecordCases()
               play.pets[1].liveDerived.hp = 77;
           } },
         /// 1265
-        { "1265 stores a live value", BodyWriter(1265).u8(4).u16(FHP).u32(FloatBits(61.5f)), { "451 (int 4)" },
+        { "1265 stores a live value", BodyWriter(1265).u8(4).u16(FHP).u32(PetFloatBits(61.5f)), { "451 (int 4)" },
           [](const InGameState& play) { EXPECT_EQ(PetMessagesBi(play).liveDerived.hp, 61.5f); },
           PetMessagesTwoPets },
-        { "1265 for a pet not held fires nothing", BodyWriter(1265).u8(9).u16(FHP).u32(FloatBits(1)), {},
+        { "1265 for a pet not held fires nothing", BodyWriter(1265).u8(9).u16(FHP).u32(PetFloatBits(1)), {},
           [](const InGameState& play) { EXPECT_EQ(PetMessagesBi(play).liveDerived.hp, 0); }, PetMessagesTwoPets },
         { "1265 with a property the pet does not keep stores nothing", BodyWriter(1265).u8(4).u16(ILevel).u32(9),
           { "451 (int 4)" },
@@ -465,7 +465,7 @@ TEST_F(PetMessages, ThePropertiesASummonedPetKeeps)
         play.pets.Empty();
         play.pets.Push(HeldPet(4, "Bi", 1));
         const float value = 100.0f + float(i);
-        Dispatch(BodyWriter(1265).u8(4).u16(uint16_t(numbers[i])).u32(FloatBits(value)));
+        Dispatch(BodyWriter(1265).u8(4).u16(uint16_t(numbers[i])).u32(PetFloatBits(value)));
         PetInfo expected = HeldPet(4, "Bi", 1);
         *kept[i].field(expected) = value;
         EXPECT_EQ(std::memcmp(&play.pets[0].liveDerived, &expected.liveDerived, sizeof expected.liveDerived), 0);

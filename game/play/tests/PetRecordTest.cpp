@@ -39,7 +39,7 @@ bool ReadPetBody(const loopback::Bytes& bytes, PetInfo& pet)
     return !in.failed() && in.remaining() == 0;
 }
 
-std::vector<float> Floats(const float* values, int32_t count)
+std::vector<float> PetRecordFloats(const float* values, int32_t count)
 {
     return std::vector<float>(values, values + count);
 }
@@ -79,18 +79,18 @@ TEST_F(PetRecord, EveryWireFieldLandsInItsPlace)
     EXPECT_EQ(pet.mpMax, 60);
     EXPECT_EQ(pet.level, 23);
     EXPECT_EQ(pet.exp, 1234.5f);
-    EXPECT_EQ(Floats(pet.baseAttributes, 5), (std::vector<float> { 1, 2, 3, 4, 5 }));
-    EXPECT_EQ(Floats(pet.attributes, 5), (std::vector<float> { 11, 12, 13, 14, 15 }));
+    EXPECT_EQ(PetRecordFloats(pet.baseAttributes, 5), (std::vector<float> { 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(PetRecordFloats(pet.attributes, 5), (std::vector<float> { 11, 12, 13, 14, 15 }));
     const PetDerivedBlock& stored = pet.storedDerived;
-    EXPECT_EQ(Floats(stored.combatB, 4), (std::vector<float> { 21, 22, 23, 24 }));
-    EXPECT_EQ(Floats(stored.combatC, 4), (std::vector<float> { 41, 42, 43, 44 }));
+    EXPECT_EQ(PetRecordFloats(stored.combatB, 4), (std::vector<float> { 21, 22, 23, 24 }));
+    EXPECT_EQ(PetRecordFloats(stored.combatC, 4), (std::vector<float> { 41, 42, 43, 44 }));
     // Record order: hit, avoidance, speed, critical, critical power, magic
     // critical, magic critical power, heal power, heal effect.
-    EXPECT_EQ(Floats(stored.derivedB, 9), (std::vector<float> { 31, 32, 39, 33, 35, 34, 36, 37, 38 }));
-    EXPECT_EQ(Floats(stored.derivedC, 9), (std::vector<float> { 51, 52, 59, 53, 55, 54, 56, 57, 58 }));
+    EXPECT_EQ(PetRecordFloats(stored.derivedB, 9), (std::vector<float> { 31, 32, 39, 33, 35, 34, 36, 37, 38 }));
+    EXPECT_EQ(PetRecordFloats(stored.derivedC, 9), (std::vector<float> { 51, 52, 59, 53, 55, 54, 56, 57, 58 }));
     EXPECT_EQ(pet.talentValue, -7);
-    EXPECT_EQ(Floats(pet.talents, 5), (std::vector<float> { 10, 20, 30, 40, 50 }));
-    EXPECT_EQ(Floats(pet.effectiveTalents, 5), (std::vector<float> { 10, 20, 30, 40, 50 }));
+    EXPECT_EQ(PetRecordFloats(pet.talents, 5), (std::vector<float> { 10, 20, 30, 40, 50 }));
+    EXPECT_EQ(PetRecordFloats(pet.effectiveTalents, 5), (std::vector<float> { 10, 20, 30, 40, 50 }));
     EXPECT_EQ(pet.name, "\xB0\xA2\xB8\xA3");
     EXPECT_EQ(pet.proId, 707);
     EXPECT_EQ(pet.needLevel, 20);
@@ -121,7 +121,7 @@ TEST_F(PetRecord, EveryWireFieldLandsInItsPlace)
     EXPECT_EQ(std::vector<uint8_t>(pet.gradeValues, pet.gradeValues + 8),
               (std::vector<uint8_t> { 71, 72, 73, 74, 75, 76, 77, 78 }));
     EXPECT_EQ(pet.demonState, 79);
-    EXPECT_EQ(Floats(pet.talentD, 5), (std::vector<float> { 81, 82, 83, 84, 85 }));
+    EXPECT_EQ(PetRecordFloats(pet.talentD, 5), (std::vector<float> { 81, 82, 83, 84, 85 }));
     EXPECT_EQ(std::vector<uint8_t>(pet.talentGrades, pet.talentGrades + 5),
               (std::vector<uint8_t> { 91, 92, 93, 94, 95 }));
 }
