@@ -394,6 +394,69 @@ void PlayItemSeeds()
     WriteSeed("play_message_fuzzer", "synthesis-done", Bytes(synthesis.Data(), synthesis.Data() + synthesis.TotalSize()));
 }
 
+// One pet in its wire form: level 10, a name, one skill in each list.
+void PutPlainPet(NetMessage& message)
+{
+    for (uint32_t value : { 0x00FF00FFu, 501u, 0u, 0u, 0x42C80000u, 0x42C80000u, 0x42480000u, 0x42480000u })
+        PutU32(message, value);
+    PutU8(message, 10);
+    // Experience, ten attributes, 26 derived values, the talent value, five
+    // talents.
+    for (int32_t i = 0; i < 1 + 10 + 26 + 1 + 5; ++i)
+        PutU32(message, 0x3F800000u);
+    PutU8(message, 2);
+    PutU8(message, 1);
+    KString name("\xB0\xA2\xB8\xA3");
+    ArchiveString(message, name);
+    PutU16(message, 707);
+    for (uint8_t field : { 0, 5, 1, 2 })
+        PutU8(message, field);
+    for (int32_t i = 0; i < 4; ++i)
+        PutU32(message, 0x42C80000u);
+    for (uint8_t field : { 4, 2, 1, 2, 3, 4, 5, 6, 7 })
+        PutU8(message, field);
+    PutU32(message, 0x40000000u);
+    for (int32_t i = 0; i < 12; ++i) {
+        PutU16(message, uint16_t(i % 6 == 0 ? 300 + i : 0));
+        PutU8(message, 1);
+        PutU32(message, 0);
+        PutU8(message, 1);
+    }
+    for (int32_t i = 0; i < 8 + 1; ++i)
+        PutU8(message, uint8_t(i));
+    for (int32_t i = 0; i < 5; ++i)
+        PutU32(message, 0x3F800000u);
+    for (int32_t i = 0; i < 5; ++i)
+        PutU8(message, uint8_t(i));
+}
+
+// Pets and booths: a whole pet, and a viewed booth of one item and one pet.
+void PetBoothSeeds()
+{
+    NetMessage pet(1012);
+    PutU8(pet, 3);
+    PutPlainPet(pet);
+    WriteSeed("play_message_fuzzer", "pet-info", Bytes(pet.Data(), pet.Data() + pet.TotalSize()));
+    NetMessage booth(1394);
+    PutU32(booth, 50u);
+    PutU8(booth, 1);
+    PutU8(booth, 5);
+    PutPlainItem(booth, 40);
+    PutU8(booth, 1);
+    PutU32(booth, 1000u);
+    PutU8(booth, 1);
+    PutU8(booth, 3);
+    PutPlainPet(booth);
+    PutU8(booth, 6);
+    PutU8(booth, 0);
+    PutU32(booth, 9000u);
+    KString title("Shop");
+    KString description("Cheap");
+    ArchiveString(booth, title);
+    ArchiveString(booth, description);
+    WriteSeed("play_message_fuzzer", "booth-contents", Bytes(booth.Data(), booth.Data() + booth.TotalSize()));
+}
+
 // The group and team lists: members whose form depends on their unit id,
 // and two counted lists in one message.
 void PartyMessageSeeds()
@@ -1064,6 +1127,7 @@ int main(int argc, char** argv)
     PlayItemSeeds();
     PlayMessageSeeds();
     GuildMessageSeeds();
+    PetBoothSeeds();
     ZipSeeds();
     LauncherReplySeeds();
     TableSeeds();

@@ -56,6 +56,12 @@ std::span<const MessageBinding> GuildMemberBindings();
 std::span<const MessageBinding> GuildDevelopmentBindings();
 // Guild battles, alliances, the guild storage and the trader's goods.
 std::span<const MessageBinding> GuildBattleBindings();
+// The player's pets, a pet another player shows and the pet soul previews.
+std::span<const MessageBinding> PetBindings();
+// The trade between two players.
+std::span<const MessageBinding> TradeBindings();
+// The own booth, the viewed booth and the booth titles seen.
+std::span<const MessageBinding> BoothBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

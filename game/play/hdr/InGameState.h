@@ -578,6 +578,12 @@ public:
     // lists that kind looks at; a kind above 6 does nothing.
     void DropRelationInfo(int32_t kind, const KString& name);
 
+    /// \name Booth messages (BoothMessages.cpp)
+    // 975: asks for the current form of one entry of the viewed booth
+    // (kind 0 an item, 1 a pet, by booth slot) or of its text (kind 2,
+    // without a slot).
+    void RequestBoothEntry(uint8_t kind, uint8_t slot);
+
     /// \name Relation messages (RelationMessages.cpp)
     // When the player's current rank is a dynamic one, asks for its title
     // again: it may name a relation that just changed.

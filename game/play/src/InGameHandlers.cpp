@@ -25,6 +25,9 @@ std::span<const HandlerFeature> InGameFeatures()
         { "guild members", GuildMemberBindings() },
         { "guild development", GuildDevelopmentBindings() },
         { "guild battle", GuildBattleBindings() },
+        { "pets", PetBindings() },
+        { "trade", TradeBindings() },
+        { "booths", BoothBindings() },
     };
     return features;
 }

@@ -7,6 +7,7 @@
 #include "ItemTable.h"
 #include "GuildTechnicTable.h"
 #include "KUnit.h"
+#include "ListHelpers.h"
 #include "ProfessionTables.h"
 #include "SkillTable.h"
 
@@ -25,6 +26,8 @@ constexpr uint16_t kGroundPointMessage = 508;
 constexpr uint16_t kCastMessage = 1168;
 constexpr uint16_t kSelfCastMessage = 873;
 constexpr uint16_t kUseItemMessage = 945;
+// CLGE_PetSkillCastFailed's code while the pet's skill cools down.
+constexpr int32_t kPetSkillCooling = 2;
 
 bool IsTalentSkill(const SkillInfo& skill)
 {
@@ -217,9 +220,15 @@ void InGameState::RequestPetCastSkill(uint8_t petId, uint8_t skillIndex, uint8_t
 {
     if (!petCastArmed)
         return;
-    // NOTE: the pet's own cooldown of the skill (the remaining time of its
-    // skill slot, CLGE_PetSkillCastFailed with 2 while it runs) joins with
-    // the pet record; until then no pet is found and the cast goes out.
+    const int32_t index = findIndex(pets, [&](const PetInfo& pet) { return pet.slotId == petId; });
+    if (index >= 0 && skillIndex < kPetSkillSlotCount && (kind == 0 || kind == 1)) {
+        const PetInfo& pet = pets[index];
+        const PetSkillSlot& slot = kind == 0 ? pet.skills[skillIndex] : pet.specialSkills[skillIndex];
+        if (slot.cooldown > 0) {
+            Raise(CLGE_PetSkillCastFailed, kPetSkillCooling, petId, skillIndex);
+            return;
+        }
+    }
     SendFields(122, U8 { skillIndex }, U8 { petId }, U8 { kind });
     petCastArmed = 0;
 }

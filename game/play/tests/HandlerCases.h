@@ -168,6 +168,9 @@ const std::vector<HandlerCase>& GuildRecordCases();
 const std::vector<HandlerCase>& GuildMemberCases();
 const std::vector<HandlerCase>& GuildDevelopmentCases();
 const std::vector<HandlerCase>& GuildBattleCases();
+const std::vector<HandlerCase>& PetCases();
+const std::vector<HandlerCase>& TradeCases();
+const std::vector<HandlerCase>& BoothCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -190,5 +193,8 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &GuildMemberCases(),
         &GuildDevelopmentCases(),
         &GuildBattleCases(),
+        &PetCases(),
+        &TradeCases(),
+        &BoothCases(),
     };
 }
