@@ -11,10 +11,10 @@
 //
 // The script table EditorActor (ActorViewerScriptApi) calls the public
 // operations below and reads the public members.
-// NOTE: the hotkey table the state clears on entry and exit is not built yet.
 
 #include "ClientState.h"
 #include "KArray.h"
+#include "KHotkeyTable.h"
 #include "KMap.h"
 #include "KString.h"
 #include "KValueStructs.h"
@@ -138,6 +138,8 @@ public:
     KMap<KString, KArray<KObject*>> packageObjectCache;
     // Written by the units' PlayAction while this state is current.
     CameraShake shake;
+    // Only cleared: the state hands no key to it.
+    KHotkeyTable hotkeys;
     // The meshes of the gizmo's X, Y and Z handles; the keys AxisMeshX,
     // AxisMeshY and AxisMeshZ of the section "ActorEditor" replace them on
     // entry.

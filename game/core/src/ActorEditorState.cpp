@@ -295,6 +295,7 @@ void ActorEditorState::Enter()
     }
 
     pickableActors.Empty();
+    hotkeys.Clear();
     packageObjectCache.Clear();
     editUnitRecord.handItem = editUnitRecord.footItem = editUnitRecord.bodyItem = 0;
     editUnitRecord.hatItem = editUnitRecord.leftTool = editUnitRecord.rightTool = 0;
@@ -319,6 +320,7 @@ void ActorEditorState::Leave()
     editDisplay = nullptr;
     currentAction = nullptr;
     pickableActors.Empty();
+    hotkeys.Clear();
     unitActions.Empty();
     refParticlesName = "";
     refParticleIndices.Empty();

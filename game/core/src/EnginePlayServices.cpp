@@ -10,6 +10,7 @@
 #include "KUnit.h"
 #include "RelationPolicy.h"
 #include "ScriptCall.h"
+#include "ScriptHost.h"
 #include "StateTable.h"
 #include "WingsTables.h"
 
@@ -55,6 +56,13 @@ public:
     void FireUnitUpdate(int32_t propertyIndex, const EventArg* args, int32_t count) override
     {
         ::FireUnitUpdate(propertyIndex, args, count);
+    }
+    void CallScriptFunctionBool(const char* name, bool value) override
+    {
+        if (!ScriptState)
+            return;
+        KString error;
+        (void)::CallScriptFunctionBool(name, value, error);
     }
     int32_t BossEntry() const override
     {

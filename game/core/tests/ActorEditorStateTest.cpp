@@ -277,6 +277,24 @@ TEST_F(ActorEditorStateTest, TheShakeWaitsThenShakesForItsLifeThenStops)
     EXPECT_EQ(engine->camRotation.yaw, turned.yaw);
 }
 
+// The viewer hands no key to its bindings; it only empties them.
+TEST_F(ActorEditorStateTest, EntryAndExitEmptyTheKeyBindings)
+{
+    UseViewerConfig();
+    for (bool entering : { true, false }) {
+        state.hotkeys.CreateBinding(KString("Jump"), KString(""), 0, 0);
+        state.hotkeys.keyDown['J'] = 1;
+        state.hotkeys.selfKey = IK_Alt;
+        if (entering)
+            state.Enter();
+        else
+            state.Leave();
+        EXPECT_EQ(state.hotkeys.GetBindingCount(), 0) << entering;
+        EXPECT_FALSE(state.hotkeys.IsAnyKeyDown()) << entering;
+        EXPECT_EQ(state.hotkeys.selfKey, IK_Alt) << entering;
+    }
+}
+
 TEST_F(ActorEditorStateTest, ConsoleWordsAreHandledEvenWithoutTheirArguments)
 {
     Display(0);

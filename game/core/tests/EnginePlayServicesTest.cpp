@@ -7,7 +7,9 @@
 #include "SkillTable.h"
 #include "TableServices.h"
 #include "GameCoreTestSupport.h"
+#include "KClient.h"
 #include "PlatProcess.h"
+#include "ScriptHost.h"
 #include "StateTable.h"
 #include "WingsTables.h"
 
@@ -182,4 +184,40 @@ TEST_F(EnginePlayServicesTest, TheTablesSeeThePlayStateOnlyDuringPlay)
     play.ResetModel();
     ASSERT_TRUE(SetClientState(CS_SelectChar, true));
     EXPECT_EQ(CurrentTableServices().CurrentPlayState(), nullptr);
+}
+
+// A key the play state takes runs its binding's script function; a binding
+// that names no function is the script host's to report, and without a
+// script state nothing is called.
+TEST_F(EnginePlayServicesTest, KeyBindingsCallTheirScriptFunctions)
+{
+    OpenScriptState();
+    KString error;
+    ASSERT_TRUE(CompileScriptChunk("HotkeyProbeSeen = '' "
+                                   "function HotkeyProbe(pressed) HotkeyProbeSeen = HotkeyProbeSeen .. tostring(pressed) .. ';' end",
+                                   error, nullptr, nullptr))
+        << error.Text();
+    ASSERT_TRUE(SetClientState(CS_InGame, true));
+    InGameState& play = GetInGameState();
+    play.hotkeys.CreateBinding(KString("HotkeyProbe"), KString(""), 0, 0);
+    play.hotkeys.SetKeys(0, 'P', 0);
+    play.hotkeys.CreateBinding(KString("HotkeyNowhere"), KString(""), 0, 0);
+    play.hotkeys.SetKeys(0, 'N', 1);
+    SeamCalls().clear();
+
+    play.OnKey('P', kKeyPress);
+    play.OnKey('P', kKeyRelease);
+    // A failed call leaves the table as a successful one would.
+    play.OnKey('N', kKeyPress);
+    EXPECT_EQ(play.hotkeys.chordKey, 'N');
+    play.OnKey('N', kKeyRelease);
+    play.OnKey('P', kKeyPress);
+    lua_getfield(ScriptState, LUA_GLOBALSINDEX, "HotkeyProbeSeen");
+    EXPECT_STREQ(lua_tostring(ScriptState, -1), "true;false;true;");
+    lua_pop(ScriptState, 1);
+
+    CloseScriptState();
+    play.OnKey('P', kKeyRelease);
+    play.ResetModel();
+    ASSERT_TRUE(SetClientState(CS_SelectChar, true));
 }

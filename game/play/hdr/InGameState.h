@@ -92,6 +92,9 @@ public:
     void RegisterHandlers() override;
     // The per-frame update: the movement sync.
     void Tick(float dt) override;
+    // The play state's console words (ConsoleWords.cpp): true when the
+    // first word is one of them, whatever follows; false for any other line.
+    bool Exec(const char* line) override;
 
     /// \name The model
     // Every sub-record back to how the play state was made.

@@ -84,6 +84,9 @@ public:
     virtual void FireGameEvent(int32_t id, const EventArg* args, int32_t count) { }
     // A unit-update event for a unit property.
     virtual void FireUnitUpdate(int32_t propertyIndex, const EventArg* args, int32_t count) { }
+    // The global script function called with one boolean (a key binding's
+    // action); the script host reports its errors.
+    virtual void CallScriptFunctionBool(const char* name, bool value) { }
 
     // A floating number over a unit (value and kind of the combat numbers).
     // NOTE: goes to the play state's combat numbers once they are built.

@@ -502,8 +502,8 @@ void InGameState::OnMouseButton(int32_t key, int32_t action)
     default:
         break;
     }
-    // NOTE: the key goes to the key bindings (hotkeys) unless
-    // moveInputBlocked, once the table handles key events.
+    if (!moveInputBlocked)
+        hotkeys.OnKey(key, action);
 }
 
 bool InGameState::UpdateCursor()

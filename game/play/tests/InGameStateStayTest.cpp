@@ -75,10 +75,10 @@ TEST_F(InGameStateStay, EnterClearsTheKeyBindingsAndKeyStates)
 {
     InGameState& play = GetInGameState();
     play.hotkeys.CreateBinding(KString("jump"), KString("Jump"), 1, 2);
-    play.hotkeys.keyStates[65] = 1;
+    play.hotkeys.keyDown[65] = 1;
     play.hotkeys.selfKey = 112;
     play.Enter();
-    EXPECT_EQ(play.hotkeys.BindingCount(), 0);
+    EXPECT_EQ(play.hotkeys.GetBindingCount(), 0);
     EXPECT_FALSE(play.hotkeys.IsAnyKeyDown());
     EXPECT_EQ(play.hotkeys.selfKey, 112);
 }

@@ -46,7 +46,7 @@ int GetBindingNum(ScriptCall& c)
 {
     if (!c.need(kInPlay))
         return 0;
-    return c.ret(Hotkeys().BindingCount());
+    return c.ret(Hotkeys().GetBindingCount());
 }
 
 // An index outside the list answers no keys and empty texts.
@@ -54,10 +54,12 @@ int GetBindingInfo(ScriptCall& c)
 {
     if (!c.need(kInPlay))
         return 0;
-    static const HotkeyBinding none;
-    const HotkeyBinding* binding = Hotkeys().BindingAt(c.i(1));
-    const HotkeyBinding& shown = binding ? *binding : none;
-    return c.ret(shown.modifier, shown.key, shown.text, shown.action);
+    int32_t modifier = 0;
+    int32_t key = 0;
+    KString text;
+    KString action;
+    Hotkeys().GetBindingInfo(c.i(1), modifier, key, text, action);
+    return c.ret(modifier, key, text, action);
 }
 
 int GetBindingId(ScriptCall& c)

@@ -308,7 +308,7 @@ protected:
             return in.eof();
         } else if (what == "hotkeystate") {
             const int32_t key = int32_t(number());
-            play.hotkeys.keyStates[key] = uint8_t(number());
+            play.hotkeys.keyDown[key] = uint8_t(number());
         } else if (what == "keydown") {
             client->keyDown[int32_t(number())] = true;
         } else if (what == "camdists") {
