@@ -11,20 +11,16 @@ namespace {
 constexpr int32_t kHotkeyShortcutTarget = 1;
 constexpr int32_t kHotkeyPetSkillTarget = 2;
 constexpr int32_t kHotkeyPetSpecialSkillTarget = 3;
-constexpr int32_t kHotkeyPetSkillSlots = 6;
+constexpr int32_t kHotkeyPetSkillSlots = kPetSkillSlotCount;
 
 bool IsHotkeyModifier(int32_t key)
 {
     return key == IK_Shift || key == IK_Ctrl || key == IK_Alt;
 }
 
-// NOTE: the pet record's skill slots join with the pet record; until then
-// every slot of a summoned pet reads as empty.
-uint16_t SummonedPetSkillId(const PetInfo&, bool special, int32_t slot)
+uint16_t SummonedPetSkillId(const PetInfo& pet, bool special, int32_t slot)
 {
-    (void)special;
-    (void)slot;
-    return 0;
+    return (special ? pet.specialSkills : pet.skills)[slot].skillId;
 }
 
 } // namespace

@@ -158,6 +158,30 @@ TEST_F(HotkeyTable, KeyEventsCallTheBindingsFunctions)
           { Press(IK_Shift), Press(kX), Release(kX), Release(IK_Shift) },
           { "Plain true self 1", "Plain false self 1" },
           [](InGameState& play) { AddPet(play, 3, 0); } },
+        { "a self binding aimed at a summoned pet's empty skill slot falls back",
+          aimedAtPet,
+          IK_Shift,
+          { Press(IK_Shift), Press(kX), Release(kX), Release(IK_Shift) },
+          { "Plain true self 1", "Plain false self 1" },
+          withSummonedPet },
+        { "a self binding aimed at a summoned pet's filled skill slot fires without selfCast",
+          aimedAtPet,
+          IK_Shift,
+          { Press(IK_Shift), Press(kX), Release(IK_Shift), Release(kX) },
+          { "Self true self 0", "Self false self 0" },
+          [&](InGameState& play) {
+              withSummonedPet(play);
+              play.pets.Last().skills[0].skillId = 11;
+          } },
+        { "the special slots are their own: a filled plain slot does not fill them",
+          { { "Plain", 0, kX }, { "Self", IK_Shift, kX, 3, 0 } },
+          IK_Shift,
+          { Press(IK_Shift), Press(kX), Release(kX), Release(IK_Shift) },
+          { "Plain true self 1", "Plain false self 1" },
+          [&](InGameState& play) {
+              withSummonedPet(play);
+              play.pets.Last().skills[0].skillId = 11;
+          } },
         { "a pet slot outside the six needs only a summoned pet",
           aimedOutsidePetSlots,
           IK_Shift,
