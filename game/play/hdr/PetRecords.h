@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct SkillInfo;
+
 // One pet of the player, or one offered in trade.
 struct PetInfo {
     // The key every pet message finds the pet by.
@@ -51,15 +53,32 @@ struct BoothSlotEntry {
 K_RELOCATABLE(BoothSlotEntry);
 
 // One soul property: id and value.
-struct SoulPropEntry { };
+struct SoulPropEntry {
+    uint16_t id { 0 };
+    uint32_t value { 0 };
+};
 K_RELOCATABLE(SoulPropEntry);
 
-// One of a viewed player's feature skills.
-struct ViewedFeatureSkill { };
+// A viewed player's soul properties of one kind.
+struct ViewedSoulProps {
+    uint8_t kind { 0 };
+    KArray<SoulPropEntry> props;
+};
+K_RELOCATABLE(ViewedSoulProps);
+
+// One of a viewed player's feature skills: the skill table's record of the
+// skill and level, null when the table has none.
+struct ViewedFeatureSkill {
+    const SkillInfo* skill { nullptr }; // the table's; not owned
+};
 K_RELOCATABLE(ViewedFeatureSkill);
 
 // A viewed player's card.
-struct ViewedCardEntry { };
+struct ViewedCardEntry {
+    uint16_t cardId { 0 };
+    uint8_t value { 0 };
+    uint32_t extra { 0 };
+};
 K_RELOCATABLE(ViewedCardEntry);
 
 // A robe.
