@@ -48,6 +48,12 @@ std::span<const MessageBinding> SmallPlayBindings();
 std::span<const MessageBinding> RelationListBindings();
 // Marriage, master, brother and friend requests and results.
 std::span<const MessageBinding> PersonalRelationBindings();
+// Held quests, NPC quest offers, acceptable quests and certificates.
+std::span<const MessageBinding> QuestBindings();
+// Completed achievements, counters and rewards.
+std::span<const MessageBinding> AchievementBindings();
+// An inspected player's equipment, records, skills and achievements.
+std::span<const MessageBinding> ViewedPlayerBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

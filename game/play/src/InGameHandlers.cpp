@@ -21,6 +21,9 @@ std::span<const HandlerFeature> InGameFeatures()
         { "small play lists", SmallPlayBindings() },
         { "relation lists", RelationListBindings() },
         { "personal relations", PersonalRelationBindings() },
+        { "quests", QuestBindings() },
+        { "achievements", AchievementBindings() },
+        { "viewed player", ViewedPlayerBindings() },
     };
     return features;
 }

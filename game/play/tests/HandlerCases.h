@@ -164,6 +164,9 @@ const std::vector<HandlerCase>& ItemOperationCases();
 const std::vector<HandlerCase>& SmallPlayCases();
 const std::vector<HandlerCase>& RelationListCases();
 const std::vector<HandlerCase>& PersonalRelationCases();
+const std::vector<HandlerCase>& QuestCases();
+const std::vector<HandlerCase>& AchievementCases();
+const std::vector<HandlerCase>& ViewedPlayerCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -182,5 +185,8 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &SmallPlayCases(),
         &RelationListCases(),
         &PersonalRelationCases(),
+        &QuestCases(),
+        &AchievementCases(),
+        &ViewedPlayerCases(),
     };
 }

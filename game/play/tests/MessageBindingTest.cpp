@@ -4,6 +4,7 @@
 #include "HandlerCases.h"
 #include "MessageBinding.h"
 
+#include <algorithm>
 #include <cstring>
 
 using loopback::BodyWriter;
@@ -23,7 +24,10 @@ constexpr uint16_t kRegisteredIds[] = {
     999, 1006, 1008, 1018, 1030, 1041, 1043, 1044, 1056, 1059, 1063, 1079, 1085, 1087, 1095, 1098,
     1102, 1107, 1115, 1136, 1152, 1179, 1183, 1192, 1194, 1201, 1203, 1205, 1221, 1224, 1243, 1248,
     1252, 1264, 1273, 1291, 1292, 1300, 1303, 1342, 1355, 1372, 1382, 1384, 1385, 1402, 1420, 1422,
-    1423, 1431, 1432, 1438, 1447, 1454
+    1423, 1431, 1432, 1438, 1447, 1454,
+    // Quests, achievements and the viewed player.
+    58, 65, 240, 264, 289, 298, 301, 373, 520, 560, 590, 620, 693, 812, 911, 950,
+    954, 1124, 1145, 1204, 1271, 1279, 1287, 1370, 1383,
 };
 
 int gRuns = 0;
@@ -105,7 +109,9 @@ TEST_F(MessageBindingTest, ThePlayStateRegistersExactlyTheListedIds)
         if (GetInGameState().messageHandlers.entries[id])
             stored.push_back(uint16_t(id));
     }
-    EXPECT_EQ(stored, std::vector<uint16_t>(std::begin(kRegisteredIds), std::end(kRegisteredIds)));
+    std::vector<uint16_t> listed(std::begin(kRegisteredIds), std::end(kRegisteredIds));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(stored, listed);
 }
 
 TEST_F(MessageBindingTest, TheSelectionsHandlersOfTheSharedIdsJoinThePlayTable)
