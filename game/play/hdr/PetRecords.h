@@ -7,6 +7,7 @@
 #include "KRelocatable.h"
 #include "ItemInstance.h"
 #include "KString.h"
+#include "WireFields.h"
 
 #include <cstdint>
 
@@ -56,6 +57,7 @@ K_RELOCATABLE(BoothSlotEntry);
 struct SoulPropEntry {
     uint16_t id { 0 };
     uint32_t value { 0 };
+    static constexpr auto kWire = wire::fields(&SoulPropEntry::id, &SoulPropEntry::value);
 };
 K_RELOCATABLE(SoulPropEntry);
 
@@ -63,6 +65,8 @@ K_RELOCATABLE(SoulPropEntry);
 struct ViewedSoulProps {
     uint8_t kind { 0 };
     KArray<SoulPropEntry> props;
+    static constexpr auto kWire =
+        wire::fields(&ViewedSoulProps::kind, wire::counted<uint8_t>(&ViewedSoulProps::props));
 };
 K_RELOCATABLE(ViewedSoulProps);
 
@@ -78,6 +82,8 @@ struct ViewedCardEntry {
     uint16_t cardId { 0 };
     uint8_t value { 0 };
     uint32_t extra { 0 };
+    static constexpr auto kWire =
+        wire::fields(&ViewedCardEntry::cardId, &ViewedCardEntry::value, &ViewedCardEntry::extra);
 };
 K_RELOCATABLE(ViewedCardEntry);
 

@@ -19,38 +19,12 @@ constexpr uint8_t kNoViewedTalisman = 5;
 constexpr uint8_t kNoViewedSpirit = 3;
 
 /// \name 950: the inspected player
-struct SoulPropWire {
-    uint16_t id { 0 };
-    uint32_t value { 0 };
-    static constexpr auto kWire = wire::fields(&SoulPropWire::id, &SoulPropWire::value);
-};
-
-struct SoulPropGroupWire {
-    uint8_t kind { 0 };
-    KArray<SoulPropWire> props;
-    static constexpr auto kWire =
-        wire::fields(&SoulPropGroupWire::kind, wire::counted<uint8_t>(&SoulPropGroupWire::props));
-};
-
-} // namespace
-
-K_RELOCATABLE(SoulPropGroupWire);
-
-namespace {
-
-struct CardWire {
-    uint16_t cardId { 0 };
-    uint8_t value { 0 };
-    uint32_t extra { 0 };
-    static constexpr auto kWire = wire::fields(&CardWire::cardId, &CardWire::value, &CardWire::extra);
-};
-
 struct QueriedPlayer {
     uint32_t playerId { 0 };
-    KArray<SoulPropGroupWire> soulProps;
+    KArray<ViewedSoulProps> soulProps;
     KArray<ItemInstance> items;
     uint16_t cardHead { 0 };
-    KArray<CardWire> cards;
+    KArray<ViewedCardEntry> cards;
     TalismanRecord talisman;
     DemonSoulRecord spirit;
     RobeInfo robe;
@@ -74,25 +48,25 @@ std::optional<QueriedPlayer> DecodeQueriedPlayer(WireIn& in)
 
 void ApplyQueriedPlayer(InGameState& play, const QueriedPlayer& message)
 {
-    play.viewedPlayerSoulProps.Empty();
-    for (const SoulPropGroupWire& group : message.soulProps) {
-        ViewedSoulProps entry;
-        entry.kind = group.kind;
-        for (const SoulPropWire& prop : group.props)
-            entry.props.Push(SoulPropEntry { prop.id, prop.value });
-        play.viewedPlayerSoulProps.Push(entry);
-    }
+    replaceAll(play.viewedPlayerSoulProps, message.soulProps);
     replaceAll(play.viewedPlayerItems, message.items);
-    play.viewedPlayerCards.Empty();
     play.viewedPlayerCardHead = message.cardHead;
-    for (const CardWire& card : message.cards)
-        play.viewedPlayerCards.Push(ViewedCardEntry { card.cardId, card.value, card.extra });
+    replaceAll(play.viewedPlayerCards, message.cards);
     // Without a talisman or a spirit the message leaves them reset.
     play.viewedTalisman = message.talisman;
     play.viewedDemonSoul = message.spirit;
     play.viewedRobes = message.robe;
     Raise(CLGE_QueryPlayer, message.playerId);
 }
+
+// A list about the inspected player: the player's id, a count, the entries.
+template <typename CountType, typename Entry>
+struct PlayerList {
+    uint32_t playerId { 0 };
+    KArray<Entry> entries;
+    static constexpr auto kWire =
+        wire::fields(&PlayerList::playerId, wire::counted<CountType>(&PlayerList::entries));
+};
 
 /// \name 954: the inspected player's feature skills
 struct FeatureSkillWire {
@@ -101,18 +75,11 @@ struct FeatureSkillWire {
     static constexpr auto kWire = wire::fields(&FeatureSkillWire::skillId, &FeatureSkillWire::level);
 };
 
-struct QueriedFeatureSkills {
-    uint32_t playerId { 0 };
-    KArray<FeatureSkillWire> skills;
-    static constexpr auto kWire = wire::fields(&QueriedFeatureSkills::playerId,
-                                               wire::counted<uint8_t>(&QueriedFeatureSkills::skills));
-};
-
-void ApplyQueriedFeatureSkills(InGameState& play, const QueriedFeatureSkills& message)
+void ApplyQueriedFeatureSkills(InGameState& play, const PlayerList<uint8_t, FeatureSkillWire>& message)
 {
     play.viewedFeatureSkills.Empty();
     // A skill the table lacks still takes its place, as an empty one.
-    for (const FeatureSkillWire& skill : message.skills)
+    for (const FeatureSkillWire& skill : message.entries)
         play.viewedFeatureSkills.Push(ViewedFeatureSkill { GetSkillInfo(skill.skillId, skill.level) });
     Raise(CLGE_QueryPlayerFeatureSkill, message.playerId);
 }
@@ -124,17 +91,10 @@ struct ViewedAchievementWire {
     static constexpr auto kWire = wire::fields(&ViewedAchievementWire::id, &ViewedAchievementWire::value);
 };
 
-struct QueriedAchievements {
-    uint32_t playerId { 0 };
-    KArray<ViewedAchievementWire> achievements;
-    static constexpr auto kWire = wire::fields(&QueriedAchievements::playerId,
-                                               wire::counted<uint16_t>(&QueriedAchievements::achievements));
-};
-
-void ApplyQueriedAchievements(InGameState& play, const QueriedAchievements& message)
+void ApplyQueriedAchievements(InGameState& play, const PlayerList<uint16_t, ViewedAchievementWire>& message)
 {
     play.viewedAchievements.Empty();
-    for (const ViewedAchievementWire& entry : message.achievements) {
+    for (const ViewedAchievementWire& entry : message.entries) {
         if (!GetAchievementInfo(entry.id))
             continue;
         AchievementInfo info;
