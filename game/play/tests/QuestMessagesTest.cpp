@@ -260,9 +260,11 @@ TEST_F(QuestMessages, GainedQuestsAndTheAcceptableListFollowTheQuestType)
     // 7 and 8 side quests, 3 a story quest, 9 without a record.
     QuestTypes({ { 7, 1 }, { 8, 1 }, { 3, 0 } });
     InGameState& play = EnterPlay();
+    Dispatch(BodyWriter(58).u8(3).u16(7).u16(3).u16(7));
+    EXPECT_EQ(AcceptableIds(play), (std::vector<uint32_t> { 3, 7 }));
     Dispatch(BodyWriter(58).u8(4).u16(7).u16(3).u16(7).u16(9));
     EXPECT_EQ(AcceptableIds(play), (std::vector<uint32_t> { 9, 3, 7 }));
-    EXPECT_EQ(services.trace, (std::vector<std::string> { "262 (int 3)" }));
+    EXPECT_EQ(services.trace, (std::vector<std::string> { "262 (int 2)", "262 (int 3)" }));
 
     for (uint16_t id : { 7, 3, 9, 8 })
         Dispatch(BodyWriter(1204).u16(id).u8(0).f32(0));
