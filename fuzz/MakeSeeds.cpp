@@ -585,6 +585,40 @@ void PlayMessageSeeds()
     PutU8(online, 'A');
     putDetails(online, 1);
     WriteSeed("play_message_fuzzer", "relation-online", Bytes(online.Data(), online.Data() + online.TotalSize()));
+    // An NPC's quests: two offered (one flagged), one to hand in.
+    NetMessage offers(289);
+    PutU32(offers, 50);
+    PutU8(offers, 2);
+    for (uint16_t quest : { 3, 4 }) {
+        PutU16(offers, quest);
+        PutU8(offers, uint8_t(quest == 4));
+    }
+    PutU8(offers, 1);
+    PutU16(offers, 5);
+    PutU8(offers, 1);
+    WriteSeed("play_message_fuzzer", "npc-quests", Bytes(offers.Data(), offers.Data() + offers.TotalSize()));
+    // An inspected player: one soul property, no items or cards, no
+    // talisman (slot 5), no spirit (slot 3), a robe without embeds.
+    NetMessage viewed(950);
+    PutU32(viewed, 31);
+    PutU8(viewed, 1);
+    PutU8(viewed, 1);
+    PutU8(viewed, 1);
+    PutU16(viewed, 10);
+    PutU32(viewed, 100);
+    PutU8(viewed, 0);
+    PutU16(viewed, 0);
+    PutU8(viewed, 0);
+    PutU8(viewed, 5);
+    PutU8(viewed, 3);
+    PutU16(viewed, 8);
+    PutU8(viewed, 2);
+    PutU16(viewed, 0);
+    for (int stone = 0; stone < 6; ++stone)
+        PutU16(viewed, 0);
+    PutU8(viewed, 0);
+    PutU16(viewed, 0);
+    WriteSeed("play_message_fuzzer", "inspected-player", Bytes(viewed.Data(), viewed.Data() + viewed.TotalSize()));
 }
 
 // The guild: a storage with an entry beyond its 50 slots, and a member list.

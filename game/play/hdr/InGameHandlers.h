@@ -62,6 +62,12 @@ std::span<const MessageBinding> PetBindings();
 std::span<const MessageBinding> TradeBindings();
 // The own booth, the viewed booth and the booth titles seen.
 std::span<const MessageBinding> BoothBindings();
+// Held quests, NPC quest offers, acceptable quests and certificates.
+std::span<const MessageBinding> QuestBindings();
+// Completed achievements, counters and rewards.
+std::span<const MessageBinding> AchievementBindings();
+// An inspected player's equipment, records, skills and achievements.
+std::span<const MessageBinding> ViewedPlayerBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

@@ -481,6 +481,11 @@ public:
     // The latest completed achievement first.
     void SortAchievements();
 
+    /// \name Quests (QuestMessages.cpp)
+    // Hides the quest mark of every NPC of npcQuestOffers in view and asks
+    // the server again for its quests, then forgets every NPC's offers.
+    void RequeryNpcQuests();
+
     /// \name Chat channel waits (ChatMessages.cpp)
     // Ends the world and rumour channel waits that have run out; once per
     // frame.

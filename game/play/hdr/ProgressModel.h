@@ -34,6 +34,8 @@ struct ProgressModel {
     KArray<uint32_t> tracedQuests;
     // By NPC unit id.
     KMap<uint32_t, NpcQuestOffers> npcQuestOffers;
+    // The quests the player may accept now, by quest type.
+    KArray<uint16_t> acceptableQuests;
 
     /// \name Achievements and progress
     KArray<AchievementInfo> achievements;
@@ -60,4 +62,5 @@ inline void ProgressModel::Reset()
                  practiceSubIds, practiceValues, learnedFormulas, acceptedQuests, tracedQuests, npcQuestOffers,
                  achievements, achievementCounters, viewedAchievements, achievementPoints, gafBits, transPoints,
                  transPointFee, transPointUsed, elements, corpsInstances, helpTimes);
+    ResetMembers(acceptableQuests);
 }

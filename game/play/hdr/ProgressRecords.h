@@ -4,7 +4,9 @@
 // NOTE: each record is declared where the model holds it; its fields come
 // with the messages and script functions that fill and read it.
 
+#include "KArray.h"
 #include "KRelocatable.h"
+#include "KString.h"
 
 #include <cstdint>
 
@@ -44,13 +46,65 @@ struct PracticeRef {
 };
 K_RELOCATABLE(PracticeRef);
 
-// One held quest.
-struct AcceptedQuest { };
+// The counters a held quest keeps.
+constexpr int32_t kQuestCounterCount = 5;
+// The kind of the circle counter, whose second and third values the
+// interface reads as the circle's progress.
+constexpr int32_t QCT_PaoHuan = 14;
+
+// One progress counter of a held quest; the kind is a QCT_ value.
+struct QuestCounter {
+    int32_t kind { 0 };
+    uint32_t value1 { 0 };
+    uint32_t value2 { 0 };
+    uint32_t value3 { 0 };
+    uint16_t targetId { 0 };
+};
+
+// The pet counter of a held quest; entryName is the entry table's name of
+// entryId, empty when the table has none.
+struct QuestPetCounter {
+    uint32_t entryId { 0 };
+    KString entryName;
+    uint32_t valueA { 0 };
+    uint32_t valueB { 0 };
+    uint16_t valueC { 0 };
+    uint8_t flagA { 0 };
+    uint8_t flagB { 0 };
+    float values[6] {};
+};
+
+// One held quest; state is a QS_ value.
+struct AcceptedQuest {
+    uint16_t questId { 0 };
+    int32_t state { 0 };
+    QuestCounter counters[kQuestCounterCount];
+    QuestPetCounter petCounter;
+    float timer { 0 };
+};
 K_RELOCATABLE(AcceptedQuest);
 
+// A quest an NPC offers or takes back, with its flag.
+struct QuestOfferEntry {
+    uint16_t questId { 0 };
+    uint8_t flag { 0 };
+};
+
 // The quests one NPC offers and takes back.
-struct NpcQuestOffers { };
+struct NpcQuestOffers {
+    KArray<QuestOfferEntry> offered;
+    KArray<QuestOfferEntry> submittable;
+};
 K_RELOCATABLE(NpcQuestOffers);
+
+// One counter of an achievement; without hasMax the achievement table's
+// maximum applies.
+struct AchievementStep {
+    uint16_t stepId { 0 };
+    uint32_t value { 0 };
+    uint32_t maxValue { 0 };
+    uint8_t hasMax { 0 };
+};
 
 // One achievement or achievement counter.
 struct AchievementInfo {
@@ -60,6 +114,8 @@ struct AchievementInfo {
     uint8_t complete { 0 };
     // The reward has been taken.
     uint8_t rewarded { 0 };
+    // The counter steps (counter records only).
+    KArray<AchievementStep> steps {};
 };
 K_RELOCATABLE(AchievementInfo);
 

@@ -28,6 +28,9 @@ std::span<const HandlerFeature> InGameFeatures()
         { "pets", PetBindings() },
         { "trade", TradeBindings() },
         { "booths", BoothBindings() },
+        { "quests", QuestBindings() },
+        { "achievements", AchievementBindings() },
+        { "viewed player", ViewedPlayerBindings() },
     };
     return features;
 }

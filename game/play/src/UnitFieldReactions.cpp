@@ -3,8 +3,8 @@
 // server hear of what concerns them. They run for every unit; the few that
 // concern only the player check for it.
 //
-// NOTE: the level-up quest re-query, re-selecting the target and the name
-// plates join with their own parts.
+// NOTE: re-selecting the target and the name plates join with their own
+// parts.
 
 #include "InGameState.h"
 
@@ -155,8 +155,11 @@ void InGameState::InstallUnitFieldHandlers()
 
 void InGameState::OnLevelChange(KUnit* unit, uint32_t, uint32_t, bool appearing)
 {
-    if (!appearing)
-        OneShotEffect(*unit, PlayEffect::LevelUp);
+    if (appearing)
+        return;
+    OneShotEffect(*unit, PlayEffect::LevelUp);
+    // A new level may open quests: the NPCs waiting are asked again.
+    RequeryNpcQuests();
 }
 
 void InGameState::OnExpChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing)
