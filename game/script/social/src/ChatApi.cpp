@@ -84,16 +84,24 @@ int ChatTeam(ScriptCall& c)
     return 0;
 }
 
-int ChatGuild(ScriptCall& c)
+// The guild channels speak while the guild's member list is known: the
+// masked text, or empty for nothing to send.
+KString GuildChannelText(const ScriptCall& c)
 {
     if (!c.need(Need::Budget, Need::Guard))
-        return 0;
-    InGameState& play = GetInGameState();
+        return KString();
     const KString typed = c.s(1);
-    if (typed.IsEmpty() || play.guildMembers.Count() == 0)
+    if (typed.IsEmpty() || GetInGameState().guildMembers.Count() == 0)
+        return KString();
+    return Masked(typed);
+}
+
+int ChatGuild(ScriptCall& c)
+{
+    const KString text = GuildChannelText(c);
+    if (text.IsEmpty())
         return 0;
-    const KString text = Masked(typed);
-    play.RequestChatGuild(text);
+    GetInGameState().RequestChatGuild(text);
     return c.refuse(CLGE_ChatGuild, ChatOwnName(), text, int32_t(0));
 }
 
@@ -126,13 +134,10 @@ int ChatWorld(ScriptCall& c)
 
 int ChatUnion(ScriptCall& c)
 {
-    if (!c.need(Need::Budget, Need::Guard))
+    const KString text = GuildChannelText(c);
+    if (text.IsEmpty())
         return 0;
     InGameState& play = GetInGameState();
-    const KString typed = c.s(1);
-    if (typed.IsEmpty() || play.guildMembers.Count() == 0)
-        return 0;
-    const KString text = Masked(typed);
     play.RequestChatUnion(text);
     if (const GuildCacheEntry* guild = play.guildInfoCache.Find(OwnGuildGuid(play)))
         return c.refuse(CLGE_GuildUnion, ChatOwnName(), text, guild->guildName);
