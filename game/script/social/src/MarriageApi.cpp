@@ -10,7 +10,6 @@
 #include "ItemTable.h"
 #include "KUnit.h"
 #include "PlayServices.h"
-#include "RequestKit.h"
 #include "ScriptRows.h"
 
 using namespace script_rows;
@@ -39,6 +38,25 @@ constexpr int32_t kGsiBrotherMoney = 179;
 // The marriage item is looked for in the bags.
 constexpr int32_t kFirstBagSlot = 30;
 constexpr int32_t kLastBagSlot = 129;
+
+// The NPC services these requests need, by their registered names.
+enum class PairService : uint8_t { Marriage, DelMarriage, Brother, PrenticeGetOff, MasterLevelUp };
+
+int32_t ServiceBit(PairService service)
+{
+    static const int32_t bits[] = {
+        FindEnumValue("NPCMarriage"),    FindEnumValue("NPCDelMarriage"),   FindEnumValue("NPCBrother"),
+        FindEnumValue("NPCPrenticeGetOff"), FindEnumValue("NPCMasterLevelUP"),
+    };
+    return bits[size_t(service)];
+}
+
+// The unit id of the NPC in dialogue when it offers the service; 0 when not.
+uint32_t ServingNpcId(const InGameState& play, PairService service)
+{
+    const KUnit* npc = play.GetServiceNpc(ServiceBit(service));
+    return npc ? npc->unitId : 0;
+}
 
 const KString& PairOwnName()
 {
@@ -114,7 +132,7 @@ int RequestMarriage(ScriptCall& c)
     if (!c.need(Need::Guard))
         return 0;
     const InGameState& play = GetInGameState();
-    const uint32_t npcId = ServiceNpcId(play, NPCMarriage);
+    const uint32_t npcId = ServingNpcId(play, PairService::Marriage);
     if (npcId == 0)
         return 0;
     auto refuse = [&](int32_t code) { return c.refuse(CLGE_MarriageRequestAck, code, ""); };
@@ -147,7 +165,7 @@ int AnswerMarriage(ScriptCall& c)
 
 int DelMarriage(ScriptCall& c)
 {
-    if (c.need(Need::Guard) && ServiceNpcId(GetInGameState(), NPCDelMarriage) != 0)
+    if (c.need(Need::Guard) && ServingNpcId(GetInGameState(), PairService::DelMarriage) != 0)
         Request(363).send();
     return 0;
 }
@@ -157,7 +175,7 @@ int GroupDelMarriage(ScriptCall& c)
     if (!c.need(Need::Guard))
         return 0;
     const InGameState& play = GetInGameState();
-    if (ServiceNpcId(play, NPCDelMarriage) == 0)
+    if (ServingNpcId(play, PairService::DelMarriage) == 0)
         return 0;
     if (!play.group)
         return c.refuse(CLGE_MarriageDelAsk, int32_t(kNoGroup), "");
@@ -190,7 +208,7 @@ int RequestBrother(ScriptCall& c)
         return 0;
     const KString name = c.s(1);
     const InGameState& play = GetInGameState();
-    const uint32_t npcId = ServiceNpcId(play, NPCBrother);
+    const uint32_t npcId = ServingNpcId(play, PairService::Brother);
     if (npcId == 0)
         return 0;
     if (!play.group)
@@ -203,21 +221,21 @@ int RequestBrother(ScriptCall& c)
 
 // A request that carries the unit id of the NPC serving it; nothing
 // without one.
-template <NpcFunction Service, uint16_t Id>
+template <PairService Service, uint16_t Id>
 int NpcRequest(ScriptCall& c)
 {
-    if (const uint32_t npcId = ServiceNpcId(GetInGameState(), Service))
+    if (const uint32_t npcId = ServingNpcId(GetInGameState(), Service))
         Request(Id).u32(npcId).send();
     return 0;
 }
 
-template <NpcFunction Service, uint16_t Id>
+template <PairService Service, uint16_t Id>
 int GuardedNpcRequest(ScriptCall& c)
 {
     return c.need(Need::Guard) ? NpcRequest<Service, Id>(c) : 0;
 }
 
-template <NpcFunction Service, uint16_t Id>
+template <PairService Service, uint16_t Id>
 int BudgetedNpcRequest(ScriptCall& c)
 {
     return c.need(Need::Budget, Need::Guard) ? NpcRequest<Service, Id>(c) : 0;
@@ -282,8 +300,8 @@ ScriptModule MarriageScriptRows()
 {
     static const ScriptRow rows[] = {
         { "Lover.add", Body<AddLover> },
-        { "Lover.accept", script_rows::Send<NoSteps, 9, script_rows::U8<Lit<1>>, Str<Arg<1>>> },
-        { "Lover.decline", script_rows::Send<NoSteps, 9, script_rows::U8<Lit<0>>> },
+        { "Lover.accept", Send<NoSteps, 9, U8<Lit<1>>, Str<Arg<1>>> },
+        { "Lover.decline", Send<NoSteps, 9, U8<Lit<0>>> },
         { "Lover.del", Body<DelLover> },
 
         { "Marriage.request", Body<RequestMarriage> },
@@ -295,17 +313,17 @@ ScriptModule MarriageScriptRows()
 
         { "Brother.getNeedValue", Body<BrotherNeeds> },
         { "Brother.request", Body<RequestBrother> },
-        { "Brother.del", Body<GuardedNpcRequest<NPCBrother, 503>> },
+        { "Brother.del", Body<GuardedNpcRequest<PairService::Brother, 503>> },
 
         { "Prentice.request", Body<RequestPrentice> },
         { "Prentice.accept", Body<AnswerPlayer<439>> },
         { "Prentice.del", Body<DelPrentice> },
-        { "Prentice.getOff", Body<BudgetedNpcRequest<NPCPrenticeGetOff, 354>> },
+        { "Prentice.getOff", Body<BudgetedNpcRequest<PairService::PrenticeGetOff, 354>> },
 
-        { "Master.request", script_rows::Send<Guarded, 154, Str<Arg<1>>> },
+        { "Master.request", Send<Guarded, 154, Str<Arg<1>>> },
         { "Master.accept", Body<AnswerPlayer<1286>> },
-        { "Master.del", script_rows::Send<Steps<Budget, Guard>, 1138, Str<Model<MasterName>>> },
-        { "Master.upLvl", Body<BudgetedNpcRequest<NPCMasterLevelUP, 890>> },
+        { "Master.del", Send<Steps<Budget, Guard>, 1138, Str<Model<MasterName>>> },
+        { "Master.upLvl", Body<BudgetedNpcRequest<PairService::MasterLevelUp, 890>> },
         { "Master.getValueReward", Body<MasterValueReward> },
         { "Master.getExchangeValue", Body<MasterExchangeValue> },
     };
