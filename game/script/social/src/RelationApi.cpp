@@ -7,6 +7,7 @@
 #include "InGameState.h"
 #include "KUnit.h"
 #include "PlayServices.h"
+#include "RelationLists.h"
 #include "RelationSort.h"
 #include "ScriptRows.h"
 
@@ -19,15 +20,18 @@ using namespace script_rows;
 
 namespace {
 
-enum RelationKind : int32_t {
-    kRelFriends = 0,
-    kRelBlocked = 1,
-    kRelLovers = 2,
-    kRelKillers = 3,
-    kRelMaster = 4,
-    kRelPrentices = 5,
-    kRelBrothers = 6,
-};
+using relation_lists::Holds;
+using relation_lists::NameOf;
+using relation_lists::SameName;
+
+// The relation kinds as the scripts number them.
+constexpr int32_t kRelFriends = relation_lists::kinds::kFriends;
+constexpr int32_t kRelBlocked = relation_lists::kinds::kBlocked;
+constexpr int32_t kRelLovers = relation_lists::kinds::kLovers;
+constexpr int32_t kRelKillers = relation_lists::kinds::kKillers;
+constexpr int32_t kRelMaster = relation_lists::kinds::kMaster;
+constexpr int32_t kRelPrentices = relation_lists::kinds::kPrentices;
+constexpr int32_t kRelBrothers = relation_lists::kinds::kBrothers;
 // Relation.getTypeByName's answer for the spouse.
 constexpr int32_t kRelSpouse = 9;
 
@@ -44,34 +48,6 @@ constexpr int32_t kGsiJsTimes = 289;
 int32_t RelServerInt(int32_t index)
 {
     return CurrentPlayServices().ServerInt(index);
-}
-
-/// \name Entries of the lists, whatever their record
-const KString& RelName(const KString& entry)
-{
-    return entry;
-}
-const KString& RelName(const KStringIntPair& entry)
-{
-    return entry.text;
-}
-const KString& RelName(const RelationEntry& entry)
-{
-    return entry.name;
-}
-
-bool RelSame(const KString& a, const KString& b)
-{
-    return std::strcmp(a.Text(), b.Text()) == 0;
-}
-
-template <class Entry>
-bool RelHolds(const KArray<Entry>& list, const KString& name)
-{
-    for (const Entry& entry : list)
-        if (RelSame(RelName(entry), name))
-            return true;
-    return false;
 }
 
 // The friend list keeps its value's four bytes as an integer.
@@ -192,9 +168,9 @@ void SortEntries(KArray<Entry>& list, int32_t kind, int32_t mode)
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         int32_t order = 0;
         if (key == kByName)
-            order = TextOrder(RelName(a), RelName(b));
+            order = TextOrder(NameOf(a), NameOf(b));
         else if (!KeyOrder(a, b, key, kind, order))
-            order = DetailOrder(RelName(a), RelName(b), key);
+            order = DetailOrder(NameOf(a), NameOf(b), key);
         return falling ? order > 0 : order < 0;
     });
     for (int32_t i = 0; i < list.Count(); ++i)
@@ -312,20 +288,21 @@ int RelationOfName(ScriptCall& c)
     const KString name = c.s(1);
     const InGameState& play = GetInGameState();
     int32_t relation = -1;
-    if (RelHolds(play.friendList, name))
+    if (Holds(play.friendList, name))
         relation = kRelFriends;
-    if (RelHolds(play.blockList, name))
+    if (Holds(play.blockList, name))
         relation = kRelBlocked;
     for (int32_t i = 0; i < play.loverList.Count(); ++i)
-        if (RelSame(play.loverList[i].name, name))
+        if (SameName(play.loverList[i].name, name))
             relation = i == play.marriageIndex ? kRelSpouse : kRelLovers;
-    if (RelHolds(play.killerList, name))
+    if (Holds(play.killerList, name))
         relation = kRelKillers;
-    if (RelSame(play.masterName, name))
+    // No master is an empty list, not a master named "".
+    if (!play.masterName.IsEmpty() && SameName(play.masterName, name))
         relation = kRelMaster;
-    if (RelHolds(play.prenticeList, name))
+    if (Holds(play.prenticeList, name))
         relation = kRelPrentices;
-    if (RelHolds(play.brotherList, name))
+    if (Holds(play.brotherList, name))
         relation = kRelBrothers;
     return c.ret(relation);
 }
@@ -350,7 +327,7 @@ int CountOnline(ScriptCall& c, const KArray<Entry>& list)
 {
     int32_t online = 0;
     for (const Entry& entry : list) {
-        const RelationMemberInfo* info = DetailsOf(RelName(entry));
+        const RelationMemberInfo* info = DetailsOf(NameOf(entry));
         if (!info)
             return 0;
         online += info->online != 0;
@@ -374,7 +351,7 @@ int OnlineCount(ScriptCall& c)
 
 int IsCallBackFriend(ScriptCall& c)
 {
-    return c.need(Need::Guard) ? c.ret(RelHolds(GetInGameState().callBackFriends, c.s(1))) : 0;
+    return c.need(Need::Guard) ? c.ret(Holds(GetInGameState().callBackFriends, c.s(1))) : 0;
 }
 
 int CallBackTimes(ScriptCall& c)
@@ -456,7 +433,7 @@ int KillerRequest(ScriptCall& c)
     if (!c.need(Need::Budget, Need::Guard))
         return 0;
     const KString name = c.s(1);
-    if (KillerRequestable(name) && RelHolds(GetInGameState().killerList, name))
+    if (KillerRequestable(name) && Holds(GetInGameState().killerList, name))
         Request(Id).str(name).send();
     return 0;
 }
@@ -472,7 +449,7 @@ int KillerRevenge(ScriptCall& c)
         return 0;
     if (play.playerUnit->GetInt(IRemainCredit) < RelServerInt(kGsiKillerCredit))
         return c.refuse(CLGE_KillerNotEnoughCredit);
-    if (RelHolds(play.killerList, name))
+    if (Holds(play.killerList, name))
         Request(1133).str(name).send();
     return 0;
 }
@@ -487,7 +464,7 @@ int KillerLocation(ScriptCall& c)
         return 0;
     if (play.playerUnit && play.GetMoney() < int64_t(RelServerInt(kGsiKillerLocation)))
         return c.refuse(CLGE_MoneyNotEnough);
-    if (RelHolds(play.killerList, name))
+    if (Holds(play.killerList, name))
         Request(884).str(name).send();
     return 0;
 }
