@@ -150,6 +150,11 @@ public:
         const KGameEngine* engine = GetGameEngine();
         return engine && engine->IsInterBattle;
     }
+    int32_t DesireIconCount() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->desireIcons.Count() : 0;
+    }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override
     {
         if (!player || !unit)

@@ -19,7 +19,6 @@ public:
     KString AccountName() const override { return Engine() ? Engine()->userName : KString(); }
     bool OnInstanceServer() const override { return Engine() && Engine()->connInstSv; }
     float ChatInterval() const override { return Engine() ? Engine()->chatInterval : 0.0f; }
-    int32_t ChatCacheMax() const override { return Engine() ? Engine()->chatCacheMax : 0; }
     float AutoSelectReach() const override { return Engine() ? Engine()->autoSelDist : 0.0f; }
     float PlayCameraReach() const override { return Engine() ? Engine()->camCurDist : 0.0f; }
     float CameraZoomStep() const override { return Engine() ? Engine()->camZoomStep : 0.0f; }

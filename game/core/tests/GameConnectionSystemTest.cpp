@@ -377,3 +377,26 @@ TEST_F(SystemMessageTest, ScriptRequestsReachTheServerWithTheirExactFields)
     server->expect(175).u8(0);
     server->expect(436).u8(44);
 }
+
+TEST_F(SystemMessageTest, RelationScriptRequestsReachTheServerWithTheirExactFields)
+{
+    ConnectionScriptServices services(*connection);
+    InstallScriptServices(&services);
+    OpenScriptState();
+    for (ScriptModule module : { MarriageScriptRows(), RelationScriptRows() })
+        for (const ScriptRow& row : module) {
+            const ScriptName split = SplitScriptName(row.name);
+            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+        }
+    ASSERT_EQ(luaL_dostring(ScriptState, "Lover.accept('ab') Lover.decline() Prentice.accept(300, 'xy') "
+                                         "Master.accept(1, 'z') Prentice.del('q')"),
+              0);
+    CloseScriptState();
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(9).u8(1).str("ab");
+    server->expect(9).u8(0);
+    server->expect(439).u8(44).str("xy");
+    server->expect(1286).u8(1).str("z");
+    server->expect(178).str("q");
+}

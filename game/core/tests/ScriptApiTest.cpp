@@ -336,14 +336,19 @@ TEST(ScriptApiGlobals, NoStepOverwritesAnotherStepsGlobal)
 }
 
 // The rows without the play-state guard that send: the arena team and
-// recall requests, the answers to a friend request, the player-killing
-// switches and credit request, and the selection's password and rename.
+// recall requests, the answers to friend, lover and mentoring requests,
+// the player-killing switches and credit request, and the selection's
+// password and rename.
 bool SendsInAnyState(std::string_view qualified)
 {
     static const std::set<std::string_view> names {
         "Arena.getArenaReward", "Friend.accept", "Friend.decline", "ZhaoHui.invite", "ZhaoHui.accept",
         "ZhaoHui.decline", "System.PKON", "System.PKOFF", "System.openCredit", "SelectChar.sendPW",
         "SelectChar.changeName",
+        // Answers to lover and mentoring requests, leaving a master, and
+        // the image over the player.
+        "Lover.accept", "Lover.decline", "Prentice.accept", "Prentice.del", "Master.accept",
+        "Relation.setDesireShow",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);

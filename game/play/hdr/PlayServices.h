@@ -126,6 +126,8 @@ public:
     virtual bool IsKeyDown(int32_t key) const { return false; }
     // The player is in the inter-server battle (IsInterBattle).
     virtual bool IsInterBattle() const { return false; }
+    // How many images the engine can draw over player units (desireIcons).
+    virtual int32_t DesireIconCount() const { return 0; }
     // The synced unit property definitions in wire order (wire index n is
     // entry n - 1). The default answers from the property schema.
     virtual const KArray<UnitPropertyDef*>& SyncedProperties() const;

@@ -23,7 +23,8 @@ ScriptModule FrameGeometryScriptRows();
 ScriptModule FrameLooksScriptRows();
 // TTextFrame: rich-text frames.
 ScriptModule TTextFrameScriptRows();
-// ChatEditBoxFrame and TextAreaFrame: edit boxes and text areas.
+// ChatEditBoxFrame, EditBoxFrame and TextAreaFrame: edit boxes and text
+// areas; and ChatEmoteFrame.
 ScriptModule EditBoxScriptRows();
 
 // Argument n as a live frame of class T; null for anything else.

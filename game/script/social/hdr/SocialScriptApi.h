@@ -13,6 +13,16 @@
 ScriptModule ArenaScriptRows();
 // Friend, Block and ZhaoHui.
 ScriptModule FriendScriptRows();
+// Chat, IMChat, Emote, ChatEmote and GameLog.
+ScriptModule ChatScriptRows();
+// Relation, Killer and Js.
+ScriptModule RelationScriptRows();
+// Lover, Marriage, Brother, Prentice and Master.
+ScriptModule MarriageScriptRows();
+
+// The killer list's handlers sort as the relations window last chose
+// (Relation.Sort, Relation.SortByName); this restores the fixed order.
+void ResetRelationSortMode();
 
 // The begin score of each arena rank, in table order (row i is rank i).
 KArray<int32_t>& ArenaBeginScores();

@@ -63,8 +63,6 @@ public:
     virtual bool OnInstanceServer() const { return false; }
     // Seconds of engine time between two chat messages.
     virtual float ChatInterval() const { return 0; }
-    // The most lines the chat log and the game log keep.
-    virtual int32_t ChatCacheMax() const { return 0; }
 
     // The largest radius of the automatic target search (autoSelDist).
     virtual float AutoSelectReach() const { return 0; }
@@ -104,7 +102,7 @@ public:
     virtual bool CancelLineChange() { return false; }
 
     /// \name The chat log
-    // Appends the line, dropping the oldest beyond ChatCacheMax.
+    // Appends the line, dropping the oldest beyond the engine's chatCacheMax.
     virtual void AddChatLine(const ChatLogLine& line) { }
 
     /// \name The play state's units

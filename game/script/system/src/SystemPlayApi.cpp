@@ -37,7 +37,7 @@ constexpr Need kSelect = Need::Select;
 constexpr Need kBudget = Need::Budget;
 
 // Chat channels of the chat log.
-enum : int32_t { kChatYell = 0, kChatGroup = 2, kChatRaid = 3, kChatGuild = 4, kChatSystem = 5, kChatGameLog = 6,
+enum : int32_t { kChatYell = 0, kChatGroup = 2, kChatRaid = 3, kChatGuild = 4, kChatSystem = 5,
                  kChatGm = 8 };
 // The server integer that switches the play-time limits on.
 constexpr int32_t kGsiIndulgeFlag = 165;
@@ -106,16 +106,6 @@ bool IsBlocked(const KString& name)
         if (blocked == name)
             return true;
     return false;
-}
-
-// A chat line on the game log channel, and the game log's own entry.
-void AddGameLog(int32_t kind, const KString& text)
-{
-    AddLine(kChatGameLog, KString(), text, 0, kind);
-    KArray<IdText>& log = Play().gameLog;
-    log.Push(IdText { kind, text });
-    if (log.Count() > Engine().ChatCacheMax())
-        log.RemoveN(0, 1);
 }
 
 bool IsIndulgeModeOn()
@@ -409,7 +399,8 @@ int AddGameLogLine(ScriptCall& c)
     const int32_t kind = c.i(2);
     if (text.Length() == 0)
         return 0;
-    AddGameLog(kind, text);
+    // The play state's game log, which GameLog reads, and its chat line.
+    Play().AddGameLog(kind, text);
     return c.refuse(CLGE_ChatGameLog, text, kind);
 }
 

@@ -216,6 +216,26 @@ TEST_F(SystemScriptTest, OneHundredCountedCallsInASecondOfFrameTime)
     EXPECT_EQ(h.sent, Results { "5E 00" });
 }
 
+// The scripts' game log lines are the play state's: the game log and the
+// chat log, each held to chatCacheMax.
+TEST_F(SystemScriptTest, AddGameLogWritesTheGameLogAndTheChatLog)
+{
+    h.setState(4);
+    ASSERT_TRUE(Given("chatcache 2"));
+    h.lua("System.addGameLog('a', 3) System.addGameLog('b', 4) System.addGameLog('c', 5)");
+    const KArray<IdText>& log = GetInGameState().gameLog;
+    ASSERT_EQ(log.Count(), 2);
+    EXPECT_STREQ(log[0].text.Text(), "b");
+    EXPECT_EQ(log[1].id, 5);
+    ASSERT_EQ(ChatLog.Count(), 2);
+    const ChatLogEntry& line = ChatLog[1];
+    EXPECT_EQ(line.kind, 6);
+    EXPECT_STREQ(line.sender.Text(), "");
+    EXPECT_STREQ(line.text.Text(), "c");
+    EXPECT_EQ(line.self, 0);
+    EXPECT_EQ(line.subKind, 5);
+}
+
 TEST_F(SystemScriptTest, ExitNowRequestsTheQuit)
 {
     h.lua("System.exitNow()");

@@ -11,6 +11,7 @@
 //     unit <index> <a> <b> <c>
 //     enter game | nearby players | typed "<text>"
 
+#include "ChatLog.h"
 #include "EnumNameTable.h"
 #include "EventArg.h"
 #include "InGameState.h"
@@ -45,7 +46,6 @@ public:
     KString AccountName() const override { return account; }
     bool OnInstanceServer() const override { return instanceServer; }
     float ChatInterval() const override { return chatInterval; }
-    int32_t ChatCacheMax() const override { return chatCacheMax; }
     float AutoSelectReach() const override { return autoSelectReach; }
     float PlayCameraReach() const override { return cameraReach; }
     void SetPlayCameraReach(float distance) override { cameraReach = distance; }
@@ -80,7 +80,6 @@ public:
     KString account;
     bool instanceServer { false };
     float chatInterval { 0 };
-    int32_t chatCacheMax { 100 };
     float autoSelectReach { 50 };
     float cameraReach { 0 };
     float zoomStep { 0 };
@@ -115,10 +114,13 @@ public:
                  double(args[2].value.f));
         m_log.push_back(count == 3 ? text : "unit ?");
     }
+    // The game log and the chat log hold this many lines.
+    int32_t ChatCacheMax() const override { return chatCacheMax; }
     float RunningTime() const override { return runningTime; }
     float FrameTime() const override { return frameTime; }
     int32_t ServerTime() const override { return serverTime; }
 
+    int32_t chatCacheMax { 100 };
     float runningTime { 0 };
     float frameTime { 0 };
     int32_t serverTime { 0 };
@@ -178,6 +180,8 @@ protected:
         GetInGameState().moveSync = KMoveSync {};
         GetInGameState().moveSync.owner = &GetInGameState();
         ResetSystemScriptState();
+        ClearChatLog();
+        clocks.chatCacheMax = 100;
         UnitDispIdList.Empty();
         VipFunGrid.fill(0.0f);
         ItemInfoSlots.clearAndFree();
@@ -272,7 +276,7 @@ protected:
         } else if (what == "lastchat") {
             play.lastChatTime = float(number());
         } else if (what == "chatcache") {
-            services.chatCacheMax = int32_t(number());
+            clocks.chatCacheMax = int32_t(number());
         } else if (what == "indulge") {
             play.indulgeSeconds = uint32_t(number());
             play.indulgeMode = uint32_t(number());

@@ -1,6 +1,6 @@
 #pragma once
-// Name look-ups in the relation lists, shared by the relation handlers.
-// Names compare byte for byte.
+// Name look-ups in the relation lists, shared by the relation handlers and
+// the relation script functions. Names compare byte for byte.
 
 #include "InGameState.h"
 #include "ListHelpers.h"
