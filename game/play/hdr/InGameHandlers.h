@@ -48,6 +48,8 @@ std::span<const MessageBinding> SmallPlayBindings();
 std::span<const MessageBinding> RelationListBindings();
 // Marriage, master, brother and friend requests and results.
 std::span<const MessageBinding> PersonalRelationBindings();
+// Hits, heals and battle scores with their floating numbers.
+std::span<const MessageBinding> CombatNumberBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

@@ -21,6 +21,7 @@ std::span<const HandlerFeature> InGameFeatures()
         { "small play lists", SmallPlayBindings() },
         { "relation lists", RelationListBindings() },
         { "personal relations", PersonalRelationBindings() },
+        { "combat numbers", CombatNumberBindings() },
     };
     return features;
 }

@@ -164,6 +164,7 @@ const std::vector<HandlerCase>& ItemOperationCases();
 const std::vector<HandlerCase>& SmallPlayCases();
 const std::vector<HandlerCase>& RelationListCases();
 const std::vector<HandlerCase>& PersonalRelationCases();
+const std::vector<HandlerCase>& CombatNumberCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -182,5 +183,6 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &SmallPlayCases(),
         &RelationListCases(),
         &PersonalRelationCases(),
+        &CombatNumberCases(),
     };
 }
