@@ -47,8 +47,8 @@ bool IsPlayersSide(const KUnit* player, uint32_t unitId, const KUnit* unit)
 bool IsPlayerInvolved(const InGameState& play, uint32_t sourceId, uint32_t targetId)
 {
     const KUnit* player = play.playerUnit;
-    return player &&
-           (IsPlayersSide(player, targetId, CombatUnit(targetId)) || IsPlayersSide(player, sourceId, CombatUnit(sourceId)));
+    return player && (IsPlayersSide(player, targetId, CombatUnit(targetId)) ||
+                      IsPlayersSide(player, sourceId, CombatUnit(sourceId)));
 }
 
 const SkillInfo* CombatSkill(uint16_t skillId)
@@ -87,15 +87,15 @@ void ShowHit(KUnit& target)
     target.glow = kHitGlow;
 }
 
-/// \name 1247
-struct ActionDamage {
+/// \name 1247 (and 903, laid out alike)
+struct ActionResult {
     uint32_t sourceId { 0 };
     uint32_t targetId { 0 };
     uint8_t kind { 0 };
     float amount { 0 };
     uint16_t skillId { 0 };
-    static constexpr auto kWire = wire::fields(&ActionDamage::sourceId, &ActionDamage::targetId, &ActionDamage::kind,
-                                               &ActionDamage::amount, &ActionDamage::skillId);
+    static constexpr auto kWire = wire::fields(&ActionResult::sourceId, &ActionResult::targetId, &ActionResult::kind,
+                                               &ActionResult::amount, &ActionResult::skillId);
 };
 
 KGeom* DamageEffect(uint8_t kind, const SkillInfo* skill)
@@ -111,7 +111,7 @@ KGeom* DamageEffect(uint8_t kind, const SkillInfo* skill)
     return nullptr;
 }
 
-void ApplyActionDamage(InGameState& play, const ActionDamage& message)
+void ApplyActionDamage(InGameState& play, const ActionResult& message)
 {
     KUnit* target = CombatUnit(message.targetId);
     if (!target)
@@ -202,16 +202,6 @@ struct ActionHeal {
                                                &ActionHeal::amount, &ActionHeal::extra, &ActionHeal::skillId);
 };
 
-struct ActionHealMp {
-    uint32_t sourceId { 0 };
-    uint32_t targetId { 0 };
-    uint8_t kind { 0 };
-    float amount { 0 };
-    uint16_t skillId { 0 };
-    static constexpr auto kWire = wire::fields(&ActionHealMp::sourceId, &ActionHealMp::targetId, &ActionHealMp::kind,
-                                               &ActionHealMp::amount, &ActionHealMp::skillId);
-};
-
 // The skill's effect on a known target; a missing target or skill record
 // only leaves the effect out.
 void ShowHealEffect(uint32_t sourceId, uint32_t targetId, uint16_t skillId)
@@ -236,7 +226,7 @@ void ApplyActionHeal(InGameState& play, const ActionHeal& message)
     ShowHealNumber(play, message.sourceId, message.targetId, message.amount, PlayNumberTexture::Heal);
 }
 
-void ApplyActionHealMp(InGameState& play, const ActionHealMp& message)
+void ApplyActionHealMp(InGameState& play, const ActionResult& message)
 {
     ShowHealEffect(message.sourceId, message.targetId, message.skillId);
     Raise(CLGE_ActionHealMp, message.sourceId, message.targetId, message.kind, message.amount, message.skillId);

@@ -260,7 +260,8 @@ namespace {
 // The four glyphs into the texture, 16 pixels apart, each at a random
 // height that keeps it in the strip (a glyph as high as the strip keeps
 // the height of the one before).
-void WriteValidatePicture(KCanvas& canvas, KTexture* texture, const ValidateCodeImage (&glyphs)[kValidateCodeImageCount])
+void WriteValidatePicture(KCanvas& canvas, KTexture* texture,
+                          const ValidateCodeImage (&glyphs)[kValidateCodeImageCount])
 {
     auto* device = dynamic_cast<KD3DFixedRenderInterface*>(&canvas.DrawInterface());
     const int32_t textureWidth = texture && texture->uSize > 0 ? texture->uSize : kValidateDefaultWidth;
@@ -341,8 +342,8 @@ void InGameState::DrawUnitOverhead(KCanvas& canvas, KUnit& unit, const PlayOverh
                  ListIcon(look.pkIcons, pkState - 1), 1);
     }
     if (entry == 0 && !isPet) {
-        pen.Icon({ int32_t(pen.x + halfName), int32_t(pen.cy), int32_t(float(int32_t(pen.x)) + halfName + float(last.h)),
-                   int32_t(pen.cy) + last.h },
+        const float right = float(int32_t(pen.x)) + halfName + float(last.h);
+        pen.Icon({ int32_t(pen.x + halfName), int32_t(pen.cy), int32_t(right), int32_t(pen.cy) + last.h },
                  ListIcon(look.desireIcons, unit.GetInt(IDesireShow)), 1);
     }
 

@@ -163,8 +163,9 @@ TEST_F(CombatTextTest, ACriticalGrowsFromNothingToTwoSettlesAtOneAndAHalfAndFade
         Numbers().Tick(dt);
         elapsed += dt;
         peak = std::max(peak, entry.size);
-        if (entry.stage == 1)
+        if (entry.stage == 1) {
             EXPECT_EQ(entry.colour.a, 1.0f);
+        }
     }
     EXPECT_EQ(peak, 2.0f);
     EXPECT_EQ(entry.size, 1.5f);

@@ -249,8 +249,9 @@ TEST_F(OverheadDrawTest, VerificationPicturesAreWrittenOnceAndAnnounced)
     RenderPass();
     EXPECT_EQ(play.validateCodeShown, 0);
     EXPECT_EQ(play.validateImagesReady, 0);
-    EXPECT_EQ(services.trace, (std::vector<std::string> { std::to_string(CLGE_ValidateCode) + " ()",
-                                                          std::to_string(CLGE_PwdValidateCode) + " (int 4, int 1113)" }));
+    const std::vector<std::string> announced { std::to_string(CLGE_ValidateCode) + " ()",
+                                               std::to_string(CLGE_PwdValidateCode) + " (int 4, int 1113)" };
+    EXPECT_EQ(services.trace, announced);
     services.trace.clear();
     RenderPass();
     EXPECT_TRUE(services.trace.empty());
