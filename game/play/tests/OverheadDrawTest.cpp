@@ -166,6 +166,19 @@ TEST_F(OverheadDrawTest, ACustomRankTitleWithoutAnEntryIsAskedForOnce)
     EXPECT_EQ(Around(RenderPass(), 100, "font").size(), std::string("Unit").size() + std::string("<Hero>").size());
 }
 
+TEST_F(OverheadDrawTest, ARankWithAnEffectShowsItInsteadOfATitleLine)
+{
+    AddRank(33, false).effect_geom = Particles("rank glow");
+    KUnit* unit = Place(20, 100, 200, 10);
+    unit->SetInt(ICurRank, 33);
+    EXPECT_EQ(Around(RenderPass(), 100, "font").size(), std::string("Unit").size());
+    ASSERT_NE(unit->rankEffectActor, nullptr);
+    EXPECT_EQ(TextureName(unit->rankEffectActor->geom), "rank glow");
+    unit->SetInt(ICurRank, 0);
+    RenderPass();
+    EXPECT_EQ(unit->rankEffectActor, nullptr) << "a unit without a rank loses it";
+}
+
 TEST_F(OverheadDrawTest, HiddenBoothAndAnonymousUnitsShowOnlyWhatTheyMay)
 {
     Bars(true, true, true);
