@@ -136,7 +136,7 @@ TEST_F(OverheadDrawTest, ThePkIconNeedsStateOneToFourAndLevelTwenty)
         EXPECT_EQ(icons, row.icon ? std::vector<std::string> { row.icon } : std::vector<std::string> {});
         if (row.icon) {
             // Left of the name "Abcd" (36 wide at size 18), as high as a line.
-            const DrawnQuad& icon = QuadsOf(quads, row.icon)[0];
+            const DrawnQuad icon = QuadsOf(quads, row.icon)[0];
             EXPECT_EQ(icon.left, 64);
             EXPECT_EQ(icon.right, 82);
             EXPECT_EQ(icon.top, 182);
