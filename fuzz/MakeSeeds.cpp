@@ -392,6 +392,14 @@ void PlayItemSeeds()
     PutU16(synthesis, 1200);
     PutU16(synthesis, 1201);
     WriteSeed("play_message_fuzzer", "synthesis-done", Bytes(synthesis.Data(), synthesis.Data() + synthesis.TotalSize()));
+    // A critical hit from one unit on another.
+    NetMessage hit(1247);
+    PutU32(hit, 7);
+    PutU32(hit, 20);
+    PutU8(hit, 2);
+    Put<float, ArchiveU32>(hit, 1234.0f);
+    PutU16(hit, 5);
+    WriteSeed("play_message_fuzzer", "critical-hit", Bytes(hit.Data(), hit.Data() + hit.TotalSize()));
 }
 
 // One pet in its wire form: level 10, a name, one skill in each list.

@@ -673,7 +673,8 @@ int PlayTestAddDamageInfo(lua_State* state) noexcept
     const int32_t kind = c.i(1);
     const float amount = c.f(2);
     if (KUnit* unit = TestedPlayerUnit())
-        CurrentPlayServices().ShowCombatNumber(unit->unitId, unit->unitId, kind, amount);
+        GetInGameState().combatText.Add(unit->unitId, unit->unitId, kind, amount,
+                                        CurrentPlayServices().NumberTexture(PlayNumberTexture::Damage), 0);
     return 0;
 }
 
@@ -683,7 +684,7 @@ int PlayTestAddExpInfo(lua_State* state) noexcept
     const float value = c.f(1);
     const int32_t kind = c.i(2);
     if (KUnit* unit = TestedPlayerUnit())
-        CurrentPlayServices().ShowUnitNumber(unit->unitId, value, kind);
+        GetInGameState().combatText.AddUnitValue(unit->unitId, value, kind);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "ScriptCall.h"
 #include "ScriptHost.h"
 #include "StateTable.h"
+#include "SystemScriptApi.h"
 #include "WingsTables.h"
 
 namespace {
@@ -79,6 +80,8 @@ public:
         case PlayEffect::Mount: return engine->mountEffect;
         case PlayEffect::Profession: return engine->profEffect;
         case PlayEffect::MoveDestination: return engine->moveDestEffect;
+        case PlayEffect::AttackDamage: return engine->atcDmgEffect;
+        case PlayEffect::AttackCritical: return engine->atcCritEffect;
         }
         return nullptr;
     }
@@ -217,6 +220,54 @@ public:
         if (!engine || function < 0 || function >= engine->npcCursors.Count())
             return nullptr;
         return engine->npcCursors[function];
+    }
+    PlayOverheadLook OverheadLook() const override
+    {
+        PlayOverheadLook look;
+        const AttackDisplayFlags& bars = GetAttackDisplayFlags();
+        look.hpBarsEnabled = bars.openAttack != 0;
+        look.hpBarsForAttackable = bars.showAttackable != 0;
+        look.hpBarsForOthers = bars.showNotAttackable != 0;
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return look;
+        look.nameShowDist = engine->nameShowDist;
+        look.unitNameFont = engine->unitNameFont;
+        look.healthBar = engine->attackHPTex;
+        look.pkIcons = &engine->pkIcons;
+        look.desireIcons = &engine->desireIcons;
+        look.guildIcons = &engine->guildIcons;
+        look.guildUnions = &engine->guildUnions;
+        look.vipIcons = &engine->vipIcons;
+        return look;
+    }
+    KTexture* NumberTexture(PlayNumberTexture which) const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return nullptr;
+        switch (which) {
+        case PlayNumberTexture::Normal: return engine->dhNormalTex;
+        case PlayNumberTexture::Damage: return engine->dhDmgTex;
+        case PlayNumberTexture::MagicDamage: return engine->dhMDmgTex;
+        case PlayNumberTexture::Skill: return engine->dhSkillTex;
+        case PlayNumberTexture::Heal: return engine->dhHealTex;
+        case PlayNumberTexture::SkillPoints: return engine->dhSPTex;
+        case PlayNumberTexture::Experience: return engine->dhExpTex;
+        case PlayNumberTexture::Critical: return engine->dhCriticalTex;
+        case PlayNumberTexture::Miss: return engine->dhMissTex;
+        case PlayNumberTexture::OthersMiss: return engine->dhMMissTex;
+        case PlayNumberTexture::Block: return engine->dhBlockTex;
+        case PlayNumberTexture::Parry: return engine->dhParryTex;
+        case PlayNumberTexture::Luck: return engine->dhLuckTex;
+        case PlayNumberTexture::Immune: return engine->immueTex;
+        case PlayNumberTexture::ScoreModify: return engine->dhInterBattleScoreModifyTex;
+        case PlayNumberTexture::ExperienceLabel: return engine->experienceTex;
+        case PlayNumberTexture::SkillPointsLabel: return engine->spTex;
+        case PlayNumberTexture::HonourLabel: return engine->honorTex;
+        case PlayNumberTexture::ScoreLabel: return engine->dhInterBattleScoreFrontTex;
+        }
+        return nullptr;
     }
     // The look lives in one buffer: valid until the next call, which is all
     // a field reaction needs.

@@ -2,6 +2,7 @@
 
 #include "FrontEndLists.h"
 #include "KActor.h"
+#include "KCombatText.h"
 #include "KClass.h"
 #include "KEngine.h"
 #include "KLevel.h"
@@ -58,6 +59,7 @@ void LoadUnbuiltGameTable(const char* key, const char* secondKey)
 
 void InitCombatTextDigits()
 {
+    KCombatText::InitDigits();
     RecordSeamCall("InitCombatTextDigits");
 }
 

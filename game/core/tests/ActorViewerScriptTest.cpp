@@ -348,21 +348,24 @@ TEST_F(ActorViewerScriptTest, TheItemSlotIndexAnswersInEveryState)
     }
 }
 
-// The combat numbers as the play state would show them.
-class RecordingNumbers : public PlayServices {
+// The player's own unit in the unit map, for the combat numbers.
+class OwnUnitMap : public PlayServices {
 public:
-    void ShowCombatNumber(uint32_t sourceId, uint32_t targetId, int32_t kind, float amount) override
-    {
-        shown.push_back("combat " + std::to_string(sourceId) + " " + std::to_string(targetId) + " " +
-                        std::to_string(kind) + " " + std::to_string(amount));
-    }
-    void ShowUnitNumber(uint32_t unitId, float value, int32_t kind) override
-    {
-        shown.push_back("unit " + std::to_string(unitId) + " " + std::to_string(value) + " " + std::to_string(kind));
-    }
+    KUnit* FindUnit(uint32_t unitId) const override { return own && own->unitId == unitId ? own : nullptr; }
 
-    std::vector<std::string> shown;
+    KUnit* own { nullptr };
 };
+
+// The floating numbers of the play state, one line each.
+std::vector<std::string> ShownNumbers()
+{
+    std::vector<std::string> shown;
+    for (const auto& entry : GetInGameState().combatText.Entries())
+        shown.push_back(std::to_string(entry->unitId) + " type " + std::to_string(entry->type) + " kind " +
+                        std::to_string(entry->kind) + " " + std::to_string(entry->amount) +
+                        (entry->showLabel ? " labelled" : ""));
+    return shown;
+}
 
 class PlayTestScriptTest : public GameCoreTest {
 protected:
@@ -372,16 +375,19 @@ protected:
         previous = &CurrentPlayServices();
         InstallPlayServices(&numbers);
         self.unitId = 42;
+        self.renderedThisFrame = 1;
+        numbers.own = &self;
     }
     void TearDown() override
     {
         GetInGameState().ResetModel();
+        GetInGameState().combatText.Clear();
         InstallPlayServices(previous);
         GameCoreTest::TearDown();
     }
 
     ScriptHarness h { GameTestScriptRows() };
-    RecordingNumbers numbers;
+    OwnUnitMap numbers;
     PlayServices* previous { nullptr };
     KUnit self;
 };
@@ -393,14 +399,15 @@ TEST_F(PlayTestScriptTest, NumbersGoOverThePlayersOwnUnitOnlyInPlay)
     GetInGameState().playerUnit = &self;
     ASSERT_TRUE(SetClientState(CS_ActorEditor, true));
     EXPECT_EQ(h.lua(calls), Results { "0" });
-    EXPECT_TRUE(numbers.shown.empty()) << "the viewer is current";
+    EXPECT_TRUE(ShownNumbers().empty()) << "the viewer is current";
 
     ASSERT_TRUE(SetClientState(CS_InGame, true));
     EXPECT_EQ(h.lua(calls), Results { "0" }) << "no player unit yet";
-    EXPECT_TRUE(numbers.shown.empty());
+    EXPECT_TRUE(ShownNumbers().empty());
     GetInGameState().playerUnit = &self;
     EXPECT_EQ(h.lua(calls), Results { "0" });
-    EXPECT_EQ(numbers.shown, (std::vector<std::string> { "combat 42 42 2 35.500000", "unit 42 120.000000 3" }));
+    EXPECT_EQ(ShownNumbers(), (std::vector<std::string> { "42 type 2 kind 0 35.500000",
+                                                         "42 type 1 kind 3 120.000000 labelled" }));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "PlatProcess.h"
 #include "ScriptHost.h"
 #include "StateTable.h"
+#include "SystemScriptApi.h"
 #include "WingsTables.h"
 
 namespace {
@@ -220,4 +221,43 @@ TEST_F(EnginePlayServicesTest, KeyBindingsCallTheirScriptFunctions)
     play.OnKey('P', kKeyRelease);
     play.ResetModel();
     ASSERT_TRUE(SetClientState(CS_SelectChar, true));
+}
+
+TEST_F(EnginePlayServicesTest, TheOverheadLookAndTheNumberTexturesComeFromTheEngineAndTheBarSwitches)
+{
+    PlayServices& services = CurrentPlayServices();
+    // Only stored and handed on.
+    KTexture* bar = reinterpret_cast<KTexture*>(uintptr_t(0x3000));
+    KTexture* damage = reinterpret_cast<KTexture*>(uintptr_t(0x4000));
+    KTexture* label = reinterpret_cast<KTexture*>(uintptr_t(0x5000));
+    KGeom* critical = reinterpret_cast<KGeom*>(uintptr_t(0x6000));
+    engine->nameShowDist = 40.0f;
+    engine->unitNameFont = 3;
+    engine->attackHPTex = bar;
+    engine->dhDmgTex = damage;
+    engine->dhInterBattleScoreFrontTex = label;
+    engine->atcCritEffect = critical;
+    AttackDisplayFlags& bars = GetAttackDisplayFlags();
+    const AttackDisplayFlags saved = bars;
+    bars = { .showAttackable = 0, .showNotAttackable = 1, .openAttack = 1 };
+
+    const PlayOverheadLook look = services.OverheadLook();
+    EXPECT_EQ(look.nameShowDist, 40.0f);
+    EXPECT_EQ(look.unitNameFont, 3);
+    EXPECT_EQ(look.healthBar, bar);
+    EXPECT_EQ(look.vipIcons, &engine->vipIcons);
+    EXPECT_TRUE(look.hpBarsEnabled);
+    EXPECT_FALSE(look.hpBarsForAttackable);
+    EXPECT_TRUE(look.hpBarsForOthers);
+    EXPECT_EQ(services.NumberTexture(PlayNumberTexture::Damage), damage);
+    EXPECT_EQ(services.NumberTexture(PlayNumberTexture::ScoreLabel), label);
+    EXPECT_EQ(services.NumberTexture(PlayNumberTexture::Heal), nullptr);
+    EXPECT_EQ(services.EffectGeom(PlayEffect::AttackCritical), critical);
+    EXPECT_EQ(services.EffectGeom(PlayEffect::AttackDamage), nullptr);
+
+    bars = saved;
+    engine->attackHPTex = nullptr;
+    engine->dhDmgTex = nullptr;
+    engine->dhInterBattleScoreFrontTex = nullptr;
+    engine->atcCritEffect = nullptr;
 }

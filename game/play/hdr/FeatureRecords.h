@@ -135,8 +135,13 @@ K_RELOCATABLE(RecruitmentEntry);
 struct RecruitInvite { };
 K_RELOCATABLE(RecruitInvite);
 
-// One validation code picture.
-struct ValidateCodeImage { };
+// One validation code picture: its size and its pixels, row after row.
+// The size comes from the server and need not match the pixels held.
+struct ValidateCodeImage {
+    uint32_t width { 0 };
+    uint32_t height { 0 };
+    KArray<uint32_t> pixels;
+};
 K_RELOCATABLE(ValidateCodeImage);
 
 // The star map values.

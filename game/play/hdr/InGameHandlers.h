@@ -68,6 +68,8 @@ std::span<const MessageBinding> QuestBindings();
 std::span<const MessageBinding> AchievementBindings();
 // An inspected player's equipment, records, skills and achievements.
 std::span<const MessageBinding> ViewedPlayerBindings();
+// Hits, heals and battle scores with their floating numbers.
+std::span<const MessageBinding> CombatNumberBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

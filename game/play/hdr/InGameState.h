@@ -20,14 +20,15 @@
 // that name those are references only. Main thread only.
 //
 // NOTE: the member objects other than the camera, the key bindings' table,
-// the movement sender and the automatic path's values (combat numbers, path
-// markers) join with their own subsystems.
+// the movement sender, the combat numbers and the automatic path's values
+// (path markers) join with their own subsystems.
 
 #include "AutoPathState.h"
 #include "ClientState.h"
 #include "FeatureModel.h"
 #include "GuildModel.h"
 #include "ItemModel.h"
+#include "KCombatText.h"
 #include "KCameraController.h"
 #include "KHotkeyTable.h"
 #include "KMoveSync.h"
@@ -40,12 +41,14 @@
 #include "SocialModel.h"
 
 #include <cstdint>
+#include <vector>
 
 class InGameState;
 class KUnit;
 class RelationPolicy;
 struct SkillInfo;
 struct ActionPath;
+struct PlayOverheadLook;
 
 // Money outside 0..kMaxMoney is ignored when received and read as 0.
 constexpr int64_t kMaxMoney = 1000000000000;
@@ -95,6 +98,10 @@ public:
     // The play state's console words (ConsoleWords.cpp): true when the
     // first word is one of them, whatever follows; false for any other line.
     bool Exec(const char* line) override;
+    // The 2D pass: the names, bars and icons over the units near the
+    // player, the combat numbers and any pending verification picture
+    // (InGameStateRender.cpp). Nothing without a player unit.
+    void Render(KCanvas* canvas) override;
 
     /// \name The model
     // Every sub-record back to how the play state was made.
@@ -567,6 +574,8 @@ public:
     KRegionMap regionMap;
     // The automatic path following.
     AutoPathState autoPath;
+    // The floating combat numbers.
+    KCombatText combatText;
 
     // ---- Relations, small lists and rank titles ------------------------
 
@@ -576,7 +585,6 @@ public:
     // Whether the unit's custom rank title must be asked for: no entry for
     // it yet, or a settled entry whose rank differs from the unit's
     // ICurRank; never while a request waits for its answer.
-    // NOTE: called by the overhead text drawing once that is built.
     bool NeedsRankTitleQuery(const KUnit* unit, int32_t titleValue) const;
     // Marks the unit's entry pending (title empty, rank 65535, made when
     // missing) and sends 805 with the unit id and the title value.
@@ -602,6 +610,11 @@ public:
     // ---- End of relations, small lists and rank titles -----------------
 
 private:
+    /// \name The 2D pass (InGameStateRender.cpp)
+    // One unit's lines and icons; a booth owner only has its booth's
+    // distance refreshed.
+    void DrawUnitOverhead(KCanvas& canvas, KUnit& unit, const PlayOverheadLook& look);
+
     /// \name Unit field reactions, stored by InstallUnitFieldHandlers
     void OnLevelChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
     void OnExpChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool appearing);
@@ -666,6 +679,13 @@ uint32_t& GetSelectUnitTypeMask();
 
 // The play state: the one object of the state table's entry 4.
 InGameState& GetInGameState();
+
+// The part of a verification picture glyph that fits a texture of that
+// width and the 20 rows of the strip, row after row. False, with nothing to
+// write, for an empty part or a glyph holding fewer pixels than its size
+// says.
+bool ClipValidateGlyph(const ValidateCodeImage& image, int32_t textureWidth, std::vector<uint32_t>& pixels,
+                       int32_t& width, int32_t& rows);
 
 // The interface's can-move switch (System.setCanMove): while the play state
 // is current, key input to the key bindings is blocked when canMove is

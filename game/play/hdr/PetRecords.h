@@ -182,6 +182,8 @@ struct BoothInfo {
     uint32_t ownerId { 0 };
     KString title;
     int32_t value { 0 };
+    // The owner's distance from the player, as last drawn.
+    float distance { 0 };
 };
 K_RELOCATABLE(BoothInfo);
 

@@ -23,7 +23,7 @@ struct EventArg;
 struct UnitPropertyDef;
 
 // The one-shot effects the game engine names by configuration.
-enum class PlayEffect : uint8_t { LevelUp, Mount, Profession, MoveDestination };
+enum class PlayEffect : uint8_t { LevelUp, Mount, Profession, MoveDestination, AttackDamage, AttackCritical };
 
 // The movement settings of the game engine's configuration.
 enum class PlayMoveSetting : uint8_t {
@@ -44,6 +44,51 @@ enum class PlayCameraSetting : uint8_t {
     ZoomStep,  // camZoomStep: the first zoom step
     CurDist,   // camCurDist: the farthest zoom
     RotScale,  // camRotScale: angle units per unit of mouse movement
+};
+
+// The textures of the floating combat numbers: digits by who hit whom,
+// pictures of the hits without a number and the labels of gains.
+enum class PlayNumberTexture : uint8_t {
+    Normal,          // dhNormalTex: between other units
+    Damage,          // dhDmgTex: taken by the player or its pet
+    MagicDamage,     // dhMDmgTex: dealt by them without a skill
+    Skill,           // dhSkillTex: dealt by them with a skill
+    Heal,            // dhHealTex
+    SkillPoints,     // dhSPTex
+    Experience,      // dhExpTex
+    Critical,        // dhCriticalTex
+    Miss,            // dhMissTex: the player missed
+    OthersMiss,      // dhMMissTex
+    Block,           // dhBlockTex
+    Parry,           // dhParryTex
+    Luck,            // dhLuckTex
+    Immune,          // immueTex
+    ScoreModify,     // dhInterBattleScoreModifyTex
+    ExperienceLabel, // experienceTex
+    SkillPointsLabel, // spTex
+    HonourLabel,     // honorTex
+    ScoreLabel,      // dhInterBattleScoreFrontTex
+};
+
+// What the drawing over units reads of the game engine and the interface.
+// A null list has no entries.
+struct PlayOverheadLook {
+    // Units farther from the player get nothing drawn (nameShowDist).
+    float nameShowDist { 0 };
+    // The font of the texts over units (unitNameFont).
+    int32_t unitNameFont { 0 };
+    KTexture* healthBar { nullptr };
+    const KArray<KTexture*>* pkIcons { nullptr };
+    const KArray<KTexture*>* desireIcons { nullptr };
+    const KArray<KTexture*>* guildIcons { nullptr };
+    const KArray<KTexture*>* guildUnions { nullptr };
+    // Numbered from 1.
+    const KArray<KTexture*>* vipIcons { nullptr };
+    // The interface's health bar switches: shown at all, over units the
+    // player may attack, over the others.
+    bool hpBarsEnabled { false };
+    bool hpBarsForAttackable { true };
+    bool hpBarsForOthers { true };
 };
 
 // What a unit state shows while a state slot holds it (the state table):
@@ -87,14 +132,6 @@ public:
     // The global script function called with one boolean (a key binding's
     // action); the script host reports its errors.
     virtual void CallScriptFunctionBool(const char* name, bool value) { }
-
-    // A floating number over a unit (value and kind of the combat numbers).
-    // NOTE: goes to the play state's combat numbers once they are built.
-    virtual void ShowUnitNumber(uint32_t unitId, float value, int32_t kind) { }
-    // A floating combat number (kind and amount) from one unit to another,
-    // with the engine's damage number texture.
-    // NOTE: goes to the play state's combat numbers once they are built.
-    virtual void ShowCombatNumber(uint32_t sourceId, uint32_t targetId, int32_t kind, float amount) { }
 
     /// \name The game engine's settings
     // The player character's name (myUnitName); "" when none.
@@ -157,6 +194,17 @@ public:
     virtual KTexture* CursorTexture(PlayCursor which) const { return nullptr; }
     // The cursor of NPC function 0..64 (npcCursors); null outside the list.
     virtual KTexture* NpcFunctionCursor(int32_t function) const { return nullptr; }
+
+    /// \name Drawing over units and the floating combat numbers
+    // The game engine's settings of the drawing over units and the
+    // interface's health bar switches; no lists or textures without an
+    // engine.
+    virtual PlayOverheadLook OverheadLook() const { return {}; }
+    // A texture of the floating combat numbers; null when the configuration
+    // names none.
+    virtual KTexture* NumberTexture(PlayNumberTexture which) const { return nullptr; }
+    // The force marker of a profession; null without one.
+    virtual KTexture* ForceMarkerIcon(int32_t profession) const { return nullptr; }
 
     /// \name Game data
     // The look of a unit state by id; null when the state table lacks it.

@@ -31,6 +31,7 @@ std::span<const HandlerFeature> InGameFeatures()
         { "quests", QuestBindings() },
         { "achievements", AchievementBindings() },
         { "viewed player", ViewedPlayerBindings() },
+        { "combat numbers", CombatNumberBindings() },
     };
     return features;
 }

@@ -1,9 +1,8 @@
 // Entering and leaving play: the start and the end of a stay in the world.
 //
 // NOTE: steps on neighbours that are not here yet join with them: the unit
-// name cache emptied by both, the key bindings, combat numbers, movement
-// sender, talismans, instance speed records, the ridden action path and the
-// path markers.
+// name cache emptied by both, the key bindings, movement sender, talismans,
+// instance speed records, the ridden action path and the path markers.
 
 #include "InGameState.h"
 
@@ -57,6 +56,7 @@ void InGameState::Enter()
     for (KColor& color : titleColorScratch)
         color = kOpaqueWhite;
 
+    combatText.Clear();
     // The server's copy of the flags is cleared word by word.
     ClearGaf();
     for (PraticeLevel& practice : PraticeLevelList)
@@ -90,6 +90,7 @@ void InGameState::Leave()
     CurrentPlayServices().DestroyAllUnits();
 
     ResetModel();
+    combatText.Clear();
     KeepQueuedBattlesOf(CurrentPlayServices().MyUnitName());
     rollboxState = -1;
     desireBoxResult = kNoDesireBoxResult;

@@ -5,8 +5,8 @@
 // ripples (the level keeps no ripple interval or last ripple time yet), the
 // countdowns kept in records still empty (stall items, pet cool-downs,
 // quest limits, active states, loot rolls, beauty contest selections,
-// instance timers, pet possession), combat numbers,
-// path following, the account time notice and the way back to login.
+// instance timers, pet possession), path following, the account time
+// notice and the way back to login.
 
 #include "InGameState.h"
 
@@ -240,6 +240,7 @@ void InGameState::Tick(float dt)
 
     camera.Update(dt);
     moveSync.Tick(dt);
+    combatText.Tick(dt);
     camera.UpdateShake(dt);
 
     // Kept across stays in the world, as the streaming itself is.

@@ -168,7 +168,7 @@ void InGameState::OnExpChange(KUnit* unit, uint32_t oldValue, uint32_t newValue,
         return;
     const float gain = SlotAsFloat(newValue) - SlotAsFloat(oldValue);
     if (gain > 1.0f)
-        CurrentPlayServices().ShowUnitNumber(unit->unitId, gain, 0);
+        combatText.AddUnitValue(unit->unitId, gain, FNK_Experience);
 }
 
 void InGameState::OnHpChange(KUnit* unit, uint32_t oldValue, uint32_t newValue, bool)

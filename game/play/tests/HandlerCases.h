@@ -174,6 +174,7 @@ const std::vector<HandlerCase>& BoothCases();
 const std::vector<HandlerCase>& QuestCases();
 const std::vector<HandlerCase>& AchievementCases();
 const std::vector<HandlerCase>& ViewedPlayerCases();
+const std::vector<HandlerCase>& CombatNumberCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -202,5 +203,6 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &QuestCases(),
         &AchievementCases(),
         &ViewedPlayerCases(),
+        &CombatNumberCases(),
     };
 }

@@ -78,15 +78,19 @@ TEST_F(UnitFieldReactions, ExperienceGainsAboveOneFloatOverTheUnitExceptOnArriva
 {
     KUnit* own = EnterWithOwnUnit(kOwnId);
     own->SetFloat(FExp, 10.0f);
+    const auto& numbers = GetInGameState().combatText.Entries();
     Dispatch(FloatField(kOwnId, wi::FExp, 11.0f));
-    EXPECT_TRUE(Reactions(services.trace).empty());
+    EXPECT_TRUE(numbers.empty());
     Dispatch(FloatField(kOwnId, wi::FExp, 12.5f));
-    EXPECT_EQ(Reactions(services.trace), std::vector<std::string> { "number (unit 7, 1.5, kind 0)" });
-    services.trace.clear();
+    ASSERT_EQ(numbers.size(), 1u);
+    EXPECT_EQ(numbers[0]->unitId, kOwnId);
+    EXPECT_EQ(numbers[0]->amount, 1.5f);
+    EXPECT_EQ(numbers[0]->kind, FNK_Experience);
+    EXPECT_EQ(numbers[0]->showLabel, 1);
     Dispatch(FloatField(kOwnId, wi::FExp, 2.0f));
-    EXPECT_TRUE(Reactions(services.trace).empty());
+    EXPECT_EQ(numbers.size(), 1u);
     Dispatch(AppearHead(31).u16(1).u16(wi::FExp).f32(500.0f));
-    EXPECT_TRUE(Reactions(services.trace).empty());
+    EXPECT_EQ(numbers.size(), 1u);
 }
 
 TEST_F(UnitFieldReactions, AnNpcOfferingShopAndQuestsAsksForThemWhenThePlayerMayTalkToIt)

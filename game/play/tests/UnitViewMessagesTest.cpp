@@ -81,8 +81,13 @@ const std::vector<HandlerCase>& ValueWidthCases()
           [](const InGameState&) { EXPECT_EQ(Own()->GetFloat(FPhyHit_C), 1500 * 0.001f); } },
         { "a 4-byte float reaches the interface as its bits and as the float",
           BodyWriter(920).u32(kOwnId).u16(1).u16(wi::FExp).f32(42.0f),
-          Join({ { "number (unit 7, 42, kind 0)" }, Update(kOwnId, FExp, int32_t(Bits(42.0f)), "42") }),
-          [](const InGameState&) { EXPECT_EQ(Own()->GetFloat(FExp), 42.0f); } },
+          Update(kOwnId, FExp, int32_t(Bits(42.0f)), "42"),
+          [](const InGameState& play) {
+              EXPECT_EQ(Own()->GetFloat(FExp), 42.0f);
+              ASSERT_EQ(play.combatText.Entries().size(), 1u) << "the gain floats over the unit";
+              EXPECT_EQ(play.combatText.Entries()[0]->amount, 42.0f);
+              EXPECT_EQ(play.combatText.Entries()[0]->kind, FNK_Experience);
+          } },
         { "the last synced property is 4 bytes", BodyWriter(920).u32(kOwnId).u16(1).u16(wi::IArenaCoinWeekly).u32(9),
           Update(kOwnId, IArenaCoinWeekly, 9, "1.26117e-44") },
         { "wire index 0 stops the message, the values before it stay",

@@ -69,6 +69,8 @@ public:
         case PlayEffect::Profession: return professionEffect;
         case PlayEffect::Mount: return mountEffect;
         case PlayEffect::MoveDestination: return moveDestEffect;
+        case PlayEffect::AttackDamage: return attackDamageEffect;
+        case PlayEffect::AttackCritical: return attackCriticalEffect;
         }
         return nullptr;
     }
@@ -122,6 +124,17 @@ public:
         auto found = stateLooks.find(stateId);
         return found == stateLooks.end() ? nullptr : &found->second;
     }
+    PlayOverheadLook OverheadLook() const override { return overheadLook; }
+    KTexture* NumberTexture(PlayNumberTexture which) const override
+    {
+        auto found = numberTextures.find(which);
+        return found == numberTextures.end() ? nullptr : found->second;
+    }
+    KTexture* ForceMarkerIcon(int32_t profession) const override
+    {
+        auto found = forceIcons.find(profession);
+        return found == forceIcons.end() ? nullptr : found->second;
+    }
     bool FindWingsMount(int32_t wingsId, uint32_t& flyMountDisplay) const override
     {
         auto found = wings.find(wingsId);
@@ -129,12 +142,6 @@ public:
             return false;
         flyMountDisplay = found->second;
         return true;
-    }
-    void ShowUnitNumber(uint32_t unitId, float value, int32_t kind) override
-    {
-        char line[96];
-        snprintf(line, sizeof line, "number (unit %u, %g, kind %d)", unitId, double(value), kind);
-        trace.push_back(line);
     }
 
     KLevel* level { nullptr };
@@ -147,6 +154,8 @@ public:
     KGeom* professionEffect { nullptr };
     KGeom* mountEffect { nullptr };
     KGeom* moveDestEffect { nullptr };
+    KGeom* attackDamageEffect { nullptr };
+    KGeom* attackCriticalEffect { nullptr };
     float chatInterval { 0 };
     std::map<int32_t, int32_t> serverInts;
     std::map<int32_t, float> serverFloats;
@@ -169,6 +178,9 @@ public:
     std::map<PlayCameraSetting, float> cameraSettings;
     std::map<int32_t, UnitStateLook> stateLooks;
     std::map<int32_t, uint32_t> wings;
+    PlayOverheadLook overheadLook;
+    std::map<PlayNumberTexture, KTexture*> numberTextures;
+    std::map<int32_t, KTexture*> forceIcons;
 };
 
 class UnitViewFixture : public PlayStateFixtureOf<UnitMapServices>, protected MadeObjects {

@@ -230,6 +230,9 @@ public:
     // The particle of the talisman row; a type without rows removes it, a
     // level without a particle keeps the one shown.
     void SetTalismanEffect(int32_t type, int32_t talismanLevel);
+    // The effect of the unit's rank title; off (or a null effect) removes
+    // it.
+    void ShowRankEffect(bool show, KGeom* effect);
 
     // Properties, in registration order (see the source).
     float fadeInTime { 0 };
@@ -303,6 +306,7 @@ public:
     KActor* questDirectActor { nullptr };
     KActor* talismanEffectActor { nullptr };
     KActor* vipEffectActor { nullptr };
+    KActor* rankEffectActor { nullptr };
     KEffect* rightTailActor { nullptr };
     KEffect* leftTailActor { nullptr };
     // A move to a point: where it started, its unit direction, and the

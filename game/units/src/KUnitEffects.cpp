@@ -53,6 +53,14 @@ void KUnit::SetVipEffect(bool show)
         RemoveEffect(vipEffectActor);
 }
 
+void KUnit::ShowRankEffect(bool show, KGeom* effect)
+{
+    if (show && effect)
+        ShowEffect(rankEffectActor, effect, false);
+    else if (rankEffectActor)
+        RemoveEffect(rankEffectActor);
+}
+
 void KUnit::ShowQuestEffect(bool show, bool giver, bool valid, bool restart)
 {
     if (!show) {

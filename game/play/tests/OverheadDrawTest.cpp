@@ -1,0 +1,319 @@
+// The 2D pass over the units near the player: what each unit gets drawn and
+// where, the title request of a custom rank, and the verification pictures.
+
+#include "OverheadTesting.h"
+
+#include "RankTable.h"
+
+#include <algorithm>
+
+using loopback::BodyWriter;
+
+namespace {
+
+class OverheadDrawTest : public OverheadFixture {
+protected:
+    void SetUp() override
+    {
+        OverheadFixture::SetUp();
+        services.overheadLook.healthBar = Texture("hp");
+        for (const char* name : { "pk1", "pk2", "pk3", "pk4" })
+            pkIcons.Push(Texture(name));
+        for (const char* name : { "vip1", "vip2" })
+            vipIcons.Push(Texture(name));
+        services.overheadLook.pkIcons = &pkIcons;
+        services.overheadLook.vipIcons = &vipIcons;
+        own = EnterWithOwnUnit(kOwnId);
+        own->location = { 500, 400, 10 };
+        // The player's own lines are left out unless a test wants them.
+        GetInGameState().uiOptionFlags = 1;
+    }
+    void TearDown() override
+    {
+        FreeRankTable();
+        OverheadFixture::TearDown();
+    }
+
+    void Bars(bool enabled, bool attackable, bool others)
+    {
+        services.overheadLook.hpBarsEnabled = enabled;
+        services.overheadLook.hpBarsForAttackable = attackable;
+        services.overheadLook.hpBarsForOthers = others;
+    }
+    // The quads within 60 pixels left and right of the x.
+    static std::vector<DrawnQuad> Around(const std::vector<DrawnQuad>& quads, float x, const std::string& texture)
+    {
+        std::vector<DrawnQuad> found;
+        for (const DrawnQuad& quad : QuadsOf(quads, texture)) {
+            if (quad.left >= x - 60 && quad.right <= x + 60)
+                found.push_back(quad);
+        }
+        return found;
+    }
+    static float HighestTop(const std::vector<DrawnQuad>& quads)
+    {
+        float top = 1e9f;
+        for (const DrawnQuad& quad : quads)
+            top = std::min(top, quad.top);
+        return top;
+    }
+    RankInfo& AddRank(int32_t id, bool dynamic)
+    {
+        RankInfo* rank = NewRecord<RankInfo>();
+        rank->id = id;
+        rank->is_dynamic = dynamic;
+        rank->name = "Hero";
+        RankInfoList.append(rank);
+        return *rank;
+    }
+
+    KArray<KTexture*> pkIcons;
+    KArray<KTexture*> vipIcons;
+    KUnit* own { nullptr };
+};
+
+} // namespace
+
+TEST_F(OverheadDrawTest, AHeadBehindTheFarPlaneGetsNothingNotEvenABar)
+{
+    Bars(true, true, true);
+    Place(20, 100, 200, 10);
+    Place(21, 300, 200, 150);
+    const std::vector<DrawnQuad> quads = RenderPass();
+    EXPECT_EQ(Around(quads, 100, "hp").size(), 2u) << "background and fill";
+    EXPECT_FALSE(Around(quads, 100, "font").empty());
+    EXPECT_TRUE(Around(quads, 300, "hp").empty());
+    EXPECT_TRUE(Around(quads, 300, "font").empty());
+}
+
+TEST_F(OverheadDrawTest, OnlyAttackableUnitsGetBarsAndTheOthersNamesSitTenPixelsLower)
+{
+    Bars(true, true, false);
+    services.attackable = { 20 };
+    Place(20, 100, 200, 10);
+    Place(21, 300, 200, 10);
+    const std::vector<DrawnQuad> quads = RenderPass();
+    const std::vector<DrawnQuad> bar = Around(quads, 100, "hp");
+    ASSERT_EQ(bar.size(), 2u);
+    EXPECT_EQ(bar[0].left, 58);
+    EXPECT_EQ(bar[0].top, 190);
+    EXPECT_EQ(bar[0].right, 143);
+    EXPECT_EQ(bar[0].bottom, 200);
+    EXPECT_EQ(bar[1].left, 61);
+    EXPECT_EQ(bar[1].top, 192);
+    EXPECT_EQ(bar[1].right, 99) << "half of 83 for half the health";
+    EXPECT_EQ(bar[1].bottom, 198);
+    EXPECT_TRUE(Around(quads, 300, "hp").empty());
+    EXPECT_EQ(HighestTop(Around(quads, 300, "font")), HighestTop(Around(quads, 100, "font")) + 10);
+}
+
+TEST_F(OverheadDrawTest, ThePkIconNeedsStateOneToFourAndLevelTwenty)
+{
+    struct Row {
+        const char* name;
+        int32_t state;
+        int32_t level;
+        const char* icon;
+    };
+    const Row rows[] = {
+        { "state 2 at level 20", 2, 20, "pk2" },
+        { "state 4", 4, 30, "pk4" },
+        { "state 5", 5, 30, nullptr },
+        { "level 19", 2, 19, nullptr },
+        { "state 0", 0, 30, nullptr },
+    };
+    KUnit* unit = Place(20, 100, 200, 10, "Abcd");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        unit->SetInt(IPKState, row.state);
+        unit->SetInt(ILevel, row.level);
+        const std::vector<DrawnQuad> quads = RenderPass();
+        std::vector<std::string> icons;
+        for (const DrawnQuad& quad : quads) {
+            if (quad.texture.rfind("pk", 0) == 0)
+                icons.push_back(quad.texture);
+        }
+        EXPECT_EQ(icons, row.icon ? std::vector<std::string> { row.icon } : std::vector<std::string> {});
+        if (row.icon) {
+            // Left of the name "Abcd" (36 wide at size 18), as high as a line.
+            const DrawnQuad icon = QuadsOf(quads, row.icon)[0];
+            EXPECT_EQ(icon.left, 64);
+            EXPECT_EQ(icon.right, 82);
+            EXPECT_EQ(icon.top, 182);
+            EXPECT_EQ(icon.bottom, 200);
+        }
+    }
+}
+
+TEST_F(OverheadDrawTest, ACustomRankTitleWithoutAnEntryIsAskedForOnce)
+{
+    AddRank(31, true);
+    KUnit* unit = Place(20, 100, 200, 10);
+    unit->SetInt(ICurRank, 31);
+    RenderPass();
+    EXPECT_EQ(services.sent, (std::vector<loopback::Bytes> { BodyWriter(805).u32(20).u16(31) }));
+    RenderPass();
+    EXPECT_EQ(services.sent.size(), 1u) << "not while the request is pending";
+
+    // A settled title of the rank is drawn; a plain rank shows its name.
+    UnitRankTitle& title = GetInGameState().unitRankTitles.FindOrAdd(20);
+    title = { 0, 31, "Brave" };
+    const size_t glyphs = Around(RenderPass(), 100, "font").size();
+    EXPECT_EQ(glyphs, std::string("Unit").size() + std::string("<Brave>").size());
+    EXPECT_EQ(services.sent.size(), 1u);
+    AddRank(32, false);
+    unit->SetInt(ICurRank, 32);
+    EXPECT_EQ(Around(RenderPass(), 100, "font").size(), std::string("Unit").size() + std::string("<Hero>").size());
+}
+
+TEST_F(OverheadDrawTest, ARankWithAnEffectShowsItInsteadOfATitleLine)
+{
+    AddRank(33, false).effect_geom = Particles("rank glow");
+    KUnit* unit = Place(20, 100, 200, 10);
+    unit->SetInt(ICurRank, 33);
+    EXPECT_EQ(Around(RenderPass(), 100, "font").size(), std::string("Unit").size());
+    ASSERT_NE(unit->rankEffectActor, nullptr);
+    EXPECT_EQ(TextureName(unit->rankEffectActor->geom), "rank glow");
+    unit->SetInt(ICurRank, 0);
+    RenderPass();
+    EXPECT_EQ(unit->rankEffectActor, nullptr) << "a unit without a rank loses it";
+}
+
+TEST_F(OverheadDrawTest, HiddenBoothAndAnonymousUnitsShowOnlyWhatTheyMay)
+{
+    Bars(true, true, true);
+    InGameState& play = GetInGameState();
+    KUnit* booth = Place(20, 100, 200, 10);
+    play.booths.Push(BoothInfo { 20, "b", 0 });
+    KUnit* hidden = Place(21, 300, 200, 10);
+    hidden->_isHide = true;
+    KUnit* masked = Place(22, 500, 200, 10);
+    masked->SetInt(IPStateFlags, 1 << UPSF_Anonymity);
+    masked->SetInt(IForce, 3);
+    masked->SetInt(IProfession, 2);
+    services.forceIcons[2] = Texture("force");
+    const std::vector<DrawnQuad> quads = RenderPass();
+    EXPECT_TRUE(Around(quads, 100, "font").empty());
+    EXPECT_TRUE(Around(quads, 100, "hp").empty());
+    EXPECT_FLOAT_EQ(play.booths[0].distance, std::sqrt(400.0f * 400.0f + 200.0f * 200.0f))
+        << "from the player at (500, 400)";
+    EXPECT_TRUE(Around(quads, 300, "font").empty());
+    EXPECT_TRUE(Around(quads, 300, "hp").empty());
+    // Nothing but the bar and the force icon: "3" and the two bytes of the
+    // force word are 27 wide at size 18.
+    EXPECT_EQ(Around(quads, 500, "hp").size(), 2u);
+    EXPECT_TRUE(Around(quads, 500, "font").empty()) << "the marker's font is not the name font";
+    const std::vector<DrawnQuad> icon = QuadsOf(quads, "force");
+    ASSERT_EQ(icon.size(), 1u);
+    EXPECT_EQ(icon[0].left, 525);
+    EXPECT_EQ(icon[0].right, 565);
+    EXPECT_EQ(icon[0].top, 150);
+    EXPECT_EQ(icon[0].bottom, 190);
+    (void)booth;
+}
+
+TEST_F(OverheadDrawTest, TheHoveredUnitIsDrawnInItsColourDoubled)
+{
+    services.relationColor = { 0.4f, 0.25f, 0.5f, 0.75f };
+    KUnit* hovered = Place(20, 100, 200, 10);
+    Place(21, 300, 200, 10);
+    GetInGameState().hoverUnit = hovered;
+    const std::vector<DrawnQuad> quads = RenderPass();
+    ASSERT_FALSE(Around(quads, 100, "font").empty());
+    ASSERT_FALSE(Around(quads, 300, "font").empty());
+    EXPECT_EQ(Around(quads, 100, "font")[0].colour, PackColor({ 0.8f, 0.5f, 1.0f, 1.0f }));
+    EXPECT_EQ(Around(quads, 300, "font")[0].colour, PackColor({ 0.4f, 0.25f, 0.5f, 0.75f }));
+}
+
+TEST_F(OverheadDrawTest, EffectIconsAlternateRightAndLeftAndSkipHiddenOnesAndUnknownNumbers)
+{
+    InGameState& play = GetInGameState();
+    Place(20, 100, 200, 10);
+    UnitVipIconEntry entry;
+    entry.unitId = 20;
+    entry.icons.Push(UnitVipIcon { 1, 10, 0 });
+    entry.icons.Push(UnitVipIcon { 2, 10, 1 });
+    entry.icons.Push(UnitVipIcon { 2, 10, 0 });
+    entry.icons.Push(UnitVipIcon { 0, 10, 0 });
+    entry.icons.Push(UnitVipIcon { 9, 10, 0 });
+    play.unitVipIcons.Push(entry);
+    const std::vector<DrawnQuad> quads = RenderPass();
+    // Above the name line (cy 182): centres at y 164; at depth 0.1 the
+    // half-size is (10 + 5) x 0.7.
+    const std::vector<DrawnQuad> first = QuadsOf(quads, "vip1");
+    const std::vector<DrawnQuad> second = QuadsOf(quads, "vip2");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u) << "the hidden one is left out; 0 and 9 name no icon";
+    EXPECT_EQ(first[0].left, 97);
+    EXPECT_EQ(first[0].right, 118);
+    EXPECT_EQ(first[0].top, 153);
+    EXPECT_EQ(first[0].bottom, 174);
+    EXPECT_EQ(second[0].left, 69) << "number 1 sits left: centre 100 - 12 - 8";
+    EXPECT_EQ(second[0].right, 90);
+}
+
+TEST_F(OverheadDrawTest, VerificationPicturesAreWrittenOnceAndAnnounced)
+{
+    InGameState& play = GetInGameState();
+    play.validateCodeShown = 1;
+    play.validateImagesReady = 1;
+    play.pwdOpType = 4;
+    play.pwdMsgId = 1113;
+    RenderPass();
+    EXPECT_EQ(play.validateCodeShown, 0);
+    EXPECT_EQ(play.validateImagesReady, 0);
+    const std::vector<std::string> announced { std::to_string(CLGE_ValidateCode) + " ()",
+                                               std::to_string(CLGE_PwdValidateCode) + " (int 4, int 1113)" };
+    EXPECT_EQ(services.trace, announced);
+    services.trace.clear();
+    RenderPass();
+    EXPECT_TRUE(services.trace.empty());
+
+    // Without a player unit nothing is drawn and nothing is written.
+    play.validateCodeShown = 1;
+    play.playerUnit = nullptr;
+    Place(20, 100, 200, 10);
+    EXPECT_TRUE(RenderPass().empty());
+    EXPECT_EQ(play.validateCodeShown, 1);
+}
+
+TEST_F(OverheadDrawTest, AGlyphIsCutToTheTextureAndTheStripAndNeedsItsPixels)
+{
+    struct Row {
+        const char* name;
+        uint32_t width;
+        uint32_t height;
+        int32_t pixelCount;
+        int32_t textureWidth;
+        bool written;
+        int32_t keptWidth;
+        int32_t keptRows;
+    };
+    const Row rows[] = {
+        { "fits", 4, 3, 12, 64, true, 4, 3 },
+        { "wider than the texture", 100, 2, 200, 64, true, 64, 2 },
+        { "taller than the strip", 2, 30, 60, 64, true, 2, 20 },
+        { "fewer pixels than its size", 4, 3, 11, 64, false, 4, 3 },
+        { "a huge size from the wire", 0xFFFFFFFFu, 0xFFFFFFFFu, 4, 64, false, 64, 20 },
+        { "empty", 0, 5, 0, 64, false, 0, 5 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ValidateCodeImage image;
+        image.width = row.width;
+        image.height = row.height;
+        for (int32_t i = 0; i < row.pixelCount; ++i)
+            image.pixels.Push(uint32_t(i));
+        std::vector<uint32_t> pixels;
+        int32_t width = -1;
+        int32_t rows = -1;
+        EXPECT_EQ(ClipValidateGlyph(image, row.textureWidth, pixels, width, rows), row.written);
+        EXPECT_EQ(width, row.keptWidth);
+        EXPECT_EQ(rows, row.keptRows);
+        if (!row.written)
+            continue;
+        ASSERT_EQ(pixels.size(), size_t(width) * size_t(rows));
+        // Each kept row starts where the glyph's row starts.
+        EXPECT_EQ(pixels[size_t(width) * size_t(rows - 1)], uint32_t(row.width) * uint32_t(rows - 1));
+    }
+}
