@@ -2,12 +2,10 @@
 // name and icons, titles, guild and troop lines and effect icons (anonymous
 // units only a bar and their force marker), then the floating combat
 // numbers, then any verification picture waiting for its texture.
-//
-// NOTE: the guild member's title and the alliance icon join with the guild
-// member and guild relation records, which hold no names yet; the guild
-// icon joins with the cached guild's icon index.
 
 #include "InGameState.h"
+
+#include "GuildWire.h"
 
 #include "CatapultTables.h"
 #include "EntryTable.h"
@@ -355,9 +353,33 @@ void InGameState::DrawUnitOverhead(KCanvas& canvas, KUnit& unit, const PlayOverh
     const uint32_t guildId = uint32_t(unit.GetInt(IGuildGUID));
     if (const GuildCacheEntry* guild = guildId != 0 ? guildInfoCache.Find(guildId) : nullptr) {
         KString text = KString("[") + guild->guildName.Text() + "]";
+        for (const GuildMemberInfo& member : guildMembers) {
+            if (SameGuildName(member.name, name)) {
+                if (!member.title.IsEmpty())
+                    text = text + "[" + member.title.Text() + "]";
+                break;
+            }
+        }
         last = MeasureOverhead(text.Text());
         const int32_t half = (last.w + last.h) / 2;
         pen.cy -= float(last.h);
+        pen.Icon({ int32_t(pen.x - float(half)), int32_t(pen.cy), int32_t(float(int32_t(pen.x)) - float(half) + float(last.h)),
+                   int32_t(pen.cy) + last.h },
+                 ListIcon(look.guildIcons, guild->valueA), 0);
+        if (playerUnit && playerUnit->GetInt(IGuildGUID) != 0 && (!guildAllies.IsEmpty() || !guildEnemies.IsEmpty())) {
+            const auto named = [&](const KArray<GuildRelationEntry>& list) {
+                for (const GuildRelationEntry& other : list)
+                    if (SameGuildName(other.name, guild->guildName))
+                        return true;
+                return false;
+            };
+            KTexture* mark = named(guildEnemies) ? ListIcon(look.guildUnions, 1)
+                : named(guildAllies)             ? ListIcon(look.guildUnions, 0)
+                                                 : nullptr;
+            pen.Icon({ int32_t(pen.x - float(half) - float(last.h)), int32_t(pen.cy), int32_t(pen.x) - half,
+                       int32_t(pen.cy) + last.h },
+                     mark, 1);
+        }
         pen.Text(text.Text(), pen.x - float(half) + float(last.h), pen.cy, colour);
     }
 

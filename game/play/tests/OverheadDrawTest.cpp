@@ -6,6 +6,7 @@
 #include "RankTable.h"
 
 #include <algorithm>
+#include <functional>
 
 using loopback::BodyWriter;
 
@@ -316,4 +317,83 @@ TEST_F(OverheadDrawTest, AGlyphIsCutToTheTextureAndTheStripAndNeedsItsPixels)
         // Each kept row starts where the glyph's row starts.
         EXPECT_EQ(pixels[size_t(width) * size_t(rows - 1)], uint32_t(row.width) * uint32_t(rows - 1));
     }
+}
+
+TEST_F(OverheadDrawTest, TheGuildLineShowsTheMemberTitleTheGuildIconAndTheAllianceMark)
+{
+    KArray<KTexture*> guildIcons;
+    KArray<KTexture*> guildUnions;
+    for (const char* name : { "guild0", "guild1" })
+        guildIcons.Push(Texture(name));
+    for (const char* name : { "ally", "enemy" })
+        guildUnions.Push(Texture(name));
+    services.overheadLook.guildIcons = &guildIcons;
+    services.overheadLook.guildUnions = &guildUnions;
+    InGameState& play = GetInGameState();
+    GuildCacheEntry& dawn = play.guildInfoCache.FindOrAdd(77);
+    dawn.guildName = "Dawn";
+    dawn.valueA = 1;
+    KUnit* unit = Place(20, 100, 200, 10, "Abcd");
+    unit->SetInt(IGuildGUID, 77);
+
+    struct Row {
+        const char* name;
+        std::function<void(InGameState&)> setup;
+        // Left edges of the guild icon and of the alliance mark (-1: none).
+        float iconLeft;
+        const char* mark;
+    };
+    GuildMemberInfo elder;
+    elder.name = "Abcd";
+    elder.title = "Elder";
+    GuildRelationEntry dawnEntry;
+    dawnEntry.name = "Dawn";
+    const Row rows[] = {
+        // "[Dawn]" is 54 wide at size 18: half of 54 + 18 is 36.
+        { "no member entry", [](InGameState&) {}, 64, nullptr },
+        // "[Dawn][Elder]" is 117 wide: half of 117 + 18 is 67.
+        { "a member with a title", [&](InGameState& p) { p.guildMembers.Push(elder); }, 33, nullptr },
+        { "an enemy guild, the player in a guild",
+          [&](InGameState& p) {
+              own->SetInt(IGuildGUID, 5);
+              p.guildEnemies.Push(dawnEntry);
+          },
+          64, "enemy" },
+        { "an allied guild",
+          [&](InGameState& p) {
+              own->SetInt(IGuildGUID, 5);
+              p.guildAllies.Push(dawnEntry);
+          },
+          64, "ally" },
+        { "an allied guild but the player in none",
+          [&](InGameState& p) {
+              own->SetInt(IGuildGUID, 0);
+              p.guildAllies.Push(dawnEntry);
+          },
+          64, nullptr },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        play.guildMembers.Empty();
+        play.guildAllies.Empty();
+        play.guildEnemies.Empty();
+        row.setup(play);
+        const std::vector<DrawnQuad> quads = RenderPass();
+        const std::vector<DrawnQuad> icon = QuadsOf(quads, "guild1");
+        ASSERT_EQ(icon.size(), 1u);
+        EXPECT_EQ(icon[0].left, row.iconLeft);
+        EXPECT_EQ(icon[0].right, row.iconLeft + 18);
+        EXPECT_TRUE(QuadsOf(quads, "guild0").empty());
+        for (const char* mark : { "ally", "enemy" }) {
+            const std::vector<DrawnQuad> drawn = QuadsOf(quads, mark);
+            if (row.mark && std::string(mark) == row.mark) {
+                ASSERT_EQ(drawn.size(), 1u);
+                EXPECT_EQ(drawn[0].left, row.iconLeft - 18);
+                EXPECT_EQ(drawn[0].right, row.iconLeft);
+            } else {
+                EXPECT_TRUE(drawn.empty()) << mark;
+            }
+        }
+    }
+    own->SetInt(IGuildGUID, 0);
 }
