@@ -48,6 +48,11 @@ std::span<const MessageBinding> SmallPlayBindings();
 std::span<const MessageBinding> RelationListBindings();
 // Marriage, master, brother and friend requests and results.
 std::span<const MessageBinding> PersonalRelationBindings();
+// Entering a level, the battle queue, lottery tickets, wings, the logout
+// and trusteeship notices.
+std::span<const MessageBinding> LevelEntryBindings();
+// The shortcut bar, unit names, the exit confirmation and the ride starts.
+std::span<const MessageBinding> ShortCutBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

@@ -21,6 +21,8 @@ std::span<const HandlerFeature> InGameFeatures()
         { "small play lists", SmallPlayBindings() },
         { "relation lists", RelationListBindings() },
         { "personal relations", PersonalRelationBindings() },
+        { "level entry", LevelEntryBindings() },
+        { "shortcuts and exit", ShortCutBindings() },
     };
     return features;
 }

@@ -2,8 +2,7 @@
 //
 // NOTE: steps on neighbours that are not here yet join with them: the unit
 // name cache emptied by both, the key bindings, combat numbers, movement
-// sender, talismans, instance speed records, the ridden action path and the
-// path markers.
+// sender, talismans and instance speed records.
 
 #include "InGameState.h"
 
@@ -98,6 +97,11 @@ void InGameState::Leave()
     recruitmentIndex = -1;
     marketIssueTimer = marketBuyoutTimer = marketCancelTimer = kMarketTimerIdle;
     autoPath.startPointTimer = 0;
+    // The ride's way stays with the table.
+    currentActionPath = nullptr;
+    actionPathStartPending = 0;
+    autoPath.nextWaypoint = 0;
+    ClearPathMarkers();
 
     if (KClient* client = Client())
         client->rendSetting.imgSetting.blackAndWhite = false;

@@ -6,7 +6,7 @@
 // countdowns kept in records still empty (stall items, guild storage and
 // timers, pet cool-downs, quest limits, active states, loot rolls, beauty
 // contest selections, instance timers, pet possession), combat numbers,
-// path following, the account time notice and the way back to login.
+// the account time notice and the way back to login.
 
 #include "InGameState.h"
 
@@ -270,6 +270,7 @@ void InGameState::Tick(float dt)
     TickCountDown(autoPath.startPointTimer, dt);
     TickCountDown(validateCodeRetryTime, dt);
     TickBoothOrder(dt);
+    TickAutoPath(dt);
 
     if (onlineRewardNumChanged) {
         Raise(CLGE_NotifyOnlineRewardNum, onlineRewardNum);
