@@ -65,6 +65,8 @@ void InGameState::Enter()
     autoPath.startPointTimer = 0;
     autoPath.previewTimer = kRoutePreviewPeriod;
     autoPath.stepTimer = kRouteStepPeriod;
+    // Leaving destroyed the markers of the last stay with their level.
+    pathMarkers = PathMarkers {};
 
     InstallUnitFieldHandlers();
 }

@@ -164,6 +164,8 @@ const std::vector<HandlerCase>& ItemOperationCases();
 const std::vector<HandlerCase>& SmallPlayCases();
 const std::vector<HandlerCase>& RelationListCases();
 const std::vector<HandlerCase>& PersonalRelationCases();
+const std::vector<HandlerCase>& LevelEntryCases();
+const std::vector<HandlerCase>& ShortCutCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -182,5 +184,7 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &SmallPlayCases(),
         &RelationListCases(),
         &PersonalRelationCases(),
+        &LevelEntryCases(),
+        &ShortCutCases(),
     };
 }
