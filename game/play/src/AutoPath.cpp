@@ -217,8 +217,9 @@ int32_t InGameState::PlaceMarkersAlong(const KVector& from, const KVector& to, i
             KActor* actor = pathMarkers.markerPool[free].actor;
             const KVector at { hits.location.x, hits.location.y, hits.location.z + kRouteMarkerLift };
             const KArray<int32_t>& placed = pathMarkers.placedMarkers;
-            const KVector facing =
-                placed.IsEmpty() ? direction : RouteDirection(pathMarkers.markerPool[placed.Last()].actor->location, at);
+            const KVector facing = placed.IsEmpty()
+                                       ? direction
+                                       : RouteDirection(pathMarkers.markerPool[placed.Last()].actor->location, at);
             actor->location = at;
             actor->rotation = RouteFacing(facing);
             actor->UpdateTransform();
@@ -265,7 +266,8 @@ void InGameState::ShowRoutePreview()
             direction = RouteDirection(previous, point);
             const int32_t total = covered + RouteLength(previous, point);
             if (total >= kRoutePreviewLength) {
-                PlaceMarkersAlong(previous, previous + ScaleVector(direction, float(kRoutePreviewLength - covered)), leftover);
+                const float rest = float(kRoutePreviewLength - covered);
+                PlaceMarkersAlong(previous, previous + ScaleVector(direction, rest), leftover);
                 break;
             }
             if (index == count - 1) {

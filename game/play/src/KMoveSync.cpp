@@ -827,7 +827,8 @@ void KMoveSync::FollowActionPath(float dt)
     const KVector end = ride->endPoint;
     const KVector aim = ride->points[ride->currentIndex];
     const bool aimIsEnd = SameRidePoint(aim, end);
-    const KVector after = !aimIsEnd && ride->currentIndex + 1 < count ? ride->points[ride->currentIndex + 1] : KVector {};
+    const KVector after =
+        !aimIsEnd && ride->currentIndex + 1 < count ? ride->points[ride->currentIndex + 1] : KVector {};
 
     if (Length(player->location - aim) <= kWayPointReach && !aimIsEnd) {
         const MoveFacing toward = FacingToward(mover->location, aim);

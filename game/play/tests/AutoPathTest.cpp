@@ -3,7 +3,7 @@
 
 #include "UnitViewTesting.h"
 
-#include "ActionPathTable.h"
+#include "ActionPathTesting.h"
 #include "KPathFinder.h"
 
 using loopback::BodyWriter;
@@ -269,15 +269,6 @@ protected:
         FreeActionPathTable();
         RouteWalk::TearDown();
     }
-    ActionPath* Way(uint16_t wayId, std::initializer_list<KVector> points)
-    {
-        auto* way = new ActionPath;
-        way->way_id = wayId;
-        for (const KVector& point : points)
-            way->points.Push(point);
-        ActionPathList.append(way);
-        return way;
-    }
     // The 782 bodies and the movement types of 694, in order.
     std::vector<std::string> Sent() const
     {
@@ -308,7 +299,7 @@ TEST(ActionPathAngles, NormalizeAngleWrapsAtAHalfTurnOf65535)
 TEST_F(ActionPathRide, AOnePointWayRidesToItAndEndsWithOneReport)
 {
     InGameState& play = GetInGameState();
-    Way(6, { { 20, 0, 10 } });
+    AddActionPathWay(6, { { 20, 0, 10 } });
     play.StartActionPathRide(6, 0);
     services.sent.clear();
     play.moveSync.Tick(0.05f);
@@ -335,7 +326,7 @@ TEST_F(ActionPathRide, AOnePointWayRidesToItAndEndsWithOneReport)
 TEST_F(ActionPathRide, ReachingPointZeroOfThreeReportsOneAndARideOverAGapKeepsMoving)
 {
     InGameState& play = GetInGameState();
-    ActionPath* way = Way(9, { { 25, 0, 10 }, { 100, 0, 10 }, { 170, 0, 10 } });
+    ActionPath* way = AddActionPathWay(9, { { 25, 0, 10 }, { 100, 0, 10 }, { 170, 0, 10 } });
     play.StartActionPathRide(9, 0);
     play.moveSync.Tick(0.05f);
     services.sent.clear();

@@ -193,7 +193,8 @@ const std::vector<HandlerCase>& LevelEntryCases()
               play.wingsSecond.Push(51);
               play.wingsDetails.Set(51, WingsDetail { 8 });
           } },
-        { "775 code 0 sets the stage and adds to the props", BodyWriter(775).u8(0).u8(4).u8(2).u16(40).u8(6).u16(41).u8(1),
+        { "775 code 0 sets the stage and adds to the props",
+          BodyWriter(775).u8(0).u8(4).u8(2).u16(40).u8(6).u16(41).u8(1),
           { LevelEvent(CLGE_WingsRightProp, "int 0") },
           [](const InGameState& play) {
               EXPECT_EQ(play.wingsRightStage, 4);
@@ -275,7 +276,8 @@ protected:
     }
     void RegionFile(const char* map, const char* level)
     {
-        std::ofstream file(std::filesystem::path(folder.Path()) / "Table" / "Regions" / (std::string(map) + ".xml"), std::ios::binary);
+        const std::filesystem::path regions = std::filesystem::path(folder.Path()) / "Table" / "Regions";
+        std::ofstream file(regions / (std::string(map) + ".xml"), std::ios::binary);
         file << "<Region client_map=\"" << level << "\" player_rule=\"0\"><Regions/></Region>";
     }
     void Enter(const char* map, KVector at = { 1, 2, 3 })

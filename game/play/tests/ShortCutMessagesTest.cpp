@@ -3,7 +3,7 @@
 
 #include "UnitViewTesting.h"
 
-#include "ActionPathTable.h"
+#include "ActionPathTesting.h"
 #include "KMath.h"
 #include "UnitNames.h"
 
@@ -128,15 +128,6 @@ protected:
         FreeActionPathTable();
         UnitViewFixture::TearDown();
     }
-    ActionPath* Way(uint16_t wayId, std::initializer_list<KVector> points)
-    {
-        auto* way = new ActionPath;
-        way->way_id = wayId;
-        for (const KVector& point : points)
-            way->points.Push(point);
-        ActionPathList.append(way);
-        return way;
-    }
 };
 
 } // namespace
@@ -185,7 +176,7 @@ TEST_F(RideStarts, TheRideStartsAtItsPointFacingItWithCollisionOff)
     InGameState& play = GetInGameState();
     KUnit* own = EnterWithOwnUnit(kOwnId);
     own->location = { 0, 0, 0 };
-    ActionPath* way = Way(8, { { 10, 0, 0 }, { 20, 10, 0 }, { 30, 10, -10 }, { 40, 0, 0 }, { 50, 0, 0 } });
+    ActionPath* way = AddActionPathWay(8, { { 10, 0, 0 }, { 20, 10, 0 }, { 30, 10, -10 }, { 40, 0, 0 }, { 50, 0, 0 } });
 
     Dispatch(BodyWriter(1218).u16(8).u16(2));
     EXPECT_EQ(play.currentActionPath, way);
