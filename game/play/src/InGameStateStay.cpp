@@ -67,6 +67,8 @@ void InGameState::Enter()
     autoPath.stepTimer = kRouteStepPeriod;
     // Leaving destroyed the markers of the last stay with their level.
     pathMarkers = PathMarkers {};
+    currentActionPath = nullptr;
+    actionPathStartPending = 0;
 
     InstallUnitFieldHandlers();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Ways of the action path table made by the tests; FreeActionPathTable
-// takes them away again.
+// takes them away again (NewRecord, as the table makes its own).
 
 #include "ActionPathTable.h"
 
@@ -8,7 +8,7 @@
 
 inline ActionPath* AddActionPathWay(uint16_t wayId, std::initializer_list<KVector> points)
 {
-    auto* way = new ActionPath;
+    auto* way = NewRecord<ActionPath>();
     way->way_id = wayId;
     for (const KVector& point : points)
         way->points.Push(point);
