@@ -507,6 +507,39 @@ void PartyMessageSeeds()
     WriteSeed("play_message_fuzzer", "team-list", Bytes(team.Data(), team.Data() + team.TotalSize()));
 }
 
+// Counted lists of the level's neighbours: the wings state (pairs, a fixed
+// list, ids and timed ids) and the shortcut bar.
+void LevelEntryMessageSeeds()
+{
+    NetMessage wings(1371);
+    PutU8(wings, 3);
+    PutU32(wings, 900);
+    PutU8(wings, 2);
+    PutU8(wings, 1);
+    PutU8(wings, 1);
+    PutU16(wings, 40);
+    PutU8(wings, 5);
+    for (uint16_t id : { 1, 2, 3, 4, 5, 6 })
+        PutU16(wings, id);
+    PutU16(wings, 77);
+    PutU8(wings, 1);
+    PutU8(wings, 2);
+    PutU16(wings, 10);
+    PutU16(wings, 11);
+    PutU8(wings, 1);
+    PutU16(wings, 12);
+    PutU32(wings, 0xFFFFFFFFu);
+    WriteSeed("play_message_fuzzer", "wings-init", Bytes(wings.Data(), wings.Data() + wings.TotalSize()));
+    NetMessage bar(1226);
+    PutU8(bar, 2);
+    for (uint8_t slot : { 0, 48 }) {
+        PutU8(bar, slot);
+        PutU8(bar, 3);
+        PutU32(bar, 900u + slot);
+    }
+    WriteSeed("play_message_fuzzer", "shortcut-list", Bytes(bar.Data(), bar.Data() + bar.TotalSize()));
+}
+
 // Play state messages: a read-and-raise row, a shared handler, a record.
 void PlayMessageSeeds()
 {
@@ -544,6 +577,7 @@ void PlayMessageSeeds()
     }
     WriteSeed("play_message_fuzzer", "practice-book", Bytes(practice.Data(), practice.Data() + practice.TotalSize()));
     PartyMessageSeeds();
+    LevelEntryMessageSeeds();
     NetMessage line(692);
     auto putText = [&](const char* text) {
         PutU16(line, uint16_t(std::strlen(text)));

@@ -1,5 +1,9 @@
 #include "EnginePlayServices.h"
 
+#include "AuthState.h"
+#include "KPlatform.h"
+#include "KRenderDevice.h"
+#include "SystemScriptApi.h"
 #include "ClientState.h"
 #include "FrontEndLists.h"
 #include "GameSeams.h"
@@ -292,6 +296,41 @@ public:
             return false;
         flyMountDisplay = uint32_t(wings->displayid);
         return true;
+    }
+    void LoadInterface(const char* fileName) override
+    {
+        if (KGameEngine* engine = GetGameEngine())
+            engine->LoadUi(fileName);
+    }
+    void DrawFrame() override
+    {
+        if (KClient* client = TheEngine ? TheEngine->client : nullptr)
+            client->DrawFrame();
+    }
+    void PresentFrame() override
+    {
+        KClient* client = TheEngine ? TheEngine->client : nullptr;
+        if (client && client->renderDevice)
+            client->renderDevice->Present();
+    }
+    void SetLoadBudget(uint32_t bytes) override
+    {
+        KClient* client = TheEngine ? TheEngine->client : nullptr;
+        if (client && client->renderDevice)
+            client->renderDevice->SetMaxLoadSize(bytes);
+    }
+    void LoadLevel(const char* name) override
+    {
+        if (TheEngine)
+            TheEngine->LoadLevel(name);
+    }
+    void ResetLoginRetries() override { LoginRetryCount = 0; }
+    void ClearInstanceMatchWait() override { GetInstanceMatchWait() = InstanceMatchWait {}; }
+    void QuitProgram() override { RequestQuit(false); }
+    KGeom* RouteMarkerGeom() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->moveDirEffect : nullptr;
     }
 
 private:

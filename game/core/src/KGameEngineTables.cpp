@@ -6,6 +6,7 @@
 #include "KGeom.h"
 #include "KProperty.h"
 #include "KRenderDevice.h"
+#include "SocialScriptApi.h"
 #include "UnitDispTable.h"
 #include "UnitSideTables.h"
 
@@ -19,6 +20,7 @@ constexpr GameTableEntry kUnitTables[] = {
     { .configKey = "unitClsTable", .load = LoadUnitClsTable },
     { .configKey = "emoteTable", .load = LoadEmoteTable, .free = ClearEmoteTable },
     { .configKey = "unitDispIdTable", .load = LoadUnitDispIdTable, .free = FreeUnitDispIdTable },
+    { .configKey = "ArenaScoreLevelTable", .load = LoadBeginScoreTable },
 };
 
 // Shows the loading screen's progress: the main loop is blocked, so the

@@ -195,6 +195,12 @@ bool KRegionMap::Parse(const KString& path)
     std::optional<KString> level = AttrText(*root, "client_map");
     if (!level || level->IsEmpty())
         return false;
+    // The level name becomes a package path too: a file naming anything but
+    // a plain name counts as missing.
+    if (!IsPlainFileName(*level)) {
+        LogLine("Region file %s names the level \"%s\", no plain name; it is not read", path.Text(), level->Text());
+        return false;
+    }
     clientMap = *level;
     SizeTable();
     defaultPlayerRule = AttrInt(*root, "player_rule").value_or(0);

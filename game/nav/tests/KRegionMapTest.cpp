@@ -245,6 +245,10 @@ TEST_F(KRegionMapTest, AFileThatCannotBeUsedKeepsTheLevelAndRule)
         { "a slash", "sub/bad", "<Root client_map=\"L\" player_rule=\"9\"/>" },
         { "the parent folder itself", "..", "<Root client_map=\"L\" player_rule=\"9\"/>" },
         { "no name", "", "<Root client_map=\"L\" player_rule=\"9\"/>" },
+        { "a level in a parent folder", "bad", "<Root client_map=\"..\\outside\" player_rule=\"9\"/>" },
+        { "a level path", "bad", "<Root client_map=\"maps/L\" player_rule=\"9\"/>" },
+        { "a level on a drive", "bad", "<Root client_map=\"C:L\" player_rule=\"9\"/>" },
+        { "the parent folder as the level", "bad", "<Root client_map=\"..\" player_rule=\"9\"/>" },
     };
     folder.Write("Table/Regions/sub/bad.xml", "<Root client_map=\"L\" player_rule=\"9\"/>");
     folder.Write("Table/bad.xml", "<Root client_map=\"L\" player_rule=\"9\"/>");

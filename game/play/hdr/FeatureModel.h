@@ -201,6 +201,8 @@ struct FeatureModel {
     SelBeautInfo selBeautV;
     LotteryValues lottery;
     KArray<LotteryBuyEntry> lotteryBuys;
+    // The ticket the purchase request last sent.
+    LotteryBuyEntry pendingLotteryBuy;
     KArray<LotteryReward> lotteryRewards;
     KMap<uint32_t, KString> lotteryNames;
     uint8_t lotteryState { 0 };
@@ -261,4 +263,5 @@ inline void FeatureModel::Reset()
                  campPreJoinBattle, ppTime, reviveCooldown, mountUseTimer);
     ResetMembers(duelState, duelChipState, duelPrepareTime, duelSecondTimer, duelTime, duelFlag, secondTimer,
                  titleColorScratch);
+    ResetMembers(pendingLotteryBuy);
 }

@@ -19,7 +19,10 @@ struct SoulStateEntry {
 K_RELOCATABLE(SoulStateEntry);
 
 // One wings detail.
-struct WingsDetail { };
+struct WingsDetail {
+    // The time of a time-limited wings.
+    int64_t time { 0 };
+};
 K_RELOCATABLE(WingsDetail);
 
 // One wings relic slot.
@@ -161,7 +164,14 @@ struct LotteryValues { };
 K_RELOCATABLE(LotteryValues);
 
 // One bought lottery entry.
-struct LotteryBuyEntry { };
+struct LotteryBuyEntry {
+    KArray<uint32_t> numbers;
+    uint32_t special { 0 };
+    // The value given with the purchase.
+    uint32_t purchaseValue { 0 };
+    // The lottery issue the ticket is for.
+    uint32_t serialNumber { 0 };
+};
 K_RELOCATABLE(LotteryBuyEntry);
 
 // One lottery reward.

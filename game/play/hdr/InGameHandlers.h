@@ -70,6 +70,11 @@ std::span<const MessageBinding> AchievementBindings();
 std::span<const MessageBinding> ViewedPlayerBindings();
 // Hits, heals and battle scores with their floating numbers.
 std::span<const MessageBinding> CombatNumberBindings();
+// Entering a level, the battle queue, lottery tickets, wings, the logout
+// and trusteeship notices.
+std::span<const MessageBinding> LevelEntryBindings();
+// The shortcut bar, unit names, the exit confirmation and the ride starts.
+std::span<const MessageBinding> ShortCutBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

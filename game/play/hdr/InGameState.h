@@ -22,6 +22,8 @@
 // NOTE: the member objects other than the camera, the key bindings' table,
 // the movement sender, the combat numbers and the automatic path's values
 // (path markers) join with their own subsystems.
+// the movement sender and the automatic path with its markers (combat
+// numbers) join with their own subsystems.
 
 #include "AutoPathState.h"
 #include "ClientState.h"
@@ -576,6 +578,48 @@ public:
     AutoPathState autoPath;
     // The floating combat numbers.
     KCombatText combatText;
+    // The direction markers of the route preview.
+    PathMarkers pathMarkers;
+
+    /// \name Automatic path following (AutoPath.cpp)
+    // Once per frame: walks the player from waypoint to waypoint of the
+    // path finder's route and keeps the route preview up to date.
+    void TickAutoPath(float dt);
+    // A new walk: nothing started, the route taken as complete.
+    void ResetAutoPath();
+    // ResetAutoPath while a walk is under way; otherwise nothing.
+    void StopAutoPath();
+    // A walk is under way (its first route point is there).
+    bool AutoPathActive() const;
+    // A fresh pool of 20 hidden markers at the player.
+    void SpawnPathMarkers();
+    // Destroys every marker actor and empties the pool.
+    void ClearPathMarkers();
+    // Every marker hidden and free.
+    void HidePathMarkers();
+    // The first free marker of the pool; -1 when none.
+    int32_t FindFreeMarker() const;
+    // Markers every 4 units from from toward to, the first 4 - offset in;
+    // answers the offset of the next segment.
+    int32_t PlaceMarkersAlong(const KVector& from, const KVector& to, int32_t offset);
+    // Markers over the next 50 units of the route.
+    void ShowRoutePreview();
+    // Hides the markers the player reached and times the next preview.
+    void UpdatePathMarkers(float dt);
+
+    /// \name Entering a level (LevelEntry.cpp)
+    // Message 569 after its fields: the old map torn down, the new one
+    // loaded around start and announced.
+    void EnterLevel(const KString& mapName, const KVector& start);
+    // 3 for a mail that carries nothing, which goes at once; a mail that
+    // still carries something raises CLGE_MailDelFailed. Nothing for an id
+    // mails lacks.
+    void RequestMailDelete(uint32_t mailId);
+
+    /// \name Ride starts (ShortCutMessages.cpp)
+    // The way's ride from point startIndex (the last point when beyond it):
+    // the player turned toward it, collision off, the start pending.
+    void StartActionPathRide(uint16_t wayId, int32_t startIndex);
 
     // ---- Relations, small lists and rank titles ------------------------
 

@@ -11,7 +11,13 @@
 #include <cstdint>
 
 // One entry of the shortcut bar (messages of the shortcut bar).
-struct ShortCutEntry { };
+struct ShortCutEntry {
+    uint8_t slot { 0 };
+    // What the entry calls: 3 a skill (value its id).
+    int32_t kind { 0 };
+    uint32_t value { 0 };
+    int32_t extra { 0 };
+};
 K_RELOCATABLE(ShortCutEntry);
 
 // One item of the desire box: three 32-bit values. On the wire a byte and

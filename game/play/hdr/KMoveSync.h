@@ -9,8 +9,8 @@
 // move, not carried on another's mount, its mount partners loaded); flags
 // an operation changes before the guard stay changed when it stops there.
 //
-// NOTE: the action path ride only keeps its flag here until the ride
-// itself is built.
+// The ride along an action path starts in Tick once the play state has set
+// one up, and follows the way's points from then on (FollowActionPath).
 //
 // Main thread only.
 
@@ -102,9 +102,15 @@ public:
     bool IsMoving() const;
     // Message 694 of the mover's location and the stored facing.
     void Send(EMoveType type);
-    // Once per frame: the approach, the turn keys, the jump report and the
-    // heartbeat.
+    // Once per frame: the ride along an action path, the approach, the turn
+    // keys, the jump report and the heartbeat.
     void Tick(float dt);
+    // One frame of the ride: forward from point to point, turning toward
+    // the next leg at each, reporting each point reached (782) and ending at
+    // the end point.
+    void FollowActionPath(float dt);
+    // An angle difference brought within a half turn (65535 to a turn).
+    static int32_t NormalizeAngle(int32_t angle);
 
     InGameState* owner { nullptr };
     int16_t pitch { 0 };
@@ -130,6 +136,8 @@ public:
     uint8_t followingActionPath { 0 };
     int32_t turnDeltas[2] {};
     int32_t turnRates[2] {};
+    // Seconds left of the ride's turn toward the next leg.
+    float actionPathTurnTime { 0 };
     // Engine time of the last heartbeat of SetFacing; below 0 before the first.
     float lastFacingBeat { -1 };
     // Whether the turn keys set the mover's strafe bits while the right

@@ -213,6 +213,27 @@ public:
     // lacks it.
     virtual bool FindWingsMount(int32_t wingsId, uint32_t& flyMountDisplay) const { return false; }
 
+    /// \name Entering a level and leaving the world
+    // Unloads the interface and loads the interface file (LoadUi).
+    virtual void LoadInterface(const char* fileName) { }
+    // One frame of the client drawn; the frames drawn presented.
+    virtual void DrawFrame() { }
+    virtual void PresentFrame() { }
+    // The render device's per-frame load budget in bytes; 0 lifts it.
+    virtual void SetLoadBudget(uint32_t bytes) { }
+    // The engine level of that name loaded; the previous one goes with its
+    // actors.
+    virtual void LoadLevel(const char* name) { }
+    // The login state counts its login retries afresh.
+    virtual void ResetLoginRetries() { }
+    // The interface's wait for an instance match forgotten.
+    virtual void ClearInstanceMatchWait() { }
+    // The program ends normally.
+    virtual void QuitProgram() { }
+    // The geometry of the route preview's direction markers (moveDirEffect);
+    // null shows none.
+    virtual KGeom* RouteMarkerGeom() const { return nullptr; }
+
     /// \name The engine's clocks
     // Seconds of running time: the sum of the frame times.
     virtual float RunningTime() const;

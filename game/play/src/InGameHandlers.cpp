@@ -32,6 +32,8 @@ std::span<const HandlerFeature> InGameFeatures()
         { "achievements", AchievementBindings() },
         { "viewed player", ViewedPlayerBindings() },
         { "combat numbers", CombatNumberBindings() },
+        { "level entry", LevelEntryBindings() },
+        { "shortcuts and exit", ShortCutBindings() },
     };
     return features;
 }

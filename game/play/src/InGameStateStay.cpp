@@ -1,8 +1,8 @@
 // Entering and leaving play: the start and the end of a stay in the world.
 //
 // NOTE: steps on neighbours that are not here yet join with them: the unit
-// name cache emptied by both, the key bindings, movement sender, talismans,
-// instance speed records, the ridden action path and the path markers.
+// name cache emptied by both, movement sender, talismans and instance speed
+// records.
 
 #include "InGameState.h"
 
@@ -66,6 +66,10 @@ void InGameState::Enter()
     autoPath.startPointTimer = 0;
     autoPath.previewTimer = kRoutePreviewPeriod;
     autoPath.stepTimer = kRouteStepPeriod;
+    // Leaving destroyed the markers of the last stay with their level.
+    pathMarkers = PathMarkers {};
+    currentActionPath = nullptr;
+    actionPathStartPending = 0;
 
     InstallUnitFieldHandlers();
 }
@@ -99,6 +103,11 @@ void InGameState::Leave()
     recruitmentIndex = -1;
     marketIssueTimer = marketBuyoutTimer = marketCancelTimer = kMarketTimerIdle;
     autoPath.startPointTimer = 0;
+    // The ride's way stays with the table.
+    currentActionPath = nullptr;
+    actionPathStartPending = 0;
+    autoPath.nextWaypoint = 0;
+    ClearPathMarkers();
 
     if (KClient* client = Client())
         client->rendSetting.imgSetting.blackAndWhite = false;

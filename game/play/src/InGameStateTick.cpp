@@ -5,8 +5,8 @@
 // ripples (the level keeps no ripple interval or last ripple time yet), the
 // countdowns kept in records still empty (stall items, pet cool-downs,
 // quest limits, active states, loot rolls, beauty contest selections,
-// instance timers, pet possession), path following, the account time
-// notice and the way back to login.
+// instance timers, pet possession), the account time notice and the way
+// back to login.
 
 #include "InGameState.h"
 
@@ -280,6 +280,7 @@ void InGameState::Tick(float dt)
     TickCountDown(autoPath.startPointTimer, dt);
     TickCountDown(validateCodeRetryTime, dt);
     TickBoothOrder(dt);
+    TickAutoPath(dt);
 
     if (onlineRewardNumChanged) {
         Raise(CLGE_NotifyOnlineRewardNum, onlineRewardNum);

@@ -311,8 +311,10 @@ void KCameraController::ReleaseMouse()
             owner->SelectTarget(clicked, selectMode);
     }
     if (clickToMove && owner && (owner->uiOptionFlags & SocialModel::kClickToMoveOption) &&
-        CurrentPlayServices().RunningTime() - pressTime < kCamClickWalkTime)
+        CurrentPlayServices().RunningTime() - pressTime < kCamClickWalkTime) {
         owner->moveSync.ApproachTarget(CurrentPlayServices().FindUnit(pressedUnitId) ? pressedUnitId : 0, true, 0);
+        owner->HidePathMarkers();
+    }
     clickToMove = 0;
     selectMode = 0;
 }

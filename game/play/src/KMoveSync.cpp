@@ -1,5 +1,6 @@
 #include "KMoveSync.h"
 
+#include "ActionPathTable.h"
 #include "InGameState.h"
 #include "KClient.h"
 #include "KEngine.h"
@@ -10,6 +11,7 @@
 #include "LineCheckResult.h"
 #include "NetMessage.h"
 #include "Raise.h"
+#include "RequestKit.h"
 #include "UnitPropertyDecode.h"
 
 #include <cmath>
@@ -643,6 +645,15 @@ void KMoveSync::Tick(float dt)
 {
     if (!Guard())
         return;
+    if (owner && owner->currentActionPath && owner->actionPathStartPending) {
+        Send(MT_Forward);
+        Mover()->ForceMoveForward();
+        owner->actionPathStartPending = 0;
+        approaching = 0;
+        followingActionPath = 1;
+    }
+    if (followingActionPath)
+        FollowActionPath(dt);
     if (approaching)
         TickApproach(dt);
     TickTurnKeys(dt);
@@ -757,4 +768,127 @@ void KMoveSync::TickJumpReport(float dt)
         owner->jumpReportElapsed = 0.0f;
     }
     owner->jumpReportTimeLeft -= dt;
+}
+
+int32_t KMoveSync::NormalizeAngle(int32_t angle)
+{
+    if (angle > 32768)
+        return angle - 65535;
+    if (angle < -32768)
+        return angle + 65535;
+    return angle;
+}
+
+namespace {
+
+constexpr uint16_t kWayPointReachedMessage = 782;
+// A way point counts as reached this close; the ride ends this close to its
+// end point.
+constexpr float kWayPointReach = 30.0f;
+constexpr float kRideEndReach = 2.0f;
+constexpr float kRideArcScale = 30.0f;
+constexpr float kSamePointTolerance = 0.0001f;
+
+bool SameRidePoint(const KVector& a, const KVector& b)
+{
+    return std::fabs(a.x - b.x) < kSamePointTolerance && std::fabs(a.y - b.y) < kSamePointTolerance
+           && std::fabs(a.z - b.z) < kSamePointTolerance;
+}
+
+void SendWayPointReached(uint16_t wayId, uint16_t point)
+{
+    SendFields(kWayPointReachedMessage, U16 { wayId }, U16 { point });
+}
+
+} // namespace
+
+void KMoveSync::FollowActionPath(float dt)
+{
+    ActionPath* ride = owner ? owner->currentActionPath : nullptr;
+    KUnit* player = Player();
+    KUnit* mover = Mover();
+    if (!ride || !player || !mover)
+        return;
+    approachUnitId = 0;
+    auto endRide = [&] {
+        owner->currentActionPath = nullptr;
+        followingActionPath = 0;
+        mover->SetNoCollision(false);
+    };
+    const int32_t count = ride->points.Count();
+    // A ride without a point to aim at ends where it stands.
+    if (ride->currentIndex >= count) {
+        endRide();
+        Send(MT_FBStop);
+        mover->StopForwardBack();
+        mover->StopTurn();
+        return;
+    }
+    const KVector end = ride->endPoint;
+    const KVector aim = ride->points[ride->currentIndex];
+    const bool aimIsEnd = SameRidePoint(aim, end);
+    const KVector after =
+        !aimIsEnd && ride->currentIndex + 1 < count ? ride->points[ride->currentIndex + 1] : KVector {};
+
+    if (Length(player->location - aim) <= kWayPointReach && !aimIsEnd) {
+        const MoveFacing toward = FacingToward(mover->location, aim);
+        pitch = toward.pitch;
+        yaw = toward.yaw;
+        mover->SetMovePitch(pitch);
+        mover->TurnTo(yaw);
+        const MoveFacing nextLeg = FacingToward(aim, after);
+        ride->nextLegYaw = float(nextLeg.yaw);
+        ride->nextLegPitch = float(uint16_t(nextLeg.pitch));
+        turnDeltas[0] = NormalizeAngle(int32_t(uint16_t(nextLeg.pitch)) - int32_t(uint16_t(pitch)));
+        turnDeltas[1] = NormalizeAngle(int32_t(nextLeg.yaw) - int32_t(yaw));
+        const KVector in = aim - player->location;
+        const KVector out = after - aim;
+        const float turnTime = TurnArcFactor(in.x, in.y, in.z, out.x, out.y, out.z, kRideArcScale) / mover->walkSpeedS;
+        actionPathTurnTime = turnTime;
+        SendWayPointReached(ride->way_id, uint16_t(ride->currentIndex + 1));
+        turnRates[0] = Trunc(float(turnDeltas[0]) * (1.0f / turnTime));
+        turnRates[1] = Trunc(float(turnDeltas[1]) * (1.0f / turnTime));
+        ++ride->currentIndex;
+        if (ride->currentIndex > count - 1) {
+            Send(MT_FBStop);
+            mover->StopForwardBack();
+            mover->StopTurn();
+            endRide();
+            return;
+        }
+    }
+
+    actionPathTurnTime -= dt;
+    if (actionPathTurnTime < 0) {
+        const MoveFacing toward = FacingToward(mover->location, aim);
+        yaw = toward.yaw;
+        pitch = toward.pitch;
+        turnRates[0] = turnRates[1] = 0;
+    }
+    if (float(yaw) != ride->nextLegYaw || float(uint16_t(pitch)) != ride->nextLegPitch) {
+        pitch = int16_t(Trunc(float(turnRates[0]) * dt + float(uint16_t(pitch))));
+        mover->SetMovePitch(pitch);
+        yaw = uint16_t(Trunc(float(turnRates[1]) * dt + float(yaw)));
+        mover->TurnTo(yaw);
+        mover->StopTurn();
+    }
+
+    if (Length(player->location - end) > kRideEndReach) {
+        mover->ForceMoveForward();
+        return;
+    }
+    SendWayPointReached(ride->way_id, uint16_t(ride->pointCount));
+    endRide();
+    KLevel* level = player->level;
+    LineCheckResult hits;
+    const KVector below { player->location.x, player->location.y, player->location.z - kGroundSearch };
+    // Over a gap the mover keeps its movement.
+    if (!level || !level->LineCheckNearest(player->location, below, {}, player, nullptr, &hits, false)
+        || hits.time >= 1.0f)
+        return;
+    pitch = FacingToward(player->location, hits.location).pitch;
+    mover->SetMovePitch(pitch);
+    Send(MT_FBStop);
+    mover->StopForwardBack();
+    mover->StopTurn();
 }

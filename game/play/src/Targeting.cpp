@@ -475,10 +475,11 @@ void InGameState::OnMouseButton(int32_t key, int32_t action)
         return;
     case kPointerRightButton:
         if (pressed) {
-            // NOTE: automatic path following, once it joins, also makes the
-            // right button turn only with the left one held.
-            const uint8_t turn =
-                (uiOptionFlags & kClickToMoveOption) ? (TargetingKeyDown(kPointerLeftButton) ? 1 : 0) : 1;
+            // Click to move and automatic walking turn only with the left
+            // button held as well.
+            const uint8_t turn = (uiOptionFlags & kClickToMoveOption) || AutoPathActive()
+                                     ? (TargetingKeyDown(kPointerLeftButton) ? 1 : 0)
+                                     : 1;
             camera.OnMousePress(turn, 1, 0);
             Raise(CLGE_FMDERightMouseBegin, 2, 1);
         } else {

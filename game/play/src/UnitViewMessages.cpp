@@ -187,6 +187,7 @@ void BecomeOwnUnit(InGameState& play, KUnit& unit)
     }
     unit.physicDelta = 0.02f;
     play.moveSync.Reset();
+    play.SpawnPathMarkers();
 }
 
 void ApplyUnitsAppear(InGameState& play, const UnitsAppear& message)

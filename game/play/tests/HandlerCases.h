@@ -175,6 +175,8 @@ const std::vector<HandlerCase>& QuestCases();
 const std::vector<HandlerCase>& AchievementCases();
 const std::vector<HandlerCase>& ViewedPlayerCases();
 const std::vector<HandlerCase>& CombatNumberCases();
+const std::vector<HandlerCase>& LevelEntryCases();
+const std::vector<HandlerCase>& ShortCutCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -204,5 +206,7 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &AchievementCases(),
         &ViewedPlayerCases(),
         &CombatNumberCases(),
+        &LevelEntryCases(),
+        &ShortCutCases(),
     };
 }

@@ -152,11 +152,22 @@ TEST_F(CameraTest, AShortClickWalksWhenClickToMoveIsOn)
     KUnit* npc = Spawn(60);
     npc->location = { 110, 100, 500 };
     GetInGameState().uiOptionFlags = 1u << 16;
+    // A route preview on show.
+    InGameState& play = GetInGameState();
+    play.SpawnPathMarkers();
+    ASSERT_FALSE(play.pathMarkers.markerPool.IsEmpty());
+    play.pathMarkers.markerPool[0].inUse = 1;
+    play.pathMarkers.markerPool[0].actor->_isHide = false;
+    play.pathMarkers.placedMarkers.Push(0);
     services.runningTime = 10.0f;
     camera().OnMousePress(1, 1, 1);
     KCameraController::pressedUnitId = 60;
     services.runningTime = 10.1f;
     camera().ReleaseMouse();
+    // The walk hides the preview.
+    EXPECT_TRUE(play.pathMarkers.placedMarkers.IsEmpty());
+    EXPECT_TRUE(play.pathMarkers.markerPool[0].actor->_isHide);
+    play.ClearPathMarkers();
     EXPECT_EQ(camera().dragging, 0);
     EXPECT_EQ(camera().clickToMove, 0);
     EXPECT_EQ(camera().selectMode, 0);

@@ -65,6 +65,15 @@ public:
         sent.emplace_back(message.Data(), message.Data() + message.TotalSize());
     }
     void DestroyAllUnits() override { trace.push_back("destroy all units"); }
+    // Entering a level and leaving the world, recorded in the trace.
+    void LoadInterface(const char* fileName) override { trace.push_back(std::string("interface ") + fileName); }
+    void DrawFrame() override { trace.push_back("draw frame"); }
+    void PresentFrame() override { trace.push_back("present"); }
+    void SetLoadBudget(uint32_t bytes) override { trace.push_back("load budget " + std::to_string(bytes)); }
+    void LoadLevel(const char* name) override { trace.push_back(std::string("level \"") + name + "\""); }
+    void ResetLoginRetries() override { trace.push_back("login retries reset"); }
+    void ClearInstanceMatchWait() override { trace.push_back("instance match wait cleared"); }
+    void QuitProgram() override { trace.push_back("quit"); }
 
     int32_t serverTime { 0 };
     int32_t chatCacheMax { 100 };

@@ -4,6 +4,7 @@
 
 #include "UnitViewTesting.h"
 
+#include "KPathFinder.h"
 #include "KTexture.h"
 #include "PlayLookups.h"
 #include "RecordingRenderDevice.h"
@@ -483,6 +484,19 @@ TEST_F(Targeting, MouseButtonsDriveTheCameraAndF12HidesThePlayers)
     EXPECT_EQ(play.camera.turnsCharacter, 0);
     play.OnMouseButton(2, 3);
     rayClient.keyDown[1] = true;
+    play.OnMouseButton(2, 1);
+    EXPECT_EQ(play.camera.turnsCharacter, 1);
+    play.OnMouseButton(2, 3);
+    Take();
+
+    // So does automatic walking without the option.
+    play.uiOptionFlags = 0;
+    rayClient.keyDown[1] = false;
+    PathFinder.pathStarted = true;
+    play.OnMouseButton(2, 1);
+    EXPECT_EQ(play.camera.turnsCharacter, 0);
+    play.OnMouseButton(2, 3);
+    PathFinder.pathStarted = false;
     play.OnMouseButton(2, 1);
     EXPECT_EQ(play.camera.turnsCharacter, 1);
     play.OnMouseButton(2, 3);

@@ -26,6 +26,9 @@ void ResetRelationSortMode();
 
 // The begin score of each arena rank, in table order (row i is rank i).
 KArray<int32_t>& ArenaBeginScores();
+// Reads the begin scores from the comma-separated table at path (column
+// beginscore), each cut to its low 16 bits; a missing table leaves none.
+void LoadBeginScoreTable(const char* path);
 
 // The rank of a score and the begin score of the rank above it (its own at
 // the top): the highest row, scanning down from the last, whose begin score

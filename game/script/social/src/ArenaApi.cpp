@@ -5,6 +5,7 @@
 #include "SocialScriptApi.h"
 
 #include "InGameState.h"
+#include "KTableFile.h"
 #include "ScriptRows.h"
 
 using namespace script_rows;
@@ -167,6 +168,15 @@ KArray<int32_t>& ArenaBeginScores()
 {
     static KArray<int32_t> scores;
     return scores;
+}
+
+void LoadBeginScoreTable(const char* path)
+{
+    KTableFile table(path ? path : "", ',', false);
+    KArray<int32_t>& scores = ArenaBeginScores();
+    scores.Empty();
+    for (int32_t row = 0; row < table.RowCount(); ++row)
+        scores.Push(int32_t(uint16_t(table.GetInt(row, "beginscore"))));
 }
 
 std::optional<std::pair<int32_t, int32_t>> ArenaRankOf(const KArray<int32_t>& beginScores, int32_t score)

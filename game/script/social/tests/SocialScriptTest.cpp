@@ -3,6 +3,7 @@
 #include "InGameState.h"
 #include "ScriptCases.h"
 #include "SocialScriptApi.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,19 @@ TEST(ArenaRank, ScansDownFromTheTopRow)
         unordered.Push(value);
     EXPECT_EQ(*ArenaRankOf(unordered, 100), std::pair(1, 400));
     EXPECT_EQ(*ArenaRankOf(unordered, 10), std::pair(0, 200));
+}
+
+TEST(ArenaRank, TheBeginScoresAreReadInTableOrderCutToSixteenBits)
+{
+    TempFolder folder;
+    folder.Write("ranks.csv", "level,beginscore\r\n1,0\r\n2,1500\r\n3,70000\r\n4,\r\n");
+    ArenaBeginScores().Push(9);
+    LoadBeginScoreTable(folder.Path("ranks").c_str());
+    EXPECT_EQ(std::vector<int32_t>(ArenaBeginScores().begin(), ArenaBeginScores().end()),
+              (std::vector<int32_t> { 0, 1500, 4464, 0 }));
+    // A table that cannot be read leaves no levels.
+    LoadBeginScoreTable(folder.Path("missing").c_str());
+    EXPECT_TRUE(ArenaBeginScores().IsEmpty());
 }
 
 } // namespace

@@ -254,8 +254,7 @@ int GetUnitGuid(ScriptCall& c)
 /// \name Walking, strafing, turning and jumping
 // In free flight the keys steer the camera alone; otherwise the movement
 // sender moves the player and tells the server.
-// NOTE: a press does not stop automatic walking yet: the play state does
-// not follow routes so far.
+// A press ends automatic walking for good.
 
 template <uint8_t KCameraController::*FlyKey, uint8_t Held, void (KMoveSync::*Move)()>
 int MoveKey(ScriptCall& c)
@@ -263,6 +262,8 @@ int MoveKey(ScriptCall& c)
     if (!c.need(Need::Budget, kInPlay))
         return 0;
     InGameState& play = GetInGameState();
+    if (Held)
+        play.StopAutoPath();
     if (play.camera.freeFly)
         play.camera.*FlyKey = Held;
     else

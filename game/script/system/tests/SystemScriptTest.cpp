@@ -7,6 +7,7 @@
 #include "KFileHelpers.h"
 #include "KFont.h"
 #include "KGUIFrame.h"
+#include "KPathFinder.h"
 #include "KPlatform.h"
 #include "KTexture.h"
 #include "PlatClipboard.h"
@@ -118,6 +119,29 @@ TEST_F(SystemScriptTest, FreeFlightKeysSteerTheCameraAndFollowWalksToTheUnitsEdg
     EXPECT_EQ(play.moveSync.approachUnitId, 5u);
     EXPECT_FLOAT_EQ(play.moveSync.arrivalDistance, 2.9f);
     clocks.other = nullptr;
+}
+
+TEST_F(SystemScriptTest, EachMovementPressEndsAutomaticWalkingAndAReleaseDoesNot)
+{
+    ASSERT_TRUE(Given("player"));
+    h.setState(4);
+    InGameState& play = GetInGameState();
+    for (const char* press : { "Ctrl.forward()", "Ctrl.backward()", "Ctrl.strafeLeft()", "Ctrl.strafeRight()",
+                               "Ctrl.turnLeft()", "Ctrl.turnRight()" }) {
+        SCOPED_TRACE(press);
+        PathFinder.pathStarted = true;
+        PathFinder.routeComplete = false;
+        play.autoPath.nextWaypoint = 3;
+        h.lua("Ctrl.forwardStop()");
+        EXPECT_TRUE(PathFinder.pathStarted);
+        h.lua(press);
+        EXPECT_FALSE(PathFinder.pathStarted);
+        EXPECT_TRUE(PathFinder.routeComplete);
+        EXPECT_EQ(play.autoPath.nextWaypoint, 0);
+        h.lua("Ctrl.forwardStop() Ctrl.backwardStop() Ctrl.strafeLeftStop() Ctrl.strafeRightStop() "
+              "Ctrl.turnLeftStop() Ctrl.turnRightStop()");
+    }
+    PathFinder.routeComplete = false;
 }
 
 TEST_F(SystemScriptTest, AutoAttackSelectsAgainAndWalksIntoRangeOrKeepsItsDistance)
