@@ -3,15 +3,14 @@
 // the player sees of other players (a base of InGameState). Members whose
 // names begin with "viewed" hold what the server sent about another player,
 // a booth or a pet the player looks at.
-//
-// NOTE: the viewed talisman and spirit records (TalismanRecord and
-// DemonSoulRecord) join with the data tables that define them.
 
+#include "DemonSoulTables.h"
 #include "ItemInstance.h"
 #include "KArray.h"
 #include "KString.h"
 #include "PetRecords.h"
 #include "PlayModelReset.h"
+#include "TalismanTables.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,11 +39,13 @@ struct PetModel {
 
     /// \name A viewed player
     KArray<ItemInstance> viewedPlayerItems;
-    KArray<SoulPropEntry> viewedPlayerSoulProps;
+    KArray<ViewedSoulProps> viewedPlayerSoulProps;
     uint16_t viewedPlayerCardHead { 0 };
     KArray<ViewedCardEntry> viewedPlayerCards;
     KArray<ViewedFeatureSkill> viewedFeatureSkills;
     RobeInfo viewedRobes;
+    TalismanRecord viewedTalisman;
+    DemonSoulRecord viewedDemonSoul;
 };
 
 inline void PetModel::Reset()
@@ -52,4 +53,5 @@ inline void PetModel::Reset()
     ResetMembers(pets, viewedPet, stallItems, stallPets, boothTitle, boothDesc, boothOwnerId, booths, myBoothItems,
                  myBoothPets, viewedPlayerItems, viewedPlayerSoulProps, viewedPlayerCardHead, viewedPlayerCards,
                  viewedFeatureSkills, viewedRobes);
+    ResetMembers(viewedTalisman, viewedDemonSoul);
 }

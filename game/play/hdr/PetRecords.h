@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+struct SkillInfo;
+
 // The normal and the special skill slots of a pet.
 constexpr int32_t kPetSkillSlotCount = 6;
 // Talents, attributes and their grades come in fives.
@@ -202,12 +204,26 @@ struct SoulPropEntry {
 };
 K_RELOCATABLE(SoulPropEntry);
 
-// One of a viewed player's feature skills.
-struct ViewedFeatureSkill { };
+// A viewed player's soul properties of one kind.
+struct ViewedSoulProps {
+    uint8_t kind { 0 };
+    KArray<SoulPropEntry> props;
+};
+K_RELOCATABLE(ViewedSoulProps);
+
+// One of a viewed player's feature skills: the skill table's record of the
+// skill and level, null when the table has none.
+struct ViewedFeatureSkill {
+    const SkillInfo* skill { nullptr }; // the table's; not owned
+};
 K_RELOCATABLE(ViewedFeatureSkill);
 
 // A viewed player's card.
-struct ViewedCardEntry { };
+struct ViewedCardEntry {
+    uint16_t cardId { 0 };
+    uint8_t value { 0 };
+    uint32_t extra { 0 };
+};
 K_RELOCATABLE(ViewedCardEntry);
 
 // A robe.
