@@ -62,6 +62,12 @@ std::span<const MessageBinding> PetBindings();
 std::span<const MessageBinding> TradeBindings();
 // The own booth, the viewed booth and the booth titles seen.
 std::span<const MessageBinding> BoothBindings();
+// The player's robe after each robe operation.
+std::span<const MessageBinding> RobeBindings();
+// The player's talismans and their results.
+std::span<const MessageBinding> TalismanBindings();
+// Souls and the player's spirits.
+std::span<const MessageBinding> SoulBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

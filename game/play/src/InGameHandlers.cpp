@@ -28,6 +28,9 @@ std::span<const HandlerFeature> InGameFeatures()
         { "pets", PetBindings() },
         { "trade", TradeBindings() },
         { "booths", BoothBindings() },
+        { "robes", RobeBindings() },
+        { "talismans", TalismanBindings() },
+        { "souls and spirits", SoulBindings() },
     };
     return features;
 }

@@ -402,6 +402,11 @@ void InGameState::RequestItemSign(int32_t item, int32_t stone, const char* name)
 
 bool InGameState::PassesSignNameRules(const char* name) const
 {
+    return PassesSignNameForm(name) && AvoidsEntryNames(name);
+}
+
+bool InGameState::PassesSignNameForm(const char* name) const
+{
     const KString text(name ? name : "");
     const int32_t length = text.Length();
     if (length < kShortestName)
@@ -413,7 +418,14 @@ bool InGameState::PassesSignNameRules(const char* name) const
     KString filtered = text;
     if (FilterForbiddenWords(filtered))
         return Refuse(CLGE_BoothChgTitleAck, int32_t(kNameForbidden));
-    if (HasSignChar(text.Text()) || NamesAnEntry(text))
+    if (HasSignChar(text.Text()))
+        return Refuse(CLGE_FilterWordFailed);
+    return true;
+}
+
+bool InGameState::AvoidsEntryNames(const char* name) const
+{
+    if (NamesAnEntry(KString(name ? name : "")))
         return Refuse(CLGE_FilterWordFailed);
     return true;
 }

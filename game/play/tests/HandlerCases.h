@@ -171,6 +171,9 @@ const std::vector<HandlerCase>& GuildBattleCases();
 const std::vector<HandlerCase>& PetCases();
 const std::vector<HandlerCase>& TradeCases();
 const std::vector<HandlerCase>& BoothCases();
+const std::vector<HandlerCase>& RobeCases();
+const std::vector<HandlerCase>& TalismanCases();
+const std::vector<HandlerCase>& SoulCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -196,5 +199,8 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &PetCases(),
         &TradeCases(),
         &BoothCases(),
+        &RobeCases(),
+        &TalismanCases(),
+        &SoulCases(),
     };
 }

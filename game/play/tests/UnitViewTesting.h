@@ -72,6 +72,7 @@ public:
         }
         return nullptr;
     }
+    KGeom* SoulExtractEffect() const override { return soulExtractEffect; }
     float ChatInterval() const override { return chatInterval; }
     float CameraSetting(PlayCameraSetting which) const override
     {
@@ -147,6 +148,7 @@ public:
     KGeom* professionEffect { nullptr };
     KGeom* mountEffect { nullptr };
     KGeom* moveDestEffect { nullptr };
+    KGeom* soulExtractEffect { nullptr };
     float chatInterval { 0 };
     std::map<int32_t, int32_t> serverInts;
     std::map<int32_t, float> serverFloats;

@@ -1,0 +1,482 @@
+// The requests of the robe services, the spirit (demon soul) services, the
+// pet equipment and the pet enhancement. Like the item services they check
+// what the client can know (the slots, the item table, the robe and spirit
+// records, the fee against the money) before they send, so that the
+// interface can tell the player why at once.
+
+#include "RequestKit.h"
+
+#include "DemonSoulTables.h"
+#include "ItemTable.h"
+#include "KUnit.h"
+#include "ListHelpers.h"
+#include "ProfessionTables.h"
+
+#include <bit>
+#include <cmath>
+
+namespace {
+
+/// \name Subclasses the robe, spirit and pet services tell apart
+constexpr int32_t kRobePetEquip = 131081;
+constexpr int32_t kRobeLevelUp = 524289;
+constexpr int32_t kRobeBless = 524291;
+constexpr int32_t kRobeEmbed = 524293;
+constexpr int32_t kRobeEmbedStone = 524294;
+constexpr int32_t kRobeRemoveEmbed = 524295;
+constexpr int32_t kRobePetEnhance = 524298;
+constexpr int32_t kRobeIdentify = 524299;
+constexpr int32_t kRobeBlessEx = 524329;
+constexpr int32_t kRobeCurLevelUp = 524330;
+constexpr int32_t kRobeEmbedActive = 589833;
+constexpr int32_t kSoulEmbedTarget = 720923;
+constexpr int32_t kSoulGrowth = 720924;
+constexpr int32_t kPetEquipQuality = 720929;
+
+// The slot that stands for none on the wire.
+constexpr int32_t kRobeNoSlot = 250;
+// The carried bags: the base bag and the four extension bags.
+constexpr int32_t kRobeFirstSlot = kFirstBaseBagSlot;
+constexpr int32_t kRobeEndSlot = kFirstStorageSlot;
+// The sockets a robe offers at most, and those of a spirit.
+constexpr int32_t kRobeSocketCount = 4;
+constexpr int32_t kSoulSocketCount = 4;
+// A robe's enhancement stops here.
+constexpr int32_t kRobeTopLevel = 9;
+// Bless EX works below this enhancement of a robe or star level of a spirit.
+constexpr int32_t kRobeBlessExLimit = 15;
+
+/// \name The spirit services' flat fees
+constexpr int64_t kSoulLevelUpFee = 10000;
+constexpr int64_t kSoulEmbedFee = 30000;
+constexpr int64_t kSoulEmbedClearFee = 200000;
+constexpr int64_t kSoulGrowthFee = 50000;
+constexpr int64_t kSoulSignFee = 50000;
+
+/// CLGE_ItemLevelUpFailed's reasons.
+enum RobeLevelUpRefusal : int32_t {
+    kRobeUpBadSlot = 0,
+    kRobeUpNotBless = 2,
+    kRobeUpBlessTooLow = 3,
+    kRobeUpWrongStone = 4,
+    kRobeUpStoneTooLow = 5,
+    kRobeUpBlessExTooHigh = 8,
+};
+
+/// CLGE_NeedHigherLvlStone's reasons.
+enum StoneLevelRefusal : int32_t {
+    kLowSoulEmbedStone = 0,
+    kLowSoulSignStone = 3,
+    kLowRobeIdentifyStone = 5,
+    kLowSoulAuxiliaryStone = 8,
+    kLowSoulRemoveStone = 9,
+};
+
+/// CLGE_EmbedActiveAck's codes.
+enum RobeActiveRefusal : int32_t {
+    kRobeActiveNoRecords = 1,
+    kRobeActiveNoRecordForSocket = 2,
+    kRobeActiveStoneWithoutPower = 4,
+    kRobeActiveWrongStone = 5,
+};
+
+/// CLGE_PetEquipSwapAck's reasons.
+enum PetSwapRefusal : int32_t {
+    kPetSwapNoPets = 1,
+    kPetSwapNotPetEquip = 2,
+    kPetSwapChangeTooLow = 3,
+    kPetSwapWrongPosition = 4,
+    kPetSwapLevelTooHigh = 8,
+    kPetSwapInBooth = 9,
+    kPetSwapKindWearsNothing = 10,
+};
+
+/// CLGE_PetEquipUpLvl's reasons.
+enum PetQualityRefusal : int32_t {
+    kQualityNotPetEquip = 2,
+    kQualityTimed = 3,
+    kQualityTooWorn = 4,
+    kQualityTooFewStones = 5,
+};
+// The wear the quality service still takes on.
+constexpr int32_t kQualityWornLimit = 10;
+// A pet equipment positions repeat every five.
+constexpr int32_t kPetEquipPositions = 5;
+
+const ItemInfo* RobeItemInfo(const ItemInstance* item)
+{
+    return item ? GetItemInfo(item->itemId) : nullptr;
+}
+
+bool InRobeBags(int32_t slot)
+{
+    return slot >= kRobeFirstSlot && slot < kRobeEndSlot;
+}
+
+// The item in a carried bag slot; null outside them.
+const ItemInstance* CarriedItem(const InGameState& play, int32_t slot)
+{
+    return InRobeBags(slot) ? play.ItemAt(slot) : nullptr;
+}
+
+int32_t RobeSlotOrNone(int32_t slot)
+{
+    return slot == 0 ? kRobeNoSlot : slot;
+}
+
+// The robe's item record, when the robe NPC is there and the player has a
+// robe with one; null otherwise.
+const ItemInfo* RobeService(const InGameState& play)
+{
+    if (ServiceNpcId(play, NPCRobes) == 0 || !play.robes || play.robes->robeId == 0)
+        return nullptr;
+    return GetItemInfo(play.robes->robeId);
+}
+
+// The stone in a robe socket 0..3 and its record; null for an empty socket
+// or one without a record.
+const ItemInfo* RobeSocketStone(const InGameState& play, int32_t socket)
+{
+    if (socket < 0 || socket >= kRobeSocketCount || play.robes->stones[socket] == 0)
+        return nullptr;
+    return GetItemInfo(play.robes->stones[socket]);
+}
+
+bool IsBlessStone(const ItemInfo& info)
+{
+    return info.subclass == kRobeBless || info.subclass == kRobeBlessEx;
+}
+
+// The spirit of the index when the spirit NPC is there; null otherwise.
+const DemonSoulRecord* SoulService(const InGameState& play, int32_t soul)
+{
+    if (soul < 0 || soul >= kDemonSoulCount || ServiceNpcId(play, NPCSpirit) == 0)
+        return nullptr;
+    return &play.demonSouls[soul];
+}
+
+// The lowest stone level the spirit services take for the spirit.
+int32_t SoulStoneLevel(const DemonSoulRecord& soul)
+{
+    return GetDemonSoulSpiritLevel(soul.type);
+}
+
+void RefuseRobeLevelUp(int32_t reason)
+{
+    Raise(CLGE_ItemLevelUpFailed, reason);
+}
+
+// The bless stone's checks of the robe and spirit level-ups; true when it
+// may go with the level-up. blessExHigh: the record is too far raised for
+// Bless EX.
+bool RobeBlessFits(const InGameState& play, int32_t bless, int32_t lowestLevel, bool strict, bool blessExHigh)
+{
+    const ItemInfo* info = RobeItemInfo(CarriedItem(play, bless));
+    if (!info)
+        return Refuse(CLGE_ItemLevelUpFailed, int32_t(kRobeUpBadSlot));
+    if (!IsBlessStone(*info))
+        return Refuse(CLGE_ItemLevelUpFailed, int32_t(kRobeUpNotBless));
+    // A robe's bless of level 1 suits any robe; a spirit's must reach the level.
+    const bool tooLow = strict ? info->level < lowestLevel : info->level > 1 && info->level < lowestLevel;
+    if (tooLow)
+        return Refuse(CLGE_ItemLevelUpFailed, int32_t(kRobeUpBlessTooLow));
+    if (info->subclass == kRobeBlessEx && blessExHigh)
+        return Refuse(CLGE_ItemLevelUpFailed, int32_t(kRobeUpBlessExTooHigh));
+    return true;
+}
+
+// Half away from zero is not what the server does: halves round up.
+int32_t RoundedWear(float value)
+{
+    const double rounded = std::floor(double(value) + 0.5);
+    return rounded > -2147483649.0 && rounded < 2147483648.0 ? int32_t(rounded) : 0;
+}
+
+// 1 up to item level 11, 4 for 12 and 13, 7 from 14.
+int32_t PetEquipGrade(int32_t itemLevel)
+{
+    if (itemLevel < 12)
+        return 1;
+    return itemLevel < 14 ? 4 : 7;
+}
+
+} // namespace
+
+void InGameState::RequestRobesIdentify(int32_t stone)
+{
+    const ItemInfo* robe = RobeService(*this);
+    const ItemInfo* info = RobeItemInfo(ItemAt(stone));
+    if (!robe || !PresentPlayer(*this) || !info)
+        return;
+    if (info->subclass != kRobeIdentify)
+        return (void)Refuse(CLGE_ItemNotIdentifyItem);
+    if (info->level < robe->level)
+        return (void)Refuse(CLGE_NeedHigherLvlStone, int32_t(kLowRobeIdentifyStone));
+    if (!HasMoneyFor(*this, GetRobesIRFee()))
+        return;
+    SendToServiceNpc(*this, NPCRobes, 543, U8 { stone });
+}
+
+void InGameState::RequestRobesUpLevel(int32_t stone, int32_t bless)
+{
+    const ItemInfo* robe = RobeService(*this);
+    const ItemInstance* levelStone = CarriedItem(*this, stone);
+    if (!robe || !PresentPlayer(*this) || !levelStone)
+        return;
+    const ItemInfo* info = RobeItemInfo(levelStone);
+    if (!info || info->subclass != kRobeLevelUp)
+        return RefuseRobeLevelUp(kRobeUpWrongStone);
+    if (info->level < robe->level)
+        return RefuseRobeLevelUp(kRobeUpStoneTooLow);
+    if (!HasMoneyFor(*this, GetRobesURFee()) || robes->level > kRobeTopLevel)
+        return;
+    if (bless != 0 && !RobeBlessFits(*this, bless, robe->level, false, robes->level >= kRobeBlessExLimit))
+        return;
+    SendToServiceNpc(*this, NPCRobes, 453, U8 { stone }, U8 { RobeSlotOrNone(bless) });
+}
+
+void InGameState::RequestRobesEmbed(int32_t stone, int32_t auxiliary)
+{
+    const ItemInfo* robe = RobeService(*this);
+    const ItemInfo* info = RobeItemInfo(CarriedItem(*this, stone));
+    if (!robe || !info || info->subclass != kRobeEmbed || info->int_para <= 0)
+        return;
+    if (auxiliary != 0) {
+        const ItemInfo* helper = RobeItemInfo(ItemAt(auxiliary));
+        if (!helper)
+            return;
+        if (helper->subclass != kRobeEmbedStone)
+            return (void)Refuse(CLGE_ItemNotEmbedStoneType);
+    }
+    if (info->embed_slots.IndexOf(1) < 0)
+        return (void)Refuse(CLGE_StoneCannontEmbedItem);
+    const int32_t sockets = robe->max_sockets < kRobeSocketCount ? robe->max_sockets : kRobeSocketCount;
+    bool open = false;
+    for (int32_t socket = 0; socket < sockets; ++socket)
+        open = open || robes->stones[socket] == 0;
+    if (!open)
+        return (void)Refuse(CLGE_RobesEmbedFail, 0);
+    if (!HasMoneyFor(*this, GetRobesERFee(stone)))
+        return;
+    SendToServiceNpc(*this, NPCRobes, 1024, U8 { stone }, U8 { RobeSlotOrNone(auxiliary) });
+}
+
+void InGameState::RequestRobesClearEmbed(int32_t socket, int32_t auxiliary)
+{
+    if (!RobeService(*this))
+        return;
+    const ItemInfo* stone = RobeSocketStone(*this, socket);
+    const ItemInfo* helper = RobeItemInfo(CarriedItem(*this, auxiliary));
+    if (!stone || !helper || helper->subclass != kRobeRemoveEmbed || helper->level < stone->level)
+        return;
+    if (!HasMoneyFor(*this, GetRobesCERFee(socket)))
+        return;
+    SendToServiceNpc(*this, NPCRobes, 1294, U8 { socket }, U8 { auxiliary });
+}
+
+void InGameState::RequestActiveEmbedRobesStone(int32_t stone, int32_t socket)
+{
+    const ItemInstance* activator = CarriedItem(*this, stone);
+    if (!RobeService(*this) || !activator || !RobeSocketStone(*this, socket))
+        return;
+    if (robes->embedRecords.IsEmpty())
+        return (void)Refuse(CLGE_EmbedActiveAck, int32_t(kRobeActiveNoRecords));
+    const bool recorded =
+        findIndex(robes->embedRecords, [&](const EmbedTimesEntry& entry) { return entry.kind == socket; }) >= 0;
+    if (!recorded)
+        Raise(CLGE_EmbedActiveAck, int32_t(kRobeActiveNoRecordForSocket));
+    const ItemInfo* info = RobeItemInfo(activator);
+    if (!info)
+        return;
+    if (info->int_para <= 0)
+        return (void)Refuse(CLGE_EmbedActiveAck, int32_t(kRobeActiveStoneWithoutPower));
+    if (info->subclass != kRobeEmbedActive)
+        return (void)Refuse(CLGE_EmbedActiveAck, int32_t(kRobeActiveWrongStone));
+    if (!HasMoneyFor(*this, GetRobesActiveRFee(socket)))
+        return;
+    SendToServiceNpc(*this, NPCRobes, 48, U8 { stone }, U8 { socket });
+}
+
+void InGameState::RequestRobesSign(int32_t stone, const char* name)
+{
+    // The sign stone may also lie in slot 130.
+    if (!RobeService(*this) || !PresentPlayer(*this) || stone < kRobeFirstSlot || stone > kRobeEndSlot)
+        return;
+    if (!HasMoneyFor(*this, GetRobesSRFee()) || !PassesSignNameRules(name))
+        return;
+    SendToServiceNpc(*this, NPCRobes, 1105, U8 { stone }, Text { name });
+}
+
+void InGameState::RequestDemonSoulLevelUp(int32_t soul, int32_t stone, int32_t bless)
+{
+    if (soul < 0 || soul >= kDemonSoulCount)
+        return;
+    const DemonSoulRecord* spirit = SoulService(*this, soul);
+    const ItemInstance* levelStone = CarriedItem(*this, stone);
+    if (!PresentPlayer(*this) || bless >= kRobeEndSlot || !spirit || !levelStone)
+        return RefuseRobeLevelUp(kRobeUpBadSlot);
+    if (!HasMoneyFor(*this, kSoulLevelUpFee))
+        return;
+    const ItemInfo* info = RobeItemInfo(levelStone);
+    if (!info)
+        return RefuseRobeLevelUp(kRobeUpBadSlot);
+    const int32_t lowest = SoulStoneLevel(*spirit);
+    if (info->level < lowest)
+        return RefuseRobeLevelUp(kRobeUpStoneTooLow);
+    if (bless != 0 && !RobeBlessFits(*this, bless, lowest, true, spirit->value3 >= kRobeBlessExLimit))
+        return;
+    if (info->subclass != kRobeLevelUp && info->subclass != kRobeCurLevelUp)
+        return RefuseRobeLevelUp(kRobeUpWrongStone);
+    SendToServiceNpc(*this, NPCSpirit, 551, U8 { soul }, U8 { stone }, U8 { RobeSlotOrNone(bless) });
+}
+
+void InGameState::RequestDemonSoulEmbed(int32_t soul, int32_t stone, int32_t auxiliary)
+{
+    const DemonSoulRecord* spirit = SoulService(*this, soul);
+    if (!spirit || !InRobeBags(stone) || !InRobeBags(auxiliary))
+        return;
+    if (!HasMoneyFor(*this, kSoulEmbedFee))
+        return;
+    bool open = false;
+    for (uint16_t embed : spirit->embeds)
+        open = open || embed == 0;
+    if (!open)
+        return (void)Refuse(CLGE_ItemSocketNullCannotEmbed, soul);
+    const ItemInfo* info = RobeItemInfo(ItemAt(stone));
+    if (!info || info->embed_subclass.IndexOf(kSoulEmbedTarget) < 0)
+        return (void)Refuse(CLGE_ItemNotEmbedType);
+    if (info->level < SoulStoneLevel(*spirit))
+        return (void)Refuse(CLGE_NeedHigherLvlStone, int32_t(kLowSoulEmbedStone));
+    if (info->subclass != kRobeEmbed)
+        return (void)Refuse(CLGE_ItemNotEmbedType);
+    if (info->int_para > 0)
+        return;
+    const ItemInfo* helper = RobeItemInfo(ItemAt(auxiliary));
+    if (!helper)
+        return;
+    if (helper->subclass != kRobeEmbedStone)
+        return (void)Refuse(CLGE_ItemNotEmbedStoneType);
+    if (helper->level < info->level)
+        return (void)Refuse(CLGE_NeedHigherLvlStone, int32_t(kLowSoulAuxiliaryStone));
+    SendToServiceNpc(*this, NPCSpirit, 592, U8 { soul }, U8 { stone }, U8 { auxiliary });
+}
+
+void InGameState::RequestDemonSoulEmbedClear(int32_t soul, int32_t socket, int32_t auxiliary)
+{
+    const DemonSoulRecord* spirit = SoulService(*this, soul);
+    if (!spirit || socket < 0 || socket >= kSoulSocketCount || spirit->embeds[socket] == 0)
+        return;
+    const ItemInfo* stone = GetItemInfo(spirit->embeds[socket]);
+    const ItemInfo* helper = RobeItemInfo(CarriedItem(*this, auxiliary));
+    if (!stone || !helper)
+        return;
+    if (helper->level < stone->level)
+        return (void)Refuse(CLGE_NeedHigherLvlStone, int32_t(kLowSoulRemoveStone));
+    if (helper->subclass != kRobeRemoveEmbed || !HasMoneyFor(*this, kSoulEmbedClearFee))
+        return;
+    SendToServiceNpc(*this, NPCSpirit, 826, U8 { soul }, U8 { socket }, U8 { auxiliary });
+}
+
+void InGameState::RequestDemonSoulRefurbishGrowth(int32_t soul, int32_t slot)
+{
+    if (!SoulService(*this, soul) || !InRobeBags(slot) || !HasMoneyFor(*this, kSoulGrowthFee))
+        return;
+    const ItemInfo* info = RobeItemInfo(ItemAt(slot));
+    if (!info)
+        return;
+    if (info->subclass != kSoulGrowth)
+        return (void)Refuse(CLGE_ItemNotSpiritGrowthType);
+    SendToServiceNpc(*this, NPCSpirit, 909, U8 { soul }, U8 { slot });
+}
+
+void InGameState::RequestDemonSoulSign(int32_t soul, int32_t stone, const char* name)
+{
+    const DemonSoulRecord* spirit = SoulService(*this, soul);
+    if (!spirit || !PresentPlayer(*this) || !InRobeBags(stone))
+        return;
+    if (!HasMoneyFor(*this, kSoulSignFee) || !PassesSignNameForm(name))
+        return;
+    const ItemInfo* info = RobeItemInfo(ItemAt(stone));
+    if (!info)
+        return;
+    if (info->level < SoulStoneLevel(*spirit))
+        return (void)Refuse(CLGE_NeedHigherLvlStone, int32_t(kLowSoulSignStone));
+    if (!AvoidsEntryNames(name))
+        return;
+    SendToServiceNpc(*this, NPCSpirit, 85, U8 { soul }, U8 { stone }, Text { name });
+}
+
+void InGameState::RequestPetEquipSwap(int32_t slot, int32_t equipSlot, int32_t pet)
+{
+    const KUnit* player = PresentPlayer(*this);
+    if (!player || player->HasPStateFlag(UPSF_CanNotUseItem) || player->HasPStateFlag(UPSF_Trusteeship))
+        return;
+    if (player->HasStateFlag(USF_Booth))
+        return (void)Refuse(CLGE_PetEquipSwapAck, int32_t(kPetSwapInBooth));
+    const bool validEquipSlot = equipSlot >= 0 && equipSlot < kPetEquipSlotCount;
+    const ItemInstance* item = InRobeBags(slot) ? ItemAt(slot) : nullptr;
+    const bool worn = validEquipSlot && petEquipSlots[equipSlot];
+    if (!InRobeBags(slot) || (!item && !worn))
+        return;
+    if (pets.IsEmpty())
+        return (void)Refuse(CLGE_PetEquipSwapAck, int32_t(kPetSwapNoPets), "");
+    if (!validEquipSlot || !IsValidPetIndex(pet))
+        return;
+    // Taking the pet's item back into an empty bag slot needs no checks.
+    if (item) {
+        const ItemInfo* info = RobeItemInfo(item);
+        if (!info)
+            return;
+        const PetInfo& wearer = pets[pet];
+        const PetProEquipLvlInfo* kind = FindPetProEquipLvlInfo(wearer.proId);
+        if (!kind || kind->lvl == 0)
+            return (void)Refuse(CLGE_PetEquipSwapAck, int32_t(kPetSwapKindWearsNothing));
+        if (kind->lvl < info->level)
+            return (void)Refuse(CLGE_PetEquipSwapAck, int32_t(kPetSwapLevelTooHigh), wearer.name);
+        if (info->subclass != kRobePetEquip)
+            return (void)Refuse(CLGE_PetEquipSwapAck, int32_t(kPetSwapNotPetEquip), wearer.name);
+        if (info->slots.IndexOf(equipSlot % kPetEquipPositions) < 0)
+            return (void)Refuse(CLGE_PetEquipSwapAck, int32_t(kPetSwapWrongPosition), wearer.name);
+        if (wearer.changeB < PetEquipGrade(info->level))
+            return (void)Refuse(CLGE_PetEquipSwapAck, int32_t(kPetSwapChangeTooLow), wearer.name);
+    }
+    SendFields(646, U8 { slot }, U8 { equipSlot });
+}
+
+void InGameState::RequestPetEquipQualityUp(int32_t slot)
+{
+    const ItemInstance* item = CarriedItem(*this, slot);
+    const ItemInfo* info = RobeItemInfo(item);
+    if (!PresentPlayer(*this) || !info || ServiceNpcId(*this, NPCPetQualityUp) == 0)
+        return;
+    if (info->subclass != kRobePetEquip)
+        return (void)Refuse(CLGE_PetEquipUpLvl, int32_t(kQualityNotPetEquip));
+    if (item->expireTimeRaw > 0 || std::bit_cast<float>(item->tMagicValue) > 0)
+        return (void)Refuse(CLGE_PetEquipUpLvl, int32_t(kQualityTimed));
+    const int32_t best = RoundedWear(item->maxDurability);
+    const int32_t current = RoundedWear(item->durability);
+    if (current == 0)
+        return;
+    const int64_t worn = int64_t(best) - current;
+    if (worn >= kQualityWornLimit)
+        return (void)Refuse(CLGE_PetEquipUpLvl, int32_t(kQualityTooWorn));
+    const int64_t needed = int64_t(PetEquipGrade(info->level)) * (worn + 1) * 4;
+    const int32_t held = CountBagItemsByType(kPetEquipQuality);
+    if (held < 1 || held < needed)
+        return (void)Refuse(CLGE_PetEquipUpLvl, int32_t(kQualityTooFewStones));
+    if (!HasMoneyFor(*this, GetPetEquipQUpFee(slot)))
+        return;
+    SendToServiceNpc(*this, NPCPetQualityUp, 307, U8 { slot });
+}
+
+void InGameState::RequestPetEnhance(int32_t petA, int32_t petB, int32_t slot)
+{
+    if (ServiceNpcId(*this, NPCPetEnhance) == 0 || petA == petB || !IsValidPetIndex(petA) || !IsValidPetIndex(petB))
+        return;
+    if (slot != 0) {
+        const ItemInfo* info = RobeItemInfo(ItemAt(slot));
+        if (!info || info->subclass != kRobePetEnhance)
+            return;
+    }
+    SendToServiceNpc(*this, NPCPetEnhance, 1429, U8 { petA }, U8 { petB }, U8 { slot });
+}
