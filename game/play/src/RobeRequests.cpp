@@ -100,7 +100,7 @@ enum PetQualityRefusal : int32_t {
 };
 // The wear the quality service still takes on.
 constexpr int32_t kQualityWornLimit = 10;
-// A pet equipment positions repeat every five.
+// The pet equipment positions repeat every five slots.
 constexpr int32_t kPetEquipPositions = 5;
 
 const ItemInfo* RobeItemInfo(const ItemInstance* item)
@@ -155,7 +155,8 @@ const DemonSoulRecord* SoulService(const InGameState& play, int32_t soul)
     return &play.demonSouls[soul];
 }
 
-// The lowest stone level the spirit services take for the spirit.
+// The lowest stone level the spirit services take for the spirit: the
+// demon soul level table keys it by the spirit's type.
 int32_t SoulStoneLevel(const DemonSoulRecord& soul)
 {
     return GetDemonSoulSpiritLevel(soul.type);
@@ -167,8 +168,9 @@ void RefuseRobeLevelUp(int32_t reason)
 }
 
 // The bless stone's checks of the robe and spirit level-ups; true when it
-// may go with the level-up. blessExHigh: the record is too far raised for
-// Bless EX.
+// may go with the level-up. lowestLevel: the bless level asked for; strict:
+// it holds for a bless of level 1 too (spirits); blessExHigh: the robe or
+// spirit is raised too far for Bless EX.
 bool RobeBlessFits(const InGameState& play, int32_t bless, int32_t lowestLevel, bool strict, bool blessExHigh)
 {
     const ItemInfo* info = RobeItemInfo(CarriedItem(play, bless));
@@ -185,7 +187,7 @@ bool RobeBlessFits(const InGameState& play, int32_t bless, int32_t lowestLevel, 
     return true;
 }
 
-// Half away from zero is not what the server does: halves round up.
+// Durability as the server counts it: the nearest integer, halves up.
 int32_t RoundedWear(float value)
 {
     const double rounded = std::floor(double(value) + 0.5);

@@ -23,33 +23,17 @@ constexpr uint8_t kSpiritEmbedDone = 1;
 // 1077's code of a soul extracted.
 constexpr uint8_t kSoulExtracted = 0;
 
-/// \name Soul properties: a byte count, then u16 id and u32 value each
-struct SoulPropWire {
-    uint16_t id { 0 };
-    uint32_t value { 0 };
-    static constexpr auto kWire = wire::fields(&SoulPropWire::id, &SoulPropWire::value);
-};
-
-KArray<SoulPropEntry> SoulPropsOf(const wire::Counted<uint8_t, SoulPropWire>& wireProps)
-{
-    KArray<SoulPropEntry> props;
-    props.EnsureCapacity(wireProps.items.Count());
-    for (const SoulPropWire& prop : wireProps.items)
-        props.Push(SoulPropEntry { prop.id, prop.value });
-    return props;
-}
-
 /// \name 90, 213
 struct SoulQuery {
     uint8_t state { 0 };
-    wire::Counted<uint8_t, SoulPropWire> props;
+    wire::Counted<uint8_t, SoulPropEntry> props;
     static constexpr auto kWire = wire::fields(&SoulQuery::state, &SoulQuery::props);
 };
 
 void ApplySoulQuery(InGameState& play, const SoulQuery& message)
 {
     play.soulQueryState = message.state;
-    replaceAll(play.soulNewProps, SoulPropsOf(message.props));
+    replaceAll(play.soulNewProps, message.props.items);
     Raise(CLGE_SoulQuery);
 }
 
@@ -69,7 +53,7 @@ void ApplySoulPreviewFailed(InGameState& play, const SoulCode& message)
 /// \name 1208
 struct SoulUpdate {
     uint8_t key { 0 };
-    wire::Counted<uint8_t, SoulPropWire> props;
+    wire::Counted<uint8_t, SoulPropEntry> props;
     static constexpr auto kWire = wire::fields(&SoulUpdate::key, &SoulUpdate::props);
 };
 
@@ -80,7 +64,7 @@ void ApplySoulUpdate(InGameState& play, const SoulUpdate& message)
         play.soulStates, [&](const SoulStateEntry& entry) { return entry.key == key; },
         [&](SoulStateEntry& entry) {
             entry.key = key;
-            replaceAll(entry.props, SoulPropsOf(message.props));
+            replaceAll(entry.props, message.props.items);
         });
     Raise(CLGE_SoulUpdate, key);
 }
