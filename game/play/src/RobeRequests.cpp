@@ -6,6 +6,8 @@
 
 #include "RequestKit.h"
 
+#include "ItemServiceKit.h"
+
 #include "DemonSoulTables.h"
 #include "ItemTable.h"
 #include "KUnit.h"
@@ -17,27 +19,6 @@
 
 namespace {
 
-/// \name Subclasses the robe, spirit and pet services tell apart
-constexpr int32_t kRobePetEquip = 131081;
-constexpr int32_t kRobeLevelUp = 524289;
-constexpr int32_t kRobeBless = 524291;
-constexpr int32_t kRobeEmbed = 524293;
-constexpr int32_t kRobeEmbedStone = 524294;
-constexpr int32_t kRobeRemoveEmbed = 524295;
-constexpr int32_t kRobePetEnhance = 524298;
-constexpr int32_t kRobeIdentify = 524299;
-constexpr int32_t kRobeBlessEx = 524329;
-constexpr int32_t kRobeCurLevelUp = 524330;
-constexpr int32_t kRobeEmbedActive = 589833;
-constexpr int32_t kSoulEmbedTarget = 720923;
-constexpr int32_t kSoulGrowth = 720924;
-constexpr int32_t kPetEquipQuality = 720929;
-
-// The slot that stands for none on the wire.
-constexpr int32_t kRobeNoSlot = 250;
-// The carried bags: the base bag and the four extension bags.
-constexpr int32_t kRobeFirstSlot = kFirstBaseBagSlot;
-constexpr int32_t kRobeEndSlot = kFirstStorageSlot;
 // The sockets a robe offers at most, and those of a spirit.
 constexpr int32_t kRobeSocketCount = 4;
 constexpr int32_t kSoulSocketCount = 4;
@@ -53,16 +34,6 @@ constexpr int64_t kSoulEmbedClearFee = 200000;
 constexpr int64_t kSoulGrowthFee = 50000;
 constexpr int64_t kSoulSignFee = 50000;
 
-/// CLGE_ItemLevelUpFailed's reasons.
-enum RobeLevelUpRefusal : int32_t {
-    kRobeUpBadSlot = 0,
-    kRobeUpNotBless = 2,
-    kRobeUpBlessTooLow = 3,
-    kRobeUpWrongStone = 4,
-    kRobeUpStoneTooLow = 5,
-    kRobeUpBlessExTooHigh = 8,
-};
-
 /// CLGE_NeedHigherLvlStone's reasons.
 enum StoneLevelRefusal : int32_t {
     kLowSoulEmbedStone = 0,
@@ -70,14 +41,6 @@ enum StoneLevelRefusal : int32_t {
     kLowRobeIdentifyStone = 5,
     kLowSoulAuxiliaryStone = 8,
     kLowSoulRemoveStone = 9,
-};
-
-/// CLGE_EmbedActiveAck's codes.
-enum RobeActiveRefusal : int32_t {
-    kRobeActiveNoRecords = 1,
-    kRobeActiveNoRecordForSocket = 2,
-    kRobeActiveStoneWithoutPower = 4,
-    kRobeActiveWrongStone = 5,
 };
 
 /// CLGE_PetEquipSwapAck's reasons.
@@ -103,25 +66,10 @@ constexpr int32_t kQualityWornLimit = 10;
 // The pet equipment positions repeat every five slots.
 constexpr int32_t kPetEquipPositions = 5;
 
-const ItemInfo* RobeItemInfo(const ItemInstance* item)
-{
-    return item ? GetItemInfo(item->itemId) : nullptr;
-}
-
-bool InRobeBags(int32_t slot)
-{
-    return slot >= kRobeFirstSlot && slot < kRobeEndSlot;
-}
-
 // The item in a carried bag slot; null outside them.
 const ItemInstance* CarriedItem(const InGameState& play, int32_t slot)
 {
-    return InRobeBags(slot) ? play.ItemAt(slot) : nullptr;
-}
-
-int32_t RobeSlotOrNone(int32_t slot)
-{
-    return slot == 0 ? kRobeNoSlot : slot;
+    return InCarriedBags(slot) ? play.ItemAt(slot) : nullptr;
 }
 
 // The robe's item record, when the robe NPC is there and the player has a
@@ -144,7 +92,7 @@ const ItemInfo* RobeSocketStone(const InGameState& play, int32_t socket)
 
 bool IsBlessStone(const ItemInfo& info)
 {
-    return info.subclass == kRobeBless || info.subclass == kRobeBlessEx;
+    return info.subclass == kSvcBless || info.subclass == kSvcBlessEx;
 }
 
 // The spirit of the index when the spirit NPC is there; null otherwise.
@@ -162,28 +110,23 @@ int32_t SoulStoneLevel(const DemonSoulRecord& soul)
     return GetDemonSoulSpiritLevel(soul.type);
 }
 
-void RefuseRobeLevelUp(int32_t reason)
-{
-    Raise(CLGE_ItemLevelUpFailed, reason);
-}
-
 // The bless stone's checks of the robe and spirit level-ups; true when it
 // may go with the level-up. lowestLevel: the bless level asked for; strict:
 // it holds for a bless of level 1 too (spirits); blessExHigh: the robe or
 // spirit is raised too far for Bless EX.
 bool RobeBlessFits(const InGameState& play, int32_t bless, int32_t lowestLevel, bool strict, bool blessExHigh)
 {
-    const ItemInfo* info = RobeItemInfo(CarriedItem(play, bless));
+    const ItemInfo* info = ServiceInfo(CarriedItem(play, bless));
     if (!info)
-        return Refuse(CLGE_ItemLevelUpFailed, int32_t(kRobeUpBadSlot));
+        return Refuse(CLGE_ItemLevelUpFailed, int32_t(kLevelUpBadSlot));
     if (!IsBlessStone(*info))
-        return Refuse(CLGE_ItemLevelUpFailed, int32_t(kRobeUpNotBless));
+        return Refuse(CLGE_ItemLevelUpFailed, int32_t(kLevelUpNotBless));
     // A robe's bless of level 1 suits any robe; a spirit's must reach the level.
     const bool tooLow = strict ? info->level < lowestLevel : info->level > 1 && info->level < lowestLevel;
     if (tooLow)
-        return Refuse(CLGE_ItemLevelUpFailed, int32_t(kRobeUpBlessTooLow));
-    if (info->subclass == kRobeBlessEx && blessExHigh)
-        return Refuse(CLGE_ItemLevelUpFailed, int32_t(kRobeUpBlessExTooHigh));
+        return Refuse(CLGE_ItemLevelUpFailed, int32_t(kLevelUpBlessTooLow));
+    if (info->subclass == kSvcBlessEx && blessExHigh)
+        return Refuse(CLGE_ItemLevelUpFailed, int32_t(kLevelUpBlessExTooHigh));
     return true;
 }
 
@@ -207,10 +150,10 @@ int32_t PetEquipGrade(int32_t itemLevel)
 void InGameState::RequestRobesIdentify(int32_t stone)
 {
     const ItemInfo* robe = RobeService(*this);
-    const ItemInfo* info = RobeItemInfo(ItemAt(stone));
+    const ItemInfo* info = ServiceInfo(ItemAt(stone));
     if (!robe || !PresentPlayer(*this) || !info)
         return;
-    if (info->subclass != kRobeIdentify)
+    if (info->subclass != kSvcIdentify)
         return (void)Refuse(CLGE_ItemNotIdentifyItem);
     if (info->level < robe->level)
         return (void)Refuse(CLGE_NeedHigherLvlStone, int32_t(kLowRobeIdentifyStone));
@@ -225,29 +168,29 @@ void InGameState::RequestRobesUpLevel(int32_t stone, int32_t bless)
     const ItemInstance* levelStone = CarriedItem(*this, stone);
     if (!robe || !PresentPlayer(*this) || !levelStone)
         return;
-    const ItemInfo* info = RobeItemInfo(levelStone);
-    if (!info || info->subclass != kRobeLevelUp)
-        return RefuseRobeLevelUp(kRobeUpWrongStone);
+    const ItemInfo* info = ServiceInfo(levelStone);
+    if (!info || info->subclass != kSvcLevelUp)
+        return RefuseLevelUp(kLevelUpWrongStone);
     if (info->level < robe->level)
-        return RefuseRobeLevelUp(kRobeUpStoneTooLow);
+        return RefuseLevelUp(kLevelUpStoneTooLow);
     if (!HasMoneyFor(*this, GetRobesURFee()) || robes->level > kRobeTopLevel)
         return;
     if (bless != 0 && !RobeBlessFits(*this, bless, robe->level, false, robes->level >= kRobeBlessExLimit))
         return;
-    SendToServiceNpc(*this, NPCRobes, 453, U8 { stone }, U8 { RobeSlotOrNone(bless) });
+    SendToServiceNpc(*this, NPCRobes, 453, U8 { stone }, U8 { SlotOrNone(bless) });
 }
 
 void InGameState::RequestRobesEmbed(int32_t stone, int32_t auxiliary)
 {
     const ItemInfo* robe = RobeService(*this);
-    const ItemInfo* info = RobeItemInfo(CarriedItem(*this, stone));
-    if (!robe || !info || info->subclass != kRobeEmbed || info->int_para <= 0)
+    const ItemInfo* info = ServiceInfo(CarriedItem(*this, stone));
+    if (!robe || !info || info->subclass != kSvcEmbed || info->int_para <= 0)
         return;
     if (auxiliary != 0) {
-        const ItemInfo* helper = RobeItemInfo(ItemAt(auxiliary));
+        const ItemInfo* helper = ServiceInfo(ItemAt(auxiliary));
         if (!helper)
             return;
-        if (helper->subclass != kRobeEmbedStone)
+        if (helper->subclass != kSvcEmbedStone)
             return (void)Refuse(CLGE_ItemNotEmbedStoneType);
     }
     if (info->embed_slots.IndexOf(1) < 0)
@@ -260,7 +203,7 @@ void InGameState::RequestRobesEmbed(int32_t stone, int32_t auxiliary)
         return (void)Refuse(CLGE_RobesEmbedFail, 0);
     if (!HasMoneyFor(*this, GetRobesERFee(stone)))
         return;
-    SendToServiceNpc(*this, NPCRobes, 1024, U8 { stone }, U8 { RobeSlotOrNone(auxiliary) });
+    SendToServiceNpc(*this, NPCRobes, 1024, U8 { stone }, U8 { SlotOrNone(auxiliary) });
 }
 
 void InGameState::RequestRobesClearEmbed(int32_t socket, int32_t auxiliary)
@@ -268,8 +211,8 @@ void InGameState::RequestRobesClearEmbed(int32_t socket, int32_t auxiliary)
     if (!RobeService(*this))
         return;
     const ItemInfo* stone = RobeSocketStone(*this, socket);
-    const ItemInfo* helper = RobeItemInfo(CarriedItem(*this, auxiliary));
-    if (!stone || !helper || helper->subclass != kRobeRemoveEmbed || helper->level < stone->level)
+    const ItemInfo* helper = ServiceInfo(CarriedItem(*this, auxiliary));
+    if (!stone || !helper || helper->subclass != kSvcRemoveEmbed || helper->level < stone->level)
         return;
     if (!HasMoneyFor(*this, GetRobesCERFee(socket)))
         return;
@@ -282,18 +225,18 @@ void InGameState::RequestActiveEmbedRobesStone(int32_t stone, int32_t socket)
     if (!RobeService(*this) || !activator || !RobeSocketStone(*this, socket))
         return;
     if (robes->embedRecords.IsEmpty())
-        return (void)Refuse(CLGE_EmbedActiveAck, int32_t(kRobeActiveNoRecords));
+        return (void)Refuse(CLGE_EmbedActiveAck, int32_t(kActiveNoRecords));
     const bool recorded =
         findIndex(robes->embedRecords, [&](const EmbedTimesEntry& entry) { return entry.kind == socket; }) >= 0;
     if (!recorded)
-        Raise(CLGE_EmbedActiveAck, int32_t(kRobeActiveNoRecordForSocket));
-    const ItemInfo* info = RobeItemInfo(activator);
+        Raise(CLGE_EmbedActiveAck, int32_t(kActiveNoRecordForSocket));
+    const ItemInfo* info = ServiceInfo(activator);
     if (!info)
         return;
     if (info->int_para <= 0)
-        return (void)Refuse(CLGE_EmbedActiveAck, int32_t(kRobeActiveStoneWithoutPower));
-    if (info->subclass != kRobeEmbedActive)
-        return (void)Refuse(CLGE_EmbedActiveAck, int32_t(kRobeActiveWrongStone));
+        return (void)Refuse(CLGE_EmbedActiveAck, int32_t(kActiveStoneWithoutPower));
+    if (info->subclass != kSvcEmbedActive)
+        return (void)Refuse(CLGE_EmbedActiveAck, int32_t(kActiveWrongStone));
     if (!HasMoneyFor(*this, GetRobesActiveRFee(socket)))
         return;
     SendToServiceNpc(*this, NPCRobes, 48, U8 { stone }, U8 { socket });
@@ -302,7 +245,7 @@ void InGameState::RequestActiveEmbedRobesStone(int32_t stone, int32_t socket)
 void InGameState::RequestRobesSign(int32_t stone, const char* name)
 {
     // The sign stone may also lie in slot 130.
-    if (!RobeService(*this) || !PresentPlayer(*this) || stone < kRobeFirstSlot || stone > kRobeEndSlot)
+    if (!RobeService(*this) || !PresentPlayer(*this) || stone < kFirstServiceSlot || stone > kEndOfCarriedSlots)
         return;
     if (!HasMoneyFor(*this, GetRobesSRFee()) || !PassesSignNameRules(name))
         return;
@@ -315,27 +258,27 @@ void InGameState::RequestDemonSoulLevelUp(int32_t soul, int32_t stone, int32_t b
         return;
     const DemonSoulRecord* spirit = SoulService(*this, soul);
     const ItemInstance* levelStone = CarriedItem(*this, stone);
-    if (!PresentPlayer(*this) || bless >= kRobeEndSlot || !spirit || !levelStone)
-        return RefuseRobeLevelUp(kRobeUpBadSlot);
+    if (!PresentPlayer(*this) || bless >= kEndOfCarriedSlots || !spirit || !levelStone)
+        return RefuseLevelUp(kLevelUpBadSlot);
     if (!HasMoneyFor(*this, kSoulLevelUpFee))
         return;
-    const ItemInfo* info = RobeItemInfo(levelStone);
+    const ItemInfo* info = ServiceInfo(levelStone);
     if (!info)
-        return RefuseRobeLevelUp(kRobeUpBadSlot);
+        return RefuseLevelUp(kLevelUpBadSlot);
     const int32_t lowest = SoulStoneLevel(*spirit);
     if (info->level < lowest)
-        return RefuseRobeLevelUp(kRobeUpStoneTooLow);
+        return RefuseLevelUp(kLevelUpStoneTooLow);
     if (bless != 0 && !RobeBlessFits(*this, bless, lowest, true, spirit->value3 >= kRobeBlessExLimit))
         return;
-    if (info->subclass != kRobeLevelUp && info->subclass != kRobeCurLevelUp)
-        return RefuseRobeLevelUp(kRobeUpWrongStone);
-    SendToServiceNpc(*this, NPCSpirit, 551, U8 { soul }, U8 { stone }, U8 { RobeSlotOrNone(bless) });
+    if (info->subclass != kSvcLevelUp && info->subclass != kSvcCurLevelUp)
+        return RefuseLevelUp(kLevelUpWrongStone);
+    SendToServiceNpc(*this, NPCSpirit, 551, U8 { soul }, U8 { stone }, U8 { SlotOrNone(bless) });
 }
 
 void InGameState::RequestDemonSoulEmbed(int32_t soul, int32_t stone, int32_t auxiliary)
 {
     const DemonSoulRecord* spirit = SoulService(*this, soul);
-    if (!spirit || !InRobeBags(stone) || !InRobeBags(auxiliary))
+    if (!spirit || !InCarriedBags(stone) || !InCarriedBags(auxiliary))
         return;
     if (!HasMoneyFor(*this, kSoulEmbedFee))
         return;
@@ -344,19 +287,19 @@ void InGameState::RequestDemonSoulEmbed(int32_t soul, int32_t stone, int32_t aux
         open = open || embed == 0;
     if (!open)
         return (void)Refuse(CLGE_ItemSocketNullCannotEmbed, soul);
-    const ItemInfo* info = RobeItemInfo(ItemAt(stone));
-    if (!info || info->embed_subclass.IndexOf(kSoulEmbedTarget) < 0)
+    const ItemInfo* info = ServiceInfo(ItemAt(stone));
+    if (!info || info->embed_subclass.IndexOf(kSvcSpirit) < 0)
         return (void)Refuse(CLGE_ItemNotEmbedType);
     if (info->level < SoulStoneLevel(*spirit))
         return (void)Refuse(CLGE_NeedHigherLvlStone, int32_t(kLowSoulEmbedStone));
-    if (info->subclass != kRobeEmbed)
+    if (info->subclass != kSvcEmbed)
         return (void)Refuse(CLGE_ItemNotEmbedType);
     if (info->int_para > 0)
         return;
-    const ItemInfo* helper = RobeItemInfo(ItemAt(auxiliary));
+    const ItemInfo* helper = ServiceInfo(ItemAt(auxiliary));
     if (!helper)
         return;
-    if (helper->subclass != kRobeEmbedStone)
+    if (helper->subclass != kSvcEmbedStone)
         return (void)Refuse(CLGE_ItemNotEmbedStoneType);
     if (helper->level < info->level)
         return (void)Refuse(CLGE_NeedHigherLvlStone, int32_t(kLowSoulAuxiliaryStone));
@@ -369,24 +312,24 @@ void InGameState::RequestDemonSoulEmbedClear(int32_t soul, int32_t socket, int32
     if (!spirit || socket < 0 || socket >= kSoulSocketCount || spirit->embeds[socket] == 0)
         return;
     const ItemInfo* stone = GetItemInfo(spirit->embeds[socket]);
-    const ItemInfo* helper = RobeItemInfo(CarriedItem(*this, auxiliary));
+    const ItemInfo* helper = ServiceInfo(CarriedItem(*this, auxiliary));
     if (!stone || !helper)
         return;
     if (helper->level < stone->level)
         return (void)Refuse(CLGE_NeedHigherLvlStone, int32_t(kLowSoulRemoveStone));
-    if (helper->subclass != kRobeRemoveEmbed || !HasMoneyFor(*this, kSoulEmbedClearFee))
+    if (helper->subclass != kSvcRemoveEmbed || !HasMoneyFor(*this, kSoulEmbedClearFee))
         return;
     SendToServiceNpc(*this, NPCSpirit, 826, U8 { soul }, U8 { socket }, U8 { auxiliary });
 }
 
 void InGameState::RequestDemonSoulRefurbishGrowth(int32_t soul, int32_t slot)
 {
-    if (!SoulService(*this, soul) || !InRobeBags(slot) || !HasMoneyFor(*this, kSoulGrowthFee))
+    if (!SoulService(*this, soul) || !InCarriedBags(slot) || !HasMoneyFor(*this, kSoulGrowthFee))
         return;
-    const ItemInfo* info = RobeItemInfo(ItemAt(slot));
+    const ItemInfo* info = ServiceInfo(ItemAt(slot));
     if (!info)
         return;
-    if (info->subclass != kSoulGrowth)
+    if (info->subclass != kSvcSpiritGrowth)
         return (void)Refuse(CLGE_ItemNotSpiritGrowthType);
     SendToServiceNpc(*this, NPCSpirit, 909, U8 { soul }, U8 { slot });
 }
@@ -394,11 +337,11 @@ void InGameState::RequestDemonSoulRefurbishGrowth(int32_t soul, int32_t slot)
 void InGameState::RequestDemonSoulSign(int32_t soul, int32_t stone, const char* name)
 {
     const DemonSoulRecord* spirit = SoulService(*this, soul);
-    if (!spirit || !PresentPlayer(*this) || !InRobeBags(stone))
+    if (!spirit || !PresentPlayer(*this) || !InCarriedBags(stone))
         return;
     if (!HasMoneyFor(*this, kSoulSignFee) || !PassesSignNameForm(name))
         return;
-    const ItemInfo* info = RobeItemInfo(ItemAt(stone));
+    const ItemInfo* info = ServiceInfo(ItemAt(stone));
     if (!info)
         return;
     if (info->level < SoulStoneLevel(*spirit))
@@ -416,9 +359,9 @@ void InGameState::RequestPetEquipSwap(int32_t slot, int32_t equipSlot, int32_t p
     if (player->HasStateFlag(USF_Booth))
         return (void)Refuse(CLGE_PetEquipSwapAck, int32_t(kPetSwapInBooth));
     const bool validEquipSlot = equipSlot >= 0 && equipSlot < kPetEquipSlotCount;
-    const ItemInstance* item = InRobeBags(slot) ? ItemAt(slot) : nullptr;
+    const ItemInstance* item = InCarriedBags(slot) ? ItemAt(slot) : nullptr;
     const bool worn = validEquipSlot && petEquipSlots[equipSlot];
-    if (!InRobeBags(slot) || (!item && !worn))
+    if (!InCarriedBags(slot) || (!item && !worn))
         return;
     if (pets.IsEmpty())
         return (void)Refuse(CLGE_PetEquipSwapAck, int32_t(kPetSwapNoPets), "");
@@ -426,7 +369,7 @@ void InGameState::RequestPetEquipSwap(int32_t slot, int32_t equipSlot, int32_t p
         return;
     // Taking the pet's item back into an empty bag slot needs no checks.
     if (item) {
-        const ItemInfo* info = RobeItemInfo(item);
+        const ItemInfo* info = ServiceInfo(item);
         if (!info)
             return;
         const PetInfo& wearer = pets[pet];
@@ -435,7 +378,7 @@ void InGameState::RequestPetEquipSwap(int32_t slot, int32_t equipSlot, int32_t p
             return (void)Refuse(CLGE_PetEquipSwapAck, int32_t(kPetSwapKindWearsNothing));
         if (kind->lvl < info->level)
             return (void)Refuse(CLGE_PetEquipSwapAck, int32_t(kPetSwapLevelTooHigh), wearer.name);
-        if (info->subclass != kRobePetEquip)
+        if (info->subclass != kSvcPetEquip)
             return (void)Refuse(CLGE_PetEquipSwapAck, int32_t(kPetSwapNotPetEquip), wearer.name);
         if (info->slots.IndexOf(equipSlot % kPetEquipPositions) < 0)
             return (void)Refuse(CLGE_PetEquipSwapAck, int32_t(kPetSwapWrongPosition), wearer.name);
@@ -448,10 +391,10 @@ void InGameState::RequestPetEquipSwap(int32_t slot, int32_t equipSlot, int32_t p
 void InGameState::RequestPetEquipQualityUp(int32_t slot)
 {
     const ItemInstance* item = CarriedItem(*this, slot);
-    const ItemInfo* info = RobeItemInfo(item);
+    const ItemInfo* info = ServiceInfo(item);
     if (!PresentPlayer(*this) || !info || ServiceNpcId(*this, NPCPetQualityUp) == 0)
         return;
-    if (info->subclass != kRobePetEquip)
+    if (info->subclass != kSvcPetEquip)
         return (void)Refuse(CLGE_PetEquipUpLvl, int32_t(kQualityNotPetEquip));
     if (item->expireTimeRaw > 0 || std::bit_cast<float>(item->tMagicValue) > 0)
         return (void)Refuse(CLGE_PetEquipUpLvl, int32_t(kQualityTimed));
@@ -463,7 +406,7 @@ void InGameState::RequestPetEquipQualityUp(int32_t slot)
     if (worn >= kQualityWornLimit)
         return (void)Refuse(CLGE_PetEquipUpLvl, int32_t(kQualityTooWorn));
     const int64_t needed = int64_t(PetEquipGrade(info->level)) * (worn + 1) * 4;
-    const int32_t held = CountBagItemsByType(kPetEquipQuality);
+    const int32_t held = CountBagItemsByType(kSvcPetEquipQuality);
     if (held < 1 || held < needed)
         return (void)Refuse(CLGE_PetEquipUpLvl, int32_t(kQualityTooFewStones));
     if (!HasMoneyFor(*this, GetPetEquipQUpFee(slot)))
@@ -476,8 +419,8 @@ void InGameState::RequestPetEnhance(int32_t petA, int32_t petB, int32_t slot)
     if (ServiceNpcId(*this, NPCPetEnhance) == 0 || petA == petB || !IsValidPetIndex(petA) || !IsValidPetIndex(petB))
         return;
     if (slot != 0) {
-        const ItemInfo* info = RobeItemInfo(ItemAt(slot));
-        if (!info || info->subclass != kRobePetEnhance)
+        const ItemInfo* info = ServiceInfo(ItemAt(slot));
+        if (!info || info->subclass != kSvcPetEnhance)
             return;
     }
     SendToServiceNpc(*this, NPCPetEnhance, 1429, U8 { petA }, U8 { petB }, U8 { slot });
