@@ -3,6 +3,7 @@
 // and the levels of properties and skills.
 
 #include "HandlerCases.h"
+#include "PlayHarness.h"
 #include "RobeTesting.h"
 #include "UnitViewTesting.h"
 
@@ -397,4 +398,29 @@ TEST_F(TalismanEffect, TheEquippedTalismanChangingItsTypeShowsOnThePlayer)
     EXPECT_EQ(effect->ending, 1);
     EXPECT_EQ(effect->stopped, 1);
     EXPECT_EQ(services.trace.back(), "805 (int 3, bool true, int 7)");
+}
+
+TEST(RobeMessagesOverTheConnection, ARobeInSeveralChunksAndTheTalismansArriveWhole)
+{
+    using namespace robe_msg;
+    PlayHarness harness(141);
+    harness.play().Enter();
+    harness.services().trace.clear();
+    const Bytes robe = RobeBody(843, nullptr, SampleRobe());
+    // Cut inside the name and inside the embed records.
+    harness.sendSplit(robe, { 7, 30 }, [&] {
+        if (harness.play().robes == nullptr)
+            return;
+        ADD_FAILURE() << "a robe cut short was applied";
+    });
+    BodyWriter init(968);
+    init.u8(0);
+    for (uint8_t slot = 0; slot < 5; ++slot)
+        WriteTalisman(init, SampleTalisman(uint8_t(slot + 1)));
+    // 318 for slot 5 brings no talisman but still rebuilds the owned list.
+    harness.sendFrames({ init.bytes(), BodyWriter(318).u8(5).bytes() });
+    EXPECT_EQ(harness.events(), (std::vector<std::string> { "878 (int 1, int 0)", "803 ()", "808 (int 5)" }));
+    ExpectSampleRobe(harness.play());
+    ExpectSampleTalisman(harness.play().talismans[4], 5);
+    EXPECT_EQ(OwnedSlots(harness.play()), (std::vector<uint16_t> { 0, 1, 2, 3, 4 }));
 }
