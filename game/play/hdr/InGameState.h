@@ -555,8 +555,8 @@ public:
 
     /// \name Robe, spirit and pet equipment requests (RobeRequests.cpp)
     // The robe services need the robe NPC and a robe with an item record,
-    // the spirit services the spirit NPC and a spirit index 0..2; without
-    // them nothing is sent (the spirit level-up says why with
+    // the spirit services a spirit index 0..2 and the spirit NPC; without
+    // them nothing is sent (a spirit level-up without the NPC raises
     // CLGE_ItemLevelUpFailed 0). An auxiliary or bless slot of 0 is none
     // and travels as 250.
     void RequestRobesIdentify(int32_t stone);
