@@ -28,7 +28,7 @@ Props PropsOf(const KArray<SoulPropEntry>& props)
 {
     Props values;
     for (const SoulPropEntry& prop : props)
-        values.emplace_back(prop.id, prop.value);
+        values.emplace_back(prop.propId, prop.value);
     return values;
 }
 
