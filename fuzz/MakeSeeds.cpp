@@ -540,6 +540,78 @@ void LevelEntryMessageSeeds()
     WriteSeed("play_message_fuzzer", "shortcut-list", Bytes(bar.Data(), bar.Data() + bar.TotalSize()));
 }
 
+// The robe, the talismans and the spirits: records with counted lists and
+// a text, and slots that decide whether a record follows.
+void RobeMessageSeeds()
+{
+    const auto putName = [](NetMessage& message, const char* name) {
+        PutU16(message, uint16_t(std::strlen(name)));
+        for (const char* c = name; *c; ++c)
+            PutU8(message, uint8_t(*c));
+    };
+    NetMessage robe(525);
+    PutU8(robe, 0);
+    PutU16(robe, 4100);
+    PutU8(robe, 3);
+    putName(robe, "Cloud");
+    for (uint16_t stone : { 4200, 0, 0, 4201, 0, 0 })
+        PutU16(robe, stone);
+    PutU8(robe, 2);
+    for (uint8_t socket : { 0, 3 }) {
+        PutU8(robe, socket);
+        PutU32(robe, 600);
+        PutU8(robe, 1);
+    }
+    PutU16(robe, 7);
+    WriteSeed("play_message_fuzzer", "robe-update", Bytes(robe.Data(), robe.Data() + robe.TotalSize()));
+    // The five talismans, the second empty.
+    NetMessage talismans(968);
+    PutU8(talismans, 0);
+    for (uint8_t slot = 0; slot < 5; ++slot) {
+        const uint8_t type = slot == 1 ? 0 : uint8_t(slot + 1);
+        PutU8(talismans, type);
+        PutU8(talismans, 2);
+        PutU32(talismans, 10);
+        PutU32(talismans, 20);
+        for (uint8_t value : { 1, 0, 0, 0 })
+            PutU8(talismans, value);
+        PutU8(talismans, type ? 1 : 0);
+        if (type) {
+            PutU8(talismans, 4);
+            PutU8(talismans, 2);
+        }
+        PutU8(talismans, 1);
+        PutU16(talismans, 300);
+        PutU8(talismans, 1);
+        PutU8(talismans, 2);
+        for (int stone = 0; stone < 6; ++stone)
+            PutU16(talismans, 0);
+    }
+    WriteSeed("play_message_fuzzer", "talisman-init", Bytes(talismans.Data(), talismans.Data() + talismans.TotalSize()));
+    NetMessage spirits(516);
+    PutU8(spirits, 1);
+    for (uint8_t index = 0; index < 3; ++index) {
+        PutU8(spirits, uint8_t(index + 1));
+        PutU8(spirits, 5);
+        PutU32(spirits, 100);
+        PutU32(spirits, 0x3FC00000u);
+        PutU32(spirits, 0x40000000u);
+        PutU8(spirits, 2);
+        putName(spirits, "Ember");
+        for (int value = 0; value < 7; ++value)
+            PutU16(spirits, uint16_t(value));
+    }
+    WriteSeed("play_message_fuzzer", "spirit-init", Bytes(spirits.Data(), spirits.Data() + spirits.TotalSize()));
+    NetMessage soul(1208);
+    PutU8(soul, 6);
+    PutU8(soul, 2);
+    for (uint16_t id : { 12, 9 }) {
+        PutU16(soul, id);
+        PutU32(soul, 400);
+    }
+    WriteSeed("play_message_fuzzer", "soul-update", Bytes(soul.Data(), soul.Data() + soul.TotalSize()));
+}
+
 // Play state messages: a read-and-raise row, a shared handler, a record.
 void PlayMessageSeeds()
 {
@@ -578,6 +650,7 @@ void PlayMessageSeeds()
     WriteSeed("play_message_fuzzer", "practice-book", Bytes(practice.Data(), practice.Data() + practice.TotalSize()));
     PartyMessageSeeds();
     LevelEntryMessageSeeds();
+    RobeMessageSeeds();
     NetMessage line(692);
     auto putText = [&](const char* text) {
         PutU16(line, uint16_t(std::strlen(text)));

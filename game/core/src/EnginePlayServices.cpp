@@ -89,6 +89,11 @@ public:
         }
         return nullptr;
     }
+    KGeom* SoulExtractEffect() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->soulOKEffect : nullptr;
+    }
     KUnitAction* EngineUnitAction(PlayUnitAction which) const override
     {
         const KGameEngine* engine = GetGameEngine();

@@ -2,10 +2,8 @@
 // FeatureModel: the play state's values of the many smaller game features,
 // each filled by its own messages and script functions (a base of
 // InGameState). Timers are seconds, counted down by the per-frame update.
-//
-// NOTE: the player's five talismans and three spirits (TalismanRecord and
-// DemonSoulRecord) join with the data tables that define them.
 
+#include "DemonSoulTables.h"
 #include "FeatureRecords.h"
 #include "ItemInstance.h"
 #include "KArray.h"
@@ -15,6 +13,7 @@
 #include "KVector.h"
 #include "PetRecords.h"
 #include "PlayModelReset.h"
+#include "TalismanTables.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +24,8 @@ constexpr int32_t kSheliSlotCount = 6;
 constexpr int32_t kRankAllTopCount = 8;
 constexpr int32_t kStarBagSlotCount = 84;
 constexpr int32_t kValidateCodeImageCount = 4;
+constexpr int32_t kTalismanSlotCount = 5;
+constexpr int32_t kDemonSoulCount = 3;
 
 // The three account pages; null until the server sends them.
 struct AccountBriefs {
@@ -54,6 +55,9 @@ struct FeatureModel {
     int32_t soulQueryState { 0 };
     KArray<SoulPropEntry> soulNewProps;
     KArray<SoulPropEntry> petSoulNewProps;
+    // The player's talismans by slot, and spirits (demon souls) by index.
+    TalismanRecord talismans[kTalismanSlotCount];
+    DemonSoulRecord demonSouls[kDemonSoulCount];
 
     /// \name Wings and relics
     uint8_t wingsLeftLevel { 0 };
@@ -236,6 +240,7 @@ inline void FeatureModel::Reset()
 {
     ResetMembers(equippedTalismanSlot, ownedTalismanIds, activeSpiritIndex, robes, soulStates, soulQueryState,
                  soulNewProps, petSoulNewProps);
+    ResetMembers(talismans, demonSouls);
     ResetMembers(wingsLeftLevel, wingsLeftExp, wingsRightLevel, wingsRightStage, wingsDisplayId, wingsShown,
                  wingsVariableProps, wingsDetails, wingsRightProps, wingsList, wingsCollection, wingsSecond,
                  sheliSlots, sheliLock);

@@ -8,13 +8,15 @@
 #include "KArray.h"
 #include "KRelocatable.h"
 #include "KString.h"
+#include "PetRecords.h"
 #include "WireFields.h"
 
 #include <cstdint>
 
-// One soul state.
+// One soul state: its key and its properties.
 struct SoulStateEntry {
     uint8_t key { 0 };
+    KArray<SoulPropEntry> props {};
 };
 K_RELOCATABLE(SoulStateEntry);
 

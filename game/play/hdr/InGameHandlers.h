@@ -75,6 +75,12 @@ std::span<const MessageBinding> CombatNumberBindings();
 std::span<const MessageBinding> LevelEntryBindings();
 // The shortcut bar, unit names, the exit confirmation and the ride starts.
 std::span<const MessageBinding> ShortCutBindings();
+// The player's robe after each robe operation.
+std::span<const MessageBinding> RobeBindings();
+// The player's talismans and their results.
+std::span<const MessageBinding> TalismanBindings();
+// Souls and the player's spirits.
+std::span<const MessageBinding> SoulBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

@@ -557,8 +557,43 @@ public:
     // first refusal (CLGE_BoothChgTitleAck with its code, or
     // CLGE_FilterWordFailed) and answers false.
     bool PassesSignNameRules(const char* name) const;
+    // The first two rules of PassesSignNameRules (length, digit, forbidden
+    // words; the sign characters), and the last (no entry's name in it);
+    // each raises its refusal and answers false.
+    bool PassesSignNameForm(const char* name) const;
+    bool AvoidsEntryNames(const char* name) const;
 
     // ---- End of the item services block ----
+
+    // ---- Robes, spirits and pet equipment ----
+
+    /// \name Robe, spirit and pet equipment requests (RobeRequests.cpp)
+    // The robe services need the robe NPC and a robe with an item record,
+    // the spirit services a spirit index 0..2 and the spirit NPC; without
+    // them nothing is sent (a spirit level-up without the NPC raises
+    // CLGE_ItemLevelUpFailed 0). An auxiliary or bless slot of 0 is none
+    // and travels as 250.
+    void RequestRobesIdentify(int32_t stone);
+    void RequestRobesUpLevel(int32_t stone, int32_t bless);
+    void RequestRobesEmbed(int32_t stone, int32_t auxiliary);
+    void RequestRobesClearEmbed(int32_t socket, int32_t auxiliary);
+    void RequestActiveEmbedRobesStone(int32_t stone, int32_t socket);
+    // Slot 130 is accepted; the item in the slot is not looked at.
+    void RequestRobesSign(int32_t stone, const char* name);
+    void RequestDemonSoulLevelUp(int32_t soul, int32_t stone, int32_t bless);
+    void RequestDemonSoulEmbed(int32_t soul, int32_t stone, int32_t auxiliary);
+    // Sockets 0..3: a spirit holds four.
+    void RequestDemonSoulEmbedClear(int32_t soul, int32_t socket, int32_t auxiliary);
+    void RequestDemonSoulRefurbishGrowth(int32_t soul, int32_t slot);
+    void RequestDemonSoulSign(int32_t soul, int32_t stone, const char* name);
+    // Sent unchecked when the bag slot is empty (the pet's item comes back);
+    // otherwise the pet must be able to wear the bag item there.
+    void RequestPetEquipSwap(int32_t slot, int32_t equipSlot, int32_t pet);
+    void RequestPetEquipQualityUp(int32_t slot);
+    // A slot of 0 is none.
+    void RequestPetEnhance(int32_t petA, int32_t petB, int32_t slot);
+
+    // ---- End of robes, spirits and pet equipment ----
 
     /// \name The state machinery (messageHandlers is every state's)
     // The reaction to each unit property's change; empty entries have none.

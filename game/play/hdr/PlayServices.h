@@ -140,6 +140,8 @@ public:
     virtual int32_t BossEntry() const { return 0; }
     // The geometry of a one-shot effect; null shows none.
     virtual KGeom* EffectGeom(PlayEffect which) const { return nullptr; }
+    // The effect of a soul extracted (soulOKEffect); null shows none.
+    virtual KGeom* SoulExtractEffect() const { return nullptr; }
     // The engine's prepareAction or attackAction; null plays none.
     virtual KUnitAction* EngineUnitAction(PlayUnitAction which) const { return nullptr; }
     virtual float MoveSetting(PlayMoveSetting which) const { return 0; }

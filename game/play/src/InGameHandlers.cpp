@@ -34,6 +34,9 @@ std::span<const HandlerFeature> InGameFeatures()
         { "combat numbers", CombatNumberBindings() },
         { "level entry", LevelEntryBindings() },
         { "shortcuts and exit", ShortCutBindings() },
+        { "robes", RobeBindings() },
+        { "talismans", TalismanBindings() },
+        { "souls and spirits", SoulBindings() },
     };
     return features;
 }

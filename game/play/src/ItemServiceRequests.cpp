@@ -6,6 +6,8 @@
 
 #include "RequestKit.h"
 
+#include "ItemServiceKit.h"
+
 #include "EntryTable.h"
 #include "ForbiddenWords.h"
 #include "ItemTable.h"
@@ -17,52 +19,8 @@
 
 namespace {
 
-/// \name Subclasses the services tell apart
-constexpr int32_t kSvcPetEquip = 131081;
-constexpr int32_t kSvcLevelUp = 524289;
-constexpr int32_t kSvcMountLevelUp = 524290;
-constexpr int32_t kSvcBless = 524291;
-constexpr int32_t kSvcMountBless = 524292;
-constexpr int32_t kSvcEmbed = 524293;
-constexpr int32_t kSvcEmbedStone = 524294;
-constexpr int32_t kSvcBorer = 524297;
-constexpr int32_t kSvcBlessEx = 524329;
-constexpr int32_t kSvcCurLevelUp = 524330;
-constexpr int32_t kSvcCurMountLevelUp = 524331;
-constexpr int32_t kSvcBorerEx = 524332;
-constexpr int32_t kSvcEmbedActive = 589833;
-
 // GSI_ItemLevelupMax: the highest enhancement level.
 constexpr int32_t kItemLevelUpMaxSetting = 69;
-
-// The slot that stands for none on the wire.
-constexpr int32_t kNoSlot = 250;
-constexpr int32_t kFirstServiceSlot = kFirstBaseBagSlot;
-// Enhancement takes its item and stones from the carried bags only.
-constexpr int32_t kEndOfCarriedSlots = kFirstStorageSlot;
-
-/// CLGE_ItemLevelUpFailed's reasons.
-enum LevelUpRefusal : int32_t {
-    kLevelUpBadSlot = 0,
-    kLevelUpWrongClass = 1,
-    kLevelUpNotBless = 2,
-    kLevelUpBlessTooLow = 3,
-    kLevelUpWrongStone = 4,
-    kLevelUpStoneTooLow = 5,
-    kLevelUpNotMountBless = 6,
-    kLevelUpTimed = 7,
-    kLevelUpBlessExTooHigh = 8,
-    kLevelUpBadStoneLevel = 9,
-    kLevelUpPastStoneLevel = 10,
-};
-
-/// CLGE_EmbedActiveAck's codes.
-enum EmbedActiveRefusal : int32_t {
-    kActiveNoRecords = 1,
-    kActiveNoRecordForSocket = 2,
-    kActiveStoneWithoutPower = 4,
-    kActiveWrongStone = 5,
-};
 
 /// CLGE_BoothChgTitleAck's codes of the name rules.
 enum NameRefusal : int32_t {
@@ -84,30 +42,9 @@ constexpr int32_t kSvcArmorClass = 2;
 constexpr int32_t kSvcTrinketClass = 4;
 constexpr int32_t kSvcMountClass = 7;
 
-const ItemInfo* ServiceInfo(const ItemInstance* item)
-{
-    return item ? GetItemInfo(item->itemId) : nullptr;
-}
-
 int32_t ServiceClass(const ItemInfo& info)
 {
     return int16_t(uint32_t(info.subclass) >> 16);
-}
-
-bool InCarriedBags(int32_t slot)
-{
-    return slot >= kFirstServiceSlot && slot < kEndOfCarriedSlots;
-}
-
-// An auxiliary or bless slot of 0 travels as 250.
-int32_t SlotOrNone(int32_t slot)
-{
-    return slot == 0 ? kNoSlot : slot;
-}
-
-void RefuseLevelUp(int32_t reason)
-{
-    Raise(CLGE_ItemLevelUpFailed, reason);
 }
 
 // The bless stone's checks; true when it may go with the enhancement.
@@ -402,6 +339,11 @@ void InGameState::RequestItemSign(int32_t item, int32_t stone, const char* name)
 
 bool InGameState::PassesSignNameRules(const char* name) const
 {
+    return PassesSignNameForm(name) && AvoidsEntryNames(name);
+}
+
+bool InGameState::PassesSignNameForm(const char* name) const
+{
     const KString text(name ? name : "");
     const int32_t length = text.Length();
     if (length < kShortestName)
@@ -413,7 +355,14 @@ bool InGameState::PassesSignNameRules(const char* name) const
     KString filtered = text;
     if (FilterForbiddenWords(filtered))
         return Refuse(CLGE_BoothChgTitleAck, int32_t(kNameForbidden));
-    if (HasSignChar(text.Text()) || NamesAnEntry(text))
+    if (HasSignChar(text.Text()))
+        return Refuse(CLGE_FilterWordFailed);
+    return true;
+}
+
+bool InGameState::AvoidsEntryNames(const char* name) const
+{
+    if (NamesAnEntry(KString(name ? name : "")))
         return Refuse(CLGE_FilterWordFailed);
     return true;
 }

@@ -177,6 +177,9 @@ const std::vector<HandlerCase>& ViewedPlayerCases();
 const std::vector<HandlerCase>& CombatNumberCases();
 const std::vector<HandlerCase>& LevelEntryCases();
 const std::vector<HandlerCase>& ShortCutCases();
+const std::vector<HandlerCase>& RobeCases();
+const std::vector<HandlerCase>& TalismanCases();
+const std::vector<HandlerCase>& SoulCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -208,5 +211,8 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &CombatNumberCases(),
         &LevelEntryCases(),
         &ShortCutCases(),
+        &RobeCases(),
+        &TalismanCases(),
+        &SoulCases(),
     };
 }

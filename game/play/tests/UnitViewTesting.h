@@ -74,6 +74,7 @@ public:
         }
         return nullptr;
     }
+    KGeom* SoulExtractEffect() const override { return soulExtractEffect; }
     float ChatInterval() const override { return chatInterval; }
     float CameraSetting(PlayCameraSetting which) const override
     {
@@ -156,6 +157,7 @@ public:
     KGeom* moveDestEffect { nullptr };
     KGeom* attackDamageEffect { nullptr };
     KGeom* attackCriticalEffect { nullptr };
+    KGeom* soulExtractEffect { nullptr };
     float chatInterval { 0 };
     std::map<int32_t, int32_t> serverInts;
     std::map<int32_t, float> serverFloats;
