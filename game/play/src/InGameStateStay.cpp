@@ -1,8 +1,7 @@
 // Entering and leaving play: the start and the end of a stay in the world.
 //
-// NOTE: steps on neighbours that are not here yet join with them: the unit
-// name cache emptied by both, movement sender, talismans and instance speed
-// records.
+// NOTE: the instance speed records, emptied on entering, join with their
+// messages.
 
 #include "InGameState.h"
 
@@ -11,6 +10,7 @@
 #include "KEngine.h"
 #include "PracticeTables.h"
 #include "QueuedBattles.h"
+#include "UnitNames.h"
 
 namespace {
 
@@ -39,6 +39,7 @@ void InGameState::Enter()
     camera.distance = cameraDistance;
     camera.targetDistance = cameraDistance;
     hotkeys.Clear();
+    UnitNameCache.Clear();
 
     ResetModel();
     myPetUnitId = -1;
@@ -92,6 +93,7 @@ void InGameState::Leave()
 
     // The interface hears each unit go before the lists that name them empty.
     CurrentPlayServices().DestroyAllUnits();
+    UnitNameCache.Clear();
 
     ResetModel();
     combatText.Clear();

@@ -3,6 +3,7 @@
 #include "HandlerCases.h"
 #include "KClient.h"
 #include "KEngine.h"
+#include "UnitNames.h"
 
 #include <cstring>
 #include <memory>
@@ -81,6 +82,18 @@ TEST_F(InGameStateStay, EnterClearsTheKeyBindingsAndKeyStates)
     EXPECT_EQ(play.hotkeys.GetBindingCount(), 0);
     EXPECT_FALSE(play.hotkeys.IsAnyKeyDown());
     EXPECT_EQ(play.hotkeys.selfKey, 112);
+}
+
+TEST_F(InGameStateStay, EnteringAndLeavingForgetTheCachedPlayerNames)
+{
+    InGameState& play = GetInGameState();
+    UnitNameCache.FindOrAdd(7001).name = "Lin";
+    play.Enter();
+    EXPECT_EQ(UnitNameCache.Find(7001), nullptr);
+    UnitNameCache.FindOrAdd(7002).name = "Mei";
+    play.Leave();
+    EXPECT_EQ(UnitNameCache.Find(7002), nullptr);
+    play.Enter();
 }
 
 TEST_F(InGameStateStay, NothingOfOneStayRemainsInTheNext)
