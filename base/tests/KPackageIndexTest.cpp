@@ -12,6 +12,7 @@
 #include "KPackageFile.h"
 #include "KStruct.h"
 #include "PackageTesting.h"
+#include "SanitizerSizes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -181,7 +182,9 @@ std::vector<IndexCase> IndexCases()
             damage(bytes);
         cases.push_back({ what, bytes, ok });
     };
-    const std::vector<IndexRow> many = ManyEntries(3000);
+    // Above the one-thread read's prefetching; smaller under the sanitizers.
+    const int32_t count = SizeForSpeed(3000, 2100);
+    const std::vector<IndexRow> many = ManyEntries(count);
     // Where entry i's fields begin in IndexBytes(many).
     auto entryAt = [&](size_t i) {
         size_t at = 4;
@@ -222,7 +225,7 @@ std::vector<IndexCase> IndexCases()
         longNames[i].name += std::string(300 + i % 64, char('a' + i % 26));
     add("long names", longNames, true);
 
-    for (size_t i : { size_t(0), size_t(1499), size_t(2999) }) {
+    for (size_t i : { size_t(0), size_t(count / 2), size_t(count - 1) }) {
         add("offset past the file", many, false, [&, i](std::string& b) { set32(b, valuesAt(i), kFileSize + 1); });
         add("data ending past the file", many, false,
             [&, i](std::string& b) { set32(b, valuesAt(i) + 4, kFileSize - many[i].offset + 1); });
@@ -235,12 +238,12 @@ std::vector<IndexCase> IndexCases()
     }
     add("count beyond the bytes", many, false, [&](std::string& b) { set32(b, 0, 100000); });
     add("one entry more than there are", many, false, [&](std::string& b) {
-        set32(b, 0, 3001);
+        set32(b, 0, uint32_t(count + 1));
         b += std::string(5, '\0');
     });
     add("count short of the entries", many, true, [&](std::string& b) { set32(b, 0, 2000); });
     const size_t end = IndexBytes(many).size();
-    for (size_t cut : { size_t(3), end - 1, end - 4, end - 8, end - 9, end - 12, valuesAt(2999) - 3 }) {
+    for (size_t cut : { size_t(3), end - 1, end - 4, end - 8, end - 9, end - 12, valuesAt(size_t(count - 1)) - 3 }) {
         add("cut short", many, false, [cut](std::string& b) { b.resize(cut); });
     }
     return cases;

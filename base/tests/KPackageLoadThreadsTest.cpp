@@ -19,6 +19,7 @@
 #include "KWorkTeam.h"
 #include "PackageTesting.h"
 #include "PlatFiles.h"
+#include "SanitizerSizes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -592,8 +593,9 @@ TEST_F(PackageLoadThreadsTest, EveryPackageLoadsAsOnOneThread)
     } cases[] = {
         { "empty", [](KPackage*) {} },
         { "one", [](KPackage* p) { NewItem(p, "only", 8); } },
-        { "mixed", [](KPackage* p) { BuildMixed(p, 5000); } },
-        { "chain", [](KPackage* p) { BuildChain(p, 3000); } },
+        // Above the loader's thresholds; smaller under the sanitizers.
+        { "mixed", [](KPackage* p) { BuildMixed(p, SizeForSpeed(5000, 2000)); } },
+        { "chain", [](KPackage* p) { BuildChain(p, SizeForSpeed(3000, 1600)); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

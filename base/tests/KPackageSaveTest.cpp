@@ -14,6 +14,7 @@
 #include "KWorkTeam.h"
 #include "PlatFiles.h"
 #include "PackageTesting.h"
+#include "SanitizerSizes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -336,36 +337,41 @@ TEST_F(PackageSaveTest, WritersFollowTheSetting)
 
 TEST_F(PackageSaveTest, EveryModeWritesTheSameFile)
 {
+    // Above the writers' run length and every numbered object the cases
+    // name; smaller under the sanitizers.
+    static const int32_t mixed = SizeForSpeed(6000, 2400);
+    static const int32_t large = SizeForSpeed(5000, 2200);
+    static const int32_t dropped = SizeForSpeed(4000, 2100);
     struct Case {
         const char* name;
         std::function<void(KPackage*&)> steps;
     } cases[] = {
         { "empty", [](KPackage*&) {} },
         { "one", [](KPackage*& p) { BuildSaveMixed(p, 1); } },
-        { "mixed", [](KPackage*& p) { BuildSaveMixed(p, 6000); } },
+        { "mixed", [](KPackage*& p) { BuildSaveMixed(p, mixed); } },
         { "unloaded",
           [](KPackage*& p) {
               // Every third object loaded and some changed; the rest are
               // copied from the old file.
-              BuildSaveMixed(p, 5000);
+              BuildSaveMixed(p, large);
               Reopen(p);
               ASSERT_NE(p, nullptr);
-              for (int32_t i = 0; i < 5000; i += 3)
+              for (int32_t i = 0; i < large; i += 3)
                   p->LoadObject(("bulk.o" + SaveNumber(i)).c_str());
-              for (int32_t i = 0; i < 5000; i += 9) {
+              for (int32_t i = 0; i < large; i += 9) {
                   if (auto* item = Cast<SaveItem>(FindObjectByPath(("bulk.o" + SaveNumber(i)).c_str())))
                       item->count = -i;
               }
           } },
         { "dropped",
           [](KPackage*& p) {
-              BuildSaveMixed(p, 4000);
+              BuildSaveMixed(p, dropped);
               for (const char* name : { "bulk.o3", "bulk.o5", "bulk.o2000", "bulk.nothing" })
                   PackageDropList.Push(KString(name));
           } },
         { "dropped-unloaded",
           [](KPackage*& p) {
-              BuildSaveMixed(p, 4000);
+              BuildSaveMixed(p, dropped);
               Reopen(p);
               ASSERT_NE(p, nullptr);
               p->LoadObject("bulk.o1999");
@@ -376,13 +382,13 @@ TEST_F(PackageSaveTest, EveryModeWritesTheSameFile)
           [](KPackage*& p) {
               // Entries with neither an object nor bytes in the file leave
               // the index before it is measured again.
-              BuildSaveMixed(p, 5000);
+              BuildSaveMixed(p, large);
               for (int32_t i = 0; i < 40; ++i)
                   p->index.Set(KString(("bulk.ghost" + SaveNumber(i * 37)).c_str()), PackageIndexEntry {});
           } },
         { "no-data-unloaded",
           [](KPackage*& p) {
-              BuildSaveMixed(p, 5000);
+              BuildSaveMixed(p, large);
               Reopen(p);
               ASSERT_NE(p, nullptr);
               p->LoadObject("bulk.o77");
