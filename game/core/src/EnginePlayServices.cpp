@@ -5,12 +5,15 @@
 #include "KRenderDevice.h"
 #include "SystemScriptApi.h"
 #include "ClientState.h"
+#include "ForceMarkerTable.h"
 #include "FrontEndLists.h"
 #include "GameSeams.h"
 #include "InGameState.h"
 #include "KClient.h"
 #include "KEngine.h"
 #include "KGameEngine.h"
+#include "KObjectManager.h"
+#include "KTexture.h"
 #include "KUnit.h"
 #include "RelationPolicy.h"
 #include "ScriptCall.h"
@@ -88,6 +91,11 @@ public:
         case PlayEffect::AttackCritical: return engine->atcCritEffect;
         }
         return nullptr;
+    }
+    KTexture* ForceMarkerIcon(int32_t profession) const override
+    {
+        const KString& path = GetForceMarkerPath(profession);
+        return path.IsEmpty() ? nullptr : Cast<KTexture>(FindObjectByPath(path.Text()));
     }
     KGeom* SoulExtractEffect() const override
     {

@@ -3,11 +3,14 @@
 
 #include "EnginePlayServices.h"
 #include "EntryTable.h"
+#include "ForceMarkerTable.h"
 #include "InGameState.h"
 #include "SkillTable.h"
 #include "TableServices.h"
 #include "GameCoreTestSupport.h"
 #include "KClient.h"
+#include "KObjectManager.h"
+#include "KTexture.h"
 #include "PlatProcess.h"
 #include "ScriptHost.h"
 #include "StateTable.h"
@@ -260,4 +263,24 @@ TEST_F(EnginePlayServicesTest, TheOverheadLookAndTheNumberTexturesComeFromTheEng
     engine->dhDmgTex = nullptr;
     engine->dhInterBattleScoreFrontTex = nullptr;
     engine->atcCritEffect = nullptr;
+}
+
+TEST_F(EnginePlayServicesTest, AForceMarkerIconIsTheTextureAtItsProfessionsPath)
+{
+    PlayServices& services = CurrentPlayServices();
+    KObject* icon = CreateObject(&KTexture::StaticClass(), "ForceMarkerThree", nullptr, nullptr);
+    CreateObject(&KObject::StaticClass(), "ForceMarkerPlain", nullptr, nullptr);
+    ASSERT_NE(icon, nullptr);
+    for (const auto& [profession, path] : { std::pair { 3, "none.ForceMarkerThree" }, std::pair { 4, "none.ForceMarkerPlain" },
+                                           std::pair { 5, "none.NoSuchMarker" }, std::pair { 3, "none.ForceMarkerPlain" } }) {
+        auto* info = NewRecord<ForceMarkerInfo>();
+        info->profession = profession;
+        info->path = path;
+        ForceMarkerList.append(info);
+    }
+    EXPECT_EQ(services.ForceMarkerIcon(3), static_cast<KTexture*>(icon)) << "the first record of a profession";
+    EXPECT_EQ(services.ForceMarkerIcon(4), nullptr) << "not a texture";
+    EXPECT_EQ(services.ForceMarkerIcon(5), nullptr) << "nothing there";
+    EXPECT_EQ(services.ForceMarkerIcon(6), nullptr) << "no record";
+    ForceMarkerList.clearAndFree();
 }
