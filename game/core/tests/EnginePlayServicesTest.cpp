@@ -17,6 +17,8 @@
 #include "SystemScriptApi.h"
 #include "WingsTables.h"
 
+#include <utility>
+
 namespace {
 
 class EnginePlayServicesTest : public GameCoreTest {
