@@ -18,12 +18,6 @@
 // The play state owns every list, map, text and record it holds; units
 // belong to the game engine's unit map and actors to the level, so members
 // that name those are references only. Main thread only.
-//
-// NOTE: the member objects other than the camera, the key bindings' table,
-// the movement sender, the combat numbers and the automatic path's values
-// (path markers) join with their own subsystems.
-// the movement sender and the automatic path with its markers (combat
-// numbers) join with their own subsystems.
 
 #include "AutoPathState.h"
 #include "ClientState.h"

@@ -3,8 +3,8 @@
 // server hear of what concerns them. They run for every unit; the few that
 // concern only the player check for it.
 //
-// NOTE: re-selecting the target and the name plates join with their own
-// parts.
+// NOTE: the overhead name plates that bit 28 of the NPC flags hides join
+// with the units' own plates.
 
 #include "InGameState.h"
 
