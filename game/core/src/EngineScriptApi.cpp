@@ -5,6 +5,7 @@
 #include "FrameScriptApi.h"
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
+#include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
 #include "SystemScriptApi.h"
 #include "UnitScriptApi.h"
@@ -34,6 +35,10 @@ const ScriptModule kModules[] = {
     ActorViewerScriptRows(),
     ItemSlotScriptRows(),
     GameTestScriptRows(),
+    SkillScriptRows(),
+    ProfessionScriptRows(),
+    TitleScriptRows(),
+    StateScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

@@ -349,6 +349,8 @@ bool SendsInAnyState(std::string_view qualified)
         // the image over the player.
         "Lover.accept", "Lover.decline", "Prentice.accept", "Prentice.del", "Master.accept",
         "Relation.setDesireShow",
+        // Mastery item level-ups, crafting and choosing a title.
+        "Equip.ItemLevelUp", "Formula.use", "Formula.cancel", "RankInst.set",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);

@@ -246,6 +246,9 @@ public:
     // Every learned skill's working cooldown, range and preparation time
     // from its columns and the modifiers of the learned skills.
     void RecomputeSkillWorkingValues();
+    // A frame of the states on the player: each time left counts down to
+    // 0; a state without an end keeps its negative time.
+    void TickActiveStates(float dt);
 
     // ---- End of requests and skills ------------------------------------
 

@@ -90,7 +90,10 @@ struct UnitRankTitle {
 K_RELOCATABLE(UnitRankTitle);
 
 // One of the player's ranks.
-struct RankEntry { };
+struct RankEntry {
+    uint16_t rankId { 0 };
+    int32_t time { 0 };
+};
 K_RELOCATABLE(RankEntry);
 
 // The attachments a mail can carry.

@@ -4,7 +4,7 @@
 // NOTE: steps on neighbours that are not here yet join with them: new
 // ripples (the level keeps no ripple interval or last ripple time yet), the
 // countdowns kept in records still empty (stall items, pet cool-downs,
-// quest limits, active states, loot rolls, beauty contest selections,
+// quest limits, loot rolls, beauty contest selections,
 // instance timers, pet possession), the account time notice and the way
 // back to login.
 
@@ -137,6 +137,7 @@ void InGameState::Tick(float dt)
     }
 
     TickSkillCooldowns(dt);
+    TickActiveStates(dt);
 
     // Once the wait is over the server time passes the end; a difference
     // taken unsigned would wrap to about 4.29e9 seconds and never end.
@@ -311,6 +312,18 @@ void InGameState::TickSkillCooldowns(float dt)
             continue;
         }
         ++i;
+    }
+}
+
+void InGameState::TickActiveStates(float dt)
+{
+    // A state without an end (a negative time) keeps it.
+    for (ActiveStateEntry& state : activeStates) {
+        if (state.timeLeft >= 0) {
+            state.timeLeft -= dt;
+            if (state.timeLeft < 0)
+                state.timeLeft = 0;
+        }
     }
 }
 
