@@ -3,6 +3,7 @@
 #include "ActorViewerScriptApi.h"
 #include "ClientState.h"
 #include "FrameScriptApi.h"
+#include "ItemScriptApi.h"
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
 #include "SocialScriptApi.h"
@@ -34,6 +35,10 @@ const ScriptModule kModules[] = {
     ActorViewerScriptRows(),
     ItemSlotScriptRows(),
     GameTestScriptRows(),
+    ItemInstScriptRows(),
+    RobeScriptRows(),
+    PetEquipScriptRows(),
+    ItemSetScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {
