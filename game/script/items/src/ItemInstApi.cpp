@@ -246,7 +246,7 @@ int UnBind(ScriptCall& c)
 }
 
 // The forbidden-word test comes before any slot is looked at.
-int Sign(ScriptCall& c)
+int ItemSign(ScriptCall& c)
 {
     if (!c.need(Need::Guard))
         return 0;
@@ -451,7 +451,7 @@ ScriptModule ItemInstScriptRows()
         { "ItemInst.spiritEquip", Body<SpiritEquip> },
         { "ItemInst.identify", Body<WithItem<&InGameState::RequestItemIdentify, 2>> },
         { "ItemInst.unBind", Body<UnBind> },
-        { "ItemInst.sign", Body<Sign> },
+        { "ItemInst.sign", Body<ItemSign> },
         { "ItemInst.upPetEquipQ", Body<WithItem<&InGameState::RequestPetEquipQualityUp, 1>> },
         { "ItemInst.activeEmbedStone", Body<WithTwoItems<&InGameState::RequestActiveEmbedStone>> },
 

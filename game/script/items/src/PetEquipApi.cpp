@@ -22,7 +22,7 @@ struct PetEquipReaders {
 using OwnPetEquip = PetEquipReaders<PetEquipStore>;
 using SeenPetEquip = PetEquipReaders<ViewedPetEquipStore>;
 
-int Swap(ScriptCall& c)
+int PetEquipSwapBody(ScriptCall& c)
 {
     const int32_t a = c.i(1), b = c.i(2), d = c.i(3);
     if (!c.need(Need::Guard))
@@ -44,7 +44,7 @@ ScriptModule PetEquipScriptRows()
         { "SeePetEquip.getInfo", SeenPetEquip::getInfo },
         { "SeePetEquip.getRandEffInfo", SeenPetEquip::getRandEffInfo },
         { "SeePetEquip.getETInfo", SeenPetEquip::getETInfo },
-        { "PetEquip.swap", Body<Swap> },
+        { "PetEquip.swap", Body<PetEquipSwapBody> },
     };
     return rows;
 }

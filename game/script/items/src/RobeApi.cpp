@@ -98,7 +98,7 @@ bool RobeSlotHasItem(int32_t slot)
     return StoreItem<BagStore>(slot) != nullptr;
 }
 
-int Identify(ScriptCall& c)
+int RobeIdentify(ScriptCall& c)
 {
     if (!c.need(Need::Guard) || !RobeSlotHasItem(c.i(1)))
         return 0;
@@ -116,7 +116,7 @@ int RobeRequest(ScriptCall& c)
     return 0;
 }
 
-int Embed(ScriptCall& c)
+int RobeEmbed(ScriptCall& c)
 {
     if (!c.need(Need::Guard) || !RobeSlotHasItem(c.i(1)) || !RobeSlotHasItem(c.i(2)))
         return 0;
@@ -125,7 +125,7 @@ int Embed(ScriptCall& c)
 }
 
 // The forbidden-word test comes before the slot is looked at.
-int Sign(ScriptCall& c)
+int RobeSign(ScriptCall& c)
 {
     if (!c.need(Need::Guard))
         return 0;
@@ -156,12 +156,12 @@ ScriptModule RobeScriptRows()
         { "RobesInst.getERFee", Body<RobeFeeOf<&InGameState::GetRobesERFee>> },
         { "RobesInst.getCERFee", Body<RobeFeeOf<&InGameState::GetRobesCERFee>> },
         { "RobesInst.getActiveRFee", Body<RobeFeeOf<&InGameState::GetRobesActiveRFee>> },
-        { "RobesInst.identify", Body<Identify> },
+        { "RobesInst.identify", Body<RobeIdentify> },
         { "RobesInst.upLvl", Body<RobeRequest<&InGameState::RequestRobesUpLevel, 1>> },
-        { "RobesInst.embed", Body<Embed> },
+        { "RobesInst.embed", Body<RobeEmbed> },
         { "RobesInst.clearEmbed", Body<RobeRequest<&InGameState::RequestRobesClearEmbed, 2>> },
         { "RobesInst.activeEmbedRobesStone", Body<RobeRequest<&InGameState::RequestActiveEmbedRobesStone, 1>> },
-        { "RobesInst.sign", Body<Sign> },
+        { "RobesInst.sign", Body<RobeSign> },
     };
     return rows;
 }
