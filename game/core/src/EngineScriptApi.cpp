@@ -3,6 +3,7 @@
 #include "ActorViewerScriptApi.h"
 #include "ClientState.h"
 #include "FrameScriptApi.h"
+#include "ItemScriptApi.h"
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
 #include "SkillScriptApi.h"
@@ -39,6 +40,10 @@ const ScriptModule kModules[] = {
     ProfessionScriptRows(),
     TitleScriptRows(),
     StateScriptRows(),
+    ItemInstScriptRows(),
+    RobeScriptRows(),
+    PetEquipScriptRows(),
+    ItemSetScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

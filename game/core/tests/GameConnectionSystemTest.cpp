@@ -7,6 +7,7 @@
 #include "FrontEndLists.h"
 #include "GameConnection.h"
 #include "GameCoreTestSupport.h"
+#include "ItemScriptApi.h"
 #include "KEngine.h"
 #include "LoopbackGameServer.h"
 #include "PlatClock.h"
@@ -399,4 +400,30 @@ TEST_F(SystemMessageTest, RelationScriptRequestsReachTheServerWithTheirExactFiel
     server->expect(439).u8(44).str("xy");
     server->expect(1286).u8(1).str("z");
     server->expect(178).str("q");
+}
+
+TEST_F(SystemMessageTest, ItemScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // The item requests are budgeted and guarded: play is current here.
+    class PlayConnectionServices final : public ScriptServices {
+    public:
+        explicit PlayConnectionServices(GameConnection& connection) : m_connection(connection) { }
+        bool InClientState(int32_t index) const override { return index == 4; }
+        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
+
+    private:
+        GameConnection& m_connection;
+    } services(*connection);
+    InstallScriptServices(&services);
+    OpenScriptState();
+    for (const ScriptRow& row : ItemInstScriptRows()) {
+        const ScriptName split = SplitScriptName(row.name);
+        RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+    }
+    ASSERT_EQ(luaL_dostring(ScriptState, "ItemInst.Enchant(40, 300) ItemInst.Decompose('41')"), 0);
+    CloseScriptState();
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(630).u8(40).u8(44);
+    server->expect(1082).u8(41);
 }

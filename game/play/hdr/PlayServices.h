@@ -244,6 +244,9 @@ public:
     // The server time in whole seconds (the base received at world entry
     // plus the seconds elapsed since).
     virtual int32_t ServerTime() const;
+    // The server time received at world entry (the base ServerTime counts
+    // on from).
+    virtual int32_t ServerTimeBase() const;
 };
 
 // The installed backing, else the default one.

@@ -25,6 +25,11 @@ int32_t PlayServices::ServerTime() const
     return TheEngine ? TheEngine->serverTime : 0;
 }
 
+int32_t PlayServices::ServerTimeBase() const
+{
+    return TheEngine ? TheEngine->serverTimeBase : 0;
+}
+
 const KArray<UnitPropertyDef*>& PlayServices::SyncedProperties() const
 {
     static const KArray<UnitPropertyDef*> synced = [] {
