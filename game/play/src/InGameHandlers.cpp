@@ -37,6 +37,8 @@ std::span<const HandlerFeature> InGameFeatures()
         { "robes", RobeBindings() },
         { "talismans", TalismanBindings() },
         { "souls and spirits", SoulBindings() },
+        { "magic cards", MagicCardBindings() },
+        { "bounties", BountyBindings() },
     };
     return features;
 }
