@@ -39,6 +39,9 @@ std::span<const HandlerFeature> InGameFeatures()
         { "souls and spirits", SoulBindings() },
         { "magic cards", MagicCardBindings() },
         { "bounties", BountyBindings() },
+        { "active states and mounts", ActiveStateBindings() },
+        { "star map", StarMapBindings() },
+        { "progress", ProgressBindings() },
     };
     return features;
 }

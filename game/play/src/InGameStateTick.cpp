@@ -4,7 +4,7 @@
 // NOTE: steps on neighbours that are not here yet join with them: new
 // ripples (the level keeps no ripple interval or last ripple time yet), the
 // countdowns kept in records still empty (stall items, pet cool-downs,
-// quest limits, active states, loot rolls, beauty contest selections,
+// quest limits, loot rolls, beauty contest selections,
 // instance timers, pet possession), the account time notice and the way
 // back to login.
 
@@ -143,6 +143,12 @@ void InGameState::Tick(float dt)
     if (wishWellTime > 0) {
         const int64_t left = int64_t(wishWellStart) + int64_t(wishWellDuration) - int64_t(services.ServerTime());
         wishWellTime = left > 0 ? float(left) : 0.0f;
+    }
+
+    // A negative time left is the server's and stays.
+    for (ActiveStateEntry& state : activeStates) {
+        if (state.timeLeft >= 0)
+            TickCountDown(state.timeLeft, dt);
     }
 
     for (auto& node : QueuedBattles) {

@@ -182,6 +182,9 @@ const std::vector<HandlerCase>& TalismanCases();
 const std::vector<HandlerCase>& SoulCases();
 const std::vector<HandlerCase>& MagicCardCases();
 const std::vector<HandlerCase>& BountyCases();
+const std::vector<HandlerCase>& ActiveStateCases();
+const std::vector<HandlerCase>& StarMapCases();
+const std::vector<HandlerCase>& ProgressCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -218,5 +221,8 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &SoulCases(),
         &MagicCardCases(),
         &BountyCases(),
+        &ActiveStateCases(),
+        &StarMapCases(),
+        &ProgressCases(),
     };
 }
