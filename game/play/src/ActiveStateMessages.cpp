@@ -78,36 +78,45 @@ struct MountRider {
         wire::fields(&MountRider::mountId, &MountRider::riderId, &MountRider::slotProperty);
 };
 
-// Both units in view and a rider slot: the rider takes the seat when the
-// mount's unit rides with its rider link; the event fires either way.
+// The mount and the rider of a rider message, both in view, and the seat
+// of a rider slot; false when any is missing.
+struct RiderSeat {
+    KUnit* mount { nullptr };
+    KUnit* rider { nullptr };
+    int32_t seat { 0 };
+};
+
+bool FindRiderSeat(const MountRider& message, RiderSeat& found)
+{
+    PlayServices& services = CurrentPlayServices();
+    found.mount = services.FindUnit(message.mountId);
+    found.seat = SeatOf(message.slotProperty);
+    if (!found.mount || found.seat == 0)
+        return false;
+    found.rider = services.FindUnit(message.riderId);
+    return found.rider != nullptr;
+}
+
+// The rider takes the seat when the mount's unit rides with its rider link;
+// the event fires either way.
 template <ClientGameEvent Event>
 void ApplySeatRider(const MountRider& message)
 {
-    PlayServices& services = CurrentPlayServices();
-    KUnit* mount = services.FindUnit(message.mountId);
-    const int32_t seat = SeatOf(message.slotProperty);
-    if (!mount || seat == 0)
+    RiderSeat found;
+    if (!FindRiderSeat(message, found))
         return;
-    KUnit* rider = services.FindUnit(message.riderId);
-    if (!rider)
-        return;
-    if (mount->riding)
-        UpdateMountRider(mount, rider, uint32_t(mount->GetInt(IMountDispID)), seat);
+    if (found.mount->riding)
+        UpdateMountRider(found.mount, found.rider, uint32_t(found.mount->GetInt(IMountDispID)), found.seat);
     Raise(Event);
 }
 
 void ApplyRiderGetOff(const MountRider& message)
 {
-    PlayServices& services = CurrentPlayServices();
-    KUnit* mount = services.FindUnit(message.mountId);
-    const int32_t seat = SeatOf(message.slotProperty);
-    if (!mount || seat == 0)
+    RiderSeat found;
+    if (!FindRiderSeat(message, found))
         return;
-    KUnit* rider = services.FindUnit(message.riderId);
-    if (!rider)
-        return;
-    rider->DetachFromMount();
-    mount->seatUnits.RemoveAll(seat);
+    found.rider->DetachFromMount();
+    found.mount->seatUnits.RemoveAll(found.seat);
     Raise(CLGE_MountSomeOneGetOff);
 }
 
