@@ -28,8 +28,9 @@ struct UnitAttack {
 // The ammunition's geometry when the attacker shoots with a bow; null else.
 KGeom* ArrowGeom(const KUnit& attacker)
 {
-    static const int32_t bow = FindEnumValue("ISC_Bow");
-    if (!attacker.rightToolItem || attacker.rightToolItem->subclass != bow)
+    // 0 while the enum registry lacks the name: then nothing is a bow.
+    const int32_t bow = FindEnumValue("ISC_Bow");
+    if (bow == 0 || !attacker.rightToolItem || attacker.rightToolItem->subclass != bow)
         return nullptr;
     const ItemInfo* arrow = GetItemInfo(attacker.GetInt(IAmmoUsed));
     return arrow ? arrow->cl_geom : nullptr;
