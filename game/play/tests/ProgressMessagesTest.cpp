@@ -7,6 +7,8 @@
 #include "UnitViewTesting.h"
 
 #include "ActivityTables.h"
+#include "ItemTable.h"
+#include "KProjectile.h"
 
 using loopback::BodyWriter;
 using loopback::Bytes;
@@ -208,7 +210,17 @@ protected:
         ActiveDegreeList.clearAndFree();
         ActiveRewardOpenList.clearAndFree();
         ActiveRewardList.clearAndFree();
+        ItemInfoSlots.clearAndFree();
         UnitViewFixture::TearDown();
+    }
+    int32_t ArrowsNear(const KVector& at)
+    {
+        KArray<KActor*> found;
+        level->GetActorsInSphere(at, 50, nullptr, nullptr, &found);
+        int32_t count = 0;
+        for (KActor* actor : found)
+            count += Cast<KProjectile>(actor) != nullptr;
+        return count;
     }
 };
 
@@ -230,4 +242,32 @@ TEST_F(ProgressMessages, AnAttackerWithoutABowOnlyDrawsAndPlaysTheAttack)
     EXPECT_EQ(attacker->drawForAttack, 1);
     EXPECT_EQ(attacker->toolsDrawn, 1);
     EXPECT_TRUE(services.trace.empty());
+}
+
+TEST_F(ProgressMessages, AnAttackerWithABowShootsItsAmmunitionAtATargetInView)
+{
+    constexpr int32_t kBowSubclass = 65546;
+    constexpr int32_t kBowItem = 4201;
+    constexpr int32_t kArrowItem = 4202;
+    ItemInfoSlots.prepare();
+    ItemInfo& bow = *NewRecord<ItemInfo>();
+    bow.guid = kBowItem;
+    bow.subclass = kBowSubclass;
+    ItemInfoSlots.put(kBowItem, &bow);
+    ItemInfo& arrow = *NewRecord<ItemInfo>();
+    arrow.guid = kArrowItem;
+    arrow.cl_geom = Particles("arrow");
+    ItemInfoSlots.put(kArrowItem, &arrow);
+
+    EnterPlay();
+    KUnit* attacker = Spawn(5);
+    Spawn(6);
+    attacker->rightToolItem = &bow;
+    attacker->SetInt(IAmmoUsed, kArrowItem);
+    const int32_t before = ArrowsNear(attacker->location);
+    Dispatch(BodyWriter(834).u32(5).u32(7));
+    EXPECT_EQ(ArrowsNear(attacker->location), before) << "the target is out of view";
+    Dispatch(BodyWriter(834).u32(5).u32(6));
+    EXPECT_EQ(ArrowsNear(attacker->location), before + 1);
+    attacker->rightToolItem = nullptr;
 }
