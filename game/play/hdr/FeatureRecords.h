@@ -149,12 +149,24 @@ struct ValidateCodeImage {
 };
 K_RELOCATABLE(ValidateCodeImage);
 
-// The star map values.
-struct StarMapValues { };
+// The star map values, in the order the interface reads them: the two dig
+// bytes (dig and radar results), then the map's level, experience and points.
+struct StarMapValues {
+    uint8_t digA { 0 };
+    uint8_t digB { 0 };
+    uint8_t mapLevel { 0 };
+    uint32_t mapExp { 0 };
+    uint8_t mapPoints { 0 };
+};
 K_RELOCATABLE(StarMapValues);
 
-// One star slot of the star bag.
-struct StarSlot { };
+// One star slot of the star bag; star id 0 is an empty slot.
+struct StarSlot {
+    uint16_t starId { 0 };
+    uint8_t starByte { 0 };
+    uint32_t starValue { 0 };
+    static constexpr auto kWire = wire::fields(&StarSlot::starId, &StarSlot::starByte, &StarSlot::starValue);
+};
 K_RELOCATABLE(StarSlot);
 
 // One beauty contest.

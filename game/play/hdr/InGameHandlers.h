@@ -81,6 +81,17 @@ std::span<const MessageBinding> RobeBindings();
 std::span<const MessageBinding> TalismanBindings();
 // Souls and the player's spirits.
 std::span<const MessageBinding> SoulBindings();
+// The magic cards the player owns and their furnace.
+std::span<const MessageBinding> MagicCardBindings();
+// The bounty board and the bounty the player has taken up.
+std::span<const MessageBinding> BountyBindings();
+// The player's timed states, riders on mounts and the mount collection.
+std::span<const MessageBinding> ActiveStateBindings();
+// The star map, the star bag and their results.
+std::span<const MessageBinding> StarMapBindings();
+// Level-up and appearance results, unit attacks, activity points, the west
+// sky and yin-yang games, ring-quest counters and card rewards.
+std::span<const MessageBinding> ProgressBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

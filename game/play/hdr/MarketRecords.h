@@ -6,6 +6,8 @@
 
 #include "KArray.h"
 #include "KRelocatable.h"
+#include "KString.h"
+#include "KVector.h"
 #include "WireFields.h"
 
 #include <cstdint>
@@ -72,12 +74,36 @@ K_RELOCATABLE(CreditTradeEntry);
 // The credit trade: lists of credit trade entries.
 struct CreditTradeRecord { };
 
-// The magic card furnace.
-struct MagicCardFurnace { };
+// The magic card furnace, in wire order; its countdown (the furnace time,
+// between furnaceExp and drawTimes on the wire) is the model's furnaceTime.
+struct MagicCardFurnace {
+    uint32_t cardPoints { 0 };
+    // The card being composed and the composition timer.
+    uint16_t composeCard { 0 };
+    uint64_t composeTime { 0 };
+    uint8_t furnaceLevel { 0 };
+    uint32_t furnaceExp { 0 };
+    uint8_t drawTimes { 0 };
+    uint8_t drawRefresh { 0 };
+};
 K_RELOCATABLE(MagicCardFurnace);
 
-// One bounty.
-struct XuanShangEntry { };
+// One bounty: the list's fields in wire order, then the hunted player's
+// location, which only the location message fills (for the own bounty).
+struct XuanShangEntry {
+    uint32_t bountyId { 0 };
+    KString targetName;
+    uint8_t byteA { 0 };
+    KString textB;
+    KString textC;
+    uint32_t valueD { 0 };
+    uint8_t byteE { 0 };
+    KString locationText;
+    KVector location {};
+    static constexpr auto kWire =
+        wire::fields(&XuanShangEntry::bountyId, &XuanShangEntry::targetName, &XuanShangEntry::byteA,
+                     &XuanShangEntry::textB, &XuanShangEntry::textC, &XuanShangEntry::valueD, &XuanShangEntry::byteE);
+};
 K_RELOCATABLE(XuanShangEntry);
 
 // One card of the collection.

@@ -163,6 +163,9 @@ public:
     virtual bool TakeRequestBudget() { return true; }
     // Whether the client's key state has the key down; false outside it.
     virtual bool IsKeyDown(int32_t key) const { return false; }
+    // The state whose presence on the player blocks the two-button run;
+    // -1 when the engine names none.
+    virtual int32_t MouseMoveBlockState() const { return -1; }
     // The player is in the inter-server battle (IsInterBattle).
     virtual bool IsInterBattle() const { return false; }
     // How many images the engine can draw over player units (desireIcons).

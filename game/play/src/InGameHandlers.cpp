@@ -37,6 +37,11 @@ std::span<const HandlerFeature> InGameFeatures()
         { "robes", RobeBindings() },
         { "talismans", TalismanBindings() },
         { "souls and spirits", SoulBindings() },
+        { "magic cards", MagicCardBindings() },
+        { "bounties", BountyBindings() },
+        { "active states and mounts", ActiveStateBindings() },
+        { "star map", StarMapBindings() },
+        { "progress", ProgressBindings() },
     };
     return features;
 }

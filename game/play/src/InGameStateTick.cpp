@@ -146,6 +146,12 @@ void InGameState::Tick(float dt)
         wishWellTime = left > 0 ? float(left) : 0.0f;
     }
 
+    // A negative time left is the server's and stays.
+    for (ActiveStateEntry& state : activeStates) {
+        if (state.timeLeft >= 0)
+            TickCountDown(state.timeLeft, dt);
+    }
+
     for (auto& node : QueuedBattles) {
         BattlePrepareEntry& battle = node.value;
         if (battle.prepareTime > 0)

@@ -180,6 +180,11 @@ const std::vector<HandlerCase>& ShortCutCases();
 const std::vector<HandlerCase>& RobeCases();
 const std::vector<HandlerCase>& TalismanCases();
 const std::vector<HandlerCase>& SoulCases();
+const std::vector<HandlerCase>& MagicCardCases();
+const std::vector<HandlerCase>& BountyCases();
+const std::vector<HandlerCase>& ActiveStateCases();
+const std::vector<HandlerCase>& StarMapCases();
+const std::vector<HandlerCase>& ProgressCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -214,5 +219,10 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &RobeCases(),
         &TalismanCases(),
         &SoulCases(),
+        &MagicCardCases(),
+        &BountyCases(),
+        &ActiveStateCases(),
+        &StarMapCases(),
+        &ProgressCases(),
     };
 }

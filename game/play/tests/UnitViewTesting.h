@@ -94,6 +94,7 @@ public:
     bool LineChangePending() const override { return lineChangePending; }
     bool IsKeyDown(int32_t key) const override { return key == heldKey; }
     bool IsInterBattle() const override { return interBattle; }
+    int32_t MouseMoveBlockState() const override { return mouseMoveBlockState; }
     bool TakeRequestBudget() override { return requestBudget > 0 && requestBudget-- > 0; }
     bool MayInteract(const KUnit* player, const KUnit* unit) const override { return player && unit && mayInteract; }
     bool MayHelp(const KUnit* player, const KUnit* unit) const override { return player && unit && mayHelp; }
@@ -145,6 +146,7 @@ public:
         return true;
     }
 
+    int32_t mouseMoveBlockState { -1 };
     KLevel* level { nullptr };
     bool failSpawn { false };
     int32_t spawned { 0 };
