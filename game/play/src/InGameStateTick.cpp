@@ -146,12 +146,6 @@ void InGameState::Tick(float dt)
         wishWellTime = left > 0 ? float(left) : 0.0f;
     }
 
-    // A negative time left is the server's and stays.
-    for (ActiveStateEntry& state : activeStates) {
-        if (state.timeLeft >= 0)
-            TickCountDown(state.timeLeft, dt);
-    }
-
     for (auto& node : QueuedBattles) {
         BattlePrepareEntry& battle = node.value;
         if (battle.prepareTime > 0)
@@ -325,11 +319,8 @@ void InGameState::TickActiveStates(float dt)
 {
     // A state without an end (a negative time) keeps it.
     for (ActiveStateEntry& state : activeStates) {
-        if (state.timeLeft >= 0) {
-            state.timeLeft -= dt;
-            if (state.timeLeft < 0)
-                state.timeLeft = 0;
-        }
+        if (state.timeLeft >= 0)
+            TickCountDown(state.timeLeft, dt);
     }
 }
 
