@@ -74,6 +74,11 @@ struct ArenaTeamInfo {
 };
 K_RELOCATABLE(ArenaTeamInfo);
 
+// A team in the full form, which the player's own team and a team found
+// come in: the list form, then the second member list. Both lists are
+// emptied first.
+void ReadArenaTeamInfo(WireIn& in, ArenaTeamInfo& team);
+
 // One entry of a ranking list.
 struct TopEntry { };
 K_RELOCATABLE(TopEntry);
@@ -241,6 +246,8 @@ struct SelfArenaInfo {
     uint8_t third { 0 };
     uint16_t fourth { 0 };
     uint16_t fifth { 0 };
+    static constexpr auto kWire = wire::fields(&SelfArenaInfo::first, &SelfArenaInfo::second, &SelfArenaInfo::third,
+                                               &SelfArenaInfo::fourth, &SelfArenaInfo::fifth);
 };
 
 // The player's own entry of the arena ranking.

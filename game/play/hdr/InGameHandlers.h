@@ -81,6 +81,10 @@ std::span<const MessageBinding> RobeBindings();
 std::span<const MessageBinding> TalismanBindings();
 // Souls and the player's spirits.
 std::span<const MessageBinding> SoulBindings();
+// The two beauty contests.
+std::span<const MessageBinding> BeautyContestBindings();
+// The arena teams, the group battle and the recall of friends.
+std::span<const MessageBinding> ArenaBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

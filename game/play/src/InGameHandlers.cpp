@@ -37,6 +37,8 @@ std::span<const HandlerFeature> InGameFeatures()
         { "robes", RobeBindings() },
         { "talismans", TalismanBindings() },
         { "souls and spirits", SoulBindings() },
+        { "beauty contests", BeautyContestBindings() },
+        { "arenas, group battle and recall", ArenaBindings() },
     };
     return features;
 }

@@ -180,6 +180,8 @@ const std::vector<HandlerCase>& ShortCutCases();
 const std::vector<HandlerCase>& RobeCases();
 const std::vector<HandlerCase>& TalismanCases();
 const std::vector<HandlerCase>& SoulCases();
+const std::vector<HandlerCase>& BeautyContestCases();
+const std::vector<HandlerCase>& ArenaCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -214,5 +216,7 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &RobeCases(),
         &TalismanCases(),
         &SoulCases(),
+        &BeautyContestCases(),
+        &ArenaCases(),
     };
 }
