@@ -1,6 +1,7 @@
 #include "EnginePlayServices.h"
 
 #include "AuthState.h"
+#include "ChangeLine.h"
 #include "KPlatform.h"
 #include "KRenderDevice.h"
 #include "SystemScriptApi.h"
@@ -340,6 +341,15 @@ public:
     void ResetLoginRetries() override { LoginRetryCount = 0; }
     void ClearInstanceMatchWait() override { GetInstanceMatchWait() = InstanceMatchWait {}; }
     void QuitProgram() override { RequestQuit(false); }
+    void SetInstanceServerLogin(bool toInstance) override
+    {
+        if (KGameEngine* engine = GetGameEngine())
+            engine->connInstSv = toInstance;
+    }
+    void SetEnterGameNumber(uint32_t number) override { LineChangeTicket = number; }
+    void UnloadInterface() override { ::UnloadInterface(); }
+    void RequestRelogin() override { ReloginRequested = true; }
+    void RunLineChange(float dt) override { ChangeLineStep(dt); }
     KGeom* RouteMarkerGeom() const override
     {
         const KGameEngine* engine = GetGameEngine();

@@ -100,6 +100,9 @@ int32_t GetChangeLineStep();
 // Set around changes of level, server line or instance: the game engine
 // ignores key input while it is set.
 extern bool KeyInputBlocked;
+// Set when the server moves the player to or from an instance server: the
+// play state's next tick goes back to the login state.
+extern bool BackToLoginRequested;
 
 /// \name Building the table
 // A state object stores itself at its index when it is made; it is the

@@ -27,6 +27,10 @@ constexpr int32_t kValidateCodeImageCount = 4;
 constexpr int32_t kTalismanSlotCount = 5;
 constexpr int32_t kDemonSoulCount = 3;
 
+// The level from which souls open (message 723; Soul.getState and
+// Soul.getMyOpenLvl); kept across stays in play.
+extern uint32_t SoulOpenLevel;
+
 // The three account pages; null until the server sends them.
 struct AccountBriefs {
     std::unique_ptr<GoldAccountBrief> goldAccountBrief;
@@ -97,7 +101,8 @@ struct FeatureModel {
     uint16_t arenaTopIndex[2] {};
     DarkDragonValues darkDragonValues;
     WorldBossTopRecord worldBossTop;
-    KArray<WorldBossTopEntry> worldBossDamage;
+    // The name in the player's own entry.
+    KString worldBossDamage;
     uint32_t worldBossMyDamage[2] {};
     // Seconds until the world boss opens.
     float worldBossOpenTime { 0 };

@@ -27,8 +27,14 @@ struct WingsDetail {
 };
 K_RELOCATABLE(WingsDetail);
 
-// One wings relic slot.
-struct SheliSlot { };
+// One wings relic slot: three bytes and a value, as the server sends them.
+struct SheliSlot {
+    uint8_t b1 { 0 };
+    uint8_t b2 { 0 };
+    uint8_t b3 { 0 };
+    uint32_t value { 0 };
+    static constexpr auto kWire = wire::fields(&SheliSlot::b1, &SheliSlot::b2, &SheliSlot::b3, &SheliSlot::value);
+};
 K_RELOCATABLE(SheliSlot);
 
 // One member of an arena team; what the values mean is the server's.
@@ -44,6 +50,14 @@ struct ArenaMemberInfo {
 };
 K_RELOCATABLE(ArenaMemberInfo);
 
+// A member of a team's second list, which carries one value more.
+struct ArenaExtraMember {
+    ArenaMemberInfo member;
+    uint32_t extra { 0 };
+    static constexpr auto kWire = wire::fields(&ArenaExtraMember::member, &ArenaExtraMember::extra);
+};
+K_RELOCATABLE(ArenaExtraMember);
+
 // One 3v3 or 5v5 arena team.
 struct ArenaTeamInfo {
     int32_t id { 0 };
@@ -51,12 +65,19 @@ struct ArenaTeamInfo {
     KString leaderName;
     uint16_t value { 0 };
     KArray<ArenaMemberInfo> members;
+    // Only the player's own team (the full form) carries these.
+    KArray<ArenaExtraMember> extraMembers;
     // As the pages of all teams list a team.
     static constexpr auto kWire =
         wire::fields(&ArenaTeamInfo::id, &ArenaTeamInfo::name, &ArenaTeamInfo::leaderName, &ArenaTeamInfo::value,
                      wire::counted<uint8_t>(&ArenaTeamInfo::members));
 };
 K_RELOCATABLE(ArenaTeamInfo);
+
+// A team in the full form, which the player's own team and a team found
+// come in: the list form, then the second member list. Both lists are
+// emptied first.
+void ReadArenaTeamInfo(WireIn& in, ArenaTeamInfo& team);
 
 // One entry of a ranking list.
 struct TopEntry { };
@@ -169,12 +190,42 @@ struct StarSlot {
 };
 K_RELOCATABLE(StarSlot);
 
+// One candidate applying to be a contest's banker.
+struct SelBeautCandidate {
+    KString name;
+    uint64_t value { 0 };
+    static constexpr auto kWire = wire::fields(&SelBeautCandidate::name, &SelBeautCandidate::value);
+};
+K_RELOCATABLE(SelBeautCandidate);
+
 // One beauty contest.
-struct SelBeautInfo { };
+struct SelBeautInfo {
+    KString mainName;
+    uint64_t mainValue { 0 };
+    uint64_t mainValue2 { 0 };
+    // Seconds left; counted down by the per-frame update.
+    float remainTime { 0 };
+    KArray<SelBeautCandidate> prepareBankers;
+    uint64_t groupMoneys[3] {};
+    uint64_t myMoneys[3] {};
+    uint8_t randInfo[8] {};
+    uint8_t randResult[4] {};
+    // Set when the vote result arrives.
+    uint8_t tick { 0 };
+    uint8_t voteStarted { 0 };
+
+    // A contest's result cleared: the last four draw bytes, the second main
+    // value, the time and the candidates stay.
+    void ClearResult();
+};
 K_RELOCATABLE(SelBeautInfo);
 
 // The lottery values.
-struct LotteryValues { };
+struct LotteryValues {
+    uint32_t poolMoney[2] {};
+    // The current issue; a ticket bought now is for the next.
+    uint32_t serialNumber { 0 };
+};
 K_RELOCATABLE(LotteryValues);
 
 // One bought lottery entry.
@@ -189,7 +240,15 @@ struct LotteryBuyEntry {
 K_RELOCATABLE(LotteryBuyEntry);
 
 // One lottery reward.
-struct LotteryReward { };
+struct LotteryReward {
+    KString name;
+    uint8_t kind { 0 };
+    uint32_t a { 0 };
+    uint32_t b { 0 };
+    uint32_t c { 0 };
+    static constexpr auto kWire = wire::fields(&LotteryReward::name, &LotteryReward::kind, &LotteryReward::a,
+                                               &LotteryReward::b, &LotteryReward::c);
+};
 K_RELOCATABLE(LotteryReward);
 
 // The player's arena standing: the five values of its message, in order.
@@ -199,10 +258,22 @@ struct SelfArenaInfo {
     uint8_t third { 0 };
     uint16_t fourth { 0 };
     uint16_t fifth { 0 };
+    static constexpr auto kWire = wire::fields(&SelfArenaInfo::first, &SelfArenaInfo::second, &SelfArenaInfo::third,
+                                               &SelfArenaInfo::fourth, &SelfArenaInfo::fifth);
 };
 
-// The arena ranking's own values.
-struct DarkDragonValues { };
+// The player's own entry of the arena ranking.
+struct DarkDragonValues {
+    uint32_t first { 0 };
+    uint32_t second { 0 };
+    uint8_t third { 0 };
+    static constexpr auto kWire =
+        wire::fields(&DarkDragonValues::first, &DarkDragonValues::second, &DarkDragonValues::third);
+};
 
-// The world boss ranking: a count and two lists.
-struct WorldBossTopRecord { };
+// The world boss ranking: a count and two lists, names and damages.
+struct WorldBossTopRecord {
+    uint16_t count { 0 };
+    KArray<KString> names;
+    KArray<uint32_t> damages;
+};

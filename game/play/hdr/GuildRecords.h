@@ -192,6 +192,8 @@ struct GroupBattleMember {
     KString name;
     uint8_t byte1 { 0 };
     uint8_t byte2 { 0 };
+    static constexpr auto kWire = wire::fields(&GroupBattleMember::memberId, &GroupBattleMember::name,
+                                               &GroupBattleMember::byte1, &GroupBattleMember::byte2);
 };
 K_RELOCATABLE(GroupBattleMember);
 

@@ -92,6 +92,10 @@ std::span<const MessageBinding> StarMapBindings();
 // Level-up and appearance results, unit attacks, activity points, the west
 // sky and yin-yang games, ring-quest counters and card rewards.
 std::span<const MessageBinding> ProgressBindings();
+// The two beauty contests.
+std::span<const MessageBinding> BeautyContestBindings();
+// The arena teams, the group battle and the recall of friends.
+std::span<const MessageBinding> ArenaBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

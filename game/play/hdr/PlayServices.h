@@ -235,6 +235,19 @@ public:
     virtual void ClearInstanceMatchWait() { }
     // The program ends normally.
     virtual void QuitProgram() { }
+
+    /// \name Moving between servers
+    // The engine's connInstSv: whether the next login goes to the instance
+    // server.
+    virtual void SetInstanceServerLogin(bool toInstance) { }
+    // The number the enter-game message carries.
+    virtual void SetEnterGameNumber(uint32_t number) { }
+    // The interface's frames unloaded (UnloadInterface).
+    virtual void UnloadInterface() { }
+    // The login state sends its login request as soon as it is entered.
+    virtual void RequestRelogin() { }
+    // One frame of the change of server line (ChangeLineStep).
+    virtual void RunLineChange(float dt) { }
     // The geometry of the route preview's direction markers (moveDirEffect);
     // null shows none.
     virtual KGeom* RouteMarkerGeom() const { return nullptr; }

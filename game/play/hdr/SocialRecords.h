@@ -40,6 +40,7 @@ struct RecallEntry {
     KString ownName;
     KString recalledName;
     uint8_t value { 0 };
+    static constexpr auto kWire = wire::fields(&RecallEntry::ownName, &RecallEntry::recalledName, &RecallEntry::value);
 };
 K_RELOCATABLE(RecallEntry);
 

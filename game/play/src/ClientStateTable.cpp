@@ -4,6 +4,7 @@
 #include "NetMessage.h"
 
 bool KeyInputBlocked = false;
+bool BackToLoginRequested = false;
 
 namespace {
 
@@ -108,4 +109,5 @@ void ResetClientStateMachine()
     gRequestedState = nullptr;
     gCurrentState = nullptr;
     gChangeLineStep = 0;
+    BackToLoginRequested = false;
 }

@@ -42,6 +42,8 @@ std::span<const HandlerFeature> InGameFeatures()
         { "active states and mounts", ActiveStateBindings() },
         { "star map", StarMapBindings() },
         { "progress", ProgressBindings() },
+        { "beauty contests", BeautyContestBindings() },
+        { "arenas, group battle and recall", ArenaBindings() },
     };
     return features;
 }

@@ -4,9 +4,8 @@
 // NOTE: steps on neighbours that are not here yet join with them: new
 // ripples (the level keeps no ripple interval or last ripple time yet), the
 // countdowns kept in records still empty (stall items, pet cool-downs,
-// quest limits, loot rolls, beauty contest selections,
-// instance timers, pet possession), the account time notice and the way
-// back to login.
+// quest limits, loot rolls, instance timers, pet possession) and the
+// account time notice.
 
 #include "InGameState.h"
 
@@ -231,6 +230,8 @@ void InGameState::Tick(float dt)
     TickCountDownToZero(rollboxTime, dt);
     for (float& cooldown : requestCooldowns)
         TickCountDownToZero(cooldown, dt);
+    TickCountDownToZero(selBeaut.remainTime, dt);
+    TickCountDownToZero(selBeautV.remainTime, dt);
     TickCountDownToZero(furnaceTime, dt);
     TickChatWaits();
 
@@ -288,6 +289,15 @@ void InGameState::Tick(float dt)
         onlineRewardNumChanged = 0;
     }
 
+    if (BackToLoginRequested) {
+        services.UnloadInterface();
+        SetClientState(CS_Auth, true);
+        BackToLoginRequested = false;
+        services.RequestRelogin();
+        KeyInputBlocked = true;
+        return;
+    }
+    services.RunLineChange(dt);
     if (passwordForgetTime > 0)
         passwordForgetTime -= dt;
 }

@@ -185,6 +185,8 @@ const std::vector<HandlerCase>& BountyCases();
 const std::vector<HandlerCase>& ActiveStateCases();
 const std::vector<HandlerCase>& StarMapCases();
 const std::vector<HandlerCase>& ProgressCases();
+const std::vector<HandlerCase>& BeautyContestCases();
+const std::vector<HandlerCase>& ArenaCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -224,5 +226,7 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &ActiveStateCases(),
         &StarMapCases(),
         &ProgressCases(),
+        &BeautyContestCases(),
+        &ArenaCases(),
     };
 }

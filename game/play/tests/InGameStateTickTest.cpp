@@ -264,3 +264,34 @@ TEST_F(PlayTickTest, GoingUnderWaterAndComingUpAreEachToldOnce)
     EXPECT_EQ(play().diving, 0);
     sector->tile.hasWater = 0;
 }
+
+TEST_F(PlayTickTest, ContestTimesRunOutAtZero)
+{
+    play().selBeaut.remainTime = 1.0f;
+    play().selBeautV.remainTime = 2.5f;
+    Frames(2, 0.5f);
+    EXPECT_EQ(play().selBeaut.remainTime, 0.0f);
+    EXPECT_EQ(play().selBeautV.remainTime, 1.5f);
+    Frames(4, 0.5f);
+    EXPECT_EQ(play().selBeautV.remainTime, 0.0f);
+}
+
+TEST_F(PlayTickTest, AMoveToAnInstanceServerGoesBackToLoginOnTheNextFrame)
+{
+    play().passwordForgetTime = 5;
+    Frames(1, 0.5f);
+    EXPECT_EQ(services.lineChangeFrames, 1);
+    EXPECT_EQ(play().passwordForgetTime, 4.5f);
+
+    BackToLoginRequested = true;
+    services.trace.clear();
+    Frames(1, 0.5f);
+    // The switch is refused here (no login state is made); the rest runs in
+    // order and the frame ends there.
+    EXPECT_EQ(services.trace, (std::vector<std::string> { "interface unloaded", "relogin requested" }));
+    EXPECT_FALSE(BackToLoginRequested);
+    EXPECT_TRUE(KeyInputBlocked);
+    EXPECT_EQ(services.lineChangeFrames, 1);
+    EXPECT_EQ(play().passwordForgetTime, 4.5f);
+    KeyInputBlocked = false;
+}

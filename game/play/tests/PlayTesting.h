@@ -74,9 +74,20 @@ public:
     void ResetLoginRetries() override { trace.push_back("login retries reset"); }
     void ClearInstanceMatchWait() override { trace.push_back("instance match wait cleared"); }
     void QuitProgram() override { trace.push_back("quit"); }
+    // Moving between servers, recorded in the trace; the line change's
+    // frames only counted.
+    void SetInstanceServerLogin(bool toInstance) override
+    {
+        trace.push_back(std::string("instance server login ") + (toInstance ? "on" : "off"));
+    }
+    void SetEnterGameNumber(uint32_t number) override { trace.push_back("enter game number " + std::to_string(number)); }
+    void UnloadInterface() override { trace.push_back("interface unloaded"); }
+    void RequestRelogin() override { trace.push_back("relogin requested"); }
+    void RunLineChange(float) override { ++lineChangeFrames; }
 
     int32_t serverTime { 0 };
     int32_t chatCacheMax { 100 };
+    int32_t lineChangeFrames { 0 };
     std::string myUnitName;
     // Every event in order, one line each.
     std::vector<std::string> trace;
