@@ -105,13 +105,16 @@ struct FeatureModel {
     /// \name Instances, clock card, choices and pages
     KArray<InstGameTeamScore> instGameTeamScores;
     KArray<InstGameTimer> instGameTimers;
+    // The reward boxes of the rated instance.
+    KArray<InstOpenEntry> instLevelOpenEntries;
     // The instance game result window.
     uint8_t instGameResultOpen { 0 };
     float instGameResultTime { 0 };
     InstLevelInfo instLevel;
     KMap<KString, ItemInstance> instLevelGroupItems;
-    ClockCardRecord clockCard;
-    KMap<uint32_t, ClockCardReward> clockCardRewards;
+    ClockCardState clockCard;
+    // The clock card rewards: key to value.
+    KMap<uint16_t, uint8_t> clockCardRewards;
     KArray<IdText> choices;
     KString choiceDesc;
     uint8_t lunarTime[2] {};
@@ -248,7 +251,7 @@ inline void FeatureModel::Reset()
                  selfArenaInfo, moneyTop, reputationTop, victoryTop, lovelinessTop, postPrenticeTop, rankAllTops,
                  rankAllMine, troopsTops, troopsNames, darkDragonArenaTop, arenaTopIndex, darkDragonValues,
                  worldBossTop, worldBossDamage, worldBossMyDamage, worldBossOpenTime);
-    ResetMembers(instGameTeamScores, instGameTimers, instGameResultOpen, instGameResultTime, instLevel,
+    ResetMembers(instGameTeamScores, instGameTimers, instLevelOpenEntries, instGameResultOpen, instGameResultTime, instLevel,
                  instLevelGroupItems, clockCard, clockCardRewards, choices, choiceDesc, lunarTime, examState,
                  accountBriefs.goldAccountBrief, accountBriefs.goldAccountDetail, accountBriefs.codeAccount,
                  accAccountItems, exchangeBrief, exchangeDetail, congratulation, recruitments, recruitmentState,

@@ -89,8 +89,12 @@ struct UnitRankTitle {
 };
 K_RELOCATABLE(UnitRankTitle);
 
-// One of the player's ranks.
-struct RankEntry { };
+// One of the player's ranks (titles) and its value.
+struct RankEntry {
+    uint16_t rankId { 0 };
+    uint32_t value { 0 };
+    static constexpr auto kWire = wire::fields(&RankEntry::rankId, &RankEntry::value);
+};
 K_RELOCATABLE(RankEntry);
 
 // The attachments a mail can carry.

@@ -108,4 +108,5 @@ void ResetClientStateMachine()
     gRequestedState = nullptr;
     gCurrentState = nullptr;
     gChangeLineStep = 0;
+    KeyInputBlocked = false;
 }

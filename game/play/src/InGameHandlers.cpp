@@ -37,6 +37,10 @@ std::span<const HandlerFeature> InGameFeatures()
         { "robes", RobeBindings() },
         { "talismans", TalismanBindings() },
         { "souls and spirits", SoulBindings() },
+        { "instance games and ranks", InstanceGameBindings() },
+        { "duels and gambles", DuelBindings() },
+        { "instance ratings and exchanges", InstanceRatingBindings() },
+        { "clock card", ClockCardBindings() },
     };
     return features;
 }

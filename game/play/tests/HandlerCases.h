@@ -180,6 +180,10 @@ const std::vector<HandlerCase>& ShortCutCases();
 const std::vector<HandlerCase>& RobeCases();
 const std::vector<HandlerCase>& TalismanCases();
 const std::vector<HandlerCase>& SoulCases();
+const std::vector<HandlerCase>& InstanceGameCases();
+const std::vector<HandlerCase>& DuelCases();
+const std::vector<HandlerCase>& InstanceRatingCases();
+const std::vector<HandlerCase>& ClockCardCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -214,5 +218,9 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &RobeCases(),
         &TalismanCases(),
         &SoulCases(),
+        &InstanceGameCases(),
+        &DuelCases(),
+        &InstanceRatingCases(),
+        &ClockCardCases(),
     };
 }

@@ -41,6 +41,14 @@ constexpr uint16_t kRegisteredIds[] = {
     1316, 1330, 1337, 1341, 1342, 1349, 1352, 1354, 1355, 1361, 1362, 1365, 1368, 1370, 1371, 1372,
     1376, 1382, 1383, 1384, 1385, 1394, 1396, 1397, 1402, 1404, 1405, 1414, 1420, 1422, 1423, 1426,
     1431, 1432, 1438, 1442, 1445, 1447, 1454,
+    // Instance games, inter-server battle and ranks.
+    1096, 985, 357, 477, 445, 1233, 481, 1110, 796, 855, 603, 567, 1072, 677, 224, 833, 342, 1253, 131, 678,
+    // Duels and gambles.
+    393, 1199, 1387, 1332, 1166, 1060, 335, 1344, 983, 1163, 244, 1302, 275,
+    // Instance ratings, exchanges, choices and events.
+    526, 88, 577, 317, 806, 70, 233, 161, 1309, 886, 1353, 405, 735,
+    // The clock card.
+    1029, 5, 434, 114, 1121, 408, 386, 1109,
 };
 
 int gRuns = 0;
@@ -187,7 +195,7 @@ TEST_F(MessageBindingTest, RegistrationRefusesAnIdStoredTwiceOrOutOfRange)
 TEST_F(MessageBindingTest, IdsWithoutAHandlerAreDroppedWithoutATrace)
 {
     InGameState& play = GetInGameState();
-    for (uint16_t id : { 0, 1, 2, 3, 1458, 65535, 5 }) {
+    for (uint16_t id : { 0, 1, 2, 3, 1458, 65535, 10 }) {
         SCOPED_TRACE(id);
         loopback::Bytes body = BodyWriter(id).u32(0x01020304);
         std::vector<uint8_t> before = ModelBytes(play);
