@@ -251,7 +251,7 @@ inline void FeatureModel::Reset()
                  selfArenaInfo, moneyTop, reputationTop, victoryTop, lovelinessTop, postPrenticeTop, rankAllTops,
                  rankAllMine, troopsTops, troopsNames, darkDragonArenaTop, arenaTopIndex, darkDragonValues,
                  worldBossTop, worldBossDamage, worldBossMyDamage, worldBossOpenTime);
-    ResetMembers(instGameTeamScores, instGameTimers, instLevelOpenEntries, instGameResultOpen, instGameResultTime, instLevel,
+    ResetMembers(instGameTeamScores, instGameTimers, instGameResultOpen, instGameResultTime, instLevel,
                  instLevelGroupItems, clockCard, clockCardRewards, choices, choiceDesc, lunarTime, examState,
                  accountBriefs.goldAccountBrief, accountBriefs.goldAccountDetail, accountBriefs.codeAccount,
                  accAccountItems, exchangeBrief, exchangeDetail, congratulation, recruitments, recruitmentState,
@@ -272,4 +272,5 @@ inline void FeatureModel::Reset()
     ResetMembers(duelState, duelChipState, duelPrepareTime, duelSecondTimer, duelTime, duelFlag, secondTimer,
                  titleColorScratch);
     ResetMembers(pendingLotteryBuy);
+    ResetMembers(instLevelOpenEntries);
 }
