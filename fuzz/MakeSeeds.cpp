@@ -612,6 +612,53 @@ void RobeMessageSeeds()
     WriteSeed("play_message_fuzzer", "soul-update", Bytes(soul.Data(), soul.Data() + soul.TotalSize()));
 }
 
+// Instance messages: the exchange detail's nested lists and the whole
+// clock card.
+void InstanceMessageSeeds()
+{
+    NetMessage detail(70);
+    PutU16(detail, 9);
+    PutU16(detail, 1);
+    PutU8(detail, 'd');
+    PutU16(detail, 0);
+    PutU8(detail, 2);
+    for (uint16_t x : { 1, 3 }) {
+        PutU16(detail, x);
+        PutU16(detail, 2);
+        PutU8(detail, 1);
+        PutU16(detail, 5);
+        PutU16(detail, 6);
+    }
+    WriteSeed("play_message_fuzzer", "exchange-detail", Bytes(detail.Data(), detail.Data() + detail.TotalSize()));
+    NetMessage card(1029);
+    PutU32(card, 11);
+    PutU8(card, 4);
+    PutU16(card, 300);
+    PutU8(card, 2);
+    PutU8(card, 1);
+    for (uint32_t counter : { 2u, 3u, 4u })
+        PutU32(card, counter);
+    PutU16(card, 5);
+    PutU32(card, 0x3FC00000u);
+    PutU32(card, 0x40200000u);
+    PutU32(card, 2);
+    PutU32(card, 1);
+    PutU8(card, 6);
+    PutU32(card, 7);
+    for (int slot = 0; slot < 25; ++slot) {
+        PutU8(card, uint8_t(slot));
+        PutU8(card, uint8_t(slot % 2));
+        PutU8(card, 100);
+    }
+    PutU8(card, 1);
+    PutU16(card, 10);
+    PutU8(card, 1);
+    PutU8(card, 8);
+    PutU32(card, 9);
+    PutU8(card, 10);
+    WriteSeed("play_message_fuzzer", "clock-card", Bytes(card.Data(), card.Data() + card.TotalSize()));
+}
+
 // Play state messages: a read-and-raise row, a shared handler, a record.
 void PlayMessageSeeds()
 {
@@ -1275,6 +1322,7 @@ int main(int argc, char** argv)
     WorldListSeeds();
     PlayItemSeeds();
     PlayMessageSeeds();
+    InstanceMessageSeeds();
     GuildMessageSeeds();
     PetBoothSeeds();
     ZipSeeds();

@@ -171,6 +171,27 @@ public:
         const KGameEngine* engine = GetGameEngine();
         return engine && engine->IsInterBattle;
     }
+    void PointLineAtInterBattle(const KString& address, uint16_t port) override
+    {
+        KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return;
+        engine->InterBattleToWorldServerName = engine->worldServerName;
+        engine->InterBattleToWorldIp = engine->worldServerAddr;
+        engine->InterBattleToWorldPort = engine->worldServerPort;
+        engine->worldServerAddr = address;
+        engine->worldServerPort = port;
+        engine->IsInterBattle = true;
+        ::LineChangePending = true;
+        // The reconnection takes the stored address, not a listed line.
+        WorldChosen = false;
+        UseChosenLine = false;
+    }
+    KGeom* DuelFlagGeom() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->duelGeom : nullptr;
+    }
     int32_t DesireIconCount() const override
     {
         const KGameEngine* engine = GetGameEngine();

@@ -2,6 +2,8 @@
 // effect geometries and server integers.
 
 #include "EnginePlayServices.h"
+#include "ChangeLine.h"
+#include "FrontEndLists.h"
 #include "EntryTable.h"
 #include "ForceMarkerTable.h"
 #include "InGameState.h"
@@ -285,4 +287,35 @@ TEST_F(EnginePlayServicesTest, AForceMarkerIconIsTheTextureAtItsProfessionsPath)
     EXPECT_EQ(services.ForceMarkerIcon(5), nullptr) << "nothing there";
     EXPECT_EQ(services.ForceMarkerIcon(6), nullptr) << "no record";
     ForceMarkerList.clearAndFree();
+}
+
+TEST_F(EnginePlayServicesTest, TheLineToTheInterBattleKeepsTheWayBack)
+{
+    engine->worldServerName = "Azure";
+    engine->worldServerAddr = "10.0.0.1";
+    engine->worldServerPort = 5000;
+    engine->IsInterBattle = false;
+    LineChangePending = false;
+    WorldChosen = true;
+    UseChosenLine = true;
+    PlayServices& services = CurrentPlayServices();
+    services.PointLineAtInterBattle("10.9.9.9", 7001);
+    EXPECT_STREQ(engine->InterBattleToWorldServerName.Text(), "Azure");
+    EXPECT_STREQ(engine->InterBattleToWorldIp.Text(), "10.0.0.1");
+    EXPECT_EQ(engine->InterBattleToWorldPort, 5000);
+    EXPECT_STREQ(engine->worldServerAddr.Text(), "10.9.9.9");
+    EXPECT_EQ(engine->worldServerPort, 7001);
+    EXPECT_TRUE(engine->IsInterBattle);
+    EXPECT_TRUE(services.IsInterBattle());
+    EXPECT_TRUE(LineChangePending);
+    EXPECT_FALSE(WorldChosen);
+    EXPECT_FALSE(UseChosenLine);
+    LineChangePending = false;
+    WorldChosen = true;
+    UseChosenLine = false;
+
+    KGeom* flag = reinterpret_cast<KGeom*>(uintptr_t(0x3000));
+    engine->duelGeom = flag;
+    EXPECT_EQ(services.DuelFlagGeom(), flag);
+    engine->duelGeom = nullptr;
 }

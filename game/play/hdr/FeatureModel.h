@@ -110,13 +110,16 @@ struct FeatureModel {
     /// \name Instances, clock card, choices and pages
     KArray<InstGameTeamScore> instGameTeamScores;
     KArray<InstGameTimer> instGameTimers;
+    // The reward boxes of the rated instance.
+    KArray<InstOpenEntry> instLevelOpenEntries;
     // The instance game result window.
     uint8_t instGameResultOpen { 0 };
     float instGameResultTime { 0 };
     InstLevelInfo instLevel;
     KMap<KString, ItemInstance> instLevelGroupItems;
-    ClockCardRecord clockCard;
-    KMap<uint32_t, ClockCardReward> clockCardRewards;
+    ClockCardState clockCard;
+    // The clock card rewards: key to value.
+    KMap<uint16_t, uint8_t> clockCardRewards;
     KArray<IdText> choices;
     KString choiceDesc;
     uint8_t lunarTime[2] {};
@@ -274,4 +277,5 @@ inline void FeatureModel::Reset()
     ResetMembers(duelState, duelChipState, duelPrepareTime, duelSecondTimer, duelTime, duelFlag, secondTimer,
                  titleColorScratch);
     ResetMembers(pendingLotteryBuy);
+    ResetMembers(instLevelOpenEntries);
 }

@@ -6,6 +6,8 @@
 
 #include "ItemInstance.h"
 #include "KArray.h"
+#include "KKeyValue.h"
+#include "KMap.h"
 #include "KRelocatable.h"
 #include "KString.h"
 #include "PetRecords.h"
@@ -99,25 +101,126 @@ K_RELOCATABLE(DarkDragonTopEntry);
 struct WorldBossTopEntry { };
 K_RELOCATABLE(WorldBossTopEntry);
 
-// One team score of an instance game.
-struct InstGameTeamScore { };
+// One team score of an instance game: the side's name, its colour (each
+// part 0 to 1) and its score.
+struct InstGameTeamScore {
+    KString name;
+    float r { 0 };
+    float g { 0 };
+    float b { 0 };
+    float a { 0 };
+    uint32_t score { 0 };
+};
 K_RELOCATABLE(InstGameTeamScore);
 
-// One timer of an instance game.
-struct InstGameTimer { };
+// One timer of an instance game. timeLeft is what shows: it counts up from
+// 0 toward time, or down from time. A colour of 1 also keeps the timer
+// running (clamped at its end) without closing it.
+struct InstGameTimer {
+    uint8_t timerId { 0 };
+    KString caption;
+    uint8_t active { 0 };
+    float time { 0 };
+    float timeLeft { 0 };
+    uint8_t countUp { 0 };
+    uint8_t color { 0 };
+};
 K_RELOCATABLE(InstGameTimer);
 
-// The instance rating.
-struct InstLevelInfo { };
+// The rating of the last instance, in wire order.
+struct InstLevelInfo {
+    KString name;
+    uint32_t value1 { 0 };
+    uint8_t value2 { 0 };
+    uint32_t value3 { 0 };
+    uint8_t value4 { 0 };
+    uint8_t value5 { 0 };
+    uint32_t value6 { 0 };
+    uint8_t box3 { 0 };
+    uint8_t box2 { 0 };
+    uint8_t box1 { 0 };
+    static constexpr auto kWire =
+        wire::fields(&InstLevelInfo::name, &InstLevelInfo::value1, &InstLevelInfo::value2, &InstLevelInfo::value3,
+                     &InstLevelInfo::value4, &InstLevelInfo::value5, &InstLevelInfo::value6, &InstLevelInfo::box3,
+                     &InstLevelInfo::box2, &InstLevelInfo::box1);
+};
+
+// One reward box that the rated instance opens.
+struct InstOpenEntry {
+    uint8_t first { 0 };
+    uint16_t second { 0 };
+    uint8_t third { 0 };
+    uint32_t fourth { 0 };
+    static constexpr auto kWire =
+        wire::fields(&InstOpenEntry::first, &InstOpenEntry::second, &InstOpenEntry::third, &InstOpenEntry::fourth);
+};
+K_RELOCATABLE(InstOpenEntry);
+
+// One member line of the instance speed ranking.
+struct InstSpeedEntry {
+    KString firstText;
+    uint8_t first { 0 };
+    uint8_t second { 0 };
+    KString secondText;
+    static constexpr auto kWire = wire::fields(&InstSpeedEntry::firstText, &InstSpeedEntry::first,
+                                               &InstSpeedEntry::second, &InstSpeedEntry::secondText);
+};
+K_RELOCATABLE(InstSpeedEntry);
+
+// One instance of the speed ranking and its members.
+struct InstSpeedInfo {
+    uint32_t id { 0 };
+    KString name;
+    KArray<InstSpeedEntry> entries;
+    static constexpr auto kWire =
+        wire::fields(&InstSpeedInfo::id, &InstSpeedInfo::name, wire::counted<uint8_t>(&InstSpeedInfo::entries));
+};
+K_RELOCATABLE(InstSpeedInfo);
 K_RELOCATABLE(InstLevelInfo);
 
-// The clock card quests.
-struct ClockCardRecord { };
-K_RELOCATABLE(ClockCardRecord);
+// The slots of the clock card; a quest index of kClockCardSlots is none.
+constexpr int32_t kClockCardSlots = 25;
 
-// One clock card reward.
-struct ClockCardReward { };
-K_RELOCATABLE(ClockCardReward);
+// One day of the clock card: the done flag between two values of the
+// server's.
+struct ClockCardDay {
+    uint8_t first { 0 };
+    uint8_t done { 0 };
+    uint8_t third { 0 };
+    static constexpr auto kWire = wire::fields(&ClockCardDay::first, &ClockCardDay::done, &ClockCardDay::third);
+};
+
+// The counters of the clock card quests, in wire order.
+struct ClockCardCounters {
+    uint8_t first { 0 };
+    uint32_t second { 0 };
+    uint32_t third { 0 };
+    uint32_t fourth { 0 };
+    uint16_t fifth { 0 };
+    static constexpr auto kWire = wire::fields(&ClockCardCounters::first, &ClockCardCounters::second,
+                                               &ClockCardCounters::third, &ClockCardCounters::fourth,
+                                               &ClockCardCounters::fifth);
+};
+
+// The clock card: the quest in progress, its counters, the days and the
+// other values, in wire order (the reward list is the model's
+// clockCardRewards).
+struct ClockCardState {
+    uint32_t otherValue1 { 0 };
+    uint8_t questIndex { 0 };
+    uint16_t questId { 0 };
+    uint8_t questKind { 0 };
+    ClockCardCounters counters;
+    float questValue1 { 0 };
+    float questValue2 { 0 };
+    uint64_t questValue3 { 0 };
+    uint8_t questValue4 { 0 };
+    uint32_t questValue5 { 0 };
+    ClockCardDay days[kClockCardSlots] {};
+    uint8_t otherValue2 { 0 };
+    uint32_t otherValue3 { 0 };
+    uint8_t otherValue4 { 0 };
+};
 
 // The exam.
 struct ExamRecord { };
@@ -139,13 +242,21 @@ K_RELOCATABLE(CodeAccountRecord);
 struct AccountActivityEntry { };
 K_RELOCATABLE(AccountActivityEntry);
 
-// The item exchange brief page.
-struct ExchangeBrief { };
+// The item exchange brief page: the exchanges on offer.
+struct ExchangeBrief {
+    KString description;
+    KArray<IdText> entries;
+};
 K_RELOCATABLE(ExchangeBrief);
 
-// The item exchange detail page: the exchange chosen.
+// The item exchange detail page: the exchange chosen. Item keys and pairs
+// hold two u16 values in one 32-bit value, the first in the low half.
 struct ExchangeDetail {
     uint16_t id { 0 };
+    KString description;
+    KString secondText;
+    KArray<uint32_t> itemKeys;
+    KMap<uint32_t, KArray<uint32_t>> itemPairs;
 };
 K_RELOCATABLE(ExchangeDetail);
 

@@ -96,6 +96,14 @@ std::span<const MessageBinding> ProgressBindings();
 std::span<const MessageBinding> BeautyContestBindings();
 // The arena teams, the group battle and the recall of friends.
 std::span<const MessageBinding> ArenaBindings();
+// Instance game scores, timers and sides, the inter-server battle and ranks.
+std::span<const MessageBinding> InstanceGameBindings();
+// Duels, their stakes, and the gamble window.
+std::span<const MessageBinding> DuelBindings();
+// Instance ratings and speed ranking, item exchanges, choices and events.
+std::span<const MessageBinding> InstanceRatingBindings();
+// The clock card.
+std::span<const MessageBinding> ClockCardBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

@@ -683,6 +683,10 @@ public:
     // 175 {0}: a friend request refused without asking the player.
     void RequestFriendRefuse();
 
+    /// \name Duels (DuelMessages.cpp)
+    // Destroys the duel flag in its level; nothing without one.
+    void RemoveDuelFlag();
+
     // ---- End of relations, small lists and rank titles -----------------
 
 private:

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class KGeom;
+class KString;
 class KTexture;
 class KUnit;
 class KUnitAction;
@@ -168,6 +169,13 @@ public:
     virtual int32_t MouseMoveBlockState() const { return -1; }
     // The player is in the inter-server battle (IsInterBattle).
     virtual bool IsInterBattle() const { return false; }
+    // Points the change of line at the inter-server battle's server: the
+    // world server in use kept as the way back, address and port the
+    // battle's, IsInterBattle set, the change marked under way and a line
+    // chosen from the line list forgotten.
+    virtual void PointLineAtInterBattle(const KString& address, uint16_t port) { }
+    // The geometry of the duel flag (duelGeom); null shows none.
+    virtual KGeom* DuelFlagGeom() const { return nullptr; }
     // How many images the engine can draw over player units (desireIcons).
     virtual int32_t DesireIconCount() const { return 0; }
     // The synced unit property definitions in wire order (wire index n is

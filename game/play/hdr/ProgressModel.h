@@ -51,7 +51,7 @@ struct ProgressModel {
     float transPointFee { 0 };
     uint8_t transPointUsed { 0 };
     KArray<ElementEntry> elements;
-    KArray<CorpsInstance> corpsInstances;
+    KArray<CorpsMember> corpsInstances;
     // Finished newcomer-help steps, bit n for step n.
     uint32_t helpTimes { 0 };
 };

@@ -7,6 +7,7 @@
 #include "KArray.h"
 #include "KRelocatable.h"
 #include "KString.h"
+#include "KVector.h"
 
 #include <cstdint>
 
@@ -127,6 +128,19 @@ struct ElementEntry {
 };
 K_RELOCATABLE(ElementEntry);
 
-// One corps instance.
-struct CorpsInstance { };
-K_RELOCATABLE(CorpsInstance);
+// One member of the player's side in an instance game; the values are as a
+// team member's.
+struct CorpsMember {
+    KString name;
+    uint32_t unitId { 0 };
+    float hp { 0 };
+    float maxHp { 0 };
+    float mp { 0 };
+    float maxMp { 0 };
+    KVector position {};
+    uint16_t states[16] {};
+    uint16_t removableStates[16] {};
+    uint8_t profession { 0 };
+    uint8_t level { 0 };
+};
+K_RELOCATABLE(CorpsMember);

@@ -90,10 +90,11 @@ struct UnitRankTitle {
 };
 K_RELOCATABLE(UnitRankTitle);
 
-// One of the player's ranks.
+// One of the player's ranks (titles) and its value.
 struct RankEntry {
     uint16_t rankId { 0 };
-    int32_t time { 0 };
+    uint32_t value { 0 };
+    static constexpr auto kWire = wire::fields(&RankEntry::rankId, &RankEntry::value);
 };
 K_RELOCATABLE(RankEntry);
 

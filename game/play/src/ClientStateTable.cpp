@@ -110,4 +110,5 @@ void ResetClientStateMachine()
     gCurrentState = nullptr;
     gChangeLineStep = 0;
     BackToLoginRequested = false;
+    KeyInputBlocked = false;
 }

@@ -44,6 +44,10 @@ std::span<const HandlerFeature> InGameFeatures()
         { "progress", ProgressBindings() },
         { "beauty contests", BeautyContestBindings() },
         { "arenas, group battle and recall", ArenaBindings() },
+        { "instance games and ranks", InstanceGameBindings() },
+        { "duels and gambles", DuelBindings() },
+        { "instance ratings and exchanges", InstanceRatingBindings() },
+        { "clock card", ClockCardBindings() },
     };
     return features;
 }

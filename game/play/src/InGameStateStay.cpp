@@ -86,6 +86,7 @@ void InGameState::Leave()
     hoverUnit = nullptr;
     targetUnit = nullptr;
     DestroyTargetMarkers();
+    RemoveDuelFlag();
 
     ResetMembers(guildInfoCache, guildMembers, guildPrepMembers, guildAllies, guildEnemies, lookedGuildAllies,
                  lookedGuildEnemies, choices, choiceDesc, lookedGuildName, darkDragonArenaTop, wingsVariableProps,

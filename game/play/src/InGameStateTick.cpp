@@ -4,8 +4,7 @@
 // NOTE: steps on neighbours that are not here yet join with them: new
 // ripples (the level keeps no ripple interval or last ripple time yet), the
 // countdowns kept in records still empty (stall items, pet cool-downs,
-// quest limits, loot rolls, instance timers, pet possession) and the
-// account time notice.
+// quest limits, loot rolls, pet possession) and the account time notice.
 
 #include "InGameState.h"
 
@@ -75,6 +74,35 @@ float TickDistance(const KVector& a, const KVector& b)
 {
     const KVector d = a - b;
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// A timer whose colour is 1 keeps running at its end; any other closes
+// there once, telling the interface.
+void TickInstGameTimers(KArray<InstGameTimer>& timers, float dt)
+{
+    for (InstGameTimer& timer : timers) {
+        const bool keep = timer.color == 1;
+        if (!keep && !timer.active)
+            continue;
+        bool ended = false;
+        if (timer.countUp) {
+            timer.timeLeft += dt;
+            if (timer.timeLeft >= timer.time) {
+                timer.timeLeft = timer.time;
+                ended = true;
+            }
+        } else {
+            timer.timeLeft -= dt;
+            if (timer.timeLeft <= 0) {
+                timer.timeLeft = 0;
+                ended = true;
+            }
+        }
+        if (ended && !keep) {
+            timer.active = 0;
+            Raise(CLGE_InstGameTimerClose, timer.timerId);
+        }
+    }
 }
 
 void TickSendBare(uint16_t id)
@@ -260,6 +288,7 @@ void InGameState::Tick(float dt)
             Raise(CLGE_InstGameResultClose);
         }
     }
+    TickInstGameTimers(instGameTimers, dt);
 
     TickCountDown(reviveCooldown, dt);
     if (mountUseTimer > 0) {

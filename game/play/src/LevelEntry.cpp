@@ -378,6 +378,7 @@ void InGameState::EnterLevel(const KString& mapName, const KVector& start)
     // The markers are actors of the level that is about to go.
     DestroyTargetMarkers();
     ClearPathMarkers();
+    RemoveDuelFlag();
     services.DestroyAllUnits();
     nearbyPlayers.Empty();
     nearbyPets.Empty();

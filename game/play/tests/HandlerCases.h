@@ -187,6 +187,10 @@ const std::vector<HandlerCase>& StarMapCases();
 const std::vector<HandlerCase>& ProgressCases();
 const std::vector<HandlerCase>& BeautyContestCases();
 const std::vector<HandlerCase>& ArenaCases();
+const std::vector<HandlerCase>& InstanceGameCases();
+const std::vector<HandlerCase>& DuelCases();
+const std::vector<HandlerCase>& InstanceRatingCases();
+const std::vector<HandlerCase>& ClockCardCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -228,5 +232,9 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &ProgressCases(),
         &BeautyContestCases(),
         &ArenaCases(),
+        &InstanceGameCases(),
+        &DuelCases(),
+        &InstanceRatingCases(),
+        &ClockCardCases(),
     };
 }

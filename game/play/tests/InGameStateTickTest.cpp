@@ -295,3 +295,25 @@ TEST_F(PlayTickTest, AMoveToAnInstanceServerGoesBackToLoginOnTheNextFrame)
     EXPECT_EQ(play().passwordForgetTime, 4.5f);
     KeyInputBlocked = false;
 }
+
+TEST_F(PlayTickTest, InstanceTimersCloseOnceAtTheirEndUnlessKept)
+{
+    // id, caption, active, time (the limit), timeLeft, countUp, colour.
+    play().instGameTimers.Push({ 1, KString("down"), 1, 10, 1.0f, 0, 0 });
+    play().instGameTimers.Push({ 2, KString("up"), 1, 1.5f, 0, 1, 0 });
+    play().instGameTimers.Push({ 3, KString("kept up"), 0, 1.0f, 0, 1, 1 });
+    play().instGameTimers.Push({ 4, KString("kept down"), 1, 1.0f, 0.5f, 0, 1 });
+    play().instGameTimers.Push({ 5, KString("idle"), 0, 9, 5.0f, 0, 0 });
+    Frames(4, 0.6f);
+    EXPECT_EQ(Events(CLGE_InstGameTimerClose), (std::vector<std::string> { "67 (int 1)", "67 (int 2)" }));
+    const KArray<InstGameTimer>& timers = play().instGameTimers;
+    EXPECT_EQ(timers[0].timeLeft, 0.0f);
+    EXPECT_EQ(timers[0].active, 0);
+    EXPECT_EQ(timers[1].timeLeft, 1.5f);
+    EXPECT_EQ(timers[1].active, 0);
+    EXPECT_EQ(timers[2].timeLeft, 1.0f);
+    EXPECT_EQ(timers[2].active, 0);
+    EXPECT_EQ(timers[3].timeLeft, 0.0f);
+    EXPECT_EQ(timers[3].active, 1);
+    EXPECT_EQ(timers[4].timeLeft, 5.0f);
+}

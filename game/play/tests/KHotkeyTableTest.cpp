@@ -74,6 +74,8 @@ protected:
     void SetUp() override
     {
         PlayStateFixtureOf<ActionRecorder>::SetUp();
+        // Other tests' keys reach the same table.
+        GetInGameState().hotkeys = KHotkeyTable {};
         EnterPlay();
     }
     void TearDown() override

@@ -175,7 +175,7 @@ int OwnRankTime(ScriptCall& c)
     if (!GetRankInfo(id))
         return 0;
     const RankEntry* entry = OwnRank(id);
-    return c.ret(entry ? float(entry->time) : 0.0f);
+    return c.ret(entry ? float(entry->value) : 0.0f);
 }
 
 const KArray<RankEntry>& OwnRanks()

@@ -340,7 +340,7 @@ protected:
         } else if (what == "ownrank") {
             RankEntry entry;
             entry.rankId = uint16_t(number());
-            entry.time = int32_t(number());
+            entry.value = uint32_t(number());
             play.ranks.Push(entry);
         } else if (what == "level") {
             LvlInfo* info = NewRecord<LvlInfo>();
