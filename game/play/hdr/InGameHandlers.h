@@ -81,6 +81,9 @@ std::span<const MessageBinding> RobeBindings();
 std::span<const MessageBinding> TalismanBindings();
 // Souls and the player's spirits.
 std::span<const MessageBinding> SoulBindings();
+// Reputations, the card collection, the play-time notice and the
+// validation pictures.
+std::span<const MessageBinding> NoticeBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();
