@@ -58,20 +58,83 @@ struct ArenaTeamInfo {
 };
 K_RELOCATABLE(ArenaTeamInfo);
 
-// One entry of a ranking list.
-struct TopEntry { };
-K_RELOCATABLE(TopEntry);
+// One entry of the money ranking; what the last values mean is the server's.
+struct MoneyTopEntry {
+    uint16_t rank { 0 };
+    KString name;
+    uint64_t money { 0 };
+    uint8_t value1 { 0 };
+    uint32_t value2 { 0 };
+    static constexpr auto kWire = wire::fields(&MoneyTopEntry::rank, &MoneyTopEntry::name, &MoneyTopEntry::money,
+                                               &MoneyTopEntry::value1, &MoneyTopEntry::value2);
+};
+K_RELOCATABLE(MoneyTopEntry);
 
-// One entry of the combined ranking.
-struct RankAllEntry { };
+// One entry of the reputation ranking.
+struct ReputationTopEntry {
+    uint16_t rank { 0 };
+    uint8_t value1 { 0 };
+    KString name;
+    uint8_t value2 { 0 };
+    uint8_t value3 { 0 };
+    uint32_t value4 { 0 };
+    static constexpr auto kWire =
+        wire::fields(&ReputationTopEntry::rank, &ReputationTopEntry::value1, &ReputationTopEntry::name,
+                     &ReputationTopEntry::value2, &ReputationTopEntry::value3, &ReputationTopEntry::value4);
+};
+K_RELOCATABLE(ReputationTopEntry);
+
+// One entry of the victory, loveliness or master-and-prentice ranking.
+struct ScoreTopEntry {
+    uint16_t rank { 0 };
+    KString name;
+    uint32_t value { 0 };
+    uint8_t value1 { 0 };
+    uint32_t value2 { 0 };
+    static constexpr auto kWire = wire::fields(&ScoreTopEntry::rank, &ScoreTopEntry::name, &ScoreTopEntry::value,
+                                               &ScoreTopEntry::value1, &ScoreTopEntry::value2);
+};
+K_RELOCATABLE(ScoreTopEntry);
+
+// One entry of the combined ranking; the rank is its place in the message.
+struct RankAllEntry {
+    uint16_t rank { 0 };
+    KString name;
+    float value { 0 };
+    uint8_t value1 { 0 };
+    KString text;
+    static constexpr auto kWire =
+        wire::fields(&RankAllEntry::name, &RankAllEntry::value, &RankAllEntry::value1, &RankAllEntry::text);
+};
 K_RELOCATABLE(RankAllEntry);
 
-// One troop ranking entry.
-struct TroopsTopEntry { };
+// One troop ranking entry; the kind (1 or 2) chooses the ranking.
+struct TroopsTopEntry {
+    uint32_t key { 0 };
+    KString name;
+    uint8_t value1 { 0 };
+    uint32_t value2 { 0 };
+    KString secondName;
+    uint8_t kind { 0 };
+    uint32_t value3 { 0 };
+    static constexpr auto kWire =
+        wire::fields(&TroopsTopEntry::key, &TroopsTopEntry::name, &TroopsTopEntry::value1, &TroopsTopEntry::value2,
+                     &TroopsTopEntry::secondName, &TroopsTopEntry::kind, &TroopsTopEntry::value3);
+};
 K_RELOCATABLE(TroopsTopEntry);
 
 // One entry of the arena ranking.
-struct DarkDragonTopEntry { };
+struct DarkDragonTopEntry {
+    uint16_t rank { 0 };
+    KString name;
+    uint32_t value1 { 0 };
+    uint8_t value2 { 0 };
+    uint8_t value3 { 0 };
+    uint16_t value4 { 0 };
+    static constexpr auto kWire =
+        wire::fields(&DarkDragonTopEntry::rank, &DarkDragonTopEntry::name, &DarkDragonTopEntry::value1,
+                     &DarkDragonTopEntry::value2, &DarkDragonTopEntry::value3, &DarkDragonTopEntry::value4);
+};
 K_RELOCATABLE(DarkDragonTopEntry);
 
 // One world boss ranking entry.

@@ -84,6 +84,8 @@ std::span<const MessageBinding> SoulBindings();
 // Reputations, the card collection, the play-time notice and the
 // validation pictures.
 std::span<const MessageBinding> NoticeBindings();
+// The ranking lists.
+std::span<const MessageBinding> TopListBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

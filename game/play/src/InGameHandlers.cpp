@@ -38,6 +38,7 @@ std::span<const HandlerFeature> InGameFeatures()
         { "talismans", TalismanBindings() },
         { "souls and spirits", SoulBindings() },
         { "notices", NoticeBindings() },
+        { "top lists", TopListBindings() },
     };
     return features;
 }

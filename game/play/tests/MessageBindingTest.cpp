@@ -43,6 +43,8 @@ constexpr uint16_t kRegisteredIds[] = {
     1431, 1432, 1438, 1442, 1445, 1447, 1454,
     // Reputations, cards, notices and the validation pictures.
     112, 243, 885, 914, 982, 1005, 1347,
+    // The ranking lists.
+    174, 845, 846, 872, 1057, 1167, 1297, 1425,
 };
 
 int gRuns = 0;
