@@ -195,12 +195,30 @@ K_RELOCATABLE(ExchangeDetail);
 struct CongratulationInfo { };
 K_RELOCATABLE(CongratulationInfo);
 
-// One recruitment.
-struct RecruitmentEntry { };
+// One recruitment notice.
+struct RecruitmentEntry {
+    uint16_t entryId { 0 };
+    KString leaderName;
+    // A byte the server sends with the notice.
+    uint8_t value { 0 };
+    // The kind's id in the recruitment table.
+    uint32_t recruitType { 0 };
+    KString text;
+    static constexpr auto kWire =
+        wire::fields(&RecruitmentEntry::entryId, &RecruitmentEntry::leaderName, &RecruitmentEntry::recruitType,
+                     &RecruitmentEntry::text, &RecruitmentEntry::value);
+};
 K_RELOCATABLE(RecruitmentEntry);
 
-// A recruitment invitation.
-struct RecruitInvite { };
+// A recruitment invitation: who invites and the three values sent with it.
+struct RecruitInvite {
+    KString inviter;
+    uint8_t first { 0 };
+    uint8_t second { 0 };
+    uint8_t third { 0 };
+    static constexpr auto kWire = wire::fields(&RecruitInvite::inviter, &RecruitInvite::first,
+                                               &RecruitInvite::second, &RecruitInvite::third);
+};
 K_RELOCATABLE(RecruitInvite);
 
 // One validation code picture: its size and its pixels, row after row.

@@ -86,6 +86,9 @@ std::span<const MessageBinding> SoulBindings();
 std::span<const MessageBinding> NoticeBindings();
 // The ranking lists.
 std::span<const MessageBinding> TopListBindings();
+// The safety password, the validation of guarded operations and the
+// recruitment notices.
+std::span<const MessageBinding> SafetyPasswordBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

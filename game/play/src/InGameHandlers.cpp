@@ -39,6 +39,7 @@ std::span<const HandlerFeature> InGameFeatures()
         { "souls and spirits", SoulBindings() },
         { "notices", NoticeBindings() },
         { "top lists", TopListBindings() },
+        { "safety password", SafetyPasswordBindings() },
     };
     return features;
 }

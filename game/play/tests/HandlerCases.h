@@ -182,6 +182,7 @@ const std::vector<HandlerCase>& TalismanCases();
 const std::vector<HandlerCase>& SoulCases();
 const std::vector<HandlerCase>& NoticeCases();
 const std::vector<HandlerCase>& TopListCases();
+const std::vector<HandlerCase>& SafetyPasswordCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -218,5 +219,6 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &SoulCases(),
         &NoticeCases(),
         &TopListCases(),
+        &SafetyPasswordCases(),
     };
 }

@@ -45,6 +45,9 @@ constexpr uint16_t kRegisteredIds[] = {
     112, 243, 885, 914, 982, 1005, 1347,
     // The ranking lists.
     174, 845, 846, 872, 1057, 1167, 1297, 1425,
+    // The safety password, guarded validation and recruitment.
+    16, 61, 82, 149, 219, 225, 306, 345, 437, 466, 518, 521, 524, 631, 651, 709,
+    751, 769, 837, 881, 883, 887, 942, 1016, 1097, 1176, 1230, 1284, 1320,
 };
 
 int gRuns = 0;
