@@ -161,9 +161,34 @@ K_RELOCATABLE(ClockCardRecord);
 struct ClockCardReward { };
 K_RELOCATABLE(ClockCardReward);
 
-// The exam.
-struct ExamRecord { };
+// The exam: its description, the question shown and the final result.
+struct ExamRecord {
+    KString desc;
+    uint16_t thirdNumber { 0 };
+    KString question;
+    KArray<KString> answers;
+    float time { 0 };
+    uint16_t firstNumber { 0 };
+    uint16_t secondNumber { 0 };
+    uint8_t chances { 0 };
+    uint8_t questionShown { 0 };
+    uint16_t result1 { 0 };
+    uint16_t result2 { 0 };
+    uint16_t result3 { 0 };
+    uint8_t passed { 0 };
+    uint16_t result5 { 0 };
+    uint16_t result6 { 0 };
+    uint16_t result7 { 0 };
+};
 K_RELOCATABLE(ExamRecord);
+
+// An item of an account page: its id and how many.
+struct AccountItem {
+    uint16_t itemId { 0 };
+    uint8_t count { 0 };
+    static constexpr auto kWire = wire::fields(&AccountItem::itemId, &AccountItem::count);
+};
+K_RELOCATABLE(AccountItem);
 
 // The gold account brief.
 struct GoldAccountBrief { };
@@ -174,11 +199,23 @@ struct GoldAccountDetail { };
 K_RELOCATABLE(GoldAccountDetail);
 
 // The code account page.
-struct CodeAccountRecord { };
+struct CodeAccountRecord {
+    KString code;
+    KArray<AccountItem> items;
+    KString activityText;
+    uint8_t activityValue { 0 };
+};
 K_RELOCATABLE(CodeAccountRecord);
 
-// One account activity item.
-struct AccountActivityEntry { };
+// One account activity with the items it gives and the ones chosen.
+struct AccountActivityEntry {
+    KArray<AccountItem> items;
+    uint64_t activityId { 0 };
+    KString name;
+    uint8_t detailLoaded { 0 };
+    KArray<uint8_t> selected;
+    uint8_t value { 0 };
+};
 K_RELOCATABLE(AccountActivityEntry);
 
 // The item exchange brief page.
@@ -191,8 +228,27 @@ struct ExchangeDetail {
 };
 K_RELOCATABLE(ExchangeDetail);
 
-// The congratulation notice.
-struct CongratulationInfo { };
+// One entry of a congratulation notice; what the values mean is the server's.
+struct CongratulationEntry {
+    uint32_t value1 { 0 };
+    float value2 { 0 };
+    uint32_t value3 { 0 };
+    uint32_t value4 { 0 };
+    uint16_t value5 { 0 };
+    static constexpr auto kWire =
+        wire::fields(&CongratulationEntry::value1, &CongratulationEntry::value2, &CongratulationEntry::value3,
+                     &CongratulationEntry::value4, &CongratulationEntry::value5);
+};
+K_RELOCATABLE(CongratulationEntry);
+
+// The congratulation notice: kind 0 has one text, kind 1 two.
+struct CongratulationInfo {
+    uint8_t kind { 0 };
+    KString firstText;
+    KString secondText;
+    uint8_t count { 0 };
+    KArray<CongratulationEntry> entries;
+};
 K_RELOCATABLE(CongratulationInfo);
 
 // One recruitment notice.

@@ -89,6 +89,8 @@ std::span<const MessageBinding> TopListBindings();
 // The safety password, the validation of guarded operations and the
 // recruitment notices.
 std::span<const MessageBinding> SafetyPasswordBindings();
+// The exam, congratulations, the account pages and the transfer points.
+std::span<const MessageBinding> ExamBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

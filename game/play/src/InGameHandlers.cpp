@@ -40,6 +40,7 @@ std::span<const HandlerFeature> InGameFeatures()
         { "notices", NoticeBindings() },
         { "top lists", TopListBindings() },
         { "safety password", SafetyPasswordBindings() },
+        { "exam and accounts", ExamBindings() },
     };
     return features;
 }

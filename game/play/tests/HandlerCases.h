@@ -183,6 +183,7 @@ const std::vector<HandlerCase>& SoulCases();
 const std::vector<HandlerCase>& NoticeCases();
 const std::vector<HandlerCase>& TopListCases();
 const std::vector<HandlerCase>& SafetyPasswordCases();
+const std::vector<HandlerCase>& ExamCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -220,5 +221,6 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &NoticeCases(),
         &TopListCases(),
         &SafetyPasswordCases(),
+        &ExamCases(),
     };
 }

@@ -48,6 +48,8 @@ constexpr uint16_t kRegisteredIds[] = {
     // The safety password, guarded validation and recruitment.
     16, 61, 82, 149, 219, 225, 306, 345, 437, 466, 518, 521, 524, 631, 651, 709,
     751, 769, 837, 881, 883, 887, 942, 1016, 1097, 1176, 1230, 1284, 1320,
+    // The exam, congratulations, the account pages and the transfer points.
+    12, 146, 599, 648, 725, 741, 847, 902, 997, 1132, 1147, 1211, 1339,
 };
 
 int gRuns = 0;
