@@ -186,7 +186,10 @@ TEST_F(NoticeMessages, EveryCaseOfTheNotices)
 
 TEST_F(NoticeMessages, ReputationAddForATableZoneAppendsSilently)
 {
-    RepNameList.append(new RepNameInfo { 4, "north" });
+    RepNameInfo* zone = NewRecord<RepNameInfo>();
+    zone->ReputationID = 4;
+    zone->Name = "north";
+    RepNameList.append(zone);
     InGameState& play = EnterPlay();
     play.reputations.Push({ 2, 10 });
     Dispatch(BodyWriter(112).u8(4).u32(70));
