@@ -87,14 +87,15 @@ struct FeatureModel {
     uint8_t arena33PageCount { 0 };
     uint8_t arena55PageCount { 0 };
     SelfArenaInfo selfArenaInfo;
-    KArray<TopEntry> moneyTop;
-    KArray<TopEntry> reputationTop;
-    KArray<TopEntry> victoryTop;
-    KArray<TopEntry> lovelinessTop;
-    KArray<TopEntry> postPrenticeTop;
+    KArray<MoneyTopEntry> moneyTop;
+    KArray<ReputationTopEntry> reputationTop;
+    KArray<ScoreTopEntry> victoryTop;
+    KArray<ScoreTopEntry> lovelinessTop;
+    KArray<ScoreTopEntry> postPrenticeTop;
     KArray<RankAllEntry> rankAllTops[kRankAllTopCount];
     uint32_t rankAllMine[3] {};
-    KMap<uint32_t, TroopsTopEntry> troopsTops[2];
+    // By the troop key: the list of that troop.
+    KMap<uint32_t, KArray<TroopsTopEntry>> troopsTops[2];
     // Set by the interface, drawn with the troop title.
     KArray<KString> troopsNames;
     KArray<DarkDragonTopEntry> darkDragonArenaTop;

@@ -81,20 +81,83 @@ K_RELOCATABLE(ArenaTeamInfo);
 // emptied first.
 void ReadArenaTeamInfo(WireIn& in, ArenaTeamInfo& team);
 
-// One entry of a ranking list.
-struct TopEntry { };
-K_RELOCATABLE(TopEntry);
+// One entry of the money ranking; what the last values mean is the server's.
+struct MoneyTopEntry {
+    uint16_t rank { 0 };
+    KString name;
+    uint64_t money { 0 };
+    uint8_t value1 { 0 };
+    uint32_t value2 { 0 };
+    static constexpr auto kWire = wire::fields(&MoneyTopEntry::rank, &MoneyTopEntry::name, &MoneyTopEntry::money,
+                                               &MoneyTopEntry::value1, &MoneyTopEntry::value2);
+};
+K_RELOCATABLE(MoneyTopEntry);
 
-// One entry of the combined ranking.
-struct RankAllEntry { };
+// One entry of the reputation ranking.
+struct ReputationTopEntry {
+    uint16_t rank { 0 };
+    uint8_t value1 { 0 };
+    KString name;
+    uint8_t value2 { 0 };
+    uint8_t value3 { 0 };
+    uint32_t value4 { 0 };
+    static constexpr auto kWire =
+        wire::fields(&ReputationTopEntry::rank, &ReputationTopEntry::value1, &ReputationTopEntry::name,
+                     &ReputationTopEntry::value2, &ReputationTopEntry::value3, &ReputationTopEntry::value4);
+};
+K_RELOCATABLE(ReputationTopEntry);
+
+// One entry of the victory, loveliness or master-and-prentice ranking.
+struct ScoreTopEntry {
+    uint16_t rank { 0 };
+    KString name;
+    uint32_t value { 0 };
+    uint8_t value1 { 0 };
+    uint32_t value2 { 0 };
+    static constexpr auto kWire = wire::fields(&ScoreTopEntry::rank, &ScoreTopEntry::name, &ScoreTopEntry::value,
+                                               &ScoreTopEntry::value1, &ScoreTopEntry::value2);
+};
+K_RELOCATABLE(ScoreTopEntry);
+
+// One entry of the combined ranking; the rank is its place in the message.
+struct RankAllEntry {
+    uint16_t rank { 0 };
+    KString name;
+    float value { 0 };
+    uint8_t value1 { 0 };
+    KString text;
+    static constexpr auto kWire =
+        wire::fields(&RankAllEntry::name, &RankAllEntry::value, &RankAllEntry::value1, &RankAllEntry::text);
+};
 K_RELOCATABLE(RankAllEntry);
 
-// One troop ranking entry.
-struct TroopsTopEntry { };
+// One troop ranking entry; the kind (1 or 2) chooses the ranking.
+struct TroopsTopEntry {
+    uint32_t key { 0 };
+    KString name;
+    uint8_t value1 { 0 };
+    uint32_t value2 { 0 };
+    KString secondName;
+    uint8_t kind { 0 };
+    uint32_t value3 { 0 };
+    static constexpr auto kWire =
+        wire::fields(&TroopsTopEntry::key, &TroopsTopEntry::name, &TroopsTopEntry::value1, &TroopsTopEntry::value2,
+                     &TroopsTopEntry::secondName, &TroopsTopEntry::kind, &TroopsTopEntry::value3);
+};
 K_RELOCATABLE(TroopsTopEntry);
 
 // One entry of the arena ranking.
-struct DarkDragonTopEntry { };
+struct DarkDragonTopEntry {
+    uint16_t rank { 0 };
+    KString name;
+    uint32_t value1 { 0 };
+    uint8_t value2 { 0 };
+    uint8_t value3 { 0 };
+    uint16_t value4 { 0 };
+    static constexpr auto kWire =
+        wire::fields(&DarkDragonTopEntry::rank, &DarkDragonTopEntry::name, &DarkDragonTopEntry::value1,
+                     &DarkDragonTopEntry::value2, &DarkDragonTopEntry::value3, &DarkDragonTopEntry::value4);
+};
 K_RELOCATABLE(DarkDragonTopEntry);
 
 // One world boss ranking entry.
@@ -222,9 +285,34 @@ struct ClockCardState {
     uint8_t otherValue4 { 0 };
 };
 
-// The exam.
-struct ExamRecord { };
+// The exam: its description, the question shown and the final result.
+struct ExamRecord {
+    KString desc;
+    uint16_t thirdNumber { 0 };
+    KString question;
+    KArray<KString> answers;
+    float time { 0 };
+    uint16_t firstNumber { 0 };
+    uint16_t secondNumber { 0 };
+    uint8_t chances { 0 };
+    uint8_t questionShown { 0 };
+    uint16_t result1 { 0 };
+    uint16_t result2 { 0 };
+    uint16_t result3 { 0 };
+    uint8_t passed { 0 };
+    uint16_t result5 { 0 };
+    uint16_t result6 { 0 };
+    uint16_t result7 { 0 };
+};
 K_RELOCATABLE(ExamRecord);
+
+// An item of an account page: its id and how many.
+struct AccountItem {
+    uint16_t itemId { 0 };
+    uint8_t count { 0 };
+    static constexpr auto kWire = wire::fields(&AccountItem::itemId, &AccountItem::count);
+};
+K_RELOCATABLE(AccountItem);
 
 // The gold account brief.
 struct GoldAccountBrief { };
@@ -235,11 +323,23 @@ struct GoldAccountDetail { };
 K_RELOCATABLE(GoldAccountDetail);
 
 // The code account page.
-struct CodeAccountRecord { };
+struct CodeAccountRecord {
+    KString code;
+    KArray<AccountItem> items;
+    KString activityText;
+    uint8_t activityValue { 0 };
+};
 K_RELOCATABLE(CodeAccountRecord);
 
-// One account activity item.
-struct AccountActivityEntry { };
+// One account activity with the items it gives and the ones chosen.
+struct AccountActivityEntry {
+    KArray<AccountItem> items;
+    uint64_t activityId { 0 };
+    KString name;
+    uint8_t detailLoaded { 0 };
+    KArray<uint8_t> selected;
+    uint8_t value { 0 };
+};
 K_RELOCATABLE(AccountActivityEntry);
 
 // The item exchange brief page: the exchanges on offer.
@@ -260,16 +360,53 @@ struct ExchangeDetail {
 };
 K_RELOCATABLE(ExchangeDetail);
 
-// The congratulation notice.
-struct CongratulationInfo { };
+// One entry of a congratulation notice; what the values mean is the server's.
+struct CongratulationEntry {
+    uint32_t value1 { 0 };
+    float value2 { 0 };
+    uint32_t value3 { 0 };
+    uint32_t value4 { 0 };
+    uint16_t value5 { 0 };
+    static constexpr auto kWire =
+        wire::fields(&CongratulationEntry::value1, &CongratulationEntry::value2, &CongratulationEntry::value3,
+                     &CongratulationEntry::value4, &CongratulationEntry::value5);
+};
+K_RELOCATABLE(CongratulationEntry);
+
+// The congratulation notice: kind 0 has one text, kind 1 two.
+struct CongratulationInfo {
+    uint8_t kind { 0 };
+    KString firstText;
+    KString secondText;
+    uint8_t count { 0 };
+    KArray<CongratulationEntry> entries;
+};
 K_RELOCATABLE(CongratulationInfo);
 
-// One recruitment.
-struct RecruitmentEntry { };
+// One recruitment notice.
+struct RecruitmentEntry {
+    uint16_t entryId { 0 };
+    KString leaderName;
+    // A byte the server sends with the notice.
+    uint8_t value { 0 };
+    // The kind's id in the recruitment table.
+    uint32_t recruitType { 0 };
+    KString text;
+    static constexpr auto kWire =
+        wire::fields(&RecruitmentEntry::entryId, &RecruitmentEntry::leaderName, &RecruitmentEntry::recruitType,
+                     &RecruitmentEntry::text, &RecruitmentEntry::value);
+};
 K_RELOCATABLE(RecruitmentEntry);
 
-// A recruitment invitation.
-struct RecruitInvite { };
+// A recruitment invitation: who invites and the three values sent with it.
+struct RecruitInvite {
+    KString inviter;
+    uint8_t first { 0 };
+    uint8_t second { 0 };
+    uint8_t third { 0 };
+    static constexpr auto kWire = wire::fields(&RecruitInvite::inviter, &RecruitInvite::first,
+                                               &RecruitInvite::second, &RecruitInvite::third);
+};
 K_RELOCATABLE(RecruitInvite);
 
 // One validation code picture: its size and its pixels, row after row.

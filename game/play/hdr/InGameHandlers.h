@@ -104,6 +104,16 @@ std::span<const MessageBinding> DuelBindings();
 std::span<const MessageBinding> InstanceRatingBindings();
 // The clock card.
 std::span<const MessageBinding> ClockCardBindings();
+// Reputations, the card collection, the play-time notice and the
+// validation pictures.
+std::span<const MessageBinding> NoticeBindings();
+// The ranking lists.
+std::span<const MessageBinding> TopListBindings();
+// The safety password, the validation of guarded operations and the
+// recruitment notices.
+std::span<const MessageBinding> SafetyPasswordBindings();
+// The exam, congratulations, the account pages and the transfer points.
+std::span<const MessageBinding> ExamBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

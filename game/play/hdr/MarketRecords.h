@@ -107,5 +107,11 @@ struct XuanShangEntry {
 K_RELOCATABLE(XuanShangEntry);
 
 // One card of the collection.
-struct CardInstEntry { };
+struct CardInstEntry {
+    uint16_t cardId { 0 };
+    uint8_t level { 0 };
+    uint32_t exp { 0 };
+    static constexpr auto kWire =
+        wire::fields(&CardInstEntry::cardId, &CardInstEntry::level, &CardInstEntry::exp);
+};
 K_RELOCATABLE(CardInstEntry);

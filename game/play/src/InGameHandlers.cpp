@@ -48,6 +48,10 @@ std::span<const HandlerFeature> InGameFeatures()
         { "duels and gambles", DuelBindings() },
         { "instance ratings and exchanges", InstanceRatingBindings() },
         { "clock card", ClockCardBindings() },
+        { "notices", NoticeBindings() },
+        { "top lists", TopListBindings() },
+        { "safety password", SafetyPasswordBindings() },
+        { "exam and accounts", ExamBindings() },
     };
     return features;
 }

@@ -191,6 +191,10 @@ const std::vector<HandlerCase>& InstanceGameCases();
 const std::vector<HandlerCase>& DuelCases();
 const std::vector<HandlerCase>& InstanceRatingCases();
 const std::vector<HandlerCase>& ClockCardCases();
+const std::vector<HandlerCase>& NoticeCases();
+const std::vector<HandlerCase>& TopListCases();
+const std::vector<HandlerCase>& SafetyPasswordCases();
+const std::vector<HandlerCase>& ExamCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -236,5 +240,9 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &DuelCases(),
         &InstanceRatingCases(),
         &ClockCardCases(),
+        &NoticeCases(),
+        &TopListCases(),
+        &SafetyPasswordCases(),
+        &ExamCases(),
     };
 }
