@@ -81,6 +81,8 @@ std::span<const MessageBinding> RobeBindings();
 std::span<const MessageBinding> TalismanBindings();
 // Souls and the player's spirits.
 std::span<const MessageBinding> SoulBindings();
+// Mail, loot lists and loot rolls.
+std::span<const MessageBinding> MailBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

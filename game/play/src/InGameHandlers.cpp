@@ -37,6 +37,7 @@ std::span<const HandlerFeature> InGameFeatures()
         { "robes", RobeBindings() },
         { "talismans", TalismanBindings() },
         { "souls and spirits", SoulBindings() },
+        { "mail and loot", MailBindings() },
     };
     return features;
 }

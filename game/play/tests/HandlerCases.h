@@ -180,6 +180,7 @@ const std::vector<HandlerCase>& ShortCutCases();
 const std::vector<HandlerCase>& RobeCases();
 const std::vector<HandlerCase>& TalismanCases();
 const std::vector<HandlerCase>& SoulCases();
+const std::vector<HandlerCase>& MailCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -214,5 +215,6 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &RobeCases(),
         &TalismanCases(),
         &SoulCases(),
+        &MailCases(),
     };
 }
