@@ -83,6 +83,8 @@ std::span<const MessageBinding> TalismanBindings();
 std::span<const MessageBinding> SoulBindings();
 // Mail, loot lists and loot rolls.
 std::span<const MessageBinding> MailBindings();
+// The market and the system auction.
+std::span<const MessageBinding> MarketBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

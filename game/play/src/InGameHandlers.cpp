@@ -38,6 +38,7 @@ std::span<const HandlerFeature> InGameFeatures()
         { "talismans", TalismanBindings() },
         { "souls and spirits", SoulBindings() },
         { "mail and loot", MailBindings() },
+        { "market", MarketBindings() },
     };
     return features;
 }

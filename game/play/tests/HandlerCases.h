@@ -181,6 +181,7 @@ const std::vector<HandlerCase>& RobeCases();
 const std::vector<HandlerCase>& TalismanCases();
 const std::vector<HandlerCase>& SoulCases();
 const std::vector<HandlerCase>& MailCases();
+const std::vector<HandlerCase>& MarketCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -216,5 +217,6 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &TalismanCases(),
         &SoulCases(),
         &MailCases(),
+        &MarketCases(),
     };
 }
