@@ -85,6 +85,8 @@ std::span<const MessageBinding> SoulBindings();
 std::span<const MessageBinding> MailBindings();
 // The market and the system auction.
 std::span<const MessageBinding> MarketBindings();
+// The mall and the point-coupon mall.
+std::span<const MessageBinding> MallBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

@@ -39,6 +39,7 @@ std::span<const HandlerFeature> InGameFeatures()
         { "souls and spirits", SoulBindings() },
         { "mail and loot", MailBindings() },
         { "market", MarketBindings() },
+        { "mall", MallBindings() },
     };
     return features;
 }

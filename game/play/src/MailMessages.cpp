@@ -5,8 +5,8 @@
 #include "InGameHandlers.h"
 #include "InGameState.h"
 
+#include "GroupInfo.h"
 #include "ListHelpers.h"
-#include "PlayServices.h"
 
 #include <cstring>
 
@@ -15,12 +15,6 @@ namespace {
 // Mail from the server itself starts its sender with this marker.
 constexpr char kSystemMailMarker[] = "%vorin%";
 constexpr int32_t kSystemMailMarkerLength = sizeof kSystemMailMarker - 1;
-
-bool IsOwnName(const KString& name)
-{
-    const char* own = CurrentPlayServices().MyUnitName();
-    return name == KString(own ? own : "");
-}
 
 /// \name 649
 std::optional<MailInfo> DecodeMailNew(WireIn& in)
@@ -76,7 +70,7 @@ void ApplyMailSendError(InGameState& play, const MailSendError& message)
 {
     switch (message.result) {
     case kReceiverAccepted:
-        if (play.outgoingMail && play.outgoingMail->receiver == message.receiver && IsOwnName(message.asker))
+        if (play.outgoingMail && play.outgoingMail->receiver == message.receiver && IsMyUnitName(message.asker.Text()))
             play.RequestMailPost();
         break;
     case kReceiverUnknown: Raise(CLGE_MailReceiverNameError, message.receiver); break;

@@ -182,6 +182,7 @@ const std::vector<HandlerCase>& TalismanCases();
 const std::vector<HandlerCase>& SoulCases();
 const std::vector<HandlerCase>& MailCases();
 const std::vector<HandlerCase>& MarketCases();
+const std::vector<HandlerCase>& MallCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -218,5 +219,6 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &SoulCases(),
         &MailCases(),
         &MarketCases(),
+        &MallCases(),
     };
 }
