@@ -87,6 +87,10 @@ std::span<const MessageBinding> MailBindings();
 std::span<const MessageBinding> MarketBindings();
 // The mall and the point-coupon mall.
 std::span<const MessageBinding> MallBindings();
+// The credit trade, the mystery shops and the black market.
+std::span<const MessageBinding> CreditShopBindings();
+// Known formulas and their use.
+std::span<const MessageBinding> FormulaBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

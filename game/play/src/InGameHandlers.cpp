@@ -40,6 +40,8 @@ std::span<const HandlerFeature> InGameFeatures()
         { "mail and loot", MailBindings() },
         { "market", MarketBindings() },
         { "mall", MallBindings() },
+        { "credit trade and shops", CreditShopBindings() },
+        { "formulas", FormulaBindings() },
     };
     return features;
 }

@@ -183,6 +183,8 @@ const std::vector<HandlerCase>& SoulCases();
 const std::vector<HandlerCase>& MailCases();
 const std::vector<HandlerCase>& MarketCases();
 const std::vector<HandlerCase>& MallCases();
+const std::vector<HandlerCase>& CreditShopCases();
+const std::vector<HandlerCase>& FormulaCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -220,5 +222,7 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &MailCases(),
         &MarketCases(),
         &MallCases(),
+        &CreditShopCases(),
+        &FormulaCases(),
     };
 }

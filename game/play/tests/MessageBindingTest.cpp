@@ -47,6 +47,10 @@ constexpr uint16_t kRegisteredIds[] = {
     1092, 608, 970, 382, 643, 505, 422, 333, 1428, 199, 1333,
     // Mall and point-coupon mall.
     1409, 1411, 1237, 600, 789, 1324, 1275, 683, 1393, 423,
+    // Credit trade, mystery shops and black market.
+    1259, 536, 622, 1216, 484, 792, 981, 1035, 591, 977, 1434, 1137, 1391, 1301, 1046, 492,
+    // Formulas.
+    1094, 1126, 811, 1228, 710,
 };
 
 int gRuns = 0;
