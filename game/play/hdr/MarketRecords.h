@@ -86,8 +86,8 @@ struct LootEntry {
     // Counted down by the interface.
     float rollTimeLeft { 0 };
     // The players taking part.
-    KArray<KString> players;
-    KArray<LootItem> items;
+    KArray<KString> players {};
+    KArray<LootItem> items {};
 
     // The position of the first item with that loot id; kNoLootItem when none.
     static constexpr uint8_t kNoLootItem = 255;
