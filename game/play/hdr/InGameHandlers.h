@@ -114,6 +114,16 @@ std::span<const MessageBinding> TopListBindings();
 std::span<const MessageBinding> SafetyPasswordBindings();
 // The exam, congratulations, the account pages and the transfer points.
 std::span<const MessageBinding> ExamBindings();
+// Mail, loot lists and loot rolls.
+std::span<const MessageBinding> MailBindings();
+// The market and the system auction.
+std::span<const MessageBinding> MarketBindings();
+// The mall and the point-coupon mall.
+std::span<const MessageBinding> MallBindings();
+// The credit trade, the mystery shops and the black market.
+std::span<const MessageBinding> CreditShopBindings();
+// Known formulas and their use.
+std::span<const MessageBinding> FormulaBindings();
 
 // Every feature, in registration order.
 std::span<const HandlerFeature> InGameFeatures();

@@ -37,7 +37,7 @@ struct MarketModel {
     /// \name Mall
     // Offers by category.
     KMap<uint8_t, MallCategory> mallItems;
-    KMap<uint8_t, MallCategory> couponMallItems;
+    KMap<uint8_t, CouponMallCategory> couponMallItems;
     // The mall version the cart belongs to.
     uint32_t mallVersion { 0 };
     KArray<MallCartEntry> mallCart;

@@ -52,6 +52,11 @@ std::span<const HandlerFeature> InGameFeatures()
         { "top lists", TopListBindings() },
         { "safety password", SafetyPasswordBindings() },
         { "exam and accounts", ExamBindings() },
+        { "mail and loot", MailBindings() },
+        { "market", MarketBindings() },
+        { "mall", MallBindings() },
+        { "credit trade and shops", CreditShopBindings() },
+        { "formulas", FormulaBindings() },
     };
     return features;
 }

@@ -195,6 +195,11 @@ const std::vector<HandlerCase>& NoticeCases();
 const std::vector<HandlerCase>& TopListCases();
 const std::vector<HandlerCase>& SafetyPasswordCases();
 const std::vector<HandlerCase>& ExamCases();
+const std::vector<HandlerCase>& MailCases();
+const std::vector<HandlerCase>& MarketCases();
+const std::vector<HandlerCase>& MallCases();
+const std::vector<HandlerCase>& CreditShopCases();
+const std::vector<HandlerCase>& FormulaCases();
 
 inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
 {
@@ -244,5 +249,10 @@ inline std::vector<const std::vector<HandlerCase>*> AllHandlerCases()
         &TopListCases(),
         &SafetyPasswordCases(),
         &ExamCases(),
+        &MailCases(),
+        &MarketCases(),
+        &MallCases(),
+        &CreditShopCases(),
+        &FormulaCases(),
     };
 }
