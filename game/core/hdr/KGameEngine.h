@@ -333,6 +333,9 @@ public:
     int32_t selCharNameFont { 0 };
     int32_t chatLenMax { 0 };
     int32_t bossIEntry { 0 };
+    // The active state that blocks the two-button run while it lasts; -1:
+    // none. Not a stored property: nothing names the state yet.
+    int32_t mouseMoveBlockState { -1 };
     float chatLife { 0 };
     int32_t chatFont { 0 };
     KTexture* chatTex { nullptr };

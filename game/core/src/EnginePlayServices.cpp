@@ -93,6 +93,11 @@ public:
         }
         return nullptr;
     }
+    int32_t MouseMoveBlockState() const override
+    {
+        const KGameEngine* engine = GetGameEngine();
+        return engine ? engine->mouseMoveBlockState : -1;
+    }
     KTexture* ForceMarkerIcon(int32_t profession) const override
     {
         const KString& path = GetForceMarkerPath(profession);

@@ -63,6 +63,10 @@ TEST_F(EnginePlayServicesTest, SettingsComeFromTheEngineAndServerIntegersStayInT
     engine->moveDestEffect = destination;
 
     EXPECT_EQ(services.BossEntry(), 3001);
+    EXPECT_EQ(services.MouseMoveBlockState(), -1) << "none until one is named";
+    engine->mouseMoveBlockState = 12;
+    EXPECT_EQ(services.MouseMoveBlockState(), 12);
+    engine->mouseMoveBlockState = -1;
     EXPECT_EQ(services.ChatInterval(), 1.5f);
     EXPECT_EQ(services.MoveSetting(PlayMoveSetting::HeartbeatPeriod), 0.25f);
     EXPECT_EQ(services.MoveSetting(PlayMoveSetting::ForceValidDist), 2.0f);
