@@ -160,10 +160,6 @@ struct DarkDragonTopEntry {
 };
 K_RELOCATABLE(DarkDragonTopEntry);
 
-// One world boss ranking entry.
-struct WorldBossTopEntry { };
-K_RELOCATABLE(WorldBossTopEntry);
-
 // One team score of an instance game: the side's name, its colour (each
 // part 0 to 1) and its score.
 struct InstGameTeamScore {

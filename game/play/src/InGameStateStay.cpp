@@ -1,11 +1,9 @@
 // Entering and leaving play: the start and the end of a stay in the world.
-//
-// NOTE: the instance speed records, emptied on entering, join with their
-// messages.
 
 #include "InGameState.h"
 
 #include "InGameHandlers.h"
+#include "InstanceRanking.h"
 #include "KClient.h"
 #include "KEngine.h"
 #include "PracticeTables.h"
@@ -40,6 +38,7 @@ void InGameState::Enter()
     camera.targetDistance = cameraDistance;
     hotkeys.Clear();
     UnitNameCache.Clear();
+    instSpeedRanking.Empty();
 
     ResetModel();
     myPetUnitId = -1;

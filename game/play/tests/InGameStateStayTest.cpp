@@ -3,6 +3,7 @@
 #include "HandlerCases.h"
 #include "KClient.h"
 #include "KEngine.h"
+#include "InstanceRanking.h"
 #include "UnitNames.h"
 
 #include <cstring>
@@ -84,12 +85,14 @@ TEST_F(InGameStateStay, EnterClearsTheKeyBindingsAndKeyStates)
     EXPECT_EQ(play.hotkeys.selfKey, 112);
 }
 
-TEST_F(InGameStateStay, EnteringAndLeavingForgetTheCachedPlayerNames)
+TEST_F(InGameStateStay, EnteringAndLeavingForgetTheCachedPlayerNamesAndTheSpeedRanking)
 {
     InGameState& play = GetInGameState();
     UnitNameCache.FindOrAdd(7001).name = "Lin";
+    instSpeedRanking.Push(InstSpeedInfo {});
     play.Enter();
     EXPECT_EQ(UnitNameCache.Find(7001), nullptr);
+    EXPECT_TRUE(instSpeedRanking.IsEmpty()) << "the instance speed ranking goes with the stay";
     UnitNameCache.FindOrAdd(7002).name = "Mei";
     play.Leave();
     EXPECT_EQ(UnitNameCache.Find(7002), nullptr);
