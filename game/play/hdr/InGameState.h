@@ -249,6 +249,8 @@ public:
     // A frame of the states on the player: each time left counts down to
     // 0; a state without an end keeps its negative time.
     void TickActiveStates(float dt);
+    // The pets' skill cool-downs; raises the end of each.
+    void TickPetSkillCooldowns(float dt);
 
     // ---- End of requests and skills ------------------------------------
 

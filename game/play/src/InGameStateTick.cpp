@@ -2,9 +2,8 @@
 // model, the member objects' frame updates and the timed waits.
 //
 // NOTE: steps on neighbours that are not here yet join with them: new
-// ripples (the level keeps no ripple interval or last ripple time yet), the
-// countdowns kept in records still empty (stall items, pet cool-downs,
-// quest limits, loot rolls, pet possession) and the account time notice.
+// ripples (the level keeps no ripple interval or last ripple time yet) and
+// the account time notice.
 
 #include "InGameState.h"
 
@@ -160,11 +159,14 @@ void InGameState::Tick(float dt)
             if (item.itemId != 0)
                 TickItemLifetime(&item);
         }
+        for (StallItemInfo& stall : stallItems) {
+            if (stall.item.itemId != 0)
+                TickItemLifetime(&stall.item);
+        }
         TickSlotLifetimes(myGuild.storage);
     }
 
     TickSkillCooldowns(dt);
-    TickActiveStates(dt);
 
     // Once the wait is over the server time passes the end; a difference
     // taken unsigned would wrap to about 4.29e9 seconds and never end.
@@ -172,6 +174,11 @@ void InGameState::Tick(float dt)
         const int64_t left = int64_t(wishWellStart) + int64_t(wishWellDuration) - int64_t(services.ServerTime());
         wishWellTime = left > 0 ? float(left) : 0.0f;
     }
+
+    TickPetSkillCooldowns(dt);
+    for (AcceptedQuest& quest : acceptedQuests)
+        TickCountDown(quest.timer, dt);
+    TickActiveStates(dt);
 
     for (auto& node : QueuedBattles) {
         BattlePrepareEntry& battle = node.value;
@@ -206,6 +213,10 @@ void InGameState::Tick(float dt)
         TickCountDown(myGuild.produceTimeLeft, dt);
     if (myGuild.inBattle)
         TickCountDown(myGuild.battleTimeLeft, dt);
+    for (PetInfo& pet : pets)
+        TickCountDown(pet.possessionValue, dt);
+    for (auto& node : npcLoot)
+        TickCountDown(node.value.rollTimeLeft, dt);
 
     if (mailSendPending) {
         mailSendTimer += dt;
@@ -351,6 +362,23 @@ void InGameState::TickSkillCooldowns(float dt)
             continue;
         }
         ++i;
+    }
+}
+
+void InGameState::TickPetSkillCooldowns(float dt)
+{
+    // Not clamped: the end is raised once, in the frame that crosses 0.
+    for (int32_t p = 0; p < pets.Count(); ++p) {
+        for (PetSkillSlot* slots : { pets[p].skills, pets[p].specialSkills }) {
+            for (int32_t j = 0; j < kPetSkillSlotCount; ++j) {
+                float& left = slots[j].cooldown;
+                if (left > 0) {
+                    left -= dt;
+                    if (left <= 0)
+                        Raise(CLGE_petSkillCooldownEnd, p, j);
+                }
+            }
+        }
     }
 }
 

@@ -101,6 +101,13 @@ TEST_F(PlayTickTest, ItemLifetimesLoseOneEachSecond)
     play().tradePeerItems[0].expireTime = 4;
     play().tradePeerItems[1].itemId = 12;
     play().tradePeerItems[1].expireTime = 4;
+    StallItemInfo emptyStall;
+    emptyStall.item.expireTime = 4;
+    StallItemInfo stall;
+    stall.item.itemId = 13;
+    stall.item.expireTime = 4;
+    play().stallItems.Push(emptyStall);
+    play().stallItems.Push(stall);
 
     // Half-second frames: one step every other frame.
     Frames(4, 0.6f);
@@ -112,6 +119,35 @@ TEST_F(PlayTickTest, ItemLifetimesLoseOneEachSecond)
     EXPECT_EQ(play().armoireSlots[199]->expireTime, 0);
     EXPECT_EQ(play().tradePeerItems[0].expireTime, 4) << "an empty trade slot";
     EXPECT_EQ(play().tradePeerItems[1].expireTime, 0);
+    EXPECT_EQ(play().stallItems[0].item.expireTime, 4) << "an empty booth slot";
+    EXPECT_EQ(play().stallItems[1].item.expireTime, 0);
+}
+
+TEST_F(PlayTickTest, PetSkillCoolDownsEndOnceAndQuestLootAndPossessionTimesStopAtZero)
+{
+    PetInfo first;
+    first.skills[0].cooldown = 1.0f;
+    first.specialSkills[5].cooldown = 0.5f;
+    PetInfo second;
+    second.skills[2].cooldown = 2.0f;
+    play().pets.Push(first);
+    play().pets.Push(second);
+    play().pets[1].possessionValue = 0.7f;
+    AcceptedQuest quest;
+    quest.timer = 1.0f;
+    play().acceptedQuests.Push(quest);
+    play().npcLoot.FindOrAdd(40).rollTimeLeft = 0.9f;
+
+    Frames(3, 0.6f);
+    // Each slot ends in the frame it crosses 0, special slots numbered 0 to
+    // 5 as the normal ones; the times are not clamped.
+    EXPECT_EQ(Events(CLGE_petSkillCooldownEnd),
+              (std::vector<std::string> { "468 (int 0, int 5)", "468 (int 0, int 0)" }));
+    EXPECT_NEAR(play().pets[0].skills[0].cooldown, -0.2f, 1e-5f);
+    EXPECT_NEAR(play().pets[1].skills[2].cooldown, 0.2f, 1e-5f);
+    EXPECT_EQ(play().pets[1].possessionValue, 0.0f);
+    EXPECT_EQ(play().acceptedQuests[0].timer, 0.0f);
+    EXPECT_EQ(play().npcLoot.Find(40)->rollTimeLeft, 0.0f);
 }
 
 TEST_F(PlayTickTest, TheWishWellWaitStopsAtZeroOnceItsEndHasPassed)
