@@ -780,7 +780,7 @@ void PlayMessageSeeds()
         PutU16(viewed, 0);
     PutU8(viewed, 0);
     PutU16(viewed, 0);
-    WriteSeed("play_message_fuzzer", "inspected-player", Bytes(viewed.Data(), viewed.Data() + viewed.TotalSize()));
+    WriteSeed("play_message_fuzzer", "viewed-player", Bytes(viewed.Data(), viewed.Data() + viewed.TotalSize()));
 }
 
 // The guild: a storage with an entry beyond its 50 slots, and a member list.

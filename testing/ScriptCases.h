@@ -21,15 +21,32 @@
 // The golden table holds one line per sending row: "<call> => <hex>", run in
 // play with a fresh budget and an empty model.
 
+#include "KString.h"
 #include "ScriptHarness.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <istream>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
+
+// Words of a "given" line: the next one as a text ("" writes an empty
+// one) or as a number.
+inline KString GivenText(std::istream& in)
+{
+    std::string word;
+    in >> word;
+    return KString(word == "\"\"" ? "" : word.c_str());
+}
+inline double GivenNumber(std::istream& in)
+{
+    double value = 0;
+    in >> value;
+    return value;
+}
 
 struct ScriptCaseHooks {
     // Back to an empty model.

@@ -117,16 +117,8 @@ protected:
         std::istringstream in(words);
         std::string what;
         in >> what;
-        auto text = [&] {
-            std::string word;
-            in >> word;
-            return KString(word == "\"\"" ? "" : word.c_str());
-        };
-        auto number = [&] {
-            double value = 0;
-            in >> value;
-            return value;
-        };
+        auto text = [&] { return GivenText(in); };
+        auto number = [&] { return GivenNumber(in); };
         // key value pairs to the end of the line
         auto pairs = [&](auto apply) {
             std::string key;

@@ -137,16 +137,8 @@ protected:
         std::istringstream in(words);
         std::string what;
         in >> what;
-        auto text = [&] {
-            std::string word;
-            in >> word;
-            return KString(word == "\"\"" ? "" : word.c_str());
-        };
-        auto number = [&] {
-            double value = 0;
-            in >> value;
-            return value;
-        };
+        auto text = [&] { return GivenText(in); };
+        auto number = [&] { return GivenNumber(in); };
         if (what == "feed") {
             // A server body through the play state's handlers.
             std::string hex;
