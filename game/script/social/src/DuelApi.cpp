@@ -10,7 +10,6 @@
 #include "KUnit.h"
 #include "PlayRequestRows.h"
 #include "PlayServices.h"
-#include "RequestKit.h"
 #include "ScriptNumbers.h"
 #include "ScriptRows.h"
 
@@ -19,16 +18,14 @@ using namespace play_request_rows;
 
 namespace {
 
-using Requesting = Steps<Budget, Guard>;
-
 /// \name Duel
 // A duel timer, truncated toward zero.
-template <auto Timer>
+template <auto Clock>
 int DuelSeconds(ScriptCall& c)
 {
     if (!c.need(Need::Guard))
         return 0;
-    return c.ret(TruncI32(GetInGameState().*Timer));
+    return c.ret(TruncI32(GetInGameState().*Clock));
 }
 
 int PkMode(ScriptCall& c)
@@ -78,14 +75,15 @@ int ReducePkPoint(ScriptCall& c)
     if (!player)
         return 0;
     const uint8_t kind = Low8(c.i(1));
-    const uint32_t npcId = ServiceNpcId(play, NPCReducePK);
-    if (npcId == 0)
+    static const int32_t reducePk = FindEnumValue("NPCReducePK");
+    const KUnit* npc = play.GetServiceNpc(reducePk);
+    if (!npc)
         return 0;
     static const int32_t feeSetting = FindEnumValue("GSI_ReducePKMoney");
     if (!AffordsPkReduction(kind, play.GetMoney(), CurrentPlayServices().ServerInt(feeSetting),
                             player->GetFloat(FPK)))
         return c.refuse(CLGE_MoneyNotEnough);
-    Request(1058).u32(npcId).u8(kind).send();
+    Request(1058).u32(npc->unitId).u8(kind).send();
     return 0;
 }
 
@@ -131,7 +129,10 @@ int BeginGamble(ScriptCall& c)
 int BalanceGamble(ScriptCall& c)
 {
     c.i64(1);
-    if (c.need(Need::Guard) && LivingPlayer(GetInGameState()))
+    if (!c.need(Need::Guard))
+        return 0;
+    const KUnit* player = GetInGameState().playerUnit;
+    if (player && !player->IsDead())
         Request(46).send();
     return 0;
 }
@@ -144,13 +145,13 @@ ScriptModule DuelScriptRows()
         { "Duel.getPreTime", Body<DuelSeconds<&FeatureModel::duelPrepareTime>> },
         { "Duel.getTime", Body<DuelSeconds<&FeatureModel::duelTime>> },
         { "Duel.getPKMode", Body<PkMode> },
-        { "Duel.chgPKMode", Send<NoSteps, 482, script_rows::U8<Arg<1>>> },
+        { "Duel.chgPKMode", Send<NoSteps, 482, U8<Arg<1>>> },
         { "Duel.invite", Body<InviteToDuel> },
-        { "Duel.accept", Body<Named<Requesting, &InGameState::RequestDuelAccept>> },
-        { "Duel.decline", Body<Named<Requesting, &InGameState::RequestDuelDecline>> },
+        { "Duel.accept", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestDuelAccept>> },
+        { "Duel.decline", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestDuelDecline>> },
         { "Duel.addChipMoney", Body<AddChipMoney> },
-        { "Duel.confirmChip", Body<Plain<Guarded, &InGameState::RequestDuelConfirmChip>> },
-        { "Duel.cancelChip", Body<Plain<Guarded, &InGameState::RequestDuelCancelChip>> },
+        { "Duel.confirmChip", Body<PlayRequest<Guarded, &InGameState::RequestDuelConfirmChip>> },
+        { "Duel.cancelChip", Body<PlayRequest<Guarded, &InGameState::RequestDuelCancelChip>> },
         { "Duel.reducePKPoint", Body<ReducePkPoint> },
 
         { "Gamble.getState", Body<GambleState> },

@@ -25,7 +25,7 @@ const KArray<CorpsMember>& Corps()
 }
 
 // The current value shows truncated toward zero.
-int Timer(ScriptCall& c)
+int InstTimer(ScriptCall& c)
 {
     const int32_t id = c.i(1);
     if (!c.need(Need::Guard))
@@ -58,7 +58,7 @@ int MyInstId(ScriptCall& c)
 ScriptModule GameInstScriptRows()
 {
     static const ScriptRow rows[] = {
-        { "GameInst.getTimer", Body<Timer> },
+        { "GameInst.getTimer", Body<InstTimer> },
         { "GameInst.getTeamNum", Count<Guarded, TeamScores> },
         { "GameInst.getTeamScoreInfo",
           Read<Guarded, ListAt<TeamScores, Arg<1>>, Text<&InstGameTeamScore::name>, Int<&InstGameTeamScore::score>,

@@ -17,8 +17,6 @@ using namespace play_request_rows;
 
 namespace {
 
-using Requesting = Steps<Budget, Guard>;
-
 /// \name The two parties
 struct GroupSide {
     using Info = GroupInfo;
@@ -218,18 +216,18 @@ ScriptModule PartyScriptRows()
         { "Group.isLeader", GroupRows::isLeader },
         { "Group.isMySelf", GroupRows::isMySelf },
 
-        { "Group.invite", Body<Named<Requesting, &InGameState::RequestGroupInvite>> },
-        { "Group.accept", Body<Named<Requesting, &InGameState::RequestGroupAccept>> },
-        { "Group.decline", Body<Named<Requesting, &InGameState::RequestGroupDecline>> },
-        { "Group.uninvite", Body<Named<Requesting, &InGameState::RequestGroupUninvite>> },
-        { "Group.chgLeader", Body<Named<Requesting, &InGameState::RequestGroupChangeLeader>> },
-        { "Group.leave", Body<Plain<Requesting, &InGameState::RequestGroupLeave>> },
+        { "Group.invite", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestGroupInvite>> },
+        { "Group.accept", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestGroupAccept>> },
+        { "Group.decline", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestGroupDecline>> },
+        { "Group.uninvite", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestGroupUninvite>> },
+        { "Group.chgLeader", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestGroupChangeLeader>> },
+        { "Group.leave", Body<PlayRequest<BudgetedInPlay, &InGameState::RequestGroupLeave>> },
         { "Group.chgLoot",
-          Body<InRange<Requesting, &InGameState::RequestGroupChangeLoot, kFirstLootMethod, kLastLootMethod>> },
+          Body<RangedPlayRequest<BudgetedInPlay, &InGameState::RequestGroupChangeLoot, kFirstLootMethod, kLastLootMethod>> },
         { "Group.chgLootColor",
-          Body<InRange<Requesting, &InGameState::RequestGroupChangeLootColor, kFirstLootColor, kLastLootColor>> },
-        { "Group.acceptJoin", Body<Named<Requesting, &InGameState::RequestGroupAcceptJoin>> },
-        { "Group.declineJoin", Body<Named<Requesting, &InGameState::RequestGroupDeclineJoin>> },
+          Body<RangedPlayRequest<BudgetedInPlay, &InGameState::RequestGroupChangeLootColor, kFirstLootColor, kLastLootColor>> },
+        { "Group.acceptJoin", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestGroupAcceptJoin>> },
+        { "Group.declineJoin", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestGroupDeclineJoin>> },
 
         { "Team.getGuid", TeamRows::getGuid },
         { "Team.getLeader", TeamRows::getLeader },
@@ -254,21 +252,21 @@ ScriptModule PartyScriptRows()
         { "Team.chgMyInfo", Body<ChangeMyInfo> },
 
         { "Team.creat", Body<CreateTeam> },
-        { "Team.invite", Body<Named<Requesting, &InGameState::RequestTeamInvite>> },
+        { "Team.invite", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestTeamInvite>> },
         { "Team.accept", Body<AcceptTeam> },
-        { "Team.decline", Body<Named<Requesting, &InGameState::RequestTeamDecline>> },
-        { "Team.uninvite", Body<Named<Requesting, &InGameState::RequestTeamUninvite>> },
-        { "Team.leave", Body<Plain<Requesting, &InGameState::RequestTeamLeave>> },
-        { "Team.chgLeader", Body<Named<Requesting, &InGameState::RequestTeamChangeLeader>> },
+        { "Team.decline", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestTeamDecline>> },
+        { "Team.uninvite", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestTeamUninvite>> },
+        { "Team.leave", Body<PlayRequest<BudgetedInPlay, &InGameState::RequestTeamLeave>> },
+        { "Team.chgLeader", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestTeamChangeLeader>> },
         // The play state sends this one with message id 0 (its twin, the
         // removal, uses 943); kept until the server is known to want another.
-        { "Team.addSubLeader", Body<Named<Requesting, &InGameState::RequestTeamAddSubLeader>> },
-        { "Team.delSubLeader", Body<Named<Requesting, &InGameState::RequestTeamDelSubLeader>> },
+        { "Team.addSubLeader", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestTeamAddSubLeader>> },
+        { "Team.delSubLeader", Body<NamedPlayRequest<BudgetedInPlay, &InGameState::RequestTeamDelSubLeader>> },
         { "Team.chgLoot",
-          Body<InRange<Requesting, &InGameState::RequestTeamChangeLoot, kFirstLootMethod, kLastLootMethod>> },
+          Body<RangedPlayRequest<BudgetedInPlay, &InGameState::RequestTeamChangeLoot, kFirstLootMethod, kLastLootMethod>> },
         { "Team.chgLootColor",
-          Body<InRange<Requesting, &InGameState::RequestTeamChangeLootColor, kFirstLootColor, kLastLootColor>> },
-        { "Team.chgMemberIndex", Send<Requesting, 1403, U8<Arg<1>>, U8<Arg<2>>> },
+          Body<RangedPlayRequest<BudgetedInPlay, &InGameState::RequestTeamChangeLootColor, kFirstLootColor, kLastLootColor>> },
+        { "Team.chgMemberIndex", Send<BudgetedInPlay, 1403, U8<Arg<1>>, U8<Arg<2>>> },
     };
     return rows;
 }

@@ -13,9 +13,12 @@ using NamedOp = void (InGameState::*)(const char*);
 using PlainOp = void (InGameState::*)();
 using ValueOp = void (InGameState::*)(int32_t);
 
+// The requests' usual steps.
+using BudgetedInPlay = script_rows::Steps<script_rows::Budget, script_rows::Guard>;
+
 // Argument 1 as a name (absent is empty).
 template <class StepList, NamedOp Op>
-int Named(ScriptCall& c)
+int NamedPlayRequest(ScriptCall& c)
 {
     if (!StepList::Pass())
         return 0;
@@ -25,7 +28,7 @@ int Named(ScriptCall& c)
 }
 
 template <class StepList, PlainOp Op>
-int Plain(ScriptCall& c)
+int PlayRequest(ScriptCall& c)
 {
     if (StepList::Pass())
         (GetInGameState().*Op)();
@@ -34,7 +37,7 @@ int Plain(ScriptCall& c)
 
 // Argument 1 as an integer; outside Low..High nothing is asked.
 template <class StepList, ValueOp Op, int32_t Low, int32_t High>
-int InRange(ScriptCall& c)
+int RangedPlayRequest(ScriptCall& c)
 {
     if (!StepList::Pass())
         return 0;

@@ -4,13 +4,12 @@
 // the harness and raises through it. A living player unit (id 7) is there
 // unless a case takes it away. And the algorithms directly.
 #include "ChatLog.h"
-#include "ClientState.h"
 #include "EnumNameTable.h"
 #include "EventArg.h"
 #include "InGameState.h"
 #include "KUnit.h"
-#include "NetMessage.h"
 #include "PartyScriptApi.h"
+#include "PlayCaseGivens.h"
 #include "PlayServices.h"
 #include "ScriptCases.h"
 
@@ -46,14 +45,24 @@ private:
     ScriptHarness& m_h;
 };
 
-std::vector<uint8_t> PartyBytesOfHex(const std::string& hex)
+// The player unit's properties a "given player" line names.
+struct PlayerProperty {
+    const char* word;
+    int32_t index;
+    bool isFloat;
+};
+
+const PlayerProperty* FindPlayerProperty(const std::string& word)
 {
-    std::vector<uint8_t> bytes;
-    std::istringstream in(hex);
-    unsigned value = 0;
-    while (in >> std::hex >> value)
-        bytes.push_back(uint8_t(value));
-    return bytes;
+    static const PlayerProperty properties[] = {
+        { "hp", FHP, true },          { "hpmax", FHPMax_C, true }, { "mp", FMP, true },
+        { "mpmax", FMPMax_C, true },  { "pk", FPK, true },         { "profession", IProfession, false },
+        { "level", ILevel, false },   { "pkmode", IPKState, false },
+    };
+    for (const PlayerProperty& property : properties)
+        if (word == property.word)
+            return &property;
+    return nullptr;
 }
 
 class PartyScriptTest : public ::testing::Test {
@@ -107,9 +116,7 @@ protected:
             // A server body through the play state's handlers.
             std::string hex;
             std::getline(in, hex);
-            const std::vector<uint8_t> body = PartyBytesOfHex(hex);
-            NetMessageReader reader(body.data(), int32_t(body.size()));
-            DispatchToClientState(&play, reader);
+            FeedPlayBody(play, hex);
             return true;
         } else if (what == "noplayer") {
             play.playerUnit = nullptr;
@@ -123,26 +130,17 @@ protected:
                     continue;
                 }
                 const double value = number();
-                if (name == "id")
+                if (name == "id") {
                     player->unitId = uint32_t(value);
-                else if (name == "hp")
-                    player->SetFloat(FHP, float(value));
-                else if (name == "hpmax")
-                    player->SetFloat(FHPMax_C, float(value));
-                else if (name == "mp")
-                    player->SetFloat(FMP, float(value));
-                else if (name == "mpmax")
-                    player->SetFloat(FMPMax_C, float(value));
-                else if (name == "profession")
-                    player->SetInt(IProfession, int32_t(value));
-                else if (name == "level")
-                    player->SetInt(ILevel, int32_t(value));
-                else if (name == "pkmode")
-                    player->SetInt(IPKState, int32_t(value));
-                else if (name == "pk")
-                    player->SetFloat(FPK, float(value));
-                else
+                    continue;
+                }
+                const PlayerProperty* property = FindPlayerProperty(name);
+                if (!property)
                     return false;
+                if (property->isFloat)
+                    player->SetFloat(property->index, float(value));
+                else
+                    player->SetInt(property->index, int32_t(value));
             }
             return true;
         } else if (what == "money") {
@@ -157,11 +155,7 @@ protected:
             npc->unitId = uint32_t(number());
             play.dialogNpcId = npc->unitId;
             backing.npc = npc.get();
-            std::string function;
-            while (in >> function) {
-                const int32_t bit = FindEnumValue(function.c_str());
-                npc->SetInt(INPCFlags0 + bit / 32, npc->GetInt(INPCFlags0 + bit / 32) | int32_t(1u << (bit % 32)));
-            }
+            GiveNpcFunctions(*npc, in);
             return true;
         } else if (what == "tiangong") {
             InTianGong = true;
