@@ -6,6 +6,7 @@
 #include "ItemScriptApi.h"
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
+#include "PartyScriptApi.h"
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
 #include "SystemScriptApi.h"
@@ -20,6 +21,9 @@ const ScriptModule kModules[] = {
     ChatScriptRows(),
     RelationScriptRows(),
     MarriageScriptRows(),
+    PartyScriptRows(),
+    DuelScriptRows(),
+    GameInstScriptRows(),
     SystemPlayScriptRows(),
     SystemClientScriptRows(),
     MathScriptRows(),

@@ -7,11 +7,15 @@
 #include "FrontEndLists.h"
 #include "GameConnection.h"
 #include "GameCoreTestSupport.h"
+#include "InGameState.h"
 #include "ItemScriptApi.h"
+#include "KUnit.h"
 #include "KEngine.h"
 #include "LoopbackGameServer.h"
 #include "PlatClock.h"
+#include "PartyScriptApi.h"
 #include "PlatSockets.h"
+#include "PlayServices.h"
 #include "ScriptCall.h"
 #include "ScriptHost.h"
 #include "SocialScriptApi.h"
@@ -426,4 +430,51 @@ TEST_F(SystemMessageTest, ItemScriptRequestsReachTheServerWithTheirExactFields)
     connection->Tick(0);
     server->expect(630).u8(40).u8(44);
     server->expect(1082).u8(41);
+}
+
+TEST_F(SystemMessageTest, PartyScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // In play, with the player's unit (no name yet); the group, team and
+    // duel invitations are built by the play state, the others by the rows.
+    class PartyScriptServices final : public ScriptServices {
+    public:
+        explicit PartyScriptServices(GameConnection& connection) : m_connection(connection) { }
+        bool InClientState(int32_t index) const override { return index == 4; }
+        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
+
+    private:
+        GameConnection& m_connection;
+    } scriptServices(*connection);
+    class PartyPlayServices final : public PlayServices {
+    public:
+        explicit PartyPlayServices(GameConnection& connection) : m_connection(connection) { }
+        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
+
+    private:
+        GameConnection& m_connection;
+    } playServices(*connection);
+    InstallScriptServices(&scriptServices);
+    InstallPlayServices(&playServices);
+    KUnit player;
+    player.SetFloat(FHP, 1);
+    GetInGameState().playerUnit = &player;
+    OpenScriptState();
+    for (ScriptModule module : { PartyScriptRows(), DuelScriptRows() })
+        for (const ScriptRow& row : module) {
+            const ScriptName split = SplitScriptName(row.name);
+            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+        }
+    ASSERT_EQ(luaL_dostring(ScriptState, "Group.invite('ab') Team.accept('c', 258) Team.chgMemberIndex(300, -1) "
+                                         "Duel.chgPKMode(2) Duel.invite('xy', 1)"),
+              0);
+    CloseScriptState();
+    GetInGameState().playerUnit = nullptr;
+    InstallPlayServices(nullptr);
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(412).str("").str("ab");
+    server->expect(1068).str("c").u32(258);
+    server->expect(1403).u8(44).u8(255);
+    server->expect(482).u8(2);
+    server->expect(519).str("xy").u8(1);
 }

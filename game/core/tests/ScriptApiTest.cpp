@@ -351,6 +351,8 @@ bool SendsInAnyState(std::string_view qualified)
         "Relation.setDesireShow",
         // Mastery item level-ups, crafting and choosing a title.
         "Equip.ItemLevelUp", "Formula.use", "Formula.cancel", "RankInst.set",
+        // The PK mode.
+        "Duel.chgPKMode",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
