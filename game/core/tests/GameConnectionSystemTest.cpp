@@ -8,6 +8,7 @@
 #include "GameConnection.h"
 #include "GameCoreTestSupport.h"
 #include "ItemScriptApi.h"
+#include "QuestScriptApi.h"
 #include "KEngine.h"
 #include "LoopbackGameServer.h"
 #include "PlatClock.h"
@@ -426,4 +427,23 @@ TEST_F(SystemMessageTest, ItemScriptRequestsReachTheServerWithTheirExactFields)
     connection->Tick(0);
     server->expect(630).u8(40).u8(44);
     server->expect(1082).u8(41);
+}
+
+TEST_F(SystemMessageTest, ClockCardAndEventScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // These rows have no guard: no client state is current here.
+    ConnectionScriptServices services(*connection);
+    InstallScriptServices(&services);
+    OpenScriptState();
+    for (const ScriptRow& row : ClockCardScriptRows()) {
+        const ScriptName split = SplitScriptName(row.name);
+        RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+    }
+    ASSERT_EQ(luaL_dostring(ScriptState, "FoolDay.choice(300, 'ab', 258) InstLevel.openBox() StayOnline.close()"), 0);
+    CloseScriptState();
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(1299).u32(300).str("ab").u8(2);
+    server->expect(1266);
+    server->expect(1206);
 }

@@ -351,6 +351,9 @@ bool SendsInAnyState(std::string_view qualified)
         "Relation.setDesireShow",
         // Mastery item level-ups, crafting and choosing a title.
         "Equip.ItemLevelUp", "Formula.use", "Formula.cancel", "RankInst.set",
+        // The instance box and leaving, the speed-run query, ending the
+        // stay-online mode and the fool's-day answer.
+        "InstLevel.openBox", "InstLevel.leaveInst", "InstSpeed.Query", "StayOnline.close", "FoolDay.choice",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
