@@ -5,7 +5,6 @@
 
 #include "InGameState.h"
 #include "KUnit.h"
-#include "RequestKit.h"
 #include "ScriptNumbers.h"
 #include "ScriptRows.h"
 
@@ -13,6 +12,9 @@ using namespace script_rows;
 
 namespace exchange_script {
 namespace {
+
+// The NPC function of the choice dialogue (the registered NPCChoice).
+constexpr int32_t kNpcChoice = 3;
 
 InGameState& Play()
 {
@@ -152,7 +154,7 @@ int ChoiceQuery(ScriptCall& c)
 {
     if (!c.need(Need::Guard))
         return 0;
-    const KUnit* npc = Play().GetServiceNpc(NPCChoice);
+    const KUnit* npc = Play().GetServiceNpc(kNpcChoice);
     if (npc)
         Request(104).u32(npc->unitId).send();
     return 0;
@@ -163,7 +165,7 @@ int ChoiceSubmit(ScriptCall& c)
     if (!c.need(Need::Guard))
         return 0;
     const int32_t choice = c.i(1);
-    const KUnit* npc = Play().GetServiceNpc(NPCChoice);
+    const KUnit* npc = Play().GetServiceNpc(kNpcChoice);
     if (npc)
         Request(258).u32(npc->unitId).u8(choice).send();
     return 0;
@@ -201,7 +203,7 @@ ScriptModule ExchangeScriptRows()
         { "Choice.submit", Body<ChoiceSubmit> },
         { "Choice.getDesc", Read<Guarded, Whole<ChoiceText>, Self> },
         { "Choice.getChoiceNum", Count<Guarded, Choices> },
-        { "Choice.getChoiceInfo", Read<Guarded, ListAt<Choices, Arg<1>>, Int<&IdText::id>, script_rows::Text<&IdText::text>> },
+        { "Choice.getChoiceInfo", Read<Guarded, ListAt<Choices, Arg<1>>, Int<&IdText::id>, Text<&IdText::text>> },
     };
     return rows;
 }

@@ -11,7 +11,6 @@
 #include "ItemTable.h"
 #include "KUnit.h"
 #include "QuestTables.h"
-#include "RequestKit.h"
 #include "ScriptNumbers.h"
 #include "ScriptRows.h"
 
@@ -20,6 +19,8 @@ using namespace script_rows;
 namespace quest_script {
 namespace {
 
+// The NPC function of quest givers (the registered NPCQuestGiver).
+constexpr int32_t kNpcQuestGiver = 1;
 // The journal holds at most this many quests.
 constexpr int32_t kMaxAcceptedQuests = 20;
 // The counter kind of ring quests.
@@ -162,7 +163,7 @@ int DialogNum(ScriptCall& c)
         return 0;
     KArray<QuestDialogOption>& options = GetQuestDialogOptions();
     options.Empty();
-    const KUnit* npc = Play().GetServiceNpc(NPCQuestGiver);
+    const KUnit* npc = Play().GetServiceNpc(kNpcQuestGiver);
     if (!npc)
         return c.ret(int32_t(0));
     const int32_t entry = npc->GetInt(IEntry);
@@ -211,7 +212,7 @@ int Dialog(ScriptCall& c)
     const IdText* entry = OptionEntry(c, 1, questId);
     if (!entry)
         return 0;
-    const KUnit* npc = Play().GetServiceNpc(NPCQuestGiver);
+    const KUnit* npc = Play().GetServiceNpc(kNpcQuestGiver);
     // A list built for another NPC sends nothing.
     if (!npc || entry->id != npc->GetInt(IEntry))
         return 0;
@@ -239,7 +240,7 @@ int Accept(ScriptCall& c)
         return 0;
     if (Play().acceptedQuests.Count() >= kMaxAcceptedQuests)
         return c.refuse(CLGE_QuestTooEnough);
-    const KUnit* npc = Play().GetServiceNpc(NPCQuestGiver);
+    const KUnit* npc = Play().GetServiceNpc(kNpcQuestGiver);
     const NpcQuestOffers* offers = TargetOffers();
     if (!npc || !offers || !GetQuestInfo(quest))
         return 0;
@@ -266,7 +267,7 @@ int Submit(ScriptCall& c)
     const int32_t petArg = c.i(3);
     if (PlayTimeRefused(c, 1))
         return 0;
-    const KUnit* npc = Play().GetServiceNpc(NPCQuestGiver);
+    const KUnit* npc = Play().GetServiceNpc(kNpcQuestGiver);
     const NpcQuestOffers* offers = TargetOffers();
     const QuestInfo* quest = npc && offers ? GetQuestInfo(questArg) : nullptr;
     if (!quest)
@@ -495,10 +496,10 @@ ScriptModule QuestScriptRows()
 {
     using namespace quest_script;
     static const ScriptRow rows[] = {
-        { "Quest.getName", Read<NoSteps, QuestTemplate, script_rows::Text<&QuestInfo::name>> },
-        { "Quest.getGiverDesc", Read<NoSteps, QuestTemplate, script_rows::Text<&QuestInfo::giver_dlg>> },
-        { "Quest.getDirectDesc", Read<NoSteps, QuestTemplate, script_rows::Text<&QuestInfo::direct_desc>> },
-        { "Quest.getReceiverDesc", Read<NoSteps, QuestTemplate, script_rows::Text<&QuestInfo::receiver_dlg>> },
+        { "Quest.getName", Read<NoSteps, QuestTemplate, Text<&QuestInfo::name>> },
+        { "Quest.getGiverDesc", Read<NoSteps, QuestTemplate, Text<&QuestInfo::giver_dlg>> },
+        { "Quest.getDirectDesc", Read<NoSteps, QuestTemplate, Text<&QuestInfo::direct_desc>> },
+        { "Quest.getReceiverDesc", Read<NoSteps, QuestTemplate, Text<&QuestInfo::receiver_dlg>> },
         { "Quest.getLvl", QuestRead<&QuestInfo::level> },
         { "Quest.getSecondLvl", QuestRead<&QuestInfo::need_second_level> },
         { "Quest.getColorLvl", QuestRead<&QuestInfo::color> },
@@ -564,8 +565,8 @@ ScriptModule QuestScriptRows()
         { "QuestInst.traceAdd", Body<TraceAdd> },
         { "QuestInst.traceDel", Body<TraceDel> },
 
-        { "Certificate.getCertifInfo", Read<Guarded, CertOf, Int<&CertInfo::zoneMapId>, script_rows::Text<&CertInfo::mapName>,
-                                            script_rows::Text<&CertInfo::name>, script_rows::Text<&CertInfo::desc>, Bool<&CertInfo::achieved>> },
+        { "Certificate.getCertifInfo", Read<Guarded, CertOf, Int<&CertInfo::zoneMapId>, Text<&CertInfo::mapName>,
+                                            Text<&CertInfo::name>, Text<&CertInfo::desc>, Bool<&CertInfo::achieved>> },
         { "Certificate.getPicNum", Read<NoSteps, CertOf, PictureCount> },
         { "Certificate.getPicName", Read<Guarded, PictureOf, Self> },
         { "Certificate.getMapNum", Count<NoSteps, ZoneIds> },
