@@ -7,6 +7,7 @@
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
 #include "PartyScriptApi.h"
+#include "QuestScriptApi.h"
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
 #include "SystemScriptApi.h"
@@ -48,6 +49,9 @@ const ScriptModule kModules[] = {
     RobeScriptRows(),
     PetEquipScriptRows(),
     ItemSetScriptRows(),
+    QuestScriptRows(),
+    ExchangeScriptRows(),
+    ClockCardScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

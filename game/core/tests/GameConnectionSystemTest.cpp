@@ -10,6 +10,7 @@
 #include "InGameState.h"
 #include "ItemScriptApi.h"
 #include "KUnit.h"
+#include "QuestScriptApi.h"
 #include "KEngine.h"
 #include "LoopbackGameServer.h"
 #include "PlatClock.h"
@@ -477,4 +478,23 @@ TEST_F(SystemMessageTest, PartyScriptRequestsReachTheServerWithTheirExactFields)
     server->expect(1403).u8(44).u8(255);
     server->expect(482).u8(2);
     server->expect(519).str("xy").u8(1);
+}
+
+TEST_F(SystemMessageTest, ClockCardAndEventScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // These rows have no guard: no client state is current here.
+    ConnectionScriptServices services(*connection);
+    InstallScriptServices(&services);
+    OpenScriptState();
+    for (const ScriptRow& row : ClockCardScriptRows()) {
+        const ScriptName split = SplitScriptName(row.name);
+        RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+    }
+    ASSERT_EQ(luaL_dostring(ScriptState, "FoolDay.choice(300, 'ab', 258) InstLevel.openBox() StayOnline.close()"), 0);
+    CloseScriptState();
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(1299).u32(300).str("ab").u8(2);
+    server->expect(1266);
+    server->expect(1206);
 }

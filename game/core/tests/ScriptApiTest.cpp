@@ -353,6 +353,9 @@ bool SendsInAnyState(std::string_view qualified)
         "Equip.ItemLevelUp", "Formula.use", "Formula.cancel", "RankInst.set",
         // The PK mode.
         "Duel.chgPKMode",
+        // The instance box and leaving, the speed-run query, ending the
+        // stay-online mode and the fool's-day answer.
+        "InstLevel.openBox", "InstLevel.leaveInst", "InstSpeed.Query", "StayOnline.close", "FoolDay.choice",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
