@@ -6,6 +6,7 @@
 #include "ItemScriptApi.h"
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
+#include "ServerFeatureScriptApi.h"
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
 #include "SystemScriptApi.h"
@@ -44,6 +45,11 @@ const ScriptModule kModules[] = {
     RobeScriptRows(),
     PetEquipScriptRows(),
     ItemSetScriptRows(),
+    ExamAccountScriptRows(),
+    PassWordScriptRows(),
+    ActivityScriptRows(),
+    XuanShangScriptRows(),
+    SelBeautScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {
