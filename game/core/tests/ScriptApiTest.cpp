@@ -351,6 +351,10 @@ bool SendsInAnyState(std::string_view qualified)
         "Relation.setDesireShow",
         // Mastery item level-ups, crafting and choosing a title.
         "Equip.ItemLevelUp", "Formula.use", "Formula.cancel", "RankInst.set",
+        // The exam's bare requests, the account reward query, the
+        // validation code and the bounty requests.
+        "Exam.accept", "Exam.cancel", "Exam.chance", "AccAccount.queryRewardInfo", "ValidateCode.send",
+        "ValidateCode.refresh", "XuanShang.publish", "XuanShang.query", "XuanShang.jiebang", "XuanShang.loc",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
