@@ -354,6 +354,17 @@ private:
     GameConnection& m_connection;
 };
 
+// The same with play current, for the budgeted and guarded requests.
+class PlayConnectionServices final : public ScriptServices {
+public:
+    explicit PlayConnectionServices(GameConnection& connection) : m_connection(connection) { }
+    bool InClientState(int32_t index) const override { return index == 4; }
+    void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
+
+private:
+    GameConnection& m_connection;
+};
+
 } // namespace
 
 TEST_F(SystemMessageTest, ScriptRequestsReachTheServerWithTheirExactFields)
@@ -405,16 +416,7 @@ TEST_F(SystemMessageTest, RelationScriptRequestsReachTheServerWithTheirExactFiel
 
 TEST_F(SystemMessageTest, ItemScriptRequestsReachTheServerWithTheirExactFields)
 {
-    // The item requests are budgeted and guarded: play is current here.
-    class PlayConnectionServices final : public ScriptServices {
-    public:
-        explicit PlayConnectionServices(GameConnection& connection) : m_connection(connection) { }
-        bool InClientState(int32_t index) const override { return index == 4; }
-        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
-
-    private:
-        GameConnection& m_connection;
-    } services(*connection);
+    PlayConnectionServices services(*connection);
     InstallScriptServices(&services);
     OpenScriptState();
     for (const ScriptRow& row : ItemInstScriptRows()) {
@@ -431,16 +433,7 @@ TEST_F(SystemMessageTest, ItemScriptRequestsReachTheServerWithTheirExactFields)
 
 TEST_F(SystemMessageTest, PasswordAndCodeRequestsReachTheServerAndItsLogShowsNeither)
 {
-    // The password requests are budgeted and guarded: play is current here.
-    class PlayConnectionServices final : public ScriptServices {
-    public:
-        explicit PlayConnectionServices(GameConnection& connection) : m_connection(connection) { }
-        bool InClientState(int32_t index) const override { return index == 4; }
-        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
-
-    private:
-        GameConnection& m_connection;
-    } services(*connection);
+    PlayConnectionServices services(*connection);
     InstallScriptServices(&services);
     OpenScriptState();
     for (const ScriptRow& row : PassWordScriptRows()) {

@@ -40,5 +40,9 @@ DegreeTexts SplitDegreeTexts(const KArray<KString>& desc);
 // outside 0 .. 10^12 (or does not fit 64 bits).
 bool BettingSum(int64_t amount, int64_t unit, int64_t& sum);
 
+// The unit id of the NPC in dialogue when it offers the service (an NPC
+// function's registered name); 0 when not.
+uint32_t ServingNpcId(const char* function);
+
 // The password-entry flag the game engine keeps for the whole run.
 bool& PasswordEntryFlag();

@@ -5,9 +5,10 @@
 // The gold-account screens never receive data here, so they stay inert.
 #include "ServerFeatureScriptApi.h"
 
+#include "EnumNameTable.h"
 #include "InGameState.h"
+#include "KUnit.h"
 #include "ListHelpers.h"
-#include "RequestKit.h"
 #include "ScriptNumbers.h"
 #include "ScriptRows.h"
 
@@ -21,6 +22,12 @@ bool SaveRewardChoice(KArray<uint8_t>& chosen, uint8_t most, int32_t position)
         return false;
     chosen.Push(Low8(position));
     return true;
+}
+
+uint32_t ServingNpcId(const char* function)
+{
+    const KUnit* npc = GetInGameState().GetServiceNpc(FindEnumValue(function));
+    return npc ? npc->unitId : 0;
 }
 
 void CancelRewardChoice(KArray<uint8_t>& chosen, int32_t itemCount, int32_t position)
@@ -236,7 +243,7 @@ int CodeQuery(ScriptCall& c)
     page->activityText = KString();
     page->items.Empty();
     page->selected.Empty();
-    const uint32_t npc = ServiceNpcId(play, NPCSerialReward);
+    const uint32_t npc = ServingNpcId("NPCSerialReward");
     if (npc != 0)
         Request(300).u32(npc).str(code).send();
     return 0;
@@ -275,7 +282,7 @@ int AccQueryActivities(ScriptCall& c)
 {
     if (!c.need(Need::Guard, Need::Budget))
         return 0;
-    const uint32_t npc = ServiceNpcId(Play(), NPCAccountReward);
+    const uint32_t npc = ServingNpcId("NPCAccountReward");
     if (npc != 0)
         Request(1150).u32(npc).send();
     return 0;

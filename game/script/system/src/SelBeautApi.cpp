@@ -6,7 +6,6 @@
 
 #include "ClientGameEvents.h"
 #include "InGameState.h"
-#include "RequestKit.h"
 #include "ScriptRows.h"
 
 #include <iterator>
@@ -28,7 +27,7 @@ namespace betting_rows {
 // The main game counts its stakes and bets in units of 10,000.
 struct MainGame {
     static constexpr SelBeautInfo FeatureModel::*kRecord = &FeatureModel::selBeaut;
-    static constexpr NpcFunction kNpc = NPCXuanmei;
+    static constexpr const char* kNpc = "NPCXuanmei";
     static constexpr int64_t kUnit = 10000;
     static constexpr ClientGameEvent kSumError = CLGE_SelBeautStrError;
     static constexpr uint16_t kSetBanker = 698;
@@ -40,7 +39,7 @@ struct MainGame {
 
 struct SecondGame {
     static constexpr SelBeautInfo FeatureModel::*kRecord = &FeatureModel::selBeautV;
-    static constexpr NpcFunction kNpc = NPCXuanmeiV2;
+    static constexpr const char* kNpc = "NPCXuanmeiV2";
     static constexpr int64_t kUnit = 1;
     static constexpr ClientGameEvent kSumError = CLGE_SelBeautStrErrorV;
     static constexpr uint16_t kSetBanker = 1040;
@@ -61,7 +60,7 @@ const SelBeautInfo& Record()
 template <class Game>
 uint32_t GameNpc()
 {
-    return ServiceNpcId(GetInGameState(), Game::kNpc);
+    return ServingNpcId(Game::kNpc);
 }
 
 /// \name Readers
