@@ -8,6 +8,7 @@
 #include "MapScriptApi.h"
 #include "PartyScriptApi.h"
 #include "QuestScriptApi.h"
+#include "ServerFeatureScriptApi.h"
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
 #include "SystemScriptApi.h"
@@ -52,6 +53,11 @@ const ScriptModule kModules[] = {
     QuestScriptRows(),
     ExchangeScriptRows(),
     ClockCardScriptRows(),
+    ExamAccountScriptRows(),
+    PassWordScriptRows(),
+    ActivityScriptRows(),
+    XuanShangScriptRows(),
+    SelBeautScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

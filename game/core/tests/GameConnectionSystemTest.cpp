@@ -19,6 +19,7 @@
 #include "PlayServices.h"
 #include "ScriptCall.h"
 #include "ScriptHost.h"
+#include "ServerFeatureScriptApi.h"
 #include "SocialScriptApi.h"
 #include "TempFolder.h"
 
@@ -358,6 +359,17 @@ private:
     GameConnection& m_connection;
 };
 
+// The same with play current, for the budgeted and guarded requests.
+class PlayConnectionServices final : public ScriptServices {
+public:
+    explicit PlayConnectionServices(GameConnection& connection) : m_connection(connection) { }
+    bool InClientState(int32_t index) const override { return index == 4; }
+    void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
+
+private:
+    GameConnection& m_connection;
+};
+
 } // namespace
 
 TEST_F(SystemMessageTest, ScriptRequestsReachTheServerWithTheirExactFields)
@@ -409,16 +421,7 @@ TEST_F(SystemMessageTest, RelationScriptRequestsReachTheServerWithTheirExactFiel
 
 TEST_F(SystemMessageTest, ItemScriptRequestsReachTheServerWithTheirExactFields)
 {
-    // The item requests are budgeted and guarded: play is current here.
-    class PlayConnectionServices final : public ScriptServices {
-    public:
-        explicit PlayConnectionServices(GameConnection& connection) : m_connection(connection) { }
-        bool InClientState(int32_t index) const override { return index == 4; }
-        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
-
-    private:
-        GameConnection& m_connection;
-    } services(*connection);
+    PlayConnectionServices services(*connection);
     InstallScriptServices(&services);
     OpenScriptState();
     for (const ScriptRow& row : ItemInstScriptRows()) {
@@ -497,4 +500,28 @@ TEST_F(SystemMessageTest, ClockCardAndEventScriptRequestsReachTheServerWithTheir
     server->expect(1299).u32(300).str("ab").u8(2);
     server->expect(1266);
     server->expect(1206);
+}
+
+TEST_F(SystemMessageTest, PasswordAndCodeRequestsReachTheServerAndItsLogShowsNeither)
+{
+    PlayConnectionServices services(*connection);
+    InstallScriptServices(&services);
+    OpenScriptState();
+    for (const ScriptRow& row : PassWordScriptRows()) {
+        const ScriptName split = SplitScriptName(row.name);
+        RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+    }
+    ASSERT_EQ(luaL_dostring(ScriptState, "PassWord.setPwd('Kq7', 'Kq7') PassWord.changeImage(7, 2) "
+                                         "ValidateCode.send('Wv3x')"),
+              0);
+    CloseScriptState();
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(1220).str("Kq7").str("Kq7");
+    server->expect(22).u16(2).u32(7);
+    server->expect(1400).str("Wv3x");
+    // "Kq7" is 4B 71 37, "Wv3x" 57 76 33 78.
+    EXPECT_EQ(server->log().find("4B 71 37"), std::string::npos) << server->log();
+    EXPECT_EQ(server->log().find("57 76 33 78"), std::string::npos) << server->log();
+    EXPECT_NE(server->log().find("16 00 02 00 07 00 00 00"), std::string::npos) << server->log();
 }

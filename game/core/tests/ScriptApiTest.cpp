@@ -162,10 +162,10 @@ TEST(ScriptManifest, EachDisagreementIsReported)
         { "a pending name with a row", { { "Guild.getBuildNum", Other } }, "pending name with a row: Guild.getBuildNum" },
         { "two functions for one name", { { "KYY.joinTeam", Other } }, "two functions for one name: KYY.joinTeam" },
         { "an alias group over two functions",
-          { { "GoldAccount.queryDetail", Other }, { "GoldAccount.submit", Another } },
-          "alias group split over several functions: GoldAccount.queryDetail GoldAccount.submit" },
-        { "an alias group half built", { { "GoldAccount.queryDetail", Other } },
-          "alias group partly pending: GoldAccount.queryDetail GoldAccount.submit" },
+          { { "Soul.getPlayerPropInfo", Other }, { "SeePlayer.getSoulPropInfo", Another } },
+          "alias group split over several functions: Soul.getPlayerPropInfo SeePlayer.getSoulPropInfo" },
+        { "an alias group half built", { { "Soul.getPlayerPropInfo", Other } },
+          "alias group partly pending: Soul.getPlayerPropInfo SeePlayer.getSoulPropInfo" },
         { "one function for unrelated names",
           { { "Unit.find", Other }, { "Unit.getLoc", Other } },
           "one function for names of no alias group: " },
@@ -356,6 +356,10 @@ bool SendsInAnyState(std::string_view qualified)
         // The instance box and leaving, the speed-run query, ending the
         // stay-online mode and the fool's-day answer.
         "InstLevel.openBox", "InstLevel.leaveInst", "InstSpeed.Query", "StayOnline.close", "FoolDay.choice",
+        // The exam's bare requests, the account reward query, the
+        // validation code and the bounty requests.
+        "Exam.accept", "Exam.cancel", "Exam.chance", "AccAccount.queryRewardInfo", "ValidateCode.send",
+        "ValidateCode.refresh", "XuanShang.publish", "XuanShang.query", "XuanShang.jiebang", "XuanShang.loc",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
