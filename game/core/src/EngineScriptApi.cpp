@@ -6,6 +6,7 @@
 #include "ItemScriptApi.h"
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
+#include "ProgressScriptApi.h"
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
 #include "SystemScriptApi.h"
@@ -44,6 +45,9 @@ const ScriptModule kModules[] = {
     RobeScriptRows(),
     PetEquipScriptRows(),
     ItemSetScriptRows(),
+    RankingScriptRows(),
+    CampScriptRows(),
+    ReputationScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {
