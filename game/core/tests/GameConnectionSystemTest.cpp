@@ -12,6 +12,7 @@
 #include "LoopbackGameServer.h"
 #include "PlatClock.h"
 #include "PlatSockets.h"
+#include "ProgressScriptApi.h"
 #include "ScriptCall.h"
 #include "ScriptHost.h"
 #include "SocialScriptApi.h"
@@ -426,4 +427,25 @@ TEST_F(SystemMessageTest, ItemScriptRequestsReachTheServerWithTheirExactFields)
     connection->Tick(0);
     server->expect(630).u8(40).u8(44);
     server->expect(1082).u8(41);
+}
+
+TEST_F(SystemMessageTest, RankingAndTroopsScriptRequestsReachTheServerWithTheirExactFields)
+{
+    ConnectionScriptServices services(*connection);
+    InstallScriptServices(&services);
+    OpenScriptState();
+    for (ScriptModule module : { RankingScriptRows(), CampScriptRows() })
+        for (const ScriptRow& row : module) {
+            const ScriptName split = SplitScriptName(row.name);
+            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+        }
+    ASSERT_EQ(luaL_dostring(ScriptState, "Troops.Query(2, 9) MiscTop.loveQuery() InterBattle.enter() "
+                                         "Troops.Query(3, 0)"),
+              0);
+    CloseScriptState();
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(702).u8(2).u8(9);
+    server->expect(875);
+    server->expect(1311);
 }
