@@ -192,6 +192,19 @@ public:
         WorldChosen = false;
         UseChosenLine = false;
     }
+    void PointLineHomeFromInterBattle() override
+    {
+        KGameEngine* engine = GetGameEngine();
+        if (!engine)
+            return;
+        engine->worldServerName = engine->InterBattleToWorldServerName;
+        engine->worldServerAddr = engine->InterBattleToWorldIp;
+        engine->worldServerPort = engine->InterBattleToWorldPort;
+        engine->IsInterBattle = false;
+        ::LineChangePending = true;
+        WorldChosen = false;
+        UseChosenLine = false;
+    }
     KGeom* DuelFlagGeom() const override
     {
         const KGameEngine* engine = GetGameEngine();

@@ -9,6 +9,7 @@
 #include "PartyScriptApi.h"
 #include "QuestScriptApi.h"
 #include "ServerFeatureScriptApi.h"
+#include "ProgressScriptApi.h"
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
 #include "SystemScriptApi.h"
@@ -58,6 +59,9 @@ const ScriptModule kModules[] = {
     ActivityScriptRows(),
     XuanShangScriptRows(),
     SelBeautScriptRows(),
+    RankingScriptRows(),
+    CampScriptRows(),
+    ReputationScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

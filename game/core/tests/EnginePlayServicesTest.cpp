@@ -320,6 +320,20 @@ TEST_F(EnginePlayServicesTest, TheLineToTheInterBattleKeepsTheWayBack)
     EXPECT_FALSE(UseChosenLine);
     LineChangePending = false;
     WorldChosen = true;
+    UseChosenLine = true;
+
+    // The way back: the kept server becomes the one in use again.
+    engine->worldServerName = "Battle";
+    services.PointLineHomeFromInterBattle();
+    EXPECT_STREQ(engine->worldServerName.Text(), "Azure");
+    EXPECT_STREQ(engine->worldServerAddr.Text(), "10.0.0.1");
+    EXPECT_EQ(engine->worldServerPort, 5000);
+    EXPECT_FALSE(engine->IsInterBattle);
+    EXPECT_TRUE(LineChangePending);
+    EXPECT_FALSE(WorldChosen);
+    EXPECT_FALSE(UseChosenLine);
+    LineChangePending = false;
+    WorldChosen = true;
     UseChosenLine = false;
 
     KGeom* flag = reinterpret_cast<KGeom*>(uintptr_t(0x3000));

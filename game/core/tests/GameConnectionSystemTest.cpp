@@ -10,6 +10,7 @@
 #include "InGameState.h"
 #include "ItemScriptApi.h"
 #include "KUnit.h"
+#include "ProgressScriptApi.h"
 #include "QuestScriptApi.h"
 #include "KEngine.h"
 #include "LoopbackGameServer.h"
@@ -524,4 +525,25 @@ TEST_F(SystemMessageTest, PasswordAndCodeRequestsReachTheServerAndItsLogShowsNei
     EXPECT_EQ(server->log().find("4B 71 37"), std::string::npos) << server->log();
     EXPECT_EQ(server->log().find("57 76 33 78"), std::string::npos) << server->log();
     EXPECT_NE(server->log().find("16 00 02 00 07 00 00 00"), std::string::npos) << server->log();
+}
+
+TEST_F(SystemMessageTest, RankingAndTroopsScriptRequestsReachTheServerWithTheirExactFields)
+{
+    ConnectionScriptServices services(*connection);
+    InstallScriptServices(&services);
+    OpenScriptState();
+    for (ScriptModule module : { RankingScriptRows(), CampScriptRows() })
+        for (const ScriptRow& row : module) {
+            const ScriptName split = SplitScriptName(row.name);
+            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+        }
+    ASSERT_EQ(luaL_dostring(ScriptState, "Troops.Query(2, 9) MiscTop.loveQuery() InterBattle.enter() "
+                                         "Troops.Query(3, 0)"),
+              0);
+    CloseScriptState();
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(702).u8(2).u8(9);
+    server->expect(875);
+    server->expect(1311);
 }

@@ -1,6 +1,9 @@
+#include "ChangeLine.h"
 #include "CharacterCreationTables.h"
+#include "ClientState.h"
 #include "DeathTestChild.h"
 #include "EngineScriptApi.h"
+#include "FrontEndLists.h"
 #include "GameCoreTestSupport.h"
 #include "GameTables.h"
 #include "KClient.h"
@@ -290,6 +293,12 @@ TEST_F(GameEngineTest, EveryScriptFunctionAnswersOddArgumentsInEveryClientState)
         }
     }
     EXPECT_TRUE(engine->Shutdown());
+    // InterBattle.exit started a change of line home; the other tests start
+    // with none under way.
+    LineChangePending = false;
+    WorldChosen = true;
+    UseChosenLine = false;
+    SetChangeLineStep(0);
 }
 
 TEST_F(GameEngineTest, TheDayClockWrapsByOnePeriodPerTick)

@@ -3,7 +3,10 @@
 // names, the published globals and constants; the agreement check between
 // the modules and the data; and every name called with odd arguments in
 // every client state.
+#include "ChangeLine.h"
+#include "ClientState.h"
 #include "EngineScriptApi.h"
+#include "FrontEndLists.h"
 #include "EnumNameTable.h"
 #include "ScriptApi.h"
 #include "ScriptCall.h"
@@ -360,6 +363,11 @@ bool SendsInAnyState(std::string_view qualified)
         // validation code and the bounty requests.
         "Exam.accept", "Exam.cancel", "Exam.chance", "AccAccount.queryRewardInfo", "ValidateCode.send",
         "ValidateCode.refresh", "XuanShang.publish", "XuanShang.query", "XuanShang.jiebang", "XuanShang.loc",
+        // The ranking and troops queries and the inter-server battle's way
+        // in and out.
+        "MiscTop.moneyQuery", "MiscTop.reputationQuery", "MiscTop.victoryQuery", "MiscTop.loveQuery",
+        "MiscTop.postPrenticeQuery", "Troops.Query", "InterBattle.sign", "InterBattle.cancelsign",
+        "InterBattle.enter", "InterBattle.exit",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
@@ -388,6 +396,12 @@ TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
         }
     }
     InstallScriptServices(nullptr);
+    // InterBattle.exit started a change of line home; the other tests start
+    // with none under way.
+    LineChangePending = false;
+    WorldChosen = true;
+    UseChosenLine = false;
+    SetChangeLineStep(0);
 }
 
 TEST_F(ScriptApiTest, TheDoNothingFunctionsAnswerNothing)

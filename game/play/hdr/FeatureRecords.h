@@ -131,18 +131,23 @@ struct RankAllEntry {
 };
 K_RELOCATABLE(RankAllEntry);
 
-// One troop ranking entry; the kind (1 or 2) chooses the ranking.
+// One troop ranking line: the ranked player and the other named with it;
+// the other's flag (1 or 2) chooses the troops.
 struct TroopsTopEntry {
-    uint32_t key { 0 };
+    uint32_t id { 0 };
     KString name;
-    uint8_t value1 { 0 };
-    uint32_t value2 { 0 };
-    KString secondName;
-    uint8_t kind { 0 };
-    uint32_t value3 { 0 };
+    uint8_t flag { 0 };
+    uint32_t otherId { 0 };
+    KString otherName;
+    uint8_t otherFlag { 0 };
+    uint32_t value { 0 };
     static constexpr auto kWire =
-        wire::fields(&TroopsTopEntry::key, &TroopsTopEntry::name, &TroopsTopEntry::value1, &TroopsTopEntry::value2,
-                     &TroopsTopEntry::secondName, &TroopsTopEntry::kind, &TroopsTopEntry::value3);
+        wire::fields(&TroopsTopEntry::id, &TroopsTopEntry::name, &TroopsTopEntry::flag, &TroopsTopEntry::otherId,
+                     &TroopsTopEntry::otherName, &TroopsTopEntry::otherFlag, &TroopsTopEntry::value);
+
+    // Field by field; each text gets storage of its own (none when empty),
+    // so the copy outlives the message it came from.
+    static TroopsTopEntry Copy(const TroopsTopEntry& source);
 };
 K_RELOCATABLE(TroopsTopEntry);
 

@@ -174,6 +174,10 @@ public:
     // battle's, IsInterBattle set, the change marked under way and a line
     // chosen from the line list forgotten.
     virtual void PointLineAtInterBattle(const KString& address, uint16_t port) { }
+    // Points the change of line back at the world server the battle was
+    // entered from (the way back kept above): IsInterBattle cleared, the
+    // change marked under way and a line chosen from the line list forgotten.
+    virtual void PointLineHomeFromInterBattle() { }
     // The geometry of the duel flag (duelGeom); null shows none.
     virtual KGeom* DuelFlagGeom() const { return nullptr; }
     // How many images the engine can draw over player units (desireIcons).

@@ -88,15 +88,32 @@ void ApplyTroopsTop(InGameState& play, const wire::Counted<uint8_t, TroopsTopEnt
 {
     const KArray<TroopsTopEntry>& entries = message.items;
     if (!entries.IsEmpty()) {
-        const uint32_t key = entries.Last().key / 10;
-        const uint8_t kind = entries[0].kind;
-        if (!(key & kNoTroopsKeyBit) && (kind == 1 || kind == 2))
-            play.troopsTops[kind - 1].FindOrAdd(key) = entries;
+        const uint32_t key = entries.Last().id / 10;
+        const uint8_t kind = entries[0].otherFlag;
+        if (!(key & kNoTroopsKeyBit) && (kind == 1 || kind == 2)) {
+            KArray<TroopsTopEntry>& page = play.troopsTops[kind - 1].FindOrAdd(key);
+            page.Empty();
+            for (const TroopsTopEntry& entry : entries)
+                page.Push(TroopsTopEntry::Copy(entry));
+        }
     }
     Raise(CLGE_TroopsTopUpdate);
 }
 
 } // namespace
+
+TroopsTopEntry TroopsTopEntry::Copy(const TroopsTopEntry& source)
+{
+    TroopsTopEntry copy;
+    copy.id = source.id;
+    copy.name = KString(source.name.Text(), source.name.Length());
+    copy.flag = source.flag;
+    copy.otherId = source.otherId;
+    copy.otherName = KString(source.otherName.Text(), source.otherName.Length());
+    copy.otherFlag = source.otherFlag;
+    copy.value = source.value;
+    return copy;
+}
 
 std::span<const MessageBinding> TopListBindings()
 {

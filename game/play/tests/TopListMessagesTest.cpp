@@ -164,9 +164,9 @@ const std::vector<HandlerCase>& TopListCases()
               const KArray<TroopsTopEntry>* list = play.troopsTops[1].Find(12);
               ASSERT_NE(list, nullptr);
               ASSERT_EQ(list->Count(), 2);
-              EXPECT_EQ((*list)[0].key, 999u);
-              EXPECT_STREQ((*list)[1].secondName.Text(), "second");
-              EXPECT_EQ((*list)[1].value3, 3u);
+              EXPECT_EQ((*list)[0].id, 999u);
+              EXPECT_STREQ((*list)[1].otherName.Text(), "second");
+              EXPECT_EQ((*list)[1].value, 3u);
               EXPECT_EQ(play.troopsTops[0].Find(12)->Count(), 1);
           },
           HoldTops },
