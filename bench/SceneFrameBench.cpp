@@ -5,7 +5,8 @@
 // the null device, which journals the draws instead of rasterising them.
 // Items per second are frames per second of wall time; on the OpenGL
 // backing the counters "fps" and "bare_fps" set them beside the frames of
-// a bare clear and present of the same device in the same run.
+// a bare clear and present of the same device in the same run, and
+// "ratio" the first over the second.
 //
 // The level is 4 x 4 sectors of 64 units with 16 x 16 terrain cells each,
 // two terrain layers, water in four sectors, a sky dome of 16 x 8 with two
@@ -474,6 +475,8 @@ void RunFrames(benchmark::State& state, bool onGl)
         frame.DrawBare();
     const std::chrono::duration<double> bare = std::chrono::steady_clock::now() - bareStart;
     state.counters["bare_fps"] = kBareFrames / bare.count();
+    // The share of the bare frame rate that the whole frame keeps.
+    state.counters["ratio"] = state.counters["fps"] / state.counters["bare_fps"];
     // What one frame holds, counted once more after the timing.
     plat::gfx::Journal& journal = frame.device.GetDevice()->GetJournal();
     journal.Clear();

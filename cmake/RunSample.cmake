@@ -1,6 +1,7 @@
 # Copies the sample data into a fresh folder, runs the program there and
 # fails unless it exits with 0, wrote its log and kept its last frame (the
-# sample draws through the OpenGL device).
+# sample draws its login screen through the OpenGL device), and that frame
+# is not one flat colour.
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${SAMPLE}/ DESTINATION ${WORK})
 execute_process(COMMAND ${PROGRAM} -quitAfterFrames=30 WORKING_DIRECTORY ${WORK}
@@ -17,4 +18,13 @@ if(NOT log MATCHES "Game engine started" OR NOT log MATCHES "Game engine shut do
 endif()
 if(NOT EXISTS ${WORK}/shot/c0.bmp OR NOT log MATCHES "Wrote the last frame to shot.c0.bmp")
   message(FATAL_ERROR "Talvor kept no picture of its last frame: ${log}")
+endif()
+# The pixels after the 54-byte header: the title's text makes some of them
+# differ from the first one.
+file(READ ${WORK}/shot/c0.bmp first OFFSET 54 LIMIT 3 HEX)
+file(READ ${WORK}/shot/c0.bmp pixels OFFSET 54 HEX)
+string(REPLACE "${first}" "" others "${pixels}")
+string(LENGTH "${others}" left)
+if(left EQUAL 0)
+  message(FATAL_ERROR "Talvor's last frame is one flat colour")
 endif()
