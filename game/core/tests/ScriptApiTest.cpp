@@ -353,6 +353,11 @@ bool SendsInAnyState(std::string_view qualified)
         "Equip.ItemLevelUp", "Formula.use", "Formula.cancel", "RankInst.set",
         // The PK mode.
         "Duel.chgPKMode",
+        // The guild member's sign, handing the guild over, closing the guild
+        // storage, giving up the guild quests, and the group battle's query
+        // and leaving.
+        "Guild.setSign", "Guild.demise", "Guild.StorageClose", "GuildQuest.quitGuildQuest",
+        "GroupBattle.RequestInfo", "GroupBattle.leave",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
@@ -410,7 +415,11 @@ TEST_F(ScriptApiTest, TheDoNothingFunctionsAnswerNothing)
 
 TEST_F(ScriptApiTest, APendingNameAnswersNil)
 {
-    ASSERT_EQ(luaL_loadstring(ScriptState, "return select('#', Guild.getBuildNum('x')), Guild.getBuildNum('x')"), 0);
+    // Whichever name is still pending.
+    ASSERT_FALSE(ScriptPendingNames().empty());
+    const std::string name = ScriptPendingNames()[0];
+    const std::string chunk = "return select('#', " + name + "('x')), " + name + "('x')";
+    ASSERT_EQ(luaL_loadstring(ScriptState, chunk.c_str()), 0);
     ASSERT_EQ(lua_pcall(ScriptState, 0, 2, 0), 0);
     EXPECT_EQ(lua_tonumber(ScriptState, -2), 0);
     EXPECT_TRUE(lua_isnil(ScriptState, -1));
