@@ -157,9 +157,12 @@ TEST(ScriptManifest, EachDisagreementIsReported)
         std::vector<ScriptRow> rows;
         std::string fault;
     };
+    // Whichever name is still pending.
+    ASSERT_FALSE(ScriptPendingNames().empty());
+    const char* const pending = ScriptPendingNames()[0];
     const Case cases[] = {
         { "a row outside the manifest", { { "Nowhere.call", Other } }, "row outside the manifest: Nowhere.call" },
-        { "a pending name with a row", { { "Guild.getBuildNum", Other } }, "pending name with a row: Guild.getBuildNum" },
+        { "a pending name with a row", { { pending, Other } }, std::string("pending name with a row: ") + pending },
         { "two functions for one name", { { "KYY.joinTeam", Other } }, "two functions for one name: KYY.joinTeam" },
         { "an alias group over two functions",
           { { "GoldAccount.queryDetail", Other }, { "GoldAccount.submit", Another } },

@@ -24,6 +24,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 namespace guild_cases {
@@ -461,6 +462,53 @@ TEST_F(GuildScriptTest, EveryRowHasACase)
                                { GuildScriptRows(), GuildManageScriptRows(), GuildBuildScriptRows(),
                                  GuildBattleScriptRows() }),
               Results {});
+}
+
+TEST_F(GuildScriptTest, ClosingTheTraderEmptiesItsGoods)
+{
+    InGameState& play = GetInGameState();
+    play.traderGoods.Push(TraderGoodsEntry { 5 });
+    h.setState(1);
+    h.lua("Guild.TraderClose()");
+    EXPECT_EQ(play.traderGoods.Count(), 1) << "outside play";
+    h.setState(4);
+    h.lua("Guild.TraderClose()");
+    EXPECT_TRUE(play.traderGoods.IsEmpty());
+    EXPECT_EQ(h.sent, Results { "2D 04" });
+}
+
+TEST(GuildMemberCopy, EveryFieldWithTextsOfTheirOwn)
+{
+    GuildMemberInfo source;
+    source.name = "name";
+    source.title = "";
+    source.level = 21;
+    source.byteB = 2;
+    source.byteC = 3;
+    source.valueD = 4;
+    source.valueA = 5;
+    source.textA = "sign";
+    source.textB = "rank";
+    source.valueB = 6;
+    source.offlineSince = 7;
+    source.vote = 8;
+    source.value64 = 0x123456789ULL;
+    source.battleMember = 1;
+    const GuildMemberInfo copy(source);
+    EXPECT_EQ(copy.name, "name");
+    EXPECT_NE(copy.name.Text(), source.name.Text());
+    EXPECT_NE(copy.textA.Text(), source.textA.Text());
+    EXPECT_EQ(copy.title.Length(), 0);
+    EXPECT_EQ(copy.textA, "sign");
+    EXPECT_EQ(copy.textB, "rank");
+    EXPECT_EQ(std::tuple(copy.level, copy.byteB, copy.byteC, copy.valueD, copy.valueA, copy.valueB, copy.offlineSince,
+                         copy.vote, copy.value64, copy.battleMember),
+              std::tuple(uint8_t(21), uint8_t(2), uint8_t(3), 4u, 5u, 6u, 7u, 8u, 0x123456789ULL, uint8_t(1)));
+    GuildMemberInfo assigned;
+    assigned.name = "old";
+    assigned = source;
+    EXPECT_EQ(assigned.textB, "rank");
+    EXPECT_EQ(assigned.value64, 0x123456789ULL);
 }
 
 /// \name The member sort
