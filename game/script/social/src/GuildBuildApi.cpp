@@ -26,6 +26,10 @@ constexpr int32_t kProduceSlots = 10;
 constexpr int32_t kFirstBagSlot = 30;
 constexpr int32_t kLastBagSlot = 129;
 
+/// \name The NPC functions of the storage and the trader
+constexpr const char* kStorageNpc = "NPCGuildStorage";
+constexpr const char* kTraderNpc = "NPCGuildTrader";
+
 const GuildInfo& MyGuild() { return GetInGameState().myGuild; }
 const KArray<GuildStorageLogEntry>& StorageLog() { return GetInGameState().myGuild.storageLog; }
 
@@ -366,7 +370,7 @@ int StorageMove(ScriptCall& c)
     const uint8_t slot = Low8(c.i(2));
     if (!c.need(Need::Guard))
         return 0;
-    const KUnit* npc = ServiceNpc("NPCGuildStorage");
+    const KUnit* npc = ServiceNpc(kStorageNpc);
     if (!npc || bag < kFirstBagSlot || bag > kLastBagSlot || slot >= StorageEnd)
         return 0;
     Request(Id).u32(npc->unitId).u8(bag).u8(slot).send();
@@ -379,7 +383,7 @@ int StorageLogRequest(ScriptCall& c)
     (void)c.i(1);
     if (!c.need(Need::Guard))
         return 0;
-    if (const KUnit* npc = ServiceNpc("NPCGuildStorage"))
+    if (const KUnit* npc = ServiceNpc(kStorageNpc))
         Request(216).u32(npc->unitId).send();
     return 0;
 }
@@ -392,9 +396,6 @@ int TraderClose(ScriptCall& c)
     Request(1069).send();
     return 0;
 }
-
-constexpr const char* kStorageNpc = "NPCGuildStorage";
-constexpr const char* kTraderNpc = "NPCGuildTrader";
 
 } // namespace guild_build_api
 
