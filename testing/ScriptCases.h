@@ -24,6 +24,7 @@
 #include "KString.h"
 #include "ScriptHarness.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -218,8 +219,9 @@ inline Results RunScriptCases(ScriptHarness& h, const std::string& path, const S
 }
 
 // The faults of a golden request table: a call that does not send exactly
-// its one body, and (given the modules) a row that sends when called with
-// no arguments in play but has no line.
+// its body (a row that sends twice writes "<first> ; <second>"), and (given
+// the modules) a row that sends when called with no arguments in play but
+// has no line.
 inline Results RunGoldenRequests(ScriptHarness& h, const std::string& path, const ScriptCaseHooks& hooks,
                                  std::initializer_list<ScriptModule> modules)
 {
@@ -242,9 +244,15 @@ inline Results RunGoldenRequests(ScriptHarness& h, const std::string& path, cons
         const std::string call = Trim(line.substr(0, arrow));
         const std::string body = Trim(line.substr(arrow + 2));
         covered.insert(call.substr(0, call.find('(')));
+        Results bodies;
+        for (size_t begin = 0; begin <= body.size();) {
+            const size_t end = std::min(body.find(';', begin), body.size());
+            bodies.push_back(Trim(body.substr(begin, end - begin)));
+            begin = end + 1;
+        }
         fresh();
         Run(h, call);
-        if (h.sent != Results { body })
+        if (h.sent != bodies)
             faults.push_back(path + ":" + std::to_string(number) + ": " + call + " sent " + Join(h.sent) +
                              ", expected " + body);
     });

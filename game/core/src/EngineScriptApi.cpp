@@ -3,6 +3,7 @@
 #include "ActorViewerScriptApi.h"
 #include "ClientState.h"
 #include "FrameScriptApi.h"
+#include "GuildScriptApi.h"
 #include "ItemScriptApi.h"
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
@@ -27,6 +28,10 @@ const ScriptModule kModules[] = {
     PartyScriptRows(),
     DuelScriptRows(),
     GameInstScriptRows(),
+    GuildScriptRows(),
+    GuildManageScriptRows(),
+    GuildBuildScriptRows(),
+    GuildBattleScriptRows(),
     SystemPlayScriptRows(),
     SystemClientScriptRows(),
     MathScriptRows(),

@@ -7,6 +7,7 @@
 #include "FrontEndLists.h"
 #include "GameConnection.h"
 #include "GameCoreTestSupport.h"
+#include "GuildScriptApi.h"
 #include "InGameState.h"
 #include "ItemScriptApi.h"
 #include "KUnit.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <thread>
 
 using loopback::BodyReader;
@@ -437,45 +439,59 @@ TEST_F(SystemMessageTest, ItemScriptRequestsReachTheServerWithTheirExactFields)
     server->expect(1082).u8(41);
 }
 
-TEST_F(SystemMessageTest, PartyScriptRequestsReachTheServerWithTheirExactFields)
+namespace {
+
+// Runs the chunk in play, with the player's unit (no name yet), over the
+// modules' rows; what the rows and the play state's request operations
+// send goes out on the connection. The chunk's luaL_dostring result.
+int RunInPlayOverConnection(GameConnection& connection, std::initializer_list<ScriptModule> modules, const char* chunk)
 {
-    // In play, with the player's unit (no name yet); the group, team and
-    // duel invitations are built by the play state, the others by the rows.
-    class PartyScriptServices final : public ScriptServices {
+    class InPlayScriptServices final : public ScriptServices {
     public:
-        explicit PartyScriptServices(GameConnection& connection) : m_connection(connection) { }
+        explicit InPlayScriptServices(GameConnection& connection) : m_connection(connection) { }
         bool InClientState(int32_t index) const override { return index == 4; }
         void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
 
     private:
         GameConnection& m_connection;
-    } scriptServices(*connection);
-    class PartyPlayServices final : public PlayServices {
+    } scriptServices(connection);
+    class InPlayServices final : public PlayServices {
     public:
-        explicit PartyPlayServices(GameConnection& connection) : m_connection(connection) { }
+        explicit InPlayServices(GameConnection& connection) : m_connection(connection) { }
         void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
 
     private:
         GameConnection& m_connection;
-    } playServices(*connection);
+    } playServices(connection);
     InstallScriptServices(&scriptServices);
     InstallPlayServices(&playServices);
     KUnit player;
     player.SetFloat(FHP, 1);
     GetInGameState().playerUnit = &player;
     OpenScriptState();
-    for (ScriptModule module : { PartyScriptRows(), DuelScriptRows() })
+    for (ScriptModule module : modules)
         for (const ScriptRow& row : module) {
             const ScriptName split = SplitScriptName(row.name);
             RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
         }
-    ASSERT_EQ(luaL_dostring(ScriptState, "Group.invite('ab') Team.accept('c', 258) Team.chgMemberIndex(300, -1) "
-                                         "Duel.chgPKMode(2) Duel.invite('xy', 1)"),
-              0);
+    const int result = luaL_dostring(ScriptState, chunk);
     CloseScriptState();
     GetInGameState().playerUnit = nullptr;
     InstallPlayServices(nullptr);
     InstallScriptServices(nullptr);
+    return result;
+}
+
+} // namespace
+
+TEST_F(SystemMessageTest, PartyScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // The group, team and duel invitations are built by the play state, the
+    // others by the rows.
+    ASSERT_EQ(RunInPlayOverConnection(*connection, { PartyScriptRows(), DuelScriptRows() },
+                                      "Group.invite('ab') Team.accept('c', 258) Team.chgMemberIndex(300, -1) "
+                                      "Duel.chgPKMode(2) Duel.invite('xy', 1)"),
+              0);
     connection->Tick(0);
     server->expect(412).str("").str("ab");
     server->expect(1068).str("c").u32(258);
@@ -546,4 +562,23 @@ TEST_F(SystemMessageTest, RankingAndTroopsScriptRequestsReachTheServerWithTheirE
     server->expect(702).u8(2).u8(9);
     server->expect(875);
     server->expect(1311);
+}
+
+TEST_F(SystemMessageTest, GuildScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // The declines are built by the play state, the others by the rows.
+    ASSERT_EQ(RunInPlayOverConnection(*connection,
+                                      { GuildManageScriptRows(), GuildBuildScriptRows(), GuildBattleScriptRows() },
+                                      "Guild.accept('a', 'bc') Guild.queryGuildList(1, 2, -1) "
+                                      "Guild.noticeAlliance(300) Guild.AcceptBattle('ab', 257) "
+                                      "GroupBattle.decline('x', 'y') Guild.StorageClose()"),
+              0);
+    connection->Tick(0);
+    server->expect(1084).str("bc").str("a");
+    server->expect(1415).u32(1).u32(2).u32(0xFFFFFFFF);
+    server->expect(840).u8(44);
+    server->expect(256).str("ab").u8(1);
+    server->expect(1441).str("y").str("x");
+    server->expect(1450).str("y").str("x");
+    server->expect(1045);
 }

@@ -160,9 +160,12 @@ TEST(ScriptManifest, EachDisagreementIsReported)
         std::vector<ScriptRow> rows;
         std::string fault;
     };
+    // Whichever name is still pending.
+    ASSERT_FALSE(ScriptPendingNames().empty());
+    const char* const pending = ScriptPendingNames()[0];
     const Case cases[] = {
         { "a row outside the manifest", { { "Nowhere.call", Other } }, "row outside the manifest: Nowhere.call" },
-        { "a pending name with a row", { { "Guild.getBuildNum", Other } }, "pending name with a row: Guild.getBuildNum" },
+        { "a pending name with a row", { { pending, Other } }, std::string("pending name with a row: ") + pending },
         { "two functions for one name", { { "KYY.joinTeam", Other } }, "two functions for one name: KYY.joinTeam" },
         { "an alias group over two functions",
           { { "Soul.getPlayerPropInfo", Other }, { "SeePlayer.getSoulPropInfo", Another } },
@@ -368,6 +371,11 @@ bool SendsInAnyState(std::string_view qualified)
         "MiscTop.moneyQuery", "MiscTop.reputationQuery", "MiscTop.victoryQuery", "MiscTop.loveQuery",
         "MiscTop.postPrenticeQuery", "Troops.Query", "InterBattle.sign", "InterBattle.cancelsign",
         "InterBattle.enter", "InterBattle.exit",
+        // The guild member's sign, handing the guild over, closing the guild
+        // storage, giving up the guild quests, and the group battle's query
+        // and leaving.
+        "Guild.setSign", "Guild.demise", "Guild.StorageClose", "GuildQuest.quitGuildQuest",
+        "GroupBattle.RequestInfo", "GroupBattle.leave",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
@@ -431,7 +439,11 @@ TEST_F(ScriptApiTest, TheDoNothingFunctionsAnswerNothing)
 
 TEST_F(ScriptApiTest, APendingNameAnswersNil)
 {
-    ASSERT_EQ(luaL_loadstring(ScriptState, "return select('#', Guild.getBuildNum('x')), Guild.getBuildNum('x')"), 0);
+    // Whichever name is still pending.
+    ASSERT_FALSE(ScriptPendingNames().empty());
+    const std::string name = ScriptPendingNames()[0];
+    const std::string chunk = "return select('#', " + name + "('x')), " + name + "('x')";
+    ASSERT_EQ(luaL_loadstring(ScriptState, chunk.c_str()), 0);
     ASSERT_EQ(lua_pcall(ScriptState, 0, 2, 0), 0);
     EXPECT_EQ(lua_tonumber(ScriptState, -2), 0);
     EXPECT_TRUE(lua_isnil(ScriptState, -1));
