@@ -6,6 +6,7 @@
 #include "ItemScriptApi.h"
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
+#include "ProgressScriptApi.h"
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
 #include "SystemScriptApi.h"
@@ -40,6 +41,10 @@ const ScriptModule kModules[] = {
     ProfessionScriptRows(),
     TitleScriptRows(),
     StateScriptRows(),
+    WingsScriptRows(),
+    VipStarScriptRows(),
+    ShortCutRewardScriptRows(),
+    PracticeScriptRows(),
     ItemInstScriptRows(),
     RobeScriptRows(),
     PetEquipScriptRows(),
