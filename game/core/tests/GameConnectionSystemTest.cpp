@@ -7,11 +7,13 @@
 #include "FrontEndLists.h"
 #include "GameConnection.h"
 #include "GameCoreTestSupport.h"
+#include "InGameState.h"
 #include "ItemScriptApi.h"
 #include "KEngine.h"
 #include "LoopbackGameServer.h"
 #include "PlatClock.h"
 #include "PlatSockets.h"
+#include "ProgressScriptApi.h"
 #include "ScriptCall.h"
 #include "ScriptHost.h"
 #include "SocialScriptApi.h"
@@ -353,6 +355,17 @@ private:
     GameConnection& m_connection;
 };
 
+// The same with play current, for the guarded requests.
+class PlayConnectionServices final : public ScriptServices {
+public:
+    explicit PlayConnectionServices(GameConnection& connection) : m_connection(connection) { }
+    bool InClientState(int32_t index) const override { return index == 4; }
+    void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
+
+private:
+    GameConnection& m_connection;
+};
+
 } // namespace
 
 TEST_F(SystemMessageTest, ScriptRequestsReachTheServerWithTheirExactFields)
@@ -405,15 +418,7 @@ TEST_F(SystemMessageTest, RelationScriptRequestsReachTheServerWithTheirExactFiel
 TEST_F(SystemMessageTest, ItemScriptRequestsReachTheServerWithTheirExactFields)
 {
     // The item requests are budgeted and guarded: play is current here.
-    class PlayConnectionServices final : public ScriptServices {
-    public:
-        explicit PlayConnectionServices(GameConnection& connection) : m_connection(connection) { }
-        bool InClientState(int32_t index) const override { return index == 4; }
-        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
-
-    private:
-        GameConnection& m_connection;
-    } services(*connection);
+    PlayConnectionServices services(*connection);
     InstallScriptServices(&services);
     OpenScriptState();
     for (const ScriptRow& row : ItemInstScriptRows()) {
@@ -426,4 +431,27 @@ TEST_F(SystemMessageTest, ItemScriptRequestsReachTheServerWithTheirExactFields)
     connection->Tick(0);
     server->expect(630).u8(40).u8(44);
     server->expect(1082).u8(41);
+}
+
+TEST_F(SystemMessageTest, ProgressScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // The star requests are guarded: play is current here.
+    PlayConnectionServices services(*connection);
+    InstallScriptServices(&services);
+    OpenScriptState();
+    for (ScriptModule module : { WingsScriptRows(), VipStarScriptRows() })
+        for (const ScriptRow& row : module) {
+            const ScriptName split = SplitScriptName(row.name);
+            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+        }
+    ASSERT_EQ(luaL_dostring(ScriptState, "NewWings.addSheliExp(300, 70000, -2) StarMap.SelectStar(3, 1) "
+                                         "StarMap.SelectStar(9, 1) StarMap.EatStar(7) StarMap.MapExp(1, 70000)"),
+              0);
+    CloseScriptState();
+    InstallScriptServices(nullptr);
+    GetInGameState().selectedStars.Empty();
+    connection->Tick(0);
+    server->expect(1379).u8(44).u16(0x1170).u32(0xFFFFFFFE);
+    server->expect(712).u8(7).u8(2).u8(3).u8(9);
+    server->expect(72).u16(1).u16(0x1170);
 }

@@ -351,6 +351,10 @@ bool SendsInAnyState(std::string_view qualified)
         "Relation.setDesireShow",
         // Mastery item level-ups, crafting and choosing a title.
         "Equip.ItemLevelUp", "Formula.use", "Formula.cancel", "RankInst.set",
+        // Wings feeding and relics, the wishing well, loans and the practice NPC's value.
+        "NewWings.leftFeed", "NewWings.rightLevelUp", "NewWings.setOnSheli", "NewWings.setOffSheli",
+        "NewWings.addSheliExp", "NewWings.addSheliExpOne", "WishWell.BeginWish", "WishWell.GetReward",
+        "ExpLoan.beginExpLoan", "ExpLoan.BeginRepayment", "practiceInfo.getEXPracticeTodayValue",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
