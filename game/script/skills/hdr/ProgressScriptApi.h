@@ -26,5 +26,5 @@ ScriptModule PracticeScriptRows();
 // that falls to 0 goes, and a new entry needs a positive delta. Answers the
 // points still free and the property's pending points, or nothing (and
 // changes nothing) when the step is refused.
-std::optional<std::pair<int32_t, int32_t>> AssignWingsPropPoints(KMap<uint32_t, uint32_t>& pending,
-                                                                  int32_t rightPoints, uint32_t guid, int32_t delta);
+[[nodiscard]] std::optional<std::pair<int32_t, int32_t>>
+AssignWingsPropPoints(KMap<uint32_t, uint32_t>& pending, int32_t rightPoints, uint32_t guid, int32_t delta);
