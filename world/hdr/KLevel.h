@@ -90,6 +90,10 @@ struct WaterRipple {
     float age;
 };
 
+// The seconds between two ripples of a wading player: eight of them, each
+// kept three seconds, follow the player through the water.
+constexpr float kDefaultRippleInterval = 0.4f;
+
 // An area id with its colour.
 struct CombineArea {
     int32_t areaID;
@@ -304,8 +308,11 @@ public:
     KArray<KActor*> staticActors;
     KArray<KActor*> parkedActors;
     // The water ripples the game logic keeps; the water draw passes the
-    // first eight.
+    // first eight. A new one starts no sooner than rippleInterval seconds
+    // of engine time after the last.
     KArray<WaterRipple> ripples;
+    float lastRippleTime { 0 };
+    float rippleInterval { kDefaultRippleInterval };
 };
 
 // One texture layer of the terrain.

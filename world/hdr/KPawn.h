@@ -163,6 +163,8 @@ public:
     void PlayActionAnim(KName anim, int32_t upperBody, int32_t kind, bool instant);
     void StopActionAnim();
     void UpdateHeadLook(float dt);
+    // The head's target turned toward lookAtPoint.
+    void AimHeadAtLookPoint();
     // The cross-fade between the channels, and the one of the upper-body
     // split; Tick runs one of the two.
     void TickMainFade(float dt);
@@ -249,6 +251,10 @@ public:
     // Spine (0) and head (1) turns and their targets.
     KArray<KRotator> boneTwist;
     KArray<KRotator> boneTwistTarget;
+    // While lookAtOn is set, each tick aims the head at lookAtPoint, as far
+    // as canLookYaw lets it turn from the pawn's own heading.
+    uint8_t lookAtOn { 0 };
+    KVector lookAtPoint {};
     uint8_t keyForward { 0 };
     uint8_t keyBackward { 0 };
     uint8_t keyLeft { 0 };

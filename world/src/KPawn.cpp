@@ -618,6 +618,8 @@ void KPawn::Tick(float dt)
             SetBoneControl(boneMiddle, boneTwist[0], true, false);
     }
 
+    if (lookAtOn)
+        AimHeadAtLookPoint();
     UpdateHeadLook(dt);
 
     if (physicMode != PPM_None && !riding && !carrier) {

@@ -414,6 +414,18 @@ void KPawn::TickSplitFade(float dt)
 // ---------------------------------------------------------------------------
 // Head
 
+void KPawn::AimHeadAtLookPoint()
+{
+    if (boneTwistTarget.Count() < 2)
+        return;
+    const double dx = double(lookAtPoint.x) - location.x;
+    const double dy = double(lookAtPoint.y) - location.y;
+    if (dx == 0 && dy == 0)
+        return;
+    const int32_t toward = int32_t(std::atan2(dy, dx) * kRadiansToAngle);
+    boneTwistTarget[1].yaw = AngleDelta(rotation.yaw, toward, canLookYaw);
+}
+
 void KPawn::UpdateHeadLook(float dt)
 {
     KRotator& head = boneTwist[1];

@@ -16,13 +16,12 @@ class KUnit;
 
 // From the character list (message 680): the login that a change of server
 // line sends in place of the password, whether a list arrived, its count,
-// and whether a character is below the top level; StayOnlineOpen is
-// cleared by each list.
+// and whether a character is below the top level. Each list also clears
+// StayOnlineOpen (InstanceRanking.h).
 extern KString LineChangeLogin;
 extern bool CharacterListReceived;
 extern uint8_t AccountCharacterCount;
 extern bool AnyCharacterNot60;
-extern bool StayOnlineOpen;
 
 // The single form (messages 654 and the creation reply): flags, name and
 // look, without deleteTime, which the entry keeps.

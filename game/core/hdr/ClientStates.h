@@ -21,7 +21,9 @@
 #include <span>
 
 class KActor;
+class KCanvas;
 class KGameNPC;
+class KProjector;
 class KUnit;
 
 // The name last handed to SelectCharState::SelectCharacter, which the
@@ -45,6 +47,9 @@ public:
     // "login" sends the enter-game request.
     bool Exec(const char* line) override;
     void Tick(float dt) override;
+    // Each preview's name and level line (and a marked one's deletion time)
+    // over its head, depth-tested against the scene.
+    void Render(KCanvas* canvas) override;
     // A left press on a preview other than the chosen one chooses it.
     void OnKey(int32_t key, int32_t action) override;
     // The hand over a preview.
@@ -71,15 +76,24 @@ public:
     void SendDeleteChar();
     // 490: take back a marked character; awaited under pendingUndeleteName.
     void SendUndeleteChar();
+    // The walking NPCs of gcNpcList, each on its patrol; the scene keeps
+    // them until the game is entered.
+    void BuildSceneNpcs();
     // Destroys the walking scene NPCs.
     void DestroySceneNpcs();
+    // The decal under the chosen character, turning an eighth of a turn a
+    // second; none while nothing is chosen.
+    void UpdateSelectionMarker();
 
     // Arrival radius at the front spot and the places, by frame time.
     static float ArrivalRadius(float frameTime);
 
+    KProjector* selectionMarker { nullptr };
     KString pendingDeleteName;
     KString pendingUndeleteName;
     KArray<KGameNPC*> sceneNpcs;
+    // A light without geometry that follows the cursor over the chosen one.
+    KActor* cursorLight { nullptr };
     uint32_t accountCredit { 0 };
     uint8_t selectedIndex { kNone };
     bool rotateLeft { false };
@@ -95,6 +109,8 @@ public:
 private:
     void TurnChosen(KUnit& chosen, float dt);
     void TickArrivals(float radius);
+    void FollowCursor(KUnit& chosen);
+    void DestroySceneActor(KActor*& actor);
 };
 
 // The character selection's handlers. The play state stores those of 614,

@@ -9,7 +9,6 @@ KString LineChangeLogin;
 bool CharacterListReceived = false;
 uint8_t AccountCharacterCount = 0;
 bool AnyCharacterNot60 = false;
-bool StayOnlineOpen = false;
 
 namespace {
 

@@ -6,7 +6,10 @@
 #include "ItemScriptApi.h"
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
+#include "PartyScriptApi.h"
 #include "ProgressScriptApi.h"
+#include "QuestScriptApi.h"
+#include "ServerFeatureScriptApi.h"
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
 #include "SystemScriptApi.h"
@@ -21,6 +24,9 @@ const ScriptModule kModules[] = {
     ChatScriptRows(),
     RelationScriptRows(),
     MarriageScriptRows(),
+    PartyScriptRows(),
+    DuelScriptRows(),
+    GameInstScriptRows(),
     SystemPlayScriptRows(),
     SystemClientScriptRows(),
     MathScriptRows(),
@@ -49,6 +55,14 @@ const ScriptModule kModules[] = {
     RobeScriptRows(),
     PetEquipScriptRows(),
     ItemSetScriptRows(),
+    QuestScriptRows(),
+    ExchangeScriptRows(),
+    ClockCardScriptRows(),
+    ExamAccountScriptRows(),
+    PassWordScriptRows(),
+    ActivityScriptRows(),
+    XuanShangScriptRows(),
+    SelBeautScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

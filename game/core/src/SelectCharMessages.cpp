@@ -5,6 +5,7 @@
 #include "ClientStates.h"
 #include "FrontEndLists.h"
 #include "GameSeams.h"
+#include "InstanceRanking.h"
 #include "KEngine.h"
 #include "KGameEngine.h"
 #include "KGameNPC.h"

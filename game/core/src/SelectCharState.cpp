@@ -3,7 +3,13 @@
 #include "CharacterList.h"
 #include "ClientStates.h"
 #include "FrameEvents.h"
+#include "InGameState.h"
 #include "InterfaceLoader.h"
+#include "KCanvas.h"
+#include "KGameNPC.h"
+#include "KRenderInterface.h"
+#include "ProfessionTables.h"
+#include "UnitDispTable.h"
 #include "KAudioDevice.h"
 #include "KClient.h"
 #include "KEngine.h"
@@ -20,6 +26,7 @@
 #include "SceneActors.h"
 
 #include <cmath>
+#include <string>
 
 KString ChosenCharacterName;
 uint8_t LastSelectedCharacter = 0;
@@ -33,6 +40,19 @@ constexpr int32_t kAnimLoop = 2;
 // Half-extent and reach of the hover test.
 constexpr float kHoverExtent = 0.2f;
 constexpr float kHoverReach = 500.0f;
+// The cursor light sits this far along the cursor ray, relative to the
+// chosen one's distance from the camera, and lights twice that distance.
+constexpr float kCursorLightReach = 0.8f;
+constexpr float kCursorLightRadius = 2.0f;
+// The marker reaches this far past the chosen one's radius and turns an
+// eighth of a turn a second.
+constexpr float kMarkerMargin = 0.3f;
+constexpr float kMarkerTurnPerSecond = 8192.0f;
+constexpr uint32_t kFullLoadBudget = 65536;
+// The label lines over a preview, from its head up.
+constexpr int32_t kNameLineRise = 18;
+constexpr int32_t kLevelLineRise = 36;
+constexpr float kDeleteTimeAdvance = 0.6f;
 
 void RaiseWithInts(ClientGameEvent id, std::initializer_list<int32_t> values)
 {
@@ -69,6 +89,47 @@ uint16_t TurnedYaw(uint16_t yaw, float step)
     return uint16_t(int32_t(float(yaw) + step));
 }
 
+void SetRenderLoadBudget(uint32_t bytes)
+{
+    KClient* client = SceneClient();
+    if (client && client->renderDevice)
+        client->renderDevice->SetMaxLoadSize(bytes);
+}
+
+// The level's day as the server last told it; a period of 0 starts the day
+// at its beginning rather than dividing by it.
+void SetSceneDayTime(KLevel& level, const KGameEngine& engine)
+{
+    const float period = engine.serverFloats[GSF_DayTimePeriod];
+    level.dayTimePeriod = period;
+    level.curDayTime = period != 0 ? engine.serverFloats[GSF_CurDayTime] / period : 0.0f;
+    level.enableDayUpdate = true;
+    level.Tick(0.1f);
+}
+
+KActor* SpawnCursorLight(const KVector& at)
+{
+    KActor* light = Cast<KActor>(CurrentLevelActors().SpawnActor(&KActor::StaticClass(), at, KRotator {}));
+    if (!light)
+        return nullptr;
+    light->lightDynActors = false;
+    light->lightTerrain = false;
+    light->SetGeomInLevel(nullptr, false);
+    light->isBlock = false;
+    return light;
+}
+
+// The text measured with one font and drawn with another, centred on x.
+void DrawLabel(KCanvas& canvas, const char* text, float x, int32_t rise, int32_t measureFont, int32_t drawFont,
+               const KColor& colour, float advance)
+{
+    int32_t w = 0;
+    int32_t h = 0;
+    canvas.MeasureText(text, measureFont, w, h);
+    canvas.DrawTextStyled(text, float(int32_t(x - float(w / 2))), rise, drawFont, colour, colour, 0, false, advance,
+                          nullptr);
+}
+
 } // namespace
 
 float SelectCharState::ArrivalRadius(float frameTime)
@@ -91,40 +152,100 @@ void SelectCharState::Enter()
     KGameEngine* engine = GetGameEngine();
     if (!engine)
         return;
+    // The first frame drawn lifts the budget again.
+    SetRenderLoadBudget(0);
     if (TheEngine) {
         TheEngine->LoadLevel(engine->selectCharLvlName.Text());
         if (TheEngine->controller) {
             TheEngine->controller->camLocation = engine->selectCharCamLoc;
             TheEngine->controller->camRotation = engine->selectCharCamRot;
         }
-        if (KLevel* level = SceneLevel(); level && engine->selectCharLocs.Count() > kFrontSpot)
-            level->UpdateStreaming(engine->selectCharLocs[kFrontSpot], true);
+        // No level (an empty or wrong name) leaves the scene steps out.
+        if (KLevel* level = SceneLevel()) {
+            if (engine->selectCharLocs.Count() > kFrontSpot)
+                level->UpdateStreaming(engine->selectCharLocs[kFrontSpot], true);
+            SetSceneDayTime(*level, *engine);
+        }
         if (TheEngine->client)
             TheEngine->client->ShowCursor(true);
     }
     engine->LoadUi("SelectChar.xml");
-    ClearChatLog();
     ChosenCharacterName = "";
     pendingDeleteName = "";
     pendingUndeleteName = "";
+    ClearChatLog();
+    if (sceneNpcs.IsEmpty())
+        BuildSceneNpcs();
     if (engine->client && engine->client->audioDevice)
         engine->client->audioDevice->PlayStream(engine->entryMusic.Text());
+    DestroySceneActor(cursorLight);
+    cursorLight = SpawnCursorLight(engine->selectCharCamLoc);
+    InTianGong = false;
     selectedIndex = kNone;
+    selectionMarker = nullptr;
     walkingToFront = false;
     hoveredPreview = nullptr;
     RebuildPreviews();
     if (LastSelectedCharacter < CharacterList.Count())
         SelectCharacter(LastSelectedCharacter);
     KeyInputBlocked = false;
+    InGameState& play = GetInGameState();
+    play.onlineStartTime = -1.0f;
+    play.onlineStartExp = -1.0f;
+}
+
+void SelectCharState::BuildSceneNpcs()
+{
+    const KGameEngine* engine = GetGameEngine();
+    if (!engine)
+        return;
+    for (const KGCNpc& record : engine->gcNpcList) {
+        if (record.destNode.IsEmpty())
+            continue;
+        const KVector start = record.destNode[0];
+        auto* npc = Cast<KGameNPC>(CurrentLevelActors().SpawnActor(&KGameNPC::StaticClass(), start, KRotator {}));
+        if (!npc)
+            continue;
+        const UnitDispInfo* display = FindUnitDispInfo(record.disId);
+        if (!display)
+            display = FindUnitDispInfo(0);
+        // Without even display 0 there is nothing to show walking.
+        if (!display) {
+            CurrentLevelActors().DestroyActor(npc);
+            continue;
+        }
+        npc->SetInt(IDisplayID, record.disId);
+        for (const DefaultSectionEntry& section : display->defaultSections)
+            npc->ResetSection(section.section);
+        npc->SetGeomInLevel(display->geom, false);
+        npc->bcHeight = display->height;
+        npc->bcRadius = display->radius;
+        npc->SetLocationOnFloor(start, start, false);
+        npc->walkSpeedS = display->walk_speed;
+        npc->UpdateToolAttachment();
+        npc->SetPatrolPoints(record.destNode);
+        sceneNpcs.Push(npc);
+    }
+}
+
+void SelectCharState::DestroySceneActor(KActor*& actor)
+{
+    if (actor)
+        CurrentLevelActors().DestroyActor(actor);
+    actor = nullptr;
 }
 
 void SelectCharState::Leave()
 {
+    DestroySceneActor(cursorLight);
     UnloadInterface();
-    ClearChatLog();
     selectedIndex = kNone;
     hoveredPreview = nullptr;
     RemoveCharacterPreviews();
+    KActor* marker = selectionMarker;
+    DestroySceneActor(marker);
+    selectionMarker = nullptr;
+    ClearChatLog();
 }
 
 bool SelectCharState::Exec(const char* line)
@@ -227,11 +348,119 @@ void SelectCharState::Tick(float dt)
         walkingToFront = false;
         RebuildPreviews();
     }
-    if (KUnit* chosen = Chosen())
+    if (KUnit* chosen = Chosen()) {
+        FollowCursor(*chosen);
         TurnChosen(*chosen, dt);
+    }
     TickArrivals(ArrivalRadius(FrameTime()));
     UpdateHover();
+    UpdateSelectionMarker();
     ChangeLineStep(dt);
+}
+
+// The chosen one looks after the cursor, lit by the light that follows it;
+// the others look at the chosen one, unless they wait for their deletion.
+void SelectCharState::FollowCursor(KUnit& chosen)
+{
+    if (KClient* client = SceneClient()) {
+        KVector origin, direction;
+        client->GetCursorRay(origin, direction);
+        const KGameEngine* engine = GetGameEngine();
+        const KVector away = chosen.location - engine->selectCharCamLoc;
+        const float d = std::sqrt(away.x * away.x + away.y * away.y + away.z * away.z);
+        const KVector target = origin + ScaleVector(direction, kCursorLightReach * d);
+        if (cursorLight) {
+            cursorLight->lightRadius = kCursorLightRadius * d;
+            PlaceSceneActor(*cursorLight, target, cursorLight->rotation);
+        }
+        chosen.lookAtPoint = target;
+        chosen.lookAtOn = 1;
+    }
+    KVector head = chosen.location;
+    head.z += chosen.bcHeight;
+    for (int32_t j = 0; j < CharacterPreviews.Count(); ++j) {
+        KUnit* other = CharacterPreviews[j];
+        if (!other || j == selectedIndex || (j < CharacterList.Count() && CharacterList[j].deleteFlag == 1))
+            continue;
+        other->lookAtPoint = head;
+        other->lookAtOn = 1;
+    }
+}
+
+void SelectCharState::UpdateSelectionMarker()
+{
+    if (selectedIndex == kNone) {
+        KActor* marker = selectionMarker;
+        DestroySceneActor(marker);
+        selectionMarker = nullptr;
+        return;
+    }
+    KUnit* chosen = Chosen();
+    if (!chosen)
+        return;
+    if (!selectionMarker) {
+        selectionMarker =
+            Cast<KProjector>(CurrentLevelActors().SpawnActor(&KProjector::StaticClass(), chosen->location,
+                                                              chosen->rotation));
+        if (!selectionMarker)
+            return;
+        const KGameEngine* engine = GetGameEngine();
+        selectionMarker->projTex = engine ? engine->selProjTex : nullptr;
+        selectionMarker->projTerrain = true;
+        selectionMarker->projSActor = true;
+        selectionMarker->SetGeomInLevel(nullptr, false);
+        selectionMarker->projFov = 0;
+    }
+    selectionMarker->projDist = chosen->bcRadius * chosen->scale.x + kMarkerMargin;
+    selectionMarker->projColor = { 1, 1, 1, 1 };
+    KRotator turned = selectionMarker->rotation;
+    turned.yaw += int32_t(FrameTime() * kMarkerTurnPerSecond);
+    PlaceSceneActor(*selectionMarker, chosen->location, turned);
+}
+
+void SelectCharState::Render(KCanvas* canvas)
+{
+    KClient* client = SceneClient();
+    KGameEngine* engine = GetGameEngine();
+    if (!canvas || !client || !engine)
+        return;
+    KRenderInterface& draw = canvas->DrawInterface();
+    draw.PushRenderState();
+    draw.SetDepthTest(true, true);
+    for (int32_t i = 0; i < CharacterPreviews.Count() && i < CharacterList.Count(); ++i) {
+        const KUnit* unit = CharacterPreviews[i];
+        if (!unit)
+            continue;
+        const CharacterEntry& entry = CharacterList[i];
+        // A display without its record has no name height.
+        const UnitDispInfo* display = FindUnitDispInfo(unit->GetInt(IDisplayID));
+        KVector anchor = unit->location;
+        anchor.z += display ? display->nh : 0.0f;
+        const KVector screen = client->WorldToScreen(anchor);
+        if (screen.z > 1.0f)
+            continue;
+        canvas->depth = screen.z;
+        const KColor colour = i == selectedIndex ? KColor { 1, 1, 1, 1 } : KColor { 0.5f, 0.5f, 1, 1 };
+        const int32_t sy = int32_t(screen.y);
+        DrawLabel(*canvas, entry.name.Text(), screen.x, sy - kNameLineRise, engine->unitNameFont,
+                  engine->selCharNameFont, colour, 1.0f);
+        std::string levelLine = std::to_string(entry.level) + " ";
+        if (const ProInfo* profession = ProList.at(entry.professionId))
+            levelLine += profession->name.Text();
+        DrawLabel(*canvas, levelLine.c_str(), screen.x, sy - kLevelLineRise, engine->unitNameFont,
+                  engine->selCharNameFont, colour, 1.0f);
+        if (entry.deleteFlag == 1) {
+            int32_t w = 0;
+            int32_t h = 0;
+            canvas->MeasureText(entry.deleteTimeText.Text(), engine->unitDelTimeFont, w, h);
+            DrawLabel(*canvas, entry.deleteTimeText.Text(), screen.x, sy - kLevelLineRise - h, engine->unitDelTimeFont,
+                      engine->unitDelTimeFont, KColor { 1, 1, 0, 1 }, kDeleteTimeAdvance);
+        }
+    }
+    canvas->Flush();
+    canvas->depth = 0.5f;
+    draw.PopRenderState();
+    SetRenderLoadBudget(kFullLoadBudget);
 }
 
 void SelectCharState::UpdateHover()

@@ -277,8 +277,9 @@ TEST_F(EnginePlayServicesTest, AForceMarkerIconIsTheTextureAtItsProfessionsPath)
 {
     PlayServices& services = CurrentPlayServices();
     KObject* icon = CreateObject(&KTexture::StaticClass(), "ForceMarkerThree", nullptr, nullptr);
-    CreateObject(&KObject::StaticClass(), "ForceMarkerPlain", nullptr, nullptr);
+    KObject* plain = CreateObject(&KObject::StaticClass(), "ForceMarkerPlain", nullptr, nullptr);
     ASSERT_NE(icon, nullptr);
+    ASSERT_NE(plain, nullptr);
     for (const auto& [profession, path] : { std::pair { 3, "none.ForceMarkerThree" }, std::pair { 4, "none.ForceMarkerPlain" },
                                            std::pair { 5, "none.NoSuchMarker" }, std::pair { 3, "none.ForceMarkerPlain" } }) {
         auto* info = NewRecord<ForceMarkerInfo>();
@@ -291,6 +292,9 @@ TEST_F(EnginePlayServicesTest, AForceMarkerIconIsTheTextureAtItsProfessionsPath)
     EXPECT_EQ(services.ForceMarkerIcon(5), nullptr) << "nothing there";
     EXPECT_EQ(services.ForceMarkerIcon(6), nullptr) << "no record";
     ForceMarkerList.clearAndFree();
+    // The names are free again for the next run.
+    DeleteObject(icon, ClearReferences::Yes, RemoveFromPackage::No);
+    DeleteObject(plain, ClearReferences::Yes, RemoveFromPackage::No);
 }
 
 TEST_F(EnginePlayServicesTest, TheLineToTheInterBattleKeepsTheWayBack)

@@ -9,13 +9,18 @@
 #include "GameCoreTestSupport.h"
 #include "InGameState.h"
 #include "ItemScriptApi.h"
+#include "KUnit.h"
+#include "QuestScriptApi.h"
 #include "KEngine.h"
 #include "LoopbackGameServer.h"
 #include "PlatClock.h"
+#include "PartyScriptApi.h"
 #include "PlatSockets.h"
+#include "PlayServices.h"
 #include "ProgressScriptApi.h"
 #include "ScriptCall.h"
 #include "ScriptHost.h"
+#include "ServerFeatureScriptApi.h"
 #include "SocialScriptApi.h"
 #include "TempFolder.h"
 
@@ -355,7 +360,7 @@ private:
     GameConnection& m_connection;
 };
 
-// The same with play current, for the guarded requests.
+// The same with play current, for the budgeted and guarded requests.
 class PlayConnectionServices final : public ScriptServices {
 public:
     explicit PlayConnectionServices(GameConnection& connection) : m_connection(connection) { }
@@ -417,7 +422,6 @@ TEST_F(SystemMessageTest, RelationScriptRequestsReachTheServerWithTheirExactFiel
 
 TEST_F(SystemMessageTest, ItemScriptRequestsReachTheServerWithTheirExactFields)
 {
-    // The item requests are budgeted and guarded: play is current here.
     PlayConnectionServices services(*connection);
     InstallScriptServices(&services);
     OpenScriptState();
@@ -431,6 +435,96 @@ TEST_F(SystemMessageTest, ItemScriptRequestsReachTheServerWithTheirExactFields)
     connection->Tick(0);
     server->expect(630).u8(40).u8(44);
     server->expect(1082).u8(41);
+}
+
+TEST_F(SystemMessageTest, PartyScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // In play, with the player's unit (no name yet); the group, team and
+    // duel invitations are built by the play state, the others by the rows.
+    class PartyScriptServices final : public ScriptServices {
+    public:
+        explicit PartyScriptServices(GameConnection& connection) : m_connection(connection) { }
+        bool InClientState(int32_t index) const override { return index == 4; }
+        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
+
+    private:
+        GameConnection& m_connection;
+    } scriptServices(*connection);
+    class PartyPlayServices final : public PlayServices {
+    public:
+        explicit PartyPlayServices(GameConnection& connection) : m_connection(connection) { }
+        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
+
+    private:
+        GameConnection& m_connection;
+    } playServices(*connection);
+    InstallScriptServices(&scriptServices);
+    InstallPlayServices(&playServices);
+    KUnit player;
+    player.SetFloat(FHP, 1);
+    GetInGameState().playerUnit = &player;
+    OpenScriptState();
+    for (ScriptModule module : { PartyScriptRows(), DuelScriptRows() })
+        for (const ScriptRow& row : module) {
+            const ScriptName split = SplitScriptName(row.name);
+            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+        }
+    ASSERT_EQ(luaL_dostring(ScriptState, "Group.invite('ab') Team.accept('c', 258) Team.chgMemberIndex(300, -1) "
+                                         "Duel.chgPKMode(2) Duel.invite('xy', 1)"),
+              0);
+    CloseScriptState();
+    GetInGameState().playerUnit = nullptr;
+    InstallPlayServices(nullptr);
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(412).str("").str("ab");
+    server->expect(1068).str("c").u32(258);
+    server->expect(1403).u8(44).u8(255);
+    server->expect(482).u8(2);
+    server->expect(519).str("xy").u8(1);
+}
+
+TEST_F(SystemMessageTest, ClockCardAndEventScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // These rows have no guard: no client state is current here.
+    ConnectionScriptServices services(*connection);
+    InstallScriptServices(&services);
+    OpenScriptState();
+    for (const ScriptRow& row : ClockCardScriptRows()) {
+        const ScriptName split = SplitScriptName(row.name);
+        RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+    }
+    ASSERT_EQ(luaL_dostring(ScriptState, "FoolDay.choice(300, 'ab', 258) InstLevel.openBox() StayOnline.close()"), 0);
+    CloseScriptState();
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(1299).u32(300).str("ab").u8(2);
+    server->expect(1266);
+    server->expect(1206);
+}
+
+TEST_F(SystemMessageTest, PasswordAndCodeRequestsReachTheServerAndItsLogShowsNeither)
+{
+    PlayConnectionServices services(*connection);
+    InstallScriptServices(&services);
+    OpenScriptState();
+    for (const ScriptRow& row : PassWordScriptRows()) {
+        const ScriptName split = SplitScriptName(row.name);
+        RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+    }
+    ASSERT_EQ(luaL_dostring(ScriptState, "PassWord.setPwd('Kq7', 'Kq7') PassWord.changeImage(7, 2) "
+                                         "ValidateCode.send('Wv3x')"),
+              0);
+    CloseScriptState();
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(1220).str("Kq7").str("Kq7");
+    server->expect(22).u16(2).u32(7);
+    server->expect(1400).str("Wv3x");
+    // "Kq7" is 4B 71 37, "Wv3x" 57 76 33 78.
+    EXPECT_EQ(server->log().find("4B 71 37"), std::string::npos) << server->log();
+    EXPECT_EQ(server->log().find("57 76 33 78"), std::string::npos) << server->log();
+    EXPECT_NE(server->log().find("16 00 02 00 07 00 00 00"), std::string::npos) << server->log();
 }
 
 TEST_F(SystemMessageTest, ProgressScriptRequestsReachTheServerWithTheirExactFields)

@@ -10,6 +10,7 @@
 #include "GameSeams.h"
 #include "InGameState.h"
 #include "KGameEngine.h"
+#include "KGameNPC.h"
 #include "KUnit.h"
 #include "NetMessage.h"
 
@@ -52,24 +53,36 @@ private:
     int32_t m_index;
 };
 
+// Units, NPCs and projectors are made of their own class, everything else
+// as a unit; each at the placement asked for. Destroying one records its
+// unit id (0 for an actor that is no unit).
 class RecordingLevelActors : public LevelActors {
 public:
     KObject* SpawnActor(KClass* cls, const KVector& location, const KRotator& rotation) override
     {
         if (failSpawn)
             return nullptr;
-        units.push_back(std::make_unique<KUnit>());
-        return units.back().get();
+        if (KClass::IsChildOf(cls, &KGameNPC::StaticClass()))
+            actors.push_back(std::make_unique<KGameNPC>());
+        else if (KClass::IsChildOf(cls, &KProjector::StaticClass()))
+            actors.push_back(std::make_unique<KProjector>());
+        else
+            actors.push_back(std::make_unique<KUnit>());
+        KActor* actor = actors.back().get();
+        actor->location = location;
+        actor->rotation = rotation;
+        return actor;
     }
     bool DestroyActor(KObject* actor) override
     {
-        destroyed.push_back(static_cast<KUnit*>(actor)->unitId);
-        RecordSeamCall("DestroyActor %u", static_cast<KUnit*>(actor)->unitId);
+        const KUnit* unit = Cast<KUnit>(actor);
+        destroyed.push_back(unit ? unit->unitId : 0);
+        RecordSeamCall("DestroyActor %u", unit ? unit->unitId : 0);
         return true;
     }
 
     bool failSpawn { false };
-    std::vector<std::unique_ptr<KUnit>> units;
+    std::vector<std::unique_ptr<KActor>> actors;
     std::vector<uint32_t> destroyed;
 };
 

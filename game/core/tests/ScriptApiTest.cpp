@@ -162,10 +162,10 @@ TEST(ScriptManifest, EachDisagreementIsReported)
         { "a pending name with a row", { { "Guild.getBuildNum", Other } }, "pending name with a row: Guild.getBuildNum" },
         { "two functions for one name", { { "KYY.joinTeam", Other } }, "two functions for one name: KYY.joinTeam" },
         { "an alias group over two functions",
-          { { "GoldAccount.queryDetail", Other }, { "GoldAccount.submit", Another } },
-          "alias group split over several functions: GoldAccount.queryDetail GoldAccount.submit" },
-        { "an alias group half built", { { "GoldAccount.queryDetail", Other } },
-          "alias group partly pending: GoldAccount.queryDetail GoldAccount.submit" },
+          { { "Soul.getPlayerPropInfo", Other }, { "SeePlayer.getSoulPropInfo", Another } },
+          "alias group split over several functions: Soul.getPlayerPropInfo SeePlayer.getSoulPropInfo" },
+        { "an alias group half built", { { "Soul.getPlayerPropInfo", Other } },
+          "alias group partly pending: Soul.getPlayerPropInfo SeePlayer.getSoulPropInfo" },
         { "one function for unrelated names",
           { { "Unit.find", Other }, { "Unit.getLoc", Other } },
           "one function for names of no alias group: " },
@@ -351,6 +351,15 @@ bool SendsInAnyState(std::string_view qualified)
         "Relation.setDesireShow",
         // Mastery item level-ups, crafting and choosing a title.
         "Equip.ItemLevelUp", "Formula.use", "Formula.cancel", "RankInst.set",
+        // The PK mode.
+        "Duel.chgPKMode",
+        // The instance box and leaving, the speed-run query, ending the
+        // stay-online mode and the fool's-day answer.
+        "InstLevel.openBox", "InstLevel.leaveInst", "InstSpeed.Query", "StayOnline.close", "FoolDay.choice",
+        // The exam's bare requests, the account reward query, the
+        // validation code and the bounty requests.
+        "Exam.accept", "Exam.cancel", "Exam.chance", "AccAccount.queryRewardInfo", "ValidateCode.send",
+        "ValidateCode.refresh", "XuanShang.publish", "XuanShang.query", "XuanShang.jiebang", "XuanShang.loc",
         // Wings feeding and relics, the wishing well, loans and the practice NPC's value.
         "NewWings.leftFeed", "NewWings.rightLevelUp", "NewWings.setOnSheli", "NewWings.setOffSheli",
         "NewWings.addSheliExp", "NewWings.addSheliExpOne", "WishWell.BeginWish", "WishWell.GetReward",

@@ -4,14 +4,24 @@
 #include "CharacterList.h"
 #include "ChatLog.h"
 #include "ClientStates.h"
+#include "CanvasTesting.h"
 #include "EventRecording.h"
 #include "GameCoreTestSupport.h"
 #include "SelectionSceneTesting.h"
 #include "KEngine.h"
+#include "KCanvas.h"
+#include "KClient.h"
+#include "KFont.h"
 #include "KGameEngine.h"
+#include "KGameNPC.h"
+#include "KTexture.h"
 #include "KUnit.h"
+#include "UnitDispTable.h"
 #include "LoopbackCodec.h"
+#include "MadeObjects.h"
+#include "RecordingRenderDevice.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -296,4 +306,227 @@ TEST_F(SelectCharStateTest, ACharacterListCutShortChangesNothing)
     EXPECT_STREQ(CharacterList[0].name.Text(), "c0");
     EXPECT_TRUE(Events().empty());
     ReplaceClientState(CS_SelectChar, nullptr);
+}
+
+namespace {
+
+// A selection scene with display records, walking NPCs to build and the
+// actors the scene adds made by the recording level.
+class SelectionSceneActorsTest : public SelectionSceneTest {
+protected:
+    void SetUp() override
+    {
+        SelectionSceneTest::SetUp();
+        ground.height = 1.5f;
+        ground.radius = 0.4f;
+        ground.walk_speed = 2.5f;
+        ground.nh = 2.0f;
+        UnitDispMap.Set(0, &ground);
+        engine->selectCharCamLoc = { 0, -10, 2 };
+        clockEngine.client = &client;
+    }
+    void TearDown() override
+    {
+        state.DestroySceneNpcs();
+        state.Leave();
+        clockEngine.client = nullptr;
+        UnitDispMap.Remove(0);
+        SelectionSceneTest::TearDown();
+    }
+    static void ExpectAt(const KVector& actual, const KVector& expected)
+    {
+        EXPECT_FLOAT_EQ(actual.x, expected.x);
+        EXPECT_FLOAT_EQ(actual.y, expected.y);
+        EXPECT_FLOAT_EQ(actual.z, expected.z);
+    }
+    static KGCNpc Npc(int32_t display, std::initializer_list<KVector> points)
+    {
+        KGCNpc npc;
+        npc.disId = display;
+        for (const KVector& point : points)
+            npc.destNode.Push(point);
+        return npc;
+    }
+
+    UnitDispInfo ground;
+    KClient client;
+};
+
+} // namespace
+
+TEST_F(SelectionSceneActorsTest, EnterBuildsTheWalkingNpcsOnceAndTheCursorLight)
+{
+    engine->gcNpcList.Push(Npc(7, { { 1, 2, 3 }, { 4, 5, 6 } }));
+    engine->gcNpcList.Push(Npc(8, {}));
+    state.Enter();
+    // Display 7 has no record: display 0 stands in. A record without points
+    // has no place to start.
+    ASSERT_EQ(state.sceneNpcs.Count(), 1);
+    KGameNPC* npc = state.sceneNpcs[0];
+    EXPECT_EQ(npc->GetInt(IDisplayID), 7);
+    EXPECT_EQ(npc->bcHeight, 1.5f);
+    EXPECT_EQ(npc->bcRadius, 0.4f);
+    EXPECT_EQ(npc->walkSpeedS, 2.5f);
+    EXPECT_EQ(npc->patrolPoints.Count(), 2);
+    ASSERT_NE(state.cursorLight, nullptr);
+    EXPECT_EQ(state.cursorLight->location.y, -10.0f);
+    EXPECT_FALSE(state.cursorLight->lightTerrain);
+    EXPECT_FALSE(state.cursorLight->isBlock);
+    EXPECT_EQ(GetInGameState().onlineStartTime, -1.0f);
+    EXPECT_EQ(GetInGameState().onlineStartExp, -1.0f);
+
+    // Leaving keeps the NPCs for the creation screen; entering again builds
+    // none more, but a new light.
+    state.Leave();
+    EXPECT_EQ(state.cursorLight, nullptr);
+    state.Enter();
+    EXPECT_EQ(state.sceneNpcs.Count(), 1);
+    EXPECT_NE(state.cursorLight, nullptr);
+}
+
+TEST_F(SelectionSceneActorsTest, WithoutAnyDisplayRecordNoNpcIsLeftStanding)
+{
+    UnitDispMap.Remove(0);
+    engine->gcNpcList.Push(Npc(7, { { 1, 2, 3 } }));
+    state.BuildSceneNpcs();
+    EXPECT_TRUE(state.sceneNpcs.IsEmpty());
+    UnitDispMap.Set(0, &ground);
+}
+
+TEST_F(SelectionSceneActorsTest, TheChosenOneLooksAtTheCursorAndTheOthersAtItsHead)
+{
+    Scene(3);
+    CharacterList[2].deleteFlag = 1;
+    CharacterList[2].deleteTime = 1000;
+    state.cursorLight = Cast<KActor>(CurrentLevelActors().SpawnActor(&KActor::StaticClass(), {}, {}));
+    state.SelectCharacter(0);
+    KUnit* chosen = CharacterPreviews[0];
+    chosen->location = { 0, 0, 0 };
+    chosen->bcHeight = 1.8f;
+    state.Tick(0.2f);
+    ASSERT_EQ(state.selectedIndex, 0);
+    // The chosen one stands sqrt(104) from the camera.
+    const float d = std::sqrt(104.0f);
+    KVector origin, direction;
+    client.GetCursorRay(origin, direction);
+    EXPECT_EQ(chosen->lookAtOn, 1);
+    ExpectAt(chosen->lookAtPoint, origin + ScaleVector(direction, 0.8f * d));
+    EXPECT_FLOAT_EQ(state.cursorLight->lightRadius, 2.0f * d);
+    ExpectAt(state.cursorLight->location, chosen->lookAtPoint);
+    EXPECT_EQ(CharacterPreviews[1]->lookAtOn, 1);
+    ExpectAt(CharacterPreviews[1]->lookAtPoint, { 0, 0, 1.8f });
+    EXPECT_EQ(CharacterPreviews[2]->lookAtOn, 0) << "a marked character keeps to itself";
+}
+
+TEST_F(SelectionSceneActorsTest, TheMarkerFollowsTheChosenOneTurningAnEighthOfATurnASecond)
+{
+    Scene(2);
+    state.Tick(0.2f);
+    EXPECT_EQ(state.selectionMarker, nullptr) << "nothing chosen";
+    KTexture ring;
+    engine->selProjTex = &ring;
+    state.SelectCharacter(1);
+    CharacterPreviews[1]->location = { 5, 6, 7 };
+    CharacterPreviews[1]->bcRadius = 0.5f;
+    CharacterPreviews[1]->scale = { 2, 2, 2 };
+    clockEngine.frameTime = 0.25f;
+    state.Tick(0.25f);
+    KProjector* marker = state.selectionMarker;
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->projTex, &ring);
+    EXPECT_TRUE(marker->projTerrain);
+    EXPECT_TRUE(marker->projSActor);
+    EXPECT_FLOAT_EQ(marker->projDist, 1.3f);
+    ExpectAt(marker->location, { 5, 6, 7 });
+    const int32_t yaw = marker->rotation.yaw;
+    state.Tick(0.25f);
+    EXPECT_EQ(marker->rotation.yaw, yaw + 2048);
+    engine->selProjTex = nullptr;
+
+    // Choosing a marked entry chooses none: the marker goes.
+    CharacterList[0].deleteFlag = 1;
+    CharacterList[0].deleteTime = 1000;
+    state.SelectCharacter(0);
+    state.Tick(0.25f);
+    EXPECT_EQ(state.selectionMarker, nullptr);
+}
+
+namespace {
+
+// The labels over the previews on a recording drawing interface: a
+// 640 x 480 view whose camera keeps x and y and scales the depth by 1/100,
+// and one font of 8-pixel glyphs, 16 high, textured with "font".
+class SelectionLabelsTest : public SelectionSceneActorsTest, protected MadeObjects {
+protected:
+    void SetUp() override
+    {
+        SelectionSceneActorsTest::SetUp();
+        UseFlatView(client);
+        client.renderDevice = &device;
+        KTexture* glyphs = Make<KTexture>("font");
+        glyphs->uSize = 64;
+        glyphs->vSize = 32;
+        AddBoxFont(client, glyphs, 16, 8);
+    }
+    void TearDown() override
+    {
+        client.ftFonts.Destroy();
+        client.renderDevice = nullptr;
+        SelectionSceneActorsTest::TearDown();
+        DeleteMade();
+    }
+    std::vector<DrawnQuad> RenderPass()
+    {
+        draw.ClearCalls();
+        {
+            KCanvas canvas(draw, client);
+            state.Render(&canvas);
+        }
+        return QuadsOf(DrawnQuads(draw), "font");
+    }
+
+    RecordingDrawInterface draw;
+    RecordingRenderDevice device;
+};
+
+} // namespace
+
+TEST_F(SelectionLabelsTest, NameAndLevelOverEachPreviewAndAMarkedOnesDeletionTimeInYellow)
+{
+    Scene(2);
+    CharacterList[0].level = 12;
+    CharacterList[1].level = 7;
+    CharacterList[1].deleteFlag = 1;
+    CharacterList[1].deleteTime = 1000;
+    CharacterList[1].deleteTimeText = "T";
+    state.SelectCharacter(0);
+    CharacterPreviews[0]->location = { 100, 200, 0 };
+    CharacterPreviews[1]->location = { 300, 200, 0 };
+
+    const std::vector<DrawnQuad> quads = RenderPass();
+    // "c0" and "12 " over the chosen one, "c1", "7 " and "T" over the other.
+    ASSERT_EQ(quads.size(), 2u + 3u + 2u + 2u + 1u);
+    const uint32_t white = PackColor({ 1, 1, 1, 1 });
+    const uint32_t blue = PackColor({ 0.5f, 0.5f, 1, 1 });
+    // The name centred on the head (raised by the display's name height,
+    // so at depth 0.02), 18 above it; the level line 36 above.
+    EXPECT_EQ(quads[0].left, 92.0f);
+    EXPECT_EQ(quads[0].top, 182.0f);
+    EXPECT_FLOAT_EQ(quads[0].depth, 0.02f);
+    EXPECT_EQ(quads[0].colour, white);
+    EXPECT_EQ(quads[2].left, 88.0f);
+    EXPECT_EQ(quads[2].top, 164.0f);
+    EXPECT_EQ(quads[5].left, 292.0f);
+    EXPECT_EQ(quads[5].colour, blue);
+    // The deletion time stands on the level line.
+    EXPECT_EQ(quads[9].left, 296.0f);
+    EXPECT_EQ(quads[9].top, 148.0f);
+    EXPECT_EQ(quads[9].colour, PackColor({ 1, 1, 0, 1 }));
+    // The first frame drawn lifts the load budget again.
+    const std::string journal = device.Journal().Text();
+    EXPECT_NE(journal.find("SetMaxLoadSize 65536"), std::string::npos) << journal;
+
+    // A preview beyond the far plane gets no labels.
+    CharacterPreviews[1]->location = { 300, 200, 200 };
+    EXPECT_EQ(RenderPass().size(), 5u);
 }

@@ -323,7 +323,10 @@ struct CodeAccountRecord {
     KString code;
     KArray<AccountItem> items;
     KString activityText;
+    // The most items that may be chosen.
     uint8_t activityValue { 0 };
+    // The positions the player picked, in the order picked.
+    KArray<uint8_t> selected;
 };
 K_RELOCATABLE(CodeAccountRecord);
 

@@ -745,6 +745,9 @@ private:
     void OnPassengerSeatChange(KUnit* mount, uint32_t oldValue, uint32_t newValue, int32_t seat);
     // The play-time steps of a frame, while the server counts play time.
     void TickPlayTime(float dt);
+    // The notice of the remaining account time, in the frames whose engine
+    // time is a whole number of notice intervals.
+    void TickAccountTime(float now);
     // The running skill cooldowns of a frame: each counts down, reports its
     // time and ends at 0.
     void TickSkillCooldowns(float dt);

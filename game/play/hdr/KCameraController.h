@@ -5,12 +5,9 @@
 // model when very close, shakes on demand and can fly freely.
 //
 // A press picks the unit under the cursor (InGameState::UpdateHoverUnit)
-// and a click selects it (InGameState::SelectTarget).
-//
-// NOTE: the waiting ground skill and the route markers on a click, the
-// cursor's hiding and placement, the check for an interface frame under a
-// drag and the hand-off of the view to the engine's controller join with
-// their own parts.
+// and a click selects it (InGameState::SelectTarget). The cursor is hidden
+// and held at the press point while a drag lasts; the shaken view goes to
+// the engine's controller, which the scene is drawn from.
 
 #include "KVector.h"
 
@@ -93,4 +90,5 @@ public:
 
 private:
     void FlyStep(float dt);
+    void HandViewToController() const;
 };

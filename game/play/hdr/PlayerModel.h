@@ -81,6 +81,11 @@ struct PlayerModel {
     // The jump state: timing of the jump reports.
     float jumpReportElapsed { 0 };
     float jumpReportTimeLeft { 0 };
+    // The running time and experience when the own unit first appeared;
+    // -1 until then. The character selection starts them again, so play's
+    // own resets leave them.
+    float onlineStartTime { -1 };
+    float onlineStartExp { -1 };
 };
 
 inline void PlayerModel::Reset()

@@ -1,9 +1,5 @@
 // The play state's frame: the play-time notices, the countdowns of the
 // model, the member objects' frame updates and the timed waits.
-//
-// NOTE: steps on neighbours that are not here yet join with them: new
-// ripples (the level keeps no ripple interval or last ripple time yet) and
-// the account time notice.
 
 #include "InGameState.h"
 
@@ -30,6 +26,14 @@ constexpr float kMailSendWait = 5.0f;
 constexpr float kMountUseWait = 2.0f;
 constexpr float kCodeAccountQueryWait = 5.0f;
 constexpr float kTickMarketIdle = -1.0f;
+constexpr int32_t kTickRipplesKept = 8;
+constexpr float kTickRippleLife = 3.0f;
+// The remaining account time is told every minute below five minutes and
+// every five minutes below half an hour.
+constexpr int32_t kTickCreditUrgentMinutes = 5;
+constexpr int32_t kTickCreditLowMinutes = 30;
+constexpr float kTickCreditUrgentInterval = 60.0f;
+constexpr float kTickCreditLowInterval = 300.0f;
 
 // Above 0: loses dt, and stops at 0 when it goes below.
 template <typename T>
@@ -104,6 +108,26 @@ void TickInstGameTimers(KArray<InstGameTimer>& timers, float dt)
     }
 }
 
+// A player wading through water leaves ripples; the list keeps eight, and
+// the oldest gives way to a new one only once it is three seconds old.
+void TickRipples(KLevel& level, const KTerrainSector* sector, const KUnit& player, float now, float dt)
+{
+    for (WaterRipple& ripple : level.ripples)
+        ripple.age += dt;
+    if (!(now - level.lastRippleTime > level.rippleInterval) || !sector || !sector->tile.hasWater)
+        return;
+    const float water = sector->tile.waterHeight;
+    if (!(player.boundBox.min.z <= water && player.boundBox.max.z > water))
+        return;
+    level.lastRippleTime = now;
+    if (level.ripples.Count() >= kTickRipplesKept) {
+        if (level.ripples[0].age <= kTickRippleLife)
+            return;
+        level.ripples.RemoveN(0, 1);
+    }
+    level.ripples.Push({ player.location.x, player.location.y, player.location.z, 0.0f });
+}
+
 void TickSendBare(uint16_t id)
 {
     NetMessage message(id);
@@ -144,8 +168,7 @@ void InGameState::Tick(float dt)
             diving = 0;
             TickSendBare(kTickSurfaceMessage);
         }
-        for (WaterRipple& ripple : level->ripples)
-            ripple.age += dt;
+        TickRipples(*level, sector, *playerUnit, services.RunningTime(), dt);
     }
 
     regionMap.Update(playerUnit->location);
@@ -322,6 +345,7 @@ void InGameState::Tick(float dt)
     TickCountDown(autoPath.startPointTimer, dt);
     TickCountDown(validateCodeRetryTime, dt);
     TickBoothOrder(dt);
+    TickAccountTime(services.RunningTime());
     TickAutoPath(dt);
 
     if (onlineRewardNumChanged) {
@@ -389,6 +413,25 @@ void InGameState::TickActiveStates(float dt)
         if (state.timeLeft >= 0)
             TickCountDown(state.timeLeft, dt);
     }
+}
+
+void InGameState::TickAccountTime(float now)
+{
+    constexpr int32_t kFeePerSecondSetting = 199;
+    const int32_t credit = playerUnit->GetInt(IRemainCredit);
+    const float seconds = float(credit) * CurrentPlayServices().ServerFloat(kFeePerSecondSetting);
+    const int32_t minutes = int32_t(int64_t(seconds / 60.0f));
+    int32_t kind = 0;
+    creditNoticeInterval = 0;
+    if (minutes < kTickCreditUrgentMinutes) {
+        creditNoticeInterval = kTickCreditUrgentInterval;
+        kind = 1;
+    } else if (minutes < kTickCreditLowMinutes) {
+        creditNoticeInterval = kTickCreditLowInterval;
+        kind = 2;
+    }
+    if (creditNoticeInterval != 0 && std::fmod(now, creditNoticeInterval) == 0.0f)
+        Raise(CLGE_UpdateAccountTime, minutes, credit, kind);
 }
 
 void InGameState::TickPlayTime(float dt)

@@ -1,6 +1,6 @@
 // The rating of a finished instance and its reward boxes, the instance
 // speed ranking, the item exchange pages, the choice dialog and the timed
-// events (the April-fool event and the stay-online reward).
+// events (the April-fool event and the stay-online mode).
 
 #include "InGameHandlers.h"
 #include "InGameState.h"
@@ -10,6 +10,7 @@
 #include <vector>
 
 KArray<InstSpeedInfo> instSpeedRanking;
+bool StayOnlineOpen = false;
 
 namespace {
 
@@ -172,6 +173,19 @@ void ApplyChoiceUpdate(InGameState& play, const ChoiceUpdate& message)
     Raise(CLGE_ChoiceUpdate);
 }
 
+/// \name 405, 735: the stay-online mode
+void ApplyStayOnlineOpen(const NoFields&)
+{
+    StayOnlineOpen = true;
+    Raise(CLGE_StayOnlineOpen);
+}
+
+void ApplyStayOnlineClose(const NoFields&)
+{
+    StayOnlineOpen = false;
+    Raise(CLGE_StayOnlineClose);
+}
+
 } // namespace
 
 std::span<const MessageBinding> InstanceRatingBindings()
@@ -188,8 +202,8 @@ std::span<const MessageBinding> InstanceRatingBindings()
         Pass<1309, CLGE_FoolDay, F<uint32_t, KString>, A<1>, A<0>>,
         Pass<886, CLGE_FoolDayAck1, F<uint32_t, KString, uint8_t>, A<1>, A<2>, A<0>>,
         Pass<1353, CLGE_FoolDayAck2, F<KString, uint8_t>, A<0>, A<1>>,
-        Pass<405, CLGE_StayOnlineOpen, F<>>,
-        Pass<735, CLGE_StayOnlineClose, F<>>,
+        Bind<ApplyStayOnlineOpen>(405),
+        Bind<ApplyStayOnlineClose>(735),
     };
     return bindings;
 }

@@ -1,6 +1,10 @@
 #include "KCameraController.h"
 
 #include "InGameState.h"
+#include "KClient.h"
+#include "KController.h"
+#include "KEngine.h"
+#include "KGUIFrame.h"
 #include "KLevel.h"
 #include "KMath.h"
 #include "KUnit.h"
@@ -72,6 +76,46 @@ float CamNextZoomStep(float step, uint32_t& lastMs, uint32_t now, float firstSte
     return step + kCamZoomGrowthPerMs * float(elapsed);
 }
 
+// The engine's client; the cursor is its, and with none there is nothing
+// to hide or hold.
+KClient* CamClient()
+{
+    return TheEngine ? TheEngine->client : nullptr;
+}
+
+void CamShowCursor(bool show)
+{
+    if (KClient* client = CamClient())
+        client->ShowCursor(show);
+}
+
+void CamHoldCursorAt(const int32_t (&at)[2])
+{
+    if (KClient* client = CamClient())
+        client->SetCursorPos(at[0], at[1]);
+}
+
+// The cursor at a press, kept inside the view so that holding it there
+// never pushes it off the window.
+void CamTakePressCursor(int32_t (&at)[2])
+{
+    KClient* client = CamClient();
+    if (!client)
+        return;
+    const KPoint cursor = client->GetCursorPos();
+    at[0] = std::clamp(cursor.x, 0, std::max(client->GetViewWidth() - 1, 0));
+    at[1] = std::clamp(cursor.y, 0, std::max(client->GetViewHeight() - 1, 0));
+}
+
+bool CamCursorOverClickableFrame()
+{
+    for (const KGUIFrame* frame = HoveredFrame; frame; frame = frame->parent) {
+        if (frame->AcceptsClick())
+            return true;
+    }
+    return false;
+}
+
 float CamShakeTerm(bool sine)
 {
     const double r = double(KRand()) * 100.0;
@@ -94,6 +138,9 @@ void KCameraController::Update(float dt)
             distance = std::min(distance + speed, targetDistance);
         UpdateView();
     }
+    // A drag that reaches the interface lets the interface have the mouse.
+    if (dragging && CamCursorOverClickableFrame())
+        ReleaseMouse();
 }
 
 void KCameraController::FlyStep(float dt)
@@ -171,6 +218,7 @@ void KCameraController::UpdateShake(float dt)
     viewRotation = { pitch, yaw, roll };
     if (shakeDelay > 0) {
         shakeDelay -= dt;
+        HandViewToController();
         return;
     }
     shakeDelay = 0;
@@ -178,6 +226,7 @@ void KCameraController::UpdateShake(float dt)
     if (shakeTimeLeft <= 0) {
         shakeAmplitude = 0;
         shakeTimeLeft = 0;
+        HandViewToController();
         return;
     }
     const float turn = shakeAmplitude * kCamShakeTurn;
@@ -187,6 +236,15 @@ void KCameraController::UpdateShake(float dt)
     viewLocation.x += CamShakeTerm(true) * shakeAmplitude;
     viewLocation.y += CamShakeTerm(false) * shakeAmplitude;
     viewLocation.z += CamShakeTerm(false) * shakeAmplitude;
+    HandViewToController();
+}
+
+void KCameraController::HandViewToController() const
+{
+    if (KController* controller = TheEngine ? TheEngine->controller : nullptr) {
+        controller->camLocation = viewLocation;
+        controller->camRotation = viewRotation;
+    }
 }
 
 void KCameraController::Reset()
@@ -247,13 +305,19 @@ void KCameraController::OnMousePress(uint8_t turn, uint8_t pressSelectMode, uint
             return;
         leftPressed = 1;
     }
-    dragging = 1;
-    if (freeFly)
+    if (freeFly) {
+        dragging = 1;
+        CamShowCursor(false);
+        CamTakePressCursor(pressCursor);
         return;
+    }
     const KUnit* player = owner ? owner->playerUnit : nullptr;
     turnsCharacter = player && player->HasPStateFlag(UPSF_Trusteeship) ? 0 : turn;
+    dragging = 1;
     selectMode = pressSelectMode;
     clickToMove = pressClickToMove;
+    CamShowCursor(false);
+    CamTakePressCursor(pressCursor);
     pressTime = CurrentPlayServices().RunningTime();
     const KUnit* pressed = owner ? owner->UpdateHoverUnit() : nullptr;
     pressedUnitId = pressed ? pressed->unitId : 0;
@@ -268,6 +332,7 @@ void KCameraController::OnMouseDrag(float dx, float dy)
     yaw = int32_t(dx * scale * 2.0f + float(yaw));
     if (!freeFly && turnsCharacter)
         owner->moveSync.SetFacing(pitch, yaw);
+    CamHoldCursorAt(pressCursor);
     const float held = CurrentPlayServices().RunningTime() - pressTime;
     if (held > (freeFly ? kCamFlyDragTime : kCamDragTime))
         dragMoved = 1;
@@ -278,6 +343,7 @@ void KCameraController::ReleaseMouse()
     leftPressed = 0;
     if (freeFly) {
         dragging = 0;
+        CamShowCursor(true);
         return;
     }
     if (!dragging)
@@ -288,6 +354,8 @@ void KCameraController::ReleaseMouse()
         if (owner)
             owner->moveSync.EndMouseTurn();
     }
+    CamHoldCursorAt(pressCursor);
+    CamShowCursor(true);
     if (dragMoved) {
         dragMoved = 0;
         pressedUnitId = 0;

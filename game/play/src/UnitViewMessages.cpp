@@ -185,7 +185,12 @@ void BecomeOwnUnit(InGameState& play, KUnit& unit)
         SetDeadView(true);
         Raise(CLGE_MyUnitDie);
     }
+    play.camera.Reset();
     unit.physicDelta = 0.02f;
+    if (play.onlineStartTime == -1.0f)
+        play.onlineStartTime = CurrentPlayServices().RunningTime();
+    if (play.onlineStartExp == -1.0f)
+        play.onlineStartExp = unit.GetFloat(FExp);
     play.moveSync.Reset();
     play.SpawnPathMarkers();
 }

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int32_t kIndulgeFlag = 165;
+constexpr int32_t kFeePerSecondSetting = 199;
 
 class PlayTickTest : public UnitViewFixture {
 protected:
@@ -16,6 +17,9 @@ protected:
         UnitViewFixture::SetUp();
         own = EnterWithOwnUnit(kOwnId);
         own->location = { 10, 20, 5 };
+        // Plenty of account time, so that no frame tells of it.
+        services.serverFloats[kFeePerSecondSetting] = 1.0f;
+        own->SetInt(IRemainCredit, 1 << 30);
     }
     InGameState& play() { return GetInGameState(); }
     void Frames(int32_t count, float dt)
@@ -352,4 +356,88 @@ TEST_F(PlayTickTest, InstanceTimersCloseOnceAtTheirEndUnlessKept)
     EXPECT_EQ(timers[3].timeLeft, 0.0f);
     EXPECT_EQ(timers[3].active, 1);
     EXPECT_EQ(timers[4].timeLeft, 5.0f);
+}
+
+TEST_F(PlayTickTest, AWadingPlayerLeavesRipplesAndTheEighthGivesWayOnlyPastThreeSeconds)
+{
+    KTerrainSector* sector = level->GetSectorAt(own->location);
+    ASSERT_NE(sector, nullptr);
+    sector->tile.hasWater = 1;
+    sector->tile.waterHeight = 8;
+    level->ripples.Empty();
+    level->lastRippleTime = 0;
+    ASSERT_EQ(level->rippleInterval, kDefaultRippleInterval);
+    // Feet in the water, head above it.
+    own->boundBox = { { 9, 19, 4 }, { 11, 21, 9 } };
+    auto frameAt = [&](float now, float dt) {
+        services.runningTime = now;
+        play().Tick(dt);
+    };
+
+    frameAt(0.5f, 0.1f);
+    ASSERT_EQ(level->ripples.Count(), 1);
+    EXPECT_EQ(level->ripples[0].x, 10.0f);
+    EXPECT_EQ(level->ripples[0].z, 5.0f);
+    EXPECT_EQ(level->ripples[0].age, 0.0f);
+    EXPECT_EQ(level->lastRippleTime, 0.5f);
+    // Within the interval the ripples only age.
+    frameAt(0.8f, 0.1f);
+    ASSERT_EQ(level->ripples.Count(), 1);
+    EXPECT_FLOAT_EQ(level->ripples[0].age, 0.1f);
+
+    // Eight ripples, the oldest 2.5 s old: none is added, though the time of
+    // the last ripple moves on.
+    level->ripples.Empty();
+    for (float age : { 2.4f, 2.0f, 1.6f, 1.2f, 0.8f, 0.6f, 0.4f, 0.2f })
+        level->ripples.Push({ 0, 0, 0, age });
+    frameAt(2.0f, 0.1f);
+    EXPECT_EQ(level->ripples.Count(), 8);
+    EXPECT_FLOAT_EQ(level->ripples[0].age, 2.5f);
+    EXPECT_EQ(level->lastRippleTime, 2.0f);
+    // Past 3.0 s the oldest gives way to a new one at the end.
+    level->ripples[0].age = 2.95f;
+    frameAt(2.5f, 0.1f);
+    ASSERT_EQ(level->ripples.Count(), 8);
+    EXPECT_FLOAT_EQ(level->ripples[0].age, 2.2f);
+    EXPECT_EQ(level->ripples[7].x, 10.0f);
+    EXPECT_EQ(level->ripples[7].age, 0.0f);
+
+    // Under water entirely, or on dry land, the player leaves none.
+    level->ripples.Empty();
+    own->boundBox.max.z = 7.5f;
+    frameAt(5.0f, 0.1f);
+    EXPECT_EQ(level->ripples.Count(), 0);
+    own->boundBox.max.z = 9;
+    sector->tile.hasWater = 0;
+    frameAt(10.0f, 0.1f);
+    EXPECT_EQ(level->ripples.Count(), 0);
+    level->lastRippleTime = 0;
+}
+
+TEST_F(PlayTickTest, TheRemainingAccountTimeIsToldOnWholeIntervalsOnceItRunsLow)
+{
+    auto frameAt = [&](float now) {
+        services.runningTime = now;
+        play().Tick(0.016f);
+    };
+    // Four minutes left: every whole minute of engine time.
+    own->SetInt(IRemainCredit, 240);
+    frameAt(120.0f);
+    frameAt(120.5f);
+    EXPECT_EQ(Events(CLGE_UpdateAccountTime), (std::vector<std::string> { "12 (int 4, int 240, int 1)" }));
+    EXPECT_EQ(play().creditNoticeInterval, 60.0f);
+
+    // Twenty minutes: every five minutes only.
+    services.trace.clear();
+    own->SetInt(IRemainCredit, 1200);
+    frameAt(120.0f);
+    frameAt(600.0f);
+    EXPECT_EQ(Events(CLGE_UpdateAccountTime), (std::vector<std::string> { "12 (int 20, int 1200, int 2)" }));
+
+    // Half an hour or more: never.
+    services.trace.clear();
+    own->SetInt(IRemainCredit, 1800);
+    frameAt(600.0f);
+    EXPECT_TRUE(Events(CLGE_UpdateAccountTime).empty());
+    EXPECT_EQ(play().creditNoticeInterval, 0.0f);
 }

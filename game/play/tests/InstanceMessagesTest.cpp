@@ -571,8 +571,10 @@ const std::vector<HandlerCase>& InstanceRatingCases()
         { "1309 the fool's day", BodyWriter(1309).u32(7).str("t"), { "886 (string \"t\", int 7)" } },
         { "886 its first answer", BodyWriter(886).u32(7).str("t").u8(2), { "887 (string \"t\", int 2, int 7)" } },
         { "1353 its second answer", BodyWriter(1353).str("t").u8(2), { "888 (string \"t\", int 2)" } },
-        { "405 stay online opens", BodyWriter(405), { "890 ()" } },
-        { "735 stay online closes", BodyWriter(735), { "891 ()" } },
+        { "405 stay online opens", BodyWriter(405), { "890 ()" },
+          [](const InGameState&) { EXPECT_TRUE(StayOnlineOpen); }, [](InGameState&) { StayOnlineOpen = false; } },
+        { "735 stay online closes", BodyWriter(735), { "891 ()" },
+          [](const InGameState&) { EXPECT_FALSE(StayOnlineOpen); }, [](InGameState&) { StayOnlineOpen = true; } },
     };
     return cases;
 }

@@ -3,9 +3,23 @@
 
 #include "UnitViewTesting.h"
 
+#include "KController.h"
+#include "KGUIFrame.h"
 #include "PlatClock.h"
 
 namespace {
+
+// A client that tells what the camera did with its cursor.
+class CursorClient : public KClient {
+public:
+    void ShowCursor(bool show) override { calls.push_back(show ? "show" : "hide"); }
+    void SetCursorPos(int32_t x, int32_t y) override
+    {
+        KClient::SetCursorPos(x, y);
+        calls.push_back("at " + std::to_string(x) + " " + std::to_string(y));
+    }
+    std::vector<std::string> calls;
+};
 
 class CameraTest : public UnitViewFixture {
 protected:
@@ -206,4 +220,73 @@ TEST_F(CameraTest, AShakeWaitsForItsDelayThenMovesTheViewUntilItsTimeRunsOut)
     EXPECT_EQ(camera().shakeTimeLeft, 0.0f);
     camera().UpdateShake(0.1f);
     EXPECT_EQ(camera().viewLocation.x, 1.0f);
+}
+
+// The cursor is hidden at a press, held at the press point through the drag
+// (kept inside the view) and shown again where it was at the release.
+TEST_F(CameraTest, TheCursorHidesAndStaysAtThePressPointWhileADragLasts)
+{
+    CursorClient cursorClient;
+    cursorClient.isFullScr = false;
+    cursorClient.winWidth = 800;
+    cursorClient.winHeight = 600;
+    cursorClient.KClient::SetCursorPos(900, -4);
+    engine.client = &cursorClient;
+    services.cameraSettings[PlayCameraSetting::RotScale] = 1.0f;
+
+    camera().OnMousePress(0, 0, 0);
+    EXPECT_EQ(camera().pressCursor[0], 799);
+    EXPECT_EQ(camera().pressCursor[1], 0);
+    camera().OnMouseDrag(5, 5);
+    camera().ReleaseMouse();
+    EXPECT_EQ(cursorClient.calls, (std::vector<std::string> { "hide", "at 799 0", "at 799 0", "show" }));
+
+    // In free flight the press and release only hide and show it.
+    cursorClient.calls.clear();
+    cursorClient.KClient::SetCursorPos(10, 20);
+    camera().freeFly = 1;
+    camera().OnMousePress(0, 0, 0);
+    EXPECT_EQ(camera().pressCursor[0], 10);
+    EXPECT_EQ(camera().pressCursor[1], 20);
+    camera().ReleaseMouse();
+    EXPECT_EQ(cursorClient.calls, (std::vector<std::string> { "hide", "show" }));
+    engine.client = &client;
+}
+
+TEST_F(CameraTest, ADragThatReachesAClickableFrameEndsAsARelease)
+{
+    KGUIFrame panel;
+    KGUIFrame label;
+    label.parent = &panel;
+    camera().OnMousePress(0, 0, 0);
+    // A frame that takes no clicks under a parent that takes none.
+    HoveredFrame = &label;
+    camera().Update(0.1f);
+    EXPECT_EQ(camera().dragging, 1);
+    // The parent takes clicks: the drag ends.
+    panel.click = true;
+    camera().Update(0.1f);
+    EXPECT_EQ(camera().dragging, 0);
+    HoveredFrame = nullptr;
+}
+
+TEST_F(CameraTest, TheShakenViewIsWhatTheEngineDrawsFrom)
+{
+    KController controller;
+    engine.controller = &controller;
+    camera().location = { 1, 2, 3 };
+    camera().pitch = 10;
+    camera().yaw = 20;
+    camera().UpdateShake(0.1f);
+    EXPECT_EQ(controller.camLocation.x, 1.0f);
+    EXPECT_EQ(controller.camLocation.z, 3.0f);
+    EXPECT_EQ(controller.camRotation.pitch, 10);
+    EXPECT_EQ(controller.camRotation.yaw, 20);
+
+    camera().shakeAmplitude = 0.5f;
+    camera().shakeTimeLeft = 1.0f;
+    camera().UpdateShake(0.1f);
+    EXPECT_EQ(controller.camLocation.x, camera().viewLocation.x);
+    EXPECT_EQ(controller.camRotation.yaw, camera().viewRotation.yaw);
+    engine.controller = nullptr;
 }

@@ -302,6 +302,8 @@ TEST_F(SkillCheck, TheFrameUpdatesValidityAndCountsCooldownsDown)
     play.skillCooldowns.Push(SkillCooldownEntry { 4, 0.5f, 1 });
     play.skillCooldowns.Push(SkillCooldownEntry { 5, 0.25f, 1 });
     play.skillCooldowns.Push(SkillCooldownEntry { 6, 1.0f, 1 });
+    // Off a whole minute of engine time, so that no account time is told.
+    services.runningTime = 0.5f;
     play.Tick(0.5f);
     EXPECT_EQ(services.trace, (std::vector<std::string> { "185 (int 4, float 0)", "186 (int 4)", "185 (int 5, float 0)",
                                                           "186 (int 5)", "185 (int 6, float 0.5)",

@@ -1,6 +1,7 @@
 // The drawing pass on a real canvas over the recording drawing interface:
 // order, clipping origins, deferred texts, z-buffered frames, the image
 // paths, lines, the tutorial pulse and text placement.
+#include "CanvasTesting.h"
 #include "FrameDrawing.h"
 #include "InterfaceUpdate.h"
 #include "KCanvas.h"
@@ -25,17 +26,7 @@ protected:
     {
         UiTest::SetUp();
         glyphs = Texture("glyphs", 128, 128);
-        KFTFont* font = client.ftFonts.InsertOne(0);
-        font->height = kGlyphHeight;
-        font->texture = glyphs;
-        for (int32_t c = 0x20; c < 0x7F; ++c) {
-            KChar_Image glyph {};
-            glyph.height = kGlyphHeight;
-            glyph.width = kGlyphWidth;
-            glyph.advance = kGlyphWidth;
-            glyph.uRight = glyph.vBottom = 1;
-            font->byteMap.Set(uint8_t(c), glyph);
-        }
+        AddBoxFont(client, glyphs, kGlyphHeight, kGlyphWidth);
         root = MakeFrame(kRootFrameName);
         SetRootFrame(root);
         layer = MakeFrame("Layer", root);

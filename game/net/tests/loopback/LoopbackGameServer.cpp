@@ -1,5 +1,7 @@
 #include "LoopbackGameServer.h"
 
+#include "SecretRequests.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -19,8 +21,9 @@ namespace {
 std::string Describe(const ClientFrame& frame)
 {
     BodyReader reader(frame.body);
+    // The trace shows no secret request's bytes.
     return "frame L=" + std::to_string(frame.length) + " id=" + std::to_string(reader.id()) + " bytes ["
-        + ToHex(frame.body) + "]";
+        + BodyForTrace(frame.body.data(), frame.body.size()) + "]";
 }
 
 } // namespace
