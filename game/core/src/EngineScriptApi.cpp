@@ -3,14 +3,15 @@
 #include "ActorViewerScriptApi.h"
 #include "ClientState.h"
 #include "FrameScriptApi.h"
+#include "GrowthScriptApi.h"
 #include "GuildScriptApi.h"
 #include "ItemScriptApi.h"
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
 #include "PartyScriptApi.h"
+#include "ProgressScriptApi.h"
 #include "QuestScriptApi.h"
 #include "ServerFeatureScriptApi.h"
-#include "ProgressScriptApi.h"
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
 #include "SystemScriptApi.h"
@@ -52,6 +53,10 @@ const ScriptModule kModules[] = {
     ProfessionScriptRows(),
     TitleScriptRows(),
     StateScriptRows(),
+    WingsScriptRows(),
+    VipStarScriptRows(),
+    ShortCutRewardScriptRows(),
+    PracticeScriptRows(),
     ItemInstScriptRows(),
     RobeScriptRows(),
     PetEquipScriptRows(),

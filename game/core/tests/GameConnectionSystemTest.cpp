@@ -7,6 +7,7 @@
 #include "FrontEndLists.h"
 #include "GameConnection.h"
 #include "GameCoreTestSupport.h"
+#include "GrowthScriptApi.h"
 #include "GuildScriptApi.h"
 #include "InGameState.h"
 #include "ItemScriptApi.h"
@@ -581,4 +582,27 @@ TEST_F(SystemMessageTest, GuildScriptRequestsReachTheServerWithTheirExactFields)
     server->expect(1441).str("y").str("x");
     server->expect(1450).str("y").str("x");
     server->expect(1045);
+}
+
+TEST_F(SystemMessageTest, ProgressScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // The star requests are guarded: play is current here.
+    PlayConnectionServices services(*connection);
+    InstallScriptServices(&services);
+    OpenScriptState();
+    for (ScriptModule module : { WingsScriptRows(), VipStarScriptRows() })
+        for (const ScriptRow& row : module) {
+            const ScriptName split = SplitScriptName(row.name);
+            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+        }
+    ASSERT_EQ(luaL_dostring(ScriptState, "NewWings.addSheliExp(300, 70000, -2) StarMap.SelectStar(3, 1) "
+                                         "StarMap.SelectStar(9, 1) StarMap.EatStar(7) StarMap.MapExp(1, 70000)"),
+              0);
+    CloseScriptState();
+    InstallScriptServices(nullptr);
+    GetInGameState().selectedStars.Empty();
+    connection->Tick(0);
+    server->expect(1379).u8(44).u16(0x1170).u32(0xFFFFFFFE);
+    server->expect(712).u8(7).u8(2).u8(3).u8(9);
+    server->expect(72).u16(1).u16(0x1170);
 }

@@ -376,6 +376,10 @@ bool SendsInAnyState(std::string_view qualified)
         // and leaving.
         "Guild.setSign", "Guild.demise", "Guild.StorageClose", "GuildQuest.quitGuildQuest",
         "GroupBattle.RequestInfo", "GroupBattle.leave",
+        // Wings feeding and relics, the wishing well, loans and the practice NPC's value.
+        "NewWings.leftFeed", "NewWings.rightLevelUp", "NewWings.setOnSheli", "NewWings.setOffSheli",
+        "NewWings.addSheliExp", "NewWings.addSheliExpOne", "WishWell.BeginWish", "WishWell.GetReward",
+        "ExpLoan.beginExpLoan", "ExpLoan.BeginRepayment", "practiceInfo.getEXPracticeTodayValue",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);

@@ -16,7 +16,8 @@ struct ShortCutEntry {
     // What the entry calls: 3 a skill (value its id).
     int32_t kind { 0 };
     uint32_t value { 0 };
-    int32_t extra { 0 };
+    // Highlighted as in use (ShortCut.setRef); the messages set it to 0.
+    int32_t referenced { 0 };
 };
 K_RELOCATABLE(ShortCutEntry);
 

@@ -18,14 +18,14 @@ std::string BarEvent(ClientGameEvent id, const std::string& args)
     return std::to_string(int32_t(id)) + " (" + args + ")";
 }
 
-// slot/kind/value/extra of the bar's entry; "none" for an empty slot.
+// slot/kind/value/referenced of the bar's entry; "none" for an empty slot.
 std::string BarEntry(const InGameState& play, int32_t slot)
 {
     const ShortCutEntry* entry = play.shortCuts[slot].get();
     if (!entry)
         return "none";
     return std::to_string(entry->slot) + "/" + std::to_string(entry->kind) + "/" + std::to_string(entry->value) + "/"
-           + std::to_string(entry->extra);
+           + std::to_string(entry->referenced);
 }
 
 std::vector<uint32_t> FirstLearned(const InGameState& play)
