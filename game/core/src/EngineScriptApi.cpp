@@ -7,6 +7,7 @@
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
 #include "PartyScriptApi.h"
+#include "PetScriptApi.h"
 #include "QuestScriptApi.h"
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
@@ -49,6 +50,9 @@ const ScriptModule kModules[] = {
     RobeScriptRows(),
     PetEquipScriptRows(),
     ItemSetScriptRows(),
+    PetScriptRows(),
+    PetViewScriptRows(),
+    PetServiceScriptRows(),
     QuestScriptRows(),
     ExchangeScriptRows(),
     ClockCardScriptRows(),
