@@ -356,6 +356,8 @@ bool SendsInAnyState(std::string_view qualified)
         // The instance box and leaving, the speed-run query, ending the
         // stay-online mode and the fool's-day answer.
         "InstLevel.openBox", "InstLevel.leaveInst", "InstSpeed.Query", "StayOnline.close", "FoolDay.choice",
+        // A pet's soul extraction.
+        "SoulPet.extractUsePet",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
