@@ -159,7 +159,7 @@ struct PetReaders {
     }
 
     using Pet = Source;
-    static constexpr lua_CFunction getName = Read<Guarded, Pet, Text<&PetInfo::name>>;
+    static constexpr lua_CFunction getName = Read<Guarded, Pet, script_rows::Text<&PetInfo::name>>;
     static constexpr lua_CFunction getDispID = Read<Guarded, Pet, Int<&PetInfo::dispId>>;
     static constexpr lua_CFunction getProID = Read<Guarded, Pet, Int<&PetInfo::proId>>;
     static constexpr lua_CFunction getNeedLvl = Read<Guarded, Pet, Int<&PetInfo::needLevel>>;

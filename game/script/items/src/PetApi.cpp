@@ -267,7 +267,7 @@ ScriptModule PetScriptRows()
         // The pet list.
         { "Pet.getNum", Count<Guarded, OwnPetList> },
         { "Pet.getName", OwnPets::getName },
-        { "Pet.getSlotName", Read<Guarded, OwnSlotPet, Text<&PetInfo::name>> },
+        { "Pet.getSlotName", Read<Guarded, OwnSlotPet, script_rows::Text<&PetInfo::name>> },
         { "Pet.getSlotLvl", Read<Guarded, OwnSlotPet, Int<&PetInfo::level>> },
         { "Pet.getSlotDispID", Read<Guarded, OwnSlotPet, Int<&PetInfo::dispId>> },
         { "Pet.getSlotID", Body<PetSlotIdBody> },

@@ -80,7 +80,7 @@ int PetBuyBody(ScriptCall& c)
 ScriptModule PetViewScriptRows()
 {
     static const ScriptRow rows[] = {
-        { "SeePet.getOwnerName", Read<Guarded, ViewedPetOffer, Text<&SeePetInfo::ownerName>> },
+        { "SeePet.getOwnerName", Read<Guarded, ViewedPetOffer, script_rows::Text<&SeePetInfo::ownerName>> },
         { "SeePet.getMoney", Read<Guarded, ViewedPetOffer, Int<&SeePetInfo::price>> },
         { "SeePet.getName", SeenPets::getName },
         { "SeePet.getDispID", SeenPets::getDispID },

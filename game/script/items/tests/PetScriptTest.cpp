@@ -190,6 +190,9 @@ protected:
                 return false;
             (what == "pet" ? play.pets : play.tradePeerPets).Push(pet);
             return true;
+        } else if (what == "playtick") {
+            // One frame of the play state: its cool-downs count down.
+            play.Tick(float(number()));
         } else if (what == "noplayer") {
             play.playerUnit = nullptr;
             player.reset();
