@@ -13,6 +13,10 @@
 //
 // A difference between the tables is a trait of the source, never a test
 // of the table's name.
+//
+// NOTE: the row field and result names are written script_rows::Text and
+// so on: another source of this folder brings the play state's request kit,
+// whose U8, U32 and Text would make the bare names ambiguous in a batch.
 
 #include "InGameState.h"
 #include "PetRecords.h"
