@@ -10,6 +10,7 @@
 #include "MapScriptApi.h"
 #include "PartyScriptApi.h"
 #include "ProgressScriptApi.h"
+#include "PetScriptApi.h"
 #include "QuestScriptApi.h"
 #include "ServerFeatureScriptApi.h"
 #include "SkillScriptApi.h"
@@ -61,6 +62,9 @@ const ScriptModule kModules[] = {
     RobeScriptRows(),
     PetEquipScriptRows(),
     ItemSetScriptRows(),
+    PetScriptRows(),
+    PetViewScriptRows(),
+    PetServiceScriptRows(),
     QuestScriptRows(),
     ExchangeScriptRows(),
     ClockCardScriptRows(),

@@ -18,6 +18,7 @@
 #include "LoopbackGameServer.h"
 #include "PlatClock.h"
 #include "PartyScriptApi.h"
+#include "PetScriptApi.h"
 #include "PlatSockets.h"
 #include "PlayServices.h"
 #include "ScriptCall.h"
@@ -499,6 +500,53 @@ TEST_F(SystemMessageTest, PartyScriptRequestsReachTheServerWithTheirExactFields)
     server->expect(1403).u8(44).u8(255);
     server->expect(482).u8(2);
     server->expect(519).str("xy").u8(1);
+}
+
+TEST_F(SystemMessageTest, PetScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // In play, with a living player unit; the skill cast is the play
+    // state's request, the others the rows'.
+    class PetScriptServices final : public ScriptServices {
+    public:
+        explicit PetScriptServices(GameConnection& connection) : m_connection(connection) { }
+        bool InClientState(int32_t index) const override { return index == 4; }
+        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
+
+    private:
+        GameConnection& m_connection;
+    } scriptServices(*connection);
+    class PetPlayServices final : public PlayServices {
+    public:
+        explicit PetPlayServices(GameConnection& connection) : m_connection(connection) { }
+        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
+
+    private:
+        GameConnection& m_connection;
+    } playServices(*connection);
+    InstallScriptServices(&scriptServices);
+    InstallPlayServices(&playServices);
+    KUnit player;
+    player.SetFloat(FHP, 1);
+    GetInGameState().playerUnit = &player;
+    OpenScriptState();
+    for (ScriptModule module : { PetScriptRows(), PetServiceScriptRows() })
+        for (const ScriptRow& row : module) {
+            const ScriptName split = SplitScriptName(row.name);
+            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+        }
+    ASSERT_EQ(luaL_dostring(ScriptState, "Pet.setSkillAuto(3, 2, 1) Pet.setSpecialSkillAuto(300, 2) "
+                                         "Pet.ischeckcastSkill() Pet.castSkill(3, 2, 0) Pet.setName(0, 'abcd')"),
+              0);
+    CloseScriptState();
+    GetInGameState().petCastArmed = 0;
+    GetInGameState().playerUnit = nullptr;
+    InstallPlayServices(nullptr);
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(1078).u8(3).u8(2).u32(1);
+    server->expect(1078).u8(44).u8(2).u8(1);
+    server->expect(122).u8(2).u8(3).u8(0);
+    server->expect(1249).u8(255).str("abcd");
 }
 
 TEST_F(SystemMessageTest, ClockCardAndEventScriptRequestsReachTheServerWithTheirExactFields)

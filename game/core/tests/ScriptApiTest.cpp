@@ -380,6 +380,8 @@ bool SendsInAnyState(std::string_view qualified)
         "NewWings.leftFeed", "NewWings.rightLevelUp", "NewWings.setOnSheli", "NewWings.setOffSheli",
         "NewWings.addSheliExp", "NewWings.addSheliExpOne", "WishWell.BeginWish", "WishWell.GetReward",
         "ExpLoan.beginExpLoan", "ExpLoan.BeginRepayment", "practiceInfo.getEXPracticeTodayValue",
+        // A pet's soul extraction.
+        "SoulPet.extractUsePet",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
