@@ -200,10 +200,16 @@ int32_t FirstWords(const char* cell, Number* out, int32_t limit, Convert convert
     return count;
 }
 
+EnumBytePair EnumBytePairOf(std::string_view item)
+{
+    int32_t value = EnumOfWord(NextWord(item));
+    return EnumBytePair { value, uint8_t(uint32_t(WordToInt(NextWord(item)))) };
+}
+
 void AppendEnumBytePairs(const char* cell, KArray<EnumBytePair>& out, bool lastWins)
 {
     ForEachItem(cell, ';', [&](std::string_view item) {
-        EnumBytePair pair { EnumOfWord(NextWord(item)), uint8_t(uint32_t(WordToInt(NextWord(item)))) };
+        EnumBytePair pair = EnumBytePairOf(item);
         if (lastWins) {
             for (EnumBytePair& held : out) {
                 if (held.value == pair.value) {
@@ -220,6 +226,20 @@ void AppendEnumBytePairs(const char* cell, KArray<EnumBytePair>& out, bool lastW
 
 void ParseEnumBytePairs(const char* cell, KArray<EnumBytePair>& out) { AppendEnumBytePairs(cell, out, false); }
 void ParseEnumBytePairsLastWins(const char* cell, KArray<EnumBytePair>& out) { AppendEnumBytePairs(cell, out, true); }
+
+void ParseLastEnumBytePair(const char* cell, EnumBytePair& out)
+{
+    // Only the last item is read: the cut finds where it starts.
+    out = EnumBytePair {};
+    std::string_view last;
+    bool any = false;
+    ForEachItem(cell, ';', [&](std::string_view item) {
+        last = item;
+        any = true;
+    });
+    if (any)
+        out = EnumBytePairOf(last);
+}
 
 void ParseRgbLastWins(const char* cell, KColor& out)
 {

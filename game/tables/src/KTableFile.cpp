@@ -1,6 +1,5 @@
 #include "KTableFile.h"
 
-#include "KFatal.h"
 #include "KFileHelpers.h"
 #include "KObject.h"
 #include "KObjectManager.h"
@@ -224,8 +223,11 @@ bool KTableFile::Load(const char* path, char separator)
 
     // The image, without the zero behind it.
     int32_t count = text.Count() - 1;
-    if (count == 0 || text[0] > 15 || text[0] >= count)
-        RaiseErrorf("fileTable is err......");
+    if (count == 0 || text[0] > 15 || text[0] >= count) {
+        RaiseTableFatal("fileTable is err......");
+        text.Destroy();   // kept for a batch load: no rows
+        return false;
+    }
 
     // The plain text runs from byte 1 to the pad, and ends at its first NUL
     // as the text always has; a pad of 0 ends at the zero behind the image.

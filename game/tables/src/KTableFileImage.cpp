@@ -1,6 +1,7 @@
 #include "KTableFileImage.h"
 
 #include "KAesCipher.h"
+#include "KFatal.h"
 #include "KFileArchive.h"
 #include "KFileHelpers.h"
 #include "KPlatform.h"
@@ -118,6 +119,21 @@ TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t&
     }
     firstZero = parts.firstZero.load(std::memory_order_relaxed);
     return TableImageRead::Deciphered;
+}
+
+namespace {
+thread_local KString* tKeptFatal = nullptr;
+} // namespace
+
+KeepTableFatal::KeepTableFatal(KString& kept) : m_previous(tKeptFatal) { tKeptFatal = &kept; }
+KeepTableFatal::~KeepTableFatal() { tKeptFatal = m_previous; }
+
+void RaiseTableFatal(const char* text)
+{
+    if (!tKeptFatal)
+        RaiseErrorf("%s", text);
+    if (tKeptFatal->IsEmpty())
+        *tKeptFatal = text;
 }
 
 bool WriteFileReplacing(const char* path, const KArray<uint8_t>& bytes)
