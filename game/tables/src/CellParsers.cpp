@@ -284,11 +284,21 @@ void ParseMountRotation(const char* cell, KRotator& out)
 
 KString Unquote(const char* text)
 {
-    KString result(text);
-    if (result.Length() < 2 || result.Find("\"\"") < 0)
-        return result;
-    result = result.Mid(1, result.Length() - 2);
-    for (int32_t pair = result.Find("\"\""); pair >= 0; pair = result.Find("\"\""))
-        result.Erase(pair, 1);
+    int32_t length = int32_t(strlen(text));
+    if (length < 2 || !strstr(text, "\"\""))
+        return KString(text, length);
+    if (length == 2)
+        return KString();
+    // The first and last bytes go; then each '""' losing its first quote
+    // until none is left makes every run of quotes one quote, in one pass.
+    KString result(text + 1, length - 2);
+    char* bytes = result.Data();
+    int32_t kept = 0;
+    for (int32_t at = 0; at < length - 2; ++at) {
+        if (bytes[at] == '"' && kept > 0 && bytes[kept - 1] == '"')
+            continue;
+        bytes[kept++] = bytes[at];
+    }
+    result.SetLength(kept);
     return result;
 }

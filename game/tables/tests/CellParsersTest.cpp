@@ -250,6 +250,9 @@ TEST(CellParsers, UnquoteUndoesSpreadsheetQuoting)
         { "\"", "\"" },
         { "", "" },
         { "a\"\"\"\"b", "\"" },
+        { "\"a\"\"\"b\"", "a\"b" },           // a run of three quotes leaves one
+        { "\"\"\"a\"\"\"", "\"a\"" },
+        { "\"\"a", "\"" },
     };
     for (const UnquoteCase& c : cases)
         EXPECT_STREQ(Unquote(c.text).Text(), c.expected) << '"' << c.text << '"';
