@@ -35,9 +35,11 @@
 // Quirks of one table stay in that table's file as named code; a new filing
 // is a struct with Clear(), Begin(rowCount) and File(record, row).
 //
-// Main thread only. A large table whose columns all read in any order
-// (TableColumns.h) has its records made and read on the work team; the
-// filter, derive and filing still see them one by one in file order here.
+// Main thread only, or a helper doing a batch load of a table that reads
+// and fills only its own records (TableLoadBatch.h). A large table whose
+// columns all read in any order (TableColumns.h) has its records made and
+// read on the work team when it is free; the filter, derive and filing
+// still see them one by one in file order here.
 
 #include "KTableFile.h"
 #include "KWorkTeam.h"

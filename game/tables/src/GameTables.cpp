@@ -95,6 +95,8 @@ constexpr GameTableEntry Step(GameTableStep step)
 // Order facts others rely on: the three VIP tables come first of all;
 // unitPropTable comes before the combat digits and fabao_props_name;
 // vipTable, TurntableReward and WishTable load in that order.
+// Independent entries next to each other load together on the work team;
+// the observer still sees every entry in this order.
 constexpr GameTableEntry kEntries[] = {
     Progress(0.0f),
     Table("vipFunInfoTable", LoadVipFunInfoTable),
