@@ -12,11 +12,12 @@
 //     }
 //
 // Helpers take the loads heaviest first; Finish(n) does load n on the calling
-// thread when no helper has begun it, else waits for it. A load must not
+// thread when no helper has begun it, else does other loads no one has begun
+// until it is done. A load must not
 // touch the name table, objects or packages, another table's records or
 // anything else the calling thread may use meanwhile (the table file, its
-// parsers, the enumeration names and the allocator are safe). Within a load
-// the work team is busy, so a table file is read on one thread.
+// parsers, the enumeration names and the allocator are safe). The batch has
+// the work team, so each load reads its table on one thread.
 //
 // A table file that would raise its fatal error inside a batch load keeps it
 // instead: the file reads as failed, and Finish raises the error on the
@@ -50,8 +51,8 @@ public:
     int32_t Count() const { return int32_t(m_loads.size()); }
     // Opens the loads to the work team's helpers.
     void Start();
-    // Returns once load number is done (doing it here when none has begun
-    // it) and raises the fatal error its table file kept.
+    // Returns once load number is done (doing it, or others, here meanwhile)
+    // and raises the fatal error its table file kept.
     void Finish(int32_t number);
     // Finish of every load in number order.
     void FinishAll();
@@ -66,6 +67,10 @@ private:
     std::vector<Load*> m_heaviestFirst;
     std::unique_ptr<KWorkTeam> m_team;
 };
+
+// True while this thread does a batch load: the batch has the work team, so
+// the table machinery reads on this thread alone.
+bool InTableBatchLoad();
 
 // The size of the table's ".tbl", else of its ".csv", else 0: the load's
 // weight in a batch.

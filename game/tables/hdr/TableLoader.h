@@ -45,6 +45,7 @@
 #include "KWorkTeam.h"
 #include "RecordContainers.h"
 #include "TableColumns.h"
+#include "TableLoadBatch.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -234,7 +235,7 @@ void ReadRowsOnTeam(KTableFile& table, const TableColumns<T, Columns...>& column
         }
     };
     int32_t rowCount = table.RowCount();
-    KWorkTeam team(MachineThreads());
+    KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());
     if (team.Threads() < 2)
         return;
     Job job { table, columns, numbers, read.AddUninitialized(rowCount) };

@@ -7,6 +7,7 @@
 #include "CellParsers.h"
 #include "KTableFileImage.h"
 #include "KWorkTeam.h"
+#include "TableLoadBatch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -261,7 +262,7 @@ bool KTableFile::Parse(char separator, int32_t textEnd)
 
     // The rows' text in parts, each starting behind a CR LF pair.
     int32_t length = int32_t(end - body);
-    KWorkTeam team(length >= kCutOnTeamFrom ? MachineThreads() : 1);
+    KWorkTeam team(length >= kCutOnTeamFrom && !InTableBatchLoad() ? MachineThreads() : 1);
     int32_t partCount = team.Threads() > 1 ? team.Threads() * kPartsPerThread : 1;
     KArray<TextPart> parts;
     parts.Reserve(partCount);

@@ -1,12 +1,12 @@
 #include "KTableFileImage.h"
 
 #include "KAesCipher.h"
-#include "KFatal.h"
 #include "KFileArchive.h"
 #include "KFileHelpers.h"
 #include "KPlatform.h"
 #include "KString.h"
 #include "KWorkTeam.h"
+#include "TableLoadBatch.h"
 #include "TableFileKey.h"
 
 #include <algorithm>
@@ -101,7 +101,7 @@ TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t&
     parts.firstZero.store(size, std::memory_order_relaxed);
     int32_t count = (size + kPart - 1) / kPart;
     if (count > 1) {
-        KWorkTeam team(MachineThreads());
+        KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());
         team.Run(&ImageParts::Do, &parts, count, 1);
     } else if (count == 1) {
         ImageParts::Do(&parts, 0, 0, 1);
@@ -119,21 +119,6 @@ TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t&
     }
     firstZero = parts.firstZero.load(std::memory_order_relaxed);
     return TableImageRead::Deciphered;
-}
-
-namespace {
-thread_local KString* tKeptFatal = nullptr;
-} // namespace
-
-KeepTableFatal::KeepTableFatal(KString& kept) : m_previous(tKeptFatal) { tKeptFatal = &kept; }
-KeepTableFatal::~KeepTableFatal() { tKeptFatal = m_previous; }
-
-void RaiseTableFatal(const char* text)
-{
-    if (!tKeptFatal)
-        RaiseErrorf("%s", text);
-    if (tKeptFatal->IsEmpty())
-        *tKeptFatal = text;
 }
 
 bool WriteFileReplacing(const char* path, const KArray<uint8_t>& bytes)

@@ -24,9 +24,10 @@ enum class TableImageRead : uint8_t {
 // while it is still in the cache.
 TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t& firstZero);
 
-// While one lives, a table file loaded on this thread keeps its fatal error
-// in `kept` rather than raising it, and reads as failed: a batch load
-// (TableLoadBatch.h) has the error raised on the thread that walks the loads.
+// While one lives, this thread does a batch load (TableLoadBatch.h): a table
+// file loaded on it keeps its fatal error in `kept` rather than raising it
+// and reads as failed, the error being raised on the thread that walks the
+// loads; and the table machinery reads on this thread alone.
 class KeepTableFatal {
 public:
     explicit KeepTableFatal(KString& kept);

@@ -11,7 +11,23 @@ namespace {
 
 enum LoadState : int32_t { kWaiting, kRunning, kDone };
 
+// Where this thread's batch load keeps its fatal error; null outside one.
+thread_local KString* tKeptFatal = nullptr;
+
 } // namespace
+
+KeepTableFatal::KeepTableFatal(KString& kept) : m_previous(tKeptFatal) { tKeptFatal = &kept; }
+KeepTableFatal::~KeepTableFatal() { tKeptFatal = m_previous; }
+
+void RaiseTableFatal(const char* text)
+{
+    if (!tKeptFatal)
+        RaiseErrorf("%s", text);
+    if (tKeptFatal->IsEmpty())
+        *tKeptFatal = text;
+}
+
+bool InTableBatchLoad() { return tKeptFatal != nullptr; }
 
 struct TableLoadBatch::Load {
     std::function<void()> run;
@@ -90,10 +106,15 @@ void TableLoadBatch::Start()
 void TableLoadBatch::Finish(int32_t number)
 {
     Load& load = *m_loads[size_t(number)];
-    // While the helpers have the job this thread holds the work team, which
-    // a load must not ask for again on the same thread: it only waits.
-    if (m_team || !Claim(load))
+    if (!Claim(load)) {
+        // While a helper does it, this thread does loads no one has begun.
+        for (Load* other : m_heaviestFirst) {
+            if (load.state.load(std::memory_order_acquire) == kDone)
+                break;
+            Claim(*other);
+        }
         AwaitCount(load.state, kDone);
+    }
     if (!load.fatal.IsEmpty())
         RaiseErrorf("%s", load.fatal.Text());
 }

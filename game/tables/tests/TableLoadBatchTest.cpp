@@ -39,12 +39,14 @@ TEST_F(TableLoadBatchTest, EveryLoadRunsOnceAndIsDoneWhenItsFinishReturns)
     for (int32_t pass = 0; pass < 2; ++pass) {
         std::vector<int32_t> sums(kLoads, -1);
         std::unique_ptr<std::atomic<int32_t>[]> runs(new std::atomic<int32_t>[kLoads]);
+        std::atomic<int32_t> outsideABatchLoad { 0 };
         TableLoadBatch batch;
         for (int32_t n = 0; n < kLoads; ++n) {
             runs[n] = 0;
             EXPECT_EQ(batch.Add(
                           [&, n] {
                               ++runs[n];
+                              outsideABatchLoad += !InTableBatchLoad();
                               KTableFile table(paths[size_t(n)].c_str(), ',', false);
                               int32_t sum = 0;
                               for (int32_t row = 0; row < table.RowCount(); ++row)
@@ -63,6 +65,9 @@ TEST_F(TableLoadBatchTest, EveryLoadRunsOnceAndIsDoneWhenItsFinishReturns)
         batch.FinishAll();
         for (int32_t n = 0; n < kLoads; ++n)
             EXPECT_EQ(runs[n].load(), 1) << n;
+        // Each load reads on its own thread alone, whichever thread that is.
+        EXPECT_EQ(outsideABatchLoad.load(), 0);
+        EXPECT_FALSE(InTableBatchLoad());
     }
     EXPECT_TRUE(std::filesystem::exists(folder.Path("t39.tbl")));
 }
