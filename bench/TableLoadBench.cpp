@@ -433,9 +433,10 @@ void ReadTableFile(const std::string& path, char separator)
     benchmark::DoNotOptimize(table.RowCount());
 }
 
-// Times run(data) against a raw read before each run.
+// Times run(data) against a raw read before each run; afterwards() goes
+// outside the measured time.
 template <typename Run>
-void AgainstRawRead(benchmark::State& state, Run run)
+void AgainstRawRead(benchmark::State& state, Run run, void (*afterwards)() = nullptr)
 {
     BenchData& data = Data(state);
     RawReadClock raw(state);
@@ -445,6 +446,11 @@ void AgainstRawRead(benchmark::State& state, Run run)
         auto start = std::chrono::steady_clock::now();
         run(data);
         measured += std::chrono::steady_clock::now() - start;
+        if (afterwards) {
+            state.PauseTiming();
+            afterwards();
+            state.ResumeTiming();
+        }
     }
     raw.Report(measured);
     state.SetBytesProcessed(state.iterations() * data.csvBytes);
@@ -470,34 +476,14 @@ void BM_TableFilesTogether(benchmark::State& state)
     });
 }
 
-// The loaders by load(data), their records freed outside the measured time.
-template <typename Load>
-void TimeLoaders(benchmark::State& state, Load load)
-{
-    BenchData& data = Data(state);
-    RawReadClock raw(state);
-    std::chrono::steady_clock::duration measured {};
-    for (auto _ : state) {
-        raw.Read(data);
-        auto start = std::chrono::steady_clock::now();
-        load(data);
-        measured += std::chrono::steady_clock::now() - start;
-        state.PauseTiming();
-        BenchData::FreeAll();
-        state.ResumeTiming();
-    }
-    raw.Report(measured);
-    state.SetBytesProcessed(state.iterations() * data.csvBytes);
-}
-
 void BM_Loaders(benchmark::State& state)
 {
-    TimeLoaders(state, [](const BenchData& data) { data.LoadTogether(); });
+    AgainstRawRead(state, [](const BenchData& data) { data.LoadTogether(); }, BenchData::FreeAll);
 }
 
 void BM_LoadersInTurn(benchmark::State& state)
 {
-    TimeLoaders(state, [](const BenchData& data) { data.LoadInTurn(); });
+    AgainstRawRead(state, [](const BenchData& data) { data.LoadInTurn(); }, BenchData::FreeAll);
 }
 
 } // namespace
