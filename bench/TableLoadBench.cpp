@@ -6,11 +6,17 @@
 // forms, which every timed run then reads, as the game does from its second
 // start on. Argument 0 is the small set, 1 the large one.
 //
-//   BM_RawRead        the ".tbl" bytes read into memory
-//   BM_TableFileOnly  KTableFile alone: read, decipher, cut into cells
-//   BM_Loaders        the loaders: the above plus every record filled
+//   BM_RawRead             the ".tbl" bytes read into memory
+//   BM_TableFileOnly       KTableFile alone: read, decipher, cut into cells,
+//                          one file after another (each on the work team)
+//   BM_TableFilesTogether  the same, the files side by side on the work team
+//                          (TableLoadBatch), as the game reads its
+//                          independent tables
+//   BM_Loaders             the loaders, side by side on the work team: the
+//                          files read plus every record filled
+//   BM_LoadersInTurn       the loaders one after another
 //
-// The last two also read the same files raw before each run and report
+// All but the first also read the same files raw before each run and report
 // x_raw, their time over that read's: with --benchmark_repetitions the
 // median and spread of that ratio come from one process, whatever else the
 // machine is doing.
@@ -28,6 +34,7 @@
 #include "KTableFile.h"
 #include "QuestTables.h"
 #include "TableFileKey.h"
+#include "TableLoadBatch.h"
 #include "TableLoader.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +44,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,9 +81,9 @@ constexpr auto kBenchItemColumns = columns<BenchItemInfo>(
     col("stack", &BenchItemInfo::stack),
     col("tradable", &BenchItemInfo::tradable));
 
-RecordList<BenchItemInfo> benchItems;
-
 constexpr int32_t kItemFiles = 6;
+// One list per file, so that the files load side by side.
+RecordList<BenchItemInfo> benchItems[kItemFiles];
 // Rows of the large set are divided by this for the small one.
 constexpr int32_t kSmallDivisor = 100;
 int32_t gDivisor = 1;   // the set being generated
@@ -290,7 +298,7 @@ public:
         }
         for (const auto& entry : std::filesystem::directory_iterator(m_folder))
             csvBytes += int64_t(entry.file_size());
-        LoadAll();   // writes the ".tbl" forms
+        LoadInTurn();   // writes the ".tbl" forms
         FreeAll();
         for (const auto& [path, separator] : AllTables())
             std::filesystem::remove(path + ".csv");
@@ -310,19 +318,39 @@ public:
             tables.emplace_back(path, ',');
         return tables;
     }
-    void LoadAll() const
+    // Every loader, each with its path.
+    std::vector<std::function<void()>> Loads() const
     {
-        for (const std::string& path : itemPaths)
-            LoadCsv(path.c_str(), kBenchItemColumns, append(benchItems));
-        LoadGuildTechnicTable(technicPath.c_str());
-        LoadQuestTable(questPath.c_str());
-        LoadAchievementTable(achievementPath.c_str());
+        std::vector<std::function<void()>> loads;
+        for (size_t i = 0; i < itemPaths.size(); ++i)
+            loads.emplace_back([this, i] { LoadCsv(itemPaths[i].c_str(), kBenchItemColumns, append(benchItems[i])); });
+        loads.emplace_back([this] { LoadGuildTechnicTable(technicPath.c_str()); });
+        loads.emplace_back([this] { LoadQuestTable(questPath.c_str()); });
+        loads.emplace_back([this] { LoadAchievementTable(achievementPath.c_str()); });
         for (size_t i = 0; i < featurePaths.size(); ++i)
-            kFeatureTables[i].load(featurePaths[i].c_str());
+            loads.emplace_back([this, i] { kFeatureTables[i].load(featurePaths[i].c_str()); });
+        return loads;
+    }
+    void LoadInTurn() const
+    {
+        for (const auto& load : Loads())
+            load();
+    }
+    // As the game loads a run of independent tables.
+    void LoadTogether() const
+    {
+        TableLoadBatch batch;
+        std::vector<std::function<void()>> loads = Loads();
+        std::vector<std::pair<std::string, char>> tables = AllTables();
+        for (size_t i = 0; i < loads.size(); ++i)
+            batch.Add(loads[i], TableFileWeight(tables[i].first.c_str()));
+        batch.Start();
+        batch.FinishAll();
     }
     static void FreeAll()
     {
-        benchItems.clearAndFree();
+        for (auto& items : benchItems)
+            items.clearAndFree();
         FreeGuildTechnicTable();
         guildTechnicTypes.Empty();
         FreeQuestTable();
@@ -399,7 +427,16 @@ void BM_RawRead(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * data.csvBytes);
 }
 
-void BM_TableFileOnly(benchmark::State& state)
+void ReadTableFile(const std::string& path, char separator)
+{
+    KTableFile table(path.c_str(), separator, false);
+    benchmark::DoNotOptimize(table.RowCount());
+}
+
+// Times run(data) against a raw read before each run; afterwards() goes
+// outside the measured time.
+template <typename Run>
+void AgainstRawRead(benchmark::State& state, Run run, void (*afterwards)() = nullptr)
 {
     BenchData& data = Data(state);
     RawReadClock raw(state);
@@ -407,36 +444,52 @@ void BM_TableFileOnly(benchmark::State& state)
     for (auto _ : state) {
         raw.Read(data);
         auto start = std::chrono::steady_clock::now();
-        for (const auto& [path, separator] : data.AllTables()) {
-            KTableFile table(path.c_str(), separator, false);
-            benchmark::DoNotOptimize(table.RowCount());
-        }
+        run(data);
         measured += std::chrono::steady_clock::now() - start;
+        if (afterwards) {
+            state.PauseTiming();
+            afterwards();
+            state.ResumeTiming();
+        }
     }
     raw.Report(measured);
     state.SetBytesProcessed(state.iterations() * data.csvBytes);
 }
 
+void BM_TableFileOnly(benchmark::State& state)
+{
+    AgainstRawRead(state, [](const BenchData& data) {
+        for (const auto& [path, separator] : data.AllTables())
+            ReadTableFile(path, separator);
+    });
+}
+
+void BM_TableFilesTogether(benchmark::State& state)
+{
+    AgainstRawRead(state, [](const BenchData& data) {
+        TableLoadBatch batch;
+        std::vector<std::pair<std::string, char>> tables = data.AllTables();
+        for (const auto& [path, separator] : tables)
+            batch.Add([&path, separator] { ReadTableFile(path, separator); }, TableFileWeight(path.c_str()));
+        batch.Start();
+        batch.FinishAll();
+    });
+}
+
 void BM_Loaders(benchmark::State& state)
 {
-    BenchData& data = Data(state);
-    RawReadClock raw(state);
-    std::chrono::steady_clock::duration measured {};
-    for (auto _ : state) {
-        raw.Read(data);
-        auto start = std::chrono::steady_clock::now();
-        data.LoadAll();
-        measured += std::chrono::steady_clock::now() - start;
-        state.PauseTiming();
-        BenchData::FreeAll();
-        state.ResumeTiming();
-    }
-    raw.Report(measured);
-    state.SetBytesProcessed(state.iterations() * data.csvBytes);
+    AgainstRawRead(state, [](const BenchData& data) { data.LoadTogether(); }, BenchData::FreeAll);
+}
+
+void BM_LoadersInTurn(benchmark::State& state)
+{
+    AgainstRawRead(state, [](const BenchData& data) { data.LoadInTurn(); }, BenchData::FreeAll);
 }
 
 } // namespace
 
 BENCHMARK(BM_RawRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_TableFileOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TableFilesTogether)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Loaders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadersInTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

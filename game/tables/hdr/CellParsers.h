@@ -77,6 +77,8 @@ void ParseWordIntPairs(const char* cell, KArray<IntPair>& out);
 // overwriting the earlier one's number in place.
 void ParseEnumBytePairs(const char* cell, KArray<EnumBytePair>& out);
 void ParseEnumBytePairsLastWins(const char* cell, KArray<EnumBytePair>& out);
+// The last item's pair alone, (0, 0) for an empty cell; nothing allocated.
+void ParseLastEnumBytePair(const char* cell, EnumBytePair& out);
 
 /// \name Groups of numbers
 // Three numbers per ';' item as red, green, blue, alpha 1; the last item

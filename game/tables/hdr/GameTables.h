@@ -48,6 +48,9 @@ struct GameTableEntry {
     // The one loader with two paths: configKey's first, then secondKey's.
     const char* secondKey { nullptr };
     TablePairLoadFn loadPair { nullptr };
+    // The loader reads and fills only its own records (no names, objects or
+    // other tables): a run of such entries loads together on the work team.
+    bool independent { false };
 
     bool IsLoad() const { return step == GTS_Load; }
     bool HasLoader() const { return load || loadPair; }
@@ -66,7 +69,10 @@ using GameTableObserver = std::function<void(const GameTableEntry& entry)>;
 
 // Walks the list once: the observer sees each entry, then a load entry's
 // loader runs with its path (or paths). Loaders are not checked: a missing
-// file leaves its table empty.
+// file leaves its table empty. A run of independent entries is loaded on the
+// work team (TableLoadBatch.h) while the walk goes on through it: the
+// observer still sees each entry before its load is over, and a fatal error
+// still comes at its entry.
 void LoadGameTables(const TablePathSource& pathOf, const GameTableObserver& observe = {});
 // Calls every free operation.
 void ResetGameData();

@@ -25,7 +25,8 @@
 // multiple of 16 fails the load; an empty one, or one whose pad count is
 // wrong, raises the fatal error "fileTable is err......".
 //
-// Main thread only.
+// One thread per table: the main thread, or a helper doing a batch load
+// (TableLoadBatch.h), as long as no cell names an object.
 
 #include "KArray.h"
 #include "KMap.h"

@@ -35,14 +35,17 @@
 // Quirks of one table stay in that table's file as named code; a new filing
 // is a struct with Clear(), Begin(rowCount) and File(record, row).
 //
-// Main thread only. A large table whose columns all read in any order
-// (TableColumns.h) has its records made and read on the work team; the
-// filter, derive and filing still see them one by one in file order here.
+// Main thread only, or a helper doing a batch load of a table that reads
+// and fills only its own records (TableLoadBatch.h). A large table whose
+// columns all read in any order (TableColumns.h) has its records made and
+// read on the work team when it is free; the filter, derive and filing
+// still see them one by one in file order here.
 
 #include "KTableFile.h"
 #include "KWorkTeam.h"
 #include "RecordContainers.h"
 #include "TableColumns.h"
+#include "TableLoadBatch.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -232,7 +235,7 @@ void ReadRowsOnTeam(KTableFile& table, const TableColumns<T, Columns...>& column
         }
     };
     int32_t rowCount = table.RowCount();
-    KWorkTeam team(MachineThreads());
+    KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());
     if (team.Threads() < 2)
         return;
     Job job { table, columns, numbers, read.AddUninitialized(rowCount) };

@@ -200,10 +200,16 @@ int32_t FirstWords(const char* cell, Number* out, int32_t limit, Convert convert
     return count;
 }
 
+EnumBytePair EnumBytePairOf(std::string_view item)
+{
+    int32_t value = EnumOfWord(NextWord(item));
+    return EnumBytePair { value, uint8_t(uint32_t(WordToInt(NextWord(item)))) };
+}
+
 void AppendEnumBytePairs(const char* cell, KArray<EnumBytePair>& out, bool lastWins)
 {
     ForEachItem(cell, ';', [&](std::string_view item) {
-        EnumBytePair pair { EnumOfWord(NextWord(item)), uint8_t(uint32_t(WordToInt(NextWord(item)))) };
+        EnumBytePair pair = EnumBytePairOf(item);
         if (lastWins) {
             for (EnumBytePair& held : out) {
                 if (held.value == pair.value) {
@@ -220,6 +226,20 @@ void AppendEnumBytePairs(const char* cell, KArray<EnumBytePair>& out, bool lastW
 
 void ParseEnumBytePairs(const char* cell, KArray<EnumBytePair>& out) { AppendEnumBytePairs(cell, out, false); }
 void ParseEnumBytePairsLastWins(const char* cell, KArray<EnumBytePair>& out) { AppendEnumBytePairs(cell, out, true); }
+
+void ParseLastEnumBytePair(const char* cell, EnumBytePair& out)
+{
+    // Only the last item is read: the cut finds where it starts.
+    out = EnumBytePair {};
+    std::string_view last;
+    bool any = false;
+    ForEachItem(cell, ';', [&](std::string_view item) {
+        last = item;
+        any = true;
+    });
+    if (any)
+        out = EnumBytePairOf(last);
+}
 
 void ParseRgbLastWins(const char* cell, KColor& out)
 {
@@ -264,11 +284,21 @@ void ParseMountRotation(const char* cell, KRotator& out)
 
 KString Unquote(const char* text)
 {
-    KString result(text);
-    if (result.Length() < 2 || result.Find("\"\"") < 0)
-        return result;
-    result = result.Mid(1, result.Length() - 2);
-    for (int32_t pair = result.Find("\"\""); pair >= 0; pair = result.Find("\"\""))
-        result.Erase(pair, 1);
+    int32_t length = int32_t(strlen(text));
+    if (length < 2 || !strstr(text, "\"\""))
+        return KString(text, length);
+    if (length == 2)
+        return KString();
+    // The first and last bytes go; then each '""' losing its first quote
+    // until none is left makes every run of quotes one quote, in one pass.
+    KString result(text + 1, length - 2);
+    char* bytes = result.Data();
+    int32_t kept = 0;
+    for (int32_t at = 0; at < length - 2; ++at) {
+        if (bytes[at] == '"' && kept > 0 && bytes[kept - 1] == '"')
+            continue;
+        bytes[kept++] = bytes[at];
+    }
+    result.SetLength(kept);
     return result;
 }

@@ -43,6 +43,7 @@
 #include "SkillTable.h"
 #include "StarStoneTables.h"
 #include "StateTable.h"
+#include "TableLoadBatch.h"
 #include "TalismanPropTables.h"
 #include "TalismanTables.h"
 #include "UnitPropTable.h"
@@ -53,6 +54,7 @@
 #include "YinYangPanTable.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -71,6 +73,11 @@ constexpr GameTableEntry OwnedByUnits(const char* key)
 {
     return GameTableEntry { .configKey = key };
 }
+// A table whose loader reads and fills only its own records.
+constexpr GameTableEntry Independent(const char* key, TableLoadFn load, TableFreeFn free = nullptr)
+{
+    return GameTableEntry { .configKey = key, .load = load, .free = free, .independent = true };
+}
 constexpr GameTableEntry TablePair(const char* key, const char* secondKey, TablePairLoadFn load, TableFreeFn free)
 {
     return GameTableEntry { .configKey = key, .free = free, .secondKey = secondKey, .loadPair = load };
@@ -88,6 +95,8 @@ constexpr GameTableEntry Step(GameTableStep step)
 // Order facts others rely on: the three VIP tables come first of all;
 // unitPropTable comes before the combat digits and fabao_props_name;
 // vipTable, TurntableReward and WishTable load in that order.
+// Independent entries next to each other load together on the work team;
+// the observer still sees every entry in this order.
 constexpr GameTableEntry kEntries[] = {
     Progress(0.0f),
     Table("vipFunInfoTable", LoadVipFunInfoTable),
@@ -111,7 +120,7 @@ constexpr GameTableEntry kEntries[] = {
     Table("SheliWingTable", LoadSheliWingTable),
     Table("unitPropTable", LoadUnitPropTable),
     Step(GTS_InitCombatDigits),
-    Table("helpTable", LoadHelpTable, FreeHelpTable),
+    Independent("helpTable", LoadHelpTable, FreeHelpTable),
     Table("CertTable", LoadCertTable, FreeCertTable),
     Table("entryTable", LoadEntryTable, FreeEntryTable),
     Table("magicCardTable", LoadMagicCardTable, FreeMagicCardTable),
@@ -132,18 +141,18 @@ constexpr GameTableEntry kEntries[] = {
     Table("mapIconTable", LoadMapIconTable),
     Progress(0.15f),
     Table("skillTable", LoadSkillTable, FreeSkillTable),
-    Table("guildTechnicTable", LoadGuildTechnicTable, FreeGuildTechnicTable),
+    Independent("guildTechnicTable", LoadGuildTechnicTable, FreeGuildTechnicTable),
     Table("proTable", LoadProTable, FreeProTable),
     Table("westSkyTable", [](const char* path) { LoadWestSkyTable(path); }),
     Table("yin_yang_panTable", [](const char* path) { LoadYinYangPanTable(path); }),
     Table("OLRewardTable", LoadOLRewardTable, FreeOLRewardTable),
     Table("RollBoxRewardTable", LoadRollBoxRewardTable),
-    Table("petChgEffTable", LoadPetChgEffTable, FreePetChgEffTable),
-    Table("petPossTable", LoadPetPossTable, FreePetPossTable),
-    Table("gProduceTable", LoadGProduceTable, FreeGProduceTable),
-    Table("gBuildingTable", LoadGBuildingTable, FreeGBuildingTable),
-    Table("gCommandTable", LoadGCommandTable, FreeGCommandTable),
-    Table("gExpendTable", LoadGExpendTable, FreeGExpendTable),
+    Independent("petChgEffTable", LoadPetChgEffTable, FreePetChgEffTable),
+    Independent("petPossTable", LoadPetPossTable, FreePetPossTable),
+    Independent("gProduceTable", LoadGProduceTable, FreeGProduceTable),
+    Independent("gBuildingTable", LoadGBuildingTable, FreeGBuildingTable),
+    Independent("gCommandTable", LoadGCommandTable, FreeGCommandTable),
+    Independent("gExpendTable", LoadGExpendTable, FreeGExpendTable),
     Progress(0.2f),
     Table("formulaTable", LoadFormulaTable, FreeFormulaTable),
     Table("transTable", LoadTransTable, FreeTransTable),
@@ -166,45 +175,45 @@ constexpr GameTableEntry kEntries[] = {
     Table("itemTable", LoadItemTable, FreeItemTable),
     Table("itemEnchatTable", LoadItemEnchatTable),
     Table("itemDecomposTable", LoadItemDecomposTable),
-    Table("achievementcounterTable", LoadAchievementcounterTable, FreeAchievementcounterTable),
-    Table("achievementTable", LoadAchievementTable, FreeAchievementTable),
-    Table("achievementPointTable", LoadAchievementPointTable, FreeAchievementPointTable),
-    Table("autoTable", LoadAutoTable, FreeAutoTable),
-    Table("actionPathTable", LoadActionPathTable, FreeActionPathTable),
+    Independent("achievementcounterTable", LoadAchievementcounterTable, FreeAchievementcounterTable),
+    Independent("achievementTable", LoadAchievementTable, FreeAchievementTable),
+    Independent("achievementPointTable", LoadAchievementPointTable, FreeAchievementPointTable),
+    Independent("autoTable", LoadAutoTable, FreeAutoTable),
+    Independent("actionPathTable", LoadActionPathTable, FreeActionPathTable),
     Table("supplyTable", LoadSupplyTable),
     Table("mountTable", LoadMountTable),
     Table("localItemTable", LoadLocalItemTable, FreeLocalItemTable),
-    Table("lvlInfoTable", LoadLvlInfoTable, FreeLvlInfoTable),
-    Table("randEffTable", LoadRandEffTable, FreeRandEffTable),
-    Table("monthTable", LoadMonthTable, FreeMonthTable),
-    Table("miniHelpTable", LoadMiniHelpTable, FreeMiniHelpTable),
-    Table("activityTable", LoadActivityTable),
-    Table("activeDegreeTable", LoadActiveDegreeTable),
-    Table("activeRewardTable", LoadActiveRewardTable),
+    Independent("lvlInfoTable", LoadLvlInfoTable, FreeLvlInfoTable),
+    Independent("randEffTable", LoadRandEffTable, FreeRandEffTable),
+    Independent("monthTable", LoadMonthTable, FreeMonthTable),
+    Independent("miniHelpTable", LoadMiniHelpTable, FreeMiniHelpTable),
+    Independent("activityTable", LoadActivityTable),
+    Independent("activeDegreeTable", LoadActiveDegreeTable),
+    Independent("activeRewardTable", LoadActiveRewardTable),
     Table("guildQuestXml", LoadGuildQuestXml, FreeGuildQuestXml),
     Table("guildMemLvlXml", LoadGuildMemLvlXml),
-    Table("campTable", LoadCampTable, FreeCampTable),
-    Table("troopsLvlTable", LoadTroopsLvlTable, FreeTroopsLvlTable),
-    Table("secondLvlInfoTable", LoadSecondLvlInfoTable),
-    Table("onlineInfoTable", LoadOnlineInfoTable, FreeOnlineInfoTable),
-    Table("recruitmentTable", LoadRecruitmentTable),
+    Independent("campTable", LoadCampTable, FreeCampTable),
+    Independent("troopsLvlTable", LoadTroopsLvlTable, FreeTroopsLvlTable),
+    Independent("secondLvlInfoTable", LoadSecondLvlInfoTable),
+    Independent("onlineInfoTable", LoadOnlineInfoTable, FreeOnlineInfoTable),
+    Independent("recruitmentTable", LoadRecruitmentTable),
     Table("lotteryTable", LoadLotteryTable),
     Progress(0.3f),
-    Table("questTable", LoadQuestTable, FreeQuestTable),
-    Table("createUETable", LoadCreateUETable, FreeCreateUETable),
-    Table("freshMDTable", LoadFreshMDTable, FreeFreshMDTable),
+    Independent("questTable", LoadQuestTable, FreeQuestTable),
+    Independent("createUETable", LoadCreateUETable, FreeCreateUETable),
+    Independent("freshMDTable", LoadFreshMDTable, FreeFreshMDTable),
     OwnedByUnits("unitDispIdTable"),
-    Table("faceTable", LoadFaceTable),
-    Table("hairTable", LoadHairTable),
+    Independent("faceTable", LoadFaceTable),
+    Independent("hairTable", LoadHairTable),
     Table("filterWordFile", LoadFilterWords, FreeFilterWords),
     Table("chatEmoteTable", LoadChatEmoteTable, FreeChatEmoteTable),
-    Table("repNameTable", LoadRepNameTable, FreeRepNameTable),
-    Table("repLvlTable", LoadRepLvlTable, FreeRepLvlTable),
-    Table("cardTable", LoadCardTable, FreeCardTable),
-    Table("cardRewardTable", LoadCardRewardTable, FreeCardRewardTable),
-    Table("petSpawn", LoadPetSpawn, FreePetSpawn),
-    Table("catapultDmgTable", LoadCatapultDmgTable, FreeCatapultDmgTable),
-    Table("catapultTypeTable", LoadCatapultTypeTable, FreeCatapultTypeTable),
+    Independent("repNameTable", LoadRepNameTable, FreeRepNameTable),
+    Independent("repLvlTable", LoadRepLvlTable, FreeRepLvlTable),
+    Independent("cardTable", LoadCardTable, FreeCardTable),
+    Independent("cardRewardTable", LoadCardRewardTable, FreeCardRewardTable),
+    Independent("petSpawn", LoadPetSpawn, FreePetSpawn),
+    Independent("catapultDmgTable", LoadCatapultDmgTable, FreeCatapultDmgTable),
+    Independent("catapultTypeTable", LoadCatapultTypeTable, FreeCatapultTypeTable),
     Table("guidPassiveTable", LoadGuidPassiveTable, FreeGuidPassiveTable),
     Table("petProEquipLvlTable", LoadPetProEquipLvlTable, FreePetProEquipLvlTable),
     Table("meritsDiscriptionTable", LoadMeritsDiscriptionTable, FreeMeritsDiscriptionTable),
@@ -251,18 +260,56 @@ struct WalkPathsScope {
 
 KString GameTablePath(const char* configKey) { return walkPaths ? (*walkPaths)(configKey) : KString(); }
 
+namespace {
+
+bool LoadsAlone(const GameTableEntry& entry) { return entry.independent && entry.load; }
+
+// Entries [first, end), all independent, on the work team; the observer sees
+// each in turn while they load.
+void LoadTogether(const GameTableEntry* first, const GameTableEntry* end, const TablePathSource& pathOf,
+                  const GameTableObserver& observe)
+{
+    TableLoadBatch batch;
+    for (const GameTableEntry* entry = first; entry < end; ++entry) {
+        KString path = pathOf(entry->configKey);
+        int64_t weight = TableFileWeight(path.Text());
+        batch.Add([load = entry->load, path] { load(path.Text()); }, weight);
+    }
+    batch.Start();
+    for (const GameTableEntry* entry = first; entry < end; ++entry) {
+        if (observe)
+            observe(*entry);
+        batch.Finish(int32_t(entry - first));
+    }
+    batch.FinishAll();
+}
+
+} // namespace
+
 void LoadGameTables(const TablePathSource& pathOf, const GameTableObserver& observe)
 {
     WalkPathsScope scope(pathOf);
-    for (const GameTableEntry& entry : kEntries) {
+    const GameTableEntry* end = std::end(kEntries);
+    for (const GameTableEntry* entry = std::begin(kEntries); entry < end;) {
+        if (LoadsAlone(*entry)) {
+            const GameTableEntry* runEnd = entry + 1;
+            while (runEnd < end && LoadsAlone(*runEnd))
+                ++runEnd;
+            if (runEnd - entry > 1) {
+                LoadTogether(entry, runEnd, pathOf, observe);
+                entry = runEnd;
+                continue;
+            }
+        }
         if (observe)
-            observe(entry);
-        if (!entry.IsLoad())
-            continue;
-        if (entry.load)
-            entry.load(pathOf(entry.configKey).Text());
-        else if (entry.loadPair)
-            entry.loadPair(pathOf(entry.configKey).Text(), pathOf(entry.secondKey).Text());
+            observe(*entry);
+        if (entry->IsLoad()) {
+            if (entry->load)
+                entry->load(pathOf(entry->configKey).Text());
+            else if (entry->loadPair)
+                entry->loadPair(pathOf(entry->configKey).Text(), pathOf(entry->secondKey).Text());
+        }
+        ++entry;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "KTableFile.h"
 
-#include "KFatal.h"
 #include "KFileHelpers.h"
 #include "KObject.h"
 #include "KObjectManager.h"
@@ -8,6 +7,7 @@
 #include "CellParsers.h"
 #include "KTableFileImage.h"
 #include "KWorkTeam.h"
+#include "TableLoadBatch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -224,8 +224,11 @@ bool KTableFile::Load(const char* path, char separator)
 
     // The image, without the zero behind it.
     int32_t count = text.Count() - 1;
-    if (count == 0 || text[0] > 15 || text[0] >= count)
-        RaiseErrorf("fileTable is err......");
+    if (count == 0 || text[0] > 15 || text[0] >= count) {
+        RaiseTableFatal("fileTable is err......");
+        text.Destroy();   // kept for a batch load: no rows
+        return false;
+    }
 
     // The plain text runs from byte 1 to the pad, and ends at its first NUL
     // as the text always has; a pad of 0 ends at the zero behind the image.
@@ -259,7 +262,7 @@ bool KTableFile::Parse(char separator, int32_t textEnd)
 
     // The rows' text in parts, each starting behind a CR LF pair.
     int32_t length = int32_t(end - body);
-    KWorkTeam team(length >= kCutOnTeamFrom ? MachineThreads() : 1);
+    KWorkTeam team(length >= kCutOnTeamFrom && !InTableBatchLoad() ? MachineThreads() : 1);
     int32_t partCount = team.Threads() > 1 ? team.Threads() * kPartsPerThread : 1;
     KArray<TextPart> parts;
     parts.Reserve(partCount);

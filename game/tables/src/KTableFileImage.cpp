@@ -6,6 +6,7 @@
 #include "KPlatform.h"
 #include "KString.h"
 #include "KWorkTeam.h"
+#include "TableLoadBatch.h"
 #include "TableFileKey.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t&
     parts.firstZero.store(size, std::memory_order_relaxed);
     int32_t count = (size + kPart - 1) / kPart;
     if (count > 1) {
-        KWorkTeam team(MachineThreads());
+        KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());
         team.Run(&ImageParts::Do, &parts, count, 1);
     } else if (count == 1) {
         ImageParts::Do(&parts, 0, 0, 1);

@@ -3,6 +3,7 @@
 // files, shared by the load and SaveUsedColumns.
 
 #include "KArray.h"
+#include "KString.h"
 
 #include <cstdint>
 
@@ -22,6 +23,24 @@ enum class TableImageRead : uint8_t {
 // is read and deciphered in parts on the work team, each part deciphered
 // while it is still in the cache.
 TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t& firstZero);
+
+// While one lives, this thread does a batch load (TableLoadBatch.h): a table
+// file loaded on it keeps its fatal error in `kept` rather than raising it
+// and reads as failed, the error being raised on the thread that walks the
+// loads; and the table machinery reads on this thread alone.
+class KeepTableFatal {
+public:
+    explicit KeepTableFatal(KString& kept);
+    ~KeepTableFatal();
+    KeepTableFatal(const KeepTableFatal&) = delete;
+    KeepTableFatal& operator=(const KeepTableFatal&) = delete;
+
+private:
+    KString* m_previous;
+};
+// Raises the fatal error, or keeps it (the first one) and returns where a
+// KeepTableFatal lives.
+void RaiseTableFatal(const char* text);
 
 // Writes the bytes under a temporary name beside path and then renames it
 // over path, so that a crash mid-write never leaves a cut file under the

@@ -167,6 +167,18 @@ TEST(CellParsers, EnumBytePairs)
     ASSERT_EQ(last.Count(), 2);
     EXPECT_EQ(last[0].amount, 5);
     EXPECT_EQ(last[1].value, 0);
+
+    // The last item alone, as the full list's last pair would give it.
+    for (const char* cell : { "AE_IsOnline 300;Nope 2;AE_IsOnline 5", "AE_IsOnline 300", "Nope 2;", "a;;",
+                              ";AE_IsOnline 7", "" }) {
+        KArray<EnumBytePair> pairs;
+        ParseEnumBytePairs(cell, pairs);
+        EnumBytePair alone { 9, 9 };
+        ParseLastEnumBytePair(cell, alone);
+        EnumBytePair expected = pairs.IsEmpty() ? EnumBytePair {} : pairs.Last();
+        EXPECT_EQ(alone.value, expected.value) << cell;
+        EXPECT_EQ(alone.amount, expected.amount) << cell;
+    }
 }
 
 TEST(CellParsers, GroupsOfNumbers)
@@ -238,6 +250,9 @@ TEST(CellParsers, UnquoteUndoesSpreadsheetQuoting)
         { "\"", "\"" },
         { "", "" },
         { "a\"\"\"\"b", "\"" },
+        { "\"a\"\"\"b\"", "a\"b" },           // a run of three quotes leaves one
+        { "\"\"\"a\"\"\"", "\"a\"" },
+        { "\"\"a", "\"" },
     };
     for (const UnquoteCase& c : cases)
         EXPECT_STREQ(Unquote(c.text).Text(), c.expected) << '"' << c.text << '"';

@@ -1,4 +1,5 @@
 #include "GameTables.h"
+#include "DeathTestChild.h"
 
 #include "AchievementTables.h"
 #include "ActionPathTable.h"
@@ -450,6 +451,34 @@ TEST_F(GameTables, UnsetPathsLeaveTheTablesEmpty)
     EXPECT_EQ(GetLevelExp(5), 0);
     EXPECT_EQ(RepLvlList.Count(), 0);
     EXPECT_EQ(MonthList.Count(), 0);
+}
+
+// The camp table loads on the work team beside its neighbours; its fatal
+// error still comes once the walk has shown its entry, and before the next.
+TEST_F(GameTables, AFatalIndependentTableStopsTheWalkAtItsEntry)
+{
+    const GameTableEntry* camp = FindGameTable("campTable");
+    ASSERT_TRUE(camp->independent);
+    ASSERT_TRUE(FindGameTable("troopsLvlTable")->independent);
+    folder.Write("data/campTable.tbl", "");   // empty: fatal
+    folder.Write("data/troopsLvlTable.csv", kSampleTables.at("troopsLvlTable"));
+    TablePathSource paths = PathsInFolder();
+    std::string where = folder.Path();
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path(where);
+            FILE* walk = fopen("walk.txt", "w");
+            LoadGameTables(paths, [walk](const GameTableEntry& entry) {
+                if (entry.IsLoad()) {
+                    fprintf(walk, "%s\n", entry.configKey);
+                    fflush(walk);
+                }
+            });
+            EndDeathTestChild(0);
+        },
+        ::testing::ExitedWithCode(1), "Bug report: fileTable is err\\.\\.\\.\\.\\.\\.\n");
+    std::string walked = folder.Read("walk.txt");
+    EXPECT_TRUE(walked.ends_with("guildMemLvlXml\ncampTable\n")) << walked;
 }
 
 // Keys that load in this order among themselves.

@@ -32,9 +32,9 @@ constexpr auto kBuildingColumns = columns<GBuildingInfo>(
 // The last item of a "need_building" cell counts; an empty cell gives (0, 0).
 GBuildingNeed LastNeed(const TableCell& cell)
 {
-    KArray<GBuildingNeed> needs;
-    ParseEnumBytePairs(cell.Text(), needs);
-    return needs.IsEmpty() ? GBuildingNeed {} : needs.Last();
+    GBuildingNeed need;
+    ParseLastEnumBytePair(cell.Text(), need);
+    return need;
 }
 void ReadNeedBuilding(const TableCell& cell, int32_t& out) { out = LastNeed(cell).value; }
 void ReadNeedLevel(const TableCell& cell, uint8_t& out) { out = LastNeed(cell).amount; }
