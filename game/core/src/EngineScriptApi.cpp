@@ -12,6 +12,7 @@
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
 #include "SystemScriptApi.h"
+#include "UnitGuideScriptApi.h"
 #include "UnitScriptApi.h"
 
 namespace {
@@ -58,6 +59,9 @@ const ScriptModule kModules[] = {
     ActivityScriptRows(),
     XuanShangScriptRows(),
     SelBeautScriptRows(),
+    UnitInfoScriptRows(),
+    AutoPathScriptRows(),
+    GuideScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {
