@@ -167,7 +167,7 @@ TEST(ScriptManifest, EachDisagreementIsReported)
         { "an alias group half built", { { "Soul.getPlayerPropInfo", Other } },
           "alias group partly pending: Soul.getPlayerPropInfo SeePlayer.getSoulPropInfo" },
         { "one function for unrelated names",
-          { { "Unit.find", Other }, { "Unit.getLoc", Other } },
+          { { "Unit.queryPlayer", Other }, { "Unit.getETInfo", Other } },
           "one function for names of no alias group: " },
         { "a row without a function", { { "Unit.find", nullptr } },
           "row without a name or a function: Unit.find" },
@@ -360,6 +360,9 @@ bool SendsInAnyState(std::string_view qualified)
         // validation code and the bounty requests.
         "Exam.accept", "Exam.cancel", "Exam.chance", "AccAccount.queryRewardInfo", "ValidateCode.send",
         "ValidateCode.refresh", "XuanShang.publish", "XuanShang.query", "XuanShang.jiebang", "XuanShang.loc",
+        // Property points and the rewards.
+        "Unit.propPointAdd", "Unit.resetPropPoint", "Unit.GetReward", "Unit.GetOnlineReward", "Unit.DeclineReward",
+        "Unit.handleLevelUp",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
