@@ -67,6 +67,17 @@ KUnit* UnitOf(int32_t id)
     return CurrentPlayServices().FindUnit(uint32_t(id));
 }
 
+// A property a unit has a slot for; any other reads 0.
+int32_t IntProperty(const KUnit& unit, int32_t property)
+{
+    return property >= 0 && property < kUnitPropertyDescCount - 1 ? unit.GetInt(property) : 0;
+}
+
+float FloatProperty(const KUnit& unit, int32_t property)
+{
+    return property >= 0 && property < kUnitPropertyDescCount - 1 ? unit.GetFloat(property) : 0.0f;
+}
+
 bool FlagBit(const KUnit& unit, int32_t property, int32_t bit)
 {
     return bit >= 0 && bit < 32 && (uint32_t(unit.GetInt(property)) >> bit & 1u) != 0;
@@ -190,26 +201,26 @@ int RoundUnit(ScriptCall& c)
 int PropertyInt(ScriptCall& c)
 {
     const KUnit* unit = c.need(Need::Guard) ? UnitOf(c.i(1)) : nullptr;
-    return unit ? c.ret(unit->GetInt(c.i(2))) : 0;
+    return unit ? c.ret(IntProperty(*unit, c.i(2))) : 0;
 }
 
 int PropertyFloat(ScriptCall& c)
 {
     const KUnit* unit = c.need(Need::Guard) ? UnitOf(c.i(1)) : nullptr;
-    return unit ? c.ret(unit->GetFloat(c.i(2))) : 0;
+    return unit ? c.ret(FloatProperty(*unit, c.i(2))) : 0;
 }
 
 int PropertyLow(ScriptCall& c)
 {
     const KUnit* unit = UnitOf(c.i(1));
-    return unit ? c.ret(int32_t(Low16(unit->GetInt(c.i(2))))) : 0;
+    return unit ? c.ret(int32_t(Low16(IntProperty(*unit, c.i(2))))) : 0;
 }
 
 // Shifted with its sign: -65536 gives -1.
 int PropertyHigh(ScriptCall& c)
 {
     const KUnit* unit = UnitOf(c.i(1));
-    return unit ? c.ret(int32_t(unit->GetInt(c.i(2)) >> 16)) : 0;
+    return unit ? c.ret(IntProperty(*unit, c.i(2)) >> 16) : 0;
 }
 
 // The last property (804) has no slot and no descriptor to show.
