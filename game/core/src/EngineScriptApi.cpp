@@ -16,6 +16,7 @@
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
 #include "SystemScriptApi.h"
+#include "UnitGuideScriptApi.h"
 #include "UnitScriptApi.h"
 
 namespace {
@@ -76,6 +77,9 @@ const ScriptModule kModules[] = {
     RankingScriptRows(),
     CampScriptRows(),
     ReputationScriptRows(),
+    UnitInfoScriptRows(),
+    AutoPathScriptRows(),
+    GuideScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

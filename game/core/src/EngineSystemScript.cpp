@@ -1,5 +1,6 @@
 #include "EngineScriptApi.h"
 
+#include "CharacterList.h"
 #include "ChatLog.h"
 #include "ClientState.h"
 #include "FrameClasses.h"
@@ -19,6 +20,8 @@ public:
     KString AccountName() const override { return Engine() ? Engine()->userName : KString(); }
     bool OnInstanceServer() const override { return Engine() && Engine()->connInstSv; }
     float ChatInterval() const override { return Engine() ? Engine()->chatInterval : 0.0f; }
+    float ChatLife() const override { return Engine() ? Engine()->chatLife : 0.0f; }
+    int32_t CharacterCount() const override { return AccountCharacterCount; }
     float AutoSelectReach() const override { return Engine() ? Engine()->autoSelDist : 0.0f; }
     float PlayCameraReach() const override { return Engine() ? Engine()->camCurDist : 0.0f; }
     float CameraZoomStep() const override { return Engine() ? Engine()->camZoomStep : 0.0f; }

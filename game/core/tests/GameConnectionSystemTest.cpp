@@ -26,6 +26,7 @@
 #include "ServerFeatureScriptApi.h"
 #include "SocialScriptApi.h"
 #include "TempFolder.h"
+#include "UnitGuideScriptApi.h"
 
 #include <algorithm>
 #include <chrono>
@@ -566,6 +567,28 @@ TEST_F(SystemMessageTest, ClockCardAndEventScriptRequestsReachTheServerWithTheir
     server->expect(1299).u32(300).str("ab").u8(2);
     server->expect(1266);
     server->expect(1206);
+}
+
+TEST_F(SystemMessageTest, UnitAndGuideScriptRequestsReachTheServerWithTheirExactFields)
+{
+    PlayConnectionServices services(*connection);
+    InstallScriptServices(&services);
+    OpenScriptState();
+    for (ScriptModule module : { UnitInfoScriptRows(), GuideScriptRows() })
+        for (const ScriptRow& row : module) {
+            const ScriptName split = SplitScriptName(row.name);
+            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+        }
+    ASSERT_EQ(luaL_dostring(ScriptState, "Unit.propPointAdd(1, 2, 3, 4, -1) Unit.TowMountKick(300) "
+                                         "FreshMan.setHelpTimes(300) Congratulate.response('ab', 2)"),
+              0);
+    CloseScriptState();
+    InstallScriptServices(nullptr);
+    connection->Tick(0);
+    server->expect(26).u32(1).u32(2).u32(3).u32(4).u32(0xFFFFFFFFu);
+    server->expect(699).u8(44);
+    server->expect(1258).u32(300);
+    server->expect(912).u8(0).str("").str("ab").u8(2);
 }
 
 TEST_F(SystemMessageTest, PasswordAndCodeRequestsReachTheServerAndItsLogShowsNeither)

@@ -173,7 +173,7 @@ TEST(ScriptManifest, EachDisagreementIsReported)
         { "an alias group half built", { { "Soul.getPlayerPropInfo", Other } },
           "alias group partly pending: Soul.getPlayerPropInfo SeePlayer.getSoulPropInfo" },
         { "one function for unrelated names",
-          { { "Unit.find", Other }, { "Unit.getLoc", Other } },
+          { { "Unit.queryPlayer", Other }, { "Unit.getETInfo", Other } },
           "one function for names of no alias group: " },
         { "a row without a function", { { "Unit.find", nullptr } },
           "row without a name or a function: Unit.find" },
@@ -382,6 +382,9 @@ bool SendsInAnyState(std::string_view qualified)
         "ExpLoan.beginExpLoan", "ExpLoan.BeginRepayment", "practiceInfo.getEXPracticeTodayValue",
         // A pet's soul extraction.
         "SoulPet.extractUsePet",
+        // Property points and the rewards.
+        "Unit.propPointAdd", "Unit.resetPropPoint", "Unit.GetReward", "Unit.GetOnlineReward", "Unit.DeclineReward",
+        "Unit.handleLevelUp",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);

@@ -24,6 +24,8 @@ struct AutoPathState {
     int32_t waypointY { 0 };
     // Seconds until a new start point is accepted; 0 = ready.
     float startPointTimer { 0 };
+    // The millisecond counter when a start too soon was last reported.
+    uint32_t tooSoonReportTime { 0 };
     // Seconds until the preview is laid again, and until stepCount grows.
     float previewTimer { 0 };
     float stepTimer { 0 };

@@ -32,6 +32,8 @@ struct PlayerModel {
     uint32_t dialogNpcId { 0 };
     // The player's summoned pet; -1 when none (after entering play).
     int32_t myPetUnitId { 0 };
+    // The flash rate the interface sets; only stored.
+    int32_t flashRate { 0 };
 
     /// \name Automatic selection
     // Candidate unit ids, nearest first.
@@ -91,7 +93,7 @@ struct PlayerModel {
 inline void PlayerModel::Reset()
 {
     ResetMembers(playerUnit, targetUnit, targetRestoreRotation, targetMarker, hoverUnit, bossUnit, dialogNpcId,
-                 myPetUnitId, autoSelectCandidates, autoSelectIndex, autoSelectTime, autoSelectUnits, autoSelectInfo,
+                 myPetUnitId, flashRate, autoSelectCandidates, autoSelectIndex, autoSelectTime, autoSelectUnits, autoSelectInfo,
                  skillTargetPoint, castingSkillId, pendingGroundSkillId, groundTargetMarker, itemSkillSlot,
                  itemSkillMode, petCastArmed, sharedSkillCooldown, exitRequested, exitMode, serverDisconnected, diving,
                  mouseMoveBlocked, moveInputBlocked, forwardRotType, gameSettingFlags, jumpReportElapsed,

@@ -54,6 +54,8 @@ struct ProgressModel {
     KArray<CorpsMember> corpsInstances;
     // Finished newcomer-help steps, bit n for step n.
     uint32_t helpTimes { 0 };
+    // How many times the help was shown in this stay.
+    uint8_t helpCount { 0 };
 };
 
 inline void ProgressModel::Reset()
@@ -61,6 +63,6 @@ inline void ProgressModel::Reset()
     ResetMembers(learnedSkills, firstLearnedSkills, skillPointValues, skillCooldowns, activeStates, practiceEntries,
                  practiceSubIds, practiceValues, learnedFormulas, acceptedQuests, tracedQuests, npcQuestOffers,
                  achievements, achievementCounters, viewedAchievements, achievementPoints, gafBits, transPoints,
-                 transPointFee, transPointUsed, elements, corpsInstances, helpTimes);
+                 transPointFee, transPointUsed, elements, corpsInstances, helpTimes, helpCount);
     ResetMembers(acceptableQuests);
 }

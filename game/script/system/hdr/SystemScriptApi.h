@@ -63,6 +63,10 @@ public:
     virtual bool OnInstanceServer() const { return false; }
     // Seconds of engine time between two chat messages.
     virtual float ChatInterval() const { return 0; }
+    // Seconds a chat bubble lives (chatLife).
+    virtual float ChatLife() const { return 0; }
+    // The characters of the account, from the character list.
+    virtual int32_t CharacterCount() const { return 0; }
 
     // The largest radius of the automatic target search (autoSelDist).
     virtual float AutoSelectReach() const { return 0; }
