@@ -193,6 +193,13 @@ int DeclineGroupBattle(ScriptCall& c)
     return 0;
 }
 
+// Always 0. A body of its own, as the version's constants answer 0 the
+// same way and one constant row would give both one function.
+int GuildQuestType(ScriptCall& c)
+{
+    return c.ret(0);
+}
+
 } // namespace guild_battle_api
 
 ScriptModule GuildBattleScriptRows()
@@ -203,7 +210,7 @@ ScriptModule GuildBattleScriptRows()
         { "GuildQuest.getQuestInfo", Body<GetQuestInfo> },
         { "GuildQuest.getTotalCtr", Body<GetTotalCounter> },
         { "GuildQuest.isAllFinish", Body<IsAllFinish> },
-        { "GuildQuest.getGuildQuestType", Const<NoSteps, 0> },
+        { "GuildQuest.getGuildQuestType", Body<GuildQuestType> },
         { "GuildQuest.commitItem", Body<CommitItem> },
         { "GuildQuest.refurish", Body<RefreshQuests> },
         { "GuildQuest.quitGuildQuest", Send<NoSteps, 787> },
