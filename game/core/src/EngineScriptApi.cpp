@@ -15,6 +15,7 @@
 #include "ServerFeatureScriptApi.h"
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
+#include "SpiritTalismanScriptApi.h"
 #include "SystemScriptApi.h"
 #include "UnitScriptApi.h"
 
@@ -65,6 +66,9 @@ const ScriptModule kModules[] = {
     PetScriptRows(),
     PetViewScriptRows(),
     PetServiceScriptRows(),
+    SpiritScriptRows(),
+    TalismanScriptRows(),
+    WestElementScriptRows(),
     QuestScriptRows(),
     ExchangeScriptRows(),
     ClockCardScriptRows(),
