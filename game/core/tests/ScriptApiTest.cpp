@@ -382,6 +382,8 @@ bool SendsInAnyState(std::string_view qualified)
         "ExpLoan.beginExpLoan", "ExpLoan.BeginRepayment", "practiceInfo.getEXPracticeTodayValue",
         // A pet's soul extraction.
         "SoulPet.extractUsePet",
+        // The west map's requests, the wheel's stop and the compose answer.
+        "West.refresh", "West.discover", "West.answer", "Circle.playerStop", "Compose.playOK",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
