@@ -94,10 +94,11 @@ struct SpiritReaders {
         return c.ret(scaled(row->phydefend), scaled(row->magdefend), scaled(row->hpmax), scaled(row->mpmax));
     }
 
+    // Text is qualified: the request kit, in the same batch, declares one too.
     static constexpr lua_CFunction getInfo =
         Read<Guarded, Spirit, Int<&DemonSoulRecord::type>, Int<&DemonSoulRecord::value1>,
-             Int<&DemonSoulRecord::value3>, Text<&DemonSoulRecord::name>, Int<&DemonSoulRecord::value2>,
-             Num<&DemonSoulRecord::growth1>, Num<&DemonSoulRecord::growth2>>;
+             Int<&DemonSoulRecord::value3>, script_rows::Text<&DemonSoulRecord::name>,
+             Int<&DemonSoulRecord::value2>, Num<&DemonSoulRecord::growth1>, Num<&DemonSoulRecord::growth2>>;
     static constexpr lua_CFunction getSkillInfo = Body<SkillInfo>;
     static constexpr lua_CFunction getEmbedItem = Body<EmbedItem>;
     static constexpr lua_CFunction getSpiritLearnSkillNum = Read<Guarded, Spirit, LearnedSkillCount>;

@@ -651,7 +651,9 @@ ScriptModule TalismanScriptRows()
         { "Talisman.skillReset", Body<TalismanNpcRequest<1310, Held::Any, 2>> },
         { "Talisman.growthReset", Body<TalismanNpcRequest<1122, Held::Any, 2>> },
         { "Talisman.replace", Body<TalismanReplace> },
-        { "Compose.playOK", Send<NoSteps, 200, U8<Arg<1>>, U8<Arg<2>>, U8<Arg<3>>> },
+        // The field names are qualified: the request kit declares them too.
+        { "Compose.playOK",
+          Send<NoSteps, 200, script_rows::U8<Arg<1>>, script_rows::U8<Arg<2>>, script_rows::U8<Arg<3>>> },
     };
     return rows;
 }

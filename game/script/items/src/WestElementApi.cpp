@@ -205,7 +205,8 @@ ScriptModule WestElementScriptRows()
         { "West.refresh", Send<NoSteps, 1134> },
         // The argument is read and not used: the request has no fields.
         { "West.discover", Send<NoSteps, 310> },
-        { "West.answer", Send<NoSteps, 932, U32<Arg<1>>, U32<Arg<2>>> },
+        // The field names are qualified: the request kit declares them too.
+        { "West.answer", Send<NoSteps, 932, script_rows::U32<Arg<1>>, script_rows::U32<Arg<2>>> },
         { "Element.getElementNum", Body<ElementNum> },
         { "Element.getElementID", Body<ElementAt> },
         { "Element.getElementGuid", Body<ElementGuid> },
@@ -217,7 +218,7 @@ ScriptModule WestElementScriptRows()
         { "Circle.getInstsideInfo", Body<WheelEntry<true>> },
         { "Circle.getOutsideNum", Body<WheelNum<false>> },
         { "Circle.getOutsideInfo", Body<WheelEntry<false>> },
-        { "Circle.playerStop", Send<NoSteps, 356, U32<Arg<1>>> },
+        { "Circle.playerStop", Send<NoSteps, 356, script_rows::U32<Arg<1>>> },
     };
     return rows;
 }

@@ -106,10 +106,10 @@ protected:
     //        [skills <3 ids>] [stones <4 ids>]
     static bool GivenSpirit(DemonSoulRecord& r, std::istream& in)
     {
-        r.type = uint8_t(GivenNumber(in));
-        r.value1 = uint8_t(GivenNumber(in));
+        r.type = uint8_t(int64_t(GivenNumber(in)));
+        r.value1 = uint8_t(int64_t(GivenNumber(in)));
         r.value2 = int32_t(GivenNumber(in));
-        r.value3 = uint8_t(GivenNumber(in));
+        r.value3 = uint8_t(int64_t(GivenNumber(in)));
         r.name = GivenText(in);
         r.growth1 = float(GivenNumber(in));
         r.growth2 = float(GivenNumber(in));
@@ -117,10 +117,10 @@ protected:
         while (in >> key) {
             if (key == "skills")
                 for (uint16_t& skill : r.skills)
-                    skill = uint16_t(GivenNumber(in));
+                    skill = uint16_t(int64_t(GivenNumber(in)));
             else if (key == "stones")
                 for (uint16_t& stone : r.embeds)
-                    stone = uint16_t(GivenNumber(in));
+                    stone = uint16_t(int64_t(GivenNumber(in)));
             else
                 return false;
         }
@@ -132,31 +132,31 @@ protected:
     //          [extra <3 values>]
     static bool GivenTalisman(TalismanRecord& r, std::istream& in)
     {
-        r.type = uint8_t(GivenNumber(in));
-        r.level = uint8_t(GivenNumber(in));
-        r.compoundLevel = uint8_t(GivenNumber(in));
+        r.type = uint8_t(int64_t(GivenNumber(in)));
+        r.level = uint8_t(int64_t(GivenNumber(in)));
+        r.compoundLevel = uint8_t(int64_t(GivenNumber(in)));
         r.growth = float(GivenNumber(in));
-        r.exp = uint32_t(GivenNumber(in));
-        r.openSlots = uint8_t(GivenNumber(in));
+        r.exp = uint32_t(int64_t(GivenNumber(in)));
+        r.openSlots = uint8_t(int64_t(GivenNumber(in)));
         std::string key;
         while (in >> key) {
             if (key == "skill") {
                 TalismanSkill skill;
-                skill.skill = uint16_t(GivenNumber(in));
-                skill.level = uint8_t(GivenNumber(in));
+                skill.skill = uint16_t(int64_t(GivenNumber(in)));
+                skill.level = uint8_t(int64_t(GivenNumber(in)));
                 r.skills.Push(skill);
             } else if (key == "prop") {
                 TalismanAppendProp prop;
-                prop.prop = uint8_t(GivenNumber(in));
-                prop.level = uint8_t(GivenNumber(in));
+                prop.prop = uint8_t(int64_t(GivenNumber(in)));
+                prop.level = uint8_t(int64_t(GivenNumber(in)));
                 r.appendProps.Push(prop);
             } else if (key == "stone") {
                 const int32_t n = int32_t(GivenNumber(in));
-                r.stones[n] = uint16_t(GivenNumber(in));
+                r.stones[n] = uint16_t(int64_t(GivenNumber(in)));
             } else if (key == "extra") {
-                r.extraA = uint8_t(GivenNumber(in));
-                r.extraB = uint8_t(GivenNumber(in));
-                r.extraC = uint8_t(GivenNumber(in));
+                r.extraA = uint8_t(int64_t(GivenNumber(in)));
+                r.extraB = uint8_t(int64_t(GivenNumber(in)));
+                r.extraC = uint8_t(int64_t(GivenNumber(in)));
             } else
                 return false;
         }
@@ -170,8 +170,8 @@ protected:
         if (what == "soulbase") {
             // soulbase <type> <level> <8 values> <small icon>
             auto* row = NewRecord<DemonSoulBasePropInfo>();
-            row->type = uint8_t(number());
-            row->level = uint8_t(number());
+            row->type = uint8_t(int64_t(number()));
+            row->level = uint8_t(int64_t(number()));
             for (float* v : { &row->phyattack, &row->magattack, &row->phydefend, &row->magdefend, &row->hpmax,
                               &row->mpmax, &row->Spirit_power, &row->Spirit_intelligence })
                 *v = float(number());
@@ -179,7 +179,7 @@ protected:
             DemonSoulBasePropMap.setLastWins(row->type, row->level, row);
         } else if (what == "soulname") {
             auto* row = NewRecord<DemonSoulNameInfo>();
-            row->type = uint8_t(number());
+            row->type = uint8_t(int64_t(number()));
             row->name = text();
             row->icon = text();
             DemonSoulNameMap.setLastWins(row->type, row);
@@ -228,9 +228,9 @@ protected:
             FabaoGrowthList.append(row);
         } else if (what == "hecheng") {
             auto* row = NewRecord<FabaoHechengLevelInfo>();
-            row->level = uint8_t(number());
-            row->main_level = uint8_t(number());
-            row->sub_level = uint8_t(number());
+            row->level = uint8_t(int64_t(number()));
+            row->main_level = uint8_t(int64_t(number()));
+            row->sub_level = uint8_t(int64_t(number()));
             row->main_growth = int32_t(number());
             row->sub_growth = int32_t(number());
             row->sub_compound = int32_t(number());
@@ -313,8 +313,8 @@ protected:
         } else if (what == "fivedefend") {
             // fivedefend <element> <level> <exp> [<effect name> <value>]...
             auto* info = NewRecord<FiveDefendInfo>();
-            info->element = uint8_t(number());
-            info->level = uint8_t(number());
+            info->element = uint8_t(int64_t(number()));
+            info->level = uint8_t(int64_t(number()));
             info->exp = int32_t(number());
             std::string name;
             while (in >> name) {
@@ -358,7 +358,7 @@ protected:
             return true;
         } else if (what == "npc") {
             npc = std::make_unique<KUnit>();
-            npc->unitId = uint32_t(number());
+            npc->unitId = uint32_t(int64_t(number()));
             play.dialogNpcId = npc->unitId;
             backing.npc = npc.get();
             GiveNpcFunctions(*npc, in);
@@ -367,12 +367,12 @@ protected:
             const std::string which = text().Text();
             return GivenSpirit(which == "see" ? play.viewedDemonSoul : play.demonSouls[std::stoi(which)], in);
         } else if (what == "setspirit") {
-            play.activeSpiritIndex = uint8_t(number());
+            play.activeSpiritIndex = uint8_t(int64_t(number()));
         } else if (what == "talisman") {
             const std::string which = text().Text();
             return GivenTalisman(which == "see" ? play.viewedTalisman : play.talismans[std::stoi(which)], in);
         } else if (what == "equip") {
-            play.equippedTalismanSlot = uint8_t(number());
+            play.equippedTalismanSlot = uint8_t(int64_t(number()));
         } else if (what == "noplayer") {
             play.playerUnit = nullptr;
             player.reset();
@@ -399,7 +399,7 @@ protected:
         } else if (what == "item") {
             const int32_t slot = int32_t(number());
             auto item = std::make_unique<ItemInstance>();
-            item->itemId = uint16_t(number());
+            item->itemId = uint16_t(int64_t(number()));
             play.itemSlots[slot] = std::move(item);
         } else if (what == "filter") {
             filterWords.Push(text());
