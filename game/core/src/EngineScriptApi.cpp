@@ -15,6 +15,7 @@
 #include "ServerFeatureScriptApi.h"
 #include "SkillScriptApi.h"
 #include "SocialScriptApi.h"
+#include "SpiritTalismanScriptApi.h"
 #include "SystemScriptApi.h"
 #include "UnitGuideScriptApi.h"
 #include "UnitScriptApi.h"
@@ -66,6 +67,9 @@ const ScriptModule kModules[] = {
     PetScriptRows(),
     PetViewScriptRows(),
     PetServiceScriptRows(),
+    SpiritScriptRows(),
+    TalismanScriptRows(),
+    WestElementScriptRows(),
     QuestScriptRows(),
     ExchangeScriptRows(),
     ClockCardScriptRows(),

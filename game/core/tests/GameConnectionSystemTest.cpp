@@ -25,6 +25,7 @@
 #include "ScriptHost.h"
 #include "ServerFeatureScriptApi.h"
 #include "SocialScriptApi.h"
+#include "SpiritTalismanScriptApi.h"
 #include "TempFolder.h"
 #include "UnitGuideScriptApi.h"
 
@@ -501,6 +502,21 @@ TEST_F(SystemMessageTest, PartyScriptRequestsReachTheServerWithTheirExactFields)
     server->expect(1403).u8(44).u8(255);
     server->expect(482).u8(2);
     server->expect(519).str("xy").u8(1);
+}
+
+TEST_F(SystemMessageTest, SpiritTalismanAndWestScriptRequestsReachTheServerWithTheirExactFields)
+{
+    ASSERT_EQ(RunInPlayOverConnection(*connection,
+                                      { SpiritScriptRows(), TalismanScriptRows(), WestElementScriptRows() },
+                                      "DemonSoulInst.set(2) Compose.playOK(1, 300, -1) West.answer(70000, 2) "
+                                      "West.discover(5) Circle.playerStop(-2)"),
+              0);
+    connection->Tick(0);
+    server->expect(988).u8(2);
+    server->expect(200).u8(1).u8(44).u8(255);
+    server->expect(932).u32(70000).u32(2);
+    server->expect(310);
+    server->expect(356).u32(0xFFFFFFFE);
 }
 
 TEST_F(SystemMessageTest, PetScriptRequestsReachTheServerWithTheirExactFields)

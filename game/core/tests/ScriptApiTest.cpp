@@ -385,6 +385,8 @@ bool SendsInAnyState(std::string_view qualified)
         // Property points and the rewards.
         "Unit.propPointAdd", "Unit.resetPropPoint", "Unit.GetReward", "Unit.GetOnlineReward", "Unit.DeclineReward",
         "Unit.handleLevelUp",
+        // The west map's requests, the wheel's stop and the compose answer.
+        "West.refresh", "West.discover", "West.answer", "Circle.playerStop", "Compose.playOK",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
