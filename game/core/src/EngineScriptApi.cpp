@@ -8,6 +8,7 @@
 #include "ItemScriptApi.h"
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
+#include "MarketMailScriptApi.h"
 #include "PartyScriptApi.h"
 #include "ProgressScriptApi.h"
 #include "PetScriptApi.h"
@@ -76,6 +77,10 @@ const ScriptModule kModules[] = {
     RankingScriptRows(),
     CampScriptRows(),
     ReputationScriptRows(),
+    MarketScriptRows(),
+    StallageScriptRows(),
+    MailScriptRows(),
+    LootScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {
