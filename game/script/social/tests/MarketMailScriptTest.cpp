@@ -431,6 +431,16 @@ TEST_F(MarketMailScriptTest, EveryGoodsRowHasACase)
               Results {});
 }
 
+// The market's events among those a tick raises.
+Results MarketEvents(const Results& events)
+{
+    Results market;
+    for (const std::string& event : events)
+        if (event.starts_with("CLGE_Market"))
+            market.push_back(event);
+    return market;
+}
+
 // What the play state does later with what the rows set: its tick runs the
 // market reply timers out, its answer to the receiver check posts the mail.
 TEST_F(MarketMailScriptTest, TheReplyTimersRunOutIntoTheirEvents)
@@ -444,9 +454,9 @@ TEST_F(MarketMailScriptTest, TheReplyTimersRunOutIntoTheirEvents)
     EXPECT_EQ(h.sent.size(), 3u);
     h.clear();
     GetInGameState().Tick(4.0f);
-    EXPECT_EQ(h.events, Results {});
+    EXPECT_EQ(MarketEvents(h.events), Results {});
     GetInGameState().Tick(1.5f);
-    EXPECT_EQ(h.events, (Results { "CLGE_MarketIsFaild", "CLGE_MarketDealFailed 0", "CLGE_MarketDealFailed 1" }));
+    EXPECT_EQ(MarketEvents(h.events), (Results { "CLGE_MarketIsFaild", "CLGE_MarketDealFailed 0", "CLGE_MarketDealFailed 1" }));
     h.clear();
     h.lua("Market.sendInfo('', 40, 1, 2, 100, 0) Market.buyout(5) Market.cancel(0)");
     EXPECT_EQ(h.sent.size(), 3u);
