@@ -255,7 +255,7 @@ protected:
             offer.textA = text();
             offer.textB = text();
             offer.valueA = uint32_t(number());
-            offer.flag = uint8_t(number());
+            offer.flag = uint8_t(int64_t(number()));
             offer.valueB = uint32_t(number());
             offer.valueC = uint32_t(number());
             offer.textC = text();
