@@ -8,6 +8,7 @@
 #include "ItemScriptApi.h"
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
+#include "MarketMailScriptApi.h"
 #include "PartyScriptApi.h"
 #include "ProgressScriptApi.h"
 #include "PetScriptApi.h"
@@ -84,6 +85,10 @@ const ScriptModule kModules[] = {
     UnitInfoScriptRows(),
     AutoPathScriptRows(),
     GuideScriptRows(),
+    MarketScriptRows(),
+    StallageScriptRows(),
+    MailScriptRows(),
+    LootScriptRows(),
 };
 
 class GameEngineScriptServices final : public ScriptServices {

@@ -12,6 +12,7 @@
 #include "InGameState.h"
 #include "ItemScriptApi.h"
 #include "KUnit.h"
+#include "MarketMailScriptApi.h"
 #include "ProgressScriptApi.h"
 #include "QuestScriptApi.h"
 #include "KEngine.h"
@@ -669,6 +670,26 @@ TEST_F(SystemMessageTest, GuildScriptRequestsReachTheServerWithTheirExactFields)
     server->expect(1441).str("y").str("x");
     server->expect(1450).str("y").str("x");
     server->expect(1045);
+}
+
+TEST_F(SystemMessageTest, MarketBoothAndMailScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // The query by guid and the mail's receiver check are the play state's
+    // requests, the others the rows'.
+    ASSERT_EQ(RunInPlayOverConnection(*connection, { MarketScriptRows(), StallageScriptRows(), MailScriptRows() },
+                                      "Market.bid(5, 70000) SysAuc.buy(70000, 2, 3) Market.queryByGuid(300) "
+                                      "Stallage.buyPet(1, 2, 3, 4, 300) Stallage.sendMessage(9, 'hi') "
+                                      "Mail.send('amy', 't', 'c', 0, 0, 0, 0, 0, 0, 0)"),
+              0);
+    GetInGameState().mailSendPending = 0;
+    GetInGameState().outgoingMail.reset();
+    connection->Tick(0);
+    server->expect(697).u32(5).u32(70000);
+    server->expect(905).u16(0x1170).u16(2).u32(3);
+    server->expect(858).u32(300);
+    server->expect(8).u32(1).u8(2).u8(3).u8(4).u32(300);
+    server->expect(588).u32(9).str("hi");
+    server->expect(636).str("").str("amy");
 }
 
 TEST_F(SystemMessageTest, ProgressScriptRequestsReachTheServerWithTheirExactFields)

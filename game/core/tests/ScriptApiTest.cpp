@@ -7,6 +7,7 @@
 #include "ClientState.h"
 #include "EngineScriptApi.h"
 #include "FrontEndLists.h"
+#include "InGameState.h"
 #include "EnumNameTable.h"
 #include "ScriptApi.h"
 #include "ScriptCall.h"
@@ -401,6 +402,12 @@ TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
 {
     ScriptTestEngine engine;
     InstallScriptServices(&engine);
+    // The market's reply timers, the mail being sent and the shown booth,
+    // which the sweep's calls set.
+    InGameState& play = GetInGameState();
+    const float marketTimers[] = { play.marketIssueTimer, play.marketBuyoutTimer, play.marketCancelTimer };
+    const uint8_t mailSendPending = play.mailSendPending;
+    const int32_t boothOwnerId = play.boothOwnerId;
     for (int32_t state = -1; state < 6; ++state) {
         for (const int32_t spent : { 0, 100 }) {
             engine.state = state;
@@ -415,6 +422,12 @@ TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
         }
     }
     InstallScriptServices(nullptr);
+    play.marketIssueTimer = marketTimers[0];
+    play.marketBuyoutTimer = marketTimers[1];
+    play.marketCancelTimer = marketTimers[2];
+    play.mailSendPending = mailSendPending;
+    play.outgoingMail.reset();
+    play.boothOwnerId = boothOwnerId;
     // InterBattle.exit started a change of line home; the other tests start
     // with none under way.
     LineChangePending = false;

@@ -72,6 +72,8 @@ K_RELOCATABLE(ShopList);
 struct LootItem {
     int32_t lootId { 0 };
     ItemInstance item;
+    // Rolled for or given up here; the server never sends it.
+    uint8_t handled { 0 };
 };
 K_RELOCATABLE(LootItem);
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the pet script tables share: the pet sources (an own pet by index
-// or slot id, the viewed pet, a trade pet; a booth pet later), the result
+// or slot id, the viewed pet, a trade pet, a booth pet), the result
 // groups by which several tables hand a pet to the scripts, and the pet
 // readers written once over a source:
 //
@@ -74,6 +74,18 @@ struct TradePetSource {
         const KArray<PetInfo>& pets = GetInGameState().tradePeerPets;
         const int64_t position = c.i(1);
         return position >= 0 && position < pets.Count() ? &pets[int32_t(position)] : nullptr;
+    }
+};
+
+// The pet of the shown booth whose booth id is argument 1.
+struct BoothPetSource {
+    static constexpr int32_t kNextArg = 2;
+    static constexpr bool kLiveWhenSummoned = false;
+    static const PetInfo* Find(const ScriptCall& c)
+    {
+        const InGameState& play = GetInGameState();
+        const int32_t at = play.FindStallPet(uint32_t(c.i(1)));
+        return at >= 0 ? &play.stallPets[at].pet : nullptr;
     }
 };
 
@@ -162,6 +174,32 @@ struct PetReaders {
         return c.ret(int32_t(kPetSkillSlotCount), int32_t(kind == 0 ? pet->maxSkills : pet->maxSpecialSkills));
     }
 
+    // Guid, level, cool-down left, full cool-down and auto-cast of entry
+    // (index, kind).
+    template <bool Special>
+    static int SkillDetail(ScriptCall& c)
+    {
+        if (!c.need(Need::Guard))
+            return 0;
+        const PetInfo* pet = Source::Find(c);
+        const PetSkillSlot* entry = pet ? PetSkillEntry(*pet, c.i(kNext), Special ? 1 : c.i(kNext + 1)) : nullptr;
+        if (!entry)
+            return 0;
+        return c.ret(int32_t(entry->skillId), int32_t(entry->level), entry->cooldown, entry->totalCooldown,
+                     entry->autoCast != 0);
+    }
+    // The capacity of the kind alone.
+    static int SkillMaxOfKind(ScriptCall& c)
+    {
+        if (!c.need(Need::Guard))
+            return 0;
+        const PetInfo* pet = Source::Find(c);
+        const int32_t kind = c.i(kNext);
+        if (!pet || (kind != 0 && kind != 1))
+            return 0;
+        return c.ret(int32_t(kind == 0 ? pet->maxSkills : pet->maxSpecialSkills));
+    }
+
     using Pet = Source;
     static constexpr lua_CFunction getName = Read<Guarded, Pet, script_rows::Text<&PetInfo::name>>;
     static constexpr lua_CFunction getDispID = Read<Guarded, Pet, Int<&PetInfo::dispId>>;
@@ -182,6 +220,10 @@ struct PetReaders {
     static constexpr lua_CFunction getSkillInfo = Body<SkillBrief<false>>;
     static constexpr lua_CFunction getSpecialSkillInfo = Body<SkillBrief<true>>;
     static constexpr lua_CFunction getSkillNum = Body<SkillCapacity>;
+    static constexpr lua_CFunction getSkillMaxNum = Body<SkillMaxOfKind>;
+    static constexpr lua_CFunction getSpecialSkillMaxNum = Read<Guarded, Pet, Int<&PetInfo::maxSpecialSkills>>;
+    static constexpr lua_CFunction getSkillDetail = Body<SkillDetail<false>>;
+    static constexpr lua_CFunction getSpecialSkillDetail = Body<SkillDetail<true>>;
 };
 
 } // namespace pet_script

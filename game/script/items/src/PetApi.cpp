@@ -105,33 +105,6 @@ int PetHasEquipBody(ScriptCall& c)
     return c.ret(false);
 }
 
-// The capacity of skill kind 0 or 1.
-int PetSkillCapacityBody(ScriptCall& c)
-{
-    if (!c.need(Need::Guard))
-        return 0;
-    const PetInfo* pet = OwnPet::Find(c);
-    const int32_t kind = c.i(2);
-    if (!pet || (kind != 0 && kind != 1))
-        return 0;
-    return c.ret(int32_t(kind == 0 ? pet->maxSkills : pet->maxSpecialSkills));
-}
-
-// Guid, level, cool-down left, full cool-down, auto-cast of an entry of the
-// pet with the slot id.
-template <bool Special>
-int PetSkillDetailBody(ScriptCall& c)
-{
-    if (!c.need(Need::Guard))
-        return 0;
-    const PetInfo* pet = OwnSlotPet::Find(c);
-    const PetSkillSlot* entry = pet ? PetSkillEntry(*pet, c.i(2), Special ? 1 : c.i(3)) : nullptr;
-    if (!entry)
-        return 0;
-    return c.ret(int32_t(entry->skillId), int32_t(entry->level), entry->cooldown, entry->totalCooldown,
-                 entry->autoCast != 0);
-}
-
 // Entry 0 never counts.
 template <bool Special>
 int PetSkillValidBody(ScriptCall& c)
@@ -307,10 +280,10 @@ ScriptModule PetScriptRows()
         { "Pet.getChangeToExp", Read<Guarded, OwnPet, PetChangeExp> },
         { "Pet.getPossInfo", Read<Guarded, OwnPet, Int<&PetInfo::possessionLevel>, Num<&PetInfo::possessionValue>> },
         // Skills and cool-downs.
-        { "Pet.getSkillMaxNum", Body<PetSkillCapacityBody> },
-        { "Pet.getSpecialSkillMaxNum", Read<Guarded, OwnPet, Int<&PetInfo::maxSpecialSkills>> },
-        { "Pet.getSkillInfo", Body<PetSkillDetailBody<false>> },
-        { "Pet.getSpecialSkillInfo", Body<PetSkillDetailBody<true>> },
+        { "Pet.getSkillMaxNum", OwnPets::getSkillMaxNum },
+        { "Pet.getSpecialSkillMaxNum", OwnPets::getSpecialSkillMaxNum },
+        { "Pet.getSkillInfo", PetReaders<OwnSlotPet>::getSkillDetail },
+        { "Pet.getSpecialSkillInfo", PetReaders<OwnSlotPet>::getSpecialSkillDetail },
         { "Pet.checkSkillValid", Body<PetSkillValidBody<false>> },
         { "Pet.checkSpecialSkillValid", Body<PetSkillValidBody<true>> },
         { "Pet.getSkillAuto", Body<PetSkillAutoBody<false>> },
