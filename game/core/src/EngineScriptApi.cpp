@@ -7,6 +7,7 @@
 #include "GuildScriptApi.h"
 #include "ItemScriptApi.h"
 #include "KGameEngine.h"
+#include "MallScriptApi.h"
 #include "MapScriptApi.h"
 #include "PartyScriptApi.h"
 #include "ProgressScriptApi.h"
@@ -73,6 +74,10 @@ const ScriptModule kModules[] = {
     ActivityScriptRows(),
     XuanShangScriptRows(),
     SelBeautScriptRows(),
+    MallScriptRows(),
+    CreditTradeScriptRows(),
+    LotteryScriptRows(),
+    PrizeBoxScriptRows(),
     RankingScriptRows(),
     CampScriptRows(),
     ReputationScriptRows(),

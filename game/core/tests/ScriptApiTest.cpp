@@ -382,6 +382,11 @@ bool SendsInAnyState(std::string_view qualified)
         "ExpLoan.beginExpLoan", "ExpLoan.BeginRepayment", "practiceInfo.getEXPracticeTodayValue",
         // A pet's soul extraction.
         "SoulPet.extractUsePet",
+        // The mall's information, credit and supply queries, the lottery's
+        // prize and stake, the currency exchanges and the desire box.
+        "Mall.queryInfo", "Mall.queryCredit", "Mall.querySupply", "Lottery.getReward", "Lottery.buy",
+        "Money.ContributeExchangeRich", "Money.RichExchangeContribute", "DesireBox.getItem",
+        "DesireBox.continueRand",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
