@@ -7,6 +7,7 @@
 #include "ClientState.h"
 #include "EngineScriptApi.h"
 #include "FrontEndLists.h"
+#include "InGameState.h"
 #include "EnumNameTable.h"
 #include "ScriptApi.h"
 #include "ScriptCall.h"
@@ -401,6 +402,13 @@ TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
 {
     ScriptTestEngine engine;
     InstallScriptServices(&engine);
+    // The lottery ticket, the roll box's wheel and the mall's cool-down are
+    // set by their rows in play; they are put back after.
+    InGameState& play = GetInGameState();
+    const LotteryBuyEntry ticket = play.pendingLotteryBuy;
+    const float wheelTime = play.rollboxTime;
+    const int32_t wheel[] = { play.rollboxState, play.rollboxId, play.rollboxRewardId, play.rollboxRewardIndex };
+    const float mallCooldown = play.requestCooldowns[0];
     for (int32_t state = -1; state < 6; ++state) {
         for (const int32_t spent : { 0, 100 }) {
             engine.state = state;
@@ -421,6 +429,13 @@ TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
     WorldChosen = true;
     UseChosenLine = false;
     SetChangeLineStep(0);
+    play.pendingLotteryBuy = ticket;
+    play.rollboxTime = wheelTime;
+    play.rollboxState = wheel[0];
+    play.rollboxId = wheel[1];
+    play.rollboxRewardId = wheel[2];
+    play.rollboxRewardIndex = wheel[3];
+    play.requestCooldowns[0] = mallCooldown;
 }
 
 TEST_F(ScriptApiTest, TheDoNothingFunctionsAnswerNothing)
