@@ -282,9 +282,9 @@ int InCart(ScriptCall& c)
 {
     if (!c.need(Need::Guard))
         return 0;
+    // Every listed good has its group: the group stands for the list.
     const int32_t guid = c.i(2);
-    const MallCategory* held = HeldCategory<MallGoods>(c.i(1));
-    if (!held || !HeldGroup<MallGoods>(c.i(1), guid))
+    if (!HeldGroup<MallGoods>(c.i(1), guid))
         return 0;
     const int32_t count = c.i(6);
     KArray<MallCartEntry>& cart = Mall().mallCart;
