@@ -64,7 +64,8 @@ public:
 
 // Starts the opener with an argument vector, never through a shell: an
 // executable file runs itself with the blank-separated parameters
-// (double quotes group), anything else goes to "xdg-open".
+// (double quotes group), anything else, and a web address always, goes to
+// "xdg-open" as its one argument (the parameters dropped).
 class SpawnShell final : public ShellLayer {
 public:
     int32_t Open(const char* file, const char* parameters) override;

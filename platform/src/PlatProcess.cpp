@@ -1,5 +1,6 @@
 #include "PlatProcess.h"
 
+#include "PlatHttp.h"
 #include "PlatLayerSlot.h"
 
 #include <atomic>
@@ -119,6 +120,9 @@ std::unique_ptr<ShellLayer> InstallShell(std::unique_ptr<ShellLayer> layer)
 std::vector<std::string> SpawnShell::ArgumentsFor(const char* file, const char* parameters)
 {
     std::vector<std::string> arguments;
+    // An address is never taken for a file of the same name.
+    if (IsWebAddress(file))
+        return { "xdg-open", file };
     if (IsExecutableFile(file)) {
         arguments.push_back(file);
         SplitParameters(parameters, arguments);

@@ -23,6 +23,21 @@ TEST(PlatProcess, ShellOpensWithAnArgumentVectorNeverAShellString)
     fs::remove(tool);
 }
 
+TEST(PlatProcess, AWebAddressGoesToTheOpenerEvenWhenAFileHasItsName)
+{
+    // "http://a.example/x" read as a relative path is http:/a.example/x.
+    const fs::path before = fs::current_path();
+    const fs::path folder = fs::temp_directory_path() / ("shell-address-" + std::to_string(getpid()));
+    fs::create_directories(folder / "http:" / "a.example");
+    std::ofstream(folder / "http:" / "a.example" / "x") << "#!/bin/sh\n";
+    fs::permissions(folder / "http:" / "a.example" / "x", fs::perms::owner_all);
+    fs::current_path(folder);
+    const std::vector<std::string> arguments = plat::SpawnShell::ArgumentsFor("http://a.example/x", "-p q");
+    fs::current_path(before);
+    fs::remove_all(folder);
+    EXPECT_EQ(arguments, (std::vector<std::string> { "xdg-open", "http://a.example/x" }));
+}
+
 TEST(PlatProcess, QuitIsPostedToTheRegisteredPoster)
 {
     static int posted;

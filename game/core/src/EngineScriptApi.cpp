@@ -7,6 +7,7 @@
 #include "GuildScriptApi.h"
 #include "ItemScriptApi.h"
 #include "KGameEngine.h"
+#include "MallScriptApi.h"
 #include "MapScriptApi.h"
 #include "MarketMailScriptApi.h"
 #include "PartyScriptApi.h"
@@ -79,6 +80,10 @@ const ScriptModule kModules[] = {
     ActivityScriptRows(),
     XuanShangScriptRows(),
     SelBeautScriptRows(),
+    MallScriptRows(),
+    CreditTradeScriptRows(),
+    LotteryScriptRows(),
+    PrizeBoxScriptRows(),
     RankingScriptRows(),
     CampScriptRows(),
     ReputationScriptRows(),

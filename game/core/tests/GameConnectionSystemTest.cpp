@@ -17,6 +17,7 @@
 #include "QuestScriptApi.h"
 #include "KEngine.h"
 #include "LoopbackGameServer.h"
+#include "MallScriptApi.h"
 #include "PlatClock.h"
 #include "PartyScriptApi.h"
 #include "PetScriptApi.h"
@@ -713,4 +714,26 @@ TEST_F(SystemMessageTest, ProgressScriptRequestsReachTheServerWithTheirExactFiel
     server->expect(1379).u8(44).u16(0x1170).u32(0xFFFFFFFE);
     server->expect(712).u8(7).u8(2).u8(3).u8(9);
     server->expect(72).u16(1).u16(0x1170);
+}
+
+TEST_F(SystemMessageTest, MallCreditAndLotteryScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // The mall's information query sends twice; the buy carries the mall
+    // stamp (none received here) and narrows guid and count to 16 bits.
+    ASSERT_EQ(RunInPlayOverConnection(*connection,
+                                      { MallScriptRows(), CreditTradeScriptRows(), LotteryScriptRows(),
+                                        PrizeBoxScriptRows() },
+                                      "Mall.queryInfo() Mall.querySupply(7, 70000) Lottery.buy(-2) "
+                                      "CreditTrade.CreditTradeQuery(300, 4) DesireBox.continueRand() "
+                                      "Mall.buy(1001, 70000, 300)"),
+              0);
+    GetInGameState().requestCooldowns[0] = 0;
+    connection->Tick(0);
+    server->expect(159);
+    server->expect(499);
+    server->expect(444).u32(7).u32(70000);
+    server->expect(957).u32(0xFFFFFFFE);
+    server->expect(446).u32(300);
+    server->expect(367);
+    server->expect(1207).u32(0).u8(1).u32(1001).u16(0x1170).u16(300);
 }

@@ -4,9 +4,11 @@
 // units itself (with a failure switch), and a fixture that installs both
 // and puts everything back afterwards.
 
+#include "ChangeLine.h"
 #include "ClientState.h"
 #include "ClientStates.h"
 #include "EventRecording.h"
+#include "FrontEndLists.h"
 #include "GameSeams.h"
 #include "InGameState.h"
 #include "KGameEngine.h"
@@ -122,6 +124,18 @@ protected:
     std::vector<std::unique_ptr<RecordingState>> states;
     RecordingLevelActors level;
 };
+
+// The call-everything sweeps leave timers, tickets and flags in the play
+// state, and InterBattle.exit a change of line home under way: the tests
+// after them start from none of it.
+inline void ForgetWhatTheSweepLeft()
+{
+    GetInGameState().ResetModel();
+    LineChangePending = false;
+    WorldChosen = true;
+    UseChosenLine = false;
+    SetChangeLineStep(0);
+}
 
 // A received body: the 16-bit id, then the given bytes.
 inline std::vector<uint8_t> MessageBody(uint16_t id)

@@ -293,12 +293,7 @@ TEST_F(GameEngineTest, EveryScriptFunctionAnswersOddArgumentsInEveryClientState)
         }
     }
     EXPECT_TRUE(engine->Shutdown());
-    // InterBattle.exit started a change of line home; the other tests start
-    // with none under way.
-    LineChangePending = false;
-    WorldChosen = true;
-    UseChosenLine = false;
-    SetChangeLineStep(0);
+    ForgetWhatTheSweepLeft();
 }
 
 TEST_F(GameEngineTest, TheDayClockWrapsByOnePeriodPerTick)

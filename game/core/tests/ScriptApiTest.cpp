@@ -3,12 +3,9 @@
 // names, the published globals and constants; the agreement check between
 // the modules and the data; and every name called with odd arguments in
 // every client state.
-#include "ChangeLine.h"
-#include "ClientState.h"
 #include "EngineScriptApi.h"
-#include "FrontEndLists.h"
-#include "InGameState.h"
 #include "EnumNameTable.h"
+#include "GameCoreTestSupport.h"
 #include "ScriptApi.h"
 #include "ScriptCall.h"
 #include "ScriptHost.h"
@@ -388,6 +385,11 @@ bool SendsInAnyState(std::string_view qualified)
         "Unit.handleLevelUp",
         // The west map's requests, the wheel's stop and the compose answer.
         "West.refresh", "West.discover", "West.answer", "Circle.playerStop", "Compose.playOK",
+        // The mall's information, credit and supply queries, the lottery's
+        // prize and stake, the currency exchanges and the desire box.
+        "Mall.queryInfo", "Mall.queryCredit", "Mall.querySupply", "Lottery.getReward", "Lottery.buy",
+        "Money.ContributeExchangeRich", "Money.RichExchangeContribute", "DesireBox.getItem",
+        "DesireBox.continueRand",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
@@ -402,12 +404,6 @@ TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
 {
     ScriptTestEngine engine;
     InstallScriptServices(&engine);
-    // The market's reply timers, the mail being sent and the shown booth,
-    // which the sweep's calls set.
-    InGameState& play = GetInGameState();
-    const float marketTimers[] = { play.marketIssueTimer, play.marketBuyoutTimer, play.marketCancelTimer };
-    const uint8_t mailSendPending = play.mailSendPending;
-    const int32_t boothOwnerId = play.boothOwnerId;
     for (int32_t state = -1; state < 6; ++state) {
         for (const int32_t spent : { 0, 100 }) {
             engine.state = state;
@@ -422,18 +418,7 @@ TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
         }
     }
     InstallScriptServices(nullptr);
-    play.marketIssueTimer = marketTimers[0];
-    play.marketBuyoutTimer = marketTimers[1];
-    play.marketCancelTimer = marketTimers[2];
-    play.mailSendPending = mailSendPending;
-    play.outgoingMail.reset();
-    play.boothOwnerId = boothOwnerId;
-    // InterBattle.exit started a change of line home; the other tests start
-    // with none under way.
-    LineChangePending = false;
-    WorldChosen = true;
-    UseChosenLine = false;
-    SetChangeLineStep(0);
+    ForgetWhatTheSweepLeft();
 }
 
 TEST_F(ScriptApiTest, TheDoNothingFunctionsAnswerNothing)

@@ -217,7 +217,8 @@ struct FeatureModel {
     // The ticket the purchase request last sent.
     LotteryBuyEntry pendingLotteryBuy;
     KArray<LotteryReward> lotteryRewards;
-    KMap<uint32_t, KString> lotteryNames;
+    // The winners of each drawing by its serial, in arrival order.
+    KMap<uint32_t, KArray<LotteryReward>> lotteryWinners;
     uint8_t lotteryState { 0 };
     float lotteryTime { 0 };
     // Read and set by the camp script functions.
@@ -273,7 +274,7 @@ inline void FeatureModel::Reset()
     ResetMembers(turnTableTimes, turnTablePoints, turnTableReceived, wishTimes, wishState, wishValue, wishPhase,
                  wishWellTime, wishWellStart, wishWellDuration, loanValues, starMap, starBag, starBagInsts,
                  selectedStars, westState, jsInfo, vuskVipInfo, vuskVipItems, ptSkillTime, ptSkillValue, ptSkillByte,
-                 selBeaut, selBeautV, lottery, lotteryBuys, lotteryRewards, lotteryNames, lotteryState, lotteryTime,
+                 selBeaut, selBeautV, lottery, lotteryBuys, lotteryRewards, lotteryWinners, lotteryState, lotteryTime,
                  campPreJoinBattle, ppTime, reviveCooldown, mountUseTimer);
     ResetMembers(duelState, duelChipState, duelPrepareTime, duelSecondTimer, duelTime, duelFlag, secondTimer,
                  titleColorScratch);

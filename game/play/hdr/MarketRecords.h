@@ -166,9 +166,16 @@ K_RELOCATABLE(MallCategory);
 K_RELOCATABLE(CouponMallCategory);
 
 // One entry of the mall cart.
+// Only the item id and the count travel with the buy; the rest is what
+// the cart shows, copied from the offer.
 struct MallCartEntry {
     uint16_t itemId { 0 };
     uint16_t count { 0 };
+    uint8_t value5 { 0 };
+    uint32_t value6 { 0 };
+    uint32_t value7 { 0 };
+    uint32_t rent { 0 };
+    uint32_t hotSale { 0 };
 };
 K_RELOCATABLE(MallCartEntry);
 

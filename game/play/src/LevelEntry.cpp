@@ -187,18 +187,11 @@ void ApplyLotteryBuyInfo(InGameState& play, const LotteryBuyInfo& message)
     Raise(CLGE_LotteryBuyInfo);
 }
 
-struct LuckTop {
-    KString name;
-    uint8_t a { 0 };
-    uint32_t key { 0 };
-    static constexpr auto kWire = wire::fields(&LuckTop::name, &LuckTop::a, wire::dropped<uint32_t>(),
-                                               wire::dropped<uint32_t>(), &LuckTop::key);
-};
-
-void ApplyNotifyLuckTop(InGameState& play, const LuckTop& message)
+// A winner's prize entry, kept under its drawing's serial.
+void ApplyNotifyLuckTop(InGameState& play, const LotteryReward& message)
 {
-    play.lotteryNames.Set(message.key, message.name);
-    Raise(CLGE_NotifyLuckTop, message.a, message.key);
+    play.lotteryWinners.FindOrAdd(message.c).Push(message);
+    Raise(CLGE_NotifyLuckTop, message.kind, message.c);
 }
 
 /// \name 1371, 775, 1032: wings

@@ -155,14 +155,20 @@ const std::vector<HandlerCase>& LevelEntryCases()
               EXPECT_EQ(ticket.serialNumber, 33u);
           },
           [](InGameState& play) { play.lotteryBuys.Push(Ticket(1)); } },
-        { "253 replaces the name of a key", BodyWriter(253).str("Lucky").u8(4).u32(100).u32(200).u32(12),
+        { "253 appends a winner under its serial", BodyWriter(253).str("Lucky").u8(4).u32(100).u32(200).u32(12),
           { LevelEvent(CLGE_NotifyLuckTop, "int 4, int 12") },
           [](const InGameState& play) {
-              ASSERT_NE(play.lotteryNames.Find(12), nullptr);
-              EXPECT_STREQ(play.lotteryNames.Find(12)->Text(), "Lucky");
-              EXPECT_EQ(play.lotteryNames.Count(), 1);
+              const KArray<LotteryReward>* winners = play.lotteryWinners.Find(12);
+              ASSERT_NE(winners, nullptr);
+              ASSERT_EQ(winners->Count(), 2);
+              EXPECT_STREQ((*winners)[0].name.Text(), "Old");
+              EXPECT_STREQ((*winners)[1].name.Text(), "Lucky");
+              EXPECT_EQ((*winners)[1].kind, 4);
+              EXPECT_EQ((*winners)[1].a, 100u);
+              EXPECT_EQ((*winners)[1].b, 200u);
+              EXPECT_EQ(play.lotteryWinners.Count(), 1);
           },
-          [](InGameState& play) { play.lotteryNames.Set(12, KString("Old")); } },
+          [](InGameState& play) { play.lotteryWinners.FindOrAdd(12).Push(LotteryReward { KString("Old") }); } },
         { "1371 replaces the whole wings state",
           BodyWriter(1371)
               .u8(3).u32(900).u8(2).u8(1)
