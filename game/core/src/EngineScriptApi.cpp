@@ -6,6 +6,7 @@
 #include "GrowthScriptApi.h"
 #include "GuildScriptApi.h"
 #include "ItemScriptApi.h"
+#include "ItemTemplateScriptApi.h"
 #include "KGameEngine.h"
 #include "MapScriptApi.h"
 #include "PartyScriptApi.h"
@@ -62,6 +63,7 @@ const ScriptModule kModules[] = {
     RobeScriptRows(),
     PetEquipScriptRows(),
     ItemSetScriptRows(),
+    ItemTemplateScriptRows(),
     PetScriptRows(),
     PetViewScriptRows(),
     PetServiceScriptRows(),

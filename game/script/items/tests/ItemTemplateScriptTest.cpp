@@ -1,0 +1,247 @@
+// The item template table and the bag, repair, trade and shop tables through
+// their case files and golden request table, on the real play state, whose
+// item operations send into the harness and raise through it. The formulas
+// are tested directly.
+#include "EnumNameTable.h"
+#include "EventArg.h"
+#include "InGameState.h"
+#include "ItemScriptKit.h"
+#include "ItemSideTables.h"
+#include "ItemTable.h"
+#include "ItemTemplateScriptApi.h"
+#include "KUnit.h"
+#include "NetMessage.h"
+#include "PlayServices.h"
+#include "RandEffTable.h"
+#include "ScriptCases.h"
+#include "ScriptHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+namespace item_template_cases {
+
+// The play state's side of the engine: requests land in the harness's sent
+// list, events in its event list.
+class TemplatePlayBacking final : public PlayServices {
+public:
+    explicit TemplatePlayBacking(ScriptHarness& h) : m_h(h) { }
+
+    void Clear()
+    {
+        std::fill(std::begin(serverFloats), std::end(serverFloats), 0.0f);
+        std::fill(std::begin(serverInts), std::end(serverInts), 0);
+        npc = nullptr;
+    }
+
+    void SendLocked(NetMessage& message) override { m_h.sent.push_back(HexOf(message)); }
+    void FireGameEvent(int32_t id, const EventArg* args, int32_t count) override
+    {
+        RaiseScriptGameEvent(id, args, count);
+    }
+    KUnit* FindUnit(uint32_t unitId) const override { return npc && npc->unitId == unitId ? npc : nullptr; }
+    int32_t ServerInt(int32_t index) const override { return index >= 0 && index < 400 ? serverInts[index] : 0; }
+    float ServerFloat(int32_t index) const override { return index >= 0 && index < 300 ? serverFloats[index] : 0; }
+
+    float serverFloats[300] {};
+    int32_t serverInts[400] {};
+    KUnit* npc { nullptr };
+
+private:
+    ScriptHarness& m_h;
+};
+
+class ItemTemplateScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallPlayServices(&backing);
+        Reset();
+    }
+    void TearDown() override
+    {
+        Reset();
+        ItemInfoSlots.clearAndFree();
+        FreeRandEffTable();
+        InstallPlayServices(nullptr);
+    }
+
+    void Reset()
+    {
+        GetInGameState().ResetModel();
+        ItemInfoSlots.clearAndFree();
+        ItemInfoSlots.prepare();
+        FreeRandEffTable();
+        RandEffSlots.prepare();
+        ItemTypeMap.clearAndFree();
+        backing.Clear();
+        player.reset();
+        npc.reset();
+    }
+
+    // record <id> <subclass name> [<column> <value>]...
+    bool GivenRecord(std::istringstream& in)
+    {
+        ItemInfo* info = NewRecord<ItemInfo>();
+        info->guid = int32_t(GivenNumber(in));
+        info->subclass = FindEnumValue(GivenText(in));
+        info->decomposable = true;
+        ItemInfoSlots.put(info->guid, info);
+        std::string key;
+        while (in >> key) {
+            auto number = [&] { return GivenNumber(in); };
+            if (key == "color")
+                info->color = int32_t(number());
+            else if (key == "level")
+                info->level = int32_t(number());
+            else if (key == "stack")
+                info->stack_max = int32_t(number());
+            else if (key == "capacity")
+                info->capacity = int32_t(number());
+            else if (key == "needlevel")
+                info->need_level = int32_t(number());
+            else if (key == "instmax")
+                info->inst_max = float(number());
+            else if (key == "synthesis") {
+                info->synthesize_min = int32_t(number());
+                info->synthesize_max = int32_t(number());
+            } else if (key == "embedtype")
+                info->embed_subclass.Push(int32_t(number()));
+            else if (key == "slot")
+                info->slots.Push(int32_t(number()));
+            else if (key == "effect")
+                info->effects.Push(PropEffect { int32_t(number()), float(number()) });
+            else if (key == "fparam")
+                info->skill_para_float1 = float(number());
+            else if (key == "undecomposable")
+                info->decomposable = false;
+            else if (key == "disvalue")
+                info->disassemble_value = int32_t(number());
+            else
+                return false;
+        }
+        return true;
+    }
+
+    // <item|revoke|trade n> <slot> <item id> [<field> <value>]...
+    static bool GivenItem(std::istringstream& in, ItemInstance& item)
+    {
+        item.itemId = uint16_t(GivenNumber(in));
+        std::string key;
+        while (in >> key) {
+            const double value = GivenNumber(in);
+            if (key == "count")
+                item.count = uint8_t(value);
+            else if (key == "protect")
+                item.protectTime = int32_t(value);
+            else if (key == "inst")
+                item.instId = uint32_t(value);
+            else if (key == "slot")
+                item.slot = uint8_t(value);
+            else if (key == "marked")
+                item.marked = uint8_t(value);
+            else if (key == "cur")
+                item.durability = float(value);
+            else if (key == "max")
+                item.maxDurability = float(value);
+            else if (key == "randeff") {
+                item.randEffects.Push(RandEffEntry { uint16_t(value), float(GivenNumber(in)) });
+                ++item.randEffCount;
+            } else
+                return false;
+        }
+        return true;
+    }
+
+    bool Given(const std::string& words)
+    {
+        InGameState& play = GetInGameState();
+        std::istringstream in(words);
+        std::string what;
+        in >> what;
+        if (what == "record")
+            return GivenRecord(in) && !in.bad();
+        if (what == "item") {
+            const int32_t slot = int32_t(GivenNumber(in));
+            auto item = std::make_unique<ItemInstance>();
+            if (!GivenItem(in, *item))
+                return false;
+            play.itemSlots[slot] = std::move(item);
+            return true;
+        }
+        if (what == "revoke") {
+            play.itemRevokeInfo = std::make_unique<ItemInstance>();
+            return GivenItem(in, *play.itemRevokeInfo);
+        }
+        if (what == "player") {
+            player = std::make_unique<KUnit>();
+            player->unitId = 7;
+            player->SetFloat(FHP, 100);
+            play.playerUnit = player.get();
+            return true;
+        }
+        if (what == "money") {
+            play.money = int64_t(GivenNumber(in));
+        } else if (what == "serverfloat") {
+            const int32_t index = FindEnumValue(GivenText(in));
+            backing.serverFloats[index] = float(GivenNumber(in));
+        } else if (what == "serverint") {
+            const int32_t index = FindEnumValue(GivenText(in));
+            backing.serverInts[index] = int32_t(GivenNumber(in));
+        } else if (what == "randeff") {
+            // randeff <id> <colour> [<property> <value>]...
+            RandEffInfo* info = NewRecord<RandEffInfo>();
+            info->guid = int32_t(GivenNumber(in));
+            info->color = int32_t(GivenNumber(in));
+            double property = 0;
+            while (in >> property)
+                info->effects.Push(PropEffect { int32_t(property), float(GivenNumber(in)) });
+            RandEffSlots.put(info->guid, info);
+            return true;
+        } else if (what == "firstoftype") {
+            const int32_t subclass = FindEnumValue(GivenText(in));
+            ItemTypeMap.setLastWins(subclass, int32_t(GivenNumber(in)));
+        } else {
+            return false;
+        }
+        return !in.fail();
+    }
+
+    Results Cases(const char* file) { return RunScriptCases(h, ScriptCaseFile(file), hooks); }
+
+    ScriptHarness h { ItemTemplateScriptRows() };
+    TemplatePlayBacking backing { h };
+    std::unique_ptr<KUnit> player;
+    std::unique_ptr<KUnit> npc;
+    ScriptCaseHooks hooks { [this] { Reset(); }, [this](const std::string& words) { return Given(words); } };
+};
+
+TEST_F(ItemTemplateScriptTest, ItemTemplateCasesHold)
+{
+    EXPECT_EQ(Cases("item_templates.txt"), Results {});
+}
+
+TEST_F(ItemTemplateScriptTest, EverySendingRowSendsItsGoldenBody)
+{
+    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("item_template_requests.txt"), hooks, { ItemTemplateScriptRows() }),
+              Results {});
+}
+
+TEST_F(ItemTemplateScriptTest, EveryRowHasACase)
+{
+    EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("item_templates.txt"), ScriptCaseFile("item_template_requests.txt") },
+                               { ItemTemplateScriptRows() }),
+              Results {});
+}
+
+TEST(ItemTemplateFormulas, SynthesisRateGrowsFromTheBaseRateAtTheMinimum)
+{
+    EXPECT_EQ(SynthesisRate(4, 5, 15, 0.3f), 0.0f);
+    EXPECT_EQ(SynthesisRate(5, 5, 15, 0.3f), 0.3f);
+    EXPECT_FLOAT_EQ(SynthesisRate(10, 5, 15, 0.3f), 0.65f);
+    EXPECT_FLOAT_EQ(SynthesisRate(15, 5, 15, 0.3f), 1.0f);
+}
+
+} // namespace item_template_cases
