@@ -64,6 +64,7 @@ const ScriptModule kModules[] = {
     PetEquipScriptRows(),
     ItemSetScriptRows(),
     ItemTemplateScriptRows(),
+    BagTradeScriptRows(),
     PetScriptRows(),
     PetViewScriptRows(),
     PetServiceScriptRows(),

@@ -74,7 +74,7 @@ struct Stacks {
     static bool Get(const ItemInfo& info) { return info.stack_max > 1; }
 };
 template <auto Member>
-struct Count {
+struct ListCount {
     static int32_t Get(const ItemInfo& info) { return int32_t((info.*Member).Count()); }
 };
 
@@ -429,6 +429,8 @@ int GetQualityEffect(ScriptCall& c)
     return c.ret(float(grown + float(level)));
 }
 
+ScriptModule Rows();
+
 } // namespace item_template_rows
 
 float SynthesisRate(int32_t value, int32_t min, int32_t max, float baseRate)
@@ -441,7 +443,13 @@ float SynthesisRate(int32_t value, int32_t min, int32_t max, float baseRate)
 
 ScriptModule ItemTemplateScriptRows()
 {
-    using namespace item_template_rows;
+    return item_template_rows::Rows();
+}
+
+// Inside the namespace, its names hide those that other item files put in
+// the global scope of a batch.
+ScriptModule item_template_rows::Rows()
+{
     using item_script::BoundAs;
     using item_script::ListLimit;
     using item_script::Trunc;
@@ -516,8 +524,8 @@ ScriptModule ItemTemplateScriptRows()
         { "Item.getIconName", Body<IconName<&Info::cl_icon>> },
         { "Item.getShopIconName", Body<IconName<&Info::cl_shopicon>> },
 
-        { "Item.getESlotNum", Column<Count<&Info::slots>> },
-        { "Item.getLSlotNum", Column<Count<&Info::slots_lock>> },
+        { "Item.getESlotNum", Column<ListCount<&Info::slots>> },
+        { "Item.getLSlotNum", Column<ListCount<&Info::slots_lock>> },
         { "Item.getESlot", Body<ListValue<&Info::slots>> },
         { "Item.getLSlot", Body<ListValue<&Info::slots_lock>> },
         { "Item.getEmbedTypeNum", Column<EmbedCount<&Info::embed_subclass>> },
@@ -525,7 +533,7 @@ ScriptModule ItemTemplateScriptRows()
         { "Item.getEmbedType", Body<EmbedValue<&Info::embed_subclass>> },
         { "Item.getEmbedSlot", Body<EmbedValue<&Info::embed_slots>> },
         { "Item.hasEmbedType", Body<HasEmbedType> },
-        { "Item.getAPropsNum", Column<Count<&Info::effects>> },
+        { "Item.getAPropsNum", Column<ListCount<&Info::effects>> },
         { "Item.getAProp", Body<GetAProp> },
 
         { "Item.getRandEffLvl", Body<GetRandEffLvl> },

@@ -102,6 +102,8 @@ protected:
                 info->capacity = int32_t(number());
             else if (key == "needlevel")
                 info->need_level = int32_t(number());
+            else if (key == "price")
+                info->buy_price = int32_t(number());
             else if (key == "instmax")
                 info->inst_max = float(number());
             else if (key == "synthesis") {
@@ -176,12 +178,65 @@ protected:
             return GivenItem(in, *play.itemRevokeInfo);
         }
         if (what == "player") {
+            // player [credit n]
             player = std::make_unique<KUnit>();
             player->unitId = 7;
             player->SetFloat(FHP, 100);
             play.playerUnit = player.get();
+            std::string key;
+            if (in >> key && key == "credit")
+                player->SetInt(IRemainCredit, int32_t(GivenNumber(in)));
+            return key.empty() || key == "credit";
+        }
+        if (what == "trade") {
+            // trade <index> <item id> [fields]...
+            const int32_t index = int32_t(GivenNumber(in));
+            return GivenItem(in, play.tradePeerItems[index]);
+        }
+        if (what == "npc" || what == "target") {
+            // npc <unit id> <NPC function>...: the NPC in dialogue;
+            // target <unit id>: the player's target.
+            npc = std::make_unique<KUnit>();
+            npc->unitId = uint32_t(GivenNumber(in));
+            backing.npc = npc.get();
+            if (what == "target") {
+                play.targetUnit = npc.get();
+                return !in.fail();
+            }
+            play.dialogNpcId = npc->unitId;
+            std::string function;
+            while (in >> function) {
+                const int32_t bit = FindEnumValue(function.c_str());
+                npc->SetInt(INPCFlags0 + bit / 32, npc->GetInt(INPCFlags0 + bit / 32) | int32_t(1u << (bit % 32)));
+            }
             return true;
         }
+        if (what == "shop") {
+            // shop <npc unit id> <kind> <item id>...
+            ShopList shop;
+            shop.npcId = uint32_t(GivenNumber(in));
+            shop.kind = uint8_t(GivenNumber(in));
+            double id = 0;
+            while (in >> id)
+                shop.itemIds.Push(uint16_t(id));
+            play.shops.Set(shop.npcId, shop);
+            return true;
+        }
+        if (what == "goods") {
+            // goods <item id> <first value> <second value>
+            TraderGoodsEntry entry;
+            entry.itemId = uint16_t(GivenNumber(in));
+            entry.valueA = float(GivenNumber(in));
+            entry.valueB = float(GivenNumber(in));
+            play.traderGoods.Push(entry);
+        } else if (what == "pet") {
+            // pet <slot id> <life> <summoned 0|1>
+            PetInfo pet;
+            pet.slotId = uint8_t(GivenNumber(in));
+            pet.life = float(GivenNumber(in));
+            pet.cState = uint8_t(GivenNumber(in));
+            play.pets.Push(pet);
+        } else
         if (what == "money") {
             play.money = int64_t(GivenNumber(in));
         } else if (what == "serverfloat") {
@@ -211,7 +266,7 @@ protected:
 
     Results Cases(const char* file) { return RunScriptCases(h, ScriptCaseFile(file), hooks); }
 
-    ScriptHarness h { ItemTemplateScriptRows() };
+    ScriptHarness h { ItemTemplateScriptRows(), BagTradeScriptRows() };
     TemplatePlayBacking backing { h };
     std::unique_ptr<KUnit> player;
     std::unique_ptr<KUnit> npc;
@@ -223,16 +278,23 @@ TEST_F(ItemTemplateScriptTest, ItemTemplateCasesHold)
     EXPECT_EQ(Cases("item_templates.txt"), Results {});
 }
 
+TEST_F(ItemTemplateScriptTest, BagTradeCasesHold)
+{
+    EXPECT_EQ(Cases("bag_trade.txt"), Results {});
+}
+
 TEST_F(ItemTemplateScriptTest, EverySendingRowSendsItsGoldenBody)
 {
-    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("item_template_requests.txt"), hooks, { ItemTemplateScriptRows() }),
+    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("item_template_requests.txt"), hooks,
+                                { ItemTemplateScriptRows(), BagTradeScriptRows() }),
               Results {});
 }
 
 TEST_F(ItemTemplateScriptTest, EveryRowHasACase)
 {
-    EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("item_templates.txt"), ScriptCaseFile("item_template_requests.txt") },
-                               { ItemTemplateScriptRows() }),
+    EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("item_templates.txt"), ScriptCaseFile("bag_trade.txt"),
+                                 ScriptCaseFile("item_template_requests.txt") },
+                               { ItemTemplateScriptRows(), BagTradeScriptRows() }),
               Results {});
 }
 
@@ -242,6 +304,15 @@ TEST(ItemTemplateFormulas, SynthesisRateGrowsFromTheBaseRateAtTheMinimum)
     EXPECT_EQ(SynthesisRate(5, 5, 15, 0.3f), 0.3f);
     EXPECT_FLOAT_EQ(SynthesisRate(10, 5, 15, 0.3f), 0.65f);
     EXPECT_FLOAT_EQ(SynthesisRate(15, 5, 15, 0.3f), 1.0f);
+}
+
+TEST(ItemTemplateFormulas, RepairOfABrokenItemLosesDurability)
+{
+    // Broken at 10%: 30 - max(30 - trunc(100 x 0.1), 0) = 10.
+    EXPECT_EQ(RepairLostDurability(1, 30, 100, 0.1f, 0.1f), 10);
+    EXPECT_EQ(RepairLostDurability(30, 30, 100, 0.1f, 0.1f), 0);
+    // A large table maximum takes nothing off.
+    EXPECT_EQ(RepairLostDurability(1, 30, 1000, 0.1f, 0.1f), 30);
 }
 
 } // namespace item_template_cases
