@@ -65,6 +65,7 @@ const ScriptModule kModules[] = {
     ItemSetScriptRows(),
     ItemTemplateScriptRows(),
     BagTradeScriptRows(),
+    GuildStoreScriptRows(),
     PetScriptRows(),
     PetViewScriptRows(),
     PetServiceScriptRows(),

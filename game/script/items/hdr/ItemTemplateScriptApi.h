@@ -19,3 +19,6 @@ float SynthesisRate(int32_t value, int32_t min, int32_t max, float baseRate);
 // The durability a repair of a broken item loses: 0 above the broken ratio.
 int32_t RepairLostDurability(float durability, float maxDurability, float instMax, float brokenRatio,
                              float repairBroken);
+
+// GItemInst, GItem, AItemInst and AItem: the guild store and the fashion bank.
+ScriptModule GuildStoreScriptRows();

@@ -5,6 +5,7 @@
 #include "EnumNameTable.h"
 #include "EventArg.h"
 #include "InGameState.h"
+#include "ItemScriptApi.h"
 #include "ItemScriptKit.h"
 #include "ItemSideTables.h"
 #include "ItemTable.h"
@@ -33,6 +34,7 @@ public:
     {
         std::fill(std::begin(serverFloats), std::end(serverFloats), 0.0f);
         std::fill(std::begin(serverInts), std::end(serverInts), 0);
+        timeBase = 0;
         npc = nullptr;
     }
 
@@ -44,7 +46,9 @@ public:
     KUnit* FindUnit(uint32_t unitId) const override { return npc && npc->unitId == unitId ? npc : nullptr; }
     int32_t ServerInt(int32_t index) const override { return index >= 0 && index < 400 ? serverInts[index] : 0; }
     float ServerFloat(int32_t index) const override { return index >= 0 && index < 300 ? serverFloats[index] : 0; }
+    int32_t ServerTimeBase() const override { return timeBase; }
 
+    int32_t timeBase { 0 };
     float serverFloats[300] {};
     int32_t serverInts[400] {};
     KUnit* npc { nullptr };
@@ -144,6 +148,18 @@ protected:
                 item.slot = uint8_t(value);
             else if (key == "marked")
                 item.marked = uint8_t(value);
+            else if (key == "level")
+                item.level = uint8_t(value);
+            else if (key == "bound")
+                item.bound = uint8_t(value);
+            else if (key == "rest")
+                item.timeValue = float(value);
+            else if (key == "expire")
+                item.expireTime = int32_t(value);
+            else if (key == "raw")
+                item.expireTimeRaw = int32_t(value);
+            else if (key == "opened")
+                item.socketCount = uint8_t(value);
             else if (key == "cur")
                 item.durability = float(value);
             else if (key == "max")
@@ -172,6 +188,19 @@ protected:
                 return false;
             play.itemSlots[slot] = std::move(item);
             return true;
+        }
+        if (what == "guild" || what == "armoire") {
+            // guild|armoire <slot> <item id> [fields]...
+            const int32_t slot = int32_t(GivenNumber(in));
+            auto item = std::make_unique<ItemInstance>();
+            if (!GivenItem(in, *item))
+                return false;
+            (what == "guild" ? play.myGuild.storage[slot] : play.armoireSlots[slot]) = std::move(item);
+            return true;
+        }
+        if (what == "timebase") {
+            backing.timeBase = int32_t(GivenNumber(in));
+            return !in.fail();
         }
         if (what == "revoke") {
             play.itemRevokeInfo = std::make_unique<ItemInstance>();
@@ -242,6 +271,9 @@ protected:
         } else if (what == "serverfloat") {
             const int32_t index = FindEnumValue(GivenText(in));
             backing.serverFloats[index] = float(GivenNumber(in));
+        } else if (what == "serverfloatat") {
+            const int32_t index = int32_t(GivenNumber(in));
+            backing.serverFloats[index] = float(GivenNumber(in));
         } else if (what == "serverint") {
             const int32_t index = FindEnumValue(GivenText(in));
             backing.serverInts[index] = int32_t(GivenNumber(in));
@@ -266,7 +298,8 @@ protected:
 
     Results Cases(const char* file) { return RunScriptCases(h, ScriptCaseFile(file), hooks); }
 
-    ScriptHarness h { ItemTemplateScriptRows(), BagTradeScriptRows() };
+    // The bags' own rows too, to hold the two stores' answers against theirs.
+    ScriptHarness h { ItemTemplateScriptRows(), BagTradeScriptRows(), GuildStoreScriptRows(), ItemInstScriptRows() };
     TemplatePlayBacking backing { h };
     std::unique_ptr<KUnit> player;
     std::unique_ptr<KUnit> npc;
@@ -283,18 +316,23 @@ TEST_F(ItemTemplateScriptTest, BagTradeCasesHold)
     EXPECT_EQ(Cases("bag_trade.txt"), Results {});
 }
 
+TEST_F(ItemTemplateScriptTest, GuildStoreAndFashionBankCasesHold)
+{
+    EXPECT_EQ(Cases("item_stores.txt"), Results {});
+}
+
 TEST_F(ItemTemplateScriptTest, EverySendingRowSendsItsGoldenBody)
 {
     EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("item_template_requests.txt"), hooks,
-                                { ItemTemplateScriptRows(), BagTradeScriptRows() }),
+                                { ItemTemplateScriptRows(), BagTradeScriptRows(), GuildStoreScriptRows() }),
               Results {});
 }
 
 TEST_F(ItemTemplateScriptTest, EveryRowHasACase)
 {
     EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("item_templates.txt"), ScriptCaseFile("bag_trade.txt"),
-                                 ScriptCaseFile("item_template_requests.txt") },
-                               { ItemTemplateScriptRows(), BagTradeScriptRows() }),
+                                 ScriptCaseFile("item_stores.txt"), ScriptCaseFile("item_template_requests.txt") },
+                               { ItemTemplateScriptRows(), BagTradeScriptRows(), GuildStoreScriptRows() }),
               Results {});
 }
 
