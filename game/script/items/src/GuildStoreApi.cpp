@@ -38,21 +38,21 @@ struct GuildStore {
     static ItemInstance* Slot(int32_t slot) { return GetInGameState().myGuild.storage[slot].get(); }
 };
 
+// The server time base taken as signed; one function for both stores.
+int SignedDeltaTime(ScriptCall& c)
+{
+    const float time = c.f(1);
+    if (!c.need(Need::Guard))
+        return 0;
+    const double base = double(CurrentPlayServices().ServerTimeBase());
+    const item_script::TimeSplit split = item_script::SplitSeconds(TruncI32(double(time) - base));
+    return c.ret(split.hours, split.minutes, split.seconds);
+}
+
 /// \name What the two stores' readers do differently from the bags'
 template <class Store>
 struct StoreReaders : ItemReaders<Store> {
     using Slot1 = StoreSlot<Store, Arg<1>>;
-
-    // The server time base taken as signed.
-    static int DeltaTimeBody(ScriptCall& c)
-    {
-        const float time = c.f(1);
-        if (!c.need(Need::Guard))
-            return 0;
-        const double base = double(CurrentPlayServices().ServerTimeBase());
-        const item_script::TimeSplit split = item_script::SplitSeconds(TruncI32(double(time) - base));
-        return c.ret(split.hours, split.minutes, split.seconds);
-    }
 
     // The first item of the store with the instance id.
     static const ItemInstance* ByInstance(int32_t instanceId)
@@ -88,7 +88,6 @@ struct StoreReaders : ItemReaders<Store> {
     }
 
     static constexpr lua_CFunction getRandEffNum = Read<Guarded, Slot1, script_rows::Int<&ItemInstance::randEffCount>>;
-    static constexpr lua_CFunction getDeltaTime = Body<DeltaTimeBody>;
     static constexpr lua_CFunction getGuidByInst = Body<GuidByInstBody>;
     static constexpr lua_CFunction getGuidBySlot = Read<Guarded, Slot1, script_rows::Int<&ItemInstance::itemId>>;
     static constexpr lua_CFunction getInstIDBySlot = Read<Guarded, Slot1, script_rows::Int<&ItemInstance::instId>>;
@@ -245,7 +244,7 @@ ScriptModule item_store_rows::Rows()
         { "GItemInst.getQualityLvl", Guild::getQualityLvl },
         { "GItemInst.getNeedBorerNum", Guild::getNeedBorerNum },
         { "GItemInst.getLocation", Guild::getLocation },
-        { "GItemInst.getDeltaTime", Guild::getDeltaTime },
+        { "GItemInst.getDeltaTime", Body<SignedDeltaTime> },
         { "GItemInst.getCoEffect", Body<StoreCoEffect> },
         { "GItemInst.getLFee", Body<GuildFee<&InGameState::GetItemLFeeOf>> },
         { "GItemInst.getSFee", Body<GuildFee<&InGameState::GetItemSFeeOf>> },
@@ -282,7 +281,7 @@ ScriptModule item_store_rows::Rows()
         { "AItemInst.getQualityLvl", Fashion::getQualityLvl },
         { "AItemInst.getNeedBorerNum", Fashion::getNeedBorerNum },
         { "AItemInst.getLocation", Fashion::getLocation },
-        { "AItemInst.getDeltaTime", Fashion::getDeltaTime },
+        { "AItemInst.getDeltaTime", Body<SignedDeltaTime> },
         { "AItemInst.getCoEffect", Body<StoreCoEffect> },
         { "AItemInst.setRef", Body<SetRef> },
 
