@@ -66,6 +66,7 @@ const ScriptModule kModules[] = {
     ItemTemplateScriptRows(),
     BagTradeScriptRows(),
     GuildStoreScriptRows(),
+    SoulDisassemblyScriptRows(),
     PetScriptRows(),
     PetViewScriptRows(),
     PetServiceScriptRows(),

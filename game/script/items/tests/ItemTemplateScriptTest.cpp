@@ -3,6 +3,7 @@
 // item operations send into the harness and raise through it. The formulas
 // are tested directly.
 #include "EnumNameTable.h"
+#include "FeatureModel.h"
 #include "EventArg.h"
 #include "InGameState.h"
 #include "ItemScriptApi.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <memory>
 #include <sstream>
 
@@ -80,6 +83,8 @@ protected:
         FreeRandEffTable();
         RandEffSlots.prepare();
         ItemTypeMap.clearAndFree();
+        EssentialItemGuids.Empty();
+        SoulOpenLevel = 0;
         backing.Clear();
         player.reset();
         npc.reset();
@@ -213,9 +218,15 @@ protected:
             player->SetFloat(FHP, 100);
             play.playerUnit = player.get();
             std::string key;
-            if (in >> key && key == "credit")
-                player->SetInt(IRemainCredit, int32_t(GivenNumber(in)));
-            return key.empty() || key == "credit";
+            while (in >> key) {
+                if (key == "credit")
+                    player->SetInt(IRemainCredit, int32_t(GivenNumber(in)));
+                else if (key == "level")
+                    player->SetInt(ILevel, int32_t(GivenNumber(in)));
+                else
+                    return false;
+            }
+            return true;
         }
         if (what == "trade") {
             // trade <index> <item id> [fields]...
@@ -271,6 +282,33 @@ protected:
         } else if (what == "serverfloat") {
             const int32_t index = FindEnumValue(GivenText(in));
             backing.serverFloats[index] = float(GivenNumber(in));
+        } else if (what == "soulopen") {
+            SoulOpenLevel = uint32_t(GivenNumber(in));
+        } else if (what == "soul" || what == "seesoul" || what == "newprops") {
+            // soul|seesoul <key> [<property> <value>]...: an extracted soul or
+            // one of the inspected player's; newprops [<property> <value>]...
+            const uint8_t key = what == "newprops" ? 0 : uint8_t(GivenNumber(in));
+            KArray<SoulPropEntry> props;
+            double property = 0;
+            while (in >> property)
+                props.Push(SoulPropEntry { uint16_t(property), std::bit_cast<uint32_t>(float(GivenNumber(in))) });
+            if (what == "soul")
+                play.soulStates.Push(SoulStateEntry { key, props });
+            else if (what == "seesoul")
+                play.viewedPlayerSoulProps.Push(ViewedSoulProps { key, props });
+            else
+                play.soulNewProps = props;
+            return true;
+        } else if (what == "dislist") {
+            double slot = 0;
+            while (in >> slot)
+                play.disItems.Push(uint8_t(slot));
+            return true;
+        } else if (what == "essential") {
+            double guid = 0;
+            while (in >> guid)
+                EssentialItemGuids.Push(int32_t(guid));
+            return true;
         } else if (what == "serverfloatat") {
             const int32_t index = int32_t(GivenNumber(in));
             backing.serverFloats[index] = float(GivenNumber(in));
@@ -299,7 +337,8 @@ protected:
     Results Cases(const char* file) { return RunScriptCases(h, ScriptCaseFile(file), hooks); }
 
     // The bags' own rows too, to hold the two stores' answers against theirs.
-    ScriptHarness h { ItemTemplateScriptRows(), BagTradeScriptRows(), GuildStoreScriptRows(), ItemInstScriptRows() };
+    ScriptHarness h { ItemTemplateScriptRows(), BagTradeScriptRows(), GuildStoreScriptRows(), SoulDisassemblyScriptRows(),
+                      ItemInstScriptRows() };
     TemplatePlayBacking backing { h };
     std::unique_ptr<KUnit> player;
     std::unique_ptr<KUnit> npc;
@@ -321,18 +360,26 @@ TEST_F(ItemTemplateScriptTest, GuildStoreAndFashionBankCasesHold)
     EXPECT_EQ(Cases("item_stores.txt"), Results {});
 }
 
+TEST_F(ItemTemplateScriptTest, SoulAndDisassemblyCasesHold)
+{
+    EXPECT_EQ(Cases("soul_disassembly.txt"), Results {});
+}
+
 TEST_F(ItemTemplateScriptTest, EverySendingRowSendsItsGoldenBody)
 {
     EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("item_template_requests.txt"), hooks,
-                                { ItemTemplateScriptRows(), BagTradeScriptRows(), GuildStoreScriptRows() }),
+                                { ItemTemplateScriptRows(), BagTradeScriptRows(), GuildStoreScriptRows(),
+                                  SoulDisassemblyScriptRows() }),
               Results {});
 }
 
 TEST_F(ItemTemplateScriptTest, EveryRowHasACase)
 {
     EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("item_templates.txt"), ScriptCaseFile("bag_trade.txt"),
-                                 ScriptCaseFile("item_stores.txt"), ScriptCaseFile("item_template_requests.txt") },
-                               { ItemTemplateScriptRows(), BagTradeScriptRows(), GuildStoreScriptRows() }),
+                                 ScriptCaseFile("item_stores.txt"), ScriptCaseFile("soul_disassembly.txt"),
+                                 ScriptCaseFile("item_template_requests.txt") },
+                               { ItemTemplateScriptRows(), BagTradeScriptRows(), GuildStoreScriptRows(),
+                                 SoulDisassemblyScriptRows() }),
               Results {});
 }
 
@@ -351,6 +398,23 @@ TEST(ItemTemplateFormulas, RepairOfABrokenItemLosesDurability)
     EXPECT_EQ(RepairLostDurability(30, 30, 100, 0.1f, 0.1f), 0);
     // A large table maximum takes nothing off.
     EXPECT_EQ(RepairLostDurability(1, 30, 1000, 0.1f, 0.1f), 30);
+}
+
+TEST(ItemTemplateFormulas, DisassemblyPreviewSumsValuesAndColourPoints)
+{
+    DisassemblyPreview preview;
+    preview.Add(6, 2);
+    preview.Add(18, 3);
+    EXPECT_EQ(preview.Value(3), 2.0f);
+    EXPECT_EQ(preview.points, 37);
+    EXPECT_EQ(preview.Value(2), float(24 / 1.3));
+    EXPECT_TRUE(std::isinf(preview.Value(1)));
+    DisassemblyPreview none;
+    EXPECT_TRUE(std::isnan(none.Value(6)));
+    // The sum is unsigned 32-bit: a negative value wraps.
+    none.Add(-1, 7);
+    EXPECT_EQ(none.sum, 0xFFFFFFFFu);
+    EXPECT_EQ(none.points, 0);
 }
 
 } // namespace item_template_cases
