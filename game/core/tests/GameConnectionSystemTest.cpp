@@ -11,6 +11,7 @@
 #include "GuildScriptApi.h"
 #include "InGameState.h"
 #include "ItemScriptApi.h"
+#include "ItemTemplateScriptApi.h"
 #include "KUnit.h"
 #include "ProgressScriptApi.h"
 #include "QuestScriptApi.h"
@@ -500,6 +501,19 @@ TEST_F(SystemMessageTest, PartyScriptRequestsReachTheServerWithTheirExactFields)
     server->expect(1403).u8(44).u8(255);
     server->expect(482).u8(2);
     server->expect(519).str("xy").u8(1);
+}
+
+TEST_F(SystemMessageTest, SoulAndTradeScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // The soul requests are the rows', the trade answers the play state's.
+    ASSERT_EQ(RunInPlayOverConnection(*connection, { SoulDisassemblyScriptRows(), BagTradeScriptRows() },
+                                      "Soul.query(0) Soul.extract(0) Trade.accept('ab') Trade.decline('c')"),
+              0);
+    connection->Tick(0);
+    server->expect(1240).u8(0);
+    server->expect(402).u8(0);
+    server->expect(514).str("ab").str("");
+    server->expect(202).str("c").str("");
 }
 
 TEST_F(SystemMessageTest, PetScriptRequestsReachTheServerWithTheirExactFields)
