@@ -30,15 +30,19 @@ InGameState& BagPlay()
 }
 
 /// \name Bag
-// The usable slots of the bag whose item sits in bagSlot (26..29): 0 for
-// an empty bag slot and for a bag item without a record.
+// The capacity of the bag whose item sits in bagSlot (26..29): 0 for an
+// empty bag slot and for a bag item without a record.
 int32_t BagCapacity(int32_t bagSlot)
 {
-    const ItemInstance* bag = StoreItem<BagStore>(bagSlot);
-    if (!bag)
-        return 0;
-    const ItemInfo* info = RecordOf(bag);
-    return info ? std::clamp(info->capacity, 0, kExtensionBagSlots) : 0;
+    const ItemInfo* info = RecordOf(StoreItem<BagStore>(bagSlot));
+    return info ? info->capacity : 0;
+}
+
+// The slots of its extension bag that the capacity makes usable: a table
+// value past the bag's 20 slots would name the next bag's.
+int32_t UsableBagSlots(int32_t bagSlot)
+{
+    return std::clamp(BagCapacity(bagSlot), 0, kExtensionBagSlots);
 }
 
 // Calls visit(slot) for each usable slot in the walk order: the base bag,
@@ -51,7 +55,7 @@ void WalkUsableSlots(Visit visit)
             return;
     for (int32_t k = 0; k < kBagItemCount; ++k) {
         const int32_t first = kFirstExtensionBagSlot + k * kExtensionBagSlots;
-        const int32_t capacity = BagCapacity(kFirstBagItemSlot + k);
+        const int32_t capacity = UsableBagSlots(kFirstBagItemSlot + k);
         for (int32_t slot = first; slot < first + capacity; ++slot)
             if (!visit(slot))
                 return;
@@ -122,7 +126,8 @@ int GetInfo(ScriptCall& c)
         size = BagCapacity(bag);
     }
     int32_t used = 0;
-    for (int32_t slot = first; slot < first + size; ++slot)
+    const int32_t usable = bag == -1 ? size : UsableBagSlots(bag);
+    for (int32_t slot = first; slot < first + usable; ++slot)
         used += StoreItem<BagStore>(slot) ? 1 : 0;
     return c.ret(used, size);
 }
