@@ -6,6 +6,7 @@
 #include "GrowthScriptApi.h"
 #include "GuildScriptApi.h"
 #include "ItemScriptApi.h"
+#include "ItemTemplateScriptApi.h"
 #include "KGameEngine.h"
 #include "MallScriptApi.h"
 #include "MapScriptApi.h"
@@ -66,6 +67,10 @@ const ScriptModule kModules[] = {
     RobeScriptRows(),
     PetEquipScriptRows(),
     ItemSetScriptRows(),
+    ItemTemplateScriptRows(),
+    BagTradeScriptRows(),
+    GuildStoreScriptRows(),
+    SoulDisassemblyScriptRows(),
     PetScriptRows(),
     PetViewScriptRows(),
     PetServiceScriptRows(),

@@ -11,6 +11,7 @@
 #include "GuildScriptApi.h"
 #include "InGameState.h"
 #include "ItemScriptApi.h"
+#include "ItemTemplateScriptApi.h"
 #include "KUnit.h"
 #include "MarketMailScriptApi.h"
 #include "ProgressScriptApi.h"
@@ -519,6 +520,19 @@ TEST_F(SystemMessageTest, SpiritTalismanAndWestScriptRequestsReachTheServerWithT
     server->expect(932).u32(70000).u32(2);
     server->expect(310);
     server->expect(356).u32(0xFFFFFFFE);
+}
+
+TEST_F(SystemMessageTest, SoulAndTradeScriptRequestsReachTheServerWithTheirExactFields)
+{
+    // The soul requests are the rows', the trade answers the play state's.
+    ASSERT_EQ(RunInPlayOverConnection(*connection, { SoulDisassemblyScriptRows(), BagTradeScriptRows() },
+                                      "Soul.query(0) Soul.extract(0) Trade.accept('ab') Trade.decline('c')"),
+              0);
+    connection->Tick(0);
+    server->expect(1240).u8(0);
+    server->expect(402).u8(0);
+    server->expect(514).str("ab").str("");
+    server->expect(202).str("c").str("");
 }
 
 TEST_F(SystemMessageTest, PetScriptRequestsReachTheServerWithTheirExactFields)

@@ -517,6 +517,13 @@ public:
     int32_t GetItemSFee(int32_t slot) const;
     int32_t GetItemIdentifyFee(int32_t slot) const;
     int32_t GetItemUnBindFee(int32_t slot) const;
+    // The same fees of an item held elsewhere (the guild store); 0 for null.
+    int32_t GetItemBFeeOf(const ItemInstance* item) const;
+    int32_t GetItemLFeeOf(const ItemInstance* item) const;
+    int32_t GetItemREFeeOf(const ItemInstance* item, int32_t socket) const;
+    int32_t GetItemSFeeOf(const ItemInstance* item) const;
+    int32_t GetItemIdentifyFeeOf(const ItemInstance* item) const;
+    int32_t GetItemUnBindFeeOf(const ItemInstance* item) const;
     int32_t GetItemTFee(int32_t slot) const;
     int32_t GetItemPIFee(uint8_t level) const;
     int32_t GetItemSEFee(int32_t slot, int32_t kind) const;

@@ -186,7 +186,11 @@ int32_t InGameState::GetRepairFee(int32_t slot) const
 
 int32_t InGameState::GetItemBFee(int32_t slot) const
 {
-    const ItemInstance* item = ItemAt(slot);
+    return GetItemBFeeOf(ItemAt(slot));
+}
+
+int32_t InGameState::GetItemBFeeOf(const ItemInstance* item) const
+{
     const ItemInfo* info = FeeInfo(item);
     if (!info)
         return 0;
@@ -201,7 +205,11 @@ int32_t InGameState::GetItemBFee(int32_t slot) const
 
 int32_t InGameState::GetItemLFee(int32_t slot) const
 {
-    const ItemInstance* item = ItemAt(slot);
+    return GetItemLFeeOf(ItemAt(slot));
+}
+
+int32_t InGameState::GetItemLFeeOf(const ItemInstance* item) const
+{
     const ItemInfo* info = FeeInfo(item);
     if (!info)
         return 0;
@@ -228,7 +236,11 @@ int32_t InGameState::GetItemEFee(int32_t itemSlot, int32_t stoneSlot) const
 
 int32_t InGameState::GetItemREFee(int32_t slot, int32_t socket) const
 {
-    const ItemInstance* item = ItemAt(slot);
+    return GetItemREFeeOf(ItemAt(slot), socket);
+}
+
+int32_t InGameState::GetItemREFeeOf(const ItemInstance* item, int32_t socket) const
+{
     const ItemInfo* info = FeeInfo(item);
     if (!info || socket < 0 || socket >= kItemSocketCount)
         return 0;
@@ -244,7 +256,12 @@ int32_t InGameState::GetItemREFee(int32_t slot, int32_t socket) const
 
 int32_t InGameState::GetItemSFee(int32_t slot) const
 {
-    const ItemInfo* info = FeeInfo(ItemAt(slot));
+    return GetItemSFeeOf(ItemAt(slot));
+}
+
+int32_t InGameState::GetItemSFeeOf(const ItemInstance* item) const
+{
+    const ItemInfo* info = FeeInfo(item);
     if (!info)
         return 0;
     return FeeTrunc(double(info->buy_price) * Setting(kSignFeeRate) * LevelFactor(*info) * GradeFactor(*info)
@@ -253,7 +270,12 @@ int32_t InGameState::GetItemSFee(int32_t slot) const
 
 int32_t InGameState::GetItemIdentifyFee(int32_t slot) const
 {
-    const ItemInfo* info = FeeInfo(ItemAt(slot));
+    return GetItemIdentifyFeeOf(ItemAt(slot));
+}
+
+int32_t InGameState::GetItemIdentifyFeeOf(const ItemInstance* item) const
+{
+    const ItemInfo* info = FeeInfo(item);
     if (!info)
         return 0;
     if (IsMountItem(*info))
@@ -263,7 +285,11 @@ int32_t InGameState::GetItemIdentifyFee(int32_t slot) const
 
 int32_t InGameState::GetItemUnBindFee(int32_t slot) const
 {
-    const ItemInstance* item = ItemAt(slot);
+    return GetItemUnBindFeeOf(ItemAt(slot));
+}
+
+int32_t InGameState::GetItemUnBindFeeOf(const ItemInstance* item) const
+{
     const ItemInfo* info = FeeInfo(item);
     if (!info)
         return 0;
