@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,31 +153,83 @@ int Another(lua_State*)
     return 0;
 }
 
+namespace {
+
+std::vector<std::string> WordsOf(const char* line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// Pending names the disagreement cases can claim: an alias group none of
+// whose names is built yet, and two names of no group. Empty once every
+// such name is built.
+struct PendingExamples {
+    std::vector<std::string> group;
+    std::vector<std::string> loners;
+};
+
+PendingExamples FindPendingExamples()
+{
+    const std::set<std::string> pending(ScriptPendingNames().begin(), ScriptPendingNames().end());
+    std::set<std::string> grouped;
+    PendingExamples examples;
+    for (const char* line : ScriptAliasGroups()) {
+        const std::vector<std::string> names = WordsOf(line);
+        grouped.insert(names.begin(), names.end());
+        const bool allPending = std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+            return pending.contains(name);
+        });
+        if (allPending && examples.group.empty())
+            examples.group = names;
+    }
+    for (const std::string& name : pending) {
+        if (!grouped.contains(name) && examples.loners.size() < 2)
+            examples.loners.push_back(name);
+    }
+    return examples;
+}
+
+} // namespace
+
 TEST(ScriptManifest, EachDisagreementIsReported)
 {
     struct Case {
-        const char* what;
+        std::string what;
         std::vector<ScriptRow> rows;
         std::string fault;
     };
-    // Whichever name is still pending.
-    ASSERT_FALSE(ScriptPendingNames().empty());
-    const char* const pending = ScriptPendingNames()[0];
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "a row outside the manifest", { { "Nowhere.call", Other } }, "row outside the manifest: Nowhere.call" },
-        { "a pending name with a row", { { pending, Other } }, std::string("pending name with a row: ") + pending },
         { "two functions for one name", { { "KYY.joinTeam", Other } }, "two functions for one name: KYY.joinTeam" },
-        { "an alias group over two functions",
-          { { "Soul.getPlayerState", Other }, { "SeePlayer.getSoulState", Another } },
-          "alias group split over several functions: Soul.getPlayerState SeePlayer.getSoulState" },
-        { "an alias group half built", { { "Soul.getPlayerState", Other } },
-          "alias group partly pending: Soul.getPlayerState SeePlayer.getSoulState" },
-        { "one function for unrelated names",
-          { { "Unit.queryPlayer", Other }, { "Unit.getETInfo", Other } },
-          "one function for names of no alias group: " },
-        { "a row without a function", { { "Unit.find", nullptr } },
-          "row without a name or a function: Unit.find" },
+        { "a row without a function", { { "Unit.find", nullptr } }, "row without a name or a function: Unit.find" },
     };
+    // The rows name the pending names they claim, so the texts must live
+    // as long as the cases.
+    const PendingExamples examples = FindPendingExamples();
+    if (!ScriptPendingNames().empty()) {
+        const char* const pending = ScriptPendingNames()[0];
+        cases.push_back({ "a pending name with a row", { { pending, Other } },
+                          std::string("pending name with a row: ") + pending });
+    }
+    if (examples.group.size() >= 2) {
+        const char* const first = examples.group[0].c_str();
+        const char* const second = examples.group[1].c_str();
+        std::string line;
+        for (const std::string& name : examples.group)
+            line += (line.empty() ? "" : " ") + name;
+        cases.push_back({ "an alias group over two functions", { { first, Other }, { second, Another } },
+                          "alias group split over several functions: " + line });
+        cases.push_back({ "an alias group half built", { { first, Other } }, "alias group partly pending: " + line });
+    }
+    if (examples.loners.size() == 2) {
+        cases.push_back({ "one function for unrelated names",
+                          { { examples.loners[0].c_str(), Other }, { examples.loners[1].c_str(), Other } },
+                          "one function for names of no alias group: " });
+    }
     for (const Case& c : cases) {
         std::vector<ScriptModule> modules(kModules.begin(), kModules.end());
         modules.push_back(c.rows);
