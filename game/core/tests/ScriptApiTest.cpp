@@ -382,6 +382,8 @@ bool SendsInAnyState(std::string_view qualified)
         "ExpLoan.beginExpLoan", "ExpLoan.BeginRepayment", "practiceInfo.getEXPracticeTodayValue",
         // A pet's soul extraction.
         "SoulPet.extractUsePet",
+        // Inspecting a player, adding a mount and a mount collection.
+        "Unit.queryPlayer", "MountInst.add", "MountCollect.activate",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);
