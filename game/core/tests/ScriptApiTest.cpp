@@ -9,6 +9,7 @@
 #include "FrontEndLists.h"
 #include "EnumNameTable.h"
 #include "ScriptApi.h"
+#include "InGameState.h"
 #include "ScriptCall.h"
 #include "ScriptHost.h"
 #include "ScriptSweep.h"
@@ -418,6 +419,8 @@ TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
     WorldChosen = true;
     UseChosenLine = false;
     SetChangeLineStep(0);
+    // The card slots are the scripts' own; the sweep filled them.
+    GetInGameState().cardSlots.Empty();
 }
 
 TEST_F(ScriptApiTest, TheDoNothingFunctionsAnswerNothing)
