@@ -2,6 +2,7 @@
 
 #include "ActorViewerScriptApi.h"
 #include "ClientState.h"
+#include "CollectionScriptApi.h"
 #include "FrameScriptApi.h"
 #include "GrowthScriptApi.h"
 #include "GuildScriptApi.h"
@@ -63,6 +64,11 @@ const ScriptModule kModules[] = {
     VipStarScriptRows(),
     ShortCutRewardScriptRows(),
     PracticeScriptRows(),
+    CardScriptRows(),
+    AchievementScriptRows(),
+    ViewedPlayerScriptRows(),
+    MountScriptRows(),
+    MagicCardScriptRows(),
     ItemInstScriptRows(),
     RobeScriptRows(),
     PetEquipScriptRows(),

@@ -3,6 +3,7 @@
 // state, what a lost connection tells the interface, and the bytes of script
 // requests as the server receives them.
 
+#include "CollectionScriptApi.h"
 #include "DeathTestChild.h"
 #include "FrontEndLists.h"
 #include "GameConnection.h"
@@ -750,4 +751,19 @@ TEST_F(SystemMessageTest, MallCreditAndLotteryScriptRequestsReachTheServerWithTh
     server->expect(446).u32(300);
     server->expect(367);
     server->expect(1207).u32(0).u8(1).u32(1001).u16(0x1170).u16(300);
+}
+
+TEST_F(SystemMessageTest, CollectionScriptRequestsReachTheServerWithTheirExactFields)
+{
+    ASSERT_EQ(RunInPlayOverConnection(*connection, { CardScriptRows(), ViewedPlayerScriptRows(), MountScriptRows(),
+                                                     MagicCardScriptRows() },
+                                      "CardInst.setCardSlot(5, 2) CardInst.setCardSlot(9, 1) CardInst.AddValue(7) "
+                                      "Unit.queryPlayer(258) MountInst.add(-2) MagicCard.sellUselessSInfo(300, 2)"),
+              0);
+    GetInGameState().cardSlots.Empty();
+    connection->Tick(0);
+    server->expect(312).u16(7).u8(2).u8(5).u8(2).u8(9).u8(1);
+    server->expect(1022).u32(258);
+    server->expect(758).u32(0xFFFFFFFE);
+    server->expect(52).u16(300).u8(2);
 }

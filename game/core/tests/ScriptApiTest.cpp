@@ -444,6 +444,8 @@ bool SendsInAnyState(std::string_view qualified)
         "Mall.queryInfo", "Mall.queryCredit", "Mall.querySupply", "Lottery.getReward", "Lottery.buy",
         "Money.ContributeExchangeRich", "Money.RichExchangeContribute", "DesireBox.getItem",
         "DesireBox.continueRand",
+        // Inspecting a player, adding a mount and a mount collection.
+        "Unit.queryPlayer", "MountInst.add", "MountCollect.activate",
     };
     const std::string_view table = SplitScriptName(qualified).table;
     return table == "Arena33" || table == "Arena55" || names.contains(qualified);

@@ -63,7 +63,8 @@ struct MarketModel {
     KMap<uint32_t, uint8_t> cardRewards;
     uint16_t cardCollection { 0 };
     KArray<CardInstEntry> cardInstances;
-    KArray<uint16_t> cardSlots;
+    // Only the script functions fill it; message 243 empties it.
+    KArray<CardSlot> cardSlots;
     KArray<uint16_t> cardSkills;
     KArray<uint16_t> mountCollection;
     uint16_t mountDisplay[2] {};

@@ -256,6 +256,14 @@ struct XuanShangEntry {
 };
 K_RELOCATABLE(XuanShangEntry);
 
+// One card slot the interface fills before it spends the slots on a card:
+// a key (unique in the list) and its value.
+struct CardSlot {
+    int32_t key { 0 };
+    int32_t value { 0 };
+};
+K_RELOCATABLE(CardSlot);
+
 // One card of the collection.
 struct CardInstEntry {
     uint16_t cardId { 0 };

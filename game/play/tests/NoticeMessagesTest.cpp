@@ -28,7 +28,7 @@ void HoldCards(InGameState& play)
     play.cardInstances.Push({ 5, 1, 100 });
     play.cardInstances.Push({ 6, 2, 200 });
     play.cardInstances.Push({ 5, 1, 300 });
-    play.cardSlots.Push(11);
+    play.cardSlots.Push(CardSlot { 11, 1 });
 }
 
 // A picture of the size with alphas 1, 2, 3, ...
