@@ -504,9 +504,13 @@ TEST_F(ScriptApiTest, TheDoNothingFunctionsAnswerNothing)
 
 TEST_F(ScriptApiTest, APendingNameAnswersNil)
 {
-    // Whichever name is still pending.
-    ASSERT_FALSE(ScriptPendingNames().empty());
-    const std::string name = ScriptPendingNames()[0];
+    // A name still pending, or, once none is, the placeholder under a name
+    // of the test's own.
+    std::string name = "Pending.call";
+    if (!ScriptPendingNames().empty())
+        name = ScriptPendingNames()[0];
+    else
+        RegisterScriptFunction(ScriptNotBuilt, "call", "Pending");
     const std::string chunk = "return select('#', " + name + "('x')), " + name + "('x')";
     ASSERT_EQ(luaL_loadstring(ScriptState, chunk.c_str()), 0);
     ASSERT_EQ(lua_pcall(ScriptState, 0, 2, 0), 0);
