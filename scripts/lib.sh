@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="${JOBS:-$(nproc)}"
 
 PACKAGES=(
-    cmake ninja-build g++ pkg-config ccache clang libclang-rt-14-dev
+    cmake ninja-build g++ pkg-config ccache clang libclang-rt-14-dev lld
     libgtest-dev libgmock-dev libbenchmark-dev
     libfreetype-dev liblua5.1-0-dev libtinyxml-dev libcrypto++-dev
     zlib1g-dev libminizip-dev libcurl4-openssl-dev libpng-dev
