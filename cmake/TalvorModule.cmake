@@ -37,6 +37,22 @@ target_link_libraries(talvor_test_pch PRIVATE GTest::gtest GTest::gmock)
 target_precompile_headers(talvor_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 talvor_test_compile_options(talvor_test_pch)
 
+# In the batch build the library batches share one precompiled header of the
+# standard headers their sources use most, which each batch would otherwise
+# parse again. The normal build compiles every library source alone and
+# without it, so no missing include hides behind it.
+if(TALVOR_BATCH_BUILD)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/talvor_library_pch.cpp CONTENT "// The batched libraries' precompiled header.\n")
+  add_library(talvor_library_pch OBJECT ${CMAKE_BINARY_DIR}/talvor_library_pch.cpp)
+  target_precompile_headers(talvor_library_pch PRIVATE
+    <algorithm> <array> <atomic> <bit> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <functional> <iterator> <map> <memory> <mutex> <optional> <span> <string>
+    <string_view> <type_traits> <utility> <vector>)
+  if(TALVOR_FUZZ)
+    target_compile_options(talvor_library_pch PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endif()
+
 # talvor_check_headers(<check target> <target to take the compile settings
 # of> <headers>...): an object library of one file per header that includes
 # only that header, compiled with the other target's include folders,
@@ -81,6 +97,7 @@ function(talvor_module target)
     endif()
     if(TALVOR_BATCH_BUILD AND NOT M_SEPARATE_SOURCES)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+      target_precompile_headers(${target} REUSE_FROM talvor_library_pch)
     endif()
   else()
     add_library(${target} INTERFACE)

@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="${JOBS:-$(nproc)}"
 
 PACKAGES=(
-    cmake ninja-build g++ pkg-config ccache clang libclang-rt-14-dev
+    cmake ninja-build g++ pkg-config ccache clang libclang-rt-14-dev lld
     libgtest-dev libgmock-dev libbenchmark-dev
     libfreetype-dev liblua5.1-0-dev libtinyxml-dev libcrypto++-dev
     zlib1g-dev libminizip-dev libcurl4-openssl-dev libpng-dev
@@ -57,13 +57,16 @@ NORMAL_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBI
 # fuzzer's coverage instrumentation, so that the tests and the fuzz targets
 # link from one set of objects. The libraries are optimised a little, as the
 # tests run long in them, and compiled in batches, since the normal build
-# shows that each library source and each header compiles on its own. The tests stay at -O1 too: the
-# linker keeps one copy of each inline function, often a test's, and library
-# code calling an unoptimised copy under the sanitizers runs twice as long.
+# shows that each library source and each header compiles on its own. The
+# tests' own code is not optimised. The linker keeps one copy of each inline
+# function, often a test's, so the tests run 1.6 times as long as at -O1, but
+# the instrumented test batches build in a third of the time: measured, the
+# test programs with the fuzz targets took 1,010 processor seconds to build
+# and 110 to run at -O1, 350 and 178 at -O0.
 SANITIZER_BUILD=build-san
 SANITIZER_OPTIONS=(-DTALVOR_FUZZ=ON -DTALVOR_BATCH_BUILD=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only"
-                   "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only")
+                   "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" -DTALVOR_TEST_COMPILE_OPTIONS=-O0)
 
 # stage <name> <command...>: runs one stage and notes how long it took, on
 # the clock and in processor time (user and system, of every process the

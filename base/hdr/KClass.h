@@ -23,14 +23,11 @@
 #include "KStruct.h"
 
 #include <cstdint>
-#include <iterator>
-#include <memory>
-#include <mutex>
-#include <utility>
+// <vector> gives std::size too, without the streams <iterator> brings.
 #include <vector>
 
 class KObject;
-class KStoredLayout;
+struct KClassCaches;
 
 // A default value a class gives itself at registration, as a class file line
 // would ("path", "text"). Applied before the class file, which may override.
@@ -86,14 +83,10 @@ public:
     // its defaults.
     KArray<KKeyValue> deferredRefs;
 
-    // How its objects' data blocks are written and read, worked out on
-    // first use (KStoredLayout::Of).
-    std::once_flag storedLayoutOnce;
-    std::unique_ptr<KStoredLayout> storedLayout;
-    // The bytes its members' values take in an instance, as ordered and
-    // merged [start, end) ranges, worked out on first use (HoldsDefaults).
-    std::once_flag valueRangesOnce;
-    std::vector<std::pair<int32_t, int32_t>> valueRanges;
+    // What is worked out on first use (src/KClassCaches.h), behind a
+    // pointer so that the many headers including this one need not parse
+    // <mutex> and <memory>. Owned; never null.
+    KClassCaches* caches;
 
 private:
     KClassGetter m_superGetter { nullptr };

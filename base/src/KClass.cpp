@@ -1,6 +1,7 @@
 #include "KClass.h"
 
 #include "KArchive.h"
+#include "KClassCaches.h"
 #include "KConfig.h"
 #include "KObject.h"
 #include "KObjectManager.h"
@@ -23,13 +24,14 @@ KClass::KClass(const char* package, const char* name, KClassGetter superClass, i
     , package(package)
     , builtInDefaults(builtIns)
     , builtInDefaultCount(builtInCount)
+    , caches(new KClassCaches)
     , m_superGetter(superClass)
 {
     nextRegistered = ClassRegistrationList;
     ClassRegistrationList = this;
 }
 
-KClass::~KClass() = default;
+KClass::~KClass() { delete caches; }
 
 KClass* KClass::SuperClass() const
 {
@@ -93,7 +95,8 @@ int32_t KClass::CopyValue(void* destination, const void* source) const
 
 bool KClass::HoldsDefaults(const void* data)
 {
-    std::call_once(valueRangesOnce, [this] {
+    std::vector<std::pair<int32_t, int32_t>>& valueRanges = caches->valueRanges;
+    std::call_once(caches->valueRangesOnce, [this, &valueRanges] {
         std::vector<std::pair<int32_t, int32_t>> ranges;
         for (const KClass* cls = this; cls; cls = cls->SuperClass()) {
             for (const KValueProperty* member : cls->properties)

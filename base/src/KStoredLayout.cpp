@@ -1,6 +1,7 @@
 #include "KStoredLayout.h"
 
 #include "KClass.h"
+#include "KClassCaches.h"
 #include "KName.h"
 #include "KObject.h"
 #include "KProperty.h"
@@ -364,8 +365,9 @@ KStoredLayout::KStoredLayout(std::vector<KStoredMember> members)
 
 const KStoredLayout* KStoredLayout::Of(KClass* cls)
 {
-    std::call_once(cls->storedLayoutOnce, [cls] { cls->storedLayout = Build(cls); });
-    return cls->storedLayout.get();
+    KClassCaches& caches = *cls->caches;
+    std::call_once(caches.storedLayoutOnce, [cls, &caches] { caches.storedLayout = Build(cls); });
+    return caches.storedLayout.get();
 }
 
 const KStoredMember* KStoredLayout::FindExact(const char* path, int32_t length) const
