@@ -360,45 +360,67 @@ TEST(GameConnectionDeathTest, TheServersQuitEndsTheProcessWithExitCodeOne)
 
 namespace {
 
-// Script requests on this fixture's connection.
-class ConnectionScriptServices final : public ScriptServices {
-public:
-    explicit ConnectionScriptServices(GameConnection& connection) : m_connection(connection) { }
-    void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
+// Where a chunk of script runs: in no client state (the unguarded rows), in
+// play, or in play with the player's unit (no name yet), which the play
+// state's own request operations need.
+enum class RunsIn { NoState, Play, PlayWithPlayer };
 
-private:
-    GameConnection& m_connection;
-};
+// Runs the chunk over the modules' rows; what they send, and with the
+// player's unit what the play state's request operations send, goes out on
+// the connection. The chunk's luaL_dostring result.
+int RunScriptsOverConnection(GameConnection& connection, RunsIn where, std::initializer_list<ScriptModule> modules,
+                             const char* chunk)
+{
+    class ConnectionScripts final : public ScriptServices {
+    public:
+        ConnectionScripts(GameConnection& connection, bool inPlay) : m_connection(connection), m_inPlay(inPlay) { }
+        bool InClientState(int32_t index) const override { return m_inPlay && index == 4; }
+        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
 
-// The same with play current, for the budgeted and guarded requests.
-class PlayConnectionServices final : public ScriptServices {
-public:
-    explicit PlayConnectionServices(GameConnection& connection) : m_connection(connection) { }
-    bool InClientState(int32_t index) const override { return index == 4; }
-    void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
+    private:
+        GameConnection& m_connection;
+        bool m_inPlay;
+    } scriptServices(connection, where != RunsIn::NoState);
+    class ConnectionPlay final : public PlayServices {
+    public:
+        explicit ConnectionPlay(GameConnection& connection) : m_connection(connection) { }
+        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
 
-private:
-    GameConnection& m_connection;
-};
+    private:
+        GameConnection& m_connection;
+    } playServices(connection);
+    const bool withPlayer = where == RunsIn::PlayWithPlayer;
+    KUnit player;
+    player.SetFloat(FHP, 1);
+    InstallScriptServices(&scriptServices);
+    if (withPlayer) {
+        InstallPlayServices(&playServices);
+        GetInGameState().playerUnit = &player;
+    }
+    OpenScriptState();
+    for (ScriptModule module : modules)
+        for (const ScriptRow& row : module) {
+            const ScriptName split = SplitScriptName(row.name);
+            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
+        }
+    const int result = luaL_dostring(ScriptState, chunk);
+    CloseScriptState();
+    if (withPlayer) {
+        GetInGameState().playerUnit = nullptr;
+        InstallPlayServices(nullptr);
+    }
+    InstallScriptServices(nullptr);
+    return result;
+}
 
 } // namespace
 
 TEST_F(SystemMessageTest, ScriptRequestsReachTheServerWithTheirExactFields)
 {
-    ConnectionScriptServices services(*connection);
-    InstallScriptServices(&services);
-    OpenScriptState();
-    for (ScriptModule module : { ArenaScriptRows(), FriendScriptRows() })
-        for (const ScriptRow& row : module) {
-            const ScriptName split = SplitScriptName(row.name);
-            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
-        }
-    ASSERT_EQ(luaL_dostring(ScriptState,
-                            "Arena33.create('ab') Arena55.apply('12') Arena33.accept('x', 'yz') Friend.decline() "
-                            "Arena33.queryAll(300)"),
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::NoState, { ArenaScriptRows(), FriendScriptRows() },
+                                       "Arena33.create('ab') Arena55.apply('12') Arena33.accept('x', 'yz') "
+                                       "Friend.decline() Arena33.queryAll(300)"),
               0);
-    CloseScriptState();
-    InstallScriptServices(nullptr);
     connection->Tick(0);
     server->expect(191).str("ab");
     server->expect(284).u32(12);
@@ -409,19 +431,10 @@ TEST_F(SystemMessageTest, ScriptRequestsReachTheServerWithTheirExactFields)
 
 TEST_F(SystemMessageTest, RelationScriptRequestsReachTheServerWithTheirExactFields)
 {
-    ConnectionScriptServices services(*connection);
-    InstallScriptServices(&services);
-    OpenScriptState();
-    for (ScriptModule module : { MarriageScriptRows(), RelationScriptRows() })
-        for (const ScriptRow& row : module) {
-            const ScriptName split = SplitScriptName(row.name);
-            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
-        }
-    ASSERT_EQ(luaL_dostring(ScriptState, "Lover.accept('ab') Lover.decline() Prentice.accept(300, 'xy') "
-                                         "Master.accept(1, 'z') Prentice.del('q')"),
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::NoState, { MarriageScriptRows(), RelationScriptRows() },
+                                       "Lover.accept('ab') Lover.decline() Prentice.accept(300, 'xy') "
+                                       "Master.accept(1, 'z') Prentice.del('q')"),
               0);
-    CloseScriptState();
-    InstallScriptServices(nullptr);
     connection->Tick(0);
     server->expect(9).u8(1).str("ab");
     server->expect(9).u8(0);
@@ -432,73 +445,22 @@ TEST_F(SystemMessageTest, RelationScriptRequestsReachTheServerWithTheirExactFiel
 
 TEST_F(SystemMessageTest, ItemScriptRequestsReachTheServerWithTheirExactFields)
 {
-    PlayConnectionServices services(*connection);
-    InstallScriptServices(&services);
-    OpenScriptState();
-    for (const ScriptRow& row : ItemInstScriptRows()) {
-        const ScriptName split = SplitScriptName(row.name);
-        RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
-    }
-    ASSERT_EQ(luaL_dostring(ScriptState, "ItemInst.Enchant(40, 300) ItemInst.Decompose('41')"), 0);
-    CloseScriptState();
-    InstallScriptServices(nullptr);
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::Play, { ItemInstScriptRows() },
+                                       "ItemInst.Enchant(40, 300) ItemInst.Decompose('41')"),
+              0);
     connection->Tick(0);
     server->expect(630).u8(40).u8(44);
     server->expect(1082).u8(41);
 }
 
-namespace {
-
-// Runs the chunk in play, with the player's unit (no name yet), over the
-// modules' rows; what the rows and the play state's request operations
-// send goes out on the connection. The chunk's luaL_dostring result.
-int RunInPlayOverConnection(GameConnection& connection, std::initializer_list<ScriptModule> modules, const char* chunk)
-{
-    class InPlayScriptServices final : public ScriptServices {
-    public:
-        explicit InPlayScriptServices(GameConnection& connection) : m_connection(connection) { }
-        bool InClientState(int32_t index) const override { return index == 4; }
-        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
-
-    private:
-        GameConnection& m_connection;
-    } scriptServices(connection);
-    class InPlayServices final : public PlayServices {
-    public:
-        explicit InPlayServices(GameConnection& connection) : m_connection(connection) { }
-        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
-
-    private:
-        GameConnection& m_connection;
-    } playServices(connection);
-    InstallScriptServices(&scriptServices);
-    InstallPlayServices(&playServices);
-    KUnit player;
-    player.SetFloat(FHP, 1);
-    GetInGameState().playerUnit = &player;
-    OpenScriptState();
-    for (ScriptModule module : modules)
-        for (const ScriptRow& row : module) {
-            const ScriptName split = SplitScriptName(row.name);
-            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
-        }
-    const int result = luaL_dostring(ScriptState, chunk);
-    CloseScriptState();
-    GetInGameState().playerUnit = nullptr;
-    InstallPlayServices(nullptr);
-    InstallScriptServices(nullptr);
-    return result;
-}
-
-} // namespace
 
 TEST_F(SystemMessageTest, PartyScriptRequestsReachTheServerWithTheirExactFields)
 {
     // The group, team and duel invitations are built by the play state, the
     // others by the rows.
-    ASSERT_EQ(RunInPlayOverConnection(*connection, { PartyScriptRows(), DuelScriptRows() },
-                                      "Group.invite('ab') Team.accept('c', 258) Team.chgMemberIndex(300, -1) "
-                                      "Duel.chgPKMode(2) Duel.invite('xy', 1)"),
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::PlayWithPlayer, { PartyScriptRows(), DuelScriptRows() },
+                                       "Group.invite('ab') Team.accept('c', 258) Team.chgMemberIndex(300, -1) "
+                                       "Duel.chgPKMode(2) Duel.invite('xy', 1)"),
               0);
     connection->Tick(0);
     server->expect(412).str("").str("ab");
@@ -510,10 +472,10 @@ TEST_F(SystemMessageTest, PartyScriptRequestsReachTheServerWithTheirExactFields)
 
 TEST_F(SystemMessageTest, SpiritTalismanAndWestScriptRequestsReachTheServerWithTheirExactFields)
 {
-    ASSERT_EQ(RunInPlayOverConnection(*connection,
-                                      { SpiritScriptRows(), TalismanScriptRows(), WestElementScriptRows() },
-                                      "DemonSoulInst.set(2) Compose.playOK(1, 300, -1) West.answer(70000, 2) "
-                                      "West.discover(5) Circle.playerStop(-2)"),
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::PlayWithPlayer,
+                                       { SpiritScriptRows(), TalismanScriptRows(), WestElementScriptRows() },
+                                       "DemonSoulInst.set(2) Compose.playOK(1, 300, -1) West.answer(70000, 2) "
+                                       "West.discover(5) Circle.playerStop(-2)"),
               0);
     connection->Tick(0);
     server->expect(988).u8(2);
@@ -526,8 +488,9 @@ TEST_F(SystemMessageTest, SpiritTalismanAndWestScriptRequestsReachTheServerWithT
 TEST_F(SystemMessageTest, SoulAndTradeScriptRequestsReachTheServerWithTheirExactFields)
 {
     // The soul requests are the rows', the trade answers the play state's.
-    ASSERT_EQ(RunInPlayOverConnection(*connection, { SoulDisassemblyScriptRows(), BagTradeScriptRows() },
-                                      "Soul.query(0) Soul.extract(0) Trade.accept('ab') Trade.decline('c')"),
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::PlayWithPlayer,
+                                       { SoulDisassemblyScriptRows(), BagTradeScriptRows() },
+                                       "Soul.query(0) Soul.extract(0) Trade.accept('ab') Trade.decline('c')"),
               0);
     connection->Tick(0);
     server->expect(1240).u8(0);
@@ -538,44 +501,12 @@ TEST_F(SystemMessageTest, SoulAndTradeScriptRequestsReachTheServerWithTheirExact
 
 TEST_F(SystemMessageTest, PetScriptRequestsReachTheServerWithTheirExactFields)
 {
-    // In play, with a living player unit; the skill cast is the play
-    // state's request, the others the rows'.
-    class PetScriptServices final : public ScriptServices {
-    public:
-        explicit PetScriptServices(GameConnection& connection) : m_connection(connection) { }
-        bool InClientState(int32_t index) const override { return index == 4; }
-        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
-
-    private:
-        GameConnection& m_connection;
-    } scriptServices(*connection);
-    class PetPlayServices final : public PlayServices {
-    public:
-        explicit PetPlayServices(GameConnection& connection) : m_connection(connection) { }
-        void SendLocked(NetMessage& message) override { m_connection.SendLocked(message); }
-
-    private:
-        GameConnection& m_connection;
-    } playServices(*connection);
-    InstallScriptServices(&scriptServices);
-    InstallPlayServices(&playServices);
-    KUnit player;
-    player.SetFloat(FHP, 1);
-    GetInGameState().playerUnit = &player;
-    OpenScriptState();
-    for (ScriptModule module : { PetScriptRows(), PetServiceScriptRows() })
-        for (const ScriptRow& row : module) {
-            const ScriptName split = SplitScriptName(row.name);
-            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
-        }
-    ASSERT_EQ(luaL_dostring(ScriptState, "Pet.setSkillAuto(3, 2, 1) Pet.setSpecialSkillAuto(300, 2) "
-                                         "Pet.ischeckcastSkill() Pet.castSkill(3, 2, 0) Pet.setName(0, 'abcd')"),
+    // The skill cast is the play state's request, the others the rows'.
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::PlayWithPlayer, { PetScriptRows(), PetServiceScriptRows() },
+                                       "Pet.setSkillAuto(3, 2, 1) Pet.setSpecialSkillAuto(300, 2) "
+                                       "Pet.ischeckcastSkill() Pet.castSkill(3, 2, 0) Pet.setName(0, 'abcd')"),
               0);
-    CloseScriptState();
     GetInGameState().petCastArmed = 0;
-    GetInGameState().playerUnit = nullptr;
-    InstallPlayServices(nullptr);
-    InstallScriptServices(nullptr);
     connection->Tick(0);
     server->expect(1078).u8(3).u8(2).u32(1);
     server->expect(1078).u8(44).u8(2).u8(1);
@@ -586,16 +517,9 @@ TEST_F(SystemMessageTest, PetScriptRequestsReachTheServerWithTheirExactFields)
 TEST_F(SystemMessageTest, ClockCardAndEventScriptRequestsReachTheServerWithTheirExactFields)
 {
     // These rows have no guard: no client state is current here.
-    ConnectionScriptServices services(*connection);
-    InstallScriptServices(&services);
-    OpenScriptState();
-    for (const ScriptRow& row : ClockCardScriptRows()) {
-        const ScriptName split = SplitScriptName(row.name);
-        RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
-    }
-    ASSERT_EQ(luaL_dostring(ScriptState, "FoolDay.choice(300, 'ab', 258) InstLevel.openBox() StayOnline.close()"), 0);
-    CloseScriptState();
-    InstallScriptServices(nullptr);
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::NoState, { ClockCardScriptRows() },
+                                       "FoolDay.choice(300, 'ab', 258) InstLevel.openBox() StayOnline.close()"),
+              0);
     connection->Tick(0);
     server->expect(1299).u32(300).str("ab").u8(2);
     server->expect(1266);
@@ -604,19 +528,10 @@ TEST_F(SystemMessageTest, ClockCardAndEventScriptRequestsReachTheServerWithTheir
 
 TEST_F(SystemMessageTest, UnitAndGuideScriptRequestsReachTheServerWithTheirExactFields)
 {
-    PlayConnectionServices services(*connection);
-    InstallScriptServices(&services);
-    OpenScriptState();
-    for (ScriptModule module : { UnitInfoScriptRows(), GuideScriptRows() })
-        for (const ScriptRow& row : module) {
-            const ScriptName split = SplitScriptName(row.name);
-            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
-        }
-    ASSERT_EQ(luaL_dostring(ScriptState, "Unit.propPointAdd(1, 2, 3, 4, -1) Unit.TowMountKick(300) "
-                                         "FreshMan.setHelpTimes(300) Congratulate.response('ab', 2)"),
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::Play, { UnitInfoScriptRows(), GuideScriptRows() },
+                                       "Unit.propPointAdd(1, 2, 3, 4, -1) Unit.TowMountKick(300) "
+                                       "FreshMan.setHelpTimes(300) Congratulate.response('ab', 2)"),
               0);
-    CloseScriptState();
-    InstallScriptServices(nullptr);
     connection->Tick(0);
     server->expect(26).u32(1).u32(2).u32(3).u32(4).u32(0xFFFFFFFFu);
     server->expect(699).u8(44);
@@ -626,18 +541,10 @@ TEST_F(SystemMessageTest, UnitAndGuideScriptRequestsReachTheServerWithTheirExact
 
 TEST_F(SystemMessageTest, PasswordAndCodeRequestsReachTheServerAndItsLogShowsNeither)
 {
-    PlayConnectionServices services(*connection);
-    InstallScriptServices(&services);
-    OpenScriptState();
-    for (const ScriptRow& row : PassWordScriptRows()) {
-        const ScriptName split = SplitScriptName(row.name);
-        RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
-    }
-    ASSERT_EQ(luaL_dostring(ScriptState, "PassWord.setPwd('Kq7', 'Kq7') PassWord.changeImage(7, 2) "
-                                         "ValidateCode.send('Wv3x')"),
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::Play, { PassWordScriptRows() },
+                                       "PassWord.setPwd('Kq7', 'Kq7') PassWord.changeImage(7, 2) "
+                                       "ValidateCode.send('Wv3x')"),
               0);
-    CloseScriptState();
-    InstallScriptServices(nullptr);
     connection->Tick(0);
     server->expect(1220).str("Kq7").str("Kq7");
     server->expect(22).u16(2).u32(7);
@@ -650,19 +557,10 @@ TEST_F(SystemMessageTest, PasswordAndCodeRequestsReachTheServerAndItsLogShowsNei
 
 TEST_F(SystemMessageTest, RankingAndTroopsScriptRequestsReachTheServerWithTheirExactFields)
 {
-    ConnectionScriptServices services(*connection);
-    InstallScriptServices(&services);
-    OpenScriptState();
-    for (ScriptModule module : { RankingScriptRows(), CampScriptRows() })
-        for (const ScriptRow& row : module) {
-            const ScriptName split = SplitScriptName(row.name);
-            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
-        }
-    ASSERT_EQ(luaL_dostring(ScriptState, "Troops.Query(2, 9) MiscTop.loveQuery() InterBattle.enter() "
-                                         "Troops.Query(3, 0)"),
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::NoState, { RankingScriptRows(), CampScriptRows() },
+                                       "Troops.Query(2, 9) MiscTop.loveQuery() InterBattle.enter() "
+                                       "Troops.Query(3, 0)"),
               0);
-    CloseScriptState();
-    InstallScriptServices(nullptr);
     connection->Tick(0);
     server->expect(702).u8(2).u8(9);
     server->expect(875);
@@ -672,11 +570,11 @@ TEST_F(SystemMessageTest, RankingAndTroopsScriptRequestsReachTheServerWithTheirE
 TEST_F(SystemMessageTest, GuildScriptRequestsReachTheServerWithTheirExactFields)
 {
     // The declines are built by the play state, the others by the rows.
-    ASSERT_EQ(RunInPlayOverConnection(*connection,
-                                      { GuildManageScriptRows(), GuildBuildScriptRows(), GuildBattleScriptRows() },
-                                      "Guild.accept('a', 'bc') Guild.queryGuildList(1, 2, -1) "
-                                      "Guild.noticeAlliance(300) Guild.AcceptBattle('ab', 257) "
-                                      "GroupBattle.decline('x', 'y') Guild.StorageClose()"),
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::PlayWithPlayer,
+                                       { GuildManageScriptRows(), GuildBuildScriptRows(), GuildBattleScriptRows() },
+                                       "Guild.accept('a', 'bc') Guild.queryGuildList(1, 2, -1) "
+                                       "Guild.noticeAlliance(300) Guild.AcceptBattle('ab', 257) "
+                                       "GroupBattle.decline('x', 'y') Guild.StorageClose()"),
               0);
     connection->Tick(0);
     server->expect(1084).str("bc").str("a");
@@ -692,10 +590,11 @@ TEST_F(SystemMessageTest, MarketBoothAndMailScriptRequestsReachTheServerWithThei
 {
     // The query by guid and the mail's receiver check are the play state's
     // requests, the others the rows'.
-    ASSERT_EQ(RunInPlayOverConnection(*connection, { MarketScriptRows(), StallageScriptRows(), MailScriptRows() },
-                                      "Market.bid(5, 70000) SysAuc.buy(70000, 2, 3) Market.queryByGuid(300) "
-                                      "Stallage.buyPet(1, 2, 3, 4, 300) Stallage.sendMessage(9, 'hi') "
-                                      "Mail.send('amy', 't', 'c', 0, 0, 0, 0, 0, 0, 0)"),
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::PlayWithPlayer,
+                                       { MarketScriptRows(), StallageScriptRows(), MailScriptRows() },
+                                       "Market.bid(5, 70000) SysAuc.buy(70000, 2, 3) Market.queryByGuid(300) "
+                                       "Stallage.buyPet(1, 2, 3, 4, 300) Stallage.sendMessage(9, 'hi') "
+                                       "Mail.send('amy', 't', 'c', 0, 0, 0, 0, 0, 0, 0)"),
               0);
     GetInGameState().mailSendPending = 0;
     GetInGameState().outgoingMail.reset();
@@ -711,19 +610,10 @@ TEST_F(SystemMessageTest, MarketBoothAndMailScriptRequestsReachTheServerWithThei
 TEST_F(SystemMessageTest, ProgressScriptRequestsReachTheServerWithTheirExactFields)
 {
     // The star requests are guarded: play is current here.
-    PlayConnectionServices services(*connection);
-    InstallScriptServices(&services);
-    OpenScriptState();
-    for (ScriptModule module : { WingsScriptRows(), VipStarScriptRows() })
-        for (const ScriptRow& row : module) {
-            const ScriptName split = SplitScriptName(row.name);
-            RegisterScriptFunction(row.function, std::string(split.name).c_str(), std::string(split.table).c_str());
-        }
-    ASSERT_EQ(luaL_dostring(ScriptState, "NewWings.addSheliExp(300, 70000, -2) StarMap.SelectStar(3, 1) "
-                                         "StarMap.SelectStar(9, 1) StarMap.EatStar(7) StarMap.MapExp(1, 70000)"),
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::Play, { WingsScriptRows(), VipStarScriptRows() },
+                                       "NewWings.addSheliExp(300, 70000, -2) StarMap.SelectStar(3, 1) "
+                                       "StarMap.SelectStar(9, 1) StarMap.EatStar(7) StarMap.MapExp(1, 70000)"),
               0);
-    CloseScriptState();
-    InstallScriptServices(nullptr);
     GetInGameState().selectedStars.Empty();
     connection->Tick(0);
     server->expect(1379).u8(44).u16(0x1170).u32(0xFFFFFFFE);
@@ -735,12 +625,12 @@ TEST_F(SystemMessageTest, MallCreditAndLotteryScriptRequestsReachTheServerWithTh
 {
     // The mall's information query sends twice; the buy carries the mall
     // stamp (none received here) and narrows guid and count to 16 bits.
-    ASSERT_EQ(RunInPlayOverConnection(*connection,
-                                      { MallScriptRows(), CreditTradeScriptRows(), LotteryScriptRows(),
-                                        PrizeBoxScriptRows() },
-                                      "Mall.queryInfo() Mall.querySupply(7, 70000) Lottery.buy(-2) "
-                                      "CreditTrade.CreditTradeQuery(300, 4) DesireBox.continueRand() "
-                                      "Mall.buy(1001, 70000, 300)"),
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::PlayWithPlayer,
+                                       { MallScriptRows(), CreditTradeScriptRows(), LotteryScriptRows(),
+                                         PrizeBoxScriptRows() },
+                                       "Mall.queryInfo() Mall.querySupply(7, 70000) Lottery.buy(-2) "
+                                       "CreditTrade.CreditTradeQuery(300, 4) DesireBox.continueRand() "
+                                       "Mall.buy(1001, 70000, 300)"),
               0);
     GetInGameState().requestCooldowns[0] = 0;
     connection->Tick(0);
@@ -755,10 +645,11 @@ TEST_F(SystemMessageTest, MallCreditAndLotteryScriptRequestsReachTheServerWithTh
 
 TEST_F(SystemMessageTest, CollectionScriptRequestsReachTheServerWithTheirExactFields)
 {
-    ASSERT_EQ(RunInPlayOverConnection(*connection, { CardScriptRows(), ViewedPlayerScriptRows(), MountScriptRows(),
-                                                     MagicCardScriptRows() },
-                                      "CardInst.setCardSlot(5, 2) CardInst.setCardSlot(9, 1) CardInst.AddValue(7) "
-                                      "Unit.queryPlayer(258) MountInst.add(-2) MagicCard.sellUselessSInfo(300, 2)"),
+    ASSERT_EQ(RunScriptsOverConnection(*connection, RunsIn::PlayWithPlayer,
+                                       { CardScriptRows(), ViewedPlayerScriptRows(), MountScriptRows(),
+                                         MagicCardScriptRows() },
+                                       "CardInst.setCardSlot(5, 2) CardInst.setCardSlot(9, 1) CardInst.AddValue(7) "
+                                       "Unit.queryPlayer(258) MountInst.add(-2) MagicCard.sellUselessSInfo(300, 2)"),
               0);
     GetInGameState().cardSlots.Empty();
     connection->Tick(0);
