@@ -1,0 +1,345 @@
+#include "PlatOpenAl.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "PlatFiles.h"
+#include "TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 44100;
+
+// OpenAL Soft reads its configuration once per process, at its first call:
+// its file-writing backend records every run of the device into one file.
+struct WaveOutput {
+    fs::path folder;
+    fs::path file;
+    WaveOutput()
+    {
+        folder = fs::temp_directory_path() / ("talvor-openal-" + std::to_string(getpid()));
+        file = folder / "out.wav";
+        Prepare();
+        std::string conf = (folder / "alsoft.conf").string();
+        setenv("ALSOFT_CONF", conf.c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "wave", 1);
+    }
+    void Prepare() const
+    {
+        fs::create_directories(folder);
+        std::ofstream(folder / "alsoft.conf") << "[general]\nchannels=stereo\nsample-type=int16\nhrtf=false\n"
+                                                 "stereo-mode=speakers\nstereo-encoding=panpot\n"
+                                                 "output-limiter=false\ndither=false\n"
+                                                 "[wave]\nfile="
+                                              << file.string() << "\n";
+    }
+};
+
+const WaveOutput& Output()
+{
+    static WaveOutput output;
+    return output;
+}
+
+// A mono 16-bit WAV of a sine at the given amplitude (0..1).
+std::vector<uint8_t> SineWav(float amplitude, float seconds, float hertz = 441)
+{
+    int frames = int(seconds * kRate);
+    std::string bytes;
+    auto put32 = [&](uint32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+    auto put16 = [&](uint16_t v) { bytes.append(reinterpret_cast<const char*>(&v), 2); };
+    bytes += "RIFF";
+    put32(uint32_t(36 + frames * 2));
+    bytes += "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(kRate);
+    put32(kRate * 2);
+    put16(2);
+    put16(16);
+    bytes += "data";
+    put32(uint32_t(frames * 2));
+    for (int i = 0; i < frames; ++i)
+        put16(uint16_t(int16_t(std::lround(amplitude * 32767 * std::sin(2 * M_PI * hertz * i / kRate)))));
+    return { bytes.begin(), bytes.end() };
+}
+
+struct Recording {
+    std::vector<float> left, right;
+    // The peak of each channel over frames [from, to).
+    float Peak(const std::vector<float>& channel, size_t from, size_t to) const
+    {
+        float peak = 0;
+        for (size_t i = from; i < std::min(to, channel.size()); ++i)
+            peak = std::max(peak, std::fabs(channel[i]));
+        return peak;
+    }
+    float PeakLeft() const { return Peak(left, 0, left.size()); }
+    float PeakRight() const { return Peak(right, 0, right.size()); }
+    // The first frame above the level, or the size.
+    size_t Onset(float level = 0.01f, size_t from = 0) const
+    {
+        for (size_t i = from; i < left.size(); ++i)
+            if (std::fabs(left[i]) > level || std::fabs(right[i]) > level)
+                return i;
+        return left.size();
+    }
+};
+
+Recording ReadRecording(const fs::path& file)
+{
+    Recording r;
+    SF_INFO info {};
+    SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
+    if (!f)
+        return r;
+    std::vector<float> all(size_t(info.frames) * size_t(info.channels));
+    sf_count_t frames = sf_readf_float(f, all.data(), info.frames);
+    sf_close(f);
+    for (sf_count_t i = 0; i < frames; ++i) {
+        r.left.push_back(all[size_t(i) * size_t(info.channels)]);
+        r.right.push_back(info.channels > 1 ? all[size_t(i) * size_t(info.channels) + 1] : r.left.back());
+    }
+    return r;
+}
+
+void Wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+class OpenAlOutput : public ::testing::Test {
+protected:
+    using AudioHandle = plat::AudioHandle;
+
+    void SetUp() override
+    {
+        Output().Prepare();
+        driver = audio.OpenDriver(kRate, 16, 2);
+        ASSERT_NE(driver, 0u) << audio.LastError();
+    }
+    void TearDown() override { fs::remove_all(Output().folder); }
+
+    // Closes the device, which finishes the file, and reads what was played.
+    Recording Finish()
+    {
+        audio.CloseDriver(driver);
+        driver = 0;
+        return ReadRecording(Output().file);
+    }
+
+    AudioHandle Open3D(AudioHandle& listener)
+    {
+        std::vector<std::string> names = audio.EnumerateProviders();
+        EXPECT_FALSE(names.empty());
+        if (names.empty())
+            return 0;
+        plat::AudioHandle provider = audio.FindProvider(names[0]);
+        EXPECT_EQ(audio.OpenProvider(provider), 0);
+        listener = audio.OpenListener(provider);
+        return provider;
+    }
+
+    plat::OpenAlAudio audio;
+    AudioHandle driver { 0 };
+};
+
+TEST_F(OpenAlOutput, HalfVolumeCentredClickIsEqualInBothChannels)
+{
+    // A click at full volume, then the same at half volume and pan 0.5.
+    std::vector<uint8_t> click = SineWav(0.8f, 0.2f);
+    AudioHandle sample = audio.AllocateSample(driver);
+    audio.InitSample(sample);
+    audio.SetSampleVolumePan(sample, 1, 0.5f);
+    audio.SetSampleFile(sample, &click);
+    audio.SetSampleLoopCount(sample, 1);
+    audio.StartSample(sample);
+    EXPECT_EQ(audio.SampleStatus(sample), plat::kAudioPlaying);
+    Wait(0.4);
+    EXPECT_EQ(audio.SampleStatus(sample), plat::kAudioDone);
+    audio.InitSample(sample);
+    audio.SetSampleVolumePan(sample, 0.5f, 0.5f);
+    audio.SetSampleFile(sample, &click);
+    audio.StartSample(sample);
+    Wait(0.4);
+    Recording r = Finish();
+    size_t onset = r.Onset();
+    ASSERT_LT(onset, r.left.size());
+    size_t second = onset + size_t(0.3 * kRate);
+    float fullLeft = r.Peak(r.left, onset, second), fullRight = r.Peak(r.right, onset, second);
+    float halfLeft = r.Peak(r.left, second, r.left.size()), halfRight = r.Peak(r.right, second, r.right.size());
+    // OpenAL Soft's stereo panning gives a mono source ahead 0.596 of its
+    // level on each side.
+    constexpr float kCentreGain = 0.596f;
+    EXPECT_NEAR(halfLeft, 0.8f * 0.5f * kCentreGain, 0.01f);
+    EXPECT_NEAR(halfRight, 0.8f * 0.5f * kCentreGain, 0.01f);
+    EXPECT_NEAR(halfLeft / fullLeft, 0.5f, 0.01f);
+    EXPECT_NEAR(halfRight / fullRight, 0.5f, 0.01f);
+    // Each played once, for its length.
+    size_t start = r.Onset(0.01f, second);
+    size_t end = start;
+    for (size_t i = start; i < r.left.size(); ++i)
+        if (std::fabs(r.left[i]) > 0.01f)
+            end = i;
+    EXPECT_NEAR(double(end - start) / kRate, 0.2, 0.01);
+}
+
+TEST_F(OpenAlOutput, PanMovesAMonoSampleBetweenTheChannels)
+{
+    std::vector<uint8_t> tone = SineWav(0.8f, 0.2f);
+    AudioHandle left = audio.AllocateSample(driver);
+    audio.SetSampleVolumePan(left, 1, 0);
+    audio.SetSampleFile(left, &tone);
+    audio.StartSample(left);
+    Wait(0.35);
+    Recording r = Finish();
+    EXPECT_GT(r.PeakLeft(), 0.5f);
+    EXPECT_LT(r.PeakRight(), 0.1f * r.PeakLeft());
+}
+
+TEST_F(OpenAlOutput, ThreeDSampleBeyondItsMaximumDistanceIsSilentUntilTheListenerComes)
+{
+    std::vector<uint8_t> tone = SineWav(0.8f, 1.0f);
+    AudioHandle listener = 0;
+    AudioHandle provider = Open3D(listener);
+    ASSERT_NE(listener, 0u);
+    audio.SetPosition(listener, { 0, 0, 0 });
+    AudioHandle far = audio.Allocate3DSample(provider);
+    audio.Set3DSampleFile(far, &tone);
+    audio.Set3DSampleDistances(far, 50, 5);
+    audio.Set3DSampleVolume(far, 1);
+    audio.SetPosition(far, { 60, 0, 0 });
+    audio.Set3DSampleLoopCount(far, 0);
+    audio.Start3DSample(far);
+    EXPECT_EQ(audio.Sample3DStatus(far), plat::kAudioPlaying);
+    EXPECT_EQ(audio.Sample3DLoopCount(far), 0);
+    Wait(0.3);
+    // Within range, at the minimum distance: heard at full volume, on the right.
+    audio.SetPosition(listener, { 56, 0, 0 });
+    Wait(0.3);
+    Recording r = Finish();
+    size_t onset = r.Onset();
+    ASSERT_LT(onset, r.left.size()) << "never heard";
+    // Nothing in the first 0.25 s (the mixer's latency is well under 0.05 s).
+    EXPECT_GT(onset, size_t(0.25 * kRate));
+    EXPECT_GT(r.PeakRight(), 0.5f);
+    EXPECT_GT(r.PeakRight(), r.PeakLeft());
+}
+
+TEST_F(OpenAlOutput, LoopCountPlaysTheSampleThatManyTimes)
+{
+    std::vector<uint8_t> tone = SineWav(0.8f, 0.1f);
+    AudioHandle sample = audio.AllocateSample(driver);
+    audio.SetSampleFile(sample, &tone);
+    audio.SetSampleLoopCount(sample, 3);
+    EXPECT_EQ(audio.SampleLoopCount(sample), 3);
+    audio.StartSample(sample);
+    Wait(0.2);
+    EXPECT_EQ(audio.SampleStatus(sample), plat::kAudioPlaying);
+    Wait(0.3);
+    EXPECT_EQ(audio.SampleStatus(sample), plat::kAudioDone);
+    Recording r = Finish();
+    size_t onset = r.Onset();
+    ASSERT_LT(onset, r.left.size());
+    size_t end = onset;
+    for (size_t i = onset; i < r.left.size(); ++i)
+        if (std::fabs(r.left[i]) > 0.01f)
+            end = i;
+    EXPECT_NEAR(double(end - onset) / kRate, 0.3, 0.02);
+}
+
+TEST_F(OpenAlOutput, StreamFromAMixedCasePathFadesWithItsVolume)
+{
+    TempFolder folder;
+    std::vector<uint8_t> music = SineWav(0.8f, 1.0f);
+    folder.Write("Music/Theme.wav", std::string(music.begin(), music.end()));
+    // Backslashes and another letter case, as the game's data names files.
+    std::string path = folder.Path() + "\\music\\THEME.WAV";
+    AudioHandle stream = audio.OpenStream(driver, path);
+    ASSERT_NE(stream, 0u) << audio.LastError();
+    EXPECT_EQ(audio.OpenStream(driver, folder.Path() + "\\music\\none.wav"), 0u);
+    audio.SetStreamVolumePan(stream, 1, 0.5f);
+    audio.StartStream(stream);
+    EXPECT_EQ(audio.StreamStatus(stream), plat::kAudioPlaying);
+    // Down to nothing over 0.6 s in the device's steps of a frame.
+    for (int step = 1; step <= 20; ++step) {
+        Wait(0.03);
+        audio.SetStreamVolumePan(stream, 1 - step / 20.0f, 0.5f);
+    }
+    EXPECT_FLOAT_EQ(audio.StreamVolume(stream), 0);
+    Recording r = Finish();
+    size_t onset = r.Onset();
+    ASSERT_LT(onset, r.left.size());
+    size_t window = size_t(0.1 * kRate);
+    float first = r.Peak(r.left, onset, onset + window);
+    float middle = r.Peak(r.left, onset + 2 * window, onset + 3 * window);
+    float last = r.Peak(r.left, onset + 5 * window, onset + 6 * window);
+    EXPECT_GT(first, middle + 0.1f);
+    EXPECT_GT(middle, last + 0.1f);
+    EXPECT_LT(r.Peak(r.left, onset + 7 * window, r.left.size()), 0.01f);
+}
+
+TEST_F(OpenAlOutput, MasterVolumeZeroSilencesEverything)
+{
+    std::vector<uint8_t> tone = SineWav(0.8f, 0.3f);
+    audio.SetMasterVolume(driver, 0);
+    AudioHandle sample = audio.AllocateSample(driver);
+    audio.SetSampleFile(sample, &tone);
+    audio.StartSample(sample);
+    AudioHandle listener = 0;
+    AudioHandle provider = Open3D(listener);
+    AudioHandle near = audio.Allocate3DSample(provider);
+    audio.Set3DSampleFile(near, &tone);
+    audio.Set3DSampleDistances(near, 50, 5);
+    audio.SetPosition(near, { 1, 0, 0 });
+    audio.Start3DSample(near);
+    Wait(0.35);
+    EXPECT_EQ(audio.SampleStatus(sample), plat::kAudioDone);
+    Recording r = Finish();
+    ASSERT_GT(r.left.size(), size_t(kRate / 4));
+    EXPECT_EQ(r.PeakLeft(), 0);
+    EXPECT_EQ(r.PeakRight(), 0);
+}
+
+TEST(OpenAlDecode, ReadsWavAndOtherFormatsAndRefusesTheRest)
+{
+    std::vector<int16_t> samples;
+    int channels = 0, rate = 0;
+    std::vector<uint8_t> wav = SineWav(0.5f, 0.01f);
+    ASSERT_TRUE(plat::DecodeSound(wav, samples, channels, rate));
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(rate, kRate);
+    EXPECT_EQ(samples.size(), size_t(0.01 * kRate));
+    // Cut short: what is there decodes; a bare header or noise does not.
+    std::vector<uint8_t> cut(wav.begin(), wav.begin() + 44 + 100);
+    EXPECT_TRUE(plat::DecodeSound(cut, samples, channels, rate));
+    EXPECT_EQ(samples.size(), 50u);
+    std::vector<uint8_t> header(wav.begin(), wav.begin() + 44);
+    EXPECT_FALSE(plat::DecodeSound(header, samples, channels, rate));
+    std::vector<uint8_t> noise(200, 0x5A);
+    EXPECT_FALSE(plat::DecodeSound(noise, samples, channels, rate));
+    std::vector<uint8_t> none;
+    EXPECT_FALSE(plat::DecodeSound(none, samples, channels, rate));
+}
+
+TEST(OpenAlFiles, ReadFileResolvesGamePathsAndKeepsTheImage)
+{
+    TempFolder folder;
+    folder.Write("Resource/Sound/ui/Click.wav", "RIFF....");
+    plat::OpenAlAudio audio;
+    const std::vector<uint8_t>* image = audio.ReadFile(folder.Path() + "\\resource\\sound\\UI\\click.wav");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(std::string(image->begin(), image->end()), "RIFF....");
+    EXPECT_EQ(audio.ReadFile(folder.Path() + "\\resource\\sound\\UI\\click.wav"), image);
+    EXPECT_EQ(audio.ReadFile(folder.Path() + "\\Resource\\Sound\\ui\\gone.wav"), nullptr);
+}
+
+} // namespace
