@@ -51,28 +51,37 @@ inline const WaveOutput& Output()
     return output;
 }
 
-// A mono 16-bit WAV of a sine at the given amplitude (0..1).
-inline std::vector<uint8_t> SineWav(float amplitude, float seconds, float hertz = 441)
+// A 16-bit PCM WAV of interleaved samples.
+inline std::vector<uint8_t> WavFile(int channels, int rate, const std::vector<int16_t>& samples)
 {
-    int frames = int(seconds * kRate);
     std::string bytes;
     auto put32 = [&](uint32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
     auto put16 = [&](uint16_t v) { bytes.append(reinterpret_cast<const char*>(&v), 2); };
+    uint32_t data = uint32_t(samples.size() * 2);
     bytes += "RIFF";
-    put32(uint32_t(36 + frames * 2));
+    put32(36 + data);
     bytes += "WAVEfmt ";
     put32(16);
     put16(1);
-    put16(1);
-    put32(kRate);
-    put32(kRate * 2);
-    put16(2);
+    put16(uint16_t(channels));
+    put32(uint32_t(rate));
+    put32(uint32_t(rate * channels * 2));
+    put16(uint16_t(channels * 2));
     put16(16);
     bytes += "data";
-    put32(uint32_t(frames * 2));
-    for (int i = 0; i < frames; ++i)
-        put16(uint16_t(int16_t(std::lround(amplitude * 32767 * std::sin(2 * M_PI * hertz * i / kRate)))));
+    put32(data);
+    for (int16_t v : samples)
+        put16(uint16_t(v));
     return { bytes.begin(), bytes.end() };
+}
+
+// A mono WAV of a sine at the given amplitude (0..1).
+inline std::vector<uint8_t> SineWav(float amplitude, float seconds, float hertz = 441)
+{
+    std::vector<int16_t> samples(size_t(seconds * kRate));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(std::lround(amplitude * 32767 * std::sin(2 * M_PI * hertz * double(i) / kRate)));
+    return WavFile(1, kRate, samples);
 }
 
 struct Recording {

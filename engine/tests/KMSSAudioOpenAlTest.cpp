@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <unistd.h>
 
@@ -87,12 +88,16 @@ protected:
         return actor;
     }
 
-    // Ticks in real time, frame by frame.
-    void Run(double seconds, float frame = 0.02f)
+    // Ticks frame by frame with the time that really passed, as the game does.
+    void Run(double seconds, double frame = 0.02)
     {
-        for (double t = 0; t < seconds; t += frame) {
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point start = Clock::now(), last = start;
+        while (std::chrono::duration<double>(last - start).count() < seconds) {
             Wait(frame);
-            device->Tick(frame);
+            Clock::time_point now = Clock::now();
+            device->Tick(std::chrono::duration<float>(now - last).count());
+            last = now;
         }
     }
 
@@ -154,8 +159,9 @@ TEST_F(MSSAudioOnOpenAl, MusicChangeFadesOverAboutTwoSeconds)
     }
     ASSERT_NE(fadeEnd, 0u) << "never faded out";
     double fade = double(fadeEnd - fadeStart) / kRate;
-    // At full music volume the level falls by half a unit a second.
-    EXPECT_NEAR(fade, 1.9, 0.2);
+    // At full music volume the level falls by half a unit a second: 2 s to
+    // nothing, so 1.8 s from 95% down to 5%.
+    EXPECT_NEAR(fade, 1.8, 0.1);
     // The second piece follows at its own level.
     EXPECT_NEAR(r.Peak(r.left, fadeEnd + 10 * window, r.left.size()), full / 2, 0.03f);
     RecordProperty("fade_seconds", std::to_string(fade));
