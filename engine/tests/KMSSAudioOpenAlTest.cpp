@@ -167,6 +167,19 @@ TEST_F(MSSAudioOnOpenAl, MusicChangeFadesOverAboutTwoSeconds)
     RecordProperty("fade_seconds", std::to_string(fade));
 }
 
+TEST_F(MSSAudioOnOpenAl, FinishedMusicStartsAgain)
+{
+    Write("Music/Short.wav", SineWav(0.8f, 0.25f));
+    ASSERT_TRUE(device->Init());
+    device->PlayStream("Music\\Short.wav");
+    Run(0.7);
+    Recording r = Finish();
+    size_t onset = r.Onset();
+    ASSERT_LT(onset, r.left.size());
+    // Heard in its first play and again after its end.
+    EXPECT_GT(r.Peak(r.left, onset + size_t(0.3 * kRate), onset + size_t(0.5 * kRate)), 0.3f);
+}
+
 TEST_F(MSSAudioOnOpenAl, MuteSilencesSamplesLoopsAndMusic)
 {
     ASSERT_TRUE(device->Init());

@@ -1,6 +1,7 @@
 #include "PlatOpenAl.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -231,6 +232,54 @@ TEST(OpenAlDecode, ReadsWavAndOtherFormatsAndRefusesTheRest)
     EXPECT_FALSE(plat::DecodeSound(noise, samples, channels, rate));
     std::vector<uint8_t> none;
     EXPECT_FALSE(plat::DecodeSound(none, samples, channels, rate));
+}
+
+// A second of a sine written by libsndfile in one of its formats.
+std::vector<uint8_t> EncodedSine(const std::string& file, int format)
+{
+    SF_INFO info {};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = format;
+    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+    if (!f)
+        return {};
+    // Floats: libsndfile's MP3 writer scales 16-bit input up to clipping.
+    std::vector<float> frames(size_t(kRate) * 2);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = float(16000.0 / 32768 * std::sin(2 * M_PI * 441 * double(i / 2) / kRate));
+    sf_writef_float(f, frames.data(), kRate);
+    sf_close(f);
+    std::string bytes;
+    if (!plat::ReadFileBytes(file.c_str(), bytes))
+        return {};
+    return { bytes.begin(), bytes.end() };
+}
+
+TEST(OpenAlDecode, MusicFormatsDecodeByTheirContents)
+{
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        int format;
+    };
+    // Every one saved as ".wav": the contents tell the format, not the name.
+    for (Case c : { Case { "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16 }, Case { "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS },
+             Case { "mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III }, Case { "aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16 } }) {
+        std::vector<uint8_t> image = EncodedSine(folder.Path(std::string(c.name) + ".wav"), c.format);
+        ASSERT_FALSE(image.empty()) << c.name;
+        std::vector<int16_t> samples;
+        int channels = 0, rate = 0;
+        ASSERT_TRUE(plat::DecodeSound(image, samples, channels, rate)) << c.name;
+        EXPECT_EQ(channels, 2) << c.name;
+        EXPECT_EQ(rate, kRate) << c.name;
+        // Lossy coders pad the start and end a little.
+        EXPECT_NEAR(double(samples.size() / 2) / kRate, 1.0, 0.05) << c.name;
+        int16_t peak = 0;
+        for (int16_t v : samples)
+            peak = std::max<int16_t>(peak, int16_t(std::abs(v)));
+        EXPECT_NEAR(peak, 16000, 1600) << c.name;
+    }
 }
 
 TEST(OpenAlFiles, ReadFileResolvesGamePathsAndKeepsTheImage)
