@@ -28,6 +28,7 @@
 #include "NetMessage.h"
 #include "PlatProfile.h"
 #include "PngBytes.h"
+#include "SoundRecording.h"
 #include "TcpConnection.h"
 #include "TestZip.h"
 
@@ -190,6 +191,14 @@ void ImageSeeds()
     WriteSeed("image_fuzzer", "dds-dxt1", MakeDds("DXT1", 8, 8, 4, 32 + 8 + 8 + 8));
     WriteSeed("image_fuzzer", "dds-dxt5", MakeDds("DXT5", 4, 8, 0, 32));
     WriteSeed("image_fuzzer", "dds-dxt3", MakeDds("DXT3", 4, 4, 1, 16));
+}
+
+void SoundSeeds()
+{
+    using sound_recording::WavFile;
+    WriteSeed("sound_file_fuzzer", "sine-mono.wav", sound_recording::SineWav(0.5f, 0.002f));
+    WriteSeed("sound_file_fuzzer", "stereo.wav", WavFile(2, 22050, { 100, -100, 2000, -2000, 30000, -30000 }));
+    WriteSeed("sound_file_fuzzer", "four-channels.wav", WavFile(4, 8000, { 1, 2, 3, 4, -5, -6, -7, -8 }));
 }
 
 void PngSeeds()
@@ -1315,6 +1324,7 @@ int main(int argc, char** argv)
     ConfigSeeds();
     ImageSeeds();
     PngSeeds();
+    SoundSeeds();
     ObjectTextSeeds();
     TokenSeeds();
     NetFrameSeeds();

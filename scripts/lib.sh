@@ -12,6 +12,7 @@ PACKAGES=(
     libfreetype-dev liblua5.1-0-dev libtinyxml-dev libcrypto++-dev
     zlib1g-dev libminizip-dev libcurl4-openssl-dev libpng-dev
     libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+    libopenal-dev libsndfile1-dev
     fonts-wqy-zenhei
 )
 

@@ -45,6 +45,9 @@ public:
 
     // Where an actor is; world installs the real one (engine cannot see actors).
     static KVector (*ActorLocation)(const KActor* actor);
+    // Run by Init before the sound layer is used, once the log is open: the
+    // program puts its real sound output there; tests keep the headless one.
+    static void (*ChooseLayer)();
 
     bool Init() override;
     bool Exit() override;

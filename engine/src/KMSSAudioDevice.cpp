@@ -46,6 +46,7 @@ constexpr float kPan = 0.5f;
 K_IMPLEMENT_CLASS(KMSSAudioDevice, "MSSDev", DeclareMSSAudioDevice)
 
 KVector (*KMSSAudioDevice::ActorLocation)(const KActor*) = NoLocation;
+void (*KMSSAudioDevice::ChooseLayer)() = nullptr;
 
 AudioSetting& KMSSAudioDevice::Setting()
 {
@@ -54,6 +55,8 @@ AudioSetting& KMSSAudioDevice::Setting()
 
 bool KMSSAudioDevice::Init()
 {
+    if (ChooseLayer)
+        ChooseLayer();
     plat::AudioLayer& audio = plat::Audio();
     audio.SetRedistDirectory(redist.Text());
     if (!audio.Startup())

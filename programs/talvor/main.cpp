@@ -4,15 +4,19 @@
 #include "KFatal.h"
 #include "KGameEngine.h"
 #include "KGeometryClasses.h"
+#include "KLog.h"
+#include "KMSSAudioDevice.h"
 #include "KRenderClasses.h"
 #include "KStartup.h"
 #include "KUIClasses.h"
 #include "KWorldClasses.h"
+#include "PlatOpenAl.h"
 #include "PlatProcess.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +46,21 @@ std::vector<char*> TakeFrameLimit(int argc, char** argv)
     return kept;
 }
 
+// Real sound when an output device opens; otherwise the silent layer stays.
+void ChooseSoundOutput()
+{
+    static bool chosen = false;
+    if (chosen)
+        return;
+    chosen = true;
+    if (plat::OpenAlAudio::DeviceAvailable()) {
+        plat::InstallAudio(std::make_unique<plat::OpenAlAudio>());
+        LogLine("Sound: OpenAL output device");
+    } else {
+        LogLine("Sound: no output device opens, sound is silent");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,5 +78,6 @@ int main(int argc, char** argv)
     RegisterUIClasses();
     // The world editor is entered by configuration name ("chgCtrl").
     RegisterEditorClasses();
+    KMSSAudioDevice::ChooseLayer = ChooseSoundOutput;
     return WinMain(nullptr, nullptr, "", 0);
 }
