@@ -12,6 +12,7 @@ PACKAGES=(
     libfreetype-dev liblua5.1-0-dev libtinyxml-dev libcrypto++-dev
     zlib1g-dev libminizip-dev libcurl4-openssl-dev libpng-dev
     libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+    libx11-dev libxtst-dev xvfb
     fonts-wqy-zenhei
 )
 

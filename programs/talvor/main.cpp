@@ -9,6 +9,7 @@
 #include "KUIClasses.h"
 #include "KWorldClasses.h"
 #include "PlatProcess.h"
+#include "PlatX11Window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,5 +60,11 @@ int main(int argc, char** argv)
     RegisterUIClasses();
     // The world editor is entered by configuration name ("chgCtrl").
     RegisterEditorClasses();
-    return WinMain(nullptr, nullptr, "", 0);
+    // A window on the X server when there is one; headless otherwise.
+    bool windowed = plat::UseX11WhenDisplayed();
+    int status = WinMain(nullptr, nullptr, "", 0);
+    // The server connection and its GL context go while the GL library is still whole.
+    if (windowed)
+        plat::InstallWindowSystem(nullptr);
+    return status;
 }

@@ -1,0 +1,41 @@
+#pragma once
+// The window system on an X server: real windows for the engine's main
+// window, the server's events turned into the layer's messages (with the
+// system's key codes, so the window procedure reads what the headless
+// layer gives it), the pointer as the cursor, and typed text through the
+// X input method when the server has one (plain key text otherwise).
+//
+// There is no window manager frame to account for: a window's client area
+// is its whole X window. Main thread only.
+
+#include "PlatWindowSystem.h"
+
+#include <memory>
+
+namespace plat {
+
+// Opens the window system on the named display ($DISPLAY when null); null
+// when no server answers.
+std::unique_ptr<WindowSystem> OpenX11WindowSystem(const char* displayName = nullptr);
+
+// With DISPLAY set and a server answering, installs the X11 layer; true
+// when it did. Otherwise the headless layer stays.
+bool UseX11WhenDisplayed();
+
+// The X display and window behind a window of the layer in use; both null
+// when that layer has no X windows.
+struct NativeWindow {
+    void* display { nullptr };
+    unsigned long window { 0 };
+    explicit operator bool() const { return display != nullptr && window != 0; }
+};
+NativeWindow NativeWindowOf(WindowHandle window);
+// The X display of the layer in use; null for a layer without one.
+void* NativeDisplay();
+// Waits until the server has done what the layer's connection asked, so a
+// frame just shown is on the screen.
+void SyncNativeDisplay();
+// The visual id of that display's default visual, which its windows use.
+unsigned long NativeDefaultVisual();
+
+} // namespace plat
