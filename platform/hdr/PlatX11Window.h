@@ -8,6 +8,7 @@
 // There is no window manager frame to account for: a window's client area
 // is its whole X window. Main thread only.
 
+#include "PlatInputMethod.h"
 #include "PlatWindowSystem.h"
 
 #include <memory>
@@ -18,8 +19,14 @@ namespace plat {
 // when no server answers.
 std::unique_ptr<WindowSystem> OpenX11WindowSystem(const char* displayName = nullptr);
 
-// With DISPLAY set and a server answering, installs the X11 layer; true
-// when it did. Otherwise the headless layer stays.
+// The input method beside it: text the X input method commits that is more
+// than plain keys (anything outside ASCII) comes to an associated window as
+// a finished composition whose result string is that text in GBK; the
+// composition itself stays in the input method's own window.
+std::unique_ptr<InputMethod> MakeX11InputMethod();
+
+// With DISPLAY set and a server answering, installs the X11 window layer
+// and its input method; true when it did. Otherwise the headless layers stay.
 bool UseX11WhenDisplayed();
 
 // The X display and window behind a window of the layer in use; both null

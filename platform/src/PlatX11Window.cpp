@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 
 #include <X11/Xlib.h>
@@ -25,6 +26,7 @@ namespace {
 constexpr uintptr_t kMouseLeft = 0x0001, kMouseRight = 0x0002, kMouseShift = 0x0004, kMouseControl = 0x0008,
                     kMouseMiddle = 0x0010;
 constexpr int32_t kWheelStep = 120;
+constexpr uint32_t kProcessedKey = 0xE5;
 
 intptr_t PackPoint(int32_t x, int32_t y)
 {
@@ -60,6 +62,64 @@ uint32_t KeyCodeOf(KeySym sym)
     auto found = keys.find(sym);
     return found == keys.end() ? 0 : found->second;
 }
+
+// What the input method committed last, in GBK, and whether a context of
+// it is associated with a window: the window layer hands committed text to
+// the input method only then.
+struct Committed {
+    std::string text;
+    bool associated { false };
+    std::string name;
+};
+
+Committed& TheCommitted()
+{
+    static Committed committed;
+    return committed;
+}
+
+bool IsPlainText(const std::string& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+class X11InputMethod final : public InputMethod {
+public:
+    ImeContextHandle CreateContext() override { return ImeContextHandle { m_nextId++ }; }
+    void DestroyContext(ImeContextHandle context) override { }
+    void Associate(WindowHandle window, ImeContextHandle context) override
+    {
+        TheCommitted().associated = bool(context);
+    }
+    int32_t GetCompositionString(ImeContextHandle context, uint32_t part, char* buffer, int32_t size) override
+    {
+        if (!context || part != ICP_ResultString)
+            return 0;
+        return Copy(TheCommitted().text, buffer, size);
+    }
+    int32_t GetDescription(char* buffer, int32_t size) override { return Copy(TheCommitted().name, buffer, size); }
+    int32_t GetFileName(char* buffer, int32_t size) override { return 0; }
+    uint32_t GetProperties() override { return 0; }
+    std::optional<uint32_t> GetConversionStatus(ImeContextHandle context) override { return std::nullopt; }
+    std::optional<ImeCandidateList> GetCandidateList(ImeContextHandle context) override { return std::nullopt; }
+    // The X input method places its own windows.
+    void SetCompositionWindow(ImeContextHandle context, uint32_t style, WinPoint point) override { }
+    void SetCandidateWindow(ImeContextHandle context, uint32_t index, uint32_t style, WinPoint point) override { }
+    void SetStatusWindowPos(ImeContextHandle context, WinPoint point) override { }
+
+private:
+    static int32_t Copy(const std::string& text, char* buffer, int32_t size)
+    {
+        int32_t count = int32_t(text.size()) < size ? int32_t(text.size()) : size;
+        if (count > 0)
+            std::memcpy(buffer, text.data(), size_t(count));
+        return count;
+    }
+    uint32_t m_nextId { 1 };
+};
 
 class X11WindowSystem final : public WindowSystem {
 public:
@@ -137,6 +197,8 @@ private:
     std::deque<WindowMessage> m_queue;
     // The text each queued key-down typed, given out when it is translated.
     std::deque<std::string> m_typed;
+    // Keys without a code of their own whose press went out as processed.
+    std::set<unsigned int> m_processed;
     int32_t m_displayCount { 0 };
     bool m_arrow { true };
     WindowHandle m_capture;
@@ -163,6 +225,7 @@ X11WindowSystem::X11WindowSystem(Display* display) : m_display(display)
         XSetLocaleModifiers("");
         m_inputMethod = XOpenIM(display, nullptr, nullptr, nullptr);
     }
+    TheCommitted().name = m_inputMethod ? std::string("X Input Method ") + XLocaleOfIM(m_inputMethod) : "";
     char empty[1] = { 0 };
     Pixmap pixmap = XCreateBitmapFromData(display, DefaultRootWindow(display), empty, 1, 1);
     XColor black {};
@@ -457,9 +520,15 @@ void X11WindowSystem::Key(WindowHandle window, Record& record, XKeyEvent& event,
         if (!text.empty())
             text = FromUtf16(ToUtf16(text, CodePage::Utf8), CodePage::Gbk);
     }
-    // Text from a key without a code of its own still reaches the window.
-    if (code == 0 && text.empty())
-        return;
+    // Text from a key without a code of its own still reaches the window,
+    // as a key the input method processed.
+    if (code == 0) {
+        if (down && !text.empty())
+            m_processed.insert(event.keycode);
+        else if (down || !m_processed.erase(event.keycode))
+            return;
+        code = kProcessedKey;
+    }
     Post(window, message, code, lParam);
     if (down)
         m_typed.push_back(std::move(text));
@@ -495,6 +564,10 @@ void X11WindowSystem::Button(WindowHandle window, const XButtonEvent& event, boo
 void X11WindowSystem::Translate(const XEvent& original)
 {
     XEvent event = original;
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        return;
+    }
     WindowHandle window = HandleOf(event.xany.window);
     Record* record = Find(window);
     if (!record)
@@ -584,6 +657,14 @@ void X11WindowSystem::TranslateMessage(const WindowMessage& message)
         return;
     std::string text = std::move(m_typed.front());
     m_typed.pop_front();
+    if (!IsPlainText(text) && TheCommitted().associated) {
+        // A finished composition: its result string is read from the input method.
+        TheCommitted().text = text;
+        m_queue.push_front(WindowMessage { message.window, MSG_ImeEndComposition });
+        m_queue.push_front(WindowMessage { message.window, MSG_ImeComposition, 0, intptr_t(ICP_ResultString) });
+        m_queue.push_front(WindowMessage { message.window, MSG_ImeStartComposition });
+        return;
+    }
     uint32_t charMessage = message.message == MSG_SysKeyDown ? MSG_SysChar : MSG_Char;
     // Text goes before the messages still waiting, as the system does.
     for (auto byte = text.rbegin(); byte != text.rend(); ++byte)
@@ -612,6 +693,11 @@ std::unique_ptr<WindowSystem> OpenX11WindowSystem(const char* displayName)
     return std::make_unique<X11WindowSystem>(display);
 }
 
+std::unique_ptr<InputMethod> MakeX11InputMethod()
+{
+    return std::make_unique<X11InputMethod>();
+}
+
 bool UseX11WhenDisplayed()
 {
     const char* name = std::getenv("DISPLAY");
@@ -621,6 +707,7 @@ bool UseX11WhenDisplayed()
     if (!layer)
         return false;
     InstallWindowSystem(std::move(layer));
+    InstallInputMethod(MakeX11InputMethod());
     return true;
 }
 

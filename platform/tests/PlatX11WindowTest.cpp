@@ -164,6 +164,66 @@ TEST_F(X11WindowTest, KeysComeWithTheSystemsCodesAndTheirText)
     }
 }
 
+// Text beyond plain keys is what an input method commits: with a context
+// associated it comes as a finished composition whose result is the GBK
+// text, without one as the text's bytes.
+TEST_F(X11WindowTest, CommittedTextReachesTheInputMethod)
+{
+    std::unique_ptr<InputMethod> previousMethod = InstallInputMethod(MakeX11InputMethod());
+    PointAt(10, 10);
+    XSetInputFocus(user, native, RevertToParent, CurrentTime);
+    // A key that types the character U+4E2D, GBK D6 D0.
+    KeyCode key = XKeysymToKeycode(user, XK_F12);
+    KeySym typed[] = { 0x1004E2D, 0x1004E2D };
+    int perKey = 0;
+    int low = 0, high = 0;
+    XDisplayKeycodes(user, &low, &high);
+    KeySym* current = XGetKeyboardMapping(user, key, 1, &perKey);
+    XFree(current);
+    std::vector<KeySym> row(size_t(perKey), typed[0]);
+    XChangeKeyboardMapping(user, key, perKey, row.data(), 1);
+    XSync(user, False);
+    auto press = [&] {
+        gX11Seen.clear();
+        XTestFakeKeyEvent(user, key, True, 0);
+        XTestFakeKeyEvent(user, key, False, 0);
+    };
+    auto kept = [](uint32_t first, uint32_t last) {
+        std::vector<WindowMessage> list;
+        for (const WindowMessage& seen : gX11Seen)
+            if (seen.message >= first && seen.message <= last)
+                list.push_back(seen);
+        return list;
+    };
+
+    ImeContextHandle context = InputMethods().CreateContext();
+    ASSERT_TRUE(context);
+    InputMethods().Associate(window, context);
+    press();
+    ASSERT_TRUE(PumpUntil([] { return Seen(MSG_ImeEndComposition); }));
+    std::vector<WindowMessage> ime = kept(MSG_ImeStartComposition, MSG_ImeComposition);
+    ASSERT_EQ(ime.size(), 3u);
+    EXPECT_EQ(ime[0].message, MSG_ImeStartComposition);
+    EXPECT_EQ(ime[1].message, MSG_ImeComposition);
+    EXPECT_EQ(ime[1].lParam, intptr_t(ICP_ResultString));
+    EXPECT_EQ(ime[2].message, MSG_ImeEndComposition);
+    EXPECT_TRUE(kept(MSG_Char, MSG_Char).empty());
+    char result[8] = {};
+    ASSERT_EQ(InputMethods().GetCompositionString(context, ICP_ResultString, result, sizeof result), 2);
+    EXPECT_EQ(std::string(result, 2), "\xD6\xD0");
+
+    InputMethods().Associate(window, ImeContextHandle {});
+    press();
+    ASSERT_TRUE(PumpUntil([] { return Seen(MSG_KeyUp); }));
+    std::vector<WindowMessage> chars = kept(MSG_Char, MSG_Char);
+    ASSERT_EQ(chars.size(), 2u);
+    EXPECT_EQ(chars[0].wParam, 0xD6u);
+    EXPECT_EQ(chars[1].wParam, 0xD0u);
+    EXPECT_FALSE(Seen(MSG_ImeStartComposition));
+    InputMethods().DestroyContext(context);
+    InstallInputMethod(std::move(previousMethod));
+}
+
 TEST_F(X11WindowTest, TheMouseMovesClicksAndTurnsTheWheel)
 {
     PointAt(12, 7);

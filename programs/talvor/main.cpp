@@ -64,7 +64,9 @@ int main(int argc, char** argv)
     bool windowed = plat::UseX11WhenDisplayed();
     int status = WinMain(nullptr, nullptr, "", 0);
     // The server connection and its GL context go while the GL library is still whole.
-    if (windowed)
+    if (windowed) {
+        plat::InstallInputMethod(nullptr);
         plat::InstallWindowSystem(nullptr);
+    }
     return status;
 }
