@@ -39,9 +39,12 @@ struct NativeWindow {
 NativeWindow NativeWindowOf(WindowHandle window);
 // The X display of the layer in use; null for a layer without one.
 void* NativeDisplay();
-// Waits until the server has done what the layer's connection asked, so a
-// frame just shown is on the screen.
-void SyncNativeDisplay();
+// A further connection to the layer's X server, for the GL side: its EGL
+// display lives as long as the process, so the connection is never closed.
+void* OpenNativeDisplayAgain();
+// Waits until the server has done what the connection asked, so a frame
+// just shown is on the screen.
+void SyncNativeDisplay(void* display);
 // The visual id of that display's default visual, which its windows use.
 unsigned long NativeDefaultVisual();
 

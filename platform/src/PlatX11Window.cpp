@@ -719,10 +719,16 @@ NativeWindow NativeWindowOf(WindowHandle window)
     return NativeWindow { layer->NativeDisplay(), layer->NativeOf(window) };
 }
 
-void SyncNativeDisplay()
+void* OpenNativeDisplayAgain()
 {
-    if (auto* display = static_cast<Display*>(NativeDisplay()))
-        XSync(display, False);
+    auto* display = static_cast<Display*>(NativeDisplay());
+    return display ? XOpenDisplay(DisplayString(display)) : nullptr;
+}
+
+void SyncNativeDisplay(void* display)
+{
+    if (display)
+        XSync(static_cast<Display*>(display), False);
 }
 
 unsigned long NativeDefaultVisual()

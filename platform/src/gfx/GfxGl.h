@@ -91,12 +91,15 @@ private:
     void* m_display { nullptr };
     void* m_context { nullptr };
     void* m_native { nullptr };
+    // The context's own connection to that display's server.
+    void* m_own { nullptr };
     void* m_config { nullptr };
     // EGL window surfaces by X window, made on first present.
     std::map<unsigned long, void*> m_surfaces;
 };
 
-// The X display is closing: the context made on it is let go.
+// The X display is closing: the context made for it is put aside, never
+// freed, as its EGL display lasts until the process ends.
 void ForgetNativeDisplay(void* display);
 
 // Compiles a separable program of one stage from the team's source: the

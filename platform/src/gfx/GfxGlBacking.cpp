@@ -333,8 +333,7 @@ void Backing::Present(Device& device)
     Attach(m_readFramebuffer, GL_COLOR_ATTACHMENT0, AttachmentOf(back));
     f.Disable(GL_SCISSOR_TEST);
     m_memory.Forget(S_Scissor);
-    if (m_context->PresentTo(native.window, m_readFramebuffer, back->Desc().width, back->Desc().height))
-        SyncNativeDisplay();
+    m_context->PresentTo(native.window, m_readFramebuffer, back->Desc().width, back->Desc().height);
     Attach(m_readFramebuffer, GL_COLOR_ATTACHMENT0, Attachment {});
 }
 

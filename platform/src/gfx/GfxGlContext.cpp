@@ -9,6 +9,7 @@
 #include <EGL/eglext.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace plat::gfx {
 
@@ -20,8 +21,11 @@ namespace {
 
 // Never freed: Mesa's own exit handlers may run before static destructors.
 std::shared_ptr<Context>* g_context = nullptr;
-// The context on the X display of the window layer, while that display is open.
+// The context for the X display of the window layer, while that display is
+// open; those of displays since closed are kept aside, never freed either
+// (terminating an X11 EGL display unloads the driver with memory of its own).
 std::shared_ptr<Context>* g_windowContext = nullptr;
+std::vector<std::shared_ptr<Context>>* g_setAside = nullptr;
 
 bool LoadFunctions(std::string& why)
 {
@@ -84,8 +88,13 @@ std::shared_ptr<Context> Context::Open(bool software, std::string& why)
         why = "EGL has no eglGetPlatformDisplayEXT";
         return nullptr;
     }
-    // With a window the context is made on its X display, so its frames can be shown there.
-    EGLDisplay display = native ? getPlatformDisplay(EGL_PLATFORM_X11_KHR, native, nullptr)
+    // With a window the context is made on its X server, so its frames can be shown there.
+    void* own = native ? plat::OpenNativeDisplayAgain() : nullptr;
+    if (native && !own) {
+        why = "no second connection to the X server";
+        return nullptr;
+    }
+    EGLDisplay display = native ? getPlatformDisplay(EGL_PLATFORM_X11_KHR, own, nullptr)
                                 : getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
@@ -95,6 +104,7 @@ std::shared_ptr<Context> Context::Open(bool software, std::string& why)
     std::shared_ptr<Context> context(new Context);
     context->m_display = display;
     context->m_native = native;
+    context->m_own = own;
     if (!eglBindAPI(EGL_OPENGL_API)) {
         why = EglError("eglBindAPI");
         return nullptr;
@@ -126,7 +136,7 @@ std::shared_ptr<Context> Context::Open(bool software, std::string& why)
     const GLubyte* renderer = f.GetString(GL_RENDERER);
     context->renderer = renderer ? reinterpret_cast<const char*>(renderer) : "OpenGL";
     if (native) {
-        delete g_windowContext;
+        ForgetNativeDisplay(g_windowContext ? (*g_windowContext)->m_native : nullptr);
         g_windowContext = new std::shared_ptr<Context>(context);
     } else {
         g_context = new std::shared_ptr<Context>(context);
@@ -136,10 +146,13 @@ std::shared_ptr<Context> Context::Open(bool software, std::string& why)
 
 void ForgetNativeDisplay(void* display)
 {
-    if (g_windowContext && (*g_windowContext)->NativeDisplay() == display) {
-        delete g_windowContext;
-        g_windowContext = nullptr;
-    }
+    if (!g_windowContext || (*g_windowContext)->NativeDisplay() != display)
+        return;
+    if (!g_setAside)
+        g_setAside = new std::vector<std::shared_ptr<Context>>;
+    g_setAside->push_back(*g_windowContext);
+    delete g_windowContext;
+    g_windowContext = nullptr;
 }
 
 bool Context::PresentTo(unsigned long window, GLuint readFramebuffer, uint32_t width, uint32_t height)
@@ -165,7 +178,9 @@ bool Context::PresentTo(unsigned long window, GLuint readFramebuffer, uint32_t w
     f.BlitNamedFramebuffer(readFramebuffer, 0, 0, 0, GLint(width), GLint(height), 0, shownHeight, shownWidth, 0,
                            GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     f.Finish();
-    return eglSwapBuffers(m_display, surface) == EGL_TRUE;
+    bool shown = eglSwapBuffers(m_display, surface) == EGL_TRUE;
+    plat::SyncNativeDisplay(m_own);
+    return shown;
 }
 
 Context::~Context()
