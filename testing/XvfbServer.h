@@ -22,13 +22,14 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return;
+        // Made before the fork: the child of a threaded process only execs.
+        std::string seconds = std::to_string(life);
+        std::string fd = std::to_string(fds[1]);
         m_pid = fork();
         if (m_pid == 0) {
             close(fds[0]);
             // Its own process group, so the server goes with `timeout`.
             setpgid(0, 0);
-            std::string seconds = std::to_string(life);
-            std::string fd = std::to_string(fds[1]);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,15 +82,24 @@ protected:
 
     void Start()
     {
+        std::string folder = work.string();
+        std::string display = "DISPLAY=" + server.Name();
+        std::vector<char*> environment;
+        for (char** variable = environ; *variable; ++variable)
+            if (strncmp(*variable, "DISPLAY=", 8) != 0)
+                environment.push_back(*variable);
+        environment.push_back(display.data());
+        std::string software = "LIBGL_ALWAYS_SOFTWARE=1", driver = "GALLIUM_DRIVER=llvmpipe";
+        environment.push_back(software.data());
+        environment.push_back(driver.data());
+        environment.push_back(nullptr);
+        const char* arguments[] = { "timeout", "-s", "KILL", "60", TALVOR_PROGRAM, nullptr };
         child = fork();
         if (child == 0) {
-            if (chdir(work.c_str()) != 0)
+            if (chdir(folder.c_str()) != 0)
                 _exit(126);
-            setenv("DISPLAY", server.Name().c_str(), 1);
-            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-            setenv("GALLIUM_DRIVER", "llvmpipe", 1);
             // A bounded life, whatever the test does.
-            execlp("timeout", "timeout", "-s", "KILL", "60", TALVOR_PROGRAM, static_cast<char*>(nullptr));
+            execvpe("timeout", const_cast<char**>(arguments), environment.data());
             _exit(127);
         }
     }
