@@ -182,6 +182,7 @@ private:
     void Key(WindowHandle window, Record& record, XKeyEvent& event, bool down);
     void Button(WindowHandle window, const XButtonEvent& event, bool down);
     void ApplyCursor();
+    void Decorate(const Record& record, int32_t x, int32_t y);
     static uintptr_t MouseFlags(unsigned int state);
 
     Display* m_display;
@@ -190,6 +191,7 @@ private:
     Atom m_protocols { 0 };
     Atom m_netName { 0 };
     Atom m_utf8 { 0 };
+    Atom m_motifHints { 0 };
     ::Cursor m_blank { 0 };
     std::map<std::string, WindowProcedure> m_classes;
     std::map<uint32_t, Record> m_windows;
@@ -218,6 +220,7 @@ X11WindowSystem::X11WindowSystem(Display* display) : m_display(display)
     m_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     m_netName = XInternAtom(display, "_NET_WM_NAME", False);
     m_utf8 = XInternAtom(display, "UTF8_STRING", False);
+    m_motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     // Typed text comes as UTF-8 from the input method, whatever the locale.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
         std::setlocale(LC_CTYPE, "");
@@ -274,14 +277,6 @@ WindowHandle X11WindowSystem::CreateWindow(const char* className, const char* ti
     if (!window)
         return WindowHandle {};
     XSetWMProtocols(m_display, window, &m_deleteWindow, 1);
-    // The window manager keeps it where and how large it was asked for.
-    XSizeHints hints {};
-    hints.flags = PPosition | PSize;
-    hints.x = x;
-    hints.y = y;
-    hints.width = width;
-    hints.height = height;
-    XSetWMNormalHints(m_display, window, &hints);
     Record record;
     record.x = window;
     record.className = className;
@@ -295,6 +290,7 @@ WindowHandle X11WindowSystem::CreateWindow(const char* className, const char* ti
     uint32_t id = m_nextId++;
     m_windows[id] = record;
     WindowHandle handle { id };
+    Decorate(m_windows[id], x, y);
     SetTitle(handle, title);
     if (style & WST_Visible)
         ShowWindow(handle);
@@ -335,8 +331,30 @@ uint32_t X11WindowSystem::GetExStyle(WindowHandle window)
 
 void X11WindowSystem::SetStyle(WindowHandle window, uint32_t style)
 {
-    if (Record* record = Find(window))
-        record->style = style;
+    Record* record = Find(window);
+    if (!record)
+        return;
+    record->style = style;
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(m_display, record->x, &attributes);
+    Decorate(*record, attributes.x, attributes.y);
+}
+
+// What the window manager is asked for: the place and a fixed size (no
+// sizing border), and for a popup no frame at all.
+void X11WindowSystem::Decorate(const Record& record, int32_t x, int32_t y)
+{
+    XSizeHints hints {};
+    hints.flags = PPosition | PSize | PMinSize | PMaxSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = hints.min_width = hints.max_width = record.width;
+    hints.height = hints.min_height = hints.max_height = record.height;
+    XSetWMNormalHints(m_display, record.x, &hints);
+    // The flags, functions, decorations, input mode and status of the Motif hints.
+    long motif[5] = { 2, 0, (record.style & WST_Popup) ? 0 : 1, 0, 0 };
+    XChangeProperty(m_display, record.x, m_motifHints, m_motifHints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(motif), 5);
 }
 
 WinRect X11WindowSystem::GetClientRect(WindowHandle window)
@@ -354,6 +372,7 @@ void X11WindowSystem::MoveWindow(WindowHandle window, int32_t x, int32_t y, int3
     bool resized = record->width != width || record->height != height;
     record->width = width;
     record->height = height;
+    Decorate(*record, x, y);
     XFlush(m_display);
     // As the system does, a resize is told at once.
     if (resized)

@@ -119,6 +119,14 @@ TEST_F(X11WindowTest, TheWindowHasItsTitleSizeAndPlace)
     EXPECT_STREQ(name, "Other");
     XFree(name);
 
+    // No sizing border: the window manager is asked for a fixed size.
+    XSizeHints hints {};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(user, native, &hints, &supplied));
+    EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+    EXPECT_EQ(hints.min_width, 64);
+    EXPECT_EQ(hints.max_height, 48);
+
     // A resize is told at once, with the client size in the low and high words.
     gX11Seen.clear();
     Windows().MoveWindow(window, 10, 10, 100, 80);
