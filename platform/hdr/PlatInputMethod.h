@@ -6,9 +6,9 @@
 // candidate and status windows.
 //
 // A null context is valid everywhere and does nothing, as when no context
-// could be made. The Linux backing has no input method (contexts cannot be
-// made); the headless FakeInputMethod is scripted by tests and records the
-// positions it is given.
+// could be made. On an X server the X11 layer (PlatX11Window.h) passes on
+// what the X input method commits; the headless FakeInputMethod is
+// scripted by tests and records the positions it is given.
 
 #include "PlatDialogs.h"
 #include "PlatWindowSystem.h"

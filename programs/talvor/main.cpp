@@ -12,6 +12,7 @@
 #include "KWorldClasses.h"
 #include "PlatOpenAl.h"
 #include "PlatProcess.h"
+#include "PlatX11Window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,5 +80,13 @@ int main(int argc, char** argv)
     // The world editor is entered by configuration name ("chgCtrl").
     RegisterEditorClasses();
     KMSSAudioDevice::ChooseLayer = ChooseSoundOutput;
-    return WinMain(nullptr, nullptr, "", 0);
+    // A window on the X server when there is one; headless otherwise.
+    bool windowed = plat::UseX11WhenDisplayed();
+    int status = WinMain(nullptr, nullptr, "", 0);
+    // The server connection and its GL context go while the GL library is still whole.
+    if (windowed) {
+        plat::InstallInputMethod(nullptr);
+        plat::InstallWindowSystem(nullptr);
+    }
+    return status;
 }

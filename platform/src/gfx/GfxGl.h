@@ -72,6 +72,12 @@ public:
     // EGL display or context can be made.
     static std::shared_ptr<Context> Open(bool software, std::string& why);
     ~Context();
+    // The X display the context was made on; null for the surfaceless one.
+    void* NativeDisplay() const { return m_native; }
+    // Shows the read framebuffer's picture (rows top first, as the device
+    // keeps them) in the X window, scaled to its size; false when EGL has
+    // no surface for it.
+    bool PresentTo(unsigned long window, GLuint readFramebuffer, uint32_t width, uint32_t height);
 
     std::string renderer;
     // Counts the textures and surfaces freed: GL reuses their names, so a
@@ -84,7 +90,17 @@ private:
     Context() = default;
     void* m_display { nullptr };
     void* m_context { nullptr };
+    void* m_native { nullptr };
+    // The context's own connection to that display's server.
+    void* m_own { nullptr };
+    void* m_config { nullptr };
+    // EGL window surfaces by X window, made on first present.
+    std::map<unsigned long, void*> m_surfaces;
 };
+
+// The X display is closing: the context made for it is put aside, never
+// freed, as its EGL display lasts until the process ends.
+void ForgetNativeDisplay(void* display);
 
 // Compiles a separable program of one stage from the team's source: the
 // stage's declarations, the source, and a `main` calling vs_main/ps_main

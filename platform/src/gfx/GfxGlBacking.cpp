@@ -3,6 +3,7 @@
 // convention). Objects get their GL names on first use.
 
 #include "GfxGl.h"
+#include "PlatX11Window.h"
 
 #include <algorithm>
 #include <array>
@@ -161,7 +162,7 @@ public:
     void OnSurfacesMade(Device& device) override;
     void Clear(Device& device, uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
     void Draw(Device& device, const DrawCall& call) override;
-    void Present(Device& device) override { f.Finish(); }
+    void Present(Device& device) override;
     bool ReadPixels(Device& device, Surface& surface, std::vector<uint8_t>& pixels) override;
     void Uploaded(Resource& resource, uint32_t level) override;
     Result ProgramMade(Program& program) override;
@@ -316,6 +317,24 @@ void Backing::Clear(Device& device, uint32_t flags, uint32_t color, float z, uin
     m_memory.Forget(S_ColorMask);
     m_memory.Forget(S_DepthMask);
     m_memory.Forget(S_StencilMask);
+}
+
+// With an X window behind the device the back buffer is shown there;
+// otherwise the frame is only finished.
+void Backing::Present(Device& device)
+{
+    auto windowId = uint32_t(reinterpret_cast<uintptr_t>(device.Params().deviceWindow));
+    NativeWindow native = NativeWindowOf(WindowHandle { windowId });
+    Surface* back = device.BackBuffer();
+    if (!native || native.display != m_context->NativeDisplay() || !back || back->Desc().multiSampleType != 0) {
+        f.Finish();
+        return;
+    }
+    Attach(m_readFramebuffer, GL_COLOR_ATTACHMENT0, AttachmentOf(back));
+    f.Disable(GL_SCISSOR_TEST);
+    m_memory.Forget(S_Scissor);
+    m_context->PresentTo(native.window, m_readFramebuffer, back->Desc().width, back->Desc().height);
+    Attach(m_readFramebuffer, GL_COLOR_ATTACHMENT0, Attachment {});
 }
 
 bool Backing::ReadPixels(Device& device, Surface& surface, std::vector<uint8_t>& pixels)

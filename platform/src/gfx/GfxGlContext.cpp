@@ -3,11 +3,13 @@
 
 #include "GfxGl.h"
 #include "gfx/GfxGlGraphics.h"
+#include "PlatX11Window.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace plat::gfx {
 
@@ -19,6 +21,11 @@ namespace {
 
 // Never freed: Mesa's own exit handlers may run before static destructors.
 std::shared_ptr<Context>* g_context = nullptr;
+// The context for the X display of the window layer, while that display is
+// open; those of displays since closed are kept aside, never freed either
+// (terminating an X11 EGL display unloads the driver with memory of its own).
+std::shared_ptr<Context>* g_windowContext = nullptr;
+std::vector<std::shared_ptr<Context>>* g_setAside = nullptr;
 
 bool LoadFunctions(std::string& why)
 {
@@ -34,6 +41,24 @@ bool LoadFunctions(std::string& why)
     return complete;
 }
 
+// A window config whose visual is the given one (the first window config when none is).
+EGLConfig WindowConfig(EGLDisplay display, EGLint visual)
+{
+    const EGLint wanted[] = { EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                              EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE };
+    EGLConfig configs[64];
+    EGLint count = 0;
+    if (!eglChooseConfig(display, wanted, configs, 64, &count) || count == 0)
+        return nullptr;
+    for (EGLint i = 0; i < count; ++i) {
+        EGLint id = 0;
+        eglGetConfigAttrib(display, configs[i], EGL_NATIVE_VISUAL_ID, &id);
+        if (id == visual)
+            return configs[i];
+    }
+    return configs[0];
+}
+
 std::string EglError(const char* what)
 {
     char text[96];
@@ -45,8 +70,13 @@ std::string EglError(const char* what)
 
 std::shared_ptr<Context> Context::Open(bool software, std::string& why)
 {
-    if (g_context)
-        return *g_context;
+    void* native = plat::NativeDisplay();
+    std::shared_ptr<Context>*& cached = native ? g_windowContext : g_context;
+    if (cached && (*cached)->m_native == native) {
+        // Another device's context may be current.
+        eglMakeCurrent((*cached)->m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, (*cached)->m_context);
+        return *cached;
+    }
     if (software) {
         // Only defaults: a driver the environment names wins.
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
@@ -58,21 +88,40 @@ std::shared_ptr<Context> Context::Open(bool software, std::string& why)
         why = "EGL has no eglGetPlatformDisplayEXT";
         return nullptr;
     }
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    // With a window the context is made on its X server, so its frames can be shown there.
+    void* own = native ? plat::OpenNativeDisplayAgain() : nullptr;
+    if (native && !own) {
+        why = "no second connection to the X server";
+        return nullptr;
+    }
+    EGLDisplay display = native ? getPlatformDisplay(EGL_PLATFORM_X11_KHR, own, nullptr)
+                                : getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
-        why = EglError("opening the surfaceless EGL display");
+        why = EglError(native ? "opening the EGL display of the X server" : "opening the surfaceless EGL display");
         return nullptr;
     }
     std::shared_ptr<Context> context(new Context);
     context->m_display = display;
+    context->m_native = native;
+    context->m_own = own;
     if (!eglBindAPI(EGL_OPENGL_API)) {
         why = EglError("eglBindAPI");
         return nullptr;
     }
     const EGLint attributes[] = { EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE };
-    EGLContext egl = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    // On a display the context takes the config of the windows it shows in.
+    EGLConfig config = EGL_NO_CONFIG_KHR;
+    if (native) {
+        config = WindowConfig(display, EGLint(plat::NativeDefaultVisual()));
+        if (!config) {
+            why = EglError("finding an EGL config for the X windows");
+            return nullptr;
+        }
+    }
+    context->m_config = config;
+    EGLContext egl = eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
     if (egl == EGL_NO_CONTEXT) {
         why = EglError("creating a GL 4.5 core context");
         return nullptr;
@@ -86,8 +135,52 @@ std::shared_ptr<Context> Context::Open(bool software, std::string& why)
         return nullptr;
     const GLubyte* renderer = f.GetString(GL_RENDERER);
     context->renderer = renderer ? reinterpret_cast<const char*>(renderer) : "OpenGL";
-    g_context = new std::shared_ptr<Context>(context);
+    if (native) {
+        ForgetNativeDisplay(g_windowContext ? (*g_windowContext)->m_native : nullptr);
+        g_windowContext = new std::shared_ptr<Context>(context);
+    } else {
+        g_context = new std::shared_ptr<Context>(context);
+    }
     return context;
+}
+
+void ForgetNativeDisplay(void* display)
+{
+    if (!g_windowContext || (*g_windowContext)->NativeDisplay() != display)
+        return;
+    if (!g_setAside)
+        g_setAside = new std::vector<std::shared_ptr<Context>>;
+    g_setAside->push_back(*g_windowContext);
+    delete g_windowContext;
+    g_windowContext = nullptr;
+}
+
+bool Context::PresentTo(unsigned long window, GLuint readFramebuffer, uint32_t width, uint32_t height)
+{
+    EGLSurface& surface = reinterpret_cast<EGLSurface&>(m_surfaces[window]);
+    if (!surface) {
+        surface = eglCreateWindowSurface(m_display, m_config, EGLNativeWindowType(window), nullptr);
+        if (surface == EGL_NO_SURFACE) {
+            m_surfaces.erase(window);
+            return false;
+        }
+        eglMakeCurrent(m_display, surface, surface, m_context);
+        // Frames are paced by the engine, not by the display.
+        eglSwapInterval(m_display, 0);
+    } else if (!eglMakeCurrent(m_display, surface, surface, m_context)) {
+        return false;
+    }
+    EGLint shownWidth = 0, shownHeight = 0;
+    eglQuerySurface(m_display, surface, EGL_WIDTH, &shownWidth);
+    eglQuerySurface(m_display, surface, EGL_HEIGHT, &shownHeight);
+    bool same = uint32_t(shownWidth) == width && uint32_t(shownHeight) == height;
+    // The device's first row is the top one; the window's is the bottom one.
+    f.BlitNamedFramebuffer(readFramebuffer, 0, 0, 0, GLint(width), GLint(height), 0, shownHeight, shownWidth, 0,
+                           GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    f.Finish();
+    bool shown = eglSwapBuffers(m_display, surface) == EGL_TRUE;
+    plat::SyncNativeDisplay(m_own);
+    return shown;
 }
 
 Context::~Context()
@@ -95,6 +188,8 @@ Context::~Context()
     if (!m_display)
         return;
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    for (auto& [window, surface] : m_surfaces)
+        eglDestroySurface(m_display, surface);
     if (m_context)
         eglDestroyContext(m_display, m_context);
     eglTerminate(m_display);
