@@ -12,7 +12,8 @@ PACKAGES=(
     libfreetype-dev liblua5.1-0-dev libtinyxml-dev libcrypto++-dev
     zlib1g-dev libminizip-dev libcurl4-openssl-dev libpng-dev
     libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-    fonts-wqy-zenhei
+    fonts-wqy-zenhei fonts-liberation
+    libx11-dev libxext-dev libxtst-dev xvfb
 )
 
 install_missing_packages() {

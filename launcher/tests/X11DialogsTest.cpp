@@ -1,6 +1,8 @@
 // The launcher's windows on a real X server (a private Xvfb): what they show
 // and the input that reaches the dialogs.
 #include "LoginTestRig.h"
+#include "DlgUpdate.h"
+#include "LauncherContext.h"
 #include "MainDialog.h"
 #include "Md5Hex.h"
 #include "PngBytes.h"
@@ -225,4 +227,48 @@ TEST_F(X11Launcher, TypedAccountAndPasswordAndAClickOnLoginReachTheServer)
     EXPECT_EQ(m_server->Requests()[0].values.at("u"), "player7");
     EXPECT_EQ(m_server->Requests()[0].values.at("p").size(), 32u);
     EXPECT_NE(StartedCommandLine().find(" dev:A "), std::string::npos);
+}
+
+TEST_F(X11Launcher, UpdateWindowShowsItsProgressOnRealTime)
+{
+    m_folder.Write("res/PNG/184.png", MakePng(300, 12, 0xFF000000));
+    m_folder.Write("res/PNG/156.png", MakePng(298, 10, 0xFF20E040));
+    for (int32_t id : { 152, 153 })
+        m_folder.Write("res/PNG/" + std::to_string(id) + ".png", MakePng(60, 20, 0xFF5050A0));
+    LauncherContext context;
+    for (int n = 0; n < 45; ++n)
+        context.messages[size_t(n)] = "m" + std::to_string(n);
+    context.localBuild = 1041;
+    context.serverBuild = 1043;
+    context.mode = ModeDownload;
+    context.downloadTotal = 10240;
+    context.downloadDone = 2560;
+    SetLauncherContext(&context);
+    CDlgUpdate window;
+    Player player;
+    player.thread = std::thread([&] {
+        ASSERT_TRUE(Mapped(kUpdateTemplate));
+        unsigned long shown = m_windows->WindowOf(kUpdateTemplate);
+        // The bar's fill as the window shows it: a quarter, then all of it.
+        auto filledTo = [&](int32_t columns) {
+            XImage* image = XGetImage(m_player, shown, 573, 579, 298, 1, AllPlanes, ZPixmap);
+            if (!image)
+                return false;
+            bool matches = true;
+            for (int32_t x = 0; x < 298; ++x)
+                matches = matches && ((XGetPixel(image, x, 0) & 0xFFFFFF) == 0x20E040) == (x < columns);
+            XDestroyImage(image);
+            return matches;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return filledTo(74); }));
+        context.downloadDone = 10240;
+        // The half-second timer redraws the window on real time.
+        EXPECT_TRUE(WaitUntil([&] { return filledTo(298); }));
+        EXPECT_EQ(plat::TheDialogModel().TextAt(kUpdateTemplate, 572, 623), "m2810K,m2910K");
+        ClickControl(kUpdateTemplate, kUpdateCancel);
+        if (!WaitUntil([&] { return window.Ended(); }))
+            window.PostMessage(plat::WM_CLOSE);
+    });
+    EXPECT_EQ(window.DoModal(), plat::IDCANCEL);
+    SetLauncherContext(nullptr);
 }
