@@ -2,7 +2,7 @@
 // The launcher's dialogs as X11 windows: each shown dialog is a borderless
 // window at its place on the screen. What a dialog presents is rastered
 // (CanvasRaster.h) and put with its per-pixel alpha where the server has
-// an ARGB visual, else over a plain background. Dialogs that present
+// an ARGB visual and a compositing manager, else over a plain background. Dialogs that present
 // nothing (the companions over the main window, whose key colour is
 // transparent) show only their controls, shaped to them. Pointer and keys
 // go to the dialog model's controls; pressing where no control is drags
@@ -34,6 +34,8 @@ public:
     unsigned long WindowOf(int32_t templateId);
     // The pixels the window of a dialog gets from that raster (0x00RRGGBB).
     RasterPixels Shown(const RasterPixels& raster) const;
+    // Where the dialog's window lies on the screen.
+    plat::Rect Place(const plat::Dialog& dialog);
     // What the dialog shows now: its presented list and its controls.
     RasterPixels Compose(const plat::Dialog& dialog);
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 constexpr uint32_t kWmMove = 0x0003;
 constexpr uint32_t kWmSysCommand = 0x0112;
 constexpr uint32_t kScRestore = 0xF120;
-constexpr uint32_t kPlainBackground = 0xFF404040;
+constexpr uint32_t kPlainBackground = 0xFFD8D8D8;
 constexpr uint32_t kEditBack = 0xFFFFFFFF;
 constexpr uint32_t kEditText = 0xFF000000;
 const plat::Font kControlFont { "Times New Roman", 14, 400 };
@@ -138,6 +139,7 @@ struct X11Dialogs::Impl {
     plat::Point dragFrom;
     std::chrono::steady_clock::time_point last { std::chrono::steady_clock::now() };
     bool dirty { true };
+    plat::Dialog* modal { nullptr };
     // What was shown last: the dialogs, their places and states.
     std::vector<std::tuple<const plat::Dialog*, plat::Rect, bool, std::string>> seen;
 };
@@ -154,7 +156,11 @@ std::unique_ptr<X11Dialogs> X11Dialogs::Open(const char* name)
     x.display = display;
     x.screen = DefaultScreen(display);
     XVisualInfo info;
-    if (XMatchVisualInfo(display, x.screen, 32, TrueColor, &info)) {
+    // Per-pixel alpha shows only where a compositing manager blends it;
+    // elsewhere the transparent parts would be black.
+    std::string manager = "_NET_WM_CM_S" + std::to_string(x.screen);
+    bool composited = XGetSelectionOwner(display, XInternAtom(display, manager.c_str(), False)) != None;
+    if (composited && XMatchVisualInfo(display, x.screen, 32, TrueColor, &info)) {
         self->m_argb = true;
         x.visual = info.visual;
         x.depth = 32;
@@ -187,10 +193,31 @@ void X11Dialogs::Present(const plat::Dialog& dialog, const plat::Canvas& canvas)
     m_impl->dirty = true;
 }
 
-RasterPixels X11Dialogs::Compose(const plat::Dialog& dialog)
+plat::Rect X11Dialogs::Place(const plat::Dialog& dialog)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     plat::Rect place = dialog.WindowRect();
+    auto found = m_impl->windows.find(&dialog);
+    if (!place.Empty() || found == m_impl->windows.end() || found->second.items.empty())
+        return place;
+    // A window sized by a picture that is missing would be lost with its
+    // text and the player could not answer it: it takes what it drew.
+    int32_t right = 0, bottom = 0;
+    for (const plat::DrawItem& item : found->second.items) {
+        right = std::max(right, item.kind == plat::DrawItem::Kind::Text
+                                    ? item.target.left + RasterTextWidth(item.text, item.font)
+                                    : item.target.right);
+        bottom = std::max(bottom, item.target.top + std::max(item.target.Height(), item.font.height + 4));
+    }
+    if (right <= 0 || bottom <= 0)
+        return place;
+    return { place.left, place.top, place.left + right + 40, place.top + bottom + 40 };
+}
+
+RasterPixels X11Dialogs::Compose(const plat::Dialog& dialog)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    plat::Rect place = Place(dialog);
     auto found = m_impl->windows.find(&dialog);
     RasterPixels out = RasterDisplayList(found != m_impl->windows.end() ? found->second.items
                                                                         : std::vector<plat::DrawItem> {},
@@ -241,7 +268,7 @@ void X11Dialogs::Sync()
         }
     }
     for (plat::Dialog* dialog : shownDialogs) {
-        plat::Rect place = dialog->WindowRect();
+        plat::Rect place = Place(*dialog);
         if (place.Empty() || dialog->Minimized())
             continue;
         ShownWindow& shown = x.windows[dialog];
@@ -316,6 +343,7 @@ void X11Dialogs::Pump(plat::Dialog& modal, uint32_t milliseconds)
 {
     Impl& x = *m_impl;
     std::vector<XEvent> events;
+    x.modal = &modal;
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         if (!XPending(x.display)) {
@@ -376,6 +404,9 @@ void X11Dialogs::Dispatch(const void* raw)
             Sync();
         break;
     case MapNotify:
+        // A modal window opens with the keys.
+        if (dialog == x.modal)
+            XSetInputFocus(x.display, event.xmap.window, RevertToParent, CurrentTime);
         // Back from the task bar.
         if (dialog->Minimized())
             dialog->SendMessage(kWmSysCommand, kScRestore);
