@@ -122,6 +122,15 @@ void DrawControls(RasterPixels& out, plat::Window& window, const plat::Dialog& d
     }
 }
 
+// Owned windows go to the task bar with their owner, as the system's do.
+bool Iconic(const plat::Dialog& dialog)
+{
+    for (const plat::Dialog* d = &dialog; d; d = dynamic_cast<const plat::Dialog*>(d->Owner()))
+        if (d->Minimized())
+            return true;
+    return false;
+}
+
 } // namespace
 
 struct X11Dialogs::Impl {
@@ -253,7 +262,7 @@ void X11Dialogs::Sync()
         const plat::Dialog* dialog = it->first;
         bool alive = model.Alive(const_cast<plat::Dialog*>(dialog));
         bool shown = alive && dialog->Visible() && it->second.templateId == dialog->TemplateId();
-        if (it->second.xid && (!shown || dialog->Minimized()) && it->second.mapped) {
+        if (it->second.xid && (!shown || Iconic(*dialog)) && it->second.mapped) {
             if (shown)
                 XIconifyWindow(x.display, it->second.xid, x.screen);
             XUnmapWindow(x.display, it->second.xid);
@@ -269,7 +278,7 @@ void X11Dialogs::Sync()
     }
     for (plat::Dialog* dialog : shownDialogs) {
         plat::Rect place = Place(*dialog);
-        if (place.Empty() || dialog->Minimized())
+        if (place.Empty() || Iconic(*dialog))
             continue;
         ShownWindow& shown = x.windows[dialog];
         if (shown.xid && shown.templateId != dialog->TemplateId()) {
@@ -371,7 +380,7 @@ void X11Dialogs::Pump(plat::Dialog& modal, uint32_t milliseconds)
         std::string texts;
         for (plat::Window* child : dialog->Children())
             texts += child->Text() + '\0';
-        seen.emplace_back(dialog, dialog->WindowRect(), dialog->Minimized(), texts);
+        seen.emplace_back(dialog, dialog->WindowRect(), Iconic(*dialog), texts);
     }
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!modal.Ended() && (x.dirty || !events.empty() || seen != x.seen)) {

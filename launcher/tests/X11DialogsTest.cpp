@@ -272,3 +272,36 @@ TEST_F(X11Launcher, UpdateWindowShowsItsProgressOnRealTime)
     EXPECT_EQ(window.DoModal(), plat::IDCANCEL);
     SetLauncherContext(nullptr);
 }
+
+TEST_F(X11Launcher, DraggingMovesTheWindowWithItsCompanionsAndMinimisingHidesIt)
+{
+    RunMainWindow([&](MainDialog& window) {
+        ASSERT_TRUE(Mapped(kMainTemplate));
+        ClickControl(kMainTemplate, 2002);
+        ASSERT_TRUE(Mapped(kAccountPanelTemplate));
+        unsigned long main = m_windows->WindowOf(kMainTemplate);
+        unsigned long panel = m_windows->WindowOf(kAccountPanelTemplate);
+        // Pressed where no control is, the window follows the pointer.
+        XTestFakeMotionEvent(m_player, DefaultScreen(m_player), 20, 300, 0);
+        XTestFakeButtonEvent(m_player, 1, True, 0);
+        XTestFakeMotionEvent(m_player, DefaultScreen(m_player), 50, 320, 0);
+        XTestFakeButtonEvent(m_player, 1, False, 0);
+        XFlush(m_player);
+        auto at = [&](unsigned long shown, int32_t x, int32_t y) {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(m_player, shown, &attributes) && attributes.x == x && attributes.y == y;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return at(main, 30, 20); }));
+        EXPECT_TRUE(WaitUntil([&] { return at(panel, 30 + 624, 20 + 531); }));
+        EXPECT_EQ(window.WindowRect(), (plat::Rect { 30, 20, 980, 700 }));
+
+        window.PostMessage(plat::WM_COMMAND, 2001);
+        auto viewable = [&](unsigned long shown) {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(m_player, shown, &attributes) && attributes.map_state == IsViewable;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return !viewable(main) && !viewable(panel); }));
+        window.PostMessage(kWmSysCommand, kScRestore);
+        EXPECT_TRUE(WaitUntil([&] { return viewable(main) && viewable(panel); }));
+    });
+}
