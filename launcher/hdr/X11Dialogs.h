@@ -44,6 +44,8 @@ public:
 private:
     X11Dialogs() = default;
     void Dispatch(const void* event);
+    // The live dialog an X window shows; null when none.
+    plat::Dialog* DialogOf(unsigned long window);
 
     std::unique_ptr<Impl> m_impl;
     bool m_argb { false };

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -148,7 +149,10 @@ struct X11Dialogs::Impl {
     plat::Point dragFrom;
     std::chrono::steady_clock::time_point last { std::chrono::steady_clock::now() };
     bool dirty { true };
-    plat::Dialog* modal { nullptr };
+    // The modal window each thread runs, the events waiting for their thread.
+    std::map<std::thread::id, plat::Dialog*> modals;
+    std::vector<XEvent> pending;
+    std::thread::id clockThread;
     // What was shown last: the dialogs, their places and states.
     std::vector<std::tuple<const plat::Dialog*, plat::Rect, bool, std::string>> seen;
 };
@@ -351,28 +355,48 @@ unsigned long X11Dialogs::WindowOf(int32_t templateId)
 void X11Dialogs::Pump(plat::Dialog& modal, uint32_t milliseconds)
 {
     Impl& x = *m_impl;
+    const std::thread::id self = std::this_thread::get_id();
     std::vector<XEvent> events;
-    x.modal = &modal;
+    bool keepsClock = false;
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
-        if (!XPending(x.display)) {
+        x.modals[self] = &modal;
+        // The first thread that waits for the user keeps the clock, so a
+        // window's timers fire on its own thread, not in a worker's message.
+        if (x.clockThread == std::thread::id())
+            x.clockThread = self;
+        keepsClock = x.clockThread == self;
+        if (!XPending(x.display) && x.pending.empty()) {
             pollfd wait { ConnectionNumber(x.display), POLLIN, 0 };
             poll(&wait, 1, int(milliseconds));
         }
         while (XPending(x.display)) {
             XEvent event;
             XNextEvent(x.display, &event);
-            events.push_back(event);
+            x.pending.push_back(event);
+        }
+        // Each thread handles the input of its own windows.
+        for (auto it = x.pending.begin(); it != x.pending.end();) {
+            plat::Dialog* owner = DialogOf(it->xany.window);
+            if (!owner || owner->Thread() == self) {
+                if (owner)
+                    events.push_back(*it);
+                it = x.pending.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
     // Handlers may open modal windows of their own: no lock held while they run.
     for (const XEvent& event : events)
         Dispatch(&event);
-    auto now = std::chrono::steady_clock::now();
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - x.last).count();
-    if (elapsed > 0) {
-        x.last = now;
-        plat::TheDialogModel().Advance(uint32_t(elapsed));
+    if (keepsClock) {
+        auto now = std::chrono::steady_clock::now();
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - x.last).count();
+        if (elapsed > 0) {
+            x.last = now;
+            plat::TheDialogModel().Advance(uint32_t(elapsed));
+        }
     }
     std::vector<std::tuple<const plat::Dialog*, plat::Rect, bool, std::string>> seen;
     for (plat::Dialog* dialog : plat::TheDialogModel().ShownDialogs()) {
@@ -390,17 +414,20 @@ void X11Dialogs::Pump(plat::Dialog& modal, uint32_t milliseconds)
     }
 }
 
+plat::Dialog* X11Dialogs::DialogOf(unsigned long window)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    for (auto& [dialog, shown] : m_impl->windows)
+        if (shown.xid == window && plat::TheDialogModel().Alive(const_cast<plat::Dialog*>(dialog)))
+            return const_cast<plat::Dialog*>(dialog);
+    return nullptr;
+}
+
 void X11Dialogs::Dispatch(const void* raw)
 {
     const XEvent& event = *static_cast<const XEvent*>(raw);
     Impl& x = *m_impl;
-    plat::Dialog* dialog = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        for (auto& [d, shown] : x.windows)
-            if (shown.xid == event.xany.window && plat::TheDialogModel().Alive(const_cast<plat::Dialog*>(d)))
-                dialog = const_cast<plat::Dialog*>(d);
-    }
+    plat::Dialog* dialog = DialogOf(event.xany.window);
     if (!dialog)
         return;
     auto local = [](plat::Window& control, plat::Point p) {
@@ -414,7 +441,7 @@ void X11Dialogs::Dispatch(const void* raw)
         break;
     case MapNotify:
         // A modal window opens with the keys.
-        if (dialog == x.modal)
+        if (std::lock_guard<std::recursive_mutex> hold(m_lock); x.modals[dialog->Thread()] == dialog)
             XSetInputFocus(x.display, event.xmap.window, RevertToParent, CurrentTime);
         // Back from the task bar.
         if (dialog->Minimized())

@@ -4,6 +4,7 @@
 #include "DlgUpdate.h"
 #include "LauncherContext.h"
 #include "MainDialog.h"
+#include "MessageDlg.h"
 #include "Md5Hex.h"
 #include "PngBytes.h"
 #include "X11Dialogs.h"
@@ -304,4 +305,26 @@ TEST_F(X11Launcher, DraggingMovesTheWindowWithItsCompanionsAndMinimisingHidesIt)
         window.PostMessage(kWmSysCommand, kScRestore);
         EXPECT_TRUE(WaitUntil([&] { return viewable(main) && viewable(panel); }));
     });
+}
+
+TEST_F(X11Launcher, AMessageOpensWithTheKeysAndEnterOrEscapeClosesIt)
+{
+    for (const char* key : { "Return", "Escape" }) {
+        Player player;
+        player.thread = std::thread([&] {
+            ASSERT_TRUE(Mapped(kMessageTemplate));
+            WaitForFocus(kMessageTemplate);
+            KeyCode code = XKeysymToKeycode(m_player, XStringToKeysym(key));
+            XTestFakeKeyEvent(m_player, code, True, 0);
+            XTestFakeKeyEvent(m_player, code, False, 0);
+            XFlush(m_player);
+            if (!WaitUntil([&] { return plat::TheDialogModel().FindDialog(kMessageTemplate) == nullptr; }))
+                plat::TheDialogModel().FindDialog(kMessageTemplate)->PostMessage(plat::WM_CLOSE);
+        });
+        ShowMessageText("message text", plat::CodePage::Gbk);
+    }
+    std::vector<plat::ModalRecord> modals = plat::TheDialogModel().Modals();
+    ASSERT_EQ(modals.size(), 2u);
+    EXPECT_EQ(modals[0].closedBy, "Enter");
+    EXPECT_EQ(modals[1].closedBy, "Escape");
 }
