@@ -220,6 +220,28 @@ TEST_F(X11Launcher, TypedAccountAndPasswordAndAClickOnLoginReachTheServer)
         ClickControl(kAccountPanelTemplate, kPasswordEdit);
         Type("secret12");
         EXPECT_TRUE(WaitUntil([&] { return window.AccountPanel().Password().Text().size() == 8; }));
+        // The panel shows what it holds, the password as eight stars.
+        plat::Dialog* panel = plat::TheDialogModel().FindDialog(kAccountPanelTemplate);
+        RasterPixels drawn = m_windows->Compose(*panel);
+        RasterPixels expected = m_windows->Shown(drawn);
+        unsigned long shown = m_windows->WindowOf(kAccountPanelTemplate);
+        EXPECT_TRUE(WaitUntil([&] {
+            XImage* image = XGetImage(m_player, shown, 0, 0, 168, 70, AllPlanes, ZPixmap);
+            if (!image)
+                return false;
+            bool same = true;
+            for (int32_t y = 0; y < 70; ++y)
+                for (int32_t x = 0; x < 168; ++x)
+                    // Only the controls: the rest is cut away by the shape.
+                    if (drawn.At(x, y) >> 24)
+                        same = same && (XGetPixel(image, x, y) & 0xFFFFFF) == (expected.At(x, y) & 0xFFFFFF);
+            XDestroyImage(image);
+            return same;
+        }));
+        int32_t stars = 0;
+        for (int32_t x = 8; x < 160; ++x)
+            stars += (expected.At(x, 57) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_GT(stars, 8);
         ClickControl(kMainTemplate, 2004);
         WaitUntil([&] { return m_server->Count(kLoginPath) > 0; });
     });
