@@ -2,6 +2,8 @@
 # missing and end with 0, touching nothing else.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+# Headless: with a display the message would wait for the user.
+unset(ENV{DISPLAY})
 execute_process(COMMAND ${PROGRAM} WORKING_DIRECTORY ${WORK}
                 RESULT_VARIABLE result ERROR_VARIABLE errors TIMEOUT 60)
 if(NOT result EQUAL 0)

@@ -13,8 +13,8 @@ PACKAGES=(
     zlib1g-dev libminizip-dev libcurl4-openssl-dev libpng-dev
     libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
     libopenal-dev libsndfile1-dev
-    libx11-dev libxtst-dev xvfb
-    fonts-wqy-zenhei
+    libx11-dev libxext-dev libxtst-dev xvfb
+    fonts-wqy-zenhei fonts-liberation
 )
 
 install_missing_packages() {

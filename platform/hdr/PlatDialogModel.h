@@ -32,8 +32,25 @@ struct ModalRecord {
     bool closed { false };
 };
 
+// A real window system behind the model (the X11 windows); none when
+// headless. It shows what dialogs present and, in a modal loop with no
+// scripted step left, waits for the user's input and feeds it in.
+class DialogBacking {
+public:
+    virtual ~DialogBacking() = default;
+    virtual void Present(const Dialog& dialog, const Canvas& canvas) = 0;
+    // Runs input and due timers for a modal loop for at most that long.
+    virtual void Pump(Dialog& modal, uint32_t milliseconds) = 0;
+    // A modal loop ended: windows of hidden dialogs go.
+    virtual void Sync() = 0;
+};
+
 class DialogModel {
 public:
+    // The backing in use; null when headless. The model does not own it.
+    void SetBacking(DialogBacking* backing) { m_backing = backing; }
+    DialogBacking* Backing() const { return m_backing; }
+
     // Scripts
     // Steps for the next window of that template, run in order.
     void OnModal(int32_t templateId, std::vector<ModalStep> steps);
@@ -82,6 +99,8 @@ public:
     // clock to it; false when the thread has none.
     bool FireNextTimer();
     void Present(const Dialog& dialog, const Canvas& canvas);
+    // The shown dialogs, in the order they were made.
+    std::vector<Dialog*> ShownDialogs() const;
     // The shown dialog of that template opened last; null when none.
     Dialog* FindDialog(int32_t templateId) const;
 
@@ -111,6 +130,7 @@ private:
     std::vector<Timer> m_timers;
     std::map<std::thread::id, std::string> m_input;
     uint64_t m_now { 0 };
+    DialogBacking* m_backing { nullptr };
 };
 
 // The one dialog model of the program.

@@ -258,8 +258,22 @@ bool DialogModel::FireNextTimer()
 
 void DialogModel::Present(const Dialog& dialog, const Canvas& canvas)
 {
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        m_displayLists[dialog.TemplateId()] = canvas.Items();
+    }
+    if (m_backing)
+        m_backing->Present(dialog, canvas);
+}
+
+std::vector<Dialog*> DialogModel::ShownDialogs() const
+{
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    m_displayLists[dialog.TemplateId()] = canvas.Items();
+    std::vector<Dialog*> shown;
+    for (Window* window : m_windows)
+        if (Dialog* dialog = dynamic_cast<Dialog*>(window); dialog && dialog->Visible())
+            shown.push_back(dialog);
+    return shown;
 }
 
 Dialog* DialogModel::FindDialog(int32_t templateId) const

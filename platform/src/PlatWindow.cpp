@@ -220,6 +220,11 @@ int32_t Dialog::DoModal(Window* owner)
             step(*this);
             continue;
         }
+        // With a real display the user acts, and timers run on real time.
+        if (DialogBacking* backing = model.Backing()) {
+            backing->Pump(*this, 10);
+            continue;
+        }
         if (!model.Strict() && OnUnscripted())
             continue;
         if (model.FireNextTimer() && ++idleRounds < kWatchdogRounds) {
@@ -232,6 +237,8 @@ int32_t Dialog::DoModal(Window* owner)
     }
     Show(false);
     model.KillTimer(this, -1);
+    if (DialogBacking* backing = model.Backing())
+        backing->Sync();
     model.CloseModal(m_record, model.Input());
     m_record = SIZE_MAX;
     return m_result;

@@ -5,6 +5,7 @@
 #include "PlatDialogModel.h"
 #include "PlatProcess.h"
 #include "PlatStart.h"
+#include "X11Dialogs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,12 @@ int main(int argc, char** argv)
         }
     }
     plat::InstallShell(std::make_unique<plat::SpawnShell>());
+    // With a display the dialogs are real windows the player works with.
+    std::unique_ptr<X11Dialogs> windows = InstallX11DialogsIfDisplay();
     int code = WendrelMain(commandLine);
+    plat::TheDialogModel().SetBacking(nullptr);
+    if (windows)
+        return code;
 
     // Without a window system the messages shown go to standard error.
     for (const plat::ModalRecord& modal : plat::TheDialogModel().Modals()) {

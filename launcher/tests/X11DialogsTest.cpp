@@ -1,0 +1,352 @@
+// The launcher's windows on a real X server (a private Xvfb): what they show
+// and the input that reaches the dialogs.
+#include "LoginTestRig.h"
+#include "DlgUpdate.h"
+#include "LauncherContext.h"
+#include "MainDialog.h"
+#include "MessageDlg.h"
+#include "Md5Hex.h"
+#include "PngBytes.h"
+#include "X11Dialogs.h"
+#include "XvfbServer.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <thread>
+
+namespace {
+
+// Waits up to five seconds for what returns true.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A thread acting as the player while the test's thread runs the window;
+// joined even when the program unwinds by its exit.
+struct Player {
+    std::thread thread;
+    std::atomic<bool> done { false };
+    ~Player()
+    {
+        done = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+ServerEntry X11Server(const std::string& name)
+{
+    ServerEntry server;
+    server.name = name;
+    server.id = 40;
+    server.fetchURL = "http://127.0.0.1:9/" + name;
+    server.zoneName = "Z";
+    return server;
+}
+
+} // namespace
+
+class X11Launcher : public LoginTestRig {
+protected:
+    void SetUp() override
+    {
+        LoginTestRig::SetUp();
+        ASSERT_FALSE(XvfbServer::Name().empty()) << "Xvfb could not be started";
+        // Pictures of their own colours, so a misplaced one shows.
+        uint32_t colour = 0xFF102030;
+        auto picture = [&](int32_t id, int32_t width, int32_t height) {
+            m_folder.Write("res/PNG/" + std::to_string(id) + ".png", MakePng(width, height, colour));
+            colour += 0x00130B07;
+        };
+        picture(129, 950, 680);
+        picture(130, 950, 680);
+        for (int32_t id : { 173, 174, 178, 179, 196, 197 })
+            picture(id, 40, 20);
+        picture(138, 774, 26);
+        picture(163, 28, 11);
+        picture(182, 98, 25);
+        for (int32_t id : { 132, 133, 134, 135, 136, 186, 187, 188, 193, 194, 195, 198, 199 })
+            picture(id, 60, 20);
+        m_windows = X11Dialogs::Open(XvfbServer::Name().c_str());
+        ASSERT_TRUE(m_windows);
+        plat::TheDialogModel().SetBacking(m_windows.get());
+        m_player = XOpenDisplay(XvfbServer::Name().c_str());
+        ASSERT_TRUE(m_player);
+    }
+    void TearDown() override
+    {
+        plat::TheDialogModel().SetBacking(nullptr);
+        m_windows.reset();
+        if (m_player)
+            XCloseDisplay(m_player);
+        LoginTestRig::TearDown();
+    }
+
+    // Runs the main window modally over one server; act plays on another thread.
+    int32_t RunMainWindow(const std::function<void(MainDialog&)>& act)
+    {
+        return Run([&](LauncherContext& context) {
+            context.serverName.clear();
+            context.serverFetchURL.clear();
+            context.serverId = 0;
+            context.netcomServers = { X11Server("A") };
+            MainDialog window;
+            Player player;
+            player.thread = std::thread([&] {
+                act(window);
+                // Whatever is still open closes, so a failed step cannot leave a window waiting.
+                WaitUntil([&] {
+                    if (player.done)
+                        return true;
+                    std::vector<plat::ModalRecord> modals = plat::TheDialogModel().Modals();
+                    if (std::all_of(modals.begin(), modals.end(), [](const auto& m) { return m.closed; }))
+                        return true;
+                    for (plat::Dialog* dialog : plat::TheDialogModel().ShownDialogs())
+                        dialog->PostMessage(plat::WM_CLOSE);
+                    return false;
+                });
+            });
+            window.DoModal();
+        });
+    }
+
+    // What the player does with the pointer and keys, through XTEST.
+    void Click(int32_t x, int32_t y)
+    {
+        XTestFakeMotionEvent(m_player, DefaultScreen(m_player), x, y, 0);
+        XTestFakeButtonEvent(m_player, 1, True, 0);
+        XTestFakeButtonEvent(m_player, 1, False, 0);
+        XFlush(m_player);
+    }
+    void ClickControl(int32_t templateId, int32_t controlId)
+    {
+        plat::Dialog* dialog = plat::TheDialogModel().FindDialog(templateId);
+        ASSERT_TRUE(dialog);
+        plat::Window* control = dialog->FindChild(controlId);
+        ASSERT_TRUE(control);
+        plat::Rect place = dialog->WindowRect();
+        plat::Rect r = control->RectInTop();
+        Click(place.left + r.left + 8, place.top + r.top + 6);
+    }
+    void WaitForFocus(int32_t templateId)
+    {
+        // The window takes the focus as it handles the click; keys typed before go elsewhere.
+        unsigned long window = m_windows->WindowOf(templateId);
+        EXPECT_TRUE(WaitUntil([&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(m_player, &focus, &revert);
+            return focus == window;
+        }));
+    }
+    void Type(const std::string& text)
+    {
+        for (char c : text) {
+            char name[2] = { c, 0 };
+            KeyCode code = XKeysymToKeycode(m_player, XStringToKeysym(name));
+            XTestFakeKeyEvent(m_player, code, True, 0);
+            XTestFakeKeyEvent(m_player, code, False, 0);
+        }
+        XFlush(m_player);
+    }
+    bool Mapped(int32_t templateId)
+    {
+        // Viewable as the player's connection sees it, so a click lands on it.
+        return WaitUntil([&] {
+            unsigned long window = m_windows->WindowOf(templateId);
+            XWindowAttributes attributes;
+            return window && XGetWindowAttributes(m_player, window, &attributes)
+                && attributes.map_state == IsViewable;
+        });
+    }
+
+    std::unique_ptr<X11Dialogs> m_windows;
+    Display* m_player { nullptr };
+};
+
+TEST_F(X11Launcher, MainWindowShowsThePixelsOfItsHeadlessDrawing)
+{
+    RunMainWindow([&](MainDialog&) {
+        ASSERT_TRUE(Mapped(kMainTemplate));
+        unsigned long window = m_windows->WindowOf(kMainTemplate);
+        RasterPixels expected
+            = m_windows->Shown(RasterDisplayList(plat::TheDialogModel().DisplayList(kMainTemplate), 950, 680));
+        std::set<uint32_t> colours;
+        for (uint32_t p : expected.pixels)
+            colours.insert(p & 0xFFFFFF);
+        // The pictures, the names' text and their antialiased edges.
+        EXPECT_GT(colours.size(), 10u);
+        std::string difference;
+        EXPECT_TRUE(WaitUntil([&] {
+            XImage* image = XGetImage(m_player, window, 0, 0, 950, 680, AllPlanes, ZPixmap);
+            if (!image)
+                return false;
+            difference.clear();
+            for (int32_t y = 0; y < 680 && difference.empty(); ++y)
+                for (int32_t x = 0; x < 950 && difference.empty(); ++x)
+                    if ((XGetPixel(image, x, y) & 0xFFFFFF) != (expected.At(x, y) & 0xFFFFFF))
+                        difference = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            XDestroyImage(image);
+            return difference.empty();
+        })) << "first differing pixel " << difference;
+    });
+}
+
+TEST_F(X11Launcher, TypedAccountAndPasswordAndAClickOnLoginReachTheServer)
+{
+    m_server->AnswerXml(kLoginPath, kSuccessReply);
+    int32_t code = RunMainWindow([&](MainDialog& window) {
+        ASSERT_TRUE(Mapped(kMainTemplate));
+        // Enter the game without a token: the login view and its account panel.
+        ClickControl(kMainTemplate, 2002);
+        ASSERT_TRUE(Mapped(kAccountPanelTemplate));
+        ClickControl(kAccountPanelTemplate, kAccountCombo);
+        WaitForFocus(kAccountPanelTemplate);
+        Type("player7");
+        EXPECT_TRUE(WaitUntil([&] { return window.AccountPanel().Account() == "player7"; }));
+        ClickControl(kAccountPanelTemplate, kPasswordEdit);
+        Type("secret12");
+        EXPECT_TRUE(WaitUntil([&] { return window.AccountPanel().Password().Text().size() == 8; }));
+        // The panel shows what it holds, the password as eight stars.
+        plat::Dialog* panel = plat::TheDialogModel().FindDialog(kAccountPanelTemplate);
+        RasterPixels drawn = m_windows->Compose(*panel);
+        RasterPixels expected = m_windows->Shown(drawn);
+        unsigned long shown = m_windows->WindowOf(kAccountPanelTemplate);
+        EXPECT_TRUE(WaitUntil([&] {
+            XImage* image = XGetImage(m_player, shown, 0, 0, 168, 70, AllPlanes, ZPixmap);
+            if (!image)
+                return false;
+            bool same = true;
+            for (int32_t y = 0; y < 70; ++y)
+                for (int32_t x = 0; x < 168; ++x)
+                    // Only the controls: the rest is cut away by the shape.
+                    if (drawn.At(x, y) >> 24)
+                        same = same && (XGetPixel(image, x, y) & 0xFFFFFF) == (expected.At(x, y) & 0xFFFFFF);
+            XDestroyImage(image);
+            return same;
+        }));
+        int32_t stars = 0;
+        for (int32_t x = 8; x < 160; ++x)
+            stars += (expected.At(x, 57) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_GT(stars, 8);
+        ClickControl(kMainTemplate, 2004);
+        WaitUntil([&] { return m_server->Count(kLoginPath) > 0; });
+    });
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(m_server->Requests().size(), 1u);
+    EXPECT_EQ(m_server->Requests()[0].values.at("u"), "player7");
+    EXPECT_EQ(m_server->Requests()[0].values.at("p").size(), 32u);
+    EXPECT_NE(StartedCommandLine().find(" dev:A "), std::string::npos);
+}
+
+TEST_F(X11Launcher, UpdateWindowShowsItsProgressOnRealTime)
+{
+    m_folder.Write("res/PNG/184.png", MakePng(300, 12, 0xFF000000));
+    m_folder.Write("res/PNG/156.png", MakePng(298, 10, 0xFF20E040));
+    for (int32_t id : { 152, 153 })
+        m_folder.Write("res/PNG/" + std::to_string(id) + ".png", MakePng(60, 20, 0xFF5050A0));
+    LauncherContext context;
+    for (int n = 0; n < 45; ++n)
+        context.messages[size_t(n)] = "m" + std::to_string(n);
+    context.localBuild = 1041;
+    context.serverBuild = 1043;
+    context.mode = ModeDownload;
+    context.downloadTotal = 10240;
+    context.downloadDone = 2560;
+    SetLauncherContext(&context);
+    CDlgUpdate window;
+    Player player;
+    player.thread = std::thread([&] {
+        ASSERT_TRUE(Mapped(kUpdateTemplate));
+        unsigned long shown = m_windows->WindowOf(kUpdateTemplate);
+        // The bar's fill as the window shows it: a quarter, then all of it.
+        auto filledTo = [&](int32_t columns) {
+            XImage* image = XGetImage(m_player, shown, 573, 579, 298, 1, AllPlanes, ZPixmap);
+            if (!image)
+                return false;
+            bool matches = true;
+            for (int32_t x = 0; x < 298; ++x)
+                matches = matches && ((XGetPixel(image, x, 0) & 0xFFFFFF) == 0x20E040) == (x < columns);
+            XDestroyImage(image);
+            return matches;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return filledTo(74); }));
+        context.downloadDone = 10240;
+        // The half-second timer redraws the window on real time.
+        EXPECT_TRUE(WaitUntil([&] { return filledTo(298); }));
+        EXPECT_EQ(plat::TheDialogModel().TextAt(kUpdateTemplate, 572, 623), "m2810K,m2910K");
+        ClickControl(kUpdateTemplate, kUpdateCancel);
+        if (!WaitUntil([&] { return window.Ended(); }))
+            window.PostMessage(plat::WM_CLOSE);
+    });
+    EXPECT_EQ(window.DoModal(), plat::IDCANCEL);
+    SetLauncherContext(nullptr);
+}
+
+TEST_F(X11Launcher, DraggingMovesTheWindowWithItsCompanionsAndMinimisingHidesIt)
+{
+    RunMainWindow([&](MainDialog& window) {
+        ASSERT_TRUE(Mapped(kMainTemplate));
+        ClickControl(kMainTemplate, 2002);
+        ASSERT_TRUE(Mapped(kAccountPanelTemplate));
+        unsigned long main = m_windows->WindowOf(kMainTemplate);
+        unsigned long panel = m_windows->WindowOf(kAccountPanelTemplate);
+        // Pressed where no control is, the window follows the pointer.
+        XTestFakeMotionEvent(m_player, DefaultScreen(m_player), 20, 300, 0);
+        XTestFakeButtonEvent(m_player, 1, True, 0);
+        XTestFakeMotionEvent(m_player, DefaultScreen(m_player), 50, 320, 0);
+        XTestFakeButtonEvent(m_player, 1, False, 0);
+        XFlush(m_player);
+        auto at = [&](unsigned long shown, int32_t x, int32_t y) {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(m_player, shown, &attributes) && attributes.x == x && attributes.y == y;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return at(main, 30, 20); }));
+        EXPECT_TRUE(WaitUntil([&] { return at(panel, 30 + 624, 20 + 531); }));
+        EXPECT_EQ(window.WindowRect(), (plat::Rect { 30, 20, 980, 700 }));
+
+        window.PostMessage(plat::WM_COMMAND, 2001);
+        auto viewable = [&](unsigned long shown) {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(m_player, shown, &attributes) && attributes.map_state == IsViewable;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return !viewable(main) && !viewable(panel); }));
+        window.PostMessage(kWmSysCommand, kScRestore);
+        EXPECT_TRUE(WaitUntil([&] { return viewable(main) && viewable(panel); }));
+    });
+}
+
+TEST_F(X11Launcher, AMessageOpensWithTheKeysAndEnterOrEscapeClosesIt)
+{
+    for (const char* key : { "Return", "Escape" }) {
+        Player player;
+        player.thread = std::thread([&] {
+            ASSERT_TRUE(Mapped(kMessageTemplate));
+            WaitForFocus(kMessageTemplate);
+            KeyCode code = XKeysymToKeycode(m_player, XStringToKeysym(key));
+            XTestFakeKeyEvent(m_player, code, True, 0);
+            XTestFakeKeyEvent(m_player, code, False, 0);
+            XFlush(m_player);
+            if (!WaitUntil([&] { return plat::TheDialogModel().FindDialog(kMessageTemplate) == nullptr; }))
+                plat::TheDialogModel().FindDialog(kMessageTemplate)->PostMessage(plat::WM_CLOSE);
+        });
+        ShowMessageText("message text", plat::CodePage::Gbk);
+    }
+    std::vector<plat::ModalRecord> modals = plat::TheDialogModel().Modals();
+    ASSERT_EQ(modals.size(), 2u);
+    EXPECT_EQ(modals[0].closedBy, "Enter");
+    EXPECT_EQ(modals[1].closedBy, "Escape");
+}
