@@ -19,9 +19,17 @@
 #include <chrono>
 #include <functional>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace {
+
+// One server for the whole program, started on first use.
+const std::string& LauncherDisplay()
+{
+    static testing_x11::XvfbServer server { 600 };
+    return server.Name();
+}
 
 // Waits up to five seconds for what returns true.
 bool WaitUntil(const std::function<bool()>& done)
@@ -64,7 +72,7 @@ protected:
     void SetUp() override
     {
         LoginTestRig::SetUp();
-        ASSERT_FALSE(XvfbServer::Name().empty()) << "Xvfb could not be started";
+        ASSERT_FALSE(LauncherDisplay().empty()) << "Xvfb could not be started";
         // Pictures of their own colours, so a misplaced one shows.
         uint32_t colour = 0xFF102030;
         auto picture = [&](int32_t id, int32_t width, int32_t height) {
@@ -80,10 +88,10 @@ protected:
         picture(182, 98, 25);
         for (int32_t id : { 132, 133, 134, 135, 136, 186, 187, 188, 193, 194, 195, 198, 199 })
             picture(id, 60, 20);
-        m_windows = X11Dialogs::Open(XvfbServer::Name().c_str());
+        m_windows = X11Dialogs::Open(LauncherDisplay().c_str());
         ASSERT_TRUE(m_windows);
         plat::TheDialogModel().SetBacking(m_windows.get());
-        m_player = XOpenDisplay(XvfbServer::Name().c_str());
+        m_player = XOpenDisplay(LauncherDisplay().c_str());
         ASSERT_TRUE(m_player);
     }
     void TearDown() override
