@@ -92,6 +92,10 @@ protected:
         std::string software = "LIBGL_ALWAYS_SOFTWARE=1", driver = "GALLIUM_DRIVER=llvmpipe";
         environment.push_back(software.data());
         environment.push_back(driver.data());
+        // Fatal signals go to the sanitizers themselves: under the crash
+        // handler, LeakSanitizer's check at exit fails.
+        std::string noHandler = "TALVOR_NO_CRASH_HANDLER=1";
+        environment.push_back(noHandler.data());
         environment.push_back(nullptr);
         const char* arguments[] = { "timeout", "-s", "KILL", "60", TALVOR_PROGRAM, nullptr };
         child = fork();
