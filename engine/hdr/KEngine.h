@@ -125,6 +125,8 @@ extern KEngine* TheEngine;
 // Automated runs: the main loop requests a quit after this many passes
 // (0, the default, runs until something else quits).
 void SetFrameLimit(int32_t frames);
+// Automated runs: called after every pass of the main loop (null: none).
+void SetFrameHook(void (*hook)());
 // The frame count of an automated run's option value: decimal digits only,
 // from 1 to 2^31 - 1; nullopt otherwise, so that a mistyped value never
 // turns into a run without end.

@@ -34,6 +34,7 @@ void DeclareEngine(KStruct& type)
 }
 
 int32_t gFrameLimit = 0;
+void (*gFrameHook)() = nullptr;
 
 constexpr double kFrameRateMargin = 1e-5;
 
@@ -57,6 +58,11 @@ KEngine* TheEngine = nullptr;
 void SetFrameLimit(int32_t frames)
 {
     gFrameLimit = frames;
+}
+
+void SetFrameHook(void (*hook)())
+{
+    gFrameHook = hook;
 }
 
 std::optional<int32_t> ParseFrameLimit(const char* text)
@@ -126,6 +132,8 @@ void KEngine::MainLoop()
     TheStats->RegisterCounters();
     while (!IsQuitRequested()) {
         RunFramePass();
+        if (gFrameHook)
+            gFrameHook();
         if (gFrameLimit > 0 && frameCount >= gFrameLimit)
             RequestQuit(false);
     }
