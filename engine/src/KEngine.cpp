@@ -35,6 +35,7 @@ void DeclareEngine(KStruct& type)
 
 int32_t gFrameLimit = 0;
 void (*gFrameHook)() = nullptr;
+float gFixedFrameTime = 0;
 
 constexpr double kFrameRateMargin = 1e-5;
 
@@ -63,6 +64,11 @@ void SetFrameLimit(int32_t frames)
 void SetFrameHook(void (*hook)())
 {
     gFrameHook = hook;
+}
+
+void SetFixedFrameTime(float seconds)
+{
+    gFixedFrameTime = seconds;
 }
 
 std::optional<int32_t> ParseFrameLimit(const char* text)
@@ -145,7 +151,7 @@ void KEngine::RunFramePass()
 
     double now = GetHighResTime();
     double elapsed = now - lastFrameTime;
-    frameTime = elapsed < 0 ? kBackwardsFrameTime : float(elapsed);
+    frameTime = gFixedFrameTime > 0 ? gFixedFrameTime : elapsed < 0 ? kBackwardsFrameTime : float(elapsed);
     lastFrameTime = now;
     time += frameTime;
     ++frameCount;

@@ -299,6 +299,8 @@ bool StartPlayFeed(const char* path)
         return false;
     }
     SetFrameHook(RunFeedAfterFrame);
+    // A feed's run plays the same each time: 30 frames a second of game time.
+    SetFixedFrameTime(1.0f / 30.0f);
     return true;
 }
 
