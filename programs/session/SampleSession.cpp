@@ -35,15 +35,22 @@ struct Options {
     fs::path server;
     fs::path golden;
     std::string scenario { "play" };
+    // The client started with the launcher's command line, without it.
+    bool withoutLauncher { false };
 };
 
 bool ReadOptions(int argc, char** argv, Options& options)
 {
-    if (argc % 2 == 0)
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (!words.empty() && words.back() == "--without-launcher") {
+        options.withoutLauncher = true;
+        words.pop_back();
+    }
+    if (words.size() % 2 != 0)
         return false;
     std::map<std::string, std::string> values;
-    for (int i = 1; i + 1 < argc; i += 2)
-        values[argv[i]] = argv[i + 1];
+    for (size_t i = 0; i < words.size(); i += 2)
+        values[words[i]] = words[i + 1];
     options.sample = values["--sample"];
     options.work = values["--work"];
     options.talvor = values["--talvor"];
@@ -77,7 +84,7 @@ int main(int argc, char** argv)
     Options options;
     if (!ReadOptions(argc, argv, options)) {
         fprintf(stderr, "usage: sample_session --sample <dir> --work <dir> --talvor <program> --server <program>"
-                        " [--golden <dir>] [--case %s]\n",
+                        " [--golden <dir>] [--case %s] [--without-launcher]\n",
                         SessionCaseNames().c_str());
         return 2;
     }
@@ -119,7 +126,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> environment { "TALVOR_PLAY_FEED=" + feed.string(),
                                                  // The client reports its own failures in its log.
                                                  "TALVOR_NO_CRASH_HANDLER=1" };
-    if (scenario->throughLauncher) {
+    if (scenario->throughLauncher && !options.withoutLauncher) {
         SessionLauncher::Run run = launcher.Play(scenario->corruptUpdate, environment);
         report.launcherCode = run.exitCode;
         report.launcherMessages = run.messages;
