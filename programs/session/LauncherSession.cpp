@@ -83,6 +83,21 @@ std::string JoinedLoginFields(const LauncherLoginReply& reply)
         + reply.vd + "|" + reply.key + "|" + reply.auth;
 }
 
+std::string XmlText(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
 loopback::HttpReply XmlReply(const std::string& body)
 {
     loopback::HttpReply reply;
@@ -191,7 +206,6 @@ public:
         plat::SetModuleFileName(nullptr);
         std::error_code ignored;
         std::filesystem::current_path(m_previous, ignored);
-        AccountList::Instance().Load();
     }
     LauncherLayers(const LauncherLayers&) = delete;
     LauncherLayers& operator=(const LauncherLayers&) = delete;
@@ -300,11 +314,12 @@ std::string LauncherSession::PackageName() const
 
 void LauncherSession::ServeRoutes()
 {
-    std::string zoneList = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list>\n<gameVerInfo build_code=\""
-        + std::to_string(m_setup.newestBuild) + "\" version=\"1.0." + std::to_string(m_setup.newestBuild)
-        + "\"/>\n<update_url>" + m_http.Url(kUpdatePath) + "</update_url>\n<bigzone name=\"" + kNetcomZoneUtf8
-        + "\">\n  <server id=\"" + std::to_string(m_setup.serverId) + "\" name=\"" + m_setup.serverName
-        + "\" state=\"0\" server_tag=\"0\" fetch_url=\"" + m_setup.worldListUrl + "\"/>\n</bigzone>\n</list>\n";
+    std::string build = std::to_string(m_setup.newestBuild);
+    std::string zoneList = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list>\n<gameVerInfo build_code=\"" + build
+        + "\" version=\"1.0." + build + "\"/>\n<update_url>" + XmlText(m_http.Url(kUpdatePath))
+        + "</update_url>\n<bigzone name=\"" + kNetcomZoneUtf8 + "\">\n  <server id=\"" + std::to_string(m_setup.serverId)
+        + "\" name=\"" + XmlText(m_setup.serverName) + "\" state=\"0\" server_tag=\"0\" fetch_url=\""
+        + XmlText(m_setup.worldListUrl) + "\"/>\n</bigzone>\n</list>\n";
     m_http.Route(kZoneListPath, XmlReply(zoneList));
 
     std::string package = MakeUpdatePackage(m_setup);
@@ -313,10 +328,13 @@ void LauncherSession::ServeRoutes()
 
     // A good login is the account with the digest of the password for the chosen server.
     const LauncherLoginReply& r = m_setup.reply;
-    std::string success = "<?xml version=\"1.0\"?><root><result>1</result><userid>" + std::to_string(r.userid)
-        + "</userid><login_date>" + r.loginDate + "</login_date><coopid>" + r.coopid + "</coopid><login>" + r.login
-        + "</login><key>" + r.key + "</key><vt>" + r.vt + "</vt><vl>" + r.vl + "</vl><vd>" + r.vd + "</vd><auth>"
-        + r.auth + "</auth><addiction>" + r.addiction + "</addiction></root>";
+    auto field = [](const char* name, const std::string& value) {
+        return std::string("<") + name + ">" + XmlText(value) + "</" + name + ">";
+    };
+    std::string success = "<?xml version=\"1.0\"?><root><result>1</result>" + field("userid", std::to_string(r.userid))
+        + field("login_date", r.loginDate) + field("coopid", r.coopid) + field("login", r.login) + field("key", r.key)
+        + field("vt", r.vt) + field("vl", r.vl) + field("vd", r.vd) + field("auth", r.auth)
+        + field("addiction", r.addiction) + "</root>";
     std::string refused = "<?xml version=\"1.0\"?><root><result>0</result><error>1002</error></root>";
     m_http.Route(kLoginPath, [=, account = m_setup.account, digest = m_digest,
                               server = std::to_string(m_setup.serverId)](const loopback::HttpRequestRecord& request) {
@@ -343,19 +361,21 @@ void LauncherSession::WriteGameFolder() const
         messages += std::to_string(1001 + n) + "=message " + std::to_string(n) + "\r\n";
     WriteFile(folder / "tllocalstr.ini", messages);
 
+    // Every endpoint on the session's server; the code picture's host stands alone, with its port.
+    const std::map<std::string, std::string> endpoints = {
+        { "enterURL", m_http.Url(kZoneListPath) },
+        { "loginURL", m_http.Url(kLoginPath) },
+        { "loginVcodeURL", "127.0.0.1:" + std::to_string(m_http.Port()) },
+        { "loginVcodeFile", "/interface/vcode.php" },
+        { "loginVcodeCheckURL", m_http.Url("/interface/check_code.php") },
+        { "loginAreaURL", m_http.Url(kPagePaths[3]) },
+        { "launcherNavURL", m_http.Url(kPagePaths[0]) },
+        { "launcherURL", m_http.Url(kPagePaths[1]) },
+        { "manualUpdateURL", m_http.Url(kPagePaths[2]) },
+    };
     std::string config = "[testConfig]\r\n";
-    const std::string paths[] = { kZoneListPath, kLoginPath, "", "/interface/vcode.php",
-                                  "/interface/check_code.php", kPagePaths[3], kPagePaths[0], kPagePaths[1],
-                                  kPagePaths[2] };
-    size_t i = 0;
-    for (const EndpointSetting& setting : kEndpoints) {
-        // The code picture's host stands alone, with its port.
-        std::string value = std::string(setting.key) == "loginVcodeURL" ? "127.0.0.1:" + std::to_string(m_http.Port())
-            : std::string(setting.key) == "loginVcodeFile"              ? paths[i]
-                                                                        : m_http.Url(paths[i]);
-        config += std::string(setting.key) + "=" + value + "\r\n";
-        ++i;
-    }
+    for (const EndpointSetting& setting : kEndpoints)
+        config += std::string(setting.key) + "=" + endpoints.at(setting.key) + "\r\n";
     WriteFile(folder / "WendrelConfig.ini", config);
 
     std::string build = std::to_string(m_setup.installedBuild);

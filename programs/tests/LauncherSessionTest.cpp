@@ -146,6 +146,7 @@ TEST_F(LauncherSessionRun, ACorruptPackageShowsItsMessageAndLeavesTheGameAsItWas
     std::map<std::string, std::string> before = Files();
     LauncherSessionResult result = session.Run();
 
+    EXPECT_EQ(result.updateExitCode, 0);
     EXPECT_EQ(result.messages, std::vector<std::string> { "message 25" });
     EXPECT_TRUE(result.failures.empty()) << result.failures.front();
     EXPECT_EQ(result.loginExitCode, -1);
