@@ -89,10 +89,12 @@ public:
     // The update package's name: "TLVR" + (installed build + 1) + ".tlupd".
     std::string PackageName() const;
 
-    // Sets the routes, writes the settings files into the game folder and runs the launcher
-    // twice, the second time only when the first started it again. The
-    // process's current folder, start, registry, clock and dialog layers
-    // are those of the launcher while it runs and restored afterwards.
+    // Sets the routes, writes the settings files into the game folder and
+    // runs the launcher twice, the second time only when the first started
+    // it again. The process's current folder, start, registry, clock and
+    // dialog layers are the launcher's while it runs and restored afterwards.
+    // The login's target in requestTargets holds the password's digest, as
+    // the member server expects it: it is for checks, not for a log.
     LauncherSessionResult Run();
 
 private:
