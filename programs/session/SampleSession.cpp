@@ -127,7 +127,7 @@ int main(int argc, char** argv)
                                                  // The client reports its own failures in its log.
                                                  "TALVOR_NO_CRASH_HANDLER=1" };
     if (scenario->throughLauncher && !options.withoutLauncher) {
-        SessionLauncher::Run run = launcher.Play(scenario->corruptUpdate, environment);
+        SessionLauncher::Run run = launcher.Play(sessionFiles / "update", scenario->corruptUpdate, environment);
         report.launcherCode = run.exitCode;
         report.launcherMessages = run.messages;
         report.clientCommandLine = run.clientCommandLine;

@@ -6,30 +6,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The member server's answer to the login: the client's account id and
-// the eight fields of its login token.
-constexpr const char* kUserId = "10077";
-constexpr const char* kLoginToken = "walker|0|2026-12-19|vt7|vl3||k3y9|a0th";
-
-// Every file of the folder with its bytes.
+// Every file and folder below the folder, with the files' bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = ReadSessionFile(entry.path());
-        else if (entry.is_directory())
-            files[fs::relative(entry.path(), folder).string() + "/"] = "";
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_directory())
+            files[name + "/"] = "";
+        else if (entry.is_regular_file())
+            files[name] = ReadSessionFile(entry.path());
     }
     return files;
+}
+
+LauncherSessionSetup SessionSetup(const fs::path& game)
+{
+    LauncherSessionSetup setup;
+    setup.gameFolder = game;
+    setup.password = "vale-walker-7";
+    setup.serverName = "Vale";
+    return setup;
+}
+
+std::string LoginToken(const LauncherLoginReply& reply)
+{
+    return reply.login + "|" + reply.addiction + "|" + reply.loginDate + "|" + reply.vt + "|" + reply.vl + "|"
+        + reply.vd + "|" + reply.key + "|" + reply.auth;
 }
 
 } // namespace
 
 SessionLauncher::SessionLauncher(fs::path game)
-    : m_game(std::move(game))
-    , m_http(std::make_unique<loopback::LoopbackHttpServer>())
+    : m_game(game)
+    , m_session(SessionSetup(game))
 {
+    m_session.Setup().worldListUrl = m_session.Url("/worlds.xml");
 }
 
 SessionLauncher::~SessionLauncher() = default;
@@ -39,28 +51,44 @@ void SessionLauncher::ServeWorldList(const std::string& name, int port)
     loopback::HttpReply reply;
     reply.body = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<Worlds>\r\n  <World name=\"" + name
         + "\" worldIP=\"127.0.0.1\" wPort=\"" + std::to_string(port) + "\" state=\"1\"/>\r\n</Worlds>\r\n";
-    m_http->Route("/worlds.xml", reply);
+    Http().Route("/worlds.xml", reply);
 }
 
-std::map<std::string, std::string> SessionLauncher::Values() const
+std::map<std::string, std::string> SessionLauncher::Values()
 {
-    return { { "@USERID@", kUserId }, { "@TOKEN@", kLoginToken }, { "@WORLD@", "Vale" } };
+    const LauncherLoginReply& reply = m_session.Setup().reply;
+    return { { "@USERID@", std::to_string(reply.userid) }, { "@TOKEN@", LoginToken(reply) }, { "@WORLD@", "Vale" } };
 }
 
-SessionLauncher::Run SessionLauncher::Play(bool corruptUpdate, const std::vector<std::string>& environment)
+SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool corruptUpdate,
+                                           const std::vector<std::string>& environment)
 {
+    LauncherSessionSetup& setup = m_session.Setup();
+    setup.corruptUpdate = corruptUpdate;
+    setup.environment = environment;
+    if (fs::is_directory(updateFolder)) {
+        for (const auto& [name, bytes] : Snapshot(updateFolder)) {
+            if (name.back() != '/')
+                setup.updateFiles[name] = bytes;
+        }
+    }
     m_before = Snapshot(m_game);
+    const LauncherSessionResult result = m_session.Run();
     Run run;
+    run.exitCode = result.loginExitCode != -1 ? result.loginExitCode : result.updateExitCode;
+    run.messages = result.messages;
+    run.messages.insert(run.messages.end(), result.failures.begin(), result.failures.end());
+    if (result.clientStart)
+        run.clientCommandLine = result.clientStart->commandLine;
+    run.client = ChildProcess(result.clientPid);
     return run;
 }
 
 ChildProcess SessionLauncher::StartClientDirectly(const std::vector<std::string>& environment)
 {
     const std::string program = (m_game / "Talvor.exe").string();
-    const std::string commandLine = "Talvor.exe \"" + program + "\" dev:Vale " + m_http->Url("/worlds.xml") + " "
-        + kUserId + " " + kLoginToken;
     std::vector<std::string> values = environment;
-    values.push_back("LAUNCH_COMMAND_LINE=" + commandLine);
+    values.push_back("LAUNCH_COMMAND_LINE=" + ExpectedClientCommandLine(m_session.Setup()));
     return ChildProcess::Start({ program }, values, m_game);
 }
 

@@ -3,6 +3,7 @@
 // the update, the member login and the client's world list, and the
 // player's way through the launcher to the started client.
 
+#include "LauncherSession.h"
 #include "LoopbackHttpServer.h"
 #include "SessionProcesses.h"
 
@@ -17,12 +18,12 @@ public:
     explicit SessionLauncher(std::filesystem::path game);
     ~SessionLauncher();
 
-    loopback::LoopbackHttpServer& Http() { return *m_http; }
+    loopback::LoopbackHttpServer& Http() { return m_session.Http(); }
     // "/worlds.xml": one world of that name on 127.0.0.1 at the port.
     void ServeWorldList(const std::string& name, int port);
     // What the server script is filled in with: USERID and TOKEN (the
     // login the client sends), WORLD.
-    std::map<std::string, std::string> Values() const;
+    std::map<std::string, std::string> Values();
 
     struct Run {
         int exitCode { -1 };
@@ -30,9 +31,11 @@ public:
         std::string clientCommandLine;
         ChildProcess client;
     };
-    // Both starts of the launcher: the update, then the login that starts
-    // the client with the extra environment.
-    Run Play(bool corruptUpdate, const std::vector<std::string>& environment);
+    // Both starts of the launcher: the update (the files of update/ in the
+    // session folder, damaged when corrupt), then the login that starts the
+    // client with the extra environment.
+    Run Play(const std::filesystem::path& updateFolder, bool corruptUpdate,
+             const std::vector<std::string>& environment);
     // The client started as the launcher would start it, without it.
     ChildProcess StartClientDirectly(const std::vector<std::string>& environment);
 
@@ -42,6 +45,6 @@ public:
 
 private:
     std::filesystem::path m_game;
-    std::unique_ptr<loopback::LoopbackHttpServer> m_http;
+    LauncherSession m_session;
     std::map<std::string, std::string> m_before;
 };
