@@ -104,6 +104,7 @@ int main(int argc, char** argv)
     SessionReport report;
     report.work = options.work;
     report.game = game;
+    report.throughLauncher = scenario->throughLauncher && !options.withoutLauncher;
 
     // The game server on the case's script; the world list names its port.
     ChildProcess server;
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> environment { "TALVOR_PLAY_FEED=" + feed.string(),
                                                  // The client reports its own failures in its log.
                                                  "TALVOR_NO_CRASH_HANDLER=1" };
-    if (scenario->throughLauncher && !options.withoutLauncher) {
+    if (report.throughLauncher) {
         SessionLauncher::Run run = launcher.Play(sessionFiles / "update", scenario->corruptUpdate, environment);
         report.launcherCode = run.exitCode;
         report.launcherMessages = run.messages;

@@ -98,10 +98,10 @@ std::vector<std::string> CheckSession(const SessionCase& scenario, const Session
                                       const SessionLauncher& launcher)
 {
     std::vector<std::string> faults;
-    if (scenario.throughLauncher)
+    if (report.throughLauncher)
         Expect(report.launcherCode == 1, "the launcher ended with " + std::to_string(report.launcherCode)
                    + ", not 1 (its code after it started the client or showed its message)", faults);
-    if (!scenario.throughLauncher || !scenario.corruptUpdate)
+    if (!report.throughLauncher || !scenario.corruptUpdate)
         Expect(report.client.Started(), "the client did not start", faults);
     scenario.check(report, launcher, faults);
     return faults;
@@ -110,7 +110,7 @@ std::vector<std::string> CheckSession(const SessionCase& scenario, const Session
 void PrintSession(const SessionCase& scenario, const SessionReport& report, const std::vector<std::string>& faults)
 {
     printf("Session \"%s\" ran in %.1f s in %s\n", scenario.name, report.seconds, report.work.c_str());
-    if (scenario.throughLauncher)
+    if (report.throughLauncher)
         printf("  launcher: exit code %d%s\n", report.launcherCode, report.client.Started() ? ", started the client" : "");
     for (const std::string& message : report.launcherMessages)
         printf("  launcher message: %s\n", message.c_str());

@@ -32,6 +32,7 @@ struct SessionCase {
 };
 
 struct SessionReport {
+    bool throughLauncher { true };
     std::filesystem::path work;
     std::filesystem::path game;
     int launcherCode { -1 };
