@@ -6,7 +6,8 @@
 // (the files under sample/Table, where sample/ClassConfig/KGameEngine.ini
 // points): the display rows of the hero and the two NPCs with the hero's
 // hair and head parts, the professions the selection shows, the NPCs' names,
-// the one quest and its step, and the region file of the map "SampleVale".
+// and the one quest and its step. The region file of the map (Table\Regions)
+// comes with the world.
 // The quest table is written enciphered, under the table key the client
 // holds once the sample server's two key messages have rewritten the
 // installation's [Net] TableKey; the table reader itself writes it.
@@ -88,15 +89,15 @@ bool WriteEnciphered(const fs::path& folder, const std::string& relative, char s
 }
 
 // Display 1 is the player character, 2 and 3 the NPCs the server shows; all
-// three draw the hero's mesh. The hero's movement set plays "Stand" at rest
-// and "Run" when moving.
+// three draw the hero's mesh, whose animations "stand", "walk" and "run"
+// the movement set names: "run" ahead, "walk" back and turning on the spot.
 const std::string kDisplayTable = Lines({
     "id,geom,height,radius,nh,walk_speed,run_speed,scale,zoomScale,moveAnimWalk_front,moveAnimWalk_back,"
     "moveAnimWalk_tRight,moveAnimWalk_tLeft,moveAnimWalk_stand,moveAnimWalk_standAction,walkFrontRun,walkBackRun,"
     "hair_table,head_table",
-    "1,SampleHero.Hero,1.8,0.4,2.1,1.5,5,1,1,Run,Run,Run,Run,Stand,Stand,Run,Run,Table\\HeroHair,Table\\HeroHead",
-    "2,SampleHero.Hero,1.8,0.4,2.1,1.5,5,1,1,Run,Run,Run,Run,Stand,Stand,Run,Run,,",
-    "3,SampleHero.Hero,2.0,0.45,2.3,1.5,5,1.1,1,Run,Run,Run,Run,Stand,Stand,Run,Run,,",
+    "1,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,Table\\HeroHair,Table\\HeroHead",
+    "2,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,,",
+    "3,SampleHero.Hero,2.1,0.45,2.1,1.5,5,1.1,1,run,walk,walk,walk,stand,stand,run,walk,,",
 });
 
 // Part 1 of each: the mesh part of body section 0 (hair) and 2 (head), both
@@ -146,16 +147,6 @@ const std::string kQuestDescTable = Lines({
     "1,0,Walk to the old mill by the water.",
 });
 
-// The map "SampleVale" is the level package of that name; one region covers
-// all of it.
-const std::string kRegions = Lines({
-    "<Map client_map=\"SampleVale\" player_rule=\"0\">",
-    "\t<Regions>",
-    "\t\t<Region name=\"The Vale\" minx=\"-100000\" miny=\"-100000\" maxx=\"100000\" maxy=\"100000\"/>",
-    "\t</Regions>",
-    "</Map>",
-});
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,7 +169,6 @@ int main(int argc, char** argv)
         && WriteFile(folder, "Table/Professions.xml", kProfessions)
         && WriteFile(folder, "Table/CharInfo.xml", kCharInfo) && WriteFile(folder, "Table/Entry.csv", kEntryTable)
         && WriteEnciphered(folder, "Table/Quest", '*', kQuestTable)
-        && WriteFile(folder, "Table/QuestDesc.csv", kQuestDescTable)
-        && WriteFile(folder, "Table/Regions/SampleVale.xml", kRegions);
+        && WriteFile(folder, "Table/QuestDesc.csv", kQuestDescTable);
     return written ? 0 : 1;
 }

@@ -8,11 +8,12 @@
 #include "GameTables.h"
 #include "KClass.h"
 #include "KConfig.h"
+#include "KFileHelpers.h"
 #include "KGeom.h"
+#include "KGeometryClasses.h"
 #include "KLog.h"
 #include "KObjectManager.h"
 #include "KPlatform.h"
-#include "KRegionMap.h"
 #include "KTableFile.h"
 #include "ProfessionTables.h"
 #include "QuestTables.h"
@@ -75,6 +76,9 @@ protected:
     {
         GameCoreTest::SetUp();
         memcpy(savedKey.data(), TableFileKey, savedKey.size());
+        // The mesh a display row names is found by its class.
+        RegisterGeometryClasses();
+        FinishClassRegistry();
         std::filesystem::copy(SAMPLE_DIR, folder.Path(), std::filesystem::copy_options::recursive);
         previousFolder = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path());
@@ -150,20 +154,23 @@ TEST_F(SampleTables, LoginLoadFillsTheSessionsRecordsWithoutAnErrorLine)
         EXPECT_NE(FindUnitDispInfo(id), nullptr) << id;
     const UnitDispInfo* hero = FindUnitDispInfo(1);
     ASSERT_NE(hero, nullptr);
-    EXPECT_EQ(hero->walkAnims.stand, KName::FromText("Stand"));
-    EXPECT_EQ(hero->walkAnims.front, KName::FromText("Run"));
+    EXPECT_EQ(hero->walkAnims.stand, KName::FromText("stand"));
+    EXPECT_EQ(hero->walkAnims.front, KName::FromText("run"));
     ASSERT_NE(FindHairPart(1, 1), nullptr);
     EXPECT_EQ(FindHairPart(1, 1)->sec_name0, KName::FromText("Hair1"));
     ASSERT_NE(FindHeadPart(1, 1), nullptr);
     EXPECT_EQ(FindHeadPart(1, 1)->sec_name, KName::FromText("Head1"));
     // The mesh comes with the world's packages: named by the row, and the
-    // object itself once its package is there.
+    // object itself wherever its package is there.
     KTableFile displays("Table\\UnitDisplay", ',', false);
     ASSERT_GE(displays.RowCount(), 1);
     EXPECT_EQ(displays.GetInt(0, "id"), 1);
     EXPECT_STREQ(displays.GetText(0, "geom"), "SampleHero.Hero");
-    if (hero->geom) {
+    KString packageFolder;
+    if (FindFileRecursive("Packages", "SampleHero", packageFolder, true)) {
+        ASSERT_NE(hero->geom, nullptr);
         EXPECT_STRCASEEQ(hero->geom->name.Text(), "SampleHero.Hero");
+        EXPECT_NE(hero->geom->AsSkelMesh(), nullptr);
     }
 
     // What the selection shows of profession 1, and what creation offers.
@@ -172,19 +179,6 @@ TEST_F(SampleTables, LoginLoadFillsTheSessionsRecordsWithoutAnErrorLine)
     EXPECT_EQ(GetCharInfoDisplayId(1, CIS_Male), 1);
     EXPECT_STREQ(GetNpcName(2).Text(), "Vale Warden");
     EXPECT_STREQ(GetNpcName(3).Text(), "Miller Bran");
-}
-
-// The map the server names is the level package of the same name.
-TEST_F(SampleTables, TheSampleMapNamesItsLevel)
-{
-    KRegionMap regions;
-    OpenLogFile();
-    regions.Load("SampleVale");
-    CloseLogFile();
-    EXPECT_STREQ(regions.clientMap.Text(), "SampleVale");
-    ASSERT_EQ(regions.regions.Count(), 1);
-    EXPECT_TRUE(regions.regions[0].Contains(0, 0));
-    EXPECT_EQ(folder.Read(std::string(GetModuleBaseName()) + ".ef"), "");
 }
 
 // The first load leaves every plain table enciphered beside it; a second
