@@ -15,6 +15,7 @@
 // The output is the same bytes on every run: the committed copies are
 // compared with it.
 
+#include "KConfig.h"
 #include "KTableFile.h"
 #include "TableFileKey.h"
 
@@ -156,7 +157,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path folder = argv[1];
-    if (!LoadTableFileKey(argv[2])) {
+    const bool keyRead = LoadTableFileKey(argv[2]);
+    FreeConfigCache();
+    if (!keyRead) {
         fprintf(stderr, "make_sample_tables: %s has no [Net] TableKey of 32 hex digits\n", argv[2]);
         return 2;
     }
