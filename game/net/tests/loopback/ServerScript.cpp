@@ -505,69 +505,6 @@ std::string Seconds(std::chrono::milliseconds time)
     return text;
 }
 
-/// \name Checking
-
-// Compares a frame (well formed, of the step's id) with the step's fields.
-// Answers what differs, empty when nothing does; decoded gets the fields
-// as they arrived. Whatever overlaps the frame's secret, and the expected
-// secret text, shows as "***".
-std::string CheckFields(const ClientFrame& frame, const ScriptStep& step, std::string& decoded)
-{
-    ByteSpan secret = SecretSpan(frame.body, Direction::ToServer);
-    int secretText = SecretTextNumber(step.id, Direction::ToServer);
-    BodyReader reader(frame.body);
-    decoded = "id " + std::to_string(reader.id());
-    std::string fault;
-    int texts = 0;
-    for (size_t i = 0; i < step.fields.size(); ++i) {
-        const ScriptField& field = step.fields[i];
-        const FieldWord& word = WordOf(field.kind);
-        size_t begin = reader.position();
-        ScriptField got;
-        got.kind = ValueKind(field.kind);
-        if (word.width == 1)
-            got.number = reader.u8();
-        else if (word.width == 2)
-            got.number = reader.u16();
-        else if (word.width == 4)
-            got.number = reader.u32();
-        else if (word.width == 8)
-            got.number = reader.u64();
-        else if (IsText(field.kind))
-            got.bytes = reader.str();
-        else {
-            size_t count = field.kind == FieldKind::Rest ? reader.remaining() : field.bytes.size();
-            for (size_t j = 0; j < count; ++j)
-                got.bytes += char(reader.u8());
-        }
-        bool hidden = (IsText(field.kind) && texts++ == secretText) || secret.overlaps(begin, reader.position());
-        if (!reader.ok()) {
-            if (fault.empty())
-                fault = "field " + std::to_string(i + 1) + " (" + word.name + ") runs past the end of the body";
-            decoded += ", " + std::string(word.name) + " (past the end)";
-            return fault;
-        }
-        std::string arrived = hidden ? "***" : ValueText(got);
-        decoded += std::string(", ") + (field.kind == FieldKind::Rest ? "rest" : WordOf(got.kind).name) + " " + arrived;
-        bool matched = word.matchOnly || (got.number == field.number && got.bytes == field.bytes);
-        if (!matched && fault.empty())
-            fault = "field " + std::to_string(i + 1) + " (" + word.name + "): expected "
-                + (hidden ? "***" : ValueText(field)) + ", arrived " + arrived;
-    }
-    bool rest = !step.fields.empty() && step.fields.back().kind == FieldKind::Rest;
-    if (!rest && reader.remaining() > 0) {
-        size_t position = reader.position();
-        bool hidden = secret.overlaps(position, frame.body.size());
-        decoded += ", then " + (hidden ? std::string("***") : ToHex(Bytes(frame.body.begin() + long(position),
-                                                                               frame.body.end())));
-    }
-    if (fault.empty() && !rest && !EndsInPad(frame, reader.position()))
-        fault = reader.remaining() >= 8
-            ? "the fields end " + std::to_string(reader.remaining()) + " bytes before the end of the body: more than a pad"
-            : std::string("the pad behind the fields is not zero");
-    return fault;
-}
-
 /// \name Running
 
 class ScriptRun {
@@ -763,7 +700,7 @@ bool ScriptRun::ExpectFrame(const ScriptStep& step)
     if (got != step.id)
         return Fail(step, "expected id " + std::to_string(step.id) + ", arrived id " + std::to_string(got) + arrived + before);
     std::string decoded;
-    std::string fault = CheckFields(*found, step, decoded);
+    std::string fault = CheckScriptFrame(*found, step, decoded);
     if (!fault.empty())
         return Fail(step, fault + arrived + "\n  decoded: " + decoded + before);
     m_server.note("matched: " + decoded);
@@ -904,6 +841,63 @@ bool ReadServerScript(const std::string& path, ServerScript& script, std::string
 ScriptRunResult RunServerScript(const ServerScript& script, const NetKeys& keys, const ScriptRunSettings& settings)
 {
     return ScriptRun(script, keys, settings).Run();
+}
+
+std::string CheckScriptFrame(const ClientFrame& frame, const ScriptStep& step, std::string& decoded)
+{
+    ByteSpan secret = SecretSpan(frame.body, Direction::ToServer);
+    int secretText = SecretTextNumber(step.id, Direction::ToServer);
+    BodyReader reader(frame.body);
+    decoded = "id " + std::to_string(reader.id());
+    std::string fault;
+    int texts = 0;
+    for (size_t i = 0; i < step.fields.size(); ++i) {
+        const ScriptField& field = step.fields[i];
+        const FieldWord& word = WordOf(field.kind);
+        size_t begin = reader.position();
+        ScriptField got;
+        got.kind = ValueKind(field.kind);
+        if (word.width == 1)
+            got.number = reader.u8();
+        else if (word.width == 2)
+            got.number = reader.u16();
+        else if (word.width == 4)
+            got.number = reader.u32();
+        else if (word.width == 8)
+            got.number = reader.u64();
+        else if (IsText(field.kind))
+            got.bytes = reader.str();
+        else {
+            size_t count = field.kind == FieldKind::Rest ? reader.remaining() : field.bytes.size();
+            for (size_t j = 0; j < count; ++j)
+                got.bytes += char(reader.u8());
+        }
+        bool hidden = (IsText(field.kind) && texts++ == secretText) || secret.overlaps(begin, reader.position());
+        if (!reader.ok()) {
+            if (fault.empty())
+                fault = "field " + std::to_string(i + 1) + " (" + word.name + ") runs past the end of the body";
+            decoded += ", " + std::string(word.name) + " (past the end)";
+            return fault;
+        }
+        std::string arrived = hidden ? "***" : ValueText(got);
+        decoded += std::string(", ") + (field.kind == FieldKind::Rest ? "rest" : WordOf(got.kind).name) + " " + arrived;
+        bool matched = word.matchOnly || (got.number == field.number && got.bytes == field.bytes);
+        if (!matched && fault.empty())
+            fault = "field " + std::to_string(i + 1) + " (" + word.name + "): expected "
+                + (hidden ? "***" : ValueText(field)) + ", arrived " + arrived;
+    }
+    bool rest = !step.fields.empty() && step.fields.back().kind == FieldKind::Rest;
+    if (!rest && reader.remaining() > 0) {
+        size_t position = reader.position();
+        bool hidden = secret.overlaps(position, frame.body.size());
+        decoded += ", then " + (hidden ? std::string("***") : ToHex(Bytes(frame.body.begin() + long(position),
+                                                                               frame.body.end())));
+    }
+    if (fault.empty() && !rest && !EndsInPad(frame, reader.position()))
+        fault = reader.remaining() >= 8
+            ? "the fields end " + std::to_string(reader.remaining()) + " bytes before the end of the body: more than a pad"
+            : std::string("the pad behind the fields is not zero");
+    return fault;
 }
 
 std::string DescribeStep(const ScriptStep& step)

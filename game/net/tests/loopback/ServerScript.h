@@ -97,4 +97,10 @@ ScriptRunResult RunServerScript(const ServerScript& script, const NetKeys& keys,
 // replaced by "***".
 std::string DescribeStep(const ScriptStep& step);
 
+// Compares a client frame of the step's id (well formed: L a non-zero
+// multiple of 8) with the fields of an expect or await step. Answers what
+// differs, empty when nothing does; decoded gets the fields as they
+// arrived, the frame's secret and the expected secret text as "***".
+std::string CheckScriptFrame(const ClientFrame& frame, const ScriptStep& step, std::string& decoded);
+
 } // namespace loopback
