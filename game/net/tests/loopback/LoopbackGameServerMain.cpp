@@ -9,6 +9,8 @@
 
 #include "ServerScript.h"
 
+#include "KConfig.h"
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +46,7 @@ bool LoadKeys(const std::string& config, NetKeys& keys)
     if (error)
         return false;
     bool loaded = LoadNetKeys(keys, path.c_str());
+    FreeConfigCache();
     std::filesystem::current_path(previous, error);
     return loaded && !error;
 }
