@@ -316,7 +316,7 @@ void LoopbackGameServer::sendSplit(const Bytes& body, const std::vector<size_t>&
                                    const std::function<void()>& between, int listenerIndex)
 {
     Listener& listener = m_listeners.at(size_t(listenerIndex));
-    LogSent("frame in pieces", body);
+    LogSent("frame in chunks", body);
     Bytes frame = EncodeServerFrame(m_keys, body);
     size_t from = 0;
     for (size_t cut : cuts) {
