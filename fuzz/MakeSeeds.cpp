@@ -300,6 +300,36 @@ void NetFrameSeeds()
     WriteSeed("net_frame_fuzzer", "merged-then-closed", ServerFrames(0x81, { &text, &permute, &ping, &text }));
 }
 
+// Loopback server scripts: the text, a zero byte, then the fields of a
+// client body (behind its id) as the client writes them.
+void ServerScriptSeeds()
+{
+    NetMessage login(135);
+    KString user("walker");
+    KString token("t0ken");
+    KString address("0a1b2c3d4e5f");
+    ArchiveString(login, user);
+    ArchiveString(login, token);
+    PutU8(login, 0);
+    PutU32(login, 0u);
+    ArchiveString(login, address);
+    std::string fields(reinterpret_cast<const char*>(login.Data()) + 2, size_t(login.TotalSize()) - 2);
+    WriteSeed("server_script_fuzzer", "login",
+              std::string("listen\nechoKeepAlive on\nexpect 391\nbatch\n"
+                          "  send 1111 u8 5 u8 12 u8 0 u8 9 u8 3 u8 14 u8 7 u8 1 u8 10 u8 4 u8 15 u8 2 u8 8 u8 13 u8 6 u8 11\n"
+                          "  send 1153 u8 2 u8 0x5a u8 7 u8 0xc3 u8 11 u8 0x19 u8 14 u8 0xe0\nend\n"
+                          "send 680 str \"\" u32 0 u32 0 u8 0\n"
+                          "expect 135 str \"walker\" any-str u8 0 u32 0 str \"0a1b2c3d4e5f\" # login\n"
+                          "expectClosed\n")
+                  + '\0' + fields);
+    WriteSeed("server_script_fuzzer", "every-step",
+              std::string("listen\nlisten\naccept 1\nsleep 10\nsend 569 str \"\\xC3\\xDC\\t\\101\" f32 -1.5 f32 2e3 "
+                          "f32 0.25 i32 -7 u64 0xFFFFFFFFFFFFFFFF raw 00ff\n"
+                          "await 20 u8 7 any-u32 any-u16 any-u8 any-f32 any-str rest\nclose\nreset\n"
+                          "expect 1164 str \"a\" str \"b\" str \"c\" u32 0\n")
+                  + '\0' + fields);
+}
+
 // Field updates 920: the entry count, then wire index and value, in each
 // width the schema gives (4, 1, 2, 2 and 4 bytes, the speed last).
 void UnitPropertySeeds()
@@ -1347,5 +1377,6 @@ int main(int argc, char** argv)
     ShaderCodeSeeds();
     TextureFileSeeds();
     FontFileSeeds();
+    ServerScriptSeeds();
     return 0;
 }

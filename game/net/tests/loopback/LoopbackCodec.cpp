@@ -1,5 +1,7 @@
 #include "LoopbackCodec.h"
 
+#include "SecretRequests.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -126,6 +128,60 @@ std::string ToHex(const Bytes& bytes)
     if (!text.empty())
         text.pop_back();
     return text;
+}
+
+bool EndsInPad(const ClientFrame& frame, size_t position)
+{
+    if (!frame.wellFormed || position > frame.body.size() || frame.body.size() - position >= 8)
+        return false;
+    for (size_t i = position; i < frame.body.size(); ++i)
+        if (frame.body[i] != 0)
+            return false;
+    return true;
+}
+
+int SecretTextNumber(uint16_t id, Direction direction)
+{
+    if (direction == Direction::ToServer)
+        return id == 135 || id == 918 ? 1 : id == 1164 ? 2 : -1;
+    return id == 680 ? 0 : -1;
+}
+
+ByteSpan SecretSpan(const Bytes& body, Direction direction)
+{
+    BodyReader reader(body);
+    int textsBefore = SecretTextNumber(reader.id(), direction);
+    if (textsBefore < 0 || body.size() <= 2)
+        return {};
+    for (int i = 0; i < textsBefore; ++i) {
+        size_t from = reader.position();
+        reader.str();
+        if (!reader.ok())
+            return { from, body.size() };
+    }
+    size_t begin = reader.position();
+    reader.str();
+    return { begin, reader.ok() ? reader.position() : body.size() };
+}
+
+std::string HexForLog(const Bytes& body, Direction direction)
+{
+    if (direction == Direction::ToServer)
+        if (body.size() >= 2 && IsSecretRequest(BodyReader(body).id()))
+            return BodyForTrace(body.data(), body.size());
+    ByteSpan secret = SecretSpan(body, direction);
+    if (secret.begin >= secret.end)
+        return ToHex(body);
+    std::string text = ToHex(Bytes(body.begin(), body.begin() + long(secret.begin)));
+    text += text.empty() ? "***" : " ***";
+    std::string after = ToHex(Bytes(body.begin() + long(secret.end), body.end()));
+    return after.empty() ? text : text + " " + after;
+}
+
+std::string DescribeFrame(const ClientFrame& frame)
+{
+    return "frame L=" + std::to_string(frame.length) + " id=" + std::to_string(BodyReader(frame.body).id())
+        + " bytes [" + HexForLog(frame.body, Direction::ToServer) + "]";
 }
 
 } // namespace loopback

@@ -78,4 +78,33 @@ std::vector<ClientFrame> DecodeClientFrames(const NetKeys& keys, Bytes& buffer);
 
 std::string ToHex(const Bytes& bytes);
 
+// Whether the bytes of the frame from position on are a valid pad: L a
+// non-zero multiple of 8, fewer than 8 bytes left, all zero.
+bool EndsInPad(const ClientFrame& frame, size_t position);
+
+// Which way a body went.
+enum class Direction { ToServer, ToClient };
+
+// Bytes [begin, end) of a body; empty by default.
+struct ByteSpan {
+    size_t begin { 0 };
+    size_t end { 0 };
+    bool overlaps(size_t from, size_t to) const { return begin < end && from < end && begin < to; }
+};
+
+// The bytes of a body no log shows: the password or token string (count
+// and bytes) of the logins 135 and 918 (the second text) and 1164 (the
+// third), and the line change login of 680 (the first), which the client
+// sends back as a password. A body too short to tell hides everything
+// behind the id from the text on that cannot be read.
+ByteSpan SecretSpan(const Bytes& body, Direction direction);
+// Which text of such a body (0 the first) is the secret one; -1 for none.
+int SecretTextNumber(uint16_t id, Direction direction);
+
+// The body as hex for a log: the secret span as "***", and a secret
+// request as its id and byte count only.
+std::string HexForLog(const Bytes& body, Direction direction);
+// A client frame for a log: "frame L=16 id=135 bytes [...]".
+std::string DescribeFrame(const ClientFrame& frame);
+
 } // namespace loopback

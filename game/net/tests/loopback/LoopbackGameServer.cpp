@@ -1,7 +1,5 @@
 #include "LoopbackGameServer.h"
 
-#include "SecretRequests.h"
-
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -16,18 +14,6 @@
 
 namespace loopback {
 
-namespace {
-
-std::string Describe(const ClientFrame& frame)
-{
-    BodyReader reader(frame.body);
-    // The trace shows no secret request's bytes.
-    return "frame L=" + std::to_string(frame.length) + " id=" + std::to_string(reader.id()) + " bytes ["
-        + BodyForTrace(frame.body.data(), frame.body.size()) + "]";
-}
-
-} // namespace
-
 Expectation::Expectation(ClientFrame frame, bool found, std::string context)
     : m_frame(std::move(frame)), m_reader(m_frame.body), m_found(found), m_context(std::move(context))
 {
@@ -39,13 +25,9 @@ Expectation::~Expectation()
 {
     if (m_failed)
         return;
-    size_t remaining = m_reader.remaining();
-    bool padIsZero = true;
-    for (size_t i = m_reader.position(); i < m_frame.body.size(); ++i)
-        padIsZero = padIsZero && m_frame.body[i] == 0;
-    EXPECT_TRUE(m_frame.wellFormed && remaining < 8 && padIsZero)
-        << "fields end " << remaining << " bytes before the end of the last block, pad zero: " << padIsZero
-        << "; " << Describe(m_frame) << "\n" << m_context;
+    EXPECT_TRUE(EndsInPad(m_frame, m_reader.position()))
+        << "fields end " << m_reader.remaining() << " bytes before the end of the last block"
+        << ", not in a zero pad; " << DescribeFrame(m_frame) << "\n" << m_context;
 }
 
 void Expectation::Check(bool matched, const std::string& what)
@@ -54,7 +36,7 @@ void Expectation::Check(bool matched, const std::string& what)
         return;
     if (!matched || !m_reader.ok()) {
         m_failed = true;
-        ADD_FAILURE() << "expected " << what << " at byte " << m_reader.position() << "; " << Describe(m_frame)
+        ADD_FAILURE() << "expected " << what << " at byte " << m_reader.position() << "; " << DescribeFrame(m_frame)
                       << "\n" << m_context;
     }
 }
@@ -127,6 +109,14 @@ Expectation& Expectation::anyStr()
 
 LoopbackGameServer::LoopbackGameServer(const NetKeys& keys) : m_keys(keys) { }
 
+void LoopbackGameServer::Report(const std::string& message) const
+{
+    if (m_report)
+        m_report(message);
+    else
+        ADD_FAILURE() << message;
+}
+
 LoopbackGameServer::~LoopbackGameServer()
 {
     for (Listener& listener : m_listeners) {
@@ -148,7 +138,8 @@ int LoopbackGameServer::listen()
     bool ok = listener.listenFd >= 0 && bind(listener.listenFd, reinterpret_cast<sockaddr*>(&address), size) == 0
         && ::listen(listener.listenFd, 8) == 0
         && getsockname(listener.listenFd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
-    EXPECT_TRUE(ok) << "cannot listen on 127.0.0.1: " << std::strerror(errno);
+    if (!ok)
+        Report(std::string("cannot listen on 127.0.0.1: ") + std::strerror(errno));
     listener.port = ntohs(address.sin_port);
     m_listeners.push_back(std::move(listener));
     m_log += "listen on port " + std::to_string(m_listeners.back().port) + "\n";
@@ -165,6 +156,16 @@ bool LoopbackGameServer::connected(int listener) const
     return m_listeners.at(size_t(listener)).clientFd >= 0;
 }
 
+int LoopbackGameServer::accepted(int listener) const
+{
+    return m_listeners.at(size_t(listener)).accepted;
+}
+
+bool LoopbackGameServer::clientClosed(int listener) const
+{
+    return m_listeners.at(size_t(listener)).clientClosed;
+}
+
 void LoopbackGameServer::CloseClient(Listener& listener)
 {
     if (listener.clientFd >= 0)
@@ -175,12 +176,15 @@ void LoopbackGameServer::CloseClient(Listener& listener)
 
 void LoopbackGameServer::step()
 {
-    for (Listener& listener : m_listeners) {
+    for (size_t index = 0; index < m_listeners.size(); ++index) {
+        Listener& listener = m_listeners[index];
         int accepted = listener.listenFd < 0 ? -1
                                              : accept4(listener.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (accepted >= 0) {
             CloseClient(listener);
             listener.clientFd = accepted;
+            ++listener.accepted;
+            listener.clientClosed = false;
             m_log += "accepted a client on port " + std::to_string(listener.port) + "\n";
         }
         if (listener.clientFd < 0)
@@ -196,56 +200,72 @@ void LoopbackGameServer::step()
                 m_log += "the client went away\n";
                 ::close(listener.clientFd);
                 listener.clientFd = -1;
+                listener.clientClosed = true;
             }
             break;
         }
         for (ClientFrame& frame : DecodeClientFrames(m_keys, listener.inbound)) {
-            m_log += "C " + Describe(frame) + "\n";
+            m_log += "C " + DescribeFrame(frame) + "\n";
             m_received.push_back(frame);
+            if (m_echoKeepAlive && frame.wellFormed && BodyReader(frame.body).id() == 906)
+                send(BodyWriter(1210).raw(Bytes(frame.body.begin() + 2, frame.body.begin() + 6)), int(index));
             listener.pending.push_back(std::move(frame));
         }
     }
 }
 
-bool LoopbackGameServer::waitForClient(int listener)
+bool LoopbackGameServer::waitUntil(const std::function<bool()>& done)
 {
     auto start = std::chrono::steady_clock::now();
-    for (int steps = 0; steps < kMaxSteps; ++steps) {
+    for (int steps = 0; steps < m_limit.steps; ++steps) {
         step();
-        if (connected(listener))
+        if (done())
             return true;
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kMaxMilliseconds))
+        if (std::chrono::steady_clock::now() - start > m_limit.time)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ADD_FAILURE() << "no client connected on port " << port(listener) << "\n" << m_log;
     return false;
 }
 
-Expectation LoopbackGameServer::expect(uint16_t id, int listenerIndex)
+std::optional<ClientFrame> LoopbackGameServer::takeFrame(int listenerIndex)
 {
     Listener& listener = m_listeners.at(size_t(listenerIndex));
-    auto start = std::chrono::steady_clock::now();
-    for (int steps = 0; steps < kMaxSteps; ++steps) {
-        step();
-        while (!listener.pending.empty()) {
-            ClientFrame frame = std::move(listener.pending.front());
-            listener.pending.erase(listener.pending.begin());
-            uint16_t got = BodyReader(frame.body).id();
-            if (got != id && (got == 906 || got == 430))
-                continue;
-            if (got != id || !frame.wellFormed) {
-                ADD_FAILURE() << "expected a frame with id " << id << ", got " << Describe(frame) << "\n" << m_log;
-                return Expectation(std::move(frame), false, m_log);
-            }
-            return Expectation(std::move(frame), true, m_log);
+    if (listener.pending.empty())
+        return std::nullopt;
+    ClientFrame frame = std::move(listener.pending.front());
+    listener.pending.pop_front();
+    return frame;
+}
+
+bool LoopbackGameServer::waitForClient(int listener)
+{
+    if (waitUntil([&] { return connected(listener); }))
+        return true;
+    Report("no client connected on port " + std::to_string(port(listener)) + "\n" + m_log);
+    return false;
+}
+
+Expectation LoopbackGameServer::expect(uint16_t id, int listener)
+{
+    std::optional<ClientFrame> found;
+    bool arrived = waitUntil([&] {
+        while ((found = takeFrame(listener))) {
+            uint16_t got = BodyReader(found->body).id();
+            if (got == id || (got != 906 && got != 430))
+                return true;
         }
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kMaxMilliseconds))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+    });
+    if (!arrived) {
+        Report("timed out waiting for a frame with id " + std::to_string(id) + "\n" + m_log);
+        return Expectation(ClientFrame {}, false, m_log);
     }
-    ADD_FAILURE() << "timed out waiting for a frame with id " << id << "\n" << m_log;
-    return Expectation(ClientFrame {}, false, m_log);
+    if (BodyReader(found->body).id() != id || !found->wellFormed) {
+        Report("expected a frame with id " + std::to_string(id) + ", got " + DescribeFrame(*found) + "\n" + m_log);
+        return Expectation(std::move(*found), false, m_log);
+    }
+    return Expectation(std::move(*found), true, m_log);
 }
 
 void LoopbackGameServer::WriteAll(Listener& listener, const Bytes& bytes)
@@ -260,11 +280,19 @@ void LoopbackGameServer::WriteAll(Listener& listener, const Bytes& bytes)
         }
         if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             break;
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kMaxMilliseconds))
+        if (std::chrono::steady_clock::now() - start > m_limit.time)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(written, bytes.size()) << "could not write to the client\n" << m_log;
+    if (written != bytes.size())
+        Report("could not write to the client: " + std::to_string(written) + " of " + std::to_string(bytes.size())
+               + " bytes written\n" + m_log);
+}
+
+void LoopbackGameServer::LogSent(const char* what, const Bytes& body)
+{
+    m_log += std::string("S ") + what + " L=" + std::to_string(body.size()) + " id=" + std::to_string(BodyReader(body).id())
+        + " bytes [" + HexForLog(body, Direction::ToClient) + "]\n";
 }
 
 void LoopbackGameServer::send(const Bytes& body, int listener)
@@ -277,7 +305,7 @@ void LoopbackGameServer::sendFrames(const std::vector<Bytes>& bodies, int listen
     Listener& listener = m_listeners.at(size_t(listenerIndex));
     Bytes bytes;
     for (const Bytes& body : bodies) {
-        m_log += "S body [" + ToHex(body) + "]\n";
+        LogSent("frame", body);
         Bytes frame = EncodeServerFrame(m_keys, body);
         bytes.insert(bytes.end(), frame.begin(), frame.end());
     }
@@ -288,7 +316,7 @@ void LoopbackGameServer::sendSplit(const Bytes& body, const std::vector<size_t>&
                                    const std::function<void()>& between, int listenerIndex)
 {
     Listener& listener = m_listeners.at(size_t(listenerIndex));
-    m_log += "S body in pieces [" + ToHex(body) + "]\n";
+    LogSent("frame in chunks", body);
     Bytes frame = EncodeServerFrame(m_keys, body);
     size_t from = 0;
     for (size_t cut : cuts) {

@@ -9,7 +9,10 @@
 
 #include "LoopbackCodec.h"
 
+#include <chrono>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,21 +175,44 @@ public:
     LoopbackGameServer(const LoopbackGameServer&) = delete;
     LoopbackGameServer& operator=(const LoopbackGameServer&) = delete;
 
+    // How long one wait may take: a number of steps (1 ms apart) and a wall
+    // time, whichever runs out first. The default suits lock-step tests.
+    struct WaitLimit {
+        int steps { 5000 };
+        std::chrono::milliseconds time { 5000 };
+    };
+    void setWaitLimit(WaitLimit limit) { m_limit = limit; }
+    // Where the server's own failures go (a listener that cannot be opened,
+    // a write that stalls, a wait in vain): a test failure unless set.
+    using FailureReport = std::function<void(const std::string&)>;
+    void setFailureReport(FailureReport report) { m_report = std::move(report); }
+
     /// \name Listeners
     // Opens a listener on 127.0.0.1 port 0; answers its index.
     int listen();
     uint16_t port(int listener = 0) const;
+    int listenerCount() const { return int(m_listeners.size()); }
     // Whether a client is connected through the listener.
     bool connected(int listener = 0) const;
+    // How many clients the listener has accepted so far.
+    int accepted(int listener = 0) const;
+    // Whether the client last accepted through the listener closed or broke
+    // the connection from its side (the server's close and reset are not).
+    bool clientClosed(int listener = 0) const;
 
     /// \name Running
     // Accepts and reads what has arrived, once, without waiting.
     void step();
+    // Steps until done answers true; false when the wait limit ran out.
+    bool waitUntil(const std::function<bool()>& done);
     // Steps until a client connects through the listener; false on timeout.
     bool waitForClient(int listener = 0);
     // Waits for the next client frame with that id (keep-alive 906 and
     // play-time 430 are recorded and skipped unless expected).
     Expectation expect(uint16_t id, int listener = 0);
+    // The oldest frame from the listener's client not yet taken (by expect
+    // or here), without waiting.
+    std::optional<ClientFrame> takeFrame(int listener = 0);
     // Every frame received so far, in order, skipped ones included.
     const std::vector<ClientFrame>& received() const { return m_received; }
 
@@ -199,31 +225,40 @@ public:
     void sendSplit(const Bytes& body, const std::vector<size_t>& cuts, const std::function<void()>& between,
                    int listener = 0);
     void sendRaw(const Bytes& bytes, int listener = 0);
+    // From the next step on, answers each 906 with a 1210 carrying its float.
+    void echoKeepAlive(bool on = true) { m_echoKeepAlive = on; }
     // Orderly close of the client connection, or an abortive one.
     void close(int listener = 0);
     void reset(int listener = 0);
     // Stops listening (the port is kept): connects to it are refused at once.
     void refuse(int listener = 0);
 
-    // The whole conversation so far, for failure messages.
+    // The whole conversation so far, for failure messages; one line a frame.
+    // No line shows a login's password or token (see SecretSpan).
     const std::string& log() const { return m_log; }
-
-    static constexpr int kMaxSteps = 5000;
-    static constexpr int kMaxMilliseconds = 5000;
+    // Adds a line of the caller's to the log.
+    void note(const std::string& line) { m_log += line + "\n"; }
 
 private:
     struct Listener {
         int listenFd { -1 };
         uint16_t port { 0 };
         int clientFd { -1 };
+        int accepted { 0 };
+        bool clientClosed { false };
         Bytes inbound;
-        std::vector<ClientFrame> pending;
+        std::deque<ClientFrame> pending;
     };
 
+    void Report(const std::string& message) const;
+    void LogSent(const char* what, const Bytes& body);
     void WriteAll(Listener& listener, const Bytes& bytes);
     void CloseClient(Listener& listener);
 
     NetKeys m_keys;
+    WaitLimit m_limit;
+    FailureReport m_report;
+    bool m_echoKeepAlive { false };
     std::vector<Listener> m_listeners;
     std::vector<ClientFrame> m_received;
     std::string m_log;
