@@ -152,6 +152,7 @@ function Sample_Chat(down)
         return
     end
     Frame.show(ChatHint, false)
+    Frame.show(ChatPrompt, true)
     Frame.show(ChatInput, true)
     EditBoxFrame.active(ChatInput)
 end
@@ -161,6 +162,7 @@ function Play_CloseChat()
     Frame.setText(ChatInput, "")
     EditBoxFrame.init(ChatInput, EBT_Plain, false)
     Frame.show(ChatInput, false)
+    Frame.show(ChatPrompt, false)
     Frame.show(ChatHint, true)
 end
 

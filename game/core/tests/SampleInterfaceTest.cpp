@@ -383,6 +383,7 @@ TEST_F(SampleInterfaceTest, EnterTypeEnterSaysTheTextOnTheOrdinaryChannel)
     EXPECT_FALSE(Shown("ChatInput"));
     Tap(IK_Enter);
     ASSERT_TRUE(Shown("ChatInput"));
+    EXPECT_TRUE(Shown("ChatPrompt"));
     EXPECT_FALSE(Shown("ChatHint"));
     EXPECT_EQ(GetFocusFrame(), FindFrame("ChatInput"));
     Type("hello there");
@@ -392,6 +393,7 @@ TEST_F(SampleInterfaceTest, EnterTypeEnterSaysTheTextOnTheOrdinaryChannel)
     server->expect(1257).str("hello there");
     EXPECT_EQ(TextOf("ChatInput"), "");
     EXPECT_FALSE(Shown("ChatInput"));
+    EXPECT_FALSE(Shown("ChatPrompt"));
     EXPECT_TRUE(Shown("ChatHint"));
     EXPECT_EQ(GetFocusFrame(), nullptr);
     EXPECT_EQ(TextOf("ChatLine8"), "Aldric: hello there");
