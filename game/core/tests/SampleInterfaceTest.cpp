@@ -430,4 +430,37 @@ TEST_F(SampleInterfaceTest, MovementKeysDriveTheMovementSenderAndNotWhileChattin
     EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
 }
 
+// The first unit in view after entering is the player's own: the panel reads
+// its level, and W held walks it forward, the server told at the press and
+// at the release.
+TEST_F(SampleInterfaceTest, TheOwnUnitsLevelShowsAndWWalksItWithTheMoveRequest)
+{
+    StartInPlay();
+    // id, x y z, pitch, yaw, a form without a destination, no move, no values
+    DeliverUntilShown({ BodyWriter(935).u32(77).f32(10.25f).f32(20.5f).f32(3).u16(0).u16(0x4000).u8(0).u8(0).u8(0).u16(0) },
+                      "PlayerLevel", "Level 0");
+    KUnit* own = GetInGameState().playerUnit;
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->unitId, 77u);
+    own->SetInt(ILevel, 12);
+    const EventArg guid = EventArg::FromInt(77);
+    FireUnitUpdate(ILevel, &guid, 1);
+    EXPECT_EQ(TextOf("PlayerLevel"), "Level 12");
+    EXPECT_EQ(TextOf("PlayerName"), "Aldric");
+
+    own->SetFloat(FHP, 100);
+    Press(IK_W);
+    Release(IK_W);
+    SendMarker();
+    // The type, x y z as a 16-bit whole and signed hundredths, the high
+    // bytes of pitch and yaw.
+    const loopback::Bytes place = { 0x0A, 0x00, 25, 0x14, 0x00, 50, 0x03, 0x00, 0x00, 0x00 };
+    // The unknown unit's name is asked for first.
+    server->expect(639).u32(77);
+    server->expect(694).u8(MT_Forward).raw(place).u8(0x40);
+    server->expect(694).u8(MT_FBStop).raw(place).u8(0x40);
+    server->expect(kMarkerId);
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
 } // namespace
