@@ -125,6 +125,11 @@ extern KEngine* TheEngine;
 // Automated runs: the main loop requests a quit after this many passes
 // (0, the default, runs until something else quits).
 void SetFrameLimit(int32_t frames);
+// Automated runs: called after every pass of the main loop (null: none).
+void SetFrameHook(void (*hook)());
+// Automated runs: every frame lasts this long in game time, whatever the
+// machine takes, so that a run plays the same each time (0: the clock's).
+void SetFixedFrameTime(float seconds);
 // The frame count of an automated run's option value: decimal digits only,
 // from 1 to 2^31 - 1; nullopt otherwise, so that a mistyped value never
 // turns into a run without end.

@@ -34,6 +34,8 @@ void DeclareEngine(KStruct& type)
 }
 
 int32_t gFrameLimit = 0;
+void (*gFrameHook)() = nullptr;
+float gFixedFrameTime = 0;
 
 constexpr double kFrameRateMargin = 1e-5;
 
@@ -57,6 +59,16 @@ KEngine* TheEngine = nullptr;
 void SetFrameLimit(int32_t frames)
 {
     gFrameLimit = frames;
+}
+
+void SetFrameHook(void (*hook)())
+{
+    gFrameHook = hook;
+}
+
+void SetFixedFrameTime(float seconds)
+{
+    gFixedFrameTime = seconds;
 }
 
 std::optional<int32_t> ParseFrameLimit(const char* text)
@@ -126,6 +138,8 @@ void KEngine::MainLoop()
     TheStats->RegisterCounters();
     while (!IsQuitRequested()) {
         RunFramePass();
+        if (gFrameHook)
+            gFrameHook();
         if (gFrameLimit > 0 && frameCount >= gFrameLimit)
             RequestQuit(false);
     }
@@ -137,7 +151,7 @@ void KEngine::RunFramePass()
 
     double now = GetHighResTime();
     double elapsed = now - lastFrameTime;
-    frameTime = elapsed < 0 ? kBackwardsFrameTime : float(elapsed);
+    frameTime = gFixedFrameTime > 0 ? gFixedFrameTime : elapsed < 0 ? kBackwardsFrameTime : float(elapsed);
     lastFrameTime = now;
     time += frameTime;
     ++frameCount;

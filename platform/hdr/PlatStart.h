@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace plat {
@@ -42,6 +43,12 @@ class PosixStarts : public StartLayer {
 public:
     bool Start(const ProgramStart& start) override;
 };
+
+// The start PosixStarts makes, with "NAME=value" entries of `extraEnvironment`
+// in place of the environment's own values of those names; the new
+// process's id goes to *child when one is given. Nobody waits for it here.
+bool SpawnProgram(const ProgramStart& start, const std::vector<std::string>& extraEnvironment,
+                  pid_t* child = nullptr);
 
 // Records every start and answers `result`; programs whose file name is
 // listed in spawnNames are also started for real.

@@ -28,17 +28,36 @@ std::unique_ptr<StartLayer> InstallStarts(std::unique_ptr<StartLayer> layer)
 
 bool PosixStarts::Start(const ProgramStart& start)
 {
+    return SpawnProgram(start, {});
+}
+
+bool SpawnProgram(const ProgramStart& start, const std::vector<std::string>& extraEnvironment, pid_t* child)
+{
     std::string program = ResolvePath(start.program.c_str());
     struct stat info;
     if (stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(program.c_str(), X_OK) != 0)
         return false;
 
-    // The environment as it is, with the command line in place of any earlier one.
+    // The environment as it is, with the command line in place of any earlier
+    // one and the extra values in place of theirs.
     std::string variable = std::string(kCommandLineVariable) + "=";
+    auto replaced = [&](const char* entry) {
+        if (strncmp(entry, variable.c_str(), variable.size()) == 0)
+            return true;
+        for (const std::string& extra : extraEnvironment) {
+            size_t name = extra.find('=');
+            if (name != std::string::npos && strncmp(entry, extra.c_str(), name + 1) == 0)
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> keep;
     for (char** entry = environ; *entry; ++entry)
-        if (strncmp(*entry, variable.c_str(), variable.size()) != 0)
+        if (!replaced(*entry))
             keep.push_back(*entry);
+    for (const std::string& extra : extraEnvironment)
+        if (extra.find('=') != std::string::npos && extra.compare(0, variable.size(), variable) != 0)
+            keep.push_back(extra);
     keep.push_back(variable + start.commandLine);
     std::vector<char*> environment;
     for (std::string& entry : keep)
@@ -51,9 +70,11 @@ bool PosixStarts::Start(const ProgramStart& start)
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (!start.folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
-    pid_t child;
-    int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.data());
+    pid_t started;
+    int failed = posix_spawn(&started, program.c_str(), &actions, nullptr, argv, environment.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (failed == 0 && child)
+        *child = started;
     return failed == 0;
 }
 

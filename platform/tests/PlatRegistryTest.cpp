@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sys/wait.h>
+
 TEST(PlatRegistry, ValuesAreFilesUnderTheKeyPath)
 {
     TempFolder folder;
@@ -55,4 +58,22 @@ TEST(PlatStart, OnlyExecutableFilesStart)
     EXPECT_FALSE(starts.Start({ folder.Path("missing"), "missing", folder.Path() }));
     EXPECT_TRUE(plat::MakeExecutable(folder.Path("plain.txt").c_str()));
     EXPECT_FALSE(plat::MakeExecutable(folder.Path("missing").c_str()));
+}
+
+TEST(PlatStart, ExtraEnvironmentValuesReplaceTheirNamesAndTheChildCanBeWaitedFor)
+{
+    TempFolder folder;
+    folder.Write("child.sh", "#!/bin/sh\nprintf '%s|%s|%s' \"$SPAWN_OLD\" \"$SPAWN_NEW\" \"$LAUNCH_COMMAND_LINE\" > seen.txt\n");
+    ASSERT_TRUE(plat::MakeExecutable(folder.Path("child.sh").c_str()));
+    setenv("SPAWN_OLD", "inherited", 1);
+    pid_t child = -1;
+    EXPECT_TRUE(plat::SpawnProgram({ folder.Path("child.sh"), "child.sh a b", folder.Path() },
+                                   { "SPAWN_OLD=replaced", "SPAWN_NEW=added", "LAUNCH_COMMAND_LINE=forged" }, &child));
+    unsetenv("SPAWN_OLD");
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The command line is the start's own, whatever the extra values say.
+    EXPECT_EQ(folder.Read("seen.txt"), "replaced|added|child.sh a b");
 }

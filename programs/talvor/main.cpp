@@ -13,6 +13,7 @@
 #include "PlatOpenAl.h"
 #include "PlatProcess.h"
 #include "PlatX11Window.h"
+#include "PlayFeed.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,14 +25,21 @@
 
 namespace {
 
-// Automated runs end after "-quitAfterFrames=N" frames; the option is the
-// program's own and the game never sees it. A value that is no frame count
-// ends the program at once: the run it asks for would never end.
-std::vector<char*> TakeFrameLimit(int argc, char** argv)
+// Automated runs end after "-quitAfterFrames=N" frames and may play a feed
+// of input and commands ("-play=<file>"); the options are the program's own
+// and the game never sees them. A value that is no frame count, or a feed
+// that cannot be read, ends the program at once.
+std::vector<char*> TakeAutomationOptions(int argc, char** argv)
 {
     const char* option = "-quitAfterFrames=";
+    const char* feedOption = "-play=";
     std::vector<char*> kept;
     for (int i = 0; i < argc; ++i) {
+        if (i > 0 && strncmp(argv[i], feedOption, strlen(feedOption)) == 0) {
+            if (!StartPlayFeed(argv[i] + strlen(feedOption)))
+                exit(2);
+            continue;
+        }
         if (i == 0 || strncmp(argv[i], option, strlen(option)) != 0) {
             kept.push_back(argv[i]);
             continue;
@@ -69,7 +77,10 @@ int main(int argc, char** argv)
     // Normally done by static initialisation already; this keeps the crash
     // handler linked into the program whatever else it uses.
     InstallCrashHandler();
-    std::vector<char*> arguments = TakeFrameLimit(argc, argv);
+    std::vector<char*> arguments = TakeAutomationOptions(argc, argv);
+    // A launcher hands over no options of ours, so its runs name the feed here.
+    if (const char* feed = getenv("TALVOR_PLAY_FEED"); feed && *feed && !StartPlayFeed(feed))
+        return 2;
     plat::SetProgramArguments(int(arguments.size()), arguments.data());
     // Classes that only configuration names must still be registered.
     RegisterGeometryClasses();
@@ -88,5 +99,5 @@ int main(int argc, char** argv)
         plat::InstallInputMethod(nullptr);
         plat::InstallWindowSystem(nullptr);
     }
-    return status;
+    return PlayFeedFailed() ? 3 : status;
 }

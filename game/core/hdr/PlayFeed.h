@@ -1,0 +1,82 @@
+#pragma once
+// An automated player for unattended runs ("-play=<file>"): a feed of
+// lines run one step a frame beside the game. Keys, characters and clicks
+// go through the main window's message procedure, as a player's input
+// does; any other line is a console command.
+//
+//   state <n>            hold until the client state index is n
+//   frames <n>           hold n frames
+//   key <name>           press and release a key
+//   hold <name> <n>      key down for n frames, then up
+//   type <text>          the text's bytes as character messages
+//   click <x> <y>        left button down and up at that view position
+//   timeout <seconds>    bound of every later "state" (30 unless set)
+//   <anything else>      a console command ("shot", "quit", ...)
+//
+// Blank lines and lines starting with '#' are skipped. A "state" that
+// does not come within its bound fails the feed: an error line goes to the
+// log and the program is asked to quit.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The system's virtual-key code of a key name ("Enter", "W", "F1", "Up");
+// nullopt for a name it does not know.
+std::optional<uint32_t> KeyNameToCode(const std::string& name);
+
+class PlayFeed {
+public:
+    struct Step {
+        enum Kind { State, Frames, Key, Hold, Type, Click, Timeout, Command } kind { Command };
+        int32_t line { 0 };
+        int32_t a { 0 };
+        int32_t b { 0 };
+        std::string text;
+    };
+
+    // The steps of a feed text; an unreadable line sets error (naming the
+    // line) and gives nothing.
+    static std::optional<PlayFeed> Parse(const std::string& text, std::string& error);
+
+    // Runs what the feed does after one frame; keeps to one input step a
+    // frame, so that the game sees every press in a frame of its own.
+    void AfterFrame();
+    bool Finished() const { return m_next >= m_steps.size() && m_heldFrames == 0 && m_clickPhase == ClickNone; }
+    bool Failed() const { return m_failed; }
+    const std::vector<Step>& Steps() const { return m_steps; }
+
+    // Seams: the client state index (-1 when none), the wall clock in
+    // seconds, a window message for the main window, a console command and
+    // the quit request. Set to the engine's by default.
+    int32_t (*currentState)() { nullptr };
+    double (*now)() { nullptr };
+    void (*post)(uint32_t message, uintptr_t wParam, intptr_t lParam) { nullptr };
+    void (*moveCursor)(int32_t x, int32_t y) { nullptr };
+    void (*command)(const char* line) { nullptr };
+    void (*quit)() { nullptr };
+
+private:
+    explicit PlayFeed(std::vector<Step> steps);
+    void Fail(const Step& step, const std::string& why);
+
+    std::vector<Step> m_steps;
+    size_t m_next { 0 };
+    int32_t m_waitFrames { 0 };
+    // A held key, released when its frames are over.
+    uint32_t m_heldKey { 0 };
+    int32_t m_heldFrames { 0 };
+    // A click moves the cursor, presses and releases, a frame each.
+    enum ClickPhase { ClickNone, ClickPress, ClickRelease } m_clickPhase { ClickNone };
+    double m_stateSince { -1 };
+    double m_stateBound { 30 };
+    bool m_failed { false };
+};
+
+// The feed of the program's "-play=<file>" option, run after every frame
+// of the main loop; false (with a message on standard error) when the file
+// cannot be read or parsed.
+bool StartPlayFeed(const char* path);
+// True when a started feed failed; the program then ends with code 3.
+bool PlayFeedFailed();

@@ -1,0 +1,310 @@
+#include "PlayFeed.h"
+
+#include "ClientState.h"
+#include "KEngine.h"
+#include "KExecHandler.h"
+#include "KLog.h"
+#include "KPlatform.h"
+#include "KWinClient.h"
+
+#include "PlatWindowSystem.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    uint32_t code;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    { "Back", 0x08 },  { "Tab", 0x09 },    { "Enter", 0x0D },  { "Shift", 0x10 }, { "Control", 0x11 },
+    { "Alt", 0x12 },   { "Escape", 0x1B }, { "Space", 0x20 },  { "PageUp", 0x21 }, { "PageDown", 0x22 },
+    { "End", 0x23 },   { "Home", 0x24 },   { "Left", 0x25 },   { "Up", 0x26 },     { "Right", 0x27 },
+    { "Down", 0x28 },  { "Insert", 0x2D }, { "Delete", 0x2E }, { "Grave", 0xC0 },
+};
+
+bool ParseNumber(const std::string& word, int32_t& value)
+{
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    long number = strtol(word.c_str(), &end, 10);
+    if (*end != 0 || number < INT32_MIN || number > INT32_MAX)
+        return false;
+    value = int32_t(number);
+    return true;
+}
+
+// The rest of the line after its first word, leading blanks dropped.
+std::string RestAfterWord(const std::string& line)
+{
+    size_t blank = line.find_first_of(" \t");
+    if (blank == std::string::npos)
+        return "";
+    size_t start = line.find_first_not_of(" \t", blank);
+    return start == std::string::npos ? "" : line.substr(start);
+}
+
+int32_t EngineClientState()
+{
+    ClientState* current = GetCurrentClientState();
+    for (int32_t index = 0; current && index <= CS_ActorEditor; ++index) {
+        if (GetClientStateAt(index) == current)
+            return index;
+    }
+    return -1;
+}
+
+double WallClock()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void PostToMainWindow(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    if (TheWinClient)
+        plat::Windows().DispatchMessage({ TheWinClient->mainWindow, message, wParam, lParam });
+}
+
+void MoveEngineCursor(int32_t x, int32_t y)
+{
+    if (!TheWinClient)
+        return;
+    plat::WindowSystem& windows = plat::Windows();
+    windows.SetCursorPos(windows.ClientToScreen(TheWinClient->mainWindow, { x, y }));
+    PostToMainWindow(plat::MSG_MouseMove, 0, intptr_t((uint32_t(y) << 16) | (uint32_t(x) & 0xFFFF)));
+}
+
+void RunEngineCommand(const char* line)
+{
+    if (!RunCommand(line))
+        LogLine("Play feed: nobody took the command \"%s\"", line);
+}
+
+void QuitEngine()
+{
+    RequestQuit(false);
+}
+
+} // namespace
+
+std::optional<uint32_t> KeyNameToCode(const std::string& name)
+{
+    for (const NamedKey& key : kNamedKeys) {
+        if (name == key.name)
+            return key.code;
+    }
+    if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
+        return uint32_t(name[0]);
+    int32_t number = 0;
+    if (name.size() >= 2 && name[0] == 'F' && ParseNumber(name.substr(1), number) && number >= 1 && number <= 12)
+        return uint32_t(0x70 + number - 1);
+    return std::nullopt;
+}
+
+PlayFeed::PlayFeed(std::vector<Step> steps)
+    : currentState(EngineClientState)
+    , now(WallClock)
+    , post(PostToMainWindow)
+    , moveCursor(MoveEngineCursor)
+    , command(RunEngineCommand)
+    , quit(QuitEngine)
+    , m_steps(std::move(steps))
+{
+}
+
+std::optional<PlayFeed> PlayFeed::Parse(const std::string& text, std::string& error)
+{
+    std::vector<Step> steps;
+    std::istringstream lines(text);
+    std::string line;
+    int32_t number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#')
+            continue;
+        line = line.substr(start);
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        Step step;
+        step.line = number;
+        auto bad = [&](const char* why) {
+            error = "line " + std::to_string(number) + ": " + why + ": " + line;
+            return std::nullopt;
+        };
+        std::string first;
+        std::string second;
+        std::string extra;
+        words >> first >> second >> extra;
+        if (word == "state" || word == "frames" || word == "timeout") {
+            step.kind = word == "state" ? Step::State : word == "frames" ? Step::Frames : Step::Timeout;
+            if (!ParseNumber(first, step.a) || step.a < 0 || !second.empty())
+                return bad("needs one number from 0 up");
+        } else if (word == "key" || word == "hold") {
+            step.kind = word == "key" ? Step::Key : Step::Hold;
+            std::optional<uint32_t> code = KeyNameToCode(first);
+            if (!code)
+                return bad("no such key");
+            step.a = int32_t(*code);
+            if (step.kind == Step::Key ? !second.empty() : !ParseNumber(second, step.b) || step.b < 1)
+                return bad(step.kind == Step::Key ? "takes one key" : "needs a key and a frame count from 1 up");
+            if (!extra.empty())
+                return bad("too many words");
+        } else if (word == "click") {
+            step.kind = Step::Click;
+            if (!ParseNumber(first, step.a) || !ParseNumber(second, step.b) || !extra.empty())
+                return bad("needs a view position x y");
+        } else if (word == "type") {
+            step.kind = Step::Type;
+            step.text = RestAfterWord(line);
+            if (step.text.empty())
+                return bad("needs a text");
+        } else {
+            step.kind = Step::Command;
+            step.text = line;
+        }
+        steps.push_back(std::move(step));
+    }
+    return PlayFeed(std::move(steps));
+}
+
+void PlayFeed::Fail(const Step& step, const std::string& why)
+{
+    LogLine("Play feed error at line %d: %s", step.line, why.c_str());
+    m_failed = true;
+    m_next = m_steps.size();
+    quit();
+}
+
+void PlayFeed::AfterFrame()
+{
+    if (m_failed)
+        return;
+    if (m_heldFrames > 0) {
+        if (--m_heldFrames == 0)
+            post(plat::MSG_KeyUp, m_heldKey, 0);
+        return;
+    }
+    if (m_clickPhase == ClickPress) {
+        m_clickPhase = ClickRelease;
+        post(plat::MSG_LeftButtonDown, 0, 0);
+        return;
+    }
+    if (m_clickPhase == ClickRelease) {
+        m_clickPhase = ClickNone;
+        post(plat::MSG_LeftButtonUp, 0, 0);
+        return;
+    }
+    if (m_waitFrames > 0) {
+        --m_waitFrames;
+        return;
+    }
+    // Waits and settings take no frame of their own; input and commands do.
+    while (m_next < m_steps.size()) {
+        const Step& step = m_steps[m_next];
+        switch (step.kind) {
+        case Step::Timeout:
+            m_stateBound = step.a;
+            ++m_next;
+            continue;
+        case Step::State: {
+            const int32_t state = currentState();
+            if (state == step.a) {
+                m_stateSince = -1;
+                ++m_next;
+                continue;
+            }
+            if (m_stateSince < 0)
+                m_stateSince = now();
+            if (now() - m_stateSince > m_stateBound)
+                Fail(step, "the client state stayed " + std::to_string(state) + " for " +
+                               std::to_string(int32_t(m_stateBound)) + " s, not " + std::to_string(step.a));
+            return;
+        }
+        case Step::Frames:
+            m_waitFrames = step.a;
+            ++m_next;
+            if (m_waitFrames > 0) {
+                --m_waitFrames;
+                return;
+            }
+            continue;
+        case Step::Key:
+            post(plat::MSG_KeyDown, uint32_t(step.a), 0);
+            post(plat::MSG_KeyUp, uint32_t(step.a), 0);
+            break;
+        case Step::Hold:
+            post(plat::MSG_KeyDown, uint32_t(step.a), 0);
+            m_heldKey = uint32_t(step.a);
+            m_heldFrames = step.b;
+            break;
+        case Step::Type:
+            for (unsigned char byte : step.text)
+                post(plat::MSG_Char, byte, 0);
+            break;
+        case Step::Click:
+            // The game sees the cursor where it went before the press.
+            moveCursor(step.a, step.b);
+            m_clickPhase = ClickPress;
+            break;
+        case Step::Command:
+            command(step.text.c_str());
+            break;
+        }
+        ++m_next;
+        return;
+    }
+}
+
+namespace {
+
+std::optional<PlayFeed>& TheFeed()
+{
+    static std::optional<PlayFeed> feed;
+    return feed;
+}
+
+void RunFeedAfterFrame()
+{
+    if (TheFeed())
+        TheFeed()->AfterFrame();
+}
+
+} // namespace
+
+bool StartPlayFeed(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        fprintf(stderr, "Talvor: cannot read the play feed \"%s\"\n", path);
+        return false;
+    }
+    const std::string text { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    std::string error;
+    TheFeed() = PlayFeed::Parse(text, error);
+    if (!TheFeed()) {
+        fprintf(stderr, "Talvor: play feed \"%s\", %s\n", path, error.c_str());
+        return false;
+    }
+    SetFrameHook(RunFeedAfterFrame);
+    // A feed's run plays the same each time: 30 frames a second of game time.
+    SetFixedFrameTime(1.0f / 30.0f);
+    return true;
+}
+
+bool PlayFeedFailed()
+{
+    return TheFeed() && TheFeed()->Failed();
+}

@@ -1,0 +1,141 @@
+// The automated player's feed: its lines, and the order and frames in which
+// it hands input and commands to the game.
+
+#include "PlayFeed.h"
+
+#include "PlatWindowSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> feedCalls;
+int32_t feedState = 0;
+double feedClock = 0;
+
+void RecordPost(uint32_t message, uintptr_t wParam, intptr_t)
+{
+    const char* name = message == plat::MSG_KeyDown       ? "down"
+                       : message == plat::MSG_KeyUp       ? "up"
+                       : message == plat::MSG_Char        ? "char"
+                       : message == plat::MSG_LeftButtonDown ? "press"
+                       : message == plat::MSG_LeftButtonUp   ? "release"
+                                                            : "other";
+    feedCalls.push_back(std::string(name) + " " + std::to_string(wParam));
+}
+
+class PlayFeedRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        feedCalls.clear();
+        feedState = 0;
+        feedClock = 0;
+    }
+
+    PlayFeed Make(const std::string& text)
+    {
+        std::string error;
+        std::optional<PlayFeed> feed = PlayFeed::Parse(text, error);
+        EXPECT_TRUE(feed) << error;
+        feed->currentState = [] { return feedState; };
+        feed->now = [] { return feedClock; };
+        feed->post = RecordPost;
+        feed->moveCursor = [](int32_t x, int32_t y) {
+            feedCalls.push_back("cursor " + std::to_string(x) + " " + std::to_string(y));
+        };
+        feed->command = [](const char* line) { feedCalls.push_back(std::string("command ") + line); };
+        feed->quit = [] { feedCalls.push_back("quit"); };
+        return std::move(*feed);
+    }
+
+    // The calls of each frame, joined by "; ", one entry a frame.
+    std::vector<std::string> Frames(PlayFeed& feed, int32_t count)
+    {
+        std::vector<std::string> frames;
+        for (int32_t i = 0; i < count; ++i) {
+            feedCalls.clear();
+            feed.AfterFrame();
+            std::string joined;
+            for (const std::string& call : feedCalls)
+                joined += (joined.empty() ? "" : "; ") + call;
+            frames.push_back(joined);
+        }
+        return frames;
+    }
+};
+
+} // namespace
+
+TEST(PlayFeedText, KeyNamesAreTheSystemsCodes)
+{
+    const std::pair<const char*, std::optional<uint32_t>> cases[] = {
+        { "Enter", 0x0D }, { "Escape", 0x1B }, { "W", 'W' },      { "7", '7' },
+        { "Up", 0x26 },    { "F1", 0x70 },     { "F12", 0x7B },   { "F13", std::nullopt },
+        { "w", std::nullopt }, { "Return", std::nullopt }, { "", std::nullopt },
+    };
+    for (const auto& [name, code] : cases)
+        EXPECT_EQ(KeyNameToCode(name), code) << name;
+}
+
+TEST(PlayFeedText, ABadLineIsNamedAndGivesNoFeed)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "state", "line 1: needs one number" },
+        { "# fine\n\nframes x", "line 3: needs one number" },
+        { "state -1", "line 1: needs one number" },
+        { "key Return", "line 1: no such key" },
+        { "key W W", "line 1: takes one key" },
+        { "hold W 0", "line 1: needs a key and a frame count" },
+        { "click 10", "line 1: needs a view position" },
+        { "type   ", "line 1: needs a text" },
+    };
+    for (const auto& [text, message] : cases) {
+        std::string error;
+        EXPECT_FALSE(PlayFeed::Parse(text, error)) << text;
+        EXPECT_EQ(error.rfind(message, 0), 0u) << text << " gave " << error;
+    }
+}
+
+TEST_F(PlayFeedRun, InputAndCommandsTakeAFrameEachAndWaitsHoldThem)
+{
+    PlayFeed feed = Make("# login\r\nstate 2\r\nshot\r\nkey Enter\r\nframes 2\r\ntype hi\r\nhold W 2\r\n"
+                         "click 30 40\r\nquit\r\n");
+    EXPECT_EQ(feed.Steps().size(), 8u);
+    std::vector<std::string> frames = Frames(feed, 2);
+    EXPECT_EQ(frames, (std::vector<std::string> { "", "" })) << "held until state 2";
+    feedState = 2;
+    frames = Frames(feed, 12);
+    const std::vector<std::string> expected {
+        "command shot",
+        "down 13; up 13",
+        "",
+        "",
+        "char 104; char 105",
+        "down 87",
+        "",
+        "up 87",
+        "cursor 30 40",
+        "press 0",
+        "release 0",
+        "command quit",
+    };
+    EXPECT_EQ(frames, expected);
+    EXPECT_TRUE(feed.Finished());
+    EXPECT_FALSE(feed.Failed());
+}
+
+TEST_F(PlayFeedRun, AStateThatNeverComesFailsTheFeedOnceItsBoundHasPassed)
+{
+    PlayFeed feed = Make("timeout 5\nstate 4\nshot\n");
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "" }));
+    feedClock = 5;
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "" })) << "the bound itself still waits";
+    feedClock = 5.5;
+    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "quit", "" }));
+    EXPECT_TRUE(feed.Failed());
+    EXPECT_TRUE(feed.Finished()) << "nothing after a failure runs";
+}

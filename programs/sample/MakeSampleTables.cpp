@@ -1,0 +1,177 @@
+// make_sample_tables: writes the data tables of the sample installation.
+//
+//     make_sample_tables <folder> <Talvor.ini>
+//
+// Writes below <folder> the tables the client reads for the sample session
+// (the files under sample/Table, where sample/ClassConfig/KGameEngine.ini
+// points): the display rows of the hero and the two NPCs with the hero's
+// hair and head parts, the professions the selection shows, the NPCs' names,
+// and the one quest and its step. The region file of the map (Table\Regions)
+// comes with the world.
+// The quest table is written enciphered, under the table key the client
+// holds once the sample server's two key messages have rewritten the
+// installation's [Net] TableKey; the table reader itself writes it.
+//
+// The output is the same bytes on every run: the committed copies are
+// compared with it.
+
+#include "KConfig.h"
+#include "KTableFile.h"
+#include "TableFileKey.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the sample server sends right after the login request: the key
+// permutation (1111) and four key bytes (1153).
+constexpr uint8_t kSessionKeyPermutation[kTableFileKeySize] = { 5, 12, 0, 9, 3, 14, 7, 1, 10, 4, 15, 2, 8, 13, 6, 11 };
+struct KeyByte {
+    uint8_t index;
+    uint8_t value;
+};
+constexpr KeyByte kSessionKeyBytes[] = { { 2, 0x5a }, { 7, 0xc3 }, { 11, 0x19 }, { 14, 0xe0 } };
+
+// Lines joined with CR LF, the last one ended too.
+std::string Lines(std::initializer_list<const char*> lines)
+{
+    std::string text;
+    for (const char* line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+// Table paths below the folder, written with slashes here and with
+// backslashes in the configuration.
+bool WriteFile(const fs::path& folder, const std::string& relative, const std::string& bytes)
+{
+    const fs::path path = folder / relative;
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+    file.close();
+    if (!file) {
+        fprintf(stderr, "make_sample_tables: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+// The CSV goes through the table reader, which writes its ".tbl" under the
+// current key; only the ".tbl" stays.
+bool WriteEnciphered(const fs::path& folder, const std::string& relative, char separator, const std::string& csv)
+{
+    const fs::path base = folder / relative;
+    if (!WriteFile(folder, relative + ".csv", csv))
+        return false;
+    int32_t rows = 0;
+    {
+        KTableFile table(base.string().c_str(), separator, false);
+        rows = table.RowCount();
+    }
+    std::error_code error;
+    fs::remove(fs::path(base.string() + ".csv"), error);
+    if (rows == 0 || !fs::is_regular_file(base.string() + ".tbl")) {
+        fprintf(stderr, "make_sample_tables: %s.tbl was not written\n", base.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+// Display 1 is the player character, 2 and 3 the NPCs the server shows; all
+// three draw the hero's mesh, whose animations "stand", "walk" and "run"
+// the movement set names: "run" ahead, "walk" back and turning on the spot.
+const std::string kDisplayTable = Lines({
+    "id,geom,height,radius,nh,walk_speed,run_speed,scale,zoomScale,moveAnimWalk_front,moveAnimWalk_back,"
+    "moveAnimWalk_tRight,moveAnimWalk_tLeft,moveAnimWalk_stand,moveAnimWalk_standAction,walkFrontRun,walkBackRun,"
+    "hair_table,head_table",
+    "1,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,Table\\HeroHair,Table\\HeroHead",
+    "2,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,,",
+    "3,SampleHero.Hero,2.1,0.45,2.1,1.5,5,1.1,1,run,walk,walk,walk,stand,stand,run,walk,,",
+});
+
+// Part 1 of each: the mesh part of body section 0 (hair) and 2 (head), both
+// offered by character creation.
+const std::string kHairTable = Lines({
+    "id,sec_name0,sec_mat0,validCreateChar,quickdraw,hair_Icon",
+    "1,Hair1,,2,false,",
+});
+const std::string kHeadTable = Lines({
+    "id,sec_name,sec_mat,head_Icon,validCreateChar,quickdraw",
+    "1,Head1,,,2,false",
+});
+
+// The selection shows a character's profession by its index in this list.
+const std::string kProfessions = Lines({
+    "<Professions>",
+    "\t<Profession id=\"0\" name=\"Novice\" parent=\"-1\" start_lvl=\"0\" desc1=\"New to the vale.\"/>",
+    "\t<Profession id=\"1\" name=\"Wayfarer\" parent=\"0\" start_lvl=\"1\" desc1=\"A walker of the vale roads.\"/>",
+    "</Professions>",
+});
+
+// Character creation offers the one profession, drawn as display 1.
+const std::string kCharInfo = Lines({
+    "<Profession prof_id=\"1\" name=\"Wayfarer\" male_displayID=\"1\" female_displayID=\"1\">",
+    "\t<male><pos x=\"0\" y=\"0\" z=\"0\" yaw=\"0\"/><camPos x=\"0\" y=\"-4\" z=\"1.6\"/></male>",
+    "\t<female><pos x=\"0\" y=\"0\" z=\"0\" yaw=\"0\"/><camPos x=\"0\" y=\"-4\" z=\"1.6\"/></female>",
+    "</Profession>",
+});
+
+// The NPCs' names by their entry (IEntry): 2 and 3, as their displays.
+const std::string kEntryTable = Lines({
+    "id,name,nick_name,color",
+    "2,Vale Warden,Keeper of the Road,",
+    "3,Miller Bran,,",
+});
+
+// Cells cut at '*'.
+const std::string kQuestTable = Lines({
+    "guid*name*level*type*giver_dlg*direct_desc*receiver_dlg*rewardMoney*rewardExp",
+    "1*A walk in the vale*1*QT_Main*The road to the mill is long, but the vale is kind.*"
+    "Walk to the old mill by the water.*You found the mill. Well walked.*10*100",
+});
+
+// The quest's one step.
+const std::string kQuestDescTable = Lines({
+    "quest_id,index_id,describe",
+    "1,0,Walk to the old mill by the water.",
+});
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: make_sample_tables <folder> <Talvor.ini>\n");
+        return 2;
+    }
+    const fs::path folder = argv[1];
+    const bool keyRead = LoadTableFileKey(argv[2]);
+    FreeConfigCache();
+    if (!keyRead) {
+        fprintf(stderr, "make_sample_tables: %s has no [Net] TableKey of 32 hex digits\n", argv[2]);
+        return 2;
+    }
+    PermuteTableFileKey(kSessionKeyPermutation);
+    for (const KeyByte& key : kSessionKeyBytes)
+        SetTableFileKeyByte(key.index, key.value);
+
+    const bool written = WriteFile(folder, "Table/UnitDisplay.csv", kDisplayTable)
+        && WriteFile(folder, "Table/HeroHair.csv", kHairTable) && WriteFile(folder, "Table/HeroHead.csv", kHeadTable)
+        && WriteFile(folder, "Table/Professions.xml", kProfessions)
+        && WriteFile(folder, "Table/CharInfo.xml", kCharInfo) && WriteFile(folder, "Table/Entry.csv", kEntryTable)
+        && WriteEnciphered(folder, "Table/Quest", '*', kQuestTable)
+        && WriteFile(folder, "Table/QuestDesc.csv", kQuestDescTable);
+    return written ? 0 : 1;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The cases of the sample session and what each must end with.
+
+#include "SessionPictures.h"
+#include "SessionProcesses.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+class SessionLauncher;
+struct SessionReport;
+
+struct SessionCase {
+    const char* name;
+    // The player starts the game through the launcher; otherwise the
+    // client is started with the launcher's command line directly.
+    bool throughLauncher { true };
+    bool corruptUpdate { false };
+    // The client's installation holds keys other than the server's.
+    bool changeClientKeys { false };
+    // Files of sample/Session: the game server's script (none: no server)
+    // and the player's feed.
+    std::string serverScript;
+    std::string feed;
+    // The moments the client's pictures show, in the order it takes them.
+    std::vector<std::string> pictures;
+    int boundSeconds { 180 };
+    // What the case checks beyond the common rules; appends fault lines.
+    void (*check)(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults);
+};
+
+struct SessionReport {
+    bool throughLauncher { true };
+    std::filesystem::path work;
+    std::filesystem::path game;
+    int launcherCode { -1 };
+    std::vector<std::string> launcherMessages;
+    std::string clientCommandLine;
+    ChildProcess client;
+    int clientCode { -1 };
+    int serverCode { -1 };
+    double seconds { 0 };
+    std::string clientLog;
+    std::string serverLog;
+    std::string serverOutput;
+    std::vector<SessionPicture> pictures;
+};
+
+const SessionCase* FindSessionCase(const std::string& name);
+// "play|wrong-key|...".
+std::string SessionCaseNames();
+
+std::vector<std::string> CheckSession(const SessionCase& scenario, const SessionReport& report,
+                                      const SessionLauncher& launcher);
+void PrintSession(const SessionCase& scenario, const SessionReport& report, const std::vector<std::string>& faults);
+
+// The log's lines that tell of an error or a failure.
+std::vector<std::string> ErrorLines(const std::string& log);
+
+std::string ReadSessionFile(const std::filesystem::path& path);
+void WriteSessionFile(const std::filesystem::path& path, const std::string& bytes);
+// Each "@NAME@" of text replaced by values["NAME"].
+std::string FillIn(std::string text, const std::map<std::string, std::string>& values);
+// Gives the installation's client a send key of its own.
+void ChangeClientKeys(const std::filesystem::path& configuration);

@@ -1,0 +1,111 @@
+#include "SessionLauncher.h"
+
+#include "SessionCases.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every file and folder below the folder, with the files' bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_directory())
+            files[name + "/"] = "";
+        else if (entry.is_regular_file())
+            files[name] = ReadSessionFile(entry.path());
+    }
+    return files;
+}
+
+LauncherSessionSetup SessionSetup(const fs::path& game)
+{
+    LauncherSessionSetup setup;
+    setup.gameFolder = game;
+    setup.password = "vale-walker-7";
+    setup.serverName = "Vale";
+    return setup;
+}
+
+std::string LoginToken(const LauncherLoginReply& reply)
+{
+    return reply.login + "|" + reply.addiction + "|" + reply.loginDate + "|" + reply.vt + "|" + reply.vl + "|"
+        + reply.vd + "|" + reply.key + "|" + reply.auth;
+}
+
+} // namespace
+
+SessionLauncher::SessionLauncher(fs::path game)
+    : m_game(game)
+    , m_session(SessionSetup(game))
+{
+    m_session.Setup().worldListUrl = m_session.Url("/worlds.xml");
+}
+
+SessionLauncher::~SessionLauncher() = default;
+
+void SessionLauncher::ServeWorldList(const std::string& name, int port)
+{
+    loopback::HttpReply reply;
+    reply.body = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<Worlds>\r\n  <World name=\"" + name
+        + "\" worldIP=\"127.0.0.1\" wPort=\"" + std::to_string(port) + "\" state=\"1\"/>\r\n</Worlds>\r\n";
+    Http().Route("/worlds.xml", reply);
+}
+
+std::map<std::string, std::string> SessionLauncher::Values()
+{
+    const LauncherLoginReply& reply = m_session.Setup().reply;
+    return { { "@USERID@", std::to_string(reply.userid) }, { "@TOKEN@", LoginToken(reply) }, { "@WORLD@", "Vale" } };
+}
+
+SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool corruptUpdate,
+                                           const std::vector<std::string>& environment)
+{
+    LauncherSessionSetup& setup = m_session.Setup();
+    setup.corruptUpdate = corruptUpdate;
+    setup.environment = environment;
+    if (fs::is_directory(updateFolder)) {
+        for (const auto& [name, bytes] : Snapshot(updateFolder)) {
+            if (name.back() != '/')
+                setup.updateFiles[name] = bytes;
+        }
+    }
+    m_before = Snapshot(m_game);
+    const LauncherSessionResult result = m_session.Run();
+    Run run;
+    run.exitCode = result.loginExitCode != -1 ? result.loginExitCode : result.updateExitCode;
+    run.messages = result.messages;
+    run.messages.insert(run.messages.end(), result.failures.begin(), result.failures.end());
+    if (result.clientStart)
+        run.clientCommandLine = result.clientStart->commandLine;
+    run.client = ChildProcess(result.clientPid);
+    return run;
+}
+
+ChildProcess SessionLauncher::StartClientDirectly(const std::vector<std::string>& environment)
+{
+    const std::string program = (m_game / "Talvor.exe").string();
+    std::vector<std::string> values = environment;
+    values.push_back("LAUNCH_COMMAND_LINE=" + ExpectedClientCommandLine(m_session.Setup()));
+    return ChildProcess::Start({ program }, values, m_game);
+}
+
+std::vector<std::string> SessionLauncher::ChangedFiles() const
+{
+    std::vector<std::string> changed;
+    const std::map<std::string, std::string> now = Snapshot(m_game);
+    for (const auto& [name, bytes] : now) {
+        auto before = m_before.find(name);
+        if (before == m_before.end())
+            changed.push_back(name + " is new");
+        else if (before->second != bytes)
+            changed.push_back(name + " changed");
+    }
+    for (const auto& [name, bytes] : m_before) {
+        if (!now.count(name))
+            changed.push_back(name + " is gone");
+    }
+    return changed;
+}

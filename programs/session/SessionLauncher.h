@@ -1,0 +1,50 @@
+#pragma once
+// The launcher's side of the session: the HTTP server of the zone list,
+// the update, the member login and the client's world list, and the
+// player's way through the launcher to the started client.
+
+#include "LauncherSession.h"
+#include "LoopbackHttpServer.h"
+#include "SessionProcesses.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SessionLauncher {
+public:
+    explicit SessionLauncher(std::filesystem::path game);
+    ~SessionLauncher();
+
+    loopback::LoopbackHttpServer& Http() { return m_session.Http(); }
+    // "/worlds.xml": one world of that name on 127.0.0.1 at the port.
+    void ServeWorldList(const std::string& name, int port);
+    // What the server script is filled in with: USERID and TOKEN (the
+    // login the client sends), WORLD.
+    std::map<std::string, std::string> Values();
+
+    struct Run {
+        int exitCode { -1 };
+        std::vector<std::string> messages;
+        std::string clientCommandLine;
+        ChildProcess client;
+    };
+    // Both starts of the launcher: the update (the files of update/ in the
+    // session folder, damaged when corrupt), then the login that starts the
+    // client with the extra environment.
+    Run Play(const std::filesystem::path& updateFolder, bool corruptUpdate,
+             const std::vector<std::string>& environment);
+    // The client started as the launcher would start it, without it.
+    ChildProcess StartClientDirectly(const std::vector<std::string>& environment);
+
+    // Empty when the game folder holds exactly what it held before the
+    // launcher ran (nothing half-installed); else what differs.
+    std::vector<std::string> ChangedFiles() const;
+
+private:
+    std::filesystem::path m_game;
+    LauncherSession m_session;
+    std::map<std::string, std::string> m_before;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The session's child processes: started without a shell, with extra
+// environment values, waited for within a bound.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    explicit ChildProcess(pid_t pid)
+        : m_pid(pid)
+    {
+    }
+
+    // words[0] is the program's path. output, when given, takes standard
+    // output and standard error. A child that cannot start is not Started.
+    static ChildProcess Start(const std::vector<std::string>& words, const std::vector<std::string>& environment,
+                              const std::filesystem::path& folder, const std::filesystem::path& output = {});
+
+    bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
+    // The exit code (128 + signal for a killed one); a child still running
+    // at the bound is killed and answers -1.
+    int Wait(std::chrono::seconds bound);
+    // The first line of a file the child writes once it is complete;
+    // nullopt when the child ends first or 20 s pass.
+    std::optional<int> WaitForPort(const std::filesystem::path& file);
+
+private:
+    pid_t m_pid { -1 };
+    std::optional<int> m_code;
+};
+
+// The loopback game server on a script, its conversation logged in the
+// work folder (server.log; its own output in server.out).
+ChildProcess StartGameServer(const std::filesystem::path& program, const std::filesystem::path& configuration,
+                             const std::filesystem::path& script, const std::filesystem::path& work);
