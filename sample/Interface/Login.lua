@@ -1,14 +1,9 @@
 -- The login screen. The launcher names the world on the command line; when
--- the world list arrives that world (or else the first one) is joined, at
--- once on Enter or a click on "Enter", or by itself once the screen has been
--- shown for a while, so that a picture of it can be taken first.
-
--- Pictures the screen is shown before it joins by itself.
-Login_AutoPictures = 30
+-- the world list arrives that world (or else the first one) is offered, and
+-- Enter or a click on "Enter" joins it. The screen stands still until then.
 
 function Login_OnLoad(screen)
     Login_World = nil
-    Login_Wait = 0
     Login_Joining = false
     Sample_Listen(screen, { CLGE_LoginGetServerList, CLGE_LoginGetServerListRetry,
                             CLGE_LoginGetServerListError, CLGE_ServerConnFailed })
@@ -35,8 +30,7 @@ function Login_OnEvent(id)
     if id == CLGE_LoginGetServerList then
         Login_World = Login_FindWorld()
         if Login_World then
-            Login_Wait = Login_AutoPictures
-            Frame.setText(LoginStatus, "Connecting to " .. Login_World .. "...")
+            Frame.setText(LoginStatus, "World " .. Login_World .. " - Enter to connect")
         else
             Frame.setText(LoginStatus, "The world list names no world")
         end
@@ -50,21 +44,12 @@ end
 
 -- Joins the chosen world once; the login state follows the server's answer.
 function Login_Join()
-    Login_Wait = 0
     if Login_Joining or not Login_World then
         return
     end
     Login_Joining = true
+    Frame.setText(LoginStatus, "Connecting to " .. Login_World .. "...")
     Login.selGameInfo(Login_World)
-end
-
-function Login_OnTick()
-    if Login_Wait > 0 then
-        Login_Wait = Login_Wait - 1
-        if Login_Wait == 0 then
-            Login_Join()
-        end
-    end
 end
 
 function Login_OnKey(key)

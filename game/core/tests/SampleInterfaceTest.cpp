@@ -240,11 +240,11 @@ TEST_F(SampleInterfaceTest, EveryScreenLoadsWithoutAScriptErrorInTheStateThatLoa
     EXPECT_TRUE(dynamic_cast<KGUIEditBoxFrame*>(FindFrame("ChatInput")));
 }
 
-TEST_F(SampleInterfaceTest, TheLoginScreenJoinsTheLaunchersWorldOnEnterOrAfterItsPictures)
+TEST_F(SampleInterfaceTest, TheLoginScreenJoinsTheLaunchersWorldOnEnterOrItsButton)
 {
     LoopbackHttpServer http;
     for (const bool byKey : { true, false }) {
-        SCOPED_TRACE(byKey ? "Enter" : "pictures");
+        SCOPED_TRACE(byKey ? "Enter" : "button");
         // The list's first world is not the launcher's.
         LoopbackGameServer world(keys);
         world.listen();
@@ -256,22 +256,20 @@ TEST_F(SampleInterfaceTest, TheLoginScreenJoinsTheLaunchersWorldOnEnterOrAfterIt
         StartEngine(http.Url("/worlds.xml"));
         ASSERT_TRUE(IsClientState(CS_ServerList));
         EXPECT_EQ(TextOf("LoginTitle"), "Talvor");
-        EXPECT_EQ(TextOf("LoginStatus"), "Connecting to Vale...");
-        if (byKey) {
-            Tap(IK_Enter);
-        } else {
-            // The screen stands still for its pictures, then joins.
-            for (int32_t i = 0; i < 29; ++i)
-                TickFrames();
-            EXPECT_NE(engine->connection.GetState(), TCP_Connected);
+        EXPECT_EQ(TextOf("LoginStatus"), "World Vale - Enter to connect");
+        // The screen waits for the player, however long it is shown.
+        for (int32_t i = 0; i < 100; ++i)
             TickFrames();
-        }
+        EXPECT_FALSE(engine->connection.HasSocket());
+        if (byKey)
+            Tap(IK_Enter);
+        else
+            FindFrame("LoginButton")->FireEvent(FE_OnLMClick, 0, nullptr, 0);
         ASSERT_TRUE(world.waitForClient());
+        EXPECT_EQ(TextOf("LoginStatus"), "Connecting to Vale...");
         EXPECT_STREQ(engine->worldServerName.Text(), "Vale");
         // Enter again does not join a second time.
         Tap(IK_Enter);
-        for (int32_t i = 0; i < 40; ++i)
-            TickFrames();
         SendMarker();
         world.expect(391);
         world.expect(kMarkerId);
@@ -288,8 +286,6 @@ TEST_F(SampleInterfaceTest, WithoutAWorldListTheLoginScreenSaysSoAndStaysPut)
 {
     StartEngine();
     EXPECT_EQ(TextOf("LoginStatus"), "The world list cannot be fetched");
-    for (int32_t i = 0; i < 40; ++i)
-        TickFrames();
     Tap(IK_Enter);
     EXPECT_FALSE(engine->connection.HasSocket());
     EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
