@@ -1,0 +1,462 @@
+// The sample installation's interface on a started game engine with the
+// whole script interface, in a copy of the sample's interface files: every
+// screen loads without a script error, and login, selection and the world
+// answer the server's messages and the player's keys as a player meets
+// them. Requests are checked where the loopback game server receives them.
+
+#include "CharacterList.h"
+#include "FrameClasses.h"
+#include "GameCoreTestSupport.h"
+#include "KClass.h"
+#include "KClient.h"
+#include "KConfig.h"
+#include "KEngine.h"
+#include "KName.h"
+#include "LoopbackGameServer.h"
+#include "LoopbackHttpServer.h"
+#include "NetTestKeys.h"
+#include "PlatProcess.h"
+#include "PlatSockets.h"
+#include "ServerListState.h"
+#include "TempFolder.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using loopback::BodyWriter;
+using loopback::CharacterRecord;
+using loopback::LoopbackGameServer;
+using loopback::LoopbackHttpServer;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The texts of the script errors raised so far.
+std::vector<std::string> ScriptErrors()
+{
+    std::vector<std::string> errors;
+    for (const FiredGameEvent& event : FiredGameEvents())
+        if (event.id == CLGE_ScriptErr)
+            errors.push_back(event.texts.empty() ? "" : event.texts[0]);
+    return errors;
+}
+
+std::string TextOf(const char* frameName)
+{
+    const KGUIFrame* frame = FindFrame(frameName);
+    return frame ? frame->text.Text() : "<no frame " + std::string(frameName) + ">";
+}
+
+bool Shown(const char* frameName)
+{
+    const KGUIFrame* frame = FindFrame(frameName);
+    return frame && !frame->hidden;
+}
+
+class SampleInterfaceTest : public GameCoreTest {
+protected:
+    void SetUp() override
+    {
+        GameCoreTest::SetUp();
+        InitNames();
+        RegisterGameClasses();
+        FinishClassRegistry();
+        // The real login screen and selection, with the real play state.
+        ReplaceClientState(CS_ServerList, nullptr);
+        ReplaceClientState(CS_SelectChar, nullptr);
+        for (const char* list : kLists)
+            fs::copy_file(fs::path(SAMPLE_DIR) / list, folder.Path(list));
+        fs::copy(fs::path(SAMPLE_DIR) / "Interface", folder.Path("Interface"), fs::copy_options::recursive);
+        previousFolder = fs::current_path();
+        fs::current_path(folder.Path());
+        previousSockets = plat::InstallSockets(std::make_unique<plat::PosixSockets>());
+        keys = RandomNetKeys(0x5A3);
+        LoadMainConfig(WriteNetConfig(folder, keys).c_str());
+        server = std::make_unique<LoopbackGameServer>(keys);
+        server->listen();
+        previousEngine = TheEngine;
+        // The chat's flood guard measures from the engine's running time.
+        host.time = 10;
+        TheEngine = &host;
+        WorldList.Empty();
+        CharacterList.Empty();
+        CharacterListReceived = false;
+        ChosenCharacterName = "";
+    }
+    void TearDown() override
+    {
+        if (engine) {
+            engine->connection.Close();
+            EXPECT_TRUE(engine->Shutdown());
+        }
+        UnloadInterface();
+        FreeFrameMap();
+        engine.reset();
+        server.reset();
+        RemoveCharacterPreviews();
+        CharacterList.Empty();
+        CharacterListReceived = false;
+        ChosenCharacterName = "";
+        WorldList.Empty();
+        plat::SetRawCommandLine(nullptr);
+        FreeConfigCache();
+        TheEngine = previousEngine;
+        plat::InstallSockets(std::move(previousSockets));
+        fs::current_path(previousFolder);
+        ShutdownNames();
+        GameCoreTest::TearDown();
+    }
+
+    // A game engine started as the launcher starts the game; its start
+    // enters the login screen, which fetches the world list from url.
+    void StartEngine(const std::string& url = "")
+    {
+        plat::SetRawCommandLine(("Talvor.exe \"C:\\Game\\Talvor.exe\" dev:Vale " + url + " walker token").c_str());
+        engine = std::make_unique<KGameEngine>();
+        engine->dbFileName = "\\worlds.xml";
+        // No keep-alive in between the frames a test expects.
+        engine->pingDelta = 1.0e6f;
+        ASSERT_TRUE(engine->Init());
+    }
+
+    // A started engine on an open connection, in the selection.
+    void StartInSelection()
+    {
+        StartEngine();
+        ASSERT_TRUE(engine->connection.Connect("127.0.0.1", server->port(), true));
+        ASSERT_TRUE(server->waitForClient());
+        SetClientState(CS_SelectChar, true);
+        ASSERT_TRUE(IsClientState(CS_SelectChar));
+    }
+
+    // The account's one character, as the server lists it.
+    void SendCharacterList()
+    {
+        CharacterRecord aldric;
+        aldric.name = "Aldric";
+        aldric.displayId = aldric.hairId = aldric.headId = 1;
+        aldric.level = 12;
+        aldric.professionId = 1;
+        aldric.selectStamp = 1;
+        server->send(loopback::characterList("", 0, { aldric }));
+        ASSERT_TRUE(PumpConnectionUntil(*engine, [] { return CharacterListReceived; }));
+    }
+
+    // A started engine on an open connection in the world as Aldric, the
+    // world's interface loaded as entering a level loads it.
+    void StartInPlay()
+    {
+        StartEngine();
+        ASSERT_TRUE(engine->connection.Connect("127.0.0.1", server->port(), true));
+        ASSERT_TRUE(server->waitForClient());
+        SetClientState(CS_InGame, true);
+        ASSERT_TRUE(IsClientState(CS_InGame));
+        engine->myUnitName = "Aldric";
+        engine->LoadUi("GamePlay.xml");
+        KeyInputBlocked = false;
+        // Entering play clears the server's copy of the flag words, word by word.
+        engine->connection.Tick(0);
+        for (uint32_t word = 0; word < 8; ++word)
+            server->expect(20).u8(uint8_t(word)).u32(0);
+    }
+
+    // A request of the test's own behind the client's: the server sees
+    // nothing else in between.
+    void SendMarker()
+    {
+        NetMessage marker(kMarkerId);
+        engine->connection.SendLocked(marker);
+        engine->connection.Tick(0);
+    }
+
+    void Press(int32_t key) { engine->OnKey(key, kKeyPress); }
+    void Release(int32_t key) { engine->OnKey(key, kKeyRelease); }
+    void Tap(int32_t key)
+    {
+        Press(key);
+        Release(key);
+    }
+    // Character messages, one a byte, as the window sends them.
+    void Type(const std::string& text)
+    {
+        for (char c : text) {
+            const char one[2] = { c, 0 };
+            engine->OnChar(uint8_t(c), one);
+        }
+    }
+
+    // Sends the bodies and pumps until the frame's text holds expected.
+    void DeliverUntilShown(const std::vector<loopback::Bytes>& bodies, const char* frameName,
+                           const std::string& expected)
+    {
+        server->sendFrames(bodies);
+        EXPECT_TRUE(PumpConnectionUntil(*engine, [&] { return TextOf(frameName) == expected; }))
+            << frameName << " shows \"" << TextOf(frameName) << "\"";
+    }
+
+    static constexpr uint16_t kMarkerId = 1;
+    static constexpr const char* kLists[] = { "Login.xml", "Auth.xml", "SelectChar.xml",
+                                              "CreateChar.xml", "Loading.xml", "GamePlay.xml" };
+
+    TempFolder folder;
+    fs::path previousFolder;
+    std::unique_ptr<plat::SocketLayer> previousSockets;
+    NetKeys keys;
+    std::unique_ptr<LoopbackGameServer> server;
+    KEngine host;
+    KEngine* previousEngine { nullptr };
+    std::unique_ptr<KGameEngine> engine;
+};
+
+TEST_F(SampleInterfaceTest, EveryScreenLoadsWithoutAScriptErrorInTheStateThatLoadsIt)
+{
+    StartEngine();
+    const struct {
+        const char* list;
+        int32_t state;
+        const char* frame;
+    } screens[] = {
+        { "Login.xml", CS_ServerList, "LoginStatus" },   { "Auth.xml", CS_Auth, "AuthBar" },
+        { "SelectChar.xml", CS_SelectChar, "SelectChosen" }, { "CreateChar.xml", CS_CreateChar, "CreateBackButton" },
+        { "Loading.xml", CS_InGame, "LoadingBar" },      { "GamePlay.xml", CS_InGame, "ChatInput" },
+    };
+    // The scripts ask which state they run in; the front-end states' own
+    // entries (downloads, tables, scenes) are left to the recorders.
+    for (int32_t i = 0; i < kClientStateCount; ++i)
+        if (i != CS_InGame)
+            ReplaceClientState(i, &State(i));
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.list);
+        SetClientState(screen.state, true);
+        FiredGameEvents().clear();
+        UnloadInterface();
+        EXPECT_TRUE(LoadInterfaceFile(screen.list, false));
+        EXPECT_NE(FindFrame(screen.frame), nullptr);
+        EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+    }
+    EXPECT_TRUE(dynamic_cast<KGUIEditBoxFrame*>(FindFrame("ChatInput")));
+}
+
+TEST_F(SampleInterfaceTest, TheLoginScreenJoinsTheLaunchersWorldOnEnterOrItsButton)
+{
+    LoopbackHttpServer http;
+    for (const bool byKey : { true, false }) {
+        SCOPED_TRACE(byKey ? "Enter" : "button");
+        // The list's first world is not the launcher's.
+        LoopbackGameServer world(keys);
+        world.listen();
+        loopback::HttpReply reply;
+        reply.body = "<Worlds>\n  <World name=\"Amber\" worldIP=\"127.0.0.1\" wPort=\"1\" state=\"1\"/>\n"
+                     "  <World name=\"Vale\" worldIP=\"127.0.0.1\" wPort=\""
+            + std::to_string(world.port()) + "\" state=\"1\"/>\n</Worlds>\n";
+        http.Route("/worlds.xml", reply);
+        StartEngine(http.Url("/worlds.xml"));
+        ASSERT_TRUE(IsClientState(CS_ServerList));
+        EXPECT_EQ(TextOf("LoginTitle"), "Talvor");
+        EXPECT_EQ(TextOf("LoginStatus"), "World Vale - Enter to connect");
+        // The screen waits for the player, however long it is shown.
+        for (int32_t i = 0; i < 100; ++i)
+            TickFrames();
+        EXPECT_FALSE(engine->connection.HasSocket());
+        if (byKey)
+            Tap(IK_Enter);
+        else
+            FindFrame("LoginButton")->FireEvent(FE_OnLMClick, 0, nullptr, 0);
+        ASSERT_TRUE(world.waitForClient());
+        EXPECT_EQ(TextOf("LoginStatus"), "Connecting to Vale...");
+        EXPECT_STREQ(engine->worldServerName.Text(), "Vale");
+        // Enter again does not join a second time.
+        Tap(IK_Enter);
+        SendMarker();
+        world.expect(391);
+        world.expect(kMarkerId);
+        EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+        engine->connection.Close();
+        EXPECT_TRUE(engine->Shutdown());
+        engine.reset();
+        UnloadInterface();
+        ResetClientStateMachine();
+    }
+}
+
+TEST_F(SampleInterfaceTest, WithoutAWorldListTheLoginScreenSaysSoAndStaysPut)
+{
+    StartEngine();
+    EXPECT_EQ(TextOf("LoginStatus"), "The world list cannot be fetched");
+    Tap(IK_Enter);
+    EXPECT_FALSE(engine->connection.HasSocket());
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+TEST_F(SampleInterfaceTest, TheLoadingScreensFollowTheLoadingEvents)
+{
+    StartEngine();
+    const struct {
+        const char* list;
+        const char* headline;
+        const char* headlineText;
+        const char* bar;
+    } screens[] = {
+        { "Auth.xml", "AuthHeadline", "Logging in to Vale...", "AuthBar" },
+        { "Loading.xml", "LoadingHeadline", "Entering the world...", "LoadingBar" },
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.list);
+        engine->LoadUi(screen.list);
+        EXPECT_EQ(TextOf(screen.headline), screen.headlineText);
+        EXPECT_EQ(TextOf(screen.bar), "[--------------------] 0%");
+        for (const auto& [fraction, text] : { std::pair { 0.5f, "[##########----------] 50%" },
+                                              std::pair { 1.0f, "[####################] 100%" } }) {
+            const EventArg arg = EventArg::FromFloat(fraction);
+            FireGameEvent(CLGE_Loading, &arg, 1);
+            EXPECT_EQ(TextOf(screen.bar), text);
+        }
+    }
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+TEST_F(SampleInterfaceTest, TheSelectionListsTheCharacterAndEnterEntersTheWorldWithIt)
+{
+    StartInSelection();
+    EXPECT_EQ(TextOf("SelectStatus"), "Waiting for the character list...");
+    SendCharacterList();
+    EXPECT_EQ(TextOf("SelectRow1"), "> Aldric   Level 12");
+    EXPECT_EQ(TextOf("SelectRow2"), "");
+    EXPECT_EQ(TextOf("SelectChosen"), "Aldric");
+    EXPECT_EQ(TextOf("SelectStatus"), "Enter: play    Up/Down: choose");
+
+    Tap(IK_Enter);
+    EXPECT_EQ(TextOf("SelectStatus"), "Entering the world as Aldric...");
+    EXPECT_STREQ(engine->myUnitName.Text(), "Aldric");
+    // Neither a second Enter nor the button sends it again.
+    Tap(IK_Enter);
+    FindFrame("SelectEnterButton")->FireEvent(FE_OnLMClick, 0, nullptr, 0);
+    SendMarker();
+    server->expect(144).str("Aldric").u32(0);
+    server->expect(kMarkerId);
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+TEST_F(SampleInterfaceTest, TheEnterButtonEntersTheWorldAsWell)
+{
+    StartInSelection();
+    SendCharacterList();
+    FindFrame("SelectEnterButton")->FireEvent(FE_OnLMClick, 0, nullptr, 0);
+    engine->connection.Tick(0);
+    server->expect(144).str("Aldric").u32(0);
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+TEST_F(SampleInterfaceTest, TheWorldShowsThePlayerTheChatLinesAndTheQuests)
+{
+    StartInPlay();
+    EXPECT_EQ(TextOf("PlayerName"), "Aldric");
+    EXPECT_EQ(TextOf("QuestTitle"), "Quests (0)");
+    EXPECT_EQ(TextOf("ChatHint"), "Enter: chat");
+
+    // A world line: kind, a first name, the sender, a dropped value, the text.
+    DeliverUntilShown({ BodyWriter(117).u8(0).str("").str("Brana").u32(0).str("Well met") }, "ChatLine8",
+                      "Brana: Well met");
+    DeliverUntilShown({ BodyWriter(117).u8(0).str("").str("Corin").u32(0).str("Fair winds") }, "ChatLine8",
+                      "Corin: Fair winds");
+    EXPECT_EQ(TextOf("ChatLine7"), "Brana: Well met");
+
+    // A quest gained (id, state, time), then its state.
+    DeliverUntilShown({ BodyWriter(1204).u16(7).u8(0).f32(0) }, "QuestLine1", "Quest 7 - in progress");
+    EXPECT_EQ(TextOf("QuestTitle"), "Quests (1)");
+    DeliverUntilShown({ BodyWriter(1279).u16(7).u8(1) }, "QuestLine1", "Quest 7 - done");
+    DeliverUntilShown({ BodyWriter(590).u16(7).u8(1) }, "QuestLine1", "");
+    EXPECT_EQ(TextOf("QuestTitle"), "Quests (0)");
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+TEST_F(SampleInterfaceTest, EnterTypeEnterSaysTheTextOnTheOrdinaryChannel)
+{
+    StartInPlay();
+    EXPECT_FALSE(Shown("ChatInput"));
+    Tap(IK_Enter);
+    ASSERT_TRUE(Shown("ChatInput"));
+    EXPECT_TRUE(Shown("ChatPrompt"));
+    EXPECT_FALSE(Shown("ChatHint"));
+    EXPECT_EQ(GetFocusFrame(), FindFrame("ChatInput"));
+    Type("hello there");
+    EXPECT_EQ(TextOf("ChatInput"), "hello there");
+    Tap(IK_Enter);
+    engine->connection.Tick(0);
+    server->expect(1257).str("hello there");
+    EXPECT_EQ(TextOf("ChatInput"), "");
+    EXPECT_FALSE(Shown("ChatInput"));
+    EXPECT_FALSE(Shown("ChatPrompt"));
+    EXPECT_TRUE(Shown("ChatHint"));
+    EXPECT_EQ(GetFocusFrame(), nullptr);
+    EXPECT_EQ(TextOf("ChatLine8"), "Aldric: hello there");
+
+    // The line opens again for the next one; an empty line says nothing.
+    host.time = 20;
+    Tap(IK_Enter);
+    ASSERT_TRUE(Shown("ChatInput"));
+    Type("again");
+    Tap(IK_Enter);
+    Tap(IK_Enter);
+    Tap(IK_Enter);
+    SendMarker();
+    server->expect(1257).str("again");
+    server->expect(kMarkerId);
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+TEST_F(SampleInterfaceTest, MovementKeysDriveTheMovementSenderAndNotWhileChatting)
+{
+    StartInPlay();
+    KMoveSync& move = GetInGameState().moveSync;
+    for (const int32_t key : { int32_t(IK_W), int32_t(IK_Up) }) {
+        Press(key);
+        EXPECT_EQ(move.forwardKey, 1) << key;
+        Release(key);
+        EXPECT_EQ(move.forwardKey, 0) << key;
+    }
+    // Typed into the chat line, W is a letter.
+    Tap(IK_Enter);
+    Press(IK_W);
+    EXPECT_EQ(move.forwardKey, 0);
+    Release(IK_W);
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+// The first unit in view after entering is the player's own: the panel reads
+// its level, and W held walks it forward, the server told at the press and
+// at the release.
+TEST_F(SampleInterfaceTest, TheOwnUnitsLevelShowsAndWWalksItWithTheMoveRequest)
+{
+    StartInPlay();
+    // id, x y z, pitch, yaw, a form without a destination, no move, no values
+    DeliverUntilShown({ BodyWriter(935).u32(77).f32(10.25f).f32(20.5f).f32(3).u16(0).u16(0x4000).u8(0).u8(0).u8(0).u16(0) },
+                      "PlayerLevel", "Level 0");
+    KUnit* own = GetInGameState().playerUnit;
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->unitId, 77u);
+    own->SetInt(ILevel, 12);
+    const EventArg guid = EventArg::FromInt(77);
+    FireUnitUpdate(ILevel, &guid, 1);
+    EXPECT_EQ(TextOf("PlayerLevel"), "Level 12");
+    EXPECT_EQ(TextOf("PlayerName"), "Aldric");
+
+    own->SetFloat(FHP, 100);
+    Press(IK_W);
+    Release(IK_W);
+    SendMarker();
+    // The type, x y z as a 16-bit whole and signed hundredths, the high
+    // bytes of pitch and yaw.
+    const loopback::Bytes place = { 0x0A, 0x00, 25, 0x14, 0x00, 50, 0x03, 0x00, 0x00, 0x00 };
+    // The unknown unit's name is asked for first.
+    server->expect(639).u32(77);
+    server->expect(694).u8(MT_Forward).raw(place).u8(0x40);
+    server->expect(694).u8(MT_FBStop).raw(place).u8(0x40);
+    server->expect(kMarkerId);
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+} // namespace
