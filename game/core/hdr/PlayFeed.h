@@ -5,6 +5,7 @@
 // does; any other line is a console command.
 //
 //   state <n>            hold until the client state index is n
+//   unit <id>            hold until the client knows the unit of that id
 //   frames <n>           hold n frames
 //   key <name>           press and release a key
 //   hold <name> <n>      key down for n frames, then up
@@ -14,7 +15,7 @@
 //   <anything else>      a console command ("shot", "quit", ...)
 //
 // Blank lines and lines starting with '#' are skipped. A "state" that
-// does not come within its bound fails the feed: an error line goes to the
+// or "unit" that does not come within its bound fails the feed: an error line goes to the
 // log and the program is asked to quit.
 
 #include <cstdint>
@@ -29,7 +30,7 @@ std::optional<uint32_t> KeyNameToCode(const std::string& name);
 class PlayFeed {
 public:
     struct Step {
-        enum Kind { State, Frames, Key, Hold, Type, Click, Timeout, Command } kind { Command };
+        enum Kind { State, Unit, Frames, Key, Hold, Type, Click, Timeout, Command } kind { Command };
         int32_t line { 0 };
         int32_t a { 0 };
         int32_t b { 0 };
@@ -51,6 +52,7 @@ public:
     // seconds, a window message for the main window, a console command and
     // the quit request. Set to the engine's by default.
     int32_t (*currentState)() { nullptr };
+    bool (*unitKnown)(uint32_t id) { nullptr };
     double (*now)() { nullptr };
     void (*post)(uint32_t message, uintptr_t wParam, intptr_t lParam) { nullptr };
     void (*moveCursor)(int32_t x, int32_t y) { nullptr };
@@ -69,7 +71,8 @@ private:
     int32_t m_heldFrames { 0 };
     // A click moves the cursor, presses and releases, a frame each.
     enum ClickPhase { ClickNone, ClickPress, ClickRelease } m_clickPhase { ClickNone };
-    double m_stateSince { -1 };
+    // When the current wait began; -1 while none runs.
+    double m_waitSince { -1 };
     double m_stateBound { 30 };
     bool m_failed { false };
 };

@@ -2,6 +2,7 @@
 
 #include "ClientState.h"
 #include "KEngine.h"
+#include "KGameEngine.h"
 #include "KExecHandler.h"
 #include "KLog.h"
 #include "KPlatform.h"
@@ -62,6 +63,12 @@ int32_t EngineClientState()
     return -1;
 }
 
+bool EngineKnowsUnit(uint32_t id)
+{
+    KGameEngine* engine = GetGameEngine();
+    return engine && engine->FindUnit(id);
+}
+
 double WallClock()
 {
     using namespace std::chrono;
@@ -112,6 +119,7 @@ std::optional<uint32_t> KeyNameToCode(const std::string& name)
 
 PlayFeed::PlayFeed(std::vector<Step> steps)
     : currentState(EngineClientState)
+    , unitKnown(EngineKnowsUnit)
     , now(WallClock)
     , post(PostToMainWindow)
     , moveCursor(MoveEngineCursor)
@@ -148,8 +156,11 @@ std::optional<PlayFeed> PlayFeed::Parse(const std::string& text, std::string& er
         std::string second;
         std::string extra;
         words >> first >> second >> extra;
-        if (word == "state" || word == "frames" || word == "timeout") {
-            step.kind = word == "state" ? Step::State : word == "frames" ? Step::Frames : Step::Timeout;
+        if (word == "state" || word == "unit" || word == "frames" || word == "timeout") {
+            step.kind = word == "state" ? Step::State
+                : word == "unit"        ? Step::Unit
+                : word == "frames"      ? Step::Frames
+                                        : Step::Timeout;
             if (!ParseNumber(first, step.a) || step.a < 0 || !second.empty())
                 return bad("needs one number from 0 up");
         } else if (word == "key" || word == "hold") {
@@ -219,18 +230,23 @@ void PlayFeed::AfterFrame()
             m_stateBound = step.a;
             ++m_next;
             continue;
-        case Step::State: {
+        case Step::State:
+        case Step::Unit: {
             const int32_t state = currentState();
-            if (state == step.a) {
-                m_stateSince = -1;
+            const bool arrived = step.kind == Step::State ? state == step.a : unitKnown(uint32_t(step.a));
+            if (arrived) {
+                m_waitSince = -1;
                 ++m_next;
                 continue;
             }
-            if (m_stateSince < 0)
-                m_stateSince = now();
-            if (now() - m_stateSince > m_stateBound)
-                Fail(step, "the client state stayed " + std::to_string(state) + " for " +
-                               std::to_string(int32_t(m_stateBound)) + " s, not " + std::to_string(step.a));
+            if (m_waitSince < 0)
+                m_waitSince = now();
+            if (now() - m_waitSince > m_stateBound) {
+                const std::string bound = std::to_string(int32_t(m_stateBound)) + " s";
+                Fail(step, step.kind == Step::State ? "the client state stayed " + std::to_string(state) + " for "
+                                   + bound + ", not " + std::to_string(step.a)
+                                                    : "no unit " + std::to_string(step.a) + " came within " + bound);
+            }
             return;
         }
         case Step::Frames:

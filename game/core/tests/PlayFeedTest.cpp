@@ -14,6 +14,7 @@ namespace {
 
 std::vector<std::string> feedCalls;
 int32_t feedState = 0;
+uint32_t feedUnit = 0;
 double feedClock = 0;
 
 void RecordPost(uint32_t message, uintptr_t wParam, intptr_t)
@@ -33,6 +34,7 @@ protected:
     {
         feedCalls.clear();
         feedState = 0;
+        feedUnit = 0;
         feedClock = 0;
     }
 
@@ -42,6 +44,7 @@ protected:
         std::optional<PlayFeed> feed = PlayFeed::Parse(text, error);
         EXPECT_TRUE(feed) << error;
         feed->currentState = [] { return feedState; };
+        feed->unitKnown = [](uint32_t id) { return id == feedUnit; };
         feed->now = [] { return feedClock; };
         feed->post = RecordPost;
         feed->moveCursor = [](int32_t x, int32_t y) {
@@ -138,4 +141,16 @@ TEST_F(PlayFeedRun, AStateThatNeverComesFailsTheFeedOnceItsBoundHasPassed)
     EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "quit", "" }));
     EXPECT_TRUE(feed.Failed());
     EXPECT_TRUE(feed.Finished()) << "nothing after a failure runs";
+}
+
+TEST_F(PlayFeedRun, AUnitWaitHoldsUntilThatUnitIsKnownAndFailsAtItsBound)
+{
+    PlayFeed feed = Make("unit 2002\nshot\nunit 9\nshot\n");
+    feedUnit = 2001;
+    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "", "" }));
+    feedUnit = 2002;
+    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "command shot", "" }));
+    feedClock = 31;
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "quit" }));
+    EXPECT_TRUE(feed.Failed());
 }
