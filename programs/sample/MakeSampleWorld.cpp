@@ -56,14 +56,19 @@ KVector Vec(float x, float y, float z) { return KVector { x, y, z }; }
 
 /// \name The ground
 
-// The ground height in world units: a gentle hill to the north-west and a
-// pool to the south-east whose bottom lies below the water.
+// The ground height in world units: a vale whose sides rise toward the
+// edges of the grid (so that no view sees past the terrain), a gentle hill
+// to the north-west and, south-east of the middle, a pool whose bottom lies
+// below the water. The pool stays inside its sector (x 0..32, y -32..0),
+// which holds the water.
 float GroundHeight(float x, float y)
 {
-    const float hillX = x + 14, hillY = y - 14;
-    const float poolX = x - 14, poolY = y + 14;
-    return 1.0f + 7.0f * std::exp(-(hillX * hillX + hillY * hillY) / 180.0f)
-        - 3.5f * std::exp(-(poolX * poolX + poolY * poolY) / 50.0f);
+    const float hillX = x + 12, hillY = y - 14;
+    const float poolX = x - 6, poolY = y + 5;
+    const float edge = std::fmax(std::fabs(x), std::fabs(y));
+    const float rise = std::fmin(std::fmax((edge - 18.0f) / 14.0f, 0.0f), 1.0f);
+    return 1.0f + 7.0f * std::exp(-(hillX * hillX + hillY * hillY) / 180.0f) + 7.0f * rise * rise
+        - 3.5f * std::exp(-(poolX * poolX + poolY * poolY) / 12.0f);
 }
 
 KVector GroundNormal(float x, float y)
@@ -472,12 +477,14 @@ bool MakeVale(const fs::path& root, KSkelMesh* hero)
     level->waterFogEnd = 20;
     level->waterFogColor = KColor { 0.1f, 0.25f, 0.35f, 1 };
     level->waterAmbientColor = KColor { 0.4f, 0.4f, 0.45f, 1 };
-    level->waterSunLightRot = KRotator { -8192, 8192, 0 };
+    level->waterSunLightRot = KRotator { 9000, 14000, 0 };
     level->waterSunLightColor = KColor { 0.7f, 0.7f, 0.65f, 1 };
 
     DayTimeInfo& day = level->curDayTimeInfo;
-    day.ambientColor = KColor { 0.45f, 0.45f, 0.5f, 1 };
-    day.sunLightRot = KRotator { -10000, 6000, 0 };
+    day.ambientColor = KColor { 0.6f, 0.6f, 0.64f, 1 };
+    // The direction the sunlight travels, pitch down positive: north and
+    // down, from a sun high in the south.
+    day.sunLightRot = KRotator { 9000, 14000, 0 };
     day.sunLightColor = KColor { 0.75f, 0.72f, 0.62f, 1 };
     day.sunLightSpecColor = KColor { 0.3f, 0.3f, 0.3f, 1 };
     day.fogColor = KColor { 0.72f, 0.8f, 0.9f, 1 };
@@ -490,6 +497,13 @@ bool MakeVale(const fs::path& root, KSkelMesh* hero)
         const float t = std::fmin(1.0f, float(row) / 8.0f);
         return row < 8 ? Argb(0.2f + 0.52f * t, 0.38f + 0.42f * t, 0.78f + 0.12f * t) : Argb(0.55f, 0.62f, 0.58f);
     });
+    level->skyTextureDest = PaintTexture(root, package, "Clouds", 32, [](int32_t row, int32_t column) {
+        // Soft white clouds on the day's blue, thinning toward the horizon.
+        const float dx = (float(column % 16) - 7.5f) / 6.0f, dy = (float(row % 8) - 3.5f) / 2.5f;
+        const float cloud = std::fmax(0.0f, 1 - dx * dx - dy * dy) * (row < 16 ? 1.0f : 0.0f);
+        return Argb(0.45f + 0.5f * cloud, 0.6f + 0.35f * cloud, 0.88f + 0.1f * cloud);
+    });
+    level->skyTexWeight = 0.35f;
     level->waterBump = PaintTexture(root, package, "WaterWaves", 16, [](int32_t row, int32_t column) {
         const uint32_t nx = uint32_t(128 + 60 * std::sin(2 * kPi * float(column) / 16));
         const uint32_t ny = uint32_t(128 + 60 * std::sin(4 * kPi * float(column + row) / 16));
@@ -555,12 +569,17 @@ bool MakeVale(const fs::path& root, KSkelMesh* hero)
     sparks->emitDensity = 20;
     sparks->emitMaxDensity = 20;
     sparks->emitMinDensity = 20;
-    sparks->maxLifeTime = 1.6f;
-    sparks->minLifeTime = 1.6f;
-    sparks->maxSpeed = 1.5f;
-    sparks->minSpeed = 1.5f;
+    sparks->randLifeTime = true;
+    sparks->maxLifeTime = 1.8f;
+    sparks->minLifeTime = 1.0f;
+    sparks->randSpeed = true;
+    sparks->maxSpeed = 2.0f;
+    sparks->minSpeed = 1.0f;
+    sparks->randScale = true;
     sparks->maxScale = Vec(0.5f, 0.5f, 0.5f);
-    sparks->minScale = Vec(0.5f, 0.5f, 0.5f);
+    sparks->minScale = Vec(0.25f, 0.25f, 0.25f);
+    // A cone of about 15 degrees around straight up.
+    sparks->emitRange = 2700;
     sparks->particleLift = 1;
     sparks->emitDir.Push(Vec(0, 0, 1));
     sparks->emitPointList.Push(Vec(0, 0, 0));
@@ -570,9 +589,9 @@ bool MakeVale(const fs::path& root, KSkelMesh* hero)
     embers->emitters.Push(sparks);
     SetBounds(*embers, KBox { Vec(-1, -1, 0), Vec(1, 1, 3) });
 
-    PlaceActor(package, "StandingStone", stone, OnGround(6, 4), 3000);
-    PlaceActor(package, "EmberFire", embers, OnGround(4, 1.5f), 0);
-    KActor* walker = PlaceActor(package, "Wanderer", hero, OnGround(2, -3), 16384 + 4000);
+    PlaceActor(package, "StandingStone", stone, OnGround(4, 4), 3000);
+    PlaceActor(package, "EmberFire", embers, OnGround(5, 0.5f), 0);
+    KActor* walker = PlaceActor(package, "Wanderer", hero, OnGround(1, -3), -16384 + 3000);
     walker->defaultAnim = KName::FromText("walk");
     package->Save();
     return true;
