@@ -96,12 +96,14 @@ protected:
     // and ticked as the main loop would.
     KLevel* EnterSampleLevel()
     {
+        // The particles take their random values from here on; the
+        // streaming's own tick already emits some.
+        KSeedRandom(1);
         engine.LoadLevel("SampleVale");
         KLevel* level = engine.level;
         if (!level)
             return nullptr;
         level->UpdateStreaming(kSampleStart, true);
-        KSeedRandom(1);
         for (int32_t tick = 0; tick < kSampleTicks; ++tick) {
             engine.frameTime = kSampleTick;
             engine.time += kSampleTick;
