@@ -56,28 +56,35 @@ KVector Vec(float x, float y, float z) { return KVector { x, y, z }; }
 
 /// \name The ground
 
+// Values the files keep are rounded to a fine grid, in double precision: a
+// compiler that evaluates the float expressions a little differently (the
+// sanitizer build) still writes the same bytes.
+float OnGrid(double value, double steps = 4096) { return float(std::round(value * steps) / steps); }
+
 // The ground height in world units: a vale whose sides rise toward the
 // edges of the grid (so that no view sees past the terrain), a gentle hill
 // to the north-west and, south-east of the middle, a pool whose bottom lies
 // below the water. The pool stays inside its sector (x 0..32, y -32..0),
 // which holds the water.
-float GroundHeight(float x, float y)
+double ExactHeight(double x, double y)
 {
-    const float hillX = x + 12, hillY = y - 14;
-    const float poolX = x - 6, poolY = y + 5;
-    const float edge = std::fmax(std::fabs(x), std::fabs(y));
-    const float rise = std::fmin(std::fmax((edge - 18.0f) / 14.0f, 0.0f), 1.0f);
-    return 1.0f + 7.0f * std::exp(-(hillX * hillX + hillY * hillY) / 180.0f) + 7.0f * rise * rise
-        - 3.5f * std::exp(-(poolX * poolX + poolY * poolY) / 12.0f);
+    const double hillX = x + 12, hillY = y - 14;
+    const double poolX = x - 6, poolY = y + 5;
+    const double edge = std::fmax(std::fabs(x), std::fabs(y));
+    const double rise = std::fmin(std::fmax((edge - 18.0) / 14.0, 0.0), 1.0);
+    return 1.0 + 7.0 * std::exp(-(hillX * hillX + hillY * hillY) / 180.0) + 7.0 * rise * rise
+        - 3.5 * std::exp(-(poolX * poolX + poolY * poolY) / 12.0);
 }
+
+float GroundHeight(float x, float y) { return OnGrid(ExactHeight(x, y)); }
 
 KVector GroundNormal(float x, float y)
 {
-    const float d = 0.5f;
-    const float dx = (GroundHeight(x + d, y) - GroundHeight(x - d, y)) / (2 * d);
-    const float dy = (GroundHeight(x, y + d) - GroundHeight(x, y - d)) / (2 * d);
-    const float length = std::sqrt(dx * dx + dy * dy + 1);
-    return Vec(-dx / length, -dy / length, 1 / length);
+    const double d = 0.5;
+    const double dx = (ExactHeight(x + d, y) - ExactHeight(x - d, y)) / (2 * d);
+    const double dy = (ExactHeight(x, y + d) - ExactHeight(x, y - d)) / (2 * d);
+    const double length = std::sqrt(dx * dx + dy * dy + 1);
+    return Vec(OnGrid(-dx / length, 65536), OnGrid(-dy / length, 65536), OnGrid(1 / length, 65536));
 }
 
 /// \name Textures: one level of ARGB texels in the data file the device reads
