@@ -10,6 +10,9 @@
 #include "DrawingTesting.h"
 #include "GlDrawingTesting.h"
 #include "KActor.h"
+#include "KConfig.h"
+#include "KKeyValue.h"
+#include "KProperty.h"
 #include "KController.h"
 #include "KEngine.h"
 #include "KGeom.h"
@@ -31,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -113,26 +117,31 @@ protected:
         return level;
     }
 
+    // The sample's drawing settings from its class file, as the client takes
+    // them, with the passes the client always keeps on.
+    void TakeTheSamplesSettings()
+    {
+        KArray<KKeyValue> pairs;
+        ASSERT_TRUE(ReadKeyValueFile("ClassConfig\\KClient.ini", pairs));
+        int32_t taken = 0;
+        for (const KKeyValue& pair : pairs) {
+            const bool drawing = std::strncmp(pair.key.Text(), "rendSetting.", 12) == 0 || pair.key == "zMin"
+                || pair.key == "zMax" || pair.key == "fov";
+            KResolvedProperty target = ResolvePropertyPath(&client, client.GetClass(), pair.key.Text(), false);
+            if (drawing && target.found) {
+                target.property->FromText(pair.value.Text(), target.address);
+                ++taken;
+            }
+        }
+        EXPECT_GE(taken, 10);
+        RenderSetting& settings = client.rendSetting;
+        settings.fog = settings.sky = settings.water = settings.terrain = true;
+        settings.staticMesh = settings.skelMesh = settings.particle = true;
+    }
+
     void DrawFromTheSampleCamera()
     {
-        RenderSetting& settings = client.rendSetting;
-        settings.sky = true;
-        settings.terrain = true;
-        settings.water = true;
-        settings.pWater = true;
-        settings.pTerrain = true;
-        settings.pStaticMesh = true;
-        settings.pSkelMesh = true;
-        settings.actor = true;
-        settings.staticMesh = true;
-        settings.skelMesh = true;
-        settings.particle = true;
-        settings.fog = true;
-        settings.actorShowDist = 200;
-        settings.tinyShowDist = 200;
-        client.fov = 70;
-        client.zMin = 0.5f;
-        client.zMax = 400;
+        ASSERT_NO_FATAL_FAILURE(TakeTheSamplesSettings());
         controller->camLocation = kSampleCamera;
         controller->camRotation = kSampleCameraTurn;
 
