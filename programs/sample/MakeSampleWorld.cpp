@@ -244,7 +244,7 @@ KStaticMesh* MakeStone(const fs::path& root, KPackage* package, KMaterial* mater
     return mesh;
 }
 
-/// \name The hero: a figure of blocks on six bones, and its animations
+/// \name Figures: blocks on eight bones, and their animations
 
 enum HeroBone { kRoot, kPelvis, kChest, kHead, kArmL, kArmR, kLegL, kLegR, kBoneCount };
 const char* const kBoneNames[kBoneCount] = { "Root", "Pelvis", "Chest", "Head", "ArmL", "ArmR", "LegL", "LegR" };
@@ -296,20 +296,24 @@ const AnimSpec kHeroAnims[] = {
     { "run", 9, 0.08f, 0.8f, 0.7f, 0.06f, 0.2f },
 };
 
-KSkelMesh* MakeHero(const fs::path& root, KPackage* package)
+// A figure of the package, named `name`: its texture, material, skeleton,
+// sections and animations, its tunic of the colour given; a new instance
+// plays `playing`.
+KSkelMesh* MakeFigure(const fs::path& root, KPackage* package, const std::string& name, KColor tunic,
+                      const char* playing)
 {
-    KTexture* cloth = PaintTexture(root, package, "HeroCloth", 16, [](int32_t row, int32_t column) {
-        // Head and skin above, a blue tunic, brown boots below.
+    KTexture* cloth = PaintTexture(root, package, (name + "Cloth").c_str(), 16, [&](int32_t row, int32_t column) {
+        // Head and skin above, the tunic, brown boots below.
         if (row < 4)
             return Argb(0.93f, 0.75f, 0.6f);
         if (row < 11)
-            return Argb(0.2f, 0.35f + 0.05f * Grain(column, row), 0.75f);
+            return Argb(tunic.r, tunic.g + 0.05f * Grain(column, row), tunic.b);
         return Argb(0.4f, 0.26f, 0.14f);
     });
-    KTexture* flat = PaintTexture(root, package, "HeroFlat", 4, [](int32_t, int32_t) { return 0xFF8080FFu; });
-    KPhongShader* skin = PaintMaterial(package, "HeroSkin", cloth, flat);
+    KTexture* flat = PaintTexture(root, package, (name + "Flat").c_str(), 4, [](int32_t, int32_t) { return 0xFF8080FFu; });
+    KPhongShader* skin = PaintMaterial(package, (name + "Skin").c_str(), cloth, flat);
 
-    KSkelMesh* mesh = Make<KSkelMesh>(package, "Hero");
+    KSkelMesh* mesh = Make<KSkelMesh>(package, name.c_str());
     mesh->skins.Push(skin);
     mesh->_skel.Resize(kBoneCount);
     for (int32_t bone = 0; bone < kBoneCount; ++bone) {
@@ -324,7 +328,7 @@ KSkelMesh* MakeHero(const fs::path& root, KPackage* package)
                 entry._children.Push(child);
     }
     mesh->defaultSecs.Push(1);
-    mesh->defaultAnim = KName::FromText("stand");
+    mesh->defaultAnim = KName::FromText(playing);
 
     // The figure: the v of each block picks its colour band of the texture.
     BoxBuilder body;
@@ -345,7 +349,7 @@ KSkelMesh* MakeHero(const fs::path& root, KPackage* package)
     SetBounds(*mesh, KBox { Vec(-0.5f, -0.5f, 0), Vec(0.5f, 0.5f, 1.9f) });
     mesh->bBox = KBox { Vec(-0.5f, -0.5f, 0), Vec(0.5f, 0.5f, 1.9f) };
 
-    std::unique_ptr<KFileWriter> skem = MeshFile(root, "SkelMesh", package, "Hero", ".skem");
+    std::unique_ptr<KFileWriter> skem = MeshFile(root, "SkelMesh", package, name.c_str(), ".skem");
     WriteI32(*skem, 1);
     WriteI32(*skem, 0);
     WriteI32(*skem, 1);
@@ -373,12 +377,12 @@ KSkelMesh* MakeHero(const fs::path& root, KPackage* package)
     SerializeTriangleArray(*skem, noAdjacency);
     skem.reset();
 
-    std::unique_ptr<KFileWriter> anim = MeshFile(root, "SkelMesh", package, "Hero", ".anim");
+    std::unique_ptr<KFileWriter> anim = MeshFile(root, "SkelMesh", package, name.c_str(), ".anim");
     WriteI32(*anim, int32_t(std::size(kHeroAnims)));
     for (const AnimSpec& spec : kHeroAnims) {
-        KSkelAnim* made = Make<KSkelAnim>(package, spec.name);
+        KSkelAnim* made = Make<KSkelAnim>(package, (name + "_" + spec.name).c_str());
         made->_animName = KName::FromText(spec.name);
-        made->_skeName = KName::FromText("Hero");
+        made->_skeName = KName::FromText(name.c_str());
         made->_frame = spec.frames;
         made->_frameDelta = spec.frameDelta;
         made->_selfLoop = true;
@@ -457,7 +461,7 @@ KActor* PlaceActor(KPackage* package, const char* name, KGeom* geom, const KVect
 
 KVector OnGround(float x, float y) { return Vec(x, y, GroundHeight(x, y)); }
 
-bool MakeVale(const fs::path& root, KSkelMesh* hero)
+bool MakeVale(const fs::path& root)
 {
     KPackage* package = CreatePackage("SampleVale", "Level");
     if (!package)
@@ -598,8 +602,9 @@ bool MakeVale(const fs::path& root, KSkelMesh* hero)
 
     PlaceActor(package, "StandingStone", stone, OnGround(4, 4), 3000);
     PlaceActor(package, "EmberFire", embers, OnGround(5, 0.5f), 0);
-    KActor* walker = PlaceActor(package, "Wanderer", hero, OnGround(1, -3), -16384 + 3000);
-    walker->defaultAnim = KName::FromText("walk");
+    // A villager of the level's own, who walks on the spot for ever.
+    KSkelMesh* villager = MakeFigure(root, package, "Villager", KColor { 0.78f, 0.3f, 0.15f, 1 }, "walk");
+    PlaceActor(package, "Wanderer", villager, OnGround(1, -3), -16384 + 3000);
     package->Save();
     return true;
 }
@@ -643,9 +648,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_sample_world: cannot create the package SampleHero in %s\n", root.c_str());
         return 1;
     }
-    KSkelMesh* hero = MakeHero(root, heroPackage);
+    // The player's hero stands until the unit code plays its movement.
+    MakeFigure(root, heroPackage, "Hero", KColor { 0.2f, 0.35f, 0.75f, 1 }, "stand");
     heroPackage->Save();
-    if (!MakeVale(root, hero)) {
+    if (!MakeVale(root)) {
         std::fprintf(stderr, "make_sample_world: cannot write the level SampleVale in %s\n", root.c_str());
         return 1;
     }

@@ -37,6 +37,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -200,6 +201,41 @@ TEST_F(SampleWorldGlTest, TheLevelHoldsEveryPartOfTheVale)
     ASSERT_TRUE(level->LineCheckNearest(kSampleStart + KVector { 0, 0, 10 }, kSampleStart - KVector { 0, 0, 10 },
                                         KVector {}, nullptr, nullptr, &hits, true));
     EXPECT_NEAR(hits.location.z, kSampleStart.z, 0.2f);
+
+    // The wanderer walks for ever, and its legs move from tick to tick.
+    auto* wanderer = Cast<KActor>(FindObjectByPath("SampleVale.Wanderer"));
+    ASSERT_NE(wanderer, nullptr);
+    KSkelMeshInstance* walking = wanderer->geomInstance ? wanderer->geomInstance->AsSkelMeshInstance() : nullptr;
+    ASSERT_NE(walking, nullptr);
+    ASSERT_FALSE(walking->channels.IsEmpty());
+    ASSERT_FALSE(walking->channels[0].entries.IsEmpty());
+    const AnimEntry& playing = walking->channels[0].entries.Last();
+    EXPECT_EQ(playing.animName, KName::FromText("walk"));
+    EXPECT_LT(playing.loops, 0);
+    ASSERT_EQ(walking->pose.Count(), 8);
+    const KQuat before = walking->pose[6].rotation;
+    level->Tick(0.2f);
+    EXPECT_NE(walking->pose[6].rotation.y, before.y) << "the left leg swings";
+
+    // The selection scene's spots (the game engine's class file) stand on
+    // the ground too.
+    KArray<KKeyValue> pairs;
+    ASSERT_TRUE(ReadKeyValueFile("ClassConfig\\KGameEngine.ini", pairs));
+    auto value = [&](const std::string& key) {
+        for (const KKeyValue& pair : pairs)
+            if (key == pair.key.Text())
+                return std::stof(pair.value.Text());
+        ADD_FAILURE() << key;
+        return 0.0f;
+    };
+    for (int32_t spot = 0; spot < 5; ++spot) {
+        const std::string name = "selectCharLocs[" + std::to_string(spot) + "].";
+        const KVector at { value(name + "x"), value(name + "y"), value(name + "z") };
+        LineCheckResult ground;
+        ASSERT_TRUE(level->LineCheckNearest(at + KVector { 0, 0, 10 }, at - KVector { 0, 0, 10 }, KVector {}, nullptr,
+                                            nullptr, &ground, true));
+        EXPECT_NEAR(ground.location.z, at.z, 0.2f) << name;
+    }
 
     // The hero mesh comes from its own package, with the animations the
     // units play.
