@@ -616,8 +616,8 @@ bool WriteRegionFile(const fs::path& root)
     const fs::path folder = root / "Table" / "Regions";
     fs::create_directories(folder);
     std::ofstream out(folder / "SampleVale.xml", std::ios::binary);
-    out << "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n"
-           "<RegionMap client_map=\"SampleVale\" player_rule=\"0\">\r\n"
+    // The reader takes the document's first node as the root: no declaration.
+    out << "<RegionMap client_map=\"SampleVale\" player_rule=\"0\">\r\n"
            "  <Regions>\r\n"
            "    <Region name=\"Vale\" player_rule=\"0\" minx=\"-32\" miny=\"-32\" maxx=\"31\" maxy=\"31\"/>\r\n"
            "  </Regions>\r\n"
