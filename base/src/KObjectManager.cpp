@@ -126,7 +126,14 @@ KObject* FindObjectByPath(const char* fullName)
         return nullptr;
     KString packageName(fullName, int32_t(point - fullName));
     KPackage* package = OpenPackage(packageName.Text(), false);
-    return package ? package->LoadObject(fullName) : nullptr;
+    if (!package)
+        return nullptr;
+    // Package names are lower case in every full name; a path may name the
+    // package in any letter case, as OpenPackage takes it.
+    KString stored = package->name.Concat(point);
+    if (KObject* object = ObjectMap.FindValue(stored.Text()))
+        return object;
+    return package->LoadObject(stored.Text());
 }
 
 KPackage* FindPackageByName(const char* name)

@@ -205,6 +205,15 @@ TEST_F(KObjectManagerTest, FindingAnObjectOfAClosedPackageLoadsOnlyThatObject)
     EXPECT_EQ(FindObjectByPath("nowhere.a"), nullptr);
     EXPECT_EQ(FindPackageByName("nowhere"), nullptr);
 
+    // A path may name the package in any letter case, loaded or not; the
+    // object's own name keeps its case.
+    EXPECT_EQ(FindObjectByPath("STORE.a"), a);
+    auto* b = Cast<TestLoaded>(FindObjectByPath("Store.b"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->value, 'b');
+    EXPECT_STREQ(b->name.Text(), "store.b");
+    EXPECT_EQ(FindObjectByPath("Store.B"), nullptr);
+
     ClosePackage(store);
     PkgRootDir = oldRoot;
 }

@@ -223,7 +223,9 @@ void KEngine::LoadLevel(const char* packageName)
             if (oldPackage)
                 ClosePackage(oldPackage);
         }
-        if (KPackage* package = OpenPackage(wanted, false)) {
+        // Loaded whole: the level registers the package's actors that are
+        // loaded, and nothing else refers to them.
+        if (KPackage* package = OpenPackage(wanted, true)) {
             level = AsLevel(FindObjectByPath(FormatScratch("%s.%s", package->name.Text(), "KLEVEL")));
             KEngineSystem* opened = LevelSystem(level);
             if (opened && !opened->Init()) {

@@ -76,6 +76,25 @@ TEST_F(EngineLevelTest, LoadLevelTakesTheRealLevelAndItsCommands)
     EXPECT_EQ(engine->level, level);
 }
 
+// Nothing refers to a level's actors: loading the level loads its whole
+// package, so that the level registers them.
+TEST_F(EngineLevelTest, LoadLevelRegistersTheActorsOfItsSavedPackage)
+{
+    KLevel* level = MakeLevelPackage("field");
+    KPackage* package = level->package;
+    auto* post = Cast<KActor>(CreateObject(&KActor::StaticClass(), "post", nullptr, package));
+    post->location = KVector { 0.25f, 0.5f, 0 };
+    package->Save();
+    ClosePackage(package);
+
+    engine->LoadLevel("Field");
+    ASSERT_NE(engine->level, nullptr);
+    auto* loaded = Cast<KActor>(ObjectMap.FindValue("field.post"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->level, engine->level);
+    EXPECT_EQ(engine->level->GetSectorAt(loaded->location)->actors.Count(), 1);
+}
+
 TEST_F(EngineLevelTest, CheckLevelListsActorsWithoutGeometry)
 {
     const std::filesystem::path previous = std::filesystem::current_path();

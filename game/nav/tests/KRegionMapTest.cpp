@@ -11,6 +11,8 @@
 #include "MadeObjects.h"
 #include "NavFixtures.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -539,3 +541,25 @@ TEST_F(KRegionMapTest, ColourAreasCompareAsBytes)
 }
 
 } // namespace
+
+// The sample installation's region file: the map name SampleVale opens the
+// level package of that name, and the whole vale is one region.
+TEST_F(KRegionMapTest, TheSamplesMapNamesItsLevel)
+{
+    // The fixtures folder need not exist: the path is shortened as text.
+    const std::filesystem::path sample
+        = (std::filesystem::path(TEST_FIXTURES_DIR) / ".." / ".." / ".." / ".." / "sample").lexically_normal();
+    std::ifstream in(sample / "Table" / "Regions" / "SampleVale.xml", std::ios::binary);
+    ASSERT_TRUE(in) << sample;
+    folder.Write("Table/Regions/SampleVale.xml",
+                 std::string { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() });
+    level.width = 2;
+    level.length = 2;
+    level.zoneSize = 32;
+    map.Load("SampleVale");
+    map.Build(&level);
+    EXPECT_STREQ(map.clientMap.Text(), "SampleVale");
+    ASSERT_EQ(map.regions.Count(), 1);
+    Walk(-3, -8);
+    EXPECT_STREQ(map.RegionNameAt({ -3, -8, 0 }).Text(), "Vale");
+}

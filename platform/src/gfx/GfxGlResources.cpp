@@ -157,8 +157,11 @@ TextureData* EnsureTexture(const std::shared_ptr<Context>& context, Texture& tex
     f.TextureParameteriv(data->name, GL_TEXTURE_SWIZZLE_RGBA, info.swizzle);
     TextureData* result = data.get();
     texture.backingData = std::move(data);
+    // Level 0 of a texture that makes its own mips makes the others: their
+    // shadows hold nothing, and would overwrite what it made.
+    const uint32_t uploaded = (texture.Usage() & USAGE_AUTOGENMIPMAP) != 0 ? 1 : texture.LevelCount();
     if (!texture.IsCube() && (texture.Usage() & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)) == 0)
-        for (uint32_t level = 0; level < texture.LevelCount(); ++level)
+        for (uint32_t level = 0; level < uploaded; ++level)
             UploadLevel(texture, level);
     return result;
 }

@@ -174,6 +174,30 @@ TEST_F(GlDeviceTest, ScreenRectCopiesEveryTexelToItsPixel)
     texture->Release();
 }
 
+// A texture that makes its own mips, filled before the device first uses
+// it: drawn sixteen texels to a pixel, it samples a level the device made
+// from level 0, never the empty shadow of that level.
+TEST_F(GlDeviceTest, SelfMadeMipsComeFromLevelZero)
+{
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 0, USAGE_AUTOGENMIPMAP, FMT_A8R8G8B8, POOL_MANAGED, &texture), kOk);
+    LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), kOk);
+    for (uint32_t row = 0; row < 16; ++row)
+        for (uint32_t column = 0; column < 16; ++column)
+            std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(row) * size_t(locked.pitch) + column * 4,
+                        "\x40\x80\xC0\xFF", 4);
+    ASSERT_EQ(texture->UnlockRect(0), kOk);
+    device->Clear(CLEAR_TARGET, 0xFF000000, 1, 0);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, SAMP_MINFILTER, TEXF_LINEAR);
+    device->SetSamplerState(0, SAMP_MIPFILTER, TEXF_POINT);
+    UseTextureOnly();
+    DrawScreenRect(4, 4, 5, 5);
+    ExpectPixels(Picture(), { { 4, 4, 0xFFC08040 }, { 5, 5, 0xFF000000 } });
+    texture->Release();
+}
+
 TEST_F(GlDeviceTest, FourBitTexelsWidenToBytes)
 {
     // A4R4G4B4 words: alpha, red, green, blue nibbles from the top.

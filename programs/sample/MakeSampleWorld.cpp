@@ -1,0 +1,663 @@
+// make_sample_world <folder>: writes the world of the sample installation
+// into the folder: the level package "SampleVale" with its terrain, meshes,
+// textures and emitter, the character package "SampleHero", and the region
+// file that maps the map name SampleVale to its level. Everything is built
+// in code through the engine's own classes and writers; the output depends
+// on nothing but this program (no times, no random values), so a rerun
+// gives the same bytes.
+
+#include "KActor.h"
+#include "KClass.h"
+#include "KEmitter.h"
+#include "KEngineClasses.h"
+#include "KFileArchive.h"
+#include "KGeom.h"
+#include "KGeomArrays.h"
+#include "KGeometryClasses.h"
+#include "KLevel.h"
+#include "KMaterial.h"
+#include "KName.h"
+#include "KObjectManager.h"
+#include "KPackage.h"
+#include "KParticleSys.h"
+#include "KPlatform.h"
+#include "KSkelMesh.h"
+#include "KTerrainSector.h"
+#include "KTexture.h"
+#include "KWorldClasses.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The grid: 2 x 2 sectors of 32 units (x and y from -32 to 32), each a tile
+// of 16 cells of 2 units.
+constexpr int32_t kGrid = 2;
+constexpr float kZoneSize = 32;
+constexpr int32_t kTileCells = 16;
+constexpr float kWaterHeight = 0.2f;
+constexpr float kPi = 3.14159265358979f;
+
+template <typename T>
+T* Make(KPackage* package, const char* name)
+{
+    return Cast<T>(CreateObject(&T::StaticClass(), name, nullptr, package));
+}
+
+KVector Vec(float x, float y, float z) { return KVector { x, y, z }; }
+
+/// \name The ground
+
+// Values the files keep are rounded to a fine grid, in double precision: a
+// compiler that evaluates the float expressions a little differently (the
+// sanitizer build) still writes the same bytes.
+float OnGrid(double value, double steps = 4096) { return float(std::round(value * steps) / steps); }
+
+// The ground height in world units: a vale whose sides rise toward the
+// edges of the grid (so that no view sees past the terrain), a gentle hill
+// to the north-west and, south-east of the middle, a pool whose bottom lies
+// below the water. The pool stays inside its sector (x 0..32, y -32..0),
+// which holds the water.
+double ExactHeight(double x, double y)
+{
+    const double hillX = x + 12, hillY = y - 14;
+    const double poolX = x - 6, poolY = y + 5;
+    const double edge = std::fmax(std::fabs(x), std::fabs(y));
+    const double rise = std::fmin(std::fmax((edge - 18.0) / 14.0, 0.0), 1.0);
+    return 1.0 + 7.0 * std::exp(-(hillX * hillX + hillY * hillY) / 180.0) + 7.0 * rise * rise
+        - 3.5 * std::exp(-(poolX * poolX + poolY * poolY) / 12.0);
+}
+
+float GroundHeight(float x, float y) { return OnGrid(ExactHeight(x, y)); }
+
+KVector GroundNormal(float x, float y)
+{
+    const double d = 0.5;
+    const double dx = (ExactHeight(x + d, y) - ExactHeight(x - d, y)) / (2 * d);
+    const double dy = (ExactHeight(x, y + d) - ExactHeight(x, y - d)) / (2 * d);
+    const double length = std::sqrt(dx * dx + dy * dy + 1);
+    return Vec(OnGrid(-dx / length, 65536), OnGrid(-dy / length, 65536), OnGrid(1 / length, 65536));
+}
+
+/// \name Textures: one level of ARGB texels in the data file the device reads
+
+uint32_t Argb(float r, float g, float b, float a = 1)
+{
+    auto byte = [](float v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f)); };
+    return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// A small fixed hash for texture grain: the same texels on every run.
+float Grain(int32_t x, int32_t y)
+{
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h ^ (h >> 16)) & 0xFF) / 255.0f;
+}
+
+KTexture* PaintTexture(const fs::path& root, KPackage* package, const char* name, int32_t size,
+                       const std::function<uint32_t(int32_t row, int32_t column)>& texel)
+{
+    KTexture* texture = Make<KTexture>(package, name);
+    texture->uSize = size;
+    texture->vSize = size;
+    texture->format = TF_RGBA8;
+    texture->mipLevel = 1;
+    std::string bytes;
+    for (int32_t row = 0; row < size; ++row)
+        for (int32_t column = 0; column < size; ++column) {
+            const uint32_t value = texel(row, column);
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.push_back(char(value >> shift & 0xFF));
+        }
+    const fs::path folder = root / "Resource" / "Texture" / package->name.Text();
+    fs::create_directories(folder);
+    std::ofstream(folder / (std::string(name) + kTextureFileExtension), std::ios::binary)
+        .write(bytes.data(), std::streamsize(bytes.size()));
+    return texture;
+}
+
+KPhongShader* PaintMaterial(KPackage* package, const char* name, KTexture* diffuse, KTexture* flat)
+{
+    KPhongShader* material = Make<KPhongShader>(package, name);
+    material->diffuse = diffuse;
+    material->bump = flat;
+    material->specularPower = 8;
+    material->specularShine = 0.2f;
+    return material;
+}
+
+/// \name Mesh files, field by field with the geometry array operators
+
+// Boxes with their own vertices per face, for meshes made of blocks.
+struct BoxBuilder {
+    KArray<KVector> positions, normals, tangents, binormals;
+    KArray<KVector2> uvs;
+    KArray<uint16_t> indices;
+    // Per vertex: the bone the box belongs to.
+    KArray<int32_t> bones;
+
+    // A box of half sizes `half` around `centre`, its bottom narrowed by
+    // `taper` (0: straight).
+    void Box(const KVector& centre, const KVector& half, int32_t bone, float taper = 0)
+    {
+        struct Face {
+            KVector normal, u, v;
+        };
+        const Face faces[6] { { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } },  { { -1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 } },
+                              { { 0, 1, 0 }, { 0, 0, 1 }, { 1, 0, 0 } },  { { 0, -1, 0 }, { 1, 0, 0 }, { 0, 0, 1 } },
+                              { { 0, 0, 1 }, { 1, 0, 0 }, { 0, 1, 0 } },  { { 0, 0, -1 }, { 0, 1, 0 }, { 1, 0, 0 } } };
+        const float corner[4][2] { { -1, -1 }, { 1, -1 }, { 1, 1 }, { -1, 1 } };
+        for (const Face& face : faces) {
+            const uint16_t first = uint16_t(positions.Count());
+            for (const auto& c : corner) {
+                KVector p = face.normal + ScaleVector(face.u, c[0]) + ScaleVector(face.v, c[1]);
+                const float narrow = p.z < 0 ? 1 - taper : 1;
+                p = Vec(centre.x + p.x * half.x * narrow, centre.y + p.y * half.y * narrow, centre.z + p.z * half.z);
+                positions.Push(p);
+                normals.Push(face.normal);
+                uvs.Push(KVector2 { (c[0] + 1) / 2, (1 - c[1]) / 2 });
+                tangents.Push(face.u);
+                binormals.Push(face.v);
+                bones.Push(bone);
+            }
+            for (uint16_t k : { 0, 2, 1, 0, 3, 2 })
+                indices.Push(uint16_t(first + k));
+        }
+    }
+
+    KArray<FaceGroup> OneGroup() const
+    {
+        KArray<FaceGroup> groups;
+        groups.Push(FaceGroup { indices.Count() / 3, 0, positions.Count() - 1, 0 });
+        return groups;
+    }
+
+    KBox Bounds() const
+    {
+        KBox box { positions[0], positions[0] };
+        for (const KVector& p : positions) {
+            box.min = Vec(std::fmin(box.min.x, p.x), std::fmin(box.min.y, p.y), std::fmin(box.min.z, p.z));
+            box.max = Vec(std::fmax(box.max.x, p.x), std::fmax(box.max.y, p.y), std::fmax(box.max.z, p.z));
+        }
+        return box;
+    }
+};
+
+void WriteI32(KArchive& archive, int32_t value) { ArchiveU32(archive, value); }
+
+std::unique_ptr<KFileWriter> MeshFile(const fs::path& root, const char* folder, KPackage* package, const char* name,
+                                      const char* extension)
+{
+    const fs::path dir = root / "Resource" / folder / package->name.Text();
+    fs::create_directories(dir);
+    const fs::path path = dir / (std::string(name) + extension);
+    return std::unique_ptr<KFileWriter>(OpenFileWriter(path.string().c_str(), 0, true, false));
+}
+
+void SetBounds(KGeom& geom, const KBox& box)
+{
+    geom.bBox = box;
+    const KVector centre = ScaleVector(box.min + box.max, 0.5f);
+    const KVector half = box.max - centre;
+    geom.bSphere = KSphere { centre, std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z) };
+}
+
+// A standing stone: a tapered block with a cap, collided with as drawn.
+KStaticMesh* MakeStone(const fs::path& root, KPackage* package, KMaterial* material)
+{
+    BoxBuilder stone;
+    stone.Box(Vec(0, 0, 1.4f), Vec(0.7f, 0.45f, 1.4f), 0, -0.25f);
+    stone.Box(Vec(0, 0, 2.95f), Vec(0.5f, 0.35f, 0.15f), 0);
+    KStaticMesh* mesh = Make<KStaticMesh>(package, "Stone");
+    mesh->skins.Push(material);
+    SetBounds(*mesh, stone.Bounds());
+
+    std::unique_ptr<KFileWriter> file = MeshFile(root, "StaticMesh", package, "Stone", ".sm");
+    KArray<FaceGroup> groups = stone.OneGroup();
+    SerializeVectorArray(*file, stone.positions);
+    SerializeVectorArray(*file, stone.normals);
+    SerializeUVArray(*file, stone.uvs);
+    SerializeVectorArray(*file, stone.tangents);
+    SerializeVectorArray(*file, stone.binormals);
+    SerializeIndexArray(*file, stone.indices);
+    SerializeFaceGroups(*file, groups);
+    // No shadow volume of its own.
+    KArray<KVector> none;
+    KArray<uint16_t> noIndices;
+    SerializeVectorArray(*file, none);
+    SerializeVectorArray(*file, none);
+    SerializeIndexArray(*file, noIndices);
+    // Collision: the drawn triangles, without a tree.
+    SerializeVectorArray(*file, stone.positions);
+    SerializeIndexArray(*file, stone.indices);
+    WriteI32(*file, 0);
+    WriteI32(*file, 0);
+    return mesh;
+}
+
+/// \name Figures: blocks on eight bones, and their animations
+
+enum HeroBone { kRoot, kPelvis, kChest, kHead, kArmL, kArmR, kLegL, kLegR, kBoneCount };
+const char* const kBoneNames[kBoneCount] = { "Root", "Pelvis", "Chest", "Head", "ArmL", "ArmR", "LegL", "LegR" };
+const int32_t kBoneParents[kBoneCount] = { -1, kRoot, kPelvis, kChest, kChest, kChest, kPelvis, kPelvis };
+// Rest positions in model space: the feet on z 0, the hero 1.9 high,
+// facing +x.
+const KVector kBoneRest[kBoneCount] = { { 0, 0, 0 },       { 0, 0, 0.95f },     { 0, 0, 1.15f },
+                                        { 0, 0, 1.55f },   { 0, 0.32f, 1.45f }, { 0, -0.32f, 1.45f },
+                                        { 0, 0.12f, 0.9f }, { 0, -0.12f, 0.9f } };
+
+KQuat AxisTurn(const KVector& axis, float radians)
+{
+    const float s = std::sin(radians / 2);
+    return KQuat { axis.x * s, axis.y * s, axis.z * s, std::cos(radians / 2) };
+}
+
+// One pose: each bone's local rotation about y (swing forward and back) and
+// the pelvis raised by `lift`.
+KArray<BonePose> HeroPose(float legSwing, float armSwing, float lift, float lean)
+{
+    KArray<BonePose> pose(kBoneCount);
+    for (int32_t bone = 0; bone < kBoneCount; ++bone) {
+        const int32_t parent = kBoneParents[bone];
+        const KVector local = parent < 0 ? kBoneRest[bone] : kBoneRest[bone] - kBoneRest[parent];
+        pose[bone].translation = local;
+        pose[bone].rotation = KQuat { 0, 0, 0, 1 };
+    }
+    const KVector side = Vec(0, 1, 0);
+    pose[kPelvis].translation.z += lift;
+    pose[kChest].rotation = AxisTurn(side, lean);
+    pose[kLegL].rotation = AxisTurn(side, legSwing);
+    pose[kLegR].rotation = AxisTurn(side, -legSwing);
+    pose[kArmL].rotation = AxisTurn(side, -armSwing);
+    pose[kArmR].rotation = AxisTurn(side, armSwing);
+    return pose;
+}
+
+struct AnimSpec {
+    const char* name;
+    int32_t frames;
+    float frameDelta;
+    float legSwing, armSwing, lift, lean;
+};
+// "stand" breathes, "walk" and "run" swing the limbs; each loops, its last
+// frame repeating the first.
+const AnimSpec kHeroAnims[] = {
+    { "stand", 9, 0.25f, 0.0f, 0.04f, 0.01f, 0.02f },
+    { "walk", 9, 0.125f, 0.45f, 0.35f, 0.03f, 0.05f },
+    { "run", 9, 0.08f, 0.8f, 0.7f, 0.06f, 0.2f },
+};
+
+// A figure of the package, named `name`: its texture, material, skeleton,
+// sections and animations, its tunic of the colour given; a new instance
+// plays `playing`.
+KSkelMesh* MakeFigure(const fs::path& root, KPackage* package, const std::string& name, KColor tunic,
+                      const char* playing)
+{
+    KTexture* cloth = PaintTexture(root, package, (name + "Cloth").c_str(), 16, [&](int32_t row, int32_t column) {
+        // Head and skin above, the tunic, brown boots below.
+        if (row < 4)
+            return Argb(0.93f, 0.75f, 0.6f);
+        if (row < 11)
+            return Argb(tunic.r, tunic.g + 0.05f * Grain(column, row), tunic.b);
+        return Argb(0.4f, 0.26f, 0.14f);
+    });
+    KTexture* flat = PaintTexture(root, package, (name + "Flat").c_str(), 4, [](int32_t, int32_t) { return 0xFF8080FFu; });
+    KPhongShader* skin = PaintMaterial(package, (name + "Skin").c_str(), cloth, flat);
+
+    KSkelMesh* mesh = Make<KSkelMesh>(package, name.c_str());
+    mesh->skins.Push(skin);
+    mesh->_skel.Resize(kBoneCount);
+    for (int32_t bone = 0; bone < kBoneCount; ++bone) {
+        KBone& entry = mesh->_skel[bone];
+        entry._ID = bone;
+        entry._name = KName::FromText(kBoneNames[bone]);
+        // Model space into the bone's: the rest position taken off.
+        entry._rotPose = KQuat { 0, 0, 0, 1 };
+        entry._tranPose = Vec(-kBoneRest[bone].x, -kBoneRest[bone].y, -kBoneRest[bone].z);
+        for (int32_t child = 0; child < kBoneCount; ++child)
+            if (kBoneParents[child] == bone)
+                entry._children.Push(child);
+    }
+    mesh->defaultSecs.Push(1);
+    mesh->defaultAnim = KName::FromText(playing);
+
+    // The figure: the v of each block picks its colour band of the texture.
+    BoxBuilder body;
+    const int32_t firstHead = body.positions.Count();
+    body.Box(Vec(0, 0, 1.7f), Vec(0.14f, 0.13f, 0.16f), kHead);
+    const int32_t firstTunic = body.positions.Count();
+    body.Box(Vec(0, 0, 1.2f), Vec(0.14f, 0.24f, 0.28f), kChest, 0.15f);
+    body.Box(Vec(0, 0.32f, 1.15f), Vec(0.07f, 0.07f, 0.3f), kArmL);
+    body.Box(Vec(0, -0.32f, 1.15f), Vec(0.07f, 0.07f, 0.3f), kArmR);
+    const int32_t firstBoots = body.positions.Count();
+    body.Box(Vec(0, 0.12f, 0.46f), Vec(0.09f, 0.09f, 0.46f), kLegL);
+    body.Box(Vec(0, -0.12f, 0.46f), Vec(0.09f, 0.09f, 0.46f), kLegR);
+    for (int32_t i = 0; i < body.uvs.Count(); ++i) {
+        const float band = i < firstTunic ? 0.12f : i < firstBoots ? 0.45f : 0.85f;
+        body.uvs[i].v = band;
+    }
+    (void)firstHead;
+    SetBounds(*mesh, KBox { Vec(-0.5f, -0.5f, 0), Vec(0.5f, 0.5f, 1.9f) });
+    mesh->bBox = KBox { Vec(-0.5f, -0.5f, 0), Vec(0.5f, 0.5f, 1.9f) };
+
+    std::unique_ptr<KFileWriter> skem = MeshFile(root, "SkelMesh", package, name.c_str(), ".skem");
+    WriteI32(*skem, 1);
+    WriteI32(*skem, 0);
+    WriteI32(*skem, 1);
+    KString sectionName("body");
+    ArchiveString(*skem, sectionName);
+    WriteI32(*skem, 1);
+    KArray<KVector4> weights, boneIndices;
+    for (int32_t bone : body.bones) {
+        weights.Push(KVector4 { 1, 0, 0, 0 });
+        boneIndices.Push(KVector4 { float(bone + 1), 0, 0, 0 });
+    }
+    KArray<FaceGroup> groups = body.OneGroup();
+    KArray<uint16_t> noIndices;
+    KArray<KTriangleIndices> noAdjacency;
+    SerializeVectorArray(*skem, body.positions);
+    SerializeVectorArray(*skem, body.normals);
+    SerializeUVArray(*skem, body.uvs);
+    SerializeVectorArray(*skem, body.tangents);
+    SerializeVectorArray(*skem, body.binormals);
+    SerializeVec4Array(*skem, weights);
+    SerializeVec4Array(*skem, boneIndices);
+    SerializeIndexArray(*skem, body.indices);
+    SerializeFaceGroups(*skem, groups);
+    SerializeIndexArray(*skem, noIndices);
+    SerializeTriangleArray(*skem, noAdjacency);
+    skem.reset();
+
+    std::unique_ptr<KFileWriter> anim = MeshFile(root, "SkelMesh", package, name.c_str(), ".anim");
+    WriteI32(*anim, int32_t(std::size(kHeroAnims)));
+    for (const AnimSpec& spec : kHeroAnims) {
+        KSkelAnim* made = Make<KSkelAnim>(package, (name + "_" + spec.name).c_str());
+        made->_animName = KName::FromText(spec.name);
+        made->_skeName = KName::FromText(name.c_str());
+        made->_frame = spec.frames;
+        made->_frameDelta = spec.frameDelta;
+        made->_selfLoop = true;
+        mesh->_anim.Push(made);
+
+        WriteI32(*anim, spec.frames);
+        WriteI32(*anim, kBoneCount);
+        for (int32_t frame = 0; frame < spec.frames; ++frame) {
+            // One full stride over the frames; the last equals the first.
+            const float phase = 2 * kPi * float(frame) / float(spec.frames - 1);
+            const float swing = std::sin(phase);
+            KArray<BonePose> pose = HeroPose(spec.legSwing * swing, spec.armSwing * swing,
+                                             spec.lift * std::fabs(std::cos(phase)), spec.lean);
+            anim->Serialize(pose.Data(), kBoneCount * int32_t(sizeof(BonePose)));
+        }
+    }
+    return mesh;
+}
+
+/// \name The level
+
+void PaintTile(KLevel& level, KTerrainSector& sector)
+{
+    KTerrainTile& tile = sector.tile;
+    const int32_t w = kTileCells + 1;
+    const float cell = kZoneSize / float(kTileCells);
+    const KVector corner = sector.GetMinCorner();
+    tile.vertices.Resize(w * w);
+    for (int32_t iy = 0; iy < w; ++iy)
+        for (int32_t ix = 0; ix < w; ++ix) {
+            const float x = corner.x + float(ix) * cell, y = corner.y + float(iy) * cell;
+            const float h = GroundHeight(x, y);
+            TerrainVertex& v = tile.vertices[ix + iy * w];
+            v.height = h / cell;
+            v.normal = GroundNormal(x, y);
+            v.color = KColor { 1, 1, 1, 1 };
+            // Sand near the water, rock on the hill top, grass between.
+            const float sand = std::fmin(std::fmax((1.1f - h) / 0.8f, 0.0f), 1.0f);
+            const float rock = std::fmin(std::fmax((h - 5.5f) / 1.5f, 0.0f), 1.0f);
+            const uint32_t sandWeight = uint32_t(std::lround(sand * 255));
+            const uint32_t rockWeight = uint32_t(std::lround(rock * (255 - sandWeight)));
+            const uint32_t grassWeight = 255 - sandWeight - rockWeight;
+            v.blend = grassWeight | sandWeight << 8 | rockWeight << 16;
+        }
+    tile.layerIndices.Push(0);
+    tile.layerIndices.Push(1);
+    tile.layerIndices.Push(2);
+    // The pool's sector holds the water.
+    tile.hasWater = sector.gridX == 0 && sector.gridY == -1;
+    tile.waterHeight = tile.hasWater ? kWaterHeight : 0;
+    tile.waterColor = KColor { 0.1f, 0.3f, 0.45f, 0.8f };
+    tile.modified = 1;
+    (void)level;
+}
+
+TerrainLayer Layer(KTexture* texture, float scale)
+{
+    TerrainLayer layer {};
+    layer.texture = texture;
+    layer.selLight = KColor { 1, 1, 1, 1 };
+    layer.scale = KVector2 { scale, scale };
+    layer.specularShine = 1;
+    layer.bumpScale = 1;
+    return layer;
+}
+
+KActor* PlaceActor(KPackage* package, const char* name, KGeom* geom, const KVector& at, int32_t yaw)
+{
+    KActor* actor = Make<KActor>(package, name);
+    actor->geom = geom;
+    actor->location = at;
+    actor->rotation = KRotator { 0, yaw, 0 };
+    actor->scale = Vec(1, 1, 1);
+    return actor;
+}
+
+KVector OnGround(float x, float y) { return Vec(x, y, GroundHeight(x, y)); }
+
+bool MakeVale(const fs::path& root)
+{
+    KPackage* package = CreatePackage("SampleVale", "Level");
+    if (!package)
+        return false;
+    KLevel* level = Make<KLevel>(package, "KLEVEL");
+    KTerrainInfo* terrain = Make<KTerrainInfo>(package, "Terrain");
+    level->terrainInfo = terrain;
+    level->width = kGrid;
+    level->length = kGrid;
+    level->zoneSize = kZoneSize;
+    level->validateRadius = 2 * kZoneSize;
+    for (float bias : { 0.0f, 1.0f, 2.0f })
+        level->terrLodBias.Push(bias);
+    level->gravity = -9.8f;
+    level->stepUpHeight = 0.5f;
+    level->minFloorZ = 0.7f;
+    level->maxflyHeight = 100;
+    level->lightBright = 1;
+    level->skyRings = 12;
+    level->skySegments = 24;
+    level->dayTransitionTime = 1;
+    level->waterTrans = 0.6f;
+    level->waterFogStart = 1;
+    level->waterFogEnd = 20;
+    level->waterFogColor = KColor { 0.1f, 0.25f, 0.35f, 1 };
+    level->waterAmbientColor = KColor { 0.4f, 0.4f, 0.45f, 1 };
+    level->waterSunLightRot = KRotator { 9000, 14000, 0 };
+    level->waterSunLightColor = KColor { 0.7f, 0.7f, 0.65f, 1 };
+
+    DayTimeInfo& day = level->curDayTimeInfo;
+    day.ambientColor = KColor { 0.6f, 0.6f, 0.64f, 1 };
+    // The direction the sunlight travels, pitch down positive: north and
+    // down, from a sun high in the south.
+    day.sunLightRot = KRotator { 9000, 14000, 0 };
+    day.sunLightColor = KColor { 0.75f, 0.72f, 0.62f, 1 };
+    day.sunLightSpecColor = KColor { 0.3f, 0.3f, 0.3f, 1 };
+    day.fogColor = KColor { 0.72f, 0.8f, 0.9f, 1 };
+    day.fogStart = 60;
+    day.fogEnd = 160;
+
+    level->skyTexture = PaintTexture(root, package, "Sky", 16, [](int32_t row, int32_t) {
+        // Deep blue at the zenith (row 0) to pale at the horizon (row 8),
+        // the ground's green-grey below.
+        const float t = std::fmin(1.0f, float(row) / 8.0f);
+        return row < 8 ? Argb(0.2f + 0.52f * t, 0.38f + 0.42f * t, 0.78f + 0.12f * t) : Argb(0.55f, 0.62f, 0.58f);
+    });
+    level->skyTextureDest = PaintTexture(root, package, "Clouds", 32, [](int32_t row, int32_t column) {
+        // Soft white clouds on the day's blue, thinning toward the horizon.
+        const float dx = (float(column % 16) - 7.5f) / 6.0f, dy = (float(row % 8) - 3.5f) / 2.5f;
+        const float cloud = std::fmax(0.0f, 1 - dx * dx - dy * dy) * (row < 16 ? 1.0f : 0.0f);
+        return Argb(0.45f + 0.5f * cloud, 0.6f + 0.35f * cloud, 0.88f + 0.1f * cloud);
+    });
+    level->skyTexWeight = 0.35f;
+    level->waterBump = PaintTexture(root, package, "WaterWaves", 16, [](int32_t row, int32_t column) {
+        const uint32_t nx = uint32_t(128 + 60 * std::sin(2 * kPi * float(column) / 16));
+        const uint32_t ny = uint32_t(128 + 60 * std::sin(4 * kPi * float(column + row) / 16));
+        return 0xFF0000FFu | nx << 16 | ny << 8;
+    });
+
+    KTexture* grass = PaintTexture(root, package, "Grass", 16, [](int32_t row, int32_t column) {
+        const float g = Grain(column, row);
+        return Argb(0.28f + 0.1f * g, 0.52f + 0.15f * g, 0.2f + 0.05f * g);
+    });
+    KTexture* sand = PaintTexture(root, package, "Sand", 16, [](int32_t row, int32_t column) {
+        const float g = Grain(column + 31, row + 17);
+        return Argb(0.78f + 0.08f * g, 0.7f + 0.08f * g, 0.5f + 0.06f * g);
+    });
+    KTexture* rock = PaintTexture(root, package, "Rock", 16, [](int32_t row, int32_t column) {
+        const float g = Grain(column + 7, row + 53);
+        return Argb(0.5f + 0.15f * g, 0.48f + 0.15f * g, 0.46f + 0.15f * g);
+    });
+    terrain->tileNum = kTileCells;
+    terrain->layers.Push(Layer(grass, 0.25f));
+    terrain->layers.Push(Layer(sand, 0.25f));
+    terrain->layers.Push(Layer(rock, 0.25f));
+
+    // The terrain files, written by the tiles themselves.
+    if (!level->Init())
+        return false;
+    fs::create_directories(root / "Resource" / "Terrain" / package->name.Text());
+    for (KTerrainSector* sector : level->sectors) {
+        PaintTile(*level, *sector);
+        if (!sector->tile.Save())
+            return false;
+    }
+    level->Exit();
+
+    KTexture* flat = PaintTexture(root, package, "Flat", 4, [](int32_t, int32_t) { return 0xFF8080FFu; });
+    KTexture* stoneTexture = PaintTexture(root, package, "StoneGrey", 16, [](int32_t row, int32_t column) {
+        const float g = Grain(column + 3, row + 99);
+        const float moss = row > 12 ? 0.12f : 0;
+        return Argb(0.55f + 0.2f * g - moss, 0.55f + 0.2f * g, 0.52f + 0.2f * g - moss);
+    });
+    KStaticMesh* stone = MakeStone(root, package, PaintMaterial(package, "StoneSkin", stoneTexture, flat));
+
+    // The emitter: warm sparks rising from beside the stone, for ever.
+    KTexture* spark = PaintTexture(root, package, "Spark", 16, [](int32_t row, int32_t column) {
+        const float dx = float(column) - 7.5f, dy = float(row) - 7.5f, r = std::sqrt(dx * dx + dy * dy) / 7.5f;
+        const float a = std::fmax(0.0f, 1 - r);
+        return Argb(1, 0.85f, 0.4f + 0.6f * a, a);
+    });
+    KEmitter* sparks = Make<KEmitter>(package, "Sparks");
+    sparks->texList.Push(spark);
+    sparks->ptype = TPT_Billboard;
+    sparks->blendType = TBT_Brighten;
+    sparks->alignScreen = true;
+    sparks->emitToWorld = true;
+    sparks->disableFog = true;
+    sparks->zTest = true;
+    sparks->eScale = Vec(1, 1, 1);
+    sparks->hSplit = 1;
+    sparks->vSplit = 1;
+    sparks->lifeTime = 100000;
+    sparks->loop = -1;
+    sparks->maxParticle = 40;
+    sparks->emitDensity = 20;
+    sparks->emitMaxDensity = 20;
+    sparks->emitMinDensity = 20;
+    sparks->randLifeTime = true;
+    sparks->maxLifeTime = 1.8f;
+    sparks->minLifeTime = 1.0f;
+    sparks->randSpeed = true;
+    sparks->maxSpeed = 2.0f;
+    sparks->minSpeed = 1.0f;
+    sparks->randScale = true;
+    sparks->maxScale = Vec(0.5f, 0.5f, 0.5f);
+    sparks->minScale = Vec(0.25f, 0.25f, 0.25f);
+    // A cone of about 15 degrees around straight up.
+    sparks->emitRange = 2700;
+    sparks->particleLift = 1;
+    sparks->emitDir.Push(Vec(0, 0, 1));
+    sparks->emitPointList.Push(Vec(0, 0, 0));
+    sparks->baseColList.Push(KColor { 1, 0.8f, 0.4f, 1 });
+    sparks->fadeOutTime = 0.6f;
+    KParticleSys* embers = Make<KParticleSys>(package, "Embers");
+    embers->emitters.Push(sparks);
+    SetBounds(*embers, KBox { Vec(-1, -1, 0), Vec(1, 1, 3) });
+
+    PlaceActor(package, "StandingStone", stone, OnGround(4, 4), 3000);
+    PlaceActor(package, "EmberFire", embers, OnGround(5, 0.5f), 0);
+    // A villager of the level's own, who walks on the spot for ever.
+    KSkelMesh* villager = MakeFigure(root, package, "Villager", KColor { 0.78f, 0.3f, 0.15f, 1 }, "walk");
+    PlaceActor(package, "Wanderer", villager, OnGround(1, -3), -16384 + 3000);
+    package->Save();
+    return true;
+}
+
+/// \name The region file: the map name's level
+
+bool WriteRegionFile(const fs::path& root)
+{
+    const fs::path folder = root / "Table" / "Regions";
+    fs::create_directories(folder);
+    std::ofstream out(folder / "SampleVale.xml", std::ios::binary);
+    // The reader takes the document's first node as the root: no declaration.
+    out << "<RegionMap client_map=\"SampleVale\" player_rule=\"0\">\r\n"
+           "  <Regions>\r\n"
+           "    <Region name=\"Vale\" player_rule=\"0\" minx=\"-32\" miny=\"-32\" maxx=\"31\" maxy=\"31\"/>\r\n"
+           "  </Regions>\r\n"
+           "</RegionMap>\r\n";
+    return bool(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_sample_world <folder>\n");
+        return 2;
+    }
+    const fs::path root = fs::absolute(argv[1]);
+    fs::create_directories(root);
+    fs::current_path(root);
+    InitNames();
+    RegisterEngineClasses();
+    RegisterGeometryClasses();
+    RegisterWorldClasses();
+    FinishClassRegistry();
+    PkgRootDir = "Packages";
+
+    KPackage* heroPackage = CreatePackage("SampleHero", "Character");
+    if (!heroPackage) {
+        std::fprintf(stderr, "make_sample_world: cannot create the package SampleHero in %s\n", root.c_str());
+        return 1;
+    }
+    // The player's hero stands until the unit code plays its movement.
+    MakeFigure(root, heroPackage, "Hero", KColor { 0.2f, 0.35f, 0.75f, 1 }, "stand");
+    heroPackage->Save();
+    if (!MakeVale(root)) {
+        std::fprintf(stderr, "make_sample_world: cannot write the level SampleVale in %s\n", root.c_str());
+        return 1;
+    }
+    if (!WriteRegionFile(root)) {
+        std::fprintf(stderr, "make_sample_world: cannot write the region file in %s\n", root.c_str());
+        return 1;
+    }
+    return 0;
+}
