@@ -475,7 +475,8 @@ bool MakeVale(const fs::path& root)
     level->validateRadius = 2 * kZoneSize;
     for (float bias : { 0.0f, 1.0f, 2.0f })
         level->terrLodBias.Push(bias);
-    level->gravity = -9.8f;
+    // Pulls down: falling takes gravity off the upward speed.
+    level->gravity = 9.8f;
     level->stepUpHeight = 0.5f;
     level->minFloorZ = 0.7f;
     level->maxflyHeight = 100;
