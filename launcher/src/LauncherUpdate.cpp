@@ -335,6 +335,8 @@ bool ApplyUpdatePackage()
     std::error_code ignored;
     std::filesystem::remove_all(kStagingFolder, ignored);
     const std::string extracted = std::string(kStagingFolder) + "/new";
+    // Made here, so that a package of the check file alone still installs.
+    std::filesystem::create_directories(extracted, ignored);
     Extracted result = ExtractItems(zip, count, extracted);
     CloseZip(zip);
     PlaceResult placed;

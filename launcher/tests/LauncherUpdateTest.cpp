@@ -238,6 +238,20 @@ TEST_F(LauncherUpdate, InstallsAPackageAndStartsTheLauncherAgain)
     EXPECT_TRUE(std::filesystem::exists(m_folder.Path("TLVR1042.tlupd")));
 }
 
+TEST_F(LauncherUpdate, APackageOfTheCheckFileAloneMovesTheVersionOn)
+{
+    m_context->packageName = "TLVR1042.tlupd";
+    std::vector<TestZipItem> items = Package(1041, 1043);
+    items.resize(1);
+    ASSERT_TRUE(WriteTestZip(m_folder.Path("TLVR1042.tlupd"), items));
+
+    EXPECT_TRUE(ApplyUpdatePackage());
+    EXPECT_TRUE(MessageTags().empty());
+    EXPECT_EQ(plat::ReadProfileString("./tlversion.vsn", "VERSION", "build"), "1043");
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path(kStagingFolder)));
+    EXPECT_EQ(m_starts->Recorded().size(), 1u);
+}
+
 TEST_F(LauncherUpdate, TheRestartAfterAnInstallStartsFromAnyGameFolder)
 {
     m_context->launchToken = "tok123";
