@@ -46,6 +46,8 @@ void StartWorkerThread();
 // Waits for the running job, if any, to end, then for the thread to end.
 void StopWorkerThread();
 
+// True when no job is queued or running: what was queued so far is done.
+bool WorkerIdle();
 // Queues the job at the back (what callers use) or at the front, where it
 // runs next. Always true.
 bool QueueJob(KJob* job, bool atBack = true);

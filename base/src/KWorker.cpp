@@ -11,6 +11,8 @@ int32_t gSequenceCounter = 0;
 // Read by the other thread without the lock.
 std::atomic<bool> gStopRequested { false };
 std::atomic<bool> gStopped { true };
+// Set under the lock while the worker runs a job it took.
+std::atomic<bool> gRunning { false };
 
 } // namespace
 
@@ -31,10 +33,13 @@ uint32_t WorkerThreadProc(void*)
             job = gQueue[0];
             gQueue.RemoveN(0, 1);
             job->m_state.store(KJob::JS_Running, std::memory_order_release);
+            gRunning.store(true, std::memory_order_release);
         }
         Unlock(gQueueLock);
         if (job) {
             job->Run();
+            // Idle before done, so that a caller who saw the job done finds the worker idle.
+            gRunning.store(false, std::memory_order_release);
             job->m_state.store(KJob::JS_Done, std::memory_order_release);
             SleepSeconds(0);
         } else {
@@ -69,6 +74,16 @@ void StopWorkerThread()
     gQueue.Empty();
     DeleteLock(gQueueLock);
     gQueueLock = nullptr;
+}
+
+bool WorkerIdle()
+{
+    if (!gQueueLock)
+        return true;
+    Lock(gQueueLock);
+    const bool idle = gQueue.IsEmpty() && !gRunning.load(std::memory_order_acquire);
+    Unlock(gQueueLock);
+    return idle;
 }
 
 bool QueueJob(KJob* job, bool atBack)

@@ -103,6 +103,7 @@ TEST_F(KWorkerTest, CancelRefusesARunningJobAndTakesBackAQueuedOne)
 {
     TestJob running(log, "running", true);
     TestJob queued(log, "queued");
+    EXPECT_TRUE(WorkerIdle());
     QueueJob(&running);
     running.WaitUntilStarted();
     QueueJob(&queued);
@@ -111,11 +112,13 @@ TEST_F(KWorkerTest, CancelRefusesARunningJobAndTakesBackAQueuedOne)
     EXPECT_EQ(running.GetState(), KJob::JS_Running);
     EXPECT_TRUE(CancelJob(&queued));
     EXPECT_EQ(queued.GetState(), KJob::JS_Done);
+    EXPECT_FALSE(WorkerIdle()) << "a job still runs";
     TestJob never(log, "never queued");
     EXPECT_TRUE(CancelJob(&never));
 
     running.Release();
     running.Wait();
+    EXPECT_TRUE(WorkerIdle());
     // Give a wrongly kept job the chance to run before looking.
     TestJob last(log, "last");
     QueueJob(&last);

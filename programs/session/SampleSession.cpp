@@ -105,6 +105,7 @@ int main(int argc, char** argv)
     report.work = options.work;
     report.game = game;
     report.throughLauncher = scenario->throughLauncher && !options.withoutLauncher;
+    report.updateFolder = sessionFiles / "update";
 
     // The game server on the case's script; the world list names its port.
     ChildProcess server;
@@ -128,7 +129,7 @@ int main(int argc, char** argv)
                                                  // The client reports its own failures in its log.
                                                  "TALVOR_NO_CRASH_HANDLER=1" };
     if (report.throughLauncher) {
-        SessionLauncher::Run run = launcher.Play(sessionFiles / "update", scenario->corruptUpdate, environment);
+        SessionLauncher::Run run = launcher.Play(report.updateFolder, scenario->corruptUpdate, environment);
         report.launcherCode = run.exitCode;
         report.launcherMessages = run.messages;
         report.clientCommandLine = run.clientCommandLine;
@@ -148,7 +149,7 @@ int main(int argc, char** argv)
     report.pictures = KeepPictures(game, options.work, scenario->pictures);
     std::vector<std::string> faults = CheckSession(*scenario, report, launcher);
     if (!options.golden.empty())
-        ComparePictures(report.pictures, options.golden, faults);
+        ComparePictures(report.pictures, options.golden, scenario->name, faults);
     PrintSession(*scenario, report, faults);
     return faults.empty() ? 0 : 1;
 }

@@ -24,29 +24,64 @@ void ExpectNoErrorLines(const char* who, const std::string& log, std::vector<std
         faults.push_back(std::string(who) + "'s log has an error line: " + line);
 }
 
-void CheckPlay(const SessionReport& report, const SessionLauncher&, std::vector<std::string>& faults)
+void ExpectClientEndedWell(const SessionReport& report, std::vector<std::string>& faults)
 {
     Expect(report.clientCode == 0, "the client ended with " + std::to_string(report.clientCode) + ", not 0", faults);
+    ExpectNoErrorLines("the client", report.clientLog, faults);
+}
+
+void ExpectUpdateInstalled(const SessionReport& report, std::vector<std::string>& faults)
+{
+    if (!report.throughLauncher)
+        return;
+    Expect(ReadSessionFile(report.game / "tlversion.vsn").find("build=1043") != std::string::npos,
+           "the update did not bring the game to build 1043", faults);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(report.updateFolder)) {
+        const fs::path name = fs::relative(entry.path(), report.updateFolder);
+        if (entry.is_regular_file())
+            Expect(ReadSessionFile(report.game / name) == ReadSessionFile(entry.path()),
+                   "the update did not install " + name.string(), faults);
+    }
+}
+
+void CheckPlay(const SessionReport& report, const SessionLauncher&, std::vector<std::string>& faults)
+{
+    ExpectUpdateInstalled(report, faults);
     Expect(report.serverCode == 0,
            "the game server ended with " + std::to_string(report.serverCode) + ", not 0:\n" + report.serverOutput,
            faults);
-    ExpectNoErrorLines("the client", report.clientLog, faults);
     ExpectNoErrorLines("the game server", report.serverLog, faults);
+    ExpectClientEndedWell(report, faults);
 }
 
+
+// The server cannot read the first request under its own key, says so and
+// hangs up; the client never sends its login.
 void CheckWrongKey(const SessionReport& report, const SessionLauncher&, std::vector<std::string>& faults)
 {
-    Expect(report.serverCode == 1, "the game server read the client although its keys differ", faults);
+    Expect(report.serverCode == 1, "the game server ended with " + std::to_string(report.serverCode)
+               + ", although the client's keys differ from its own", faults);
+    Expect(report.serverOutput.find("expect 391") != std::string::npos,
+           "the game server did not say it could not read the client's first request:\n" + report.serverOutput,
+           faults);
+    Expect(report.serverLog.find("id=135") == std::string::npos, "the client sent its login to a server it could "
+                                                                 "not talk to", faults);
+    ExpectClientEndedWell(report, faults);
 }
 
+// The server hangs up after the login request: the client is left in the
+// selection without a character, and says so.
 void CheckServerCloses(const SessionReport& report, const SessionLauncher&, std::vector<std::string>& faults)
 {
     Expect(report.serverCode == 0, "the game server ended with " + std::to_string(report.serverCode) + ":\n"
                + report.serverOutput, faults);
+    ExpectClientEndedWell(report, faults);
 }
 
 void CheckCorruptUpdate(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults)
 {
+    Expect(report.launcherMessages == std::vector<std::string> { "message 25" },
+           "the launcher did not say the update could not be installed (its message 25)", faults);
     Expect(!report.client.Started(), "the launcher started the client after a failed update", faults);
     for (const std::string& change : launcher.ChangedFiles())
         faults.push_back("the failed update left the game folder changed: " + change);
@@ -98,9 +133,12 @@ std::vector<std::string> CheckSession(const SessionCase& scenario, const Session
                                       const SessionLauncher& launcher)
 {
     std::vector<std::string> faults;
+    // The launcher ends with 1 once it started the client; a failed update
+    // ends its run with 0 after the message.
+    const int launcherCode = scenario.corruptUpdate ? 0 : 1;
     if (report.throughLauncher)
-        Expect(report.launcherCode == 1, "the launcher ended with " + std::to_string(report.launcherCode)
-                   + ", not 1 (its code after it started the client or showed its message)", faults);
+        Expect(report.launcherCode == launcherCode, "the launcher ended with " + std::to_string(report.launcherCode)
+                   + ", not " + std::to_string(launcherCode), faults);
     if (!report.throughLauncher || !scenario.corruptUpdate)
         Expect(report.client.Started(), "the client did not start", faults);
     scenario.check(report, launcher, faults);

@@ -33,6 +33,8 @@ struct SessionCase {
 
 struct SessionReport {
     bool throughLauncher { true };
+    // The files the update installs.
+    std::filesystem::path updateFolder;
     std::filesystem::path work;
     std::filesystem::path game;
     int launcherCode { -1 };

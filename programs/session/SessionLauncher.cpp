@@ -94,9 +94,25 @@ ChildProcess SessionLauncher::StartClientDirectly(const std::vector<std::string>
 
 std::vector<std::string> SessionLauncher::ChangedFiles() const
 {
+    // What the launcher writes for itself on every run: its settings and
+    // pictures, its log, the lists it fetched, the registry's files.
+    const auto launchers = [](const std::string& name) {
+        for (const char* own : { "WendrelConfig.ini", "tllocalstr.ini", "log1.txt", "zonelist.xml", "ncheck_v.txt",
+                                 "tlAccount.txt" }) {
+            if (name == own)
+                return true;
+        }
+        return name.rfind("res/", 0) == 0 || name.rfind("registry/", 0) == 0;
+    };
     std::vector<std::string> changed;
-    const std::map<std::string, std::string> now = Snapshot(m_game);
+    std::map<std::string, std::string> now = Snapshot(m_game);
+    // The version the launcher was given to start from.
+    if (now["tlversion.vsn"].find("build=1041") == std::string::npos)
+        changed.push_back("tlversion.vsn is not at build 1041");
+    now.erase("tlversion.vsn");
     for (const auto& [name, bytes] : now) {
+        if (launchers(name))
+            continue;
         auto before = m_before.find(name);
         if (before == m_before.end())
             changed.push_back(name + " is new");

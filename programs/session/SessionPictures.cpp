@@ -1,5 +1,7 @@
 #include "SessionPictures.h"
 
+#include <png.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,70 @@ constexpr size_t kBmpHeader = 54;
 
 } // namespace
 
+bool ReadShot(const std::string& bmp, Picture& picture)
+{
+    if (bmp.size() < kBmpHeader || bmp.compare(0, 2, "BM") != 0)
+        return false;
+    picture.width = int32_t(Word(bmp, 18));
+    picture.height = int32_t(Word(bmp, 22));
+    const size_t row = (size_t(picture.width) * 3 + 3) / 4 * 4;
+    if (picture.width <= 0 || picture.height <= 0 || bmp.size() < kBmpHeader + row * size_t(picture.height))
+        return false;
+    // Bottom-up rows in the file, top-down here.
+    picture.bgr.resize(size_t(picture.width) * size_t(picture.height) * 3);
+    for (int32_t y = 0; y < picture.height; ++y)
+        memcpy(&picture.bgr[size_t(y) * size_t(picture.width) * 3],
+               bmp.data() + kBmpHeader + size_t(picture.height - 1 - y) * row, size_t(picture.width) * 3);
+    return true;
+}
+
+bool ReadPng(const std::string& png, Picture& picture)
+{
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        return false;
+    image.format = PNG_FORMAT_BGR;
+    picture.width = int32_t(image.width);
+    picture.height = int32_t(image.height);
+    picture.bgr.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.bgr.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+std::string WritePng(const Picture& picture)
+{
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = uint32_t(picture.width);
+    image.height = uint32_t(picture.height);
+    image.format = PNG_FORMAT_BGR;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, picture.bgr.data(), 0, nullptr);
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.bgr.data(), 0, nullptr))
+        return {};
+    bytes.resize(size);
+    return bytes;
+}
+
+long DifferingPixels(const Picture& a, const Picture& b)
+{
+    if (a.width != b.width || a.height != b.height || a.bgr.size() != b.bgr.size())
+        return -1;
+    long differing = 0;
+    for (size_t at = 0; at < a.bgr.size(); at += 3) {
+        bool differs = false;
+        for (size_t c = 0; c < 3; ++c)
+            differs |= std::abs(int(a.bgr[at + c]) - int(b.bgr[at + c])) > 1;
+        differing += differs;
+    }
+    return differing;
+}
+
 std::vector<SessionPicture> KeepPictures(const fs::path& game, const fs::path& work,
                                          const std::vector<std::string>& names)
 {
@@ -44,49 +110,28 @@ std::vector<SessionPicture> KeepPictures(const fs::path& game, const fs::path& w
     return pictures;
 }
 
-long DifferingPixels(const std::string& bmp, const std::string& golden)
-{
-    if (bmp.size() != golden.size() || bmp.size() < kBmpHeader || bmp.compare(0, 2, "BM") != 0)
-        return -1;
-    const uint32_t width = Word(bmp, 18);
-    const uint32_t height = Word(bmp, 22);
-    if (width != Word(golden, 18) || height != Word(golden, 22))
-        return -1;
-    const size_t row = (size_t(width) * 3 + 3) / 4 * 4;
-    if (bmp.size() < kBmpHeader + row * height)
-        return -1;
-    long differing = 0;
-    for (size_t y = 0; y < height; ++y) {
-        for (size_t x = 0; x < width; ++x) {
-            const size_t at = kBmpHeader + y * row + x * 3;
-            bool differs = false;
-            for (size_t c = 0; c < 3; ++c)
-                differs |= std::abs(int(uint8_t(bmp[at + c])) - int(uint8_t(golden[at + c]))) > 1;
-            differing += differs;
-        }
-    }
-    return differing;
-}
-
-void ComparePictures(const std::vector<SessionPicture>& pictures, const fs::path& golden,
+void ComparePictures(const std::vector<SessionPicture>& pictures, const fs::path& golden, const std::string& prefix,
                      std::vector<std::string>& faults)
 {
     const char* write = std::getenv("TALVOR_WRITE_GOLDENS");
     for (const SessionPicture& picture : pictures) {
-        if (picture.path.empty()) {
+        Picture shot;
+        if (picture.path.empty() || !ReadShot(Bytes(picture.path), shot)) {
             faults.push_back("the client took no picture at " + picture.name);
             continue;
         }
-        const fs::path expected = golden / (picture.name + ".bmp");
+        const fs::path expected = golden / (prefix + "-" + picture.name + ".png");
         if (write && *write == '1') {
             fs::create_directories(golden);
-            fs::copy_file(picture.path, expected, fs::copy_options::overwrite_existing);
+            std::ofstream(expected, std::ios::binary) << WritePng(shot);
             continue;
         }
-        const long differing = DifferingPixels(Bytes(picture.path), Bytes(expected));
+        Picture wanted;
+        const long differing = ReadPng(Bytes(expected), wanted) ? DifferingPixels(shot, wanted) : -1;
+        const long allowed = long(shot.bgr.size() / 3 / 100);
         if (differing < 0)
             faults.push_back("the picture at " + picture.name + " is no picture of the size of " + expected.string());
-        else if (differing > 0)
+        else if (differing > allowed)
             faults.push_back("the picture at " + picture.name + " differs from " + expected.string() + " in "
                              + std::to_string(differing) + " pixels: " + picture.path.string());
     }

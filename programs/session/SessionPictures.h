@@ -3,6 +3,7 @@
 // shot/c<N>.bmp, kept under the names of the moments they show, and
 // compared with golden pictures (each channel within 1).
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,12 +18,27 @@ struct SessionPicture {
 std::vector<SessionPicture> KeepPictures(const std::filesystem::path& game, const std::filesystem::path& work,
                                          const std::vector<std::string>& names);
 
-// Each picture against golden/<name>.bmp; a fault line for each that is
-// missing, of another size or differs. TALVOR_WRITE_GOLDENS=1 writes the
+// Each picture against golden/<prefix>-<name>.png; a fault line for each
+// that is missing, of another size or differs in more than one pixel of a
+// hundred (each channel within 1). The embers' particles take random values
+// as often as frames pass, and the client's waits for the server and its
+// loads take as many frames as the machine needs, so the few pixels of the
+// embers may differ from run to run. TALVOR_WRITE_GOLDENS=1 writes the
 // golden pictures anew instead, for review.
 void ComparePictures(const std::vector<SessionPicture>& pictures, const std::filesystem::path& golden,
-                     std::vector<std::string>& faults);
+                     const std::string& prefix, std::vector<std::string>& faults);
 
-// How many pixels of two BMP files of one size differ by more than 1 in a
-// channel; -1 when they are not two pictures of one size.
-long DifferingPixels(const std::string& bmp, const std::string& golden);
+// A picture's pixels: blue, green, red, rows from the top.
+struct Picture {
+    int32_t width { 0 };
+    int32_t height { 0 };
+    std::vector<uint8_t> bgr;
+};
+
+// A "shot" BMP (24 bits, rows from the bottom); false for anything else.
+bool ReadShot(const std::string& bmp, Picture& picture);
+bool ReadPng(const std::string& png, Picture& picture);
+std::string WritePng(const Picture& picture);
+// How many pixels of two pictures of one size differ by more than 1 in a
+// channel; -1 when their sizes differ.
+long DifferingPixels(const Picture& a, const Picture& b);

@@ -6,6 +6,9 @@
 //
 //   state <n>            hold until the client state index is n
 //   unit <id>            hold until the client knows the unit of that id
+//   offline              hold until the game server's connection is closed
+//   loaded               hold until the background loads queued so far are done
+//   until <expression>   hold until the interface's Lua expression is true
 //   frames <n>           hold n frames
 //   key <name>           press and release a key
 //   hold <name> <n>      key down for n frames, then up
@@ -13,6 +16,9 @@
 //   click <x> <y>        left button down and up at that view position
 //   timeout <seconds>    bound of every later "state" (30 unless set)
 //   <anything else>      a console command ("shot", "quit", ...)
+//
+// Game time stands still while a wait holds, so that what the feed sees
+// after it does not hang on how long the machine took to get there.
 //
 // Blank lines and lines starting with '#' are skipped. A "state" that
 // or "unit" that does not come within its bound fails the feed: an error line goes to the
@@ -30,7 +36,7 @@ std::optional<uint32_t> KeyNameToCode(const std::string& name);
 class PlayFeed {
 public:
     struct Step {
-        enum Kind { State, Unit, Frames, Key, Hold, Type, Click, Timeout, Command } kind { Command };
+        enum Kind { State, Unit, Offline, Loaded, Until, Frames, Key, Hold, Type, Click, Timeout, Command } kind { Command };
         int32_t line { 0 };
         int32_t a { 0 };
         int32_t b { 0 };
@@ -53,15 +59,27 @@ public:
     // the quit request. Set to the engine's by default.
     int32_t (*currentState)() { nullptr };
     bool (*unitKnown)(uint32_t id) { nullptr };
+    bool (*connected)() { nullptr };
+    bool (*loadsDone)() { nullptr };
+    // The expression's truth; false with error set when it cannot be run.
+    bool (*expressionHolds)(const std::string& expression, std::string& error) { nullptr };
     double (*now)() { nullptr };
     void (*post)(uint32_t message, uintptr_t wParam, intptr_t lParam) { nullptr };
     void (*moveCursor)(int32_t x, int32_t y) { nullptr };
     void (*command)(const char* line) { nullptr };
     void (*quit)() { nullptr };
+    // The length in game time of the frames to come.
+    void (*setFrameTime)(float seconds) { nullptr };
+
+    // A frame's game time while the feed runs, and while a wait holds.
+    static constexpr float kFrameTime = 1.0f / 30.0f;
+    static constexpr float kHeldFrameTime = 1e-6f;
 
 private:
     explicit PlayFeed(std::vector<Step> steps);
     void Fail(const Step& step, const std::string& why);
+    // Holds game time while a wait runs.
+    void Hold(bool waiting);
 
     std::vector<Step> m_steps;
     size_t m_next { 0 };
@@ -75,6 +93,7 @@ private:
     double m_waitSince { -1 };
     double m_stateBound { 30 };
     bool m_failed { false };
+    bool m_holding { false };
 };
 
 // The feed of the program's "-play=<file>" option, run after every frame

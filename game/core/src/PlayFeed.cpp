@@ -7,10 +7,13 @@
 #include "KLog.h"
 #include "KPlatform.h"
 #include "KWinClient.h"
+#include "KWorker.h"
+#include "ScriptHost.h"
 
 #include "PlatWindowSystem.h"
 
 #include <chrono>
+#include <lua.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -69,6 +72,32 @@ bool EngineKnowsUnit(uint32_t id)
     return engine && engine->FindUnit(id);
 }
 
+bool EngineConnected()
+{
+    KGameEngine* engine = GetGameEngine();
+    return engine && engine->connection.GetState() != TCP_Closed;
+}
+
+bool InterfaceExpressionHolds(const std::string& expression, std::string& error)
+{
+    if (!ScriptState) {
+        error = "no interface runs";
+        return false;
+    }
+    lua_State* state = ScriptState;
+    const int top = lua_gettop(state);
+    const std::string chunk = "return " + expression;
+    bool holds = false;
+    if (luaL_loadstring(state, chunk.c_str()) != 0 || lua_pcall(state, 0, 1, 0) != 0) {
+        const char* message = lua_tostring(state, -1);
+        error = message ? message : "the expression failed";
+    } else {
+        holds = lua_toboolean(state, -1) != 0;
+    }
+    lua_settop(state, top);
+    return holds;
+}
+
 double WallClock()
 {
     using namespace std::chrono;
@@ -120,11 +149,15 @@ std::optional<uint32_t> KeyNameToCode(const std::string& name)
 PlayFeed::PlayFeed(std::vector<Step> steps)
     : currentState(EngineClientState)
     , unitKnown(EngineKnowsUnit)
+    , connected(EngineConnected)
+    , loadsDone(WorkerIdle)
+    , expressionHolds(InterfaceExpressionHolds)
     , now(WallClock)
     , post(PostToMainWindow)
     , moveCursor(MoveEngineCursor)
     , command(RunEngineCommand)
     , quit(QuitEngine)
+    , setFrameTime(SetFixedFrameTime)
     , m_steps(std::move(steps))
 {
 }
@@ -163,6 +196,10 @@ std::optional<PlayFeed> PlayFeed::Parse(const std::string& text, std::string& er
                                         : Step::Timeout;
             if (!ParseNumber(first, step.a) || step.a < 0 || !second.empty())
                 return bad("needs one number from 0 up");
+        } else if (word == "offline" || word == "loaded") {
+            step.kind = word == "offline" ? Step::Offline : Step::Loaded;
+            if (!first.empty())
+                return bad("takes no value");
         } else if (word == "key" || word == "hold") {
             step.kind = word == "key" ? Step::Key : Step::Hold;
             std::optional<uint32_t> code = KeyNameToCode(first);
@@ -177,6 +214,11 @@ std::optional<PlayFeed> PlayFeed::Parse(const std::string& text, std::string& er
             step.kind = Step::Click;
             if (!ParseNumber(first, step.a) || !ParseNumber(second, step.b) || !extra.empty())
                 return bad("needs a view position x y");
+        } else if (word == "until") {
+            step.kind = Step::Until;
+            step.text = RestAfterWord(line);
+            if (step.text.empty())
+                return bad("needs an expression");
         } else if (word == "type") {
             step.kind = Step::Type;
             step.text = RestAfterWord(line);
@@ -193,10 +235,19 @@ std::optional<PlayFeed> PlayFeed::Parse(const std::string& text, std::string& er
 
 void PlayFeed::Fail(const Step& step, const std::string& why)
 {
+    Hold(false);
     LogLine("Play feed error at line %d: %s", step.line, why.c_str());
     m_failed = true;
     m_next = m_steps.size();
     quit();
+}
+
+void PlayFeed::Hold(bool waiting)
+{
+    if (waiting == m_holding)
+        return;
+    m_holding = waiting;
+    setFrameTime(waiting ? kHeldFrameTime : kFrameTime);
 }
 
 void PlayFeed::AfterFrame()
@@ -231,25 +282,42 @@ void PlayFeed::AfterFrame()
             ++m_next;
             continue;
         case Step::State:
-        case Step::Unit: {
+        case Step::Unit:
+        case Step::Offline:
+        case Step::Loaded:
+        case Step::Until: {
             const int32_t state = currentState();
-            const bool arrived = step.kind == Step::State ? state == step.a : unitKnown(uint32_t(step.a));
+            std::string error;
+            const bool arrived = step.kind == Step::State ? state == step.a
+                : step.kind == Step::Unit                 ? unitKnown(uint32_t(step.a))
+                : step.kind == Step::Offline              ? !connected()
+                : step.kind == Step::Loaded               ? loadsDone()
+                                                          : expressionHolds(step.text, error);
+            if (!error.empty()) {
+                Fail(step, "\"" + step.text + "\" cannot be run: " + error);
+                return;
+            }
             if (arrived) {
                 m_waitSince = -1;
                 ++m_next;
                 continue;
             }
+            Hold(true);
             if (m_waitSince < 0)
                 m_waitSince = now();
             if (now() - m_waitSince > m_stateBound) {
                 const std::string bound = std::to_string(int32_t(m_stateBound)) + " s";
                 Fail(step, step.kind == Step::State ? "the client state stayed " + std::to_string(state) + " for "
                                    + bound + ", not " + std::to_string(step.a)
-                                                    : "no unit " + std::to_string(step.a) + " came within " + bound);
+                         : step.kind == Step::Unit ? "no unit " + std::to_string(step.a) + " came within " + bound
+                         : step.kind == Step::Offline ? "the connection stayed open for " + bound
+                         : step.kind == Step::Loaded  ? "the background loads went on for " + bound
+                                                      : "\"" + step.text + "\" stayed false for " + bound);
             }
             return;
         }
         case Step::Frames:
+            Hold(false);
             m_waitFrames = step.a;
             ++m_next;
             if (m_waitFrames > 0) {
@@ -258,24 +326,29 @@ void PlayFeed::AfterFrame()
             }
             continue;
         case Step::Key:
+            Hold(false);
             post(plat::MSG_KeyDown, uint32_t(step.a), 0);
             post(plat::MSG_KeyUp, uint32_t(step.a), 0);
             break;
         case Step::Hold:
+            Hold(false);
             post(plat::MSG_KeyDown, uint32_t(step.a), 0);
             m_heldKey = uint32_t(step.a);
             m_heldFrames = step.b;
             break;
         case Step::Type:
+            Hold(false);
             for (unsigned char byte : step.text)
                 post(plat::MSG_Char, byte, 0);
             break;
         case Step::Click:
+            Hold(false);
             // The game sees the cursor where it went before the press.
             moveCursor(step.a, step.b);
             m_clickPhase = ClickPress;
             break;
         case Step::Command:
+            Hold(false);
             command(step.text.c_str());
             break;
         }
@@ -316,7 +389,7 @@ bool StartPlayFeed(const char* path)
     }
     SetFrameHook(RunFeedAfterFrame);
     // A feed's run plays the same each time: 30 frames a second of game time.
-    SetFixedFrameTime(1.0f / 30.0f);
+    SetFixedFrameTime(PlayFeed::kFrameTime);
     return true;
 }
 

@@ -15,6 +15,10 @@ namespace {
 std::vector<std::string> feedCalls;
 int32_t feedState = 0;
 uint32_t feedUnit = 0;
+bool feedConnected = true;
+bool feedLoaded = true;
+// The truth of the interface's expression "ready"; anything else cannot run.
+bool feedReady = false;
 double feedClock = 0;
 
 void RecordPost(uint32_t message, uintptr_t wParam, intptr_t)
@@ -35,6 +39,9 @@ protected:
         feedCalls.clear();
         feedState = 0;
         feedUnit = 0;
+        feedConnected = true;
+        feedLoaded = true;
+        feedReady = false;
         feedClock = 0;
     }
 
@@ -45,6 +52,13 @@ protected:
         EXPECT_TRUE(feed) << error;
         feed->currentState = [] { return feedState; };
         feed->unitKnown = [](uint32_t id) { return id == feedUnit; };
+        feed->connected = [] { return feedConnected; };
+        feed->loadsDone = [] { return feedLoaded; };
+        feed->expressionHolds = [](const std::string& expression, std::string& error) {
+            if (expression != "ready()")
+                error = "attempt to call a nil value";
+            return expression == "ready()" && feedReady;
+        };
         feed->now = [] { return feedClock; };
         feed->post = RecordPost;
         feed->moveCursor = [](int32_t x, int32_t y) {
@@ -52,6 +66,9 @@ protected:
         };
         feed->command = [](const char* line) { feedCalls.push_back(std::string("command ") + line); };
         feed->quit = [] { feedCalls.push_back("quit"); };
+        feed->setFrameTime = [](float seconds) {
+            feedCalls.push_back(seconds == PlayFeed::kHeldFrameTime ? "hold time" : "run time");
+        };
         return std::move(*feed);
     }
 
@@ -94,6 +111,8 @@ TEST(PlayFeedText, ABadLineIsNamedAndGivesNoFeed)
         { "key W W", "line 1: takes one key" },
         { "hold W 0", "line 1: needs a key and a frame count" },
         { "click 10", "line 1: needs a view position" },
+        { "offline now", "line 1: takes no value" },
+        { "until", "line 1: needs an expression" },
         { "type   ", "line 1: needs a text" },
     };
     for (const auto& [text, message] : cases) {
@@ -109,11 +128,11 @@ TEST_F(PlayFeedRun, InputAndCommandsTakeAFrameEachAndWaitsHoldThem)
                          "click 30 40\r\nquit\r\n");
     EXPECT_EQ(feed.Steps().size(), 8u);
     std::vector<std::string> frames = Frames(feed, 2);
-    EXPECT_EQ(frames, (std::vector<std::string> { "", "" })) << "held until state 2";
+    EXPECT_EQ(frames, (std::vector<std::string> { "hold time", "" })) << "held until state 2, game time too";
     feedState = 2;
     frames = Frames(feed, 12);
     const std::vector<std::string> expected {
-        "command shot",
+        "run time; command shot",
         "down 13; up 13",
         "",
         "",
@@ -134,23 +153,37 @@ TEST_F(PlayFeedRun, InputAndCommandsTakeAFrameEachAndWaitsHoldThem)
 TEST_F(PlayFeedRun, AStateThatNeverComesFailsTheFeedOnceItsBoundHasPassed)
 {
     PlayFeed feed = Make("timeout 5\nstate 4\nshot\n");
-    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "" }));
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "hold time" }));
     feedClock = 5;
     EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "" })) << "the bound itself still waits";
     feedClock = 5.5;
-    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "quit", "" }));
+    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "run time; quit", "" }));
     EXPECT_TRUE(feed.Failed());
     EXPECT_TRUE(feed.Finished()) << "nothing after a failure runs";
 }
 
-TEST_F(PlayFeedRun, AUnitWaitHoldsUntilThatUnitIsKnownAndFailsAtItsBound)
+TEST_F(PlayFeedRun, UnitAndConnectionWaitsHoldUntilTheyHoldAndFailAtTheirBound)
 {
-    PlayFeed feed = Make("unit 2002\nshot\nunit 9\nshot\n");
+    PlayFeed feed = Make("unit 2002\noffline\nloaded\nshot\nunit 9\nshot\n");
+    feedLoaded = false;
     feedUnit = 2001;
-    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "", "" }));
+    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "hold time", "" }));
     feedUnit = 2002;
-    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "command shot", "" }));
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "" })) << "still connected";
+    feedConnected = false;
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "" })) << "still loading";
+    feedLoaded = true;
+    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "run time; command shot", "hold time" }));
     feedClock = 31;
-    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "quit" }));
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "run time; quit" }));
+    EXPECT_TRUE(feed.Failed());
+}
+
+TEST_F(PlayFeedRun, AnInterfaceConditionHoldsTheFeedAndOneThatCannotRunFailsIt)
+{
+    PlayFeed feed = Make("until ready()\nshot\nuntil nothing()\nshot\n");
+    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "hold time", "" }));
+    feedReady = true;
+    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "run time; command shot", "quit" }));
     EXPECT_TRUE(feed.Failed());
 }
