@@ -143,6 +143,7 @@ int main(int argc, char** argv)
         report.serverCode = server.Wait(std::chrono::seconds(30));
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
+    report.launcherLog = ReadSessionFile(game / "log1.txt");
     report.clientLog = ReadSessionFile(game / "Talvor.ef");
     report.serverLog = ReadSessionFile(options.work / "server.log");
     report.serverOutput = ReadSessionFile(options.work / "server.out");

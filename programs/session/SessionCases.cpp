@@ -47,6 +47,7 @@ void ExpectUpdateInstalled(const SessionReport& report, std::vector<std::string>
 void CheckPlay(const SessionReport& report, const SessionLauncher&, std::vector<std::string>& faults)
 {
     ExpectUpdateInstalled(report, faults);
+    ExpectNoErrorLines("the launcher", report.launcherLog, faults);
     Expect(report.serverCode == 0,
            "the game server ended with " + std::to_string(report.serverCode) + ", not 0:\n" + report.serverOutput,
            faults);
@@ -149,7 +150,8 @@ void PrintSession(const SessionCase& scenario, const SessionReport& report, cons
 {
     printf("Session \"%s\" ran in %.1f s in %s\n", scenario.name, report.seconds, report.work.c_str());
     if (report.throughLauncher)
-        printf("  launcher: exit code %d%s\n", report.launcherCode, report.client.Started() ? ", started the client" : "");
+        printf("  launcher: exit code %d%s, log %s\n", report.launcherCode,
+               report.client.Started() ? ", started the client" : "", (report.game / "log1.txt").c_str());
     for (const std::string& message : report.launcherMessages)
         printf("  launcher message: %s\n", message.c_str());
     if (report.client.Started())

@@ -44,6 +44,7 @@ struct SessionReport {
     int clientCode { -1 };
     int serverCode { -1 };
     double seconds { 0 };
+    std::string launcherLog;
     std::string clientLog;
     std::string serverLog;
     std::string serverOutput;
