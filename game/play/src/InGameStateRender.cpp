@@ -301,7 +301,9 @@ void InGameState::DrawUnitOverhead(KCanvas& canvas, KUnit& unit, const PlayOverh
     KVector head = unit.location;
     head.z += DisplayHeight(unit) * unit.GetDeltaScale();
     const KVector screen = client->WorldToScreen(head);
-    if (screen.z > 1.0f)
+    // Beyond the far plane, or nowhere: a view not set up yet places every
+    // point at no number at all.
+    if (!(screen.z <= 1.0f) || !std::isfinite(screen.x) || !std::isfinite(screen.y))
         return;
     canvas.depth = screen.z;
     OverheadPen pen { canvas, look, screen.x, screen.y, screen.y };

@@ -87,6 +87,17 @@ TEST_F(OverheadDrawTest, AHeadBehindTheFarPlaneGetsNothingNotEvenABar)
     EXPECT_TRUE(Around(quads, 300, "font").empty());
 }
 
+TEST_F(OverheadDrawTest, AViewNotSetUpYetPlacesNoOverheadAnywhere)
+{
+    Bars(true, true, true);
+    Place(20, 100, 200, 10);
+    // What the view holds before its first camera: every point projects to 0 / 0.
+    client.sceneView.viewProjMatrix = KMatrix {};
+    const std::vector<DrawnQuad> quads = RenderPass();
+    EXPECT_TRUE(QuadsOf(quads, "hp").empty());
+    EXPECT_TRUE(QuadsOf(quads, "font").empty());
+}
+
 TEST_F(OverheadDrawTest, OnlyAttackableUnitsGetBarsAndTheOthersNamesSitTenPixelsLower)
 {
     Bars(true, true, false);
