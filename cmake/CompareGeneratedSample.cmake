@@ -1,6 +1,9 @@
 # Runs a sample generator into a fresh folder (PROGRAM WORK ARGS...) and
-# fails unless it exits with 0, writes at least one file, and every file it
-# writes equals, byte for byte, the file of that name under SAMPLE.
+# fails unless it exits with 0, writes at least one file, every file it
+# writes equals, byte for byte, the file of that name under SAMPLE, and
+# every committed file below the OWNED folders of SAMPLE is one it writes.
+# To change the sample, change the generator, run it into a fresh folder
+# and copy what it wrote over sample/.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 separate_arguments(extra UNIX_COMMAND "${ARGS}")
@@ -24,8 +27,18 @@ foreach(name IN LISTS written)
     list(APPEND differing "${name}")
   endif()
 endforeach()
+separate_arguments(owned UNIX_COMMAND "${OWNED}")
+foreach(folder IN LISTS owned)
+  file(GLOB_RECURSE committed RELATIVE ${SAMPLE} LIST_DIRECTORIES false ${SAMPLE}/${folder}/*)
+  foreach(name IN LISTS committed)
+    if(NOT EXISTS ${WORK}/${name})
+      list(APPEND differing "${name} (no longer written)")
+    endif()
+  endforeach()
+endforeach()
 if(differing)
-  message(FATAL_ERROR "Generated files differ from sample/: ${differing}")
+  list(JOIN differing "\n  " text)
+  message(FATAL_ERROR "Generated files differ from sample/:\n  ${text}")
 endif()
 list(LENGTH written count)
 message(STATUS "${count} generated files equal their committed copies")

@@ -81,6 +81,7 @@ public:
     // The setup, to be completed before Run (the world list's address may
     // name this session's own server).
     LauncherSessionSetup& Setup() { return m_setup; }
+    const LauncherSessionSetup& Setup() const { return m_setup; }
     // The server the launcher talks to; more routes (the world list) may be
     // added before Run. It serves "/zonelist.xml", "/upd/<package>",
     // "/interface/login.php" and the pages the windows show.

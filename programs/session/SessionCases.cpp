@@ -44,9 +44,12 @@ void ExpectUpdateInstalled(const SessionReport& report, std::vector<std::string>
     }
 }
 
-void CheckPlay(const SessionReport& report, const SessionLauncher&, std::vector<std::string>& faults)
+void CheckPlay(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults)
 {
     ExpectUpdateInstalled(report, faults);
+    if (report.throughLauncher)
+        Expect(report.clientCommandLine == launcher.ClientCommandLine(),
+               "the launcher started the client with another command line than its own", faults);
     ExpectNoErrorLines("the launcher", report.launcherLog, faults);
     Expect(report.serverCode == 0,
            "the game server ended with " + std::to_string(report.serverCode) + ", not 0:\n" + report.serverOutput,

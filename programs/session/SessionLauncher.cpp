@@ -84,11 +84,16 @@ SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool co
     return run;
 }
 
+std::string SessionLauncher::ClientCommandLine() const
+{
+    return ExpectedClientCommandLine(m_session.Setup());
+}
+
 ChildProcess SessionLauncher::StartClientDirectly(const std::vector<std::string>& environment)
 {
     const std::string program = (m_game / "Talvor.exe").string();
     std::vector<std::string> values = environment;
-    values.push_back("LAUNCH_COMMAND_LINE=" + ExpectedClientCommandLine(m_session.Setup()));
+    values.push_back("LAUNCH_COMMAND_LINE=" + ClientCommandLine());
     return ChildProcess::Start({ program }, values, m_game);
 }
 

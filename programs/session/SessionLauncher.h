@@ -36,6 +36,8 @@ public:
     // client with the extra environment.
     Run Play(const std::filesystem::path& updateFolder, bool corruptUpdate,
              const std::vector<std::string>& environment);
+    // The command line the launcher must start the client with.
+    std::string ClientCommandLine() const;
     // The client started as the launcher would start it, without it.
     ChildProcess StartClientDirectly(const std::vector<std::string>& environment);
 
