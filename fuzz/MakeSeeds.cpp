@@ -37,6 +37,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -1125,6 +1126,18 @@ void CommandLineSeeds()
     WriteSeed("command_line_fuzzer", "typed", std::string("Talvor \"/opt/Talvor\" S W x -q N:P more"));
 }
 
+// The sample session's player: its feed, and one line of each kind.
+void PlayFeedSeeds()
+{
+    std::ifstream in(SAMPLE_DIR "/Session/play.feed", std::ios::binary);
+    WriteSeed("play_feed_fuzzer", "sample-play",
+              std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    WriteSeed("play_feed_fuzzer", "every-step",
+              std::string("# all\r\ntimeout 5\r\nstate 2\r\nunit 2002\r\noffline\r\nloaded\r\n"
+                          "until Select_Count() > 0\r\nframes 3\r\nkey Enter\r\nhold W 2\r\n"
+                          "type hello vale\r\nclick 320 346\r\nshot\r\nquit\r\n"));
+}
+
 // A settings file as the launcher's version writes leave it, with the
 // message file's section beside it.
 void ProfileSeeds()
@@ -1378,5 +1391,6 @@ int main(int argc, char** argv)
     TextureFileSeeds();
     FontFileSeeds();
     ServerScriptSeeds();
+    PlayFeedSeeds();
     return 0;
 }
