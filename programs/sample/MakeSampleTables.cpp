@@ -101,7 +101,7 @@ const std::string kDisplayTable = Lines({
     "3,SampleHero.Hero,2.1,0.45,2.1,1.5,5,1.1,1,run,walk,walk,walk,stand,stand,run,walk,,",
 });
 
-// Hair 1 and head 1: the mesh piece of body section 0 (hair) and 2 (head), both
+// Hair 1 and head 1: the meshes of body sections 0 (hair) and 2 (head), both
 // offered by character creation.
 const std::string kHairTable = Lines({
     "id,sec_name0,sec_mat0,validCreateChar,quickdraw,hair_Icon",
