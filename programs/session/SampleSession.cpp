@@ -8,6 +8,10 @@
 //
 //   sample_session --sample <dir> --work <dir> --talvor <program>
 //                  --server <program> [--golden <dir>] [--case <name>]
+//                  [--without-launcher]
+//
+// The cases are in SessionCases.cpp; without the launcher the client is
+// started with the command line the launcher would give it.
 //
 // Exit code 0 when the case ended as it should; 1 with the reasons.
 
