@@ -36,7 +36,7 @@ protected:
         m_folder.Write("Data/Kept.txt", "kept text");
     }
 
-    LauncherSessionSetup Setup(bool corrupt) const
+    LauncherSessionSetup MakeSetup(bool corrupt) const
     {
         LauncherSessionSetup setup;
         setup.gameFolder = m_folder.Path();
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(LauncherSessionRun, UpdatesLogsInAndStartsTheClientWithItsExactText)
 {
-    LauncherSession session(Setup(false));
+    LauncherSession session(MakeSetup(false));
     session.Setup().worldListUrl = session.Url("/worldlist.xml");
     std::filesystem::path here = std::filesystem::current_path();
     setenv("DISPLAY", ":97", 1);
@@ -141,7 +141,7 @@ TEST_F(LauncherSessionRun, UpdatesLogsInAndStartsTheClientWithItsExactText)
 
 TEST_F(LauncherSessionRun, ACorruptPackageShowsItsMessageAndLeavesTheGameAsItWas)
 {
-    LauncherSession session(Setup(true));
+    LauncherSession session(MakeSetup(true));
     session.Setup().worldListUrl = session.Url("/worldlist.xml");
     std::map<std::string, std::string> before = Files();
     LauncherSessionResult result = session.Run();
