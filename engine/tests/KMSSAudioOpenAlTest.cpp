@@ -144,7 +144,7 @@ TEST_F(MSSAudioOnOpenAl, MusicChangeFadesOverAboutTwoSeconds)
     Recording r = Finish();
     size_t onset = r.Onset();
     ASSERT_LT(onset, r.left.size());
-    // The envelope in 20 ms windows: full, falling, then the second piece.
+    // The envelope in 20 ms windows: full, falling, then the second tune.
     size_t window = kRate / 50;
     float full = r.Peak(r.left, onset + window, onset + 5 * window);
     size_t fadeStart = 0, fadeEnd = 0;
@@ -162,7 +162,7 @@ TEST_F(MSSAudioOnOpenAl, MusicChangeFadesOverAboutTwoSeconds)
     // At full music volume the level falls by half a unit a second: 2 s to
     // nothing, so 1.8 s from 95% down to 5%.
     EXPECT_NEAR(fade, 1.8, 0.1);
-    // The second piece follows at its own level.
+    // The second tune follows at its own level.
     EXPECT_NEAR(r.Peak(r.left, fadeEnd + 10 * window, r.left.size()), full / 2, 0.03f);
     RecordProperty("fade_seconds", std::to_string(fade));
 }

@@ -282,7 +282,7 @@ KArray<BonePose> HeroPose(float legSwing, float armSwing, float lift, float lean
     return pose;
 }
 
-struct AnimSpec {
+struct HeroClip {
     const char* name;
     int32_t frames;
     float frameDelta;
@@ -290,7 +290,7 @@ struct AnimSpec {
 };
 // "stand" breathes, "walk" and "run" swing the limbs; each loops, its last
 // frame repeating the first.
-const AnimSpec kHeroAnims[] = {
+const HeroClip kHeroAnims[] = {
     { "stand", 9, 0.25f, 0.0f, 0.04f, 0.01f, 0.02f },
     { "walk", 9, 0.125f, 0.45f, 0.35f, 0.03f, 0.05f },
     { "run", 9, 0.08f, 0.8f, 0.7f, 0.06f, 0.2f },
@@ -379,23 +379,23 @@ KSkelMesh* MakeFigure(const fs::path& root, KPackage* package, const std::string
 
     std::unique_ptr<KFileWriter> anim = MeshFile(root, "SkelMesh", package, name.c_str(), ".anim");
     WriteI32(*anim, int32_t(std::size(kHeroAnims)));
-    for (const AnimSpec& spec : kHeroAnims) {
-        KSkelAnim* made = Make<KSkelAnim>(package, (name + "_" + spec.name).c_str());
-        made->_animName = KName::FromText(spec.name);
+    for (const HeroClip& clip : kHeroAnims) {
+        KSkelAnim* made = Make<KSkelAnim>(package, (name + "_" + clip.name).c_str());
+        made->_animName = KName::FromText(clip.name);
         made->_skeName = KName::FromText(name.c_str());
-        made->_frame = spec.frames;
-        made->_frameDelta = spec.frameDelta;
+        made->_frame = clip.frames;
+        made->_frameDelta = clip.frameDelta;
         made->_selfLoop = true;
         mesh->_anim.Push(made);
 
-        WriteI32(*anim, spec.frames);
+        WriteI32(*anim, clip.frames);
         WriteI32(*anim, kBoneCount);
-        for (int32_t frame = 0; frame < spec.frames; ++frame) {
+        for (int32_t frame = 0; frame < clip.frames; ++frame) {
             // One full stride over the frames; the last equals the first.
-            const float phase = 2 * kPi * float(frame) / float(spec.frames - 1);
+            const float phase = 2 * kPi * float(frame) / float(clip.frames - 1);
             const float swing = std::sin(phase);
-            KArray<BonePose> pose = HeroPose(spec.legSwing * swing, spec.armSwing * swing,
-                                             spec.lift * std::fabs(std::cos(phase)), spec.lean);
+            KArray<BonePose> pose = HeroPose(clip.legSwing * swing, clip.armSwing * swing,
+                                             clip.lift * std::fabs(std::cos(phase)), clip.lean);
             anim->Serialize(pose.Data(), kBoneCount * int32_t(sizeof(BonePose)));
         }
     }
