@@ -2,6 +2,8 @@
 
 #include "SessionCases.h"
 
+#include "PlatStart.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,10 +93,10 @@ std::string SessionLauncher::ClientCommandLine() const
 
 ChildProcess SessionLauncher::StartClientDirectly(const std::vector<std::string>& environment)
 {
-    const std::string program = (m_game / "Talvor.exe").string();
-    std::vector<std::string> values = environment;
-    values.push_back("LAUNCH_COMMAND_LINE=" + ClientCommandLine());
-    return ChildProcess::Start({ program }, values, m_game);
+    // Started as the launcher starts it: the command line travels beside argv.
+    const plat::ProgramStart start { (m_game / "Talvor.exe").string(), ClientCommandLine(), m_game.string() };
+    pid_t child = -1;
+    return ChildProcess(plat::SpawnProgram(start, environment, &child) ? child : -1);
 }
 
 std::vector<std::string> SessionLauncher::ChangedFiles() const
