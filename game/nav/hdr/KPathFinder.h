@@ -295,7 +295,6 @@ private:
     // The corner search over the scanned zones (one or two).
     bool SearchCorners(const int32_t* scanned, int32_t scannedCount, PathSearchRecord first, PathPoint goal,
                        PathPoint* points, int32_t capacity, float& cost, int32_t& count);
-    bool Blocked(const int32_t* scanned, int32_t scannedCount, PathPoint a, PathPoint b) const;
     // The two-zone search from the start point to the end point replacing
     // resultPath; false, resultPath kept, when it fails.
     bool ReplaceWithDirectPath();

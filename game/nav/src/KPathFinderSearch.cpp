@@ -6,8 +6,11 @@
 #include "KPathFinder.h"
 
 #include "PathNodes.h"
+#include "ScannedObstacles.h"
+#include "PathSearchLists.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -17,42 +20,67 @@ namespace {
 // The corner searches weigh the estimate above the path so far.
 constexpr float kEstimateWeight = 1.2f;
 
-bool HasKey(const KArray<PathSearchRecord>& closed, PathPoint key)
-{
-    for (const PathSearchRecord& record : closed)
-        if (record.key == key)
-            return true;
-    return false;
-}
+// The corner and node searches' open list, which also tells the points it
+// holds.
+class OpenRecords {
+public:
+    void Clear()
+    {
+        m_list.Clear();
+        m_points.Clear();
+    }
+    bool IsEmpty() const { return m_list.IsEmpty(); }
+    bool HoldsPoint(PathPoint p) const { return m_points.Count(p) > 0; }
+    void Push(const PathSearchRecord& record)
+    {
+        m_list.Push(record);
+        m_points.Add(record.point, 1);
+    }
+    PathSearchRecord TakeFirst()
+    {
+        PathSearchRecord first = m_list.TakeFirst();
+        m_points.Add(first.point, -1);
+        return first;
+    }
 
-bool NotInOpenList(const KArray<PathSearchRecord>& open, const PathSearchRecord& record)
-{
-    for (const PathSearchRecord& other : open)
-        if (other.point == record.point)
-            return false;
-    return true;
-}
+private:
+    StableOpenList<PathSearchRecord, &PathSearchRecord::f> m_list;
+    PointCounts m_points;
+};
 
-// Ascending cost; records of equal cost keep their order.
-void SortSearchRecords(KArray<PathSearchRecord>& records)
-{
-    std::stable_sort(records.begin(), records.end(),
-                     [](const PathSearchRecord& a, const PathSearchRecord& b) { return a.f < b.f; });
-}
+// What a search works in; kept between searches (main thread only), so a
+// search allocates nothing once its lists have grown.
+struct SearchLists {
+    OpenRecords open;
+    std::vector<PathSearchRecord> closed;
+    PointCounts closedKeys;
 
-PathSearchRecord TakeFirst(KArray<PathSearchRecord>& open)
+    void Clear()
+    {
+        open.Clear();
+        closed.clear();
+        closedKeys.Clear();
+    }
+    bool IsClosed(PathPoint key) const { return closedKeys.Count(key) > 0; }
+    void Close(const PathSearchRecord& record)
+    {
+        closed.push_back(record);
+        closedKeys.Add(record.key, 1);
+    }
+};
+
+SearchLists& Lists()
 {
-    PathSearchRecord first = open[0];
-    open.RemoveN(0, 1);
-    return first;
+    static SearchLists lists;
+    return lists;
 }
 
 // The points from the last closed record back to the first; false, count
 // 0, when they do not fit.
-bool WalkBack(const KArray<PathSearchRecord>& closed, PathPoint* points, int32_t capacity, int32_t& count)
+bool WalkBack(const std::vector<PathSearchRecord>& closed, PathPoint* points, int32_t capacity, int32_t& count)
 {
     count = 0;
-    for (int32_t at = closed.Count() - 1; at >= 0; at = closed[at].parent) {
+    for (int32_t at = int32_t(closed.size()) - 1; at >= 0; at = closed[at].parent) {
         if (count == capacity) {
             count = 0;
             return false;
@@ -66,28 +94,28 @@ bool ListHolds(const int32_t* list, int32_t count, int32_t value) { return std::
 
 // The loop of the corner and node searches: take the cheapest open record,
 // drop it when its key is closed already, close it, and finish when the goal
-// can be reached from it; else expand it and sort the open list again.
-// expand(closed, open) queues the records that follow the one just closed,
-// closed.Last(); false fails the search. On success the points run from the goal back to first.
+// can be reached from it; else expand it. expand(lists) queues the records
+// that follow the one just closed, lists.closed.back(); false fails the
+// search. On success the points run from the goal back to first.
 template <typename ReachesGoal, typename Expand>
 bool RunBestFirst(const PathSearchRecord& first, PathPoint goal, ReachesGoal reachesGoal, Expand expand,
                   PathPoint* points, int32_t capacity, float& cost, int32_t& count)
 {
     count = 0;
-    KArray<PathSearchRecord> open;
-    open.Push(first);
-    KArray<PathSearchRecord> closed;
-    closed.Reserve(kMaxClosedRecords);
-    while (!open.IsEmpty()) {
-        PathSearchRecord current = TakeFirst(open);
-        if (HasKey(closed, current.key))
+    SearchLists& lists = Lists();
+    lists.Clear();
+    lists.open.Push(first);
+    std::vector<PathSearchRecord>& closed = lists.closed;
+    while (!lists.open.IsEmpty()) {
+        PathSearchRecord current = lists.open.TakeFirst();
+        if (lists.IsClosed(current.key))
             continue;
-        if (closed.Count() == kMaxClosedRecords)
+        if (int32_t(closed.size()) == kMaxClosedRecords)
             return false;
-        int32_t parent = closed.Count();
-        closed.Push(current);
+        int32_t parent = int32_t(closed.size());
+        lists.Close(current);
         if (reachesGoal(current)) {
-            if (closed.Count() == kMaxClosedRecords)
+            if (int32_t(closed.size()) == kMaxClosedRecords)
                 return false;
             PathSearchRecord last = current;
             last.point = goal;
@@ -96,18 +124,17 @@ bool RunBestFirst(const PathSearchRecord& first, PathPoint goal, ReachesGoal rea
             last.h = 0;
             last.f = last.g;
             last.parent = parent;
-            closed.Push(last);
+            lists.Close(last);
             break;
         }
-        if (!expand(closed, open))
+        if (!expand(lists))
             return false;
-        SortSearchRecords(open);
     }
-    if (closed.IsEmpty() || closed.Last().point != goal)
+    if (closed.empty() || closed.back().point != goal)
         return false;
     if (!WalkBack(closed, points, capacity, count))
         return false;
-    cost = closed.Last().g;
+    cost = closed.back().g;
     return true;
 }
 
@@ -123,14 +150,6 @@ void KPathFinder::InitSearch(PathPoint from, PathPoint goal)
     currentRecord.parent = -1;
 }
 
-bool KPathFinder::Blocked(const int32_t* scanned, int32_t scannedCount, PathPoint a, PathPoint b) const
-{
-    for (int32_t i = 0; i < scannedCount; ++i)
-        if (zones[scanned[i]].SegmentBlocked(a, b))
-            return true;
-    return false;
-}
-
 bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, PathSearchRecord first,
                                 PathPoint goal, PathPoint* points, int32_t capacity, float& cost, int32_t& count)
 {
@@ -138,42 +157,31 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
     for (int32_t i = 0; i < scannedCount; ++i)
         if (!IsZoneIndex(scanned[i]))
             return false;
-    auto reachesGoal = [&](const PathSearchRecord& current) {
-        return !Blocked(scanned, scannedCount, current.point, goal);
-    };
-    // Every corner of the scanned zones' obstacles that current sees.
-    auto expand = [&](const KArray<PathSearchRecord>& closed, KArray<PathSearchRecord>& open) {
-        const PathSearchRecord& current = closed.Last();
-        int32_t parent = closed.Count() - 1;
-        for (int32_t i = 0; i < scannedCount; ++i) {
-            int32_t zone = scanned[i];
-            for (const ZonePolygon& polygon : zones[zone].polygons) {
-                auto vertex = [&](int32_t k) { return VtTable[polygon.vertices[k]].Point(); };
-                int32_t n = polygon.sNum;
-                for (int32_t k = 0; k < n; ++k) {
-                    PathPoint v = vertex(k);
-                    if (HasKey(closed, v))
-                        continue;
-                    int32_t vertexZone = ZoneIndexAt(v);
-                    if (!IsZoneIndex(vertexZone))
-                        return false;
-                    if (vertexZone != zone)
-                        continue;
-                    // The neighbours wrap around, open chains too.
-                    PathPoint corner = CornerOffsetPoint(vertex((k - 1 + n) % n), v, vertex((k + 1) % n));
-                    if (Blocked(scanned, scannedCount, current.point, corner))
-                        continue;
-                    PathSearchRecord next = current;
-                    next.point = corner;
-                    next.key = v;
-                    next.g = current.g + PointDistance(current.point, corner);
-                    next.h = PointDistance(goal, corner);
-                    next.f = next.g + kEstimateWeight * next.h;
-                    next.parent = parent;
-                    if (NotInOpenList(open, next))
-                        open.Push(next);
-                }
-            }
+    static ScannedObstacles obstacles;
+    obstacles.Load(*this, scanned, scannedCount);
+    auto reachesGoal = [&](const PathSearchRecord& current) { return !obstacles.Blocked(current.point, goal); };
+    // Every corner of the scanned zones' obstacles that current sees. A
+    // corner whose point is open already is not queued again, so that test
+    // comes before the costlier one of sight.
+    auto expand = [&](SearchLists& lists) {
+        const PathSearchRecord& current = lists.closed.back();
+        int32_t parent = int32_t(lists.closed.size()) - 1;
+        for (const ScannedObstacles::Corner& corner : obstacles.Corners()) {
+            if (lists.IsClosed(corner.vertex))
+                continue;
+            if (!IsZoneIndex(corner.vertexZone))
+                return false;
+            if (corner.vertexZone != corner.zone || lists.open.HoldsPoint(corner.corner)
+                || obstacles.Blocked(current.point, corner.corner))
+                continue;
+            PathSearchRecord next = current;
+            next.point = corner.corner;
+            next.key = corner.vertex;
+            next.g = current.g + PointDistance(current.point, corner.corner);
+            next.h = PointDistance(goal, corner.corner);
+            next.f = next.g + kEstimateWeight * next.h;
+            next.parent = parent;
+            lists.open.Push(next);
         }
         return true;
     };
@@ -210,8 +218,8 @@ bool KPathFinder::SearchNodePath(int32_t entryEdge)
     };
     // The current node's neighbours inside the zone, each queued once for
     // every zone node that lists it, without a duplicate test.
-    auto expand = [&](const KArray<PathSearchRecord>& closed, KArray<PathSearchRecord>& open) {
-        const PathSearchRecord& current = closed.Last();
+    auto expand = [&](SearchLists& lists) {
+        const PathSearchRecord& current = lists.closed.back();
         const PathNodeEntry& node = NodeTable[current.node];
         for (int32_t m : zone.pathIndex) {
             const PathNodeEntry& listing = NodeTable[m];
@@ -230,8 +238,8 @@ bool KPathFinder::SearchNodePath(int32_t entryEdge)
                 next.g = current.g + PointDistance(current.point, *point);
                 next.h = PointDistance(*goal, *point);
                 next.f = next.g + next.h;
-                next.parent = closed.Count() - 1;
-                open.Push(next);
+                next.parent = int32_t(lists.closed.size()) - 1;
+                lists.open.Push(next);
             }
         }
         return true;
@@ -295,17 +303,6 @@ float RecordDistance(const ZoneRecord& a, const ZoneRecord& b)
     return PointDistance({ a.column, a.row }, { b.column, b.row });
 }
 
-bool IsClosed(const std::vector<ZoneRecord>& closed, int32_t index)
-{
-    return std::any_of(closed.begin(), closed.end(), [&](const ZoneRecord& record) { return record.index == index; });
-}
-
-// Ascending estimate alone: the zone search is greedy.
-void SortZoneRecords(std::vector<ZoneRecord>& records)
-{
-    std::stable_sort(records.begin(), records.end(), [](const ZoneRecord& a, const ZoneRecord& b) { return a.h < b.h; });
-}
-
 } // namespace
 
 bool KPathFinder::SearchZoneRoute(int32_t goalZone)
@@ -322,19 +319,24 @@ bool KPathFinder::SearchZoneRoute(int32_t goalZone)
     };
     const int32_t step[4] = { -zonesPerRow, 1, zonesPerRow, -1 };
 
-    std::vector<ZoneRecord> open { { zoneSearchSeed.index, zoneSearchSeed.column, zoneSearchSeed.row, zoneSearchSeed.f,
-                                     zoneSearchSeed.h, zoneSearchSeed.g, -1 } };
-    std::vector<ZoneRecord> closed;
+    static StableOpenList<ZoneRecord, &ZoneRecord::h> open;
+    static std::vector<ZoneRecord> closed;
+    static std::bitset<kZoneCount> isClosed;
+    open.Clear();
+    closed.clear();
+    isClosed.reset();
+    open.Push({ zoneSearchSeed.index, zoneSearchSeed.column, zoneSearchSeed.row, zoneSearchSeed.f, zoneSearchSeed.h,
+                zoneSearchSeed.g, -1 });
     closed.reserve(kMaxClosedRecords);
-    while (!open.empty()) {
-        ZoneRecord current = open.front();
-        open.erase(open.begin());
-        if (IsClosed(closed, current.index))
+    while (!open.IsEmpty()) {
+        ZoneRecord current = open.TakeFirst();
+        if (isClosed[size_t(current.index)])
             continue;
         if (int32_t(closed.size()) == kMaxClosedRecords)
             return false;
         int32_t parent = int32_t(closed.size());
         closed.push_back(current);
+        isClosed[size_t(current.index)] = true;
 
         int32_t toGoal = ZoneDirection(current.index, goalZone);
         if (current.index == goalZone || (toGoal != PD_None && zones[current.index].link[toGoal])) {
@@ -347,24 +349,45 @@ bool KPathFinder::SearchZoneRoute(int32_t goalZone)
             break;
         }
 
-        // A neighbour is queued once for every link that points at it.
-        for (int32_t k = 0; k < kZoneCount; ++k) {
+        // The neighbours current links to that some zone's link points at,
+        // queued in the order of the first such link by zone and direction.
+        struct Neighbour {
+            int32_t zone;
+            int32_t firstLink;
+        };
+        Neighbour neighbours[4];
+        int32_t neighbourCount = 0;
+        const int32_t around[4] = { current.index - 1, current.index + 1, current.index - zonesPerRow,
+                                    current.index + zonesPerRow };
+        for (int32_t n : around) {
+            int32_t toNeighbour = ZoneDirection(current.index, n);
+            if (toNeighbour == PD_None || !zones[current.index].link[toNeighbour] || !IsZoneIndex(n)
+                || isClosed[size_t(n)])
+                continue;
+            bool listed = false;
+            for (int32_t i = 0; i < neighbourCount; ++i)
+                listed = listed || neighbours[i].zone == n;
+            int32_t firstLink = INT32_MAX;
             for (int32_t d = 0; d < 4; ++d) {
-                if (!zones[k].link[d])
-                    continue;
-                int32_t n = k + step[d];
-                int32_t toNeighbour = ZoneDirection(current.index, n);
-                if (toNeighbour == PD_None || !zones[current.index].link[toNeighbour] || IsClosed(closed, n))
-                    continue;
-                ZoneRecord next = record(n);
-                next.g = current.g + RecordDistance(current, next);
-                next.h = RecordDistance(goal, next);
-                next.f = next.g + next.h;
-                next.parent = parent;
-                open.push_back(next);
+                int32_t k = n - step[d];
+                if (IsZoneIndex(k) && zones[k].link[d])
+                    firstLink = std::min(firstLink, k * 4 + d);
             }
+            if (listed || firstLink == INT32_MAX)
+                continue;
+            int32_t at = neighbourCount++;
+            for (; at > 0 && neighbours[at - 1].firstLink > firstLink; --at)
+                neighbours[at] = neighbours[at - 1];
+            neighbours[at] = { n, firstLink };
         }
-        SortZoneRecords(open);
+        for (int32_t i = 0; i < neighbourCount; ++i) {
+            ZoneRecord next = record(neighbours[i].zone);
+            next.g = current.g + RecordDistance(current, next);
+            next.h = RecordDistance(goal, next);
+            next.f = next.g + next.h;
+            next.parent = parent;
+            open.Push(next);
+        }
     }
     if (closed.empty() || closed.back().index != goalZone)
         return false;

@@ -22,6 +22,18 @@ Wide Cross(PathPoint origin, PathPoint a, PathPoint b)
 
 int Sign(Wide value) { return (value > 0) - (value < 0); }
 
+// Coordinates within this bound have differences whose products fit 64 bits,
+// which is much cheaper than the wide product and as exact.
+constexpr int32_t kNarrow = 1 << 30;
+
+bool Narrow(PathPoint p) { return p.x > -kNarrow && p.x < kNarrow && p.y > -kNarrow && p.y < kNarrow; }
+
+int NarrowSideSign(PathPoint origin, PathPoint a, PathPoint b)
+{
+    int64_t cross = (int64_t(a.x) - origin.x) * (int64_t(b.y) - origin.y) - (int64_t(a.y) - origin.y) * (int64_t(b.x) - origin.x);
+    return (cross > 0) - (cross < 0);
+}
+
 bool Between(int32_t value, int32_t end0, int32_t end1)
 {
     return std::min(end0, end1) <= value && value <= std::max(end0, end1);
@@ -94,6 +106,11 @@ bool SegmentsIntersect(PathPoint a0, PathPoint a1, PathPoint b0, PathPoint b1)
     if (!boxesOverlap)
         return false;
     // Signs, not a product of the side values, so no size can overflow.
+    if (Narrow(a0) && Narrow(a1) && Narrow(b0) && Narrow(b1)) {
+        if (NarrowSideSign(a0, a1, b0) * NarrowSideSign(a0, a1, b1) > 0)
+            return false;
+        return NarrowSideSign(b0, b1, a0) * NarrowSideSign(b0, b1, a1) <= 0;
+    }
     if (Sign(Cross(a0, a1, b0)) * Sign(Cross(a0, a1, b1)) > 0)
         return false;
     return Sign(Cross(b0, b1, a0)) * Sign(Cross(b0, b1, a1)) <= 0;

@@ -1,0 +1,196 @@
+#include "ScannedObstacles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool BoxesApart(int32_t aMin, int32_t aMax, int32_t bMin, int32_t bMax) { return aMax < bMin || aMin > bMax; }
+
+template <typename Wide>
+bool CornersOnOneSide(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, PathPoint a, PathPoint b)
+{
+    Wide dx = Wide(b.x) - a.x, dy = Wide(b.y) - a.y;
+    auto side = [&](int32_t x, int32_t y) {
+        Wide cross = dx * (Wide(y) - a.y) - dy * (Wide(x) - a.x);
+        return (cross > 0) - (cross < 0);
+    };
+    int first = side(minX, minY);
+    return first != 0 && side(maxX, minY) == first && side(minX, maxY) == first && side(maxX, maxY) == first;
+}
+
+// True when the whole box lies strictly on one side of the line a-b: no edge
+// inside it can then meet the segment.
+bool BoxOnOneSide(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, PathPoint a, PathPoint b)
+{
+    // Within this bound the products fit 64 bits.
+    constexpr int64_t kNarrow = int64_t(1) << 30;
+    auto narrow = [](int64_t v) { return v > -kNarrow && v < kNarrow; };
+    if (narrow(a.x) && narrow(a.y) && narrow(b.x) && narrow(b.y) && narrow(minX) && narrow(minY) && narrow(maxX)
+        && narrow(maxY))
+        return CornersOnOneSide<int64_t>(minX, minY, maxX, maxY, a, b);
+    return CornersOnOneSide<__int128>(minX, minY, maxX, maxY, a, b);
+}
+
+} // namespace
+
+void ScannedObstacles::Load(const KPathFinder& finder, const int32_t* scanned, int32_t scannedCount)
+{
+    m_obstacles.clear();
+    m_points.clear();
+    m_corners.clear();
+    for (int32_t i = 0; i < scannedCount; ++i) {
+        int32_t zone = scanned[i];
+        for (const ZonePolygon& polygon : finder.zones[zone].polygons) {
+            Obstacle obstacle;
+            obstacle.first = int32_t(m_points.size());
+            obstacle.count = polygon.sNum;
+            obstacle.ring = polygon.isPoly && polygon.sNum >= 3;
+            obstacle.centre = { polygon.cX, polygon.cY };
+            obstacle.radius = polygon.nR;
+            auto vertex = [&](int32_t k) { return VtTable[polygon.vertices[k]].Point(); };
+            int32_t n = polygon.sNum;
+            for (int32_t k = 0; k < n; ++k) {
+                PathPoint v = vertex(k);
+                m_points.push_back(v);
+                Box& box = obstacle.box;
+                box = { std::min(box.minX, v.x), std::min(box.minY, v.y), std::max(box.maxX, v.x),
+                        std::max(box.maxY, v.y) };
+                // The neighbours wrap around, open chains too.
+                m_corners.push_back({ v, CornerOffsetPoint(vertex((k - 1 + n) % n), v, vertex((k + 1) % n)),
+                                      finder.ZoneIndexAt(v), zone });
+            }
+            m_obstacles.push_back(obstacle);
+        }
+    }
+    MakeCells();
+}
+
+bool ScannedObstacles::Blocked(PathPoint a, PathPoint b) const
+{
+    Box box { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y) };
+    if (m_columns == 0) {
+        for (const Obstacle& obstacle : m_obstacles)
+            if (BlockedBy(obstacle, box, a, b))
+                return true;
+        return false;
+    }
+    // Only the obstacles listed in the cells the segment passes through, each
+    // once: a crossing lies in a cell of both.
+    if (++m_visit == 0) {
+        std::fill(m_visited.begin(), m_visited.end(), 0u);
+        m_visit = 1;
+    }
+    int64_t firstRow = std::max<int64_t>(0, CellOf(box.minY, m_origin.y));
+    int64_t lastRow = std::min<int64_t>(m_rows - 1, CellOf(box.maxY, m_origin.y));
+    if (firstRow > lastRow)
+        return false;
+    // From a's end on: a segment is most often blocked near where it starts,
+    // beside the corner it leaves.
+    int64_t rowStep = a.y <= b.y ? 1 : -1;
+    if (rowStep < 0)
+        std::swap(firstRow, lastRow);
+    for (int64_t row = firstRow; row != lastRow + rowStep; row += rowStep) {
+        double top = double(m_origin.y) + double(row) * double(m_cellSize);
+        double y0 = std::max<double>(box.minY, top), y1 = std::min<double>(box.maxY, top + double(m_cellSize));
+        double x0 = box.minX, x1 = box.maxX;
+        if (a.y != b.y) {
+            double slope = (double(b.x) - a.x) / (double(b.y) - a.y);
+            double xa = a.x + slope * (y0 - a.y), xb = a.x + slope * (y1 - a.y);
+            // A unit's margin covers the rounding.
+            x0 = std::max<double>(box.minX, std::min(xa, xb) - 1);
+            x1 = std::min<double>(box.maxX, std::max(xa, xb) + 1);
+        }
+        int64_t firstColumn = std::max<int64_t>(0, CellOf(int64_t(std::floor(x0)), m_origin.x));
+        int64_t lastColumn = std::min<int64_t>(m_columns - 1, CellOf(int64_t(std::ceil(x1)), m_origin.x));
+        if (firstColumn > lastColumn)
+            continue;
+        int64_t columnStep = a.x <= b.x ? 1 : -1;
+        if (columnStep < 0)
+            std::swap(firstColumn, lastColumn);
+        for (int64_t column = firstColumn; column != lastColumn + columnStep; column += columnStep) {
+            size_t cell = size_t(row * m_columns + column);
+            for (int32_t at = m_cellStart[cell]; at < m_cellStart[cell + 1]; ++at) {
+                int32_t listed = m_cellItems[size_t(at)];
+                if (m_visited[size_t(listed)] == m_visit)
+                    continue;
+                m_visited[size_t(listed)] = m_visit;
+                if (BlockedBy(m_obstacles[size_t(listed)], box, a, b))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The box and the line's sides first: they are the cheap tests, and most
+// segments miss most obstacles; the circle only for a crossing found.
+bool ScannedObstacles::BlockedBy(const Obstacle& obstacle, const Box& box, PathPoint a, PathPoint b) const
+{
+    const Box& around = obstacle.box;
+    if (BoxesApart(box.minX, box.maxX, around.minX, around.maxX) || BoxesApart(box.minY, box.maxY, around.minY, around.maxY)
+        || BoxOnOneSide(around.minX, around.minY, around.maxX, around.maxY, a, b))
+        return false;
+    return CrossesEdge(obstacle, a, b) && SegmentNearCircle(a, b, obstacle.centre, obstacle.radius);
+}
+
+bool ScannedObstacles::CrossesEdge(const Obstacle& obstacle, PathPoint a, PathPoint b) const
+{
+    const PathPoint* points = m_points.data() + obstacle.first;
+    for (int32_t j = 0; j + 1 < obstacle.count; ++j)
+        if (SegmentsIntersect(a, b, points[j], points[j + 1]))
+            return true;
+    return obstacle.ring && SegmentsIntersect(a, b, points[obstacle.count - 1], points[0]);
+}
+
+int64_t ScannedObstacles::CellOf(int64_t value, int32_t origin) const
+{
+    int64_t offset = value - origin;
+    return offset >= 0 ? offset / m_cellSize : -((-offset + m_cellSize - 1) / m_cellSize);
+}
+
+// A grid of about one cell an obstacle over the obstacles' boxes, each
+// obstacle listed in every cell its box overlaps; a few obstacles need none.
+void ScannedObstacles::MakeCells()
+{
+    constexpr size_t kGridFrom = 24;
+    constexpr int64_t kMaxSide = 64;
+    m_columns = m_rows = 0;
+    if (m_obstacles.size() < kGridFrom)
+        return;
+    Box all { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
+    for (const Obstacle& obstacle : m_obstacles) {
+        if (obstacle.count == 0)
+            continue;
+        const Box& box = obstacle.box;
+        all = { std::min(all.minX, box.minX), std::min(all.minY, box.minY), std::max(all.maxX, box.maxX),
+                std::max(all.maxY, box.maxY) };
+    }
+    if (all.minX > all.maxX)
+        return;
+    int64_t extent = std::max(int64_t(all.maxX) - all.minX, int64_t(all.maxY) - all.minY) + 1;
+    int64_t side = std::min<int64_t>(kMaxSide, int64_t(std::ceil(std::sqrt(double(m_obstacles.size())))));
+    m_cellSize = std::max<int64_t>(1, (extent + side - 1) / side);
+    m_origin = { all.minX, all.minY };
+    m_columns = (int64_t(all.maxX) - all.minX) / m_cellSize + 1;
+    m_rows = (int64_t(all.maxY) - all.minY) / m_cellSize + 1;
+    m_cellStart.assign(size_t(m_columns * m_rows + 1), 0);
+    auto eachCell = [&](const Obstacle& obstacle, auto visit) {
+        if (obstacle.count == 0)
+            return;
+        const Box& box = obstacle.box;
+        for (int64_t row = CellOf(box.minY, m_origin.y); row <= CellOf(box.maxY, m_origin.y); ++row)
+            for (int64_t column = CellOf(box.minX, m_origin.x); column <= CellOf(box.maxX, m_origin.x); ++column)
+                visit(size_t(row * m_columns + column));
+    };
+    for (const Obstacle& obstacle : m_obstacles)
+        eachCell(obstacle, [&](size_t cell) { ++m_cellStart[cell + 1]; });
+    for (size_t cell = 1; cell < m_cellStart.size(); ++cell)
+        m_cellStart[cell] += m_cellStart[cell - 1];
+    m_cellItems.resize(size_t(m_cellStart.back()));
+    m_fill.assign(m_cellStart.begin(), m_cellStart.end() - 1);
+    for (size_t i = 0; i < m_obstacles.size(); ++i)
+        eachCell(m_obstacles[i], [&](size_t cell) { m_cellItems[size_t(m_fill[cell]++)] = int32_t(i); });
+    m_visited.assign(m_obstacles.size(), 0u);
+    m_visit = 0;
+}
