@@ -197,12 +197,16 @@ void EpoCommand(const char* cursor)
     (void)SaveTextFile(file.Text(), text);
 }
 
+// The folder is optional: the editor names only the package, which then
+// lies in the package root.
 void NewPkgCommand(const char* cursor)
 {
     KString name;
     KString folder;
-    if (ParseToken(&cursor, name) && ParseToken(&cursor, folder))
-        CreatePackage(name.Text(), folder.Text());
+    if (!ParseToken(&cursor, name))
+        return;
+    ParseToken(&cursor, folder);
+    CreatePackage(name.Text(), folder.Text());
 }
 
 void MountCommand(const char* cursor)

@@ -307,6 +307,29 @@ TEST_F(KObjectManagerCommandsTest, NewPkgSaveRefAndMntRoundTrip)
     EXPECT_NE(Find("fresh.spare"), nullptr);
 }
 
+TEST_F(KObjectManagerCommandsTest, NewPkgTakesTheFolderAsOptional)
+{
+    // Without a folder the package file lies in the package root, its name
+    // lower-cased; "save" then writes it.
+    EXPECT_TRUE(Run("newPkg Sm_Town"));
+    KPackage* town = FindPackageByName("sm_town");
+    ASSERT_NE(town, nullptr);
+    EXPECT_STREQ(town->name.Text(), "sm_town");
+    EXPECT_TRUE(std::filesystem::exists(m_folder.Path("Packages/sm_town")));
+    EXPECT_TRUE(Run("new house TextActor sm_town"));
+    EXPECT_TRUE(Run("save Sm_Town"));
+    EXPECT_GT(std::filesystem::file_size(m_folder.Path("Packages/sm_town")), 0u);
+
+    // Nothing when the package is loaded or its file lies anywhere under the
+    // root; the command is still handled.
+    EXPECT_TRUE(Run("newPkg SM_TOWN"));
+    EXPECT_EQ(FindPackageByName("sm_town"), town);
+    m_folder.Write("Packages/Level/taken", "");
+    EXPECT_TRUE(Run("newPkg taken"));
+    EXPECT_EQ(FindPackageByName("taken"), nullptr);
+    EXPECT_TRUE(Run("newPkg"));
+}
+
 TEST_F(KObjectManagerCommandsTest, LevelStaticListsStaticMeshesNoLevelObjectUses)
 {
     KPackage* statics = FilePackage("statics", "StaticMesh");

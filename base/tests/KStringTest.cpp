@@ -199,7 +199,8 @@ TEST(KString, ComparesIgnoringAsciiCaseOnly)
     EXPECT_EQ(StrICompare("", ""), 0);
     // Upper case folds down: '[' lies after 'A' but before 'a'.
     EXPECT_EQ(StrICompare("[", "A"), -1);
-    EXPECT_NE(StrICompare("À", "à"), 0);
+    // Only A to Z fold: bytes above 0x7F that a Latin-1 fold would pair stay apart.
+    EXPECT_NE(StrICompare("\xC0", "\xE0"), 0);
 }
 
 TEST(KString, FormatMayReadItsOwnTarget)

@@ -43,7 +43,9 @@ KString FormatDeleteTime(uint32_t time)
     int32_t year = 0, month = 0, dayOfWeek = 0, day = 0, hour = 0, minute = 0, second = 0;
     SplitTime(int64_t(int32_t(time)), year, month, dayOfWeek, day, hour, minute, second);
     KString text;
-    return KString::Format(text, "删除时间:%d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    // "删除时间:" in GBK, the text's code page everywhere.
+    return KString::Format(text, "\xC9\xBE\xB3\xFD\xCA\xB1\xBC\xE4:%d-%02d-%02d %02d:%02d:%02d", year, month, day,
+                           hour, minute, second);
 }
 
 bool ExpireDeletedCharacters()

@@ -8,6 +8,7 @@
 #include "KGameEngine.h"
 #include "KUnit.h"
 #include "LoopbackCodec.h"
+#include "PlatCodePage.h"
 #include "RecordContainers.h"
 
 #include <cstdlib>
@@ -140,14 +141,18 @@ TEST(CharacterRecord, DeleteTimeText)
         uint32_t time;
         const char* text;
     } cases[] = {
-        { 1709622489u, "删除时间:2024-03-05 07:08:09" },
-        { 0u, "删除时间:1970-01-01 00:00:00" },
-        { 1700000000u + 86400u * 30u, "删除时间:2023-12-14 22:13:20" },
-        { 0x80000000u, "删除时间:1900-01-00 00:00:00" },
-        { 0xFFFFFFFFu, "删除时间:1900-01-00 00:00:00" },
+        { 1709622489u, "2024-03-05 07:08:09" },
+        { 0u, "1970-01-01 00:00:00" },
+        { 1700000000u + 86400u * 30u, "2023-12-14 22:13:20" },
+        { 0x80000000u, "1900-01-00 00:00:00" },
+        { 0xFFFFFFFFu, "1900-01-00 00:00:00" },
     };
+    // The label in GBK bytes, as the selection screen's font reads them.
+    const std::string label = "\xC9\xBE\xB3\xFD\xCA\xB1\xBC\xE4:";
     for (const auto& c : cases)
-        EXPECT_STREQ(FormatDeleteTime(c.time).Text(), c.text) << c.time;
+        EXPECT_EQ(std::string(FormatDeleteTime(c.time).Text()), label + c.text) << c.time;
+    EXPECT_EQ(plat::ToUtf16(FormatDeleteTime(0u).Text(), plat::CodePage::Gbk),
+              u"\u5220\u9664\u65F6\u95F4:1970-01-01 00:00:00");
 }
 
 namespace {

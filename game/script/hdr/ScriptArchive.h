@@ -36,7 +36,8 @@ inline constexpr int32_t kScriptArchiveKeySize = 32;
 // malformed key setting is logged and reads nothing.
 void LoadScriptArchive();
 // Deciphers the file's bytes in place (padded with zeros to whole blocks)
-// and appends their records to ScriptArchive.
+// and appends their records to ScriptArchive. Bytes whose count is not a
+// multiple of 8 are not deciphered: their records are taken as they stand.
 void DecipherScriptArchive(KArray<uint8_t>& bytes, const uint8_t (&key)[kScriptArchiveKeySize]);
 // Appends the records of deciphered bytes to the archive.
 void ParseScriptArchive(const uint8_t* data, int32_t size, KArray<ScriptArchiveEntry>& archive);

@@ -59,15 +59,19 @@ void ParseScriptArchive(const uint8_t* data, int32_t size, KArray<ScriptArchiveE
 
 void DecipherScriptArchive(KArray<uint8_t>& bytes, const uint8_t (&key)[kScriptArchiveKeySize])
 {
-    // The cipher works on whole 16-byte blocks: decipher a zero-padded copy
-    // so that it never reads or writes past the file, then parse only the
-    // bytes that were read.
     const int32_t size = bytes.Count();
-    bytes.Resize((size + 15) / 16 * 16);
-    memset(bytes.Data() + size, 0, size_t(bytes.Count() - size));
-    KAesCipher cipher;
-    cipher.SetKey(key, kScriptArchiveKeySize);
-    cipher.Decrypt(bytes.Data(), bytes.Count(), 1, 1);
+    // A size the decipher refuses (not a multiple of 8) leaves the file as
+    // it was read.
+    if (size % 8 == 0) {
+        // The cipher works on whole 16-byte blocks: decipher a zero-padded
+        // copy so that it never reads or writes past the file, then parse
+        // only the bytes that were read.
+        bytes.Resize((size + 15) / 16 * 16);
+        memset(bytes.Data() + size, 0, size_t(bytes.Count() - size));
+        KAesCipher cipher;
+        cipher.SetKey(key, kScriptArchiveKeySize);
+        cipher.Decrypt(bytes.Data(), bytes.Count(), 1, 1);
+    }
     ParseScriptArchive(bytes.Data(), size, ScriptArchive);
 }
 

@@ -1,5 +1,6 @@
 // The script archive: records split from deciphered bytes, the cipher over a
-// file that does not fill its last block, the key setting and the lookup.
+// file that does not fill its last block, a file the cipher refuses, the key
+// setting and the lookup.
 #include "KAesCipher.h"
 #include "KConfig.h"
 #include "ScriptArchive.h"
@@ -134,6 +135,23 @@ TEST_F(ScriptArchiveTest, AFileShortOfAWholeBlockIsDecipheredWithinItsBytes)
     ASSERT_GE(ScriptArchive.Count(), 1);
     EXPECT_STREQ(ScriptArchive[0].name.Text(), "a");
     EXPECT_STREQ(reinterpret_cast<const char*>(ScriptArchive[0].bytes.Data()), "wxyz");
+}
+
+TEST_F(ScriptArchiveTest, ASizeTheDecipherRefusesIsParsedAsRead)
+{
+    // 20 bytes, not a multiple of 8: the plain records are read as they are.
+    const std::string plain = "ab$3$xyzcd$2$pqrstuv";
+    ASSERT_EQ(plain.size(), 20u);
+    KArray<uint8_t> file;
+    file.InsertNExact(0, reinterpret_cast<const uint8_t*>(plain.data()), int32_t(plain.size()));
+    DecipherScriptArchive(file, kKey);
+    ASSERT_EQ(ScriptArchive.Count(), 2);
+    EXPECT_STREQ(ScriptArchive[0].name.Text(), "ab");
+    EXPECT_EQ(ScriptArchive[0].length, 3);
+    EXPECT_STREQ(reinterpret_cast<const char*>(ScriptArchive[0].bytes.Data()), "xyz");
+    EXPECT_STREQ(ScriptArchive[1].name.Text(), "cd");
+    EXPECT_EQ(ScriptArchive[1].length, 2);
+    EXPECT_STREQ(reinterpret_cast<const char*>(ScriptArchive[1].bytes.Data()), "pq");
 }
 
 TEST_F(ScriptArchiveTest, AMissingFileLeavesTheArchiveEmpty)

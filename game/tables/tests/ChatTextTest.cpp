@@ -96,6 +96,28 @@ TEST_F(ChatText, ForbiddenWordsBecomeOneQuestionMarkPerByte)
     }
 }
 
+TEST_F(ChatText, AReplacementIsSearchedAgainFromTheStart)
+{
+    // The question marks put in can complete a word that ends in one.
+    const std::string wideWord = kChars.substr(0, 2) + "?";
+    LoadFilterWords(Csv("marks", { "word", "b?", wideWord }).c_str());
+    struct Case {
+        std::string text;
+        std::string filtered;
+    };
+    const Case cases[] = {
+        { "bb?", "???" },
+        { "bbb?x", "????x" },
+        { "ab?<a i=b?/>bb?", "a??" "<a i=b?/>???" },
+        { kChars.substr(0, 2) + wideWord, "?????" },
+    };
+    for (const Case& c : cases) {
+        bool found = false;
+        EXPECT_EQ(Filtered(c.text, found), c.filtered) << c.text;
+        EXPECT_TRUE(found) << c.text;
+    }
+}
+
 TEST_F(ChatText, WithoutWordsNothingIsFiltered)
 {
     LoadFilterWords(folder.Path("absent").c_str());

@@ -205,7 +205,8 @@ public:
     int32_t cursorColumn { 0 };
     int32_t cursorRow { 0 };
     int32_t visibleColumns { 0 };
-    // Bytes of markup (of plain text in a KGUIEditBoxFrame); 0 lets nothing in.
+    // Bytes of markup (of plain text in a KGUIEditBoxFrame, where -1 is no
+    // limit); 0 lets nothing in.
     int32_t maxLength { 0 };
     bool cursorShown { false };
     float blinkTime { 0 };

@@ -49,6 +49,13 @@ int64_t LeadingNumber(const char* text)
     return negative ? -int64_t(value) : int64_t(value);
 }
 
+// Typing and deleting share it: a negative limit (-1) is none; 0 is a limit
+// that lets nothing in.
+bool HasNoMaxLength(const KGUIEditBoxFrame& box)
+{
+    return box.maxLength < 0;
+}
+
 } // namespace
 
 void KGUIEditBoxFrame::ResetEdit()
@@ -106,7 +113,7 @@ int32_t KGUIEditBoxFrame::DeleteChar(int32_t& position, bool backward)
         text.Erase(start, position - start);
         position = start;
     }
-    const int32_t limit = maxLength != 0 ? maxLength : visibleColumns;
+    const int32_t limit = HasNoMaxLength(*this) ? visibleColumns : maxLength;
     const int32_t moved = cursorColumn + position - old;
     if (moved > limit)
         cursorColumn = limit;
@@ -123,7 +130,7 @@ bool KGUIEditBoxFrame::InsertTyped(const char* typed)
     if (kind == EBT_Password && std::strcmp(piece, " ") == 0)
         return false;
     const int32_t length = int32_t(std::strlen(piece));
-    const int32_t room = maxLength < 0 ? length : maxLength - text.Length();
+    const int32_t room = HasNoMaxLength(*this) ? length : maxLength - text.Length();
     if (room <= 0)
         return false;
     // Cut at the last whole character within the room.

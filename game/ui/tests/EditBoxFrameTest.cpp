@@ -492,6 +492,51 @@ TEST_F(LineBoxTest, InsertionIsCutToTheRoomLeft)
     EXPECT_EQ(password->text, "a b");
 }
 
+TEST_F(LineBoxTest, DeletingKeepsTheCursorColumnWithinTheLimit)
+{
+    // The column moves with the cursor, up to the limit: the maximum length,
+    // or the visible columns when there is none (-1).
+    const std::string wide = std::string("a") + kCachedWide;
+    struct Case {
+        int32_t maxLength, visible;
+        std::string text;
+        int32_t cursor, column;
+        bool backward;
+        int32_t cursorAfter, columnAfter;
+    };
+    const Case cases[] = {
+        { -1, 20, "abcdef", 6, 6, true, 5, 5 },
+        { -1, 20, "abc", 1, 1, false, 1, 1 },
+        { -1, 20, wide, 3, 3, true, 1, 1 },
+        { -1, 4, "abcdefgh", 8, 4, true, 7, 4 },
+        { -1, 4, "abcdefgh", 3, 3, true, 2, 2 },
+        { -1, 2, "abcdef", 6, 5, true, 5, 2 },
+        { 3, 20, "abc", 3, 3, true, 2, 2 },
+        { 0, 20, "abc", 3, 3, true, 2, 0 },
+        { -1, 20, "abc", 0, 0, true, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        KGUIEditBoxFrame* box = Line(EBT_Plain, 0, c.text.c_str());
+        box->maxLength = c.maxLength;
+        box->visibleColumns = c.visible;
+        box->cursor = c.cursor;
+        box->cursorColumn = c.column;
+        Key(box, c.backward ? IK_Backspace : IK_Delete);
+        EXPECT_EQ(box->cursor, c.cursorAfter) << c.maxLength << " " << c.text << " at " << c.cursor;
+        EXPECT_EQ(box->cursorColumn, c.columnAfter) << c.maxLength << " " << c.text << " at " << c.cursor;
+    }
+
+    // Without a limit the same box types and deletes.
+    KGUIEditBoxFrame* box = Line(EBT_Plain, 0);
+    Type(box, "abc");
+    Key(box, IK_Backspace);
+    EXPECT_EQ(box->text, "ab");
+    EXPECT_EQ(box->cursorColumn, 2);
+    Type(box, "d");
+    EXPECT_EQ(box->text, "abd");
+    EXPECT_EQ(box->cursorColumn, 3);
+}
+
 TEST_F(LineBoxTest, OnlyEditingKeysAndAnAllowedPasteWork)
 {
     Listen();

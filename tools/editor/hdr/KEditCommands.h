@@ -19,8 +19,9 @@ void RunSaveCommand(KString package);
 void RunSetGeomCommand(KString geom, KString object);
 void RunSetCommand(KString object, KString property, KString value);
 void RunSetSkinCommand(KString object, KString material, int32_t index);
-// "newPkg", then "save".
-void RunNewPackageCommand(KString package);
+// "newPkg", then "save"; false, saving nothing, when no new package came of
+// it (the name was open already, or its file exists under the root).
+bool RunNewPackageCommand(KString package);
 void RunImportTextureCommand(KString name, KString file, KString package);
 // kind is the geometry class word ("StaticMesh" or "SkelMesh"). An object
 // of the name that the kind can import is deleted first.

@@ -105,10 +105,16 @@ void RunSetSkinCommand(KString object, KString material, int32_t index)
     RunBuiltCommand(KString("set ") + object.Text() + FormatScratch(" skins[%d] ", index) + material.Text());
 }
 
-void RunNewPackageCommand(KString package)
+bool RunNewPackageCommand(KString package)
 {
+    // A package already open, or a file of the name under the root, makes
+    // "newPkg" do nothing: then nothing is saved either.
+    const bool wasOpen = FindPackageByName(package.Text()) != nullptr;
     RunBuiltCommand(KString("newPkg ") + package.Text());
+    if (wasOpen || !FindPackageByName(package.Text()))
+        return false;
     RunSaveCommand(package);
+    return true;
 }
 
 void RunImportTextureCommand(KString name, KString file, KString package)

@@ -293,7 +293,10 @@ void KEditSkin_ListDialogClient::Notify(KWindowDialogControl* control, int32_t e
             Report(InvalidPackageMessage(name));
             return;
         }
-        RunNewPackageCommand(name);
+        if (!RunNewPackageCommand(name)) {
+            Report(InvalidPackageMessage(name));
+            return;
+        }
         FillPackageList(packageCombo, "mtl_");
         SetChildEditText(packageCombo, name);
     } else if (event == CN_Clicked && control == createMaterialButton) {
@@ -489,7 +492,10 @@ void EditMaterialPropsClient::Notify(KWindowDialogControl* control, int32_t even
                 Report(InvalidPackageMessage(name));
                 return;
             }
-            RunNewPackageCommand(name);
+            if (!RunNewPackageCommand(name)) {
+                Report(InvalidPackageMessage(name));
+                return;
+            }
             for (KWindowComboControl* combo : packageCombos)
                 if (combo)
                     FillPackageList(combo, "tex_");
@@ -624,7 +630,11 @@ void KEditCreatePkgDialogClient::Notify(KWindowDialogControl* control, int32_t e
         ReportOverDialog(root, *this, InvalidPackageMessage(name));
         return;
     }
-    RunNewPackageCommand(name);
+    // A package that did not come of it is not handed back.
+    if (!RunNewPackageCommand(name)) {
+        ReportOverDialog(root, *this, InvalidPackageMessage(name));
+        return;
+    }
     HideDialogFrame(*this);
     const EditFrame caller = mode == 0 || mode == 1 ? EF_ModelProps : mode == 2 ? EF_ImpTexture : EF_Count;
     KWindowDialogClientWindow* client = root && caller != EF_Count ? root->clients[caller] : nullptr;

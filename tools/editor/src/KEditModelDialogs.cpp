@@ -251,7 +251,10 @@ void KEditModelDialogClient::MakePackage()
         ReportOverDialog(root, *this, InvalidPackageMessage(name));
         return;
     }
-    RunNewPackageCommand(name);
+    if (!RunNewPackageCommand(name)) {
+        ReportOverDialog(root, *this, InvalidPackageMessage(name));
+        return;
+    }
     for (KWindowComboControl* combo : { packageCombo, pickPackageCombo }) {
         FillPackageList(combo, "sm");
         SetChildEditText(combo, name);

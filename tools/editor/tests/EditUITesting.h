@@ -35,6 +35,19 @@ public:
     bool passOn { false };
 };
 
+// A package open in memory for its lifetime, so that no package of its name
+// can be made.
+struct HeldPackage {
+    explicit HeldPackage(const char* name)
+        : package(name)
+    {
+        package.ready = true;
+        PackageMap.Set(package.name, &package);
+    }
+    ~HeldPackage() { PackageMap.Remove(package.name); }
+    KPackage package;
+};
+
 class EditUIRootTest : public EditorTest {
 protected:
     static constexpr int32_t kWidth = 1024;

@@ -52,14 +52,35 @@ TEST_F(EditCommandsTest, BuildersJoinTheirWordsWithSingleBlanks)
     RunSetGeomCommand("sm.rock", "lvl.a");
     RunSetCommand("lvl.a", "scale", "2");
     RunSetSkinCommand("lvl.a", "mtl.m", 2);
-    RunNewPackageCommand("fresh");
     RunImportTextureCommand("grass", "c:\\grass.dds", "tex");
     const std::vector<std::string> expected = {
         "delete pkg.tex", "delete pkg.tex", "new mat KPhongShader mtl", "save ", "set lvl.a geom sm.rock",
-        "set lvl.a scale 2", "set lvl.a skins[2] mtl.m", "newPkg fresh", "save fresh",
-        "factory grass Texture tex c:\\grass.dds",
+        "set lvl.a scale 2", "set lvl.a skins[2] mtl.m", "factory grass Texture tex c:\\grass.dds",
     };
     EXPECT_EQ(journal.Take(), expected);
+}
+
+class NewPackageCommandTest : public EditPackageFilesTest {
+};
+
+TEST_F(NewPackageCommandTest, SavesAndAnswersOnlyWhatTheEngineMade)
+{
+    journal.passOn = true;
+    const std::string fresh = FreshPackageName("fresh");
+    EXPECT_TRUE(RunNewPackageCommand(fresh.c_str()));
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg " + fresh, "save " + fresh }));
+    EXPECT_NE(FindPackageByName(fresh.c_str()), nullptr);
+    EXPECT_GT(std::filesystem::file_size(std::filesystem::path(GetModuleDir()) / "Packages" / fresh), 0u);
+
+    // Open already: nothing is made, so nothing is saved.
+    EXPECT_FALSE(RunNewPackageCommand(fresh.c_str()));
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg " + fresh }));
+    // A command nobody passes on makes nothing either.
+    journal.passOn = false;
+    const std::string kept = FreshPackageName("kept");
+    EXPECT_FALSE(RunNewPackageCommand(kept.c_str()));
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg " + kept }));
+    EXPECT_EQ(FindPackageByName(kept.c_str()), nullptr);
 }
 
 TEST_F(EditCommandsTest, ModelImportsReplaceAnExistingObjectAndAddTheirFlags)

@@ -286,10 +286,26 @@ TEST_F(TextureImportTest, MissingNamesAreReportedAndNewPackagesAreAskedFor)
     EXPECT_EQ(create->mode, 2);
     const std::string fresh = FreshPackageName("tex_new");
     create->nameEdit->SetText(fresh.c_str());
+    journal.Take();
+    journal.passOn = true;
     create->Notify(create->okButton, CN_Clicked);
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg " + fresh, "save " + fresh }));
+    EXPECT_NE(FindPackageByName(fresh.c_str()), nullptr);
     EXPECT_FALSE(root->Frame(EF_CreatePkg)->isVisible);
     EXPECT_EQ(GetChildEditText(dialog->packageCombo).Text(), fresh);
+    EXPECT_GE(dialog->packageCombo->list->FindItem(fresh.c_str()), 0);
     dialog->ReceiveText(1, "tex_other");
+    EXPECT_EQ(GetChildEditText(dialog->packageCombo).Text(), fresh);
+
+    // A name whose package is open already makes none: the creation dialog
+    // says so, stays, and the import dialog keeps its package.
+    HeldPackage held("tex_held");
+    Press(dialog->newButton);
+    create->nameEdit->SetText("tex_held");
+    create->Notify(create->okButton, CN_Clicked);
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg tex_held" }));
+    EXPECT_EQ(Message(), "Error: The  name of package: tex_held is invalid !!");
+    EXPECT_TRUE(root->Frame(EF_CreatePkg)->isVisible);
     EXPECT_EQ(GetChildEditText(dialog->packageCombo).Text(), fresh);
 }
 

@@ -23,11 +23,11 @@ public:
     std::vector<std::string> calls;
 };
 
-class EditMaterialTest : public EditUIRootTest {
+class EditMaterialTest : public EditPackageFilesTest {
 protected:
     void SetUp() override
     {
-        EditUIRootTest::SetUp();
+        EditPackageFilesTest::SetUp();
         TPackageReceiver::StaticClass();
         UseLevelName("lvl");
         EditModel = "sm_town.house";
@@ -40,14 +40,6 @@ protected:
         box = root->Client<KEditMessageBoxDialogClient>(EF_MessageBox);
         ASSERT_NE(dialog, nullptr);
         ASSERT_NE(box, nullptr);
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        for (const std::string& made : madeFolders)
-            std::filesystem::remove(made, ignored);
-        EditUIRootTest::TearDown();
     }
 
     // The focus actor's mesh has that many skins; the dialog is then shown.
@@ -65,16 +57,14 @@ protected:
         client->Notify(control, CN_Clicked);
     }
 
-    // A package entry in the program's package folder, as a saved package
-    // leaves one; removed after the test.
+    // A name for a package in the program's package folder; whatever is made
+    // under it goes after the test.
     std::string ListedPackage(const char* prefix)
     {
-        const std::string name = prefix + std::to_string(getpid()) + "_" + std::to_string(madeFolders.size());
-        const std::filesystem::path packages = std::filesystem::path(GetModuleDir()) / "Packages";
-        std::filesystem::create_directories(packages);
-        madeFolders.push_back((packages / name).string());
-        return name;
+        std::filesystem::create_directories(std::filesystem::path(GetModuleDir()) / "Packages");
+        return FreshPackageName(prefix);
     }
+    // An entry of the name in the package folder, as a saved package leaves.
     void MakeListed(const std::string& name)
     {
         std::filesystem::create_directories(std::filesystem::path(GetModuleDir()) / "Packages" / name);
@@ -84,7 +74,6 @@ protected:
 
     KEditSkin_ListDialogClient* dialog { nullptr };
     KEditMessageBoxDialogClient* box { nullptr };
-    std::vector<std::string> madeFolders;
 };
 
 // ---------------------------------------------------------------------------
@@ -234,17 +223,18 @@ TEST_F(EditMaterialTest, NewMaterialPackagesNeedThePrefixAndANewName)
     EXPECT_TRUE(dialog->newPackageButton->isVisible);
     dialog->newPackageEdit->SetText(fresh.c_str());
     journal.Take();
+    journal.passOn = true;
     Click(dialog, dialog->newPackageButton);
     EXPECT_FALSE(dialog->newPackageEdit->isVisible);
     // The new package is chosen, which makes the skin's default material.
     EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg " + fresh, "save " + fresh,
                                                           "new house_skin00_P KPhongShader " + fresh }));
+    EXPECT_NE(FindPackageByName(fresh.c_str()), nullptr);
     EXPECT_EQ(GetChildEditText(dialog->packageCombo).Text(), fresh);
     EXPECT_FALSE(root->Frame(EF_MessageBox)->isVisible);
 
     // Saved, the package is listed once the next new package refills the
     // list; then the same name is refused.
-    MakeListed(fresh);
     const std::string second = ListedPackage("mtl_edit");
     Click(dialog, dialog->createPackageButton);
     dialog->newPackageEdit->SetText(second.c_str());
@@ -261,6 +251,16 @@ TEST_F(EditMaterialTest, NewMaterialPackagesNeedThePrefixAndANewName)
         EXPECT_TRUE(root->Frame(EF_SkinList)->HasModalChild());
         root->HideFrame(EF_MessageBox);
     }
+
+    // A name that makes no package (one of it is open already) is reported
+    // and not chosen.
+    HeldPackage held("mtl_held");
+    Click(dialog, dialog->createPackageButton);
+    dialog->newPackageEdit->SetText("mtl_held");
+    Click(dialog, dialog->newPackageButton);
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg mtl_held" }));
+    EXPECT_EQ(Message(), "Error: The  name of package: mtl_held is invalid !!");
+    EXPECT_EQ(GetChildEditText(dialog->packageCombo).Text(), second);
 }
 
 TEST_F(EditMaterialTest, ANewMaterialIsNamedForTheSkinAndMadeEvenWhenItExists)
@@ -490,11 +490,13 @@ TEST_F(MaterialPropsTest, ARowsPackageFillsItsTexturesAndNewPackagesNeedThePrefi
     Click(phong, phong->createButton);
     EXPECT_TRUE(phong->newPackageEdit->isVisible);
     phong->newPackageEdit->SetText(fresh.c_str());
+    journal.passOn = true;
     Click(phong, phong->newPackageButton);
     EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg " + fresh, "save " + fresh }));
+    EXPECT_NE(FindPackageByName(fresh.c_str()), nullptr);
     EXPECT_FALSE(phong->newPackageButton->isVisible);
+    EXPECT_FALSE(root->Frame(EF_MessageBox)->isVisible);
 
-    MakeListed(fresh);
     Click(phong, phong->renovateButton);
     EXPECT_GE(phong->packageCombos[4]->list->FindItem(fresh.c_str()), 0);
     for (const std::string& name : { fresh, std::string("mtl_town") }) {
@@ -505,6 +507,12 @@ TEST_F(MaterialPropsTest, ARowsPackageFillsItsTexturesAndNewPackagesNeedThePrefi
         EXPECT_EQ(Message(), "Error: The  name of package: " + name + " is invalid !!");
         root->HideFrame(EF_MessageBox);
     }
+    // Open, though not listed: no package comes of it, and that is said.
+    Click(phong, phong->createButton);
+    phong->newPackageEdit->SetText("tex_town");
+    Click(phong, phong->newPackageButton);
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg tex_town" }));
+    EXPECT_EQ(Message(), "Error: The  name of package: tex_town is invalid !!");
 }
 
 // ---------------------------------------------------------------------------
@@ -538,6 +546,7 @@ protected:
         create->prefix = prefix;
         create->mode = mode;
         journal.Take();
+        journal.passOn = true;
     }
 
     KEditCreatePkgDialogClient* create { nullptr };
@@ -553,33 +562,35 @@ TEST_F(CreatePackageTest, ANameWithThePrefixIsMadeAndHandedBack)
         const char* prefix;
         int32_t mode;
         EditFrame caller;
-        const char* name;
+        std::string name;
         bool accepted;
     };
+    // The accepted names are made for real in the package folder.
     const Case cases[] = {
-        { "sm", 0, EF_ModelProps, "sm_town", true },
+        { "sm", 0, EF_ModelProps, ListedPackage("sm_town"), true },
         { "sm", 0, EF_ModelProps, "town", false },
-        { "sm", 0, EF_ModelProps, "town_sm", true },
+        { "sm", 0, EF_ModelProps, ListedPackage("town_sm"), true },
         { "sm", 0, EF_ModelProps, "", false },
         { "sm", 0, EF_ModelProps, "sm_old town", false },
-        { "mtl_", 1, EF_ModelProps, "mtl_town", true },
-        { "tex_", 2, EF_ImpTexture, "tex_town", true },
+        { "mtl_", 1, EF_ModelProps, ListedPackage("mtl_town"), true },
+        { "tex_", 2, EF_ImpTexture, ListedPackage("tex_town"), true },
         { "tex_", 2, EF_ImpTexture, "sm_town", false },
     };
     for (const Case& c : cases) {
         Open(c.caller, c.prefix, c.mode);
-        create->nameEdit->SetText(c.name);
+        create->nameEdit->SetText(c.name.c_str());
         receiver->calls.clear();
         Click(create, create->okButton);
         if (c.accepted) {
-            EXPECT_EQ(journal.Take(), (std::vector<std::string> { std::string("newPkg ") + c.name,
-                                                                  std::string("save ") + c.name }));
+            EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg " + c.name, "save " + c.name }));
+            EXPECT_NE(FindPackageByName(c.name.c_str()), nullptr) << c.name;
+            EXPECT_GT(std::filesystem::file_size(std::filesystem::path(GetModuleDir()) / "Packages" / c.name), 0u);
             EXPECT_FALSE(root->Frame(EF_CreatePkg)->isVisible) << c.name;
             EXPECT_EQ(receiver->calls,
                       (std::vector<std::string> { "reset", std::to_string(c.mode) + " " + c.name }));
         } else {
             EXPECT_TRUE(journal.Take().empty()) << c.name;
-            EXPECT_EQ(Message(), std::string("Error: The  name of package: ") + c.name + " is invalid !!");
+            EXPECT_EQ(Message(), "Error: The  name of package: " + c.name + " is invalid !!");
             EXPECT_TRUE(root->Frame(EF_CreatePkg)->isVisible);
             EXPECT_TRUE(root->Frame(EF_CreatePkg)->HasModalChild());
             EXPECT_TRUE(receiver->calls.empty());
@@ -588,6 +599,36 @@ TEST_F(CreatePackageTest, ANameWithThePrefixIsMadeAndHandedBack)
         }
         root->HideFrame(c.caller);
     }
+}
+
+TEST_F(CreatePackageTest, ANameThatMakesNoPackageIsReportedAndNotHandedBack)
+{
+    // Open already, or a file of the name deeper under the package root:
+    // "newPkg" makes nothing, so nothing is saved or handed back.
+    HeldPackage held("sm_held");
+    const std::string deepFolder = ListedPackage("deep");
+    const std::string deep = ListedPackage("sm_deep");
+    const std::filesystem::path packages = std::filesystem::path(GetModuleDir()) / "Packages";
+    std::filesystem::create_directories(packages / deepFolder);
+    std::ofstream(packages / deepFolder / deep, std::ios::binary) << "";
+    for (const std::string& name : { std::string("sm_held"), deep }) {
+        Open(EF_ModelProps, "sm", 0);
+        EXPECT_EQ(create->existingCombo->list->FindItem(name.c_str()), -1) << name;
+        create->nameEdit->SetText(name.c_str());
+        receiver->calls.clear();
+        Click(create, create->okButton);
+        EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg " + name })) << name;
+        EXPECT_EQ(Message(), "Error: The  name of package: " + name + " is invalid !!");
+        EXPECT_TRUE(root->Frame(EF_CreatePkg)->isVisible) << name;
+        EXPECT_TRUE(root->Frame(EF_CreatePkg)->HasModalChild()) << name;
+        EXPECT_TRUE(receiver->calls.empty()) << name;
+        EXPECT_FALSE(std::filesystem::exists(packages / name)) << name;
+        root->HideFrame(EF_MessageBox);
+        root->HideFrame(EF_CreatePkg);
+        root->HideFrame(EF_ModelProps);
+    }
+    EXPECT_EQ(FindPackageByName(deep.c_str()), nullptr);
+    std::filesystem::remove_all(packages / deepFolder);
 }
 
 TEST_F(CreatePackageTest, AListedPackageIsRefusedAndShowingEmptiesTheName)

@@ -261,13 +261,29 @@ TEST_F(ModelDialogTest, NewModelPackagesAndNextToTheMaterialDialog)
         EXPECT_EQ(Message(), "Error: The  name of package: " + refused + " is invalid !!");
         root->HideFrame(EF_MessageBox);
     }
+    const std::string fresh = FreshPackageName("sm_fresh");
     Press(model, model->createButton);
-    model->newPackageEdit->SetText("sm_fresh");
+    model->newPackageEdit->SetText(fresh.c_str());
+    journal.passOn = true;
     Press(model, model->newPackageButton);
-    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg sm_fresh", "save sm_fresh" }));
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg " + fresh, "save " + fresh }));
+    EXPECT_NE(FindPackageByName(fresh.c_str()), nullptr);
+    EXPECT_FALSE(root->Frame(EF_MessageBox)->isVisible);
     EXPECT_FALSE(model->newPackageEdit->isVisible);
-    EXPECT_STREQ(GetChildEditText(model->packageCombo).Text(), "sm_fresh");
-    EXPECT_STREQ(GetChildEditText(model->pickPackageCombo).Text(), "sm_fresh");
+    EXPECT_EQ(GetChildEditText(model->packageCombo).Text(), fresh);
+    EXPECT_EQ(GetChildEditText(model->pickPackageCombo).Text(), fresh);
+    EXPECT_GE(model->packageCombo->list->FindItem(fresh.c_str()), 0);
+
+    // A package of the name is open already: "newPkg" makes nothing, which
+    // is said, and the combos keep their text.
+    HeldPackage held("sm_held");
+    Press(model, model->createButton);
+    model->newPackageEdit->SetText("sm_held");
+    Press(model, model->newPackageButton);
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg sm_held" }));
+    EXPECT_EQ(Message(), "Error: The  name of package: sm_held is invalid !!");
+    EXPECT_EQ(GetChildEditText(model->packageCombo).Text(), fresh);
+    EXPECT_EQ(GetChildEditText(model->pickPackageCombo).Text(), fresh);
 }
 
 // ---------------------------------------------------------------------------
@@ -419,7 +435,12 @@ TEST_F(ModelPropsTest, NewPackagesAreAskedForAndShownWhenMade)
         EXPECT_EQ(create->mode, c.mode);
         const std::string fresh = FreshPackageName(c.prefix);
         create->nameEdit->SetText(fresh.c_str());
+        journal.Take();
+        journal.passOn = true;
         create->Notify(create->okButton, CN_Clicked);
+        journal.passOn = false;
+        EXPECT_EQ(journal.Take(), (std::vector<std::string> { "newPkg " + fresh, "save " + fresh }));
+        EXPECT_NE(FindPackageByName(fresh.c_str()), nullptr);
         EXPECT_FALSE(root->Frame(EF_CreatePkg)->isVisible);
         EXPECT_EQ(GetChildEditText(c.shown).Text(), fresh);
         // The rest was reset.

@@ -84,9 +84,18 @@ bool FilterForbiddenWords(KString& text)
     return RewriteOutsideTags(text, [](std::string& segment) {
         bool found = false;
         for (const KString& word : filterWords) {
-            std::string mask(size_t(word.Length()), '?');
-            if (ReplaceCharwise(segment, std::string_view(word.Text(), mask.size()), mask))
+            const std::string_view pattern(word.Text(), size_t(word.Length()));
+            const std::string mask(pattern.size(), '?');
+            // Each replacement searches again from the segment's start: the
+            // question marks may complete the word once more in front of
+            // them ("b?" in "bb?"). Every replacement adds a question mark
+            // unless the word is only question marks, which change nothing.
+            for (int32_t at = FindTextCharwise(segment, pattern); at >= 0; at = FindTextCharwise(segment, pattern)) {
                 found = true;
+                if (pattern == mask)
+                    break;
+                segment.replace(size_t(at), mask.size(), mask);
+            }
         }
         return found;
     });
