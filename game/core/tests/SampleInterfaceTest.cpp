@@ -326,7 +326,7 @@ TEST_F(SampleInterfaceTest, TheSelectionListsTheCharacterAndEnterEntersTheWorldW
     EXPECT_EQ(TextOf("SelectRow1"), "> Aldric   Level 12");
     EXPECT_EQ(TextOf("SelectRow2"), "");
     EXPECT_EQ(TextOf("SelectChosen"), "Aldric");
-    EXPECT_EQ(TextOf("SelectStatus"), "Enter: play    Up/Down: choose");
+    EXPECT_EQ(TextOf("SelectStatus"), "Enter: play    Up/Down: choose    C: create");
 
     Tap(IK_Enter);
     EXPECT_EQ(TextOf("SelectStatus"), "Entering the world as Aldric...");
