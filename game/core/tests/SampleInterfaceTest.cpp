@@ -340,6 +340,21 @@ TEST_F(SampleInterfaceTest, TheSelectionListsTheCharacterAndEnterEntersTheWorldW
     EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
 }
 
+// An account without a character is told so, and C takes it to the
+// creation screen.
+TEST_F(SampleInterfaceTest, CTakesTheSelectionToTheCreationScreen)
+{
+    StartInSelection();
+    ReplaceClientState(CS_CreateChar, &State(CS_CreateChar));
+    server->send(loopback::characterList("", 0, {}));
+    ASSERT_TRUE(PumpConnectionUntil(*engine, [] { return CharacterListReceived; }));
+    EXPECT_EQ(TextOf("SelectStatus"), "This account has no character    C: create one");
+    Tap(IK_C);
+    ApplyClientState();
+    EXPECT_TRUE(IsClientState(CS_CreateChar));
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
 TEST_F(SampleInterfaceTest, TheEnterButtonEntersTheWorldAsWell)
 {
     StartInSelection();
@@ -405,6 +420,25 @@ TEST_F(SampleInterfaceTest, EnterTypeEnterSaysTheTextOnTheOrdinaryChannel)
     SendMarker();
     server->expect(1257).str("again");
     server->expect(kMarkerId);
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+// A wheel notch zooms the play camera a step, out no farther than the
+// game's largest distance.
+TEST_F(SampleInterfaceTest, TheWheelZoomsThePlayCameraWithinItsLimit)
+{
+    StartInPlay();
+    engine->camZoomStep = 0.5f;
+    engine->camCurDist = 5;
+    KCameraController& camera = GetInGameState().camera;
+    camera.targetDistance = 4;
+    Tap(IK_MouseWheelDown);
+    EXPECT_FLOAT_EQ(camera.targetDistance, 4.5f);
+    Tap(IK_MouseWheelDown);
+    Tap(IK_MouseWheelDown);
+    EXPECT_EQ(camera.targetDistance, 5.0f);
+    Tap(IK_MouseWheelUp);
+    EXPECT_FLOAT_EQ(camera.targetDistance, 4.5f);
     EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
 }
 
