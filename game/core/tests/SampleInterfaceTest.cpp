@@ -442,6 +442,26 @@ TEST_F(SampleInterfaceTest, TheWheelZoomsThePlayCameraWithinItsLimit)
     EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
 }
 
+// A drag with the left button over the world turns the view, not the
+// character: two angle units a pixel across, one down.
+TEST_F(SampleInterfaceTest, ALeftDragOverTheWorldTurnsTheView)
+{
+    StartInPlay();
+    DeliverUntilShown({ BodyWriter(935).u32(77).f32(10).f32(20).f32(3).u16(0).u16(0x4000).u8(0).u8(0).u8(0).u16(0) },
+                      "PlayerLevel", "Level 0");
+    engine->camRotScale = 1;
+    KCameraController& camera = GetInGameState().camera;
+    const int32_t yaw = camera.yaw;
+    const int32_t pitch = camera.pitch;
+    Press(IK_LeftMouse);
+    engine->OnMouseMove(10, 5);
+    Release(IK_LeftMouse);
+    EXPECT_EQ(camera.yaw, yaw + 20);
+    EXPECT_EQ(camera.pitch, pitch + 5);
+    EXPECT_EQ(GetInGameState().moveSync.mouseTurning, 0);
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
 TEST_F(SampleInterfaceTest, MovementKeysDriveTheMovementSenderAndNotWhileChatting)
 {
     StartInPlay();
