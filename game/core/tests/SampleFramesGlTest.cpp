@@ -1,0 +1,304 @@
+// Frames that draw into textures, on the OpenGL backing with the sample
+// installation's world, compared with golden pictures beside the tests (each
+// channel within 1): a portrait frame of the sample hero, and a radar of the
+// sample vale whose ground comes from the sector pictures the radar renders
+// from above. Set TALVOR_WRITE_GOLDENS=1 to write the pictures anew for
+// review. A machine without an EGL display fails these tests: it never
+// skips them.
+
+#include "DrawingTesting.h"
+#include "FrameClasses.h"
+#include "GlDrawingTesting.h"
+#include "KCanvas.h"
+#include "KController.h"
+#include "KGeomInstance.h"
+#include "KKeyValue.h"
+#include "KMath.h"
+#include "KObjectManager.h"
+#include "KPackage.h"
+#include "KProperty.h"
+#include "KRenderClasses.h"
+#include "KSceneHooks.h"
+#include "KSkelMesh.h"
+#include "KUnit.h"
+#include "KUnitClasses.h"
+#include "KWorker.h"
+#include "LevelTesting.h"
+#include "MapFrames.h"
+#include "PackageTesting.h"
+#include "TempFolder.h"
+#include "UnitDispTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int32_t kPictureWidth = 256;
+constexpr int32_t kPictureHeight = 192;
+// Where the server puts the player.
+constexpr KVector kPlayerStart { -3, -8, 1.3f };
+
+std::filesystem::path SampleCopySource()
+{
+    return std::filesystem::path(SAMPLE_DIR);
+}
+
+void RegisterFrameClasses()
+{
+    RegisterUnitClasses();
+    RegisterUiClasses();
+}
+
+// The play world as the radar reads it: in play, the player at the start,
+// no other units.
+class PlayerOnly final : public MapViewSource {
+public:
+    bool InPlay() const override { return true; }
+    bool FindUnitPlace(uint32_t unitId, KVector& location, int32_t& yaw) const override
+    {
+        location = kPlayerStart;
+        yaw = 16384;
+        return unitId == 1;
+    }
+    int32_t MoveYaw() const override { return 16384; }
+    float RadarRadius() const override { return 80.0f; }
+};
+
+class SampleFramesGlTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        RegisterLevelClasses(RegisterFrameClasses);
+        savedHooks = GetSceneHooks();
+        RegisterRenderClasses();
+        ClearResourceRecords();
+        DeviceTest::SetUp();
+        home = std::filesystem::current_path();
+        std::filesystem::copy(SampleCopySource(), folder.Path(), std::filesystem::copy_options::recursive);
+        std::filesystem::current_path(folder.Path());
+        savedRoot = PkgRootDir;
+        PkgRootDir = "Packages";
+
+        device.graphicsBacking = "opengl";
+        ASSERT_TRUE(OpenDrawing(kPictureWidth, kPictureHeight)) << "the OpenGL backing needs an EGL display";
+        fakeClock = plat::InstallClock(std::make_unique<plat::SystemClock>());
+        StartWorkerThread();
+        engine.client = &client;
+        controller = Make<KController>();
+        engine.controller = controller;
+        InstallMapViewSource(&world);
+    }
+    void TearDown() override
+    {
+        InstallMapViewSource(nullptr);
+        for (KGUIFrame* frame : frames)
+            frame->Release();
+        frames.clear();
+        UnitDispMap.Clear();
+        if (engine.level)
+            engine.level->Exit();
+        engine.level = nullptr;
+        engine.controller = nullptr;
+        engine.client = nullptr;
+        StopWorkerThread();
+        DeviceTest::TearDown();
+        CloseAllPackages();
+        PkgRootDir = savedRoot;
+        SetSceneHooks(savedHooks);
+        ClearResourceRecords();
+        std::filesystem::current_path(home);
+    }
+
+    // The sample level as the game enters it, streamed around the start.
+    KLevel* EnterSampleLevel()
+    {
+        KSeedRandom(1);
+        engine.LoadLevel("SampleVale");
+        KLevel* level = engine.level;
+        if (!level)
+            return nullptr;
+        level->UpdateStreaming(kPlayerStart, true);
+        for (int32_t tick = 0; tick < 12; ++tick) {
+            engine.frameTime = 0.1f;
+            engine.time += 0.1f;
+            ++engine.frameCount;
+            level->Tick(0.1f);
+        }
+        return level;
+    }
+
+    // The sample's drawing settings from its class file, with the passes
+    // the client keeps on.
+    void TakeTheSamplesSettings()
+    {
+        KArray<KKeyValue> pairs;
+        ASSERT_TRUE(ReadKeyValueFile("ClassConfig\\KClient.ini", pairs));
+        for (const KKeyValue& pair : pairs) {
+            if (std::strncmp(pair.key.Text(), "rendSetting.", 12) != 0)
+                continue;
+            KResolvedProperty target = ResolvePropertyPath(&client, client.GetClass(), pair.key.Text(), false);
+            if (target.found)
+                target.property->FromText(pair.value.Text(), target.address);
+        }
+        RenderSetting& settings = client.rendSetting;
+        settings.water = settings.terrain = settings.staticMesh = settings.skelMesh = true;
+    }
+
+    // The state the client sets at the start of a picture, a cleared back
+    // buffer and the 2D pass's screen transforms.
+    void StartPicture()
+    {
+        drawing->SetCubeMap(nullptr, 0, false);
+        drawing->SetViewport(0, 0, kPictureWidth, kPictureHeight);
+        drawing->SetCullMode(1);
+        drawing->SetFillMode(1);
+        drawing->SetDepthTest(true, true);
+        drawing->SetBlend(false, 2, 2);
+        drawing->SetAlphaTest(false, 0);
+        drawing->SetStencil(8, 0, 0, 1, 1, 1, 0);
+        drawing->SetFog(false, 0, 1, 0, 0, 0, 0);
+        drawing->Clear(true, 0.12f, 0.1f, 0.14f, 1, true, 1, true, 0);
+        client.BuildScreenMatrices();
+        drawing->SetTransform(0, ::IdentityMatrix);
+        drawing->SetTransform(1, ::IdentityMatrix);
+        drawing->SetTransform(2, client.screenMatrix);
+        drawing->SetDepthTest(false, false);
+    }
+    void DrawFrame(KGUIFrame* frame)
+    {
+        KCanvas canvas(*drawing, client);
+        frame->Draw(&canvas);
+    }
+
+    template <class T>
+    T* MakeFrame(const char* name, int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        T* frame = Make<T>();
+        frame->frameName = name;
+        frame->scale = 1.0f;
+        frame->x = x;
+        frame->y = y;
+        frame->pixelWidth = w;
+        frame->pixelHeight = h;
+        frame->textureColor = { 1, 1, 1, 1 };
+        frame->alphaMode = 1;
+        frames.push_back(frame);
+        return frame;
+    }
+
+    // A size x size texture of one level from its data file, texel(row,
+    // column) ARGB.
+    template <typename Texel>
+    KTexture* PaintedTexture(const char* name, int32_t size, Texel texel)
+    {
+        std::string bytes;
+        for (int32_t row = 0; row < size; ++row)
+            for (int32_t column = 0; column < size; ++column) {
+                const uint32_t value = texel(row, column);
+                bytes.append(reinterpret_cast<const char*>(&value), 4);
+            }
+        textures.Write(std::string(name) + ".ztx", bytes);
+        KTexture* texture = Make<KTexture>(name);
+        texture->uSize = size;
+        texture->vSize = size;
+        texture->format = TF_RGBA8;
+        texture->mipLevel = 1;
+        texture->SetFolder(textures.Path().c_str());
+        return texture;
+    }
+
+    PlayerOnly world;
+    KSceneHooks savedHooks;
+    KString savedRoot;
+    TempFolder folder;
+    TempFolder textures;
+    std::filesystem::path home;
+    KController* controller { nullptr };
+    std::unique_ptr<plat::ClockLayer> fakeClock;
+    std::vector<KGUIFrame*> frames;
+};
+
+TEST_F(SampleFramesGlTest, APortraitOfTheSampleHero)
+{
+    ASSERT_NE(EnterSampleLevel(), nullptr);
+    auto* hero = Cast<KSkelMesh>(FindObjectByPath("SampleHero.Hero"));
+    ASSERT_NE(hero, nullptr);
+    // The hero's display with a portrait camera at its head, looking back
+    // at its face from in front.
+    UnitDispInfo display;
+    display.id = 1;
+    display.geom = hero;
+    display.loaded = true;
+    display.height = 1.9f;
+    display.radius = 0.4f;
+    display.cameraLoc = KVector { 0, 0, 1.5f };
+    display.cameraRot = KRotator { 0, 32768, 0 };
+    display.portraitScale = 0.8f;
+    UnitDispMap.FindOrAdd(1) = &display;
+
+    auto* portrait = MakeFrame<KGUIPortraitFrame>("Portrait", 16, 16, 96, 128);
+    portrait->Init();
+    ASSERT_NE(portrait->unit, nullptr);
+    portrait->SetDisplayId(1);
+    ASSERT_EQ(portrait->unit->geom, hero);
+    portrait->UpdateAnimation(0.1f);
+    // A second frame on the same display with the free camera, which looks
+    // at the figure's feet and frames twice its height.
+    auto* whole = MakeFrame<KGUIPortraitFrame>("Whole", 128, 16, 96, 160);
+    whole->Init();
+    whole->SetDisplayId(1);
+    whole->freeCamera = true;
+    whole->unit->bcHeight = 1.9f;
+    whole->unit->bcRadius = 0.4f;
+    whole->UpdateAnimation(0.1f);
+
+    StartPicture();
+    DrawFrame(portrait);
+    DrawFrame(whole);
+    EXPECT_EQ(drawing->GetRenderTarget(), nullptr);
+    // The portrait's own clear colour around the figure.
+    const std::vector<uint8_t> pixels = ReadBackBuffer(device);
+    const uint8_t* corner = &pixels[(size_t(18) * kPictureWidth + 18) * 4];
+    EXPECT_NEAR(corner[0], 51, 1);
+    EXPECT_NEAR(corner[1], 51, 1);
+    EXPECT_NEAR(corner[2], 51, 1);
+    ExpectGoldenPicture(device, kPictureWidth, kPictureHeight, "sample_hero_portrait.bmp");
+}
+
+TEST_F(SampleFramesGlTest, ARadarOfTheSampleVale)
+{
+    ASSERT_NE(EnterSampleLevel(), nullptr);
+    TakeTheSamplesSettings();
+    auto* radar = MakeFrame<KGUIRadarFrame>("Radar", 48, 16, 160, 160);
+    // The player's arrow: a wedge pointing up; the other entries plain.
+    radar->textureList.Push({ PaintedTexture("arrow", 16, [](int32_t row, int32_t column) {
+        return std::abs(2 * column - 15) <= row ? 0xFFFFE040u : 0u;
+    }), 0, 0, 16, 16 });
+    for (int32_t i = 1; i < 11; ++i)
+        radar->textureList.Push({ nullptr, 0, 0, 16, 16 });
+    radar->Init();
+    radar->hasCentreUnit = true;
+    radar->centreUnitId = 1;
+
+    StartPicture();
+    DrawFrame(radar);
+    EXPECT_EQ(drawing->GetRenderTarget(), nullptr);
+    EXPECT_EQ(radar->sectorCache.Count(), 4) << "the vale's two by two sectors";
+    for (const RadarSectorTexture& entry : radar->sectorCache) {
+        ASSERT_NE(entry.texture, nullptr);
+        EXPECT_EQ(entry.texture->uSize, 512);
+    }
+    // Drawn again, the pictures come from the cache.
+    StartPicture();
+    DrawFrame(radar);
+    EXPECT_EQ(radar->sectorCache.Count(), 4);
+    EXPECT_EQ(client.camProjType, CPT_Perspective) << "the radar puts the client's projection back";
+    ExpectGoldenPicture(device, kPictureWidth, kPictureHeight, "sample_vale_radar.bmp");
+}
+
+} // namespace
