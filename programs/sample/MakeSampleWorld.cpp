@@ -25,6 +25,7 @@
 #include "KTerrainSector.h"
 #include "KTexture.h"
 #include "KWorldClasses.h"
+#include "SampleValeGround.h"
 
 #include <cmath>
 #include <cstdio>
@@ -60,21 +61,6 @@ KVector Vec(float x, float y, float z) { return KVector { x, y, z }; }
 // compiler that evaluates the float expressions a little differently (the
 // sanitizer build) still writes the same bytes.
 float OnGrid(double value, double steps = 4096) { return float(std::round(value * steps) / steps); }
-
-// The ground height in world units: a vale whose sides rise toward the
-// edges of the grid (so that no view sees past the terrain), a gentle hill
-// to the north-west and, south-east of the middle, a pool whose bottom lies
-// below the water. The pool stays inside its sector (x 0..32, y -32..0),
-// which holds the water.
-double ExactHeight(double x, double y)
-{
-    const double hillX = x + 12, hillY = y - 14;
-    const double poolX = x - 6, poolY = y + 5;
-    const double edge = std::fmax(std::fabs(x), std::fabs(y));
-    const double rise = std::fmin(std::fmax((edge - 18.0) / 14.0, 0.0), 1.0);
-    return 1.0 + 7.0 * std::exp(-(hillX * hillX + hillY * hillY) / 180.0) + 7.0 * rise * rise
-        - 3.5 * std::exp(-(poolX * poolX + poolY * poolY) / 12.0);
-}
 
 float GroundHeight(float x, float y) { return OnGrid(ExactHeight(x, y)); }
 
@@ -618,9 +604,15 @@ bool WriteRegionFile(const fs::path& root)
     fs::create_directories(folder);
     std::ofstream out(folder / "SampleVale.xml", std::ios::binary);
     // The reader takes the document's first node as the root: no declaration.
+    // The map picture and the player's arrow are the interface writer's.
     out << "<RegionMap client_map=\"SampleVale\" player_rule=\"0\">\r\n"
+           "  <ClientMaps>\r\n"
+           "    <MyUnit tex=\"Interface.MapArrow\"/>\r\n"
+           "    <Map id=\"1\" tex=\"Interface.ValeMap\" minx=\"-32\" miny=\"-32\" maxx=\"32\" maxy=\"32\"\r\n"
+           "         texminx=\"0\" texminy=\"0\" texmaxx=\"256\" texmaxy=\"256\"/>\r\n"
+           "  </ClientMaps>\r\n"
            "  <Regions>\r\n"
-           "    <Region name=\"Vale\" player_rule=\"0\" minx=\"-32\" miny=\"-32\" maxx=\"31\" maxy=\"31\"/>\r\n"
+           "    <Region name=\"Vale\" player_rule=\"0\" client_map=\"1\" minx=\"-32\" miny=\"-32\" maxx=\"31\" maxy=\"31\"/>\r\n"
            "  </Regions>\r\n"
            "</RegionMap>\r\n";
     return bool(out);
