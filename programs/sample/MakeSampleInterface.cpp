@@ -2,7 +2,8 @@
 // interface into the folder: the package "Interface" (Packages/Interface)
 // and its textures (Resource/Texture/interface): panels with borders,
 // buttons in their four states, bars, icons, the cursor set, the combat
-// digits, the portrait mask, the radar's rim and the map of the vale.
+// digits, the portrait mask, the radar's rim and marks, the chat emotes and
+// the map of the vale.
 // Lettering is drawn with FreeType from the fonts of Debian's
 // fonts-liberation. Everything is computed in double precision from fixed
 // shapes, so a rerun (or the sanitizer build) gives the same bytes.
@@ -530,6 +531,26 @@ Picture MakeRing(Lettering& letters, bool north)
     return p;
 }
 
+// 128 x 128: the radar's square rim with rounded corners and the north
+// mark; clear inside.
+Picture MakeSquareRim(Lettering& letters)
+{
+    Picture p(128, 128);
+    auto rim = [](double inset, double radius, double width) {
+        const auto outer = RoundedBox(inset, inset, 128 - inset, 128 - inset, radius);
+        const auto inner = RoundedBox(inset + width, inset + width, 128 - inset - width, 128 - inset - width,
+                                      std::max(radius - width, 1.0));
+        return [=](double x, double y) { return outer(x, y) && !inner(x, y); };
+    };
+    p.Fill(0, 0, 128, 128, rim(0, 14, 9), Flat(kInk));
+    p.Fill(0, 0, 128, 128, rim(1, 13, 7), Vertical(Mix(kGold, { 1, 1, 0.85, 1 }, 0.4), kDarkGold, 1, 127));
+    p.Fill(0, 0, 128, 128, rim(4, 10, 1), Flat({ 0.3, 0.2, 0.05, 0.8 }));
+    p.Fill(0, 0, 128, 128, Disc(64, 6, 7), Flat(kInk));
+    p.Fill(0, 0, 128, 128, Disc(64, 6, 6), Flat({ 0.55, 0.1, 0.08, 1 }));
+    letters.DrawCentred(p, "N", 64, 10, 10, { 1, 0.95, 0.8, 1 });
+    return p;
+}
+
 // 32 x 32: the player's arrow on the map, pointing up.
 Picture MakeMapArrow()
 {
@@ -594,6 +615,76 @@ Picture MakeValeMap(Lettering& letters)
     return p;
 }
 
+/// \name The marks of the radar and the map, 16 x 16 (tinted white ones)
+Picture MakeDot()
+{
+    Picture p(16, 16);
+    p.Fill(0, 0, 16, 16, Disc(8, 8, 7), Flat(kInk));
+    p.Fill(0, 0, 16, 16, Disc(8, 8, 5.5), Flat({ 1, 1, 1, 1 }));
+    return p;
+}
+
+Picture MakeTargetRing()
+{
+    Picture p(16, 16);
+    auto ring = [](double inner, double outer) {
+        return [=](double x, double y) {
+            const double d = std::hypot(x - 8, y - 8);
+            return d >= inner && d <= outer;
+        };
+    };
+    p.Fill(0, 0, 16, 16, ring(4.5, 8), Flat(kInk));
+    p.Fill(0, 0, 16, 16, ring(5.5, 7), Flat({ 1, 0.2, 0.15, 1 }));
+    return p;
+}
+
+Picture MakeQuestMark(Lettering& letters, const char* mark)
+{
+    Picture p(16, 16);
+    letters.DrawCentred(p, mark, 8, 14, 15, { 1, 0.85, 0.15, 1 }, 1, Lettering::Face::Serif);
+    return p;
+}
+
+Picture MakeRimArrow()
+{
+    Picture p(16, 16);
+    p.Fill(0, 0, 16, 16, Triangle(8, 0, 16, 15, 0, 15), Flat(kInk));
+    p.Fill(0, 0, 16, 16, Triangle(8, 3, 13.5, 13.5, 2.5, 13.5), Flat({ 1, 1, 1, 1 }));
+    return p;
+}
+
+/// \name Chat emotes, 32 x 32
+Picture MakeSmile()
+{
+    Picture p(32, 32);
+    p.Fill(0, 0, 32, 32, Disc(16, 16, 15), Flat({ 0.45, 0.28, 0.02, 1 }));
+    p.Fill(0, 0, 32, 32, Disc(16, 16, 13.5), Vertical({ 1, 0.95, 0.45, 1 }, { 0.95, 0.7, 0.1, 1 }, 2, 30));
+    p.Fill(0, 0, 32, 32, Disc(11, 12, 2.2), Flat(kInk));
+    p.Fill(0, 0, 32, 32, Disc(21, 12, 2.2), Flat(kInk));
+    p.Fill(0, 0, 32, 32,
+           [](double x, double y) {
+               const double d = std::hypot(x - 16, y - 15);
+               return d >= 7 && d <= 9.5 && y > 17;
+           },
+           Flat(kInk));
+    return p;
+}
+
+Picture MakeHeart()
+{
+    Picture p(32, 32);
+    auto heart = [](double grow) {
+        return [=](double x, double y) {
+            const double u = (x - 16) / (13 + grow), v = (12 - y) / (13 + grow);
+            const double a = u * u + v * v - 0.35;
+            return a * a * a - u * u * v * v * v <= 0;
+        };
+    };
+    p.Fill(0, 0, 32, 32, heart(1.5), Flat({ 0.35, 0.02, 0.05, 1 }));
+    p.Fill(0, 0, 32, 32, heart(0), Vertical({ 1, 0.45, 0.5, 1 }, { 0.8, 0.05, 0.12, 1 }, 4, 28));
+    return p;
+}
+
 struct Piece {
     const char* name;
     std::function<Picture(Lettering&)> make;
@@ -642,8 +733,16 @@ int main(int argc, char** argv)
         { "PortraitMask", [](Lettering&) { return MakePortraitMask(); } },
         { "PortraitRing", [](Lettering& l) { return MakeRing(l, false); } },
         { "RadarRing", [](Lettering& l) { return MakeRing(l, true); } },
+        { "RadarRim", MakeSquareRim },
         { "MapArrow", [](Lettering&) { return MakeMapArrow(); } },
         { "ValeMap", MakeValeMap },
+        { "RadarDot", [](Lettering&) { return MakeDot(); } },
+        { "RadarTarget", [](Lettering&) { return MakeTargetRing(); } },
+        { "QuestGive", [](Lettering& l) { return MakeQuestMark(l, "!"); } },
+        { "QuestTake", [](Lettering& l) { return MakeQuestMark(l, "?"); } },
+        { "RimArrow", [](Lettering&) { return MakeRimArrow(); } },
+        { "EmoteSmile", [](Lettering&) { return MakeSmile(); } },
+        { "EmoteHeart", [](Lettering&) { return MakeHeart(); } },
     };
     for (const Piece& piece : pieces) {
         if (!SaveTexture(root, package, piece.name, piece.make(letters))) {

@@ -6,8 +6,8 @@
 // (the files under sample/Table, where sample/ClassConfig/KGameEngine.ini
 // points): the display rows of the hero and the two NPCs with the hero's
 // hair and head parts, the professions the selection shows, the NPCs' names,
-// and the one quest and its step. The region file of the map (Table\Regions)
-// comes with the world.
+// the one quest and its step, and the chat emotes. The region file of the
+// map (Table\Regions) comes with the world.
 // The quest table is written enciphered, under the table key the client
 // holds once the sample server's two key messages have rewritten the
 // installation's [Net] TableKey; the table reader itself writes it.
@@ -92,13 +92,15 @@ bool WriteEnciphered(const fs::path& folder, const std::string& relative, char s
 // Display 1 is the player character, 2 and 3 the NPCs the server shows; all
 // three draw the hero's mesh, whose animations "stand", "walk" and "run"
 // the movement set names: "run" ahead, "walk" back and turning on the spot.
+// The portrait camera stands at the head, looking back at the face.
 const std::string kDisplayTable = Lines({
     "id,geom,height,radius,nh,walk_speed,run_speed,scale,zoomScale,moveAnimWalk_front,moveAnimWalk_back,"
     "moveAnimWalk_tRight,moveAnimWalk_tLeft,moveAnimWalk_stand,moveAnimWalk_standAction,walkFrontRun,walkBackRun,"
-    "hair_table,head_table",
-    "1,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,Table\\HeroHair,Table\\HeroHead",
-    "2,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,,",
-    "3,SampleHero.Hero,2.1,0.45,2.1,1.5,5,1.1,1,run,walk,walk,walk,stand,stand,run,walk,,",
+    "hair_table,head_table,cameraLoc_x,cameraLoc_y,cameraLoc_z,cameraRot_pitch,cameraRot_yaw,portraitScale",
+    "1,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,Table\\HeroHair,Table\\HeroHead,"
+    "0,0,1.5,0,32768,0.8",
+    "2,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,,,0,0,1.5,0,32768,0.8",
+    "3,SampleHero.Hero,2.1,0.45,2.1,1.5,5,1.1,1,run,walk,walk,walk,stand,stand,run,walk,,,0,0,1.65,0,32768,0.8",
 });
 
 // Hair 1 and head 1: the meshes of body sections 0 (hair) and 2 (head), both
@@ -155,6 +157,14 @@ const std::string kQuestDescTable = Lines({
     "1,0,Walk to the old mill by the water.",
 });
 
+// The chat emotes: the pictures are the interface writer's; a shortcut
+// typed in the chat line becomes the emote.
+const std::string kChatEmoteTable = Lines({
+    "id,name,icon,shortcut",
+    "1,Smile,Interface.EmoteSmile,:)",
+    "2,Heart,Interface.EmoteHeart,<3",
+});
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,6 +189,7 @@ int main(int argc, char** argv)
         && WriteFile(folder, "Table/Professions.xml", kProfessions)
         && WriteFile(folder, "Table/CharInfo.xml", kCharInfo) && WriteFile(folder, "Table/Entry.csv", kEntryTable)
         && WriteEnciphered(folder, "Table/Quest", '*', kQuestTable)
-        && WriteFile(folder, "Table/QuestDesc.csv", kQuestDescTable);
+        && WriteFile(folder, "Table/QuestDesc.csv", kQuestDescTable)
+        && WriteFile(folder, "Table/ChatEmote.csv", kChatEmoteTable);
     return written ? 0 : 1;
 }

@@ -1,12 +1,14 @@
--- The world: the player's name and level, the quest tracker, the chat window
--- and its edit line, and the keys (W/Up walk, S/Down back, A/D and
--- Left/Right turn, Q/E strafe, Space jump, Enter chat, the wheel zooms).
+-- The world: the player's frame (portrait, name, level, health and mana),
+-- the target's frame, the radar with the clock and its buttons, the quest
+-- tracker, the chat window with its edit line, the map window, and the keys
+-- (W/Up walk, S/Down back, A/D and Left/Right turn, Q/E strafe, Space jump,
+-- Enter chat, M map, the wheel zooms).
 
-Play_ChatRows = 8
 Play_QuestRows = 5
--- Lines kept for the window; the selection starts them anew.
-Play_ChatKept = 50
-Play_Chat = Play_Chat or {}
+-- The bars' fill at full: the fill pictures are this many texels wide.
+Play_BarTexels = 200
+-- Where the quest leads: the old mill by the pool.
+Play_QuestGoal = { 6, -5, 1, "Mill" }
 
 -- Each binding calls its global function with true on press, false on release.
 Play_Keys = {
@@ -17,6 +19,7 @@ Play_Keys = {
     { "Sample_StrafeLeft", "Strafe left", IK_Q }, { "Sample_StrafeRight", "Strafe right", IK_E },
     { "Sample_Jump", "Jump", IK_Space }, { "Sample_Chat", "Chat", IK_Enter },
     { "Sample_ZoomIn", "Zoom in", IK_MouseWheelUp }, { "Sample_ZoomOut", "Zoom out", IK_MouseWheelDown },
+    { "Sample_Map", "Map", IK_M },
 }
 
 -- A press starts the movement, the release stops it.
@@ -60,25 +63,116 @@ function Play_OnLoad(screen)
         CLGE_ChatYell, CLGE_ChatWord, CLGE_ChatPrivate, CLGE_ChatGroup, CLGE_ChatTeam, CLGE_ChatGuild,
         CLGE_ChatSystem, CLGE_ChatGM, CLGE_ChatRumour, CLGE_ChatTooFast,
         CLGE_QuestGain, CLGE_QuestStateUpdate, CLGE_QuestLost, CLGE_QuestCounterUpdate,
+        CLGE_SelChange,
     })
-    Frame.regUnitUpdate(screen, ILevel)
+    for _, index in ipairs(Play_WatchedProperties) do
+        Frame.regUnitUpdate(screen, index)
+    end
     for _, key in ipairs(Play_Keys) do
         Key.createBinding(key[1], key[2], 0, 0)
         Key.setBindingInfo(key[1], 0, key[3], 1)
     end
     EditBoxFrame.init(ChatInput, EBT_Plain, false)
     EditBoxFrame.setMaxCharNum(ChatInput, 120)
+    TTextFrame.clear(ChatHistory)
     Play_ShowPlayer()
+    Play_ShowTarget(0)
     Play_ShowQuests()
-    Play_ShowChat()
+    Play_ShowClock()
 end
 
--- The player
+-- A bar's fill: its share of the full picture, "now / most" over it.
+function Play_ShowBar(bar, label, now, most)
+    now = tonumber(now) or 0
+    most = tonumber(most) or 0
+    local share = 0
+    if most > 0 then
+        share = math.max(0, math.min(1, now / most))
+    end
+    Frame.setVCutScale(bar, share)
+    if label then
+        Frame.setText(label, most > 0 and (math.floor(now + 0.5) .. " / " .. math.floor(most + 0.5)) or "")
+    end
+end
+
+-- The player: name, level, the bars, the portrait; the radar and the map
+-- centre on the player.
+Play_WatchedProperties = { ILevel, FHP, FHPMax_C, FMP, FMPMax_C }
+
 function Play_ShowPlayer()
     Frame.setText(PlayerName, Unit.getMyName() or "")
     local id = Unit.getMyID()
     local level = id and Unit.getPI(id, ILevel)
-    Frame.setText(PlayerLevel, level and ("Level " .. level) or "")
+    Frame.setText(PlayerLevel, level and ("Lv " .. level) or "")
+    if not id or id == 0 then
+        return
+    end
+    Play_ShowBar(PlayerHealth, PlayerHealthText, Unit.getPF(id, FHP), Unit.getPF(id, FHPMax_C))
+    Play_ShowBar(PlayerMana, PlayerManaText, Unit.getPF(id, FMP), Unit.getPF(id, FMPMax_C))
+    if Play_PortraitOf ~= id then
+        Play_PortraitOf = id
+        PortraitFrame.setUnitGuid(PlayerPortrait, id)
+        RadarFrame.setCenterUnit(Radar, id)
+        MapFrame.setUnit(ValeMap, id)
+        RadarFrame.setMarkLoc(Radar, Play_QuestGoal[1], Play_QuestGoal[2], Play_QuestGoal[3], Play_QuestGoal[4])
+    end
+end
+
+-- The target: shown while a unit is chosen, with its name, level and health.
+Play_Target = 0
+
+function Play_ShowTarget(id)
+    Play_Target = tonumber(id) or 0
+    if Play_Target == 0 or not Unit.isValid(Play_Target) then
+        Play_Target = 0
+        Frame.show(TargetFrame, false)
+        return
+    end
+    Frame.setText(TargetName, Unit.getUnitName(Play_Target) or "")
+    local level = Unit.getPI(Play_Target, ILevel)
+    Frame.setText(TargetLevel, level and ("Level " .. level) or "")
+    Play_ShowBar(TargetHealth, nil, Unit.getPF(Play_Target, FHP), Unit.getPF(Play_Target, FHPMax_C))
+    PortraitFrame.setUnitGuid(TargetPortrait, Play_Target)
+    Frame.show(TargetFrame, true)
+end
+
+function Play_OnUnitUpdate(index)
+    Play_ShowPlayer()
+    if Play_Target ~= 0 then
+        Play_ShowTarget(Play_Target)
+    end
+end
+
+-- The clock: the server's time under the radar, the hours swept over the
+-- twelve-hour dial.
+function Play_ShowClock()
+    local text = System.getServerTime() or ""
+    Frame.setText(ClockText, text)
+    local hours, minutes = string.match(text, "(%d+):(%d+)$")
+    hours, minutes = tonumber(hours) or 0, tonumber(minutes) or 0
+    ClockFrame.setCurTime(ClockHour, ((hours % 12) + minutes / 60) / 12)
+    ClockFrame.setSpeed(ClockHour, 0)
+end
+
+-- A button shows the picture of its state: 0 normal, 1 under the cursor,
+-- 2 pressed, 3 disabled.
+function Play_ButtonState(button, state)
+    Frame.setTexInfoId(button, state)
+end
+
+-- The map window opens and closes on M, the Map button and its cross.
+function Play_ToggleMap()
+    Frame.show(MapWindow, not Frame.getShow(MapWindow))
+end
+
+function Sample_Map(down)
+    if down then
+        Play_ToggleMap()
+    end
+end
+
+function Play_ToggleQuests()
+    Frame.show(QuestTracker, not Frame.getShow(QuestTracker))
 end
 
 -- The quest tracker: every quest held, its name (or its number when the
@@ -104,26 +198,41 @@ function Play_ShowQuests()
     Frame.setText(QuestTitle, "Quests (" .. count .. ")")
 end
 
--- The chat window: the last lines, newest at the bottom, "name: text".
-function Play_ShowChat()
-    local first = #Play_Chat - Play_ChatRows
-    for i = 1, Play_ChatRows do
-        Frame.setText(Frame.getFrame("ChatLine" .. i), Play_Chat[first + i] or "")
+-- The chat window: each line a row of rich text, the sender's name as a
+-- coloured link, the newest row at the bottom. A line keeps its emote tags
+-- (<e i='n'/>, as a chat line carries them); anything else that looks like
+-- markup is shown as typed.
+Play_ChatRowsShown = false
+
+local function Escaped(text)
+    return (string.gsub(text, "[&<>'\"]",
+        { ["&"] = "&amp;", ["<"] = "&lt;", [">"] = "&gt;", ["'"] = "&apos;", ['"'] = "&quot;" }))
+end
+
+function Play_ChatMarkup(text)
+    local out, at = "", 1
+    while true do
+        local first, last, id = string.find(text, "<e i=[\"']?(%d+)[\"']?%s*/>", at)
+        if not first then
+            break
+        end
+        out = out .. Escaped(string.sub(text, at, first - 1)) .. "<e i='" .. id .. "'/>"
+        at = last + 1
     end
+    return out .. Escaped(string.sub(text, at))
 end
 
 function Play_AddChat(sender, text)
     if type(text) ~= "string" or text == "" then
         return
     end
+    local line = Play_ChatRowsShown and "<n/>" or ""
     if type(sender) == "string" and sender ~= "" then
-        text = sender .. ": " .. text
+        line = line .. "<t r='1' g='0.8' b='0.35' t='" .. Escaped(sender) .. ":'/><s/>"
     end
-    table.insert(Play_Chat, text)
-    while #Play_Chat > Play_ChatKept do
-        table.remove(Play_Chat, 1)
-    end
-    Play_ShowChat()
+    TTextFrame.appendText(ChatHistory, line .. Play_ChatMarkup(text), 1, 1, 1, 1, 1, 1)
+    Play_ChatRowsShown = true
+    TTextFrame.scrollDownEnd(ChatHistory)
 end
 
 Play_QuestEvents = {}
@@ -152,9 +261,12 @@ function Play_OnEvent(id, a0, a1, a2, a3)
         Play_AddChat("", "(wait a moment before speaking again)")
     elseif Play_QuestEvents[id] then
         Play_ShowQuests()
+    elseif id == CLGE_SelChange then
+        Play_ShowTarget(a0)
     elseif id == CLGE_EnterLevel or id == CLGE_MyUnitCreate then
         Play_ShowPlayer()
         Play_ShowQuests()
+        Play_ShowClock()
     end
 end
 
