@@ -1,8 +1,8 @@
 // Frames that draw into textures, on the OpenGL backing with the sample
 // installation's world, compared with golden pictures beside the tests (each
-// channel within 1): a portrait frame of the sample hero, and a radar of the
-// sample vale whose ground comes from the sector pictures the radar renders
-// from above. Set TALVOR_WRITE_GOLDENS=1 to write the pictures anew for
+// channel within 1): portrait and unit frames of the sample hero, and a
+// radar of the sample vale whose ground comes from the sector pictures the
+// radar renders from above. Set TALVOR_WRITE_GOLDENS=1 to write the pictures anew for
 // review. A machine without an EGL display fails these tests: it never
 // skips them.
 
@@ -162,6 +162,42 @@ TEST_F(SampleFramesGlTest, APortraitOfTheSampleHero)
     EXPECT_NEAR(corner[1], 51, 1);
     EXPECT_NEAR(corner[2], 51, 1);
     ExpectGoldenPicture(device, kPictureWidth, kPictureHeight, "sample_hero_portrait.bmp");
+}
+
+TEST_F(SampleFramesGlTest, UnitFramesOfTheSampleHeroTurnedTwoWays)
+{
+    ASSERT_NE(EnterSampleLevel(), nullptr);
+    auto* hero = Cast<KSkelMesh>(FindObjectByPath("SampleHero.Hero"));
+    ASSERT_NE(hero, nullptr);
+    UnitDispInfo display;
+    display.id = 1;
+    display.geom = hero;
+    display.loaded = true;
+    display.height = 1.9f;
+    display.radius = 0.4f;
+    UnitDispMap.FindOrAdd(1) = &display;
+
+    // Facing the camera, and turned a quarter, zoomed in a little with the
+    // camera raised as far as the frame lets it; the frame's clear is
+    // transparent, so the picture shows around the figure.
+    const uint16_t turns[2] { 32768, 32768 + 16384 };
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* figure = MakeFrame<KGUIUnitFrame>("Figure", 16 + 120 * i, 16, 104, 160);
+        figure->Init();
+        ASSERT_NE(figure->unit, nullptr);
+        figure->SetDisplayId(1);
+        ASSERT_EQ(figure->unit->geom, hero);
+        EXPECT_FALSE(figure->waiting);
+        figure->unitYaw = turns[i];
+        figure->cameraHeight = 0.72f;
+        figure->zoom = -0.01f;
+        figure->UpdateAnimation(0.1f);
+    }
+    StartPicture();
+    for (KGUIFrame* figure : frames)
+        DrawFrame(figure);
+    EXPECT_EQ(drawing->GetRenderTarget(), nullptr);
+    ExpectGoldenPicture(device, kPictureWidth, kPictureHeight, "sample_hero_unit_frames.bmp");
 }
 
 TEST_F(SampleFramesGlTest, ARadarOfTheSampleVale)
