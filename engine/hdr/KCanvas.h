@@ -169,9 +169,10 @@ public:
     void DrawTextStyled(const char* text, float penX, int32_t penY, int32_t fontIndex, const KColor& color1,
                         const KColor& color2, int32_t letterSpacing, bool programFlag, float scale,
                         const KArray<KRect>* shadowOffsets);
-    // The interface's text: every glyph at the pixel height `height` (the
-    // font's own height times scale when height is 0 or less), in the blend
-    // mode, the pen moving by the advance at that height plus the spacing.
+    // The interface's text: every glyph quad scaled about its corner to the
+    // pixel height `height` (the font's own height times scale when height
+    // is 0 or less), in the blend mode, the pen moving by the advance at
+    // that height plus the spacing.
     // Each shadow offset is drawn `weight` times, at k / weight of itself
     // for k = 1 .. weight, so a heavier shadow is solid out to its offset;
     // a weight of 1 or less draws it once. `flag` is not read.
@@ -221,13 +222,11 @@ private:
     KTextureBase* OrWhite(KTextureBase* texture) const;
     KFTFont* FindFont(int32_t fontIndex) const;
     // How DrawGlyphs draws: quadScale scales each glyph quad about its
-    // corner, size the glyph rectangle itself; the pen advances by
-    // advance x advanceScale + spacing.
+    // corner; the pen advances by advance x advanceScale + spacing.
     struct GlyphStyle {
         int32_t blendMode { 1 };
         float quadScale { 1.0f };
         float advanceScale { 1.0f };
-        float size { 1.0f };
         int32_t weight { 1 };
         bool wholePixels { false };
     };

@@ -80,14 +80,7 @@ void KCanvas::DrawGlyphs(const char* text, float penX, int32_t penY, int32_t fon
         cursor += length;
         if (advance < 0)
             continue;
-        KRect rect = placement.rect;
-        if (style.size != 1.0f) {
-            // The glyph's bearing and box at the asked height.
-            const int32_t pen = int32_t(penX);
-            rect.left = pen + int32_t(float(placement.position.x - pen) * style.size);
-            rect.right = rect.left + int32_t(float(placement.rect.right - placement.rect.left) * style.size + 0.5f);
-            rect.bottom = rect.top + int32_t(float(placement.rect.bottom - placement.rect.top) * style.size + 0.5f);
-        }
+        const KRect& rect = placement.rect;
         if (shadowOffsets) {
             for (const KRect& offset : *shadowOffsets) {
                 for (int32_t k = 1; k <= weight; ++k) {
@@ -135,8 +128,8 @@ void KCanvas::DrawTextStyled(const char* text, float penX, int32_t penY, int32_t
     GlyphStyle style;
     style.blendMode = blendMode;
     // Glyphs are cached at the font's height and stretched to the one asked.
-    style.size = height > 0 && font->height > 0 ? float(height) / float(font->height) : scale;
-    style.advanceScale = style.size;
+    style.quadScale = height > 0 && font->height > 0 ? float(height) / float(font->height) : scale;
+    style.advanceScale = style.quadScale;
     style.weight = weight;
     DrawGlyphs(text, penX, penY, fontIndex, color1, color2, letterSpacing, programFlag, shadowOffsets, style);
 }

@@ -107,16 +107,16 @@ TEST_F(CanvasTest, StyledTextDrawsEachShadowBeforeItsGlyph)
 
 TEST_F(CanvasTest, InterfaceTextTakesItsPixelHeightBlendAndShadowWeight)
 {
-    // Font 0 is 12 high: at 24 every glyph and advance doubles, the bearing
-    // too; the scale is the fallback for height 0.
+    // Font 0 is 12 high: at 24 every glyph and advance doubles about the
+    // glyph's corner; the scale is the fallback for height 0.
     auto v = QuadsDrawnBy([&](KCanvas& canvas) {
         canvas.DrawTextStyled("AB", 100, 5, 0, 24, kTextRed, kTextRed, 3, 2, false, false, 1.5f, nullptr, 1);
     });
     ASSERT_EQ(v.size(), 8u);
-    EXPECT_FLOAT_EQ(v[0].x, 102);
-    EXPECT_FLOAT_EQ(v[2].x, 102 + 2 * kGlyphWidth);
+    EXPECT_FLOAT_EQ(v[0].x, 101);
+    EXPECT_FLOAT_EQ(v[2].x, 101 + 2 * kGlyphWidth);
     EXPECT_FLOAT_EQ(v[2].y, 5 + 24);
-    EXPECT_FLOAT_EQ(v[4].x, 100 + 2 * kGlyphAdvance + 3 + 2);
+    EXPECT_FLOAT_EQ(v[4].x, 100 + 2 * kGlyphAdvance + 3 + 1);
     // The blend mode reaches the batch: mode 2 adds (source alpha, one).
     const auto blends = CallsNamed("SetBlend");
     ASSERT_FALSE(blends.empty());

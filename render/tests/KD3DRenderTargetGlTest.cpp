@@ -6,6 +6,7 @@
 // to write the picture anew for review. A machine without an EGL display
 // fails this test: it never skips it.
 
+#include "CubeMeshTesting.h"
 #include "GlDrawingTesting.h"
 #include "KCanvas.h"
 #include "KD3DResource.h"
@@ -21,36 +22,6 @@ namespace {
 constexpr int32_t kTargetSize = 128;
 constexpr int32_t kMargin = 8;
 
-// A cube of edge 2 about the origin, one section (and skin) per face.
-void BuildFacedCube(StaticMeshData& data)
-{
-    struct Face {
-        KVector normal, u, v;
-    };
-    // u x v = normal: (0, 1, 2) and (0, 2, 3) face outward.
-    const Face faces[6] { { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } },  { { -1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 } },
-                          { { 0, 1, 0 }, { 0, 0, 1 }, { 1, 0, 0 } },  { { 0, -1, 0 }, { 1, 0, 0 }, { 0, 0, 1 } },
-                          { { 0, 0, 1 }, { 1, 0, 0 }, { 0, 1, 0 } },  { { 0, 0, -1 }, { 0, 1, 0 }, { 1, 0, 0 } } };
-    const float corner[4][2] { { -1, -1 }, { 1, -1 }, { 1, 1 }, { -1, 1 } };
-    for (const Face& face : faces) {
-        const uint16_t first = uint16_t(data.positions.Count());
-        for (const auto& c : corner) {
-            data.positions.Push(face.normal + ScaleVector(face.u, c[0]) + ScaleVector(face.v, c[1]));
-            data.normals.Push(face.normal);
-            data.uvs.Push(KVector2 { (c[0] + 1) / 2, (c[1] + 1) / 2 });
-            data.tangents.Push(face.u);
-            data.binormals.Push(face.v);
-        }
-        for (uint16_t k : { 0, 1, 2, 0, 2, 3 })
-            data.indices.Push(uint16_t(first + k));
-        FaceGroup group;
-        group.faceCount = 2;
-        group.firstVertex = first;
-        group.lastVertex = first + 3;
-        data.faceGroups.Push(group);
-    }
-}
-
 class RenderTargetGlTest : public OpenGlDrawingTest {
 protected:
     RenderTargetGlTest()
@@ -61,7 +32,8 @@ protected:
     KStaticMesh* MakeCube()
     {
         KStaticMesh* cube = Make<KStaticMesh>();
-        BuildFacedCube(cube->renderData);
+        // One section, and so one skin, per face.
+        AddCubeFaces(cube->renderData, KVector { 0, 0, 0 }, false, true);
         const uint32_t colours[6] { 0xFFE04030, 0xFF30C050, 0xFF3060E0, 0xFFE0C030, 0xFFC040C0, 0xFF40C0C0 };
         for (int32_t face = 0; face < 6; ++face) {
             KPhongShader* paint = Make<KPhongShader>();

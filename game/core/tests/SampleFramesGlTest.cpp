@@ -1,52 +1,32 @@
 // Frames that draw into textures, on the OpenGL backing with the sample
 // installation's world, compared with golden pictures beside the tests (each
-// channel within 1): a portrait frame of the sample hero, and a radar of the
-// sample vale whose ground comes from the sector pictures the radar renders
-// from above. Set TALVOR_WRITE_GOLDENS=1 to write the pictures anew for
+// channel within 1): portrait and unit frames of the sample hero, and a
+// radar of the sample vale whose ground comes from the sector pictures the
+// radar renders from above. Set TALVOR_WRITE_GOLDENS=1 to write the pictures anew for
 // review. A machine without an EGL display fails these tests: it never
 // skips them.
 
-#include "DrawingTesting.h"
+#include "SampleWorldGlTesting.h"
+
 #include "FrameClasses.h"
-#include "GlDrawingTesting.h"
 #include "KCanvas.h"
-#include "KController.h"
 #include "KGeomInstance.h"
-#include "KKeyValue.h"
-#include "KMath.h"
 #include "KObjectManager.h"
-#include "KPackage.h"
-#include "KProperty.h"
-#include "KRenderClasses.h"
-#include "KSceneHooks.h"
 #include "KSkelMesh.h"
 #include "KUnit.h"
 #include "KUnitClasses.h"
-#include "KWorker.h"
-#include "LevelTesting.h"
 #include "MapFrames.h"
-#include "PackageTesting.h"
-#include "TempFolder.h"
 #include "UnitDispTable.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <string>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
 constexpr int32_t kPictureWidth = 256;
 constexpr int32_t kPictureHeight = 192;
-// Where the server puts the player.
-constexpr KVector kPlayerStart { -3, -8, 1.3f };
-
-std::filesystem::path SampleCopySource()
-{
-    return std::filesystem::path(SAMPLE_DIR);
-}
 
 void RegisterFrameClasses()
 {
@@ -61,7 +41,7 @@ public:
     bool InPlay() const override { return true; }
     bool FindUnitPlace(uint32_t unitId, KVector& location, int32_t& yaw) const override
     {
-        location = kPlayerStart;
+        location = kSampleStart;
         yaw = 16384;
         return unitId == 1;
     }
@@ -69,28 +49,15 @@ public:
     float RadarRadius() const override { return 80.0f; }
 };
 
-class SampleFramesGlTest : public DeviceTest {
+class SampleFramesGlTest : public SampleWorldGlFixture {
 protected:
+    SampleFramesGlTest()
+        : SampleWorldGlFixture(kPictureWidth, kPictureHeight, RegisterFrameClasses)
+    {
+    }
     void SetUp() override
     {
-        RegisterLevelClasses(RegisterFrameClasses);
-        savedHooks = GetSceneHooks();
-        RegisterRenderClasses();
-        ClearResourceRecords();
-        DeviceTest::SetUp();
-        home = std::filesystem::current_path();
-        std::filesystem::copy(SampleCopySource(), folder.Path(), std::filesystem::copy_options::recursive);
-        std::filesystem::current_path(folder.Path());
-        savedRoot = PkgRootDir;
-        PkgRootDir = "Packages";
-
-        device.graphicsBacking = "opengl";
-        ASSERT_TRUE(OpenDrawing(kPictureWidth, kPictureHeight)) << "the OpenGL backing needs an EGL display";
-        fakeClock = plat::InstallClock(std::make_unique<plat::SystemClock>());
-        StartWorkerThread();
-        engine.client = &client;
-        controller = Make<KController>();
-        engine.controller = controller;
+        SampleWorldGlFixture::SetUp();
         InstallMapViewSource(&world);
     }
     void TearDown() override
@@ -100,53 +67,7 @@ protected:
             frame->Release();
         frames.clear();
         UnitDispMap.Clear();
-        if (engine.level)
-            engine.level->Exit();
-        engine.level = nullptr;
-        engine.controller = nullptr;
-        engine.client = nullptr;
-        StopWorkerThread();
-        DeviceTest::TearDown();
-        CloseAllPackages();
-        PkgRootDir = savedRoot;
-        SetSceneHooks(savedHooks);
-        ClearResourceRecords();
-        std::filesystem::current_path(home);
-    }
-
-    // The sample level as the game enters it, streamed around the start.
-    KLevel* EnterSampleLevel()
-    {
-        KSeedRandom(1);
-        engine.LoadLevel("SampleVale");
-        KLevel* level = engine.level;
-        if (!level)
-            return nullptr;
-        level->UpdateStreaming(kPlayerStart, true);
-        for (int32_t tick = 0; tick < 12; ++tick) {
-            engine.frameTime = 0.1f;
-            engine.time += 0.1f;
-            ++engine.frameCount;
-            level->Tick(0.1f);
-        }
-        return level;
-    }
-
-    // The sample's drawing settings from its class file, with the passes
-    // the client keeps on.
-    void TakeTheSamplesSettings()
-    {
-        KArray<KKeyValue> pairs;
-        ASSERT_TRUE(ReadKeyValueFile("ClassConfig\\KClient.ini", pairs));
-        for (const KKeyValue& pair : pairs) {
-            if (std::strncmp(pair.key.Text(), "rendSetting.", 12) != 0)
-                continue;
-            KResolvedProperty target = ResolvePropertyPath(&client, client.GetClass(), pair.key.Text(), false);
-            if (target.found)
-                target.property->FromText(pair.value.Text(), target.address);
-        }
-        RenderSetting& settings = client.rendSetting;
-        settings.water = settings.terrain = settings.staticMesh = settings.skelMesh = true;
+        SampleWorldGlFixture::TearDown();
     }
 
     // The state the client sets at the start of a picture, a cleared back
@@ -191,35 +112,8 @@ protected:
         return frame;
     }
 
-    // A size x size texture of one level from its data file, texel(row,
-    // column) ARGB.
-    template <typename Texel>
-    KTexture* PaintedTexture(const char* name, int32_t size, Texel texel)
-    {
-        std::string bytes;
-        for (int32_t row = 0; row < size; ++row)
-            for (int32_t column = 0; column < size; ++column) {
-                const uint32_t value = texel(row, column);
-                bytes.append(reinterpret_cast<const char*>(&value), 4);
-            }
-        textures.Write(std::string(name) + ".ztx", bytes);
-        KTexture* texture = Make<KTexture>(name);
-        texture->uSize = size;
-        texture->vSize = size;
-        texture->format = TF_RGBA8;
-        texture->mipLevel = 1;
-        texture->SetFolder(textures.Path().c_str());
-        return texture;
-    }
-
     PlayerOnly world;
-    KSceneHooks savedHooks;
-    KString savedRoot;
-    TempFolder folder;
     TempFolder textures;
-    std::filesystem::path home;
-    KController* controller { nullptr };
-    std::unique_ptr<plat::ClockLayer> fakeClock;
     std::vector<KGUIFrame*> frames;
 };
 
@@ -270,15 +164,52 @@ TEST_F(SampleFramesGlTest, APortraitOfTheSampleHero)
     ExpectGoldenPicture(device, kPictureWidth, kPictureHeight, "sample_hero_portrait.bmp");
 }
 
+TEST_F(SampleFramesGlTest, UnitFramesOfTheSampleHeroTurnedTwoWays)
+{
+    ASSERT_NE(EnterSampleLevel(), nullptr);
+    auto* hero = Cast<KSkelMesh>(FindObjectByPath("SampleHero.Hero"));
+    ASSERT_NE(hero, nullptr);
+    UnitDispInfo display;
+    display.id = 1;
+    display.geom = hero;
+    display.loaded = true;
+    display.height = 1.9f;
+    display.radius = 0.4f;
+    UnitDispMap.FindOrAdd(1) = &display;
+
+    // Facing the camera, and turned a quarter, zoomed in a little with the
+    // camera raised as far as the frame lets it; the frame's clear is
+    // transparent, so the picture shows around the figure.
+    const uint16_t turns[2] { 32768, 32768 + 16384 };
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* figure = MakeFrame<KGUIUnitFrame>("Figure", 16 + 120 * i, 16, 104, 160);
+        figure->Init();
+        ASSERT_NE(figure->unit, nullptr);
+        figure->SetDisplayId(1);
+        ASSERT_EQ(figure->unit->geom, hero);
+        EXPECT_FALSE(figure->waiting);
+        figure->unitYaw = turns[i];
+        figure->cameraHeight = 0.72f;
+        figure->zoom = -0.01f;
+        figure->UpdateAnimation(0.1f);
+    }
+    StartPicture();
+    for (KGUIFrame* figure : frames)
+        DrawFrame(figure);
+    EXPECT_EQ(drawing->GetRenderTarget(), nullptr);
+    ExpectGoldenPicture(device, kPictureWidth, kPictureHeight, "sample_hero_unit_frames.bmp");
+}
+
 TEST_F(SampleFramesGlTest, ARadarOfTheSampleVale)
 {
     ASSERT_NE(EnterSampleLevel(), nullptr);
     TakeTheSamplesSettings();
     auto* radar = MakeFrame<KGUIRadarFrame>("Radar", 48, 16, 160, 160);
     // The player's arrow: a wedge pointing up; the other entries plain.
-    radar->textureList.Push({ PaintedTexture("arrow", 16, [](int32_t row, int32_t column) {
+    KTexture* arrow = WritePaintedTexture(Make<KTexture>("arrow"), textures, 16, [](int32_t row, int32_t column) {
         return std::abs(2 * column - 15) <= row ? 0xFFFFE040u : 0u;
-    }), 0, 0, 16, 16 });
+    });
+    radar->textureList.Push({ arrow, 0, 0, 16, 16 });
     for (int32_t i = 1; i < 11; ++i)
         radar->textureList.Push({ nullptr, 0, 0, 16, 16 });
     radar->Init();

@@ -31,9 +31,8 @@ void InstallMapViewSource(MapViewSource* source)
 
 int32_t MapViewSource::FramesSinceFailedBegin() const
 {
-    // NOTE: the client keeps no count of failed frame starts yet; until it
-    // does the cache is only refreshed by its timer.
-    return 1;
+    // Without a client no device can have failed.
+    return TheEngine && TheEngine->client ? TheEngine->client->drawnFrames : 1;
 }
 
 bool MapViewSource::SectorRange(const KVector& min, const KVector& max, int32_t* x0, int32_t* y0, int32_t* x1,

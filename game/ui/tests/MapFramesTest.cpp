@@ -535,6 +535,18 @@ public:
     KColor ambient {};
 };
 
+TEST_F(MapFramesTest, TheEnginesSourceCountsTheClientsFramesSinceAFailedBegin)
+{
+    MapViewSource engineSource;
+    client.drawnFrames = 0;
+    EXPECT_EQ(engineSource.FramesSinceFailedBegin(), 0);
+    client.drawnFrames = 7;
+    EXPECT_EQ(engineSource.FramesSinceFailedBegin(), 7);
+    engine.client = nullptr;
+    EXPECT_EQ(engineSource.FramesSinceFailedBegin(), 1);
+    engine.client = &client;
+}
+
 TEST(RadarSectorRender, RendersFromAboveAndPutsEverythingBack)
 {
     RegisterLevelClasses(RegisterUiClasses);
