@@ -93,7 +93,8 @@ void CheckCorruptUpdate(const SessionReport& report, const SessionLauncher& laun
 
 const SessionCase kCases[] = {
     { "play", true, false, false, "play.server", "play.feed",
-      { "login", "selection", "world", "walked", "turned", "walked-on", "said" }, 180, CheckPlay },
+      { "login", "selection", "world", "target", "map", "walked", "turned", "walked-on", "said", "struck" }, 180,
+      CheckPlay },
     { "wrong-key", false, false, true, "wrong-key.server", "wrong-key.feed", { "login" }, 120, CheckWrongKey },
     { "server-closes", false, false, false, "server-closes.server", "server-closes.feed", { "closed" }, 120,
       CheckServerCloses },

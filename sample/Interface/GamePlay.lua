@@ -179,6 +179,18 @@ end
 -- quest table lacks it) and its state.
 Play_QuestStates = { [0] = "in progress", [1] = "done", [2] = "failed" }
 
+-- Every quest held is done.
+function Play_QuestDone()
+    local count = QuestInst.getNum() or 0
+    for i = 1, count do
+        local id, state = QuestInst.getInfo(i - 1)
+        if state ~= 1 then
+            return false
+        end
+    end
+    return count > 0
+end
+
 function Play_ShowQuests()
     local count = QuestInst.getNum() or 0
     for i = 1, Play_QuestRows do

@@ -14,6 +14,7 @@
 //   hold <name> <n>      key down for n frames, then up
 //   type <text>          the text's bytes as character messages
 //   click <x> <y>        left button down and up at that view position
+//   move <x> <y>         the cursor to that view position, no button
 //   timeout <seconds>    bound of every later "state" (30 unless set)
 //   <anything else>      a console command ("shot", "quit", ...)
 //
@@ -36,7 +37,7 @@ std::optional<uint32_t> KeyNameToCode(const std::string& name);
 class PlayFeed {
 public:
     struct Step {
-        enum Kind { State, Unit, Offline, Loaded, Until, Frames, Key, Hold, Type, Click, Timeout, Command } kind { Command };
+        enum Kind { State, Unit, Offline, Loaded, Until, Frames, Key, Hold, Type, Click, Move, Timeout, Command } kind { Command };
         int32_t line { 0 };
         int32_t a { 0 };
         int32_t b { 0 };

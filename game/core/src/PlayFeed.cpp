@@ -210,8 +210,8 @@ std::optional<PlayFeed> PlayFeed::Parse(const std::string& text, std::string& er
                 return bad(step.kind == Step::Key ? "takes one key" : "needs a key and a frame count from 1 up");
             if (!extra.empty())
                 return bad("too many words");
-        } else if (word == "click") {
-            step.kind = Step::Click;
+        } else if (word == "click" || word == "move") {
+            step.kind = word == "click" ? Step::Click : Step::Move;
             if (!ParseNumber(first, step.a) || !ParseNumber(second, step.b) || !extra.empty())
                 return bad("needs a view position x y");
         } else if (word == "until") {
@@ -346,6 +346,10 @@ void PlayFeed::AfterFrame()
             // The game sees the cursor where it went before the press.
             moveCursor(step.a, step.b);
             m_clickPhase = ClickPress;
+            break;
+        case Step::Move:
+            Hold(false);
+            moveCursor(step.a, step.b);
             break;
         case Step::Command:
             Hold(false);

@@ -111,6 +111,7 @@ TEST(PlayFeedText, ABadLineIsNamedAndGivesNoFeed)
         { "key W W", "line 1: takes one key" },
         { "hold W 0", "line 1: needs a key and a frame count" },
         { "click 10", "line 1: needs a view position" },
+        { "move 10 20 30", "line 1: needs a view position" },
         { "offline now", "line 1: takes no value" },
         { "until", "line 1: needs an expression" },
         { "type   ", "line 1: needs a text" },
@@ -125,12 +126,12 @@ TEST(PlayFeedText, ABadLineIsNamedAndGivesNoFeed)
 TEST_F(PlayFeedRun, InputAndCommandsTakeAFrameEachAndWaitsHoldThem)
 {
     PlayFeed feed = Make("# login\r\nstate 2\r\nshot\r\nkey Enter\r\nframes 2\r\ntype hi\r\nhold W 2\r\n"
-                         "click 30 40\r\nquit\r\n");
-    EXPECT_EQ(feed.Steps().size(), 8u);
+                         "click 30 40\r\nmove 50 60\r\nquit\r\n");
+    EXPECT_EQ(feed.Steps().size(), 9u);
     std::vector<std::string> frames = Frames(feed, 2);
     EXPECT_EQ(frames, (std::vector<std::string> { "hold time", "" })) << "held until state 2, game time too";
     feedState = 2;
-    frames = Frames(feed, 12);
+    frames = Frames(feed, 13);
     const std::vector<std::string> expected {
         "run time; command shot",
         "down 13; up 13",
@@ -143,6 +144,7 @@ TEST_F(PlayFeedRun, InputAndCommandsTakeAFrameEachAndWaitsHoldThem)
         "cursor 30 40",
         "press 0",
         "release 0",
+        "cursor 50 60",
         "command quit",
     };
     EXPECT_EQ(frames, expected);
