@@ -8,10 +8,12 @@
 // There is no window manager frame to account for: a window's client area
 // is its whole X window. Main thread only.
 
+#include "PlatCodePage.h"
 #include "PlatInputMethod.h"
 #include "PlatWindowSystem.h"
 
 #include <memory>
+#include <string>
 
 namespace plat {
 
@@ -47,5 +49,11 @@ void* OpenNativeDisplayAgain();
 void SyncNativeDisplay(void* display);
 // The visual id of that display's default visual, which its windows use.
 unsigned long NativeDefaultVisual();
+
+// Gives an X window its title, text in the code page given: _NET_WM_NAME
+// (and the icon's) in UTF-8, WM_NAME and WM_ICON_NAME as the X standard
+// asks (Latin-1 when the text is, else compound text). A byte the page
+// does not know ends the title there.
+void SetNativeTitle(void* display, unsigned long window, const std::string& text, CodePage page);
 
 } // namespace plat

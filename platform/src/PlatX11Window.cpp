@@ -189,8 +189,6 @@ private:
     XIM m_inputMethod { nullptr };
     Atom m_deleteWindow { 0 };
     Atom m_protocols { 0 };
-    Atom m_netName { 0 };
-    Atom m_utf8 { 0 };
     Atom m_motifHints { 0 };
     ::Cursor m_blank { 0 };
     std::map<std::string, WindowProcedure> m_classes;
@@ -218,8 +216,6 @@ X11WindowSystem::X11WindowSystem(Display* display) : m_display(display)
     XSetErrorHandler(IgnoreError);
     m_deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     m_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    m_netName = XInternAtom(display, "_NET_WM_NAME", False);
-    m_utf8 = XInternAtom(display, "UTF8_STRING", False);
     m_motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     // Typed text comes as UTF-8 from the input method, whatever the locale.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
@@ -402,12 +398,7 @@ void X11WindowSystem::SetTitle(WindowHandle window, const char* title)
     Record* record = Find(window);
     if (!record)
         return;
-    std::string text = title ? title : "";
-    // Titles are GBK; the window manager reads UTF-8 from the newer property.
-    std::string utf8 = FromUtf16(ToUtf16(text, CodePage::Gbk), CodePage::Utf8);
-    XStoreName(m_display, record->x, text.c_str());
-    XChangeProperty(m_display, record->x, m_netName, m_utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+    SetNativeTitle(m_display, record->x, title ? title : "", CodePage::Gbk);
     XFlush(m_display);
 }
 
@@ -754,6 +745,35 @@ unsigned long NativeDefaultVisual()
 {
     auto* display = static_cast<Display*>(NativeDisplay());
     return display ? XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display))) : 0;
+}
+
+void SetNativeTitle(void* native, unsigned long window, const std::string& text, CodePage page)
+{
+    auto* display = static_cast<Display*>(native);
+    std::string utf8 = ConvertText(text, page, CodePage::Utf8);
+    char* list[] = { utf8.data() };
+    XTextProperty property {};
+    // A negative answer is a failure; a positive one counts characters
+    // that had to be left out.
+    if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &property) >= Success) {
+        XSetWMName(display, window, &property);
+        XSetWMIconName(display, window, &property);
+        XFree(property.value);
+    } else {
+        // One mark for each character beyond ASCII.
+        std::string ascii;
+        for (char c : utf8)
+            if (static_cast<unsigned char>(c) < 0x80)
+                ascii += c;
+            else if (static_cast<unsigned char>(c) >= 0xC0)
+                ascii += '?';
+        XStoreName(display, window, ascii.c_str());
+        XSetIconName(display, window, ascii.c_str());
+    }
+    Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+    for (const char* name : { "_NET_WM_NAME", "_NET_WM_ICON_NAME" })
+        XChangeProperty(display, window, XInternAtom(display, name, False), utf8String, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
 }
 
 void* NativeDisplay()

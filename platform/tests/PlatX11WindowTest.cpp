@@ -5,6 +5,7 @@
 #include "PlatX11Window.h"
 #include "gfx/GfxGlGraphics.h"
 
+#include "X11TextProperty.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,41 @@ TEST_F(X11WindowTest, TheWindowHasItsTitleSizeAndPlace)
     ASSERT_TRUE(Seen(MSG_Size, kSizeRestored));
     EXPECT_EQ(gX11Seen.back().lParam, intptr_t(80 << 16 | 100));
     EXPECT_EQ(Windows().GetClientRect(window), (WinRect { 0, 0, 100, 80 }));
+}
+
+// Titles in the programs' code pages reach the window manager in UTF-8, and
+// WM_NAME holds Latin-1 only as STRING, anything else as compound text.
+TEST_F(X11WindowTest, TitlesReachTheWindowManagerInUtf8)
+{
+    struct Case {
+        const char* text;
+        CodePage page;
+        const char* utf8;
+        const char* wmNameType;
+    };
+    const Case cases[] = {
+        { "\xC8\xB1\xC9\xD9\xCE\xC4\xBC\xFE Talvor", CodePage::Gbk, "\u7F3A\u5C11\u6587\u4EF6 Talvor",
+          "COMPOUND_TEXT" },
+        { "\xAF\xCA\xA4\xD6\xA4\xE5\xA5\xF3\xA1\x41\xBD\xD0\xAD\xAB\xB7\x73\xA6\x77\xB8\xCB",
+          CodePage::Big5, "\u7F3A\u5C11\u6587\u4EF6\uFF0C\u8ACB\u91CD\u65B0\u5B89\u88DD", "COMPOUND_TEXT" },
+        { "Talvor Online", CodePage::Gbk, "Talvor Online", "STRING" },
+    };
+    for (const Case& title : cases) {
+        SCOPED_TRACE(title.utf8);
+        // The window layer's own titles are GBK.
+        if (title.page == CodePage::Gbk)
+            Windows().SetTitle(window, title.text);
+        else
+            SetNativeTitle(NativeWindowOf(window).display, native, title.text, title.page);
+        XSync(static_cast<Display*>(NativeWindowOf(window).display), False);
+        using testing_x11::ReadTextProperty;
+        EXPECT_EQ(ReadTextProperty(user, native, "_NET_WM_NAME").utf8, title.utf8);
+        EXPECT_EQ(ReadTextProperty(user, native, "_NET_WM_NAME").type, "UTF8_STRING");
+        EXPECT_EQ(ReadTextProperty(user, native, "_NET_WM_ICON_NAME").utf8, title.utf8);
+        EXPECT_EQ(ReadTextProperty(user, native, "WM_NAME").utf8, title.utf8);
+        EXPECT_EQ(ReadTextProperty(user, native, "WM_NAME").type, title.wmNameType);
+        EXPECT_EQ(ReadTextProperty(user, native, "WM_ICON_NAME").utf8, title.utf8);
+    }
 }
 
 TEST_F(X11WindowTest, KeysComeWithTheSystemsCodesAndTheirText)
