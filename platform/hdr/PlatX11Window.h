@@ -17,9 +17,18 @@
 
 namespace plat {
 
+// How a held key's repeats are told from presses. X sends a repeat as a
+// release and a press; the window sees a held key as the system shows it:
+// one key-down, repeats as further key-downs marked as repeats (bit 30 of
+// lParam), one key-up. The default asks the server for detectable repeat
+// (XKB), where repeats come as presses alone, and drops the pairs itself
+// when the server does not offer it; DropPairs always drops them.
+enum class X11KeyRepeat { Detectable, DropPairs };
+
 // Opens the window system on the named display ($DISPLAY when null); null
 // when no server answers.
-std::unique_ptr<WindowSystem> OpenX11WindowSystem(const char* displayName = nullptr);
+std::unique_ptr<WindowSystem> OpenX11WindowSystem(const char* displayName = nullptr,
+                                                  X11KeyRepeat repeat = X11KeyRepeat::Detectable);
 
 // The input method beside it: text the X input method commits that is more
 // than plain keys (anything outside ASCII) comes to an associated window as
