@@ -417,7 +417,7 @@ TEST_F(X11Launcher, MainWindowTakesTheSizeAndShapeOfItsPictureInBothViews)
                         return false;
             return true;
         };
-        auto kept = [&](int32_t x, int32_t y) {
+        auto kept = [&](int32_t x, int32_t y) -> bool {
             return ShapeCover(m_player, shown, kWidth, kHeight)[size_t(y) * kWidth + size_t(x)];
         };
         EXPECT_TRUE(WaitUntil(geometry));
