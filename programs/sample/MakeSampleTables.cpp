@@ -113,18 +113,25 @@ const std::string kHeadTable = Lines({
 });
 
 // The selection shows a character's profession by its index in this list.
+// Creation shows the wayfarer's figures as the vale's standing stone until
+// one is chosen.
 const std::string kProfessions = Lines({
     "<Professions>",
     "\t<Profession id=\"0\" name=\"Novice\" parent=\"-1\" start_lvl=\"0\" desc1=\"New to the vale.\"/>",
-    "\t<Profession id=\"1\" name=\"Wayfarer\" parent=\"0\" start_lvl=\"1\" desc1=\"A walker of the vale roads.\"/>",
+    "\t<Profession id=\"1\" name=\"Wayfarer\" parent=\"0\" start_lvl=\"1\" desc1=\"A walker of the vale roads.\""
+    " bGeom=\"SampleVale.Stone\" gGeom=\"SampleVale.Stone\"/>",
     "</Professions>",
 });
 
-// Character creation offers the one profession, drawn as display 1.
+// Character creation offers the one profession, drawn as display 1: the
+// two figures stand side by side north-east of the standing stone, facing
+// south, each with its camera a few steps in front of it.
 const std::string kCharInfo = Lines({
     "<Profession prof_id=\"1\" name=\"Wayfarer\" male_displayID=\"1\" female_displayID=\"1\">",
-    "\t<male><pos x=\"0\" y=\"0\" z=\"0\" yaw=\"0\"/><camPos x=\"0\" y=\"-4\" z=\"1.6\"/></male>",
-    "\t<female><pos x=\"0\" y=\"0\" z=\"0\" yaw=\"0\"/><camPos x=\"0\" y=\"-4\" z=\"1.6\"/></female>",
+    "\t<male><pos x=\"6\" y=\"9\" z=\"2\" yaw=\"-16384\"/>"
+    "<camPos x=\"6\" y=\"4.5\" z=\"3.1\" pitch=\"700\" yaw=\"16384\"/></male>",
+    "\t<female><pos x=\"8.5\" y=\"9\" z=\"1.6\" yaw=\"-16384\"/>"
+    "<camPos x=\"8.5\" y=\"4.5\" z=\"2.7\" pitch=\"700\" yaw=\"16384\"/></female>",
     "</Profession>",
 });
 

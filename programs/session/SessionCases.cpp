@@ -92,11 +92,14 @@ void CheckCorruptUpdate(const SessionReport& report, const SessionLauncher& laun
 }
 
 const SessionCase kCases[] = {
-    { "play", true, false, false, "play.server", "play.feed", { "login", "selection", "world" }, 180, CheckPlay },
+    { "play", true, false, false, "play.server", "play.feed",
+      { "login", "selection", "world", "walked", "turned", "walked-on", "said" }, 180, CheckPlay },
     { "wrong-key", false, false, true, "wrong-key.server", "wrong-key.feed", { "login" }, 120, CheckWrongKey },
     { "server-closes", false, false, false, "server-closes.server", "server-closes.feed", { "closed" }, 120,
       CheckServerCloses },
     { "corrupt-update", true, true, false, "", "play.feed", {}, 60, CheckCorruptUpdate },
+    { "create", false, false, false, "create.server", "create.feed", { "creation", "selection", "world" }, 180,
+      CheckPlay },
 };
 
 } // namespace

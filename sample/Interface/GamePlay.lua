@@ -1,6 +1,6 @@
 -- The world: the player's name and level, the quest tracker, the chat window
 -- and its edit line, and the keys (W/Up walk, S/Down back, A/D and
--- Left/Right turn, Q/E strafe, Space jump, Enter chat).
+-- Left/Right turn, Q/E strafe, Space jump, Enter chat, the wheel zooms).
 
 Play_ChatRows = 8
 Play_QuestRows = 5
@@ -16,6 +16,7 @@ Play_Keys = {
     { "Sample_TurnRight", "Turn right", IK_D }, { "Sample_TurnRight2", "Turn right", IK_Right },
     { "Sample_StrafeLeft", "Strafe left", IK_Q }, { "Sample_StrafeRight", "Strafe right", IK_E },
     { "Sample_Jump", "Jump", IK_Space }, { "Sample_Chat", "Chat", IK_Enter },
+    { "Sample_ZoomIn", "Zoom in", IK_MouseWheelUp }, { "Sample_ZoomOut", "Zoom out", IK_MouseWheelDown },
 }
 
 -- A press starts the movement, the release stops it.
@@ -40,6 +41,18 @@ Sample_TurnRight2 = Sample_TurnRight
 Sample_StrafeLeft = Movement(Ctrl.strafeLeft, Ctrl.strafeLeftStop)
 Sample_StrafeRight = Movement(Ctrl.strafeRight, Ctrl.strafeRightStop)
 Sample_Jump = Movement(Ctrl.jump, Ctrl.UpStop)
+
+-- A wheel notch is a press and a release; the press zooms one step.
+local function OnPress(action)
+    return function(down)
+        if down then
+            action()
+        end
+    end
+end
+
+Sample_ZoomIn = OnPress(Camera.zoomIn)
+Sample_ZoomOut = OnPress(Camera.zoomOut)
 
 function Play_OnLoad(screen)
     Sample_Listen(screen, {

@@ -1,5 +1,6 @@
 -- The character selection: the account's characters with their levels, the
--- chosen one's name, and entering the world with it (Enter or "Enter").
+-- chosen one's name, entering the world with it (Enter or "Enter") and
+-- creating a new one (C).
 -- The state chooses a character itself when the list arrives; the screen
 -- chooses the first only when the state did not.
 
@@ -41,9 +42,9 @@ function Select_Show()
         return
     end
     if count > 0 then
-        Frame.setText(SelectStatus, "Enter: play    Up/Down: choose")
+        Frame.setText(SelectStatus, "Enter: play    Up/Down: choose    C: create")
     elseif SelectChar.getAuthState() then
-        Frame.setText(SelectStatus, "This account has no character")
+        Frame.setText(SelectStatus, "This account has no character    C: create one")
     else
         Frame.setText(SelectStatus, "Waiting for the character list...")
     end
@@ -91,5 +92,7 @@ function Select_OnKey(key)
         Select_Choose(Select_Chosen - 1)
     elseif key == IK_Down then
         Select_Choose(Select_Chosen + 1)
+    elseif key == IK_C and not Select_Entering then
+        SelectChar.toCrtState()
     end
 end

@@ -326,7 +326,7 @@ TEST_F(SampleInterfaceTest, TheSelectionListsTheCharacterAndEnterEntersTheWorldW
     EXPECT_EQ(TextOf("SelectRow1"), "> Aldric   Level 12");
     EXPECT_EQ(TextOf("SelectRow2"), "");
     EXPECT_EQ(TextOf("SelectChosen"), "Aldric");
-    EXPECT_EQ(TextOf("SelectStatus"), "Enter: play    Up/Down: choose");
+    EXPECT_EQ(TextOf("SelectStatus"), "Enter: play    Up/Down: choose    C: create");
 
     Tap(IK_Enter);
     EXPECT_EQ(TextOf("SelectStatus"), "Entering the world as Aldric...");
@@ -337,6 +337,21 @@ TEST_F(SampleInterfaceTest, TheSelectionListsTheCharacterAndEnterEntersTheWorldW
     SendMarker();
     server->expect(144).str("Aldric").u32(0);
     server->expect(kMarkerId);
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+// An account without a character is told so, and C takes it to the
+// creation screen.
+TEST_F(SampleInterfaceTest, CTakesTheSelectionToTheCreationScreen)
+{
+    StartInSelection();
+    ReplaceClientState(CS_CreateChar, &State(CS_CreateChar));
+    server->send(loopback::characterList("", 0, {}));
+    ASSERT_TRUE(PumpConnectionUntil(*engine, [] { return CharacterListReceived; }));
+    EXPECT_EQ(TextOf("SelectStatus"), "This account has no character    C: create one");
+    Tap(IK_C);
+    ApplyClientState();
+    EXPECT_TRUE(IsClientState(CS_CreateChar));
     EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
 }
 
@@ -405,6 +420,45 @@ TEST_F(SampleInterfaceTest, EnterTypeEnterSaysTheTextOnTheOrdinaryChannel)
     SendMarker();
     server->expect(1257).str("again");
     server->expect(kMarkerId);
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+// A wheel notch zooms the play camera a step, out no farther than the
+// game's largest distance.
+TEST_F(SampleInterfaceTest, TheWheelZoomsThePlayCameraWithinItsLimit)
+{
+    StartInPlay();
+    engine->camZoomStep = 0.5f;
+    engine->camCurDist = 5;
+    KCameraController& camera = GetInGameState().camera;
+    camera.targetDistance = 4;
+    Tap(IK_MouseWheelDown);
+    EXPECT_FLOAT_EQ(camera.targetDistance, 4.5f);
+    Tap(IK_MouseWheelDown);
+    Tap(IK_MouseWheelDown);
+    EXPECT_EQ(camera.targetDistance, 5.0f);
+    Tap(IK_MouseWheelUp);
+    EXPECT_FLOAT_EQ(camera.targetDistance, 4.5f);
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+// A drag with the left button over the world turns the view, not the
+// character: two angle units a pixel across, one down.
+TEST_F(SampleInterfaceTest, ALeftDragOverTheWorldTurnsTheView)
+{
+    StartInPlay();
+    DeliverUntilShown({ BodyWriter(935).u32(77).f32(10).f32(20).f32(3).u16(0).u16(0x4000).u8(0).u8(0).u8(0).u16(0) },
+                      "PlayerLevel", "Level 0");
+    engine->camRotScale = 1;
+    KCameraController& camera = GetInGameState().camera;
+    const int32_t yaw = camera.yaw;
+    const int32_t pitch = camera.pitch;
+    Press(IK_LeftMouse);
+    engine->OnMouseMove(10, 5);
+    Release(IK_LeftMouse);
+    EXPECT_EQ(camera.yaw, yaw + 20);
+    EXPECT_EQ(camera.pitch, pitch + 5);
+    EXPECT_EQ(GetInGameState().moveSync.mouseTurning, 0);
     EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
 }
 

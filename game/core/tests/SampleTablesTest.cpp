@@ -7,6 +7,7 @@
 #include "GameCoreTestSupport.h"
 #include "GameTables.h"
 #include "KClass.h"
+#include "KClient.h"
 #include "KConfig.h"
 #include "KFileHelpers.h"
 #include "KGeom.h"
@@ -15,6 +16,7 @@
 #include "KObjectManager.h"
 #include "KPlatform.h"
 #include "KTableFile.h"
+#include "KUnit.h"
 #include "ProfessionTables.h"
 #include "QuestTables.h"
 #include "ServerListState.h"
@@ -45,10 +47,13 @@ void DeliverToServerList(MessageHandler handler, uint16_t id, const std::vector<
     handler(GetClientStateAt(CS_ServerList), reader);
 }
 
+// The classes whose settings the sample's ClassConfig gives.
 void RebuildSampleEngineDefaults()
 {
     KArray<KClass*> classes;
-    classes.Push(&KGameEngine::StaticClass());
+    for (KClass* set : { &KGameEngine::StaticClass(), &KClient::StaticClass(), &KPawn::StaticClass(),
+                         &KUnit::StaticClass() })
+        classes.Push(set);
     RebuildClassDefaults(classes);
 }
 
@@ -203,6 +208,34 @@ TEST_F(SampleTables, ASecondLoginReadsTheTablesTheFirstWrote)
     EXPECT_EQ(FindHairPart(1, 1)->sec_name0, KName::FromText("Hair1"));
     EXPECT_STREQ(GetNpcName(2).Text(), "Vale Warden");
     ASSERT_NE(GetQuestDesc(1, 0), nullptr);
+}
+
+// What a real installation's class settings give and the sample once
+// lacked: units that walk and turn, and a play camera that starts behind the
+// player, zooms out no farther than its limit and turns with a drag.
+TEST_F(SampleTables, TheClassSettingsGiveUnitsTheirPaceAndTheCameraItsDistances)
+{
+    ASSERT_NE(engine, nullptr);
+    auto* unit = Cast<KUnit>(CreateObject(&KUnit::StaticClass(), nullptr, nullptr, nullptr));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->walkSpeedS, 1.5f);
+    EXPECT_EQ(unit->backSlowly, 0.5f);
+    EXPECT_EQ(unit->turnSpeed, 32768.0f) << "a half turn a second";
+    EXPECT_GT(unit->interval, 0.0f);
+    DeleteObject(unit, ClearReferences::Yes, RemoveFromPackage::No);
+
+    auto* client = Cast<KClient>(CreateObject(&KClient::StaticClass(), nullptr, nullptr, nullptr));
+    ASSERT_NE(client, nullptr);
+    // The camera starts at half of curCamDist, in front of the wheel's limit.
+    EXPECT_EQ(client->curCamDist, 8.0f);
+    EXPECT_LE(client->camMinDist, client->camMediumDist);
+    EXPECT_LE(client->camMediumDist, client->camMaxDist);
+    EXPECT_LE(client->curCamDist / 2, engine->camCurDist);
+    EXPECT_EQ(engine->camCurDist, client->camMaxDist);
+    DeleteObject(client, ClearReferences::Yes, RemoveFromPackage::No);
+    EXPECT_EQ(engine->camRotScale, 1.0f);
+    EXPECT_GT(engine->camZoomStep, 0.0f);
+    EXPECT_GT(engine->camZoomSpeed, 0.0f);
 }
 
 } // namespace

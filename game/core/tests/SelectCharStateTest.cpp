@@ -1,5 +1,6 @@
-// The character selection: choosing, the walk to the front spot, turning,
-// the arrival radius, expiry in the tick, clicks and console lines.
+// The character selection: choosing, the walk to the front spot (in a real
+// level), turning, the arrival radius, expiry in the tick, clicks and
+// console lines.
 
 #include "CharacterList.h"
 #include "ChatLog.h"
@@ -14,8 +15,11 @@
 #include "KFont.h"
 #include "KGameEngine.h"
 #include "KGameNPC.h"
+#include "KLevel.h"
 #include "KTexture.h"
 #include "KUnit.h"
+#include "KUnitClasses.h"
+#include "LevelTesting.h"
 #include "UnitDispTable.h"
 #include "LoopbackCodec.h"
 #include "MadeObjects.h"
@@ -530,3 +534,94 @@ TEST_F(SelectionLabelsTest, NameAndLevelOverEachPreviewAndAMarkedOnesDeletionTim
     CharacterPreviews[1]->location = { 300, 200, 200 };
     EXPECT_EQ(RenderPass().size(), 5u);
 }
+
+namespace {
+
+// The selection in a level of its own, where the previews tick and walk as
+// the level moves them: entry 0 stands 3 units west of the front spot.
+class SelectionWalkTest : public GameCoreTest, protected MadeObjects {
+protected:
+    void SetUp() override
+    {
+        GameCoreTest::SetUp();
+        InstallLevelActors(nullptr);
+        RegisterLevelClasses(RegisterUnitClasses);
+        previousEngine = TheEngine;
+        TheEngine = &host;
+        level = Make<KLevel>("KLEVEL", &levelPackage);
+        ASSERT_TRUE(StartLevel(*level, 4, 100));
+        host.level = level;
+        host.frameTime = kTick;
+        engine = std::make_unique<KGameEngine>();
+        ASSERT_TRUE(engine->Init());
+        for (int32_t i = 0; i < 5; ++i) {
+            engine->selectCharLocs.Push(i == 4 ? kFront : KVector { kFront.x - 3, kFront.y + float(2 * i), 0 });
+            engine->selectCharRots.Push(KRotator { 0, i == 4 ? -16384 : 0, 0 });
+        }
+        CharacterList.Push(CharacterEntry {})->name = "walker";
+        state.RebuildPreviews();
+        ASSERT_EQ(CharacterPreviews.Count(), 1);
+        FiredGameEvents().clear();
+    }
+    void TearDown() override
+    {
+        RemoveCharacterPreviews();
+        CharacterList.Empty();
+        ChosenCharacterName = "";
+        EXPECT_TRUE(engine->Shutdown());
+        engine.reset();
+        host.level = nullptr;
+        TheEngine = previousEngine;
+        DeleteMade();
+        ShutdownNames();
+        GameCoreTest::TearDown();
+    }
+
+    // A frame: the level ticks the preview, then the state runs.
+    void Frames(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            CharacterPreviews[0]->Tick(kTick);
+            state.Tick(kTick);
+        }
+    }
+
+    static constexpr float kTick = 0.1f;
+    static constexpr KVector kFront { 50, 50, 0 };
+    KPackage levelPackage { "lvl" };
+    KLevel* level { nullptr };
+    KEngine host;
+    KEngine* previousEngine { nullptr };
+    std::unique_ptr<KGameEngine> engine;
+    SelectCharState state;
+};
+
+} // namespace
+
+// A preview has no physics: the chosen one walks in a straight line at the
+// walking speed its class gives it (1.5 in the sample) and is counted as
+// arrived within the frame's radius, where it takes the front spot's facing.
+TEST_F(SelectionWalkTest, TheChosenOneWalksToTheFrontSpotAtItsWalkingSpeed)
+{
+    KUnit& walker = *CharacterPreviews[0];
+    walker.walkSpeedS = 1.5f;
+    state.SelectCharacter(0);
+    ASSERT_TRUE(state.walkingToFront);
+    EXPECT_EQ(walker.physicMode, PPM_None);
+
+    Frames(10);
+    EXPECT_NEAR(walker.location.x, kFront.x - 1.5f, 1e-3f) << "a second of walking";
+    EXPECT_NEAR(walker.location.y, kFront.y, 1e-3f);
+    EXPECT_TRUE(state.walkingToFront);
+    EXPECT_EQ(FiredIntEvents([](int32_t id) { return id == CLGE_SelectTargetChar; }),
+              (IntEventList { { CLGE_SelectTargetChar, { 0 } } }));
+
+    Frames(11);
+    EXPECT_FALSE(state.walkingToFront);
+    EXPECT_NEAR(walker.location.x, kFront.x, 1e-3f);
+    EXPECT_NEAR(walker.location.y, kFront.y, 1e-3f);
+    EXPECT_EQ(walker.baseYaw, -16384 & 0xFFFF);
+    EXPECT_EQ(FiredIntEvents([](int32_t id) { return id == CLGE_SelectTargetChar; }),
+              (IntEventList { { CLGE_SelectTargetChar, { 0 } }, { CLGE_SelectTargetChar, { 0 } } }));
+}
+
