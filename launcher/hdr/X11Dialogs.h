@@ -14,11 +14,13 @@
 
 #include "CanvasRaster.h"
 #include "PlatDialogModel.h"
+#include "PlatWebView.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class X11Dialogs final : public plat::DialogBacking {
@@ -41,6 +43,10 @@ public:
     plat::Rect Place(const plat::Dialog& dialog);
     // What the dialog shows now: its presented list and its controls.
     RasterPixels Compose(const plat::Dialog& dialog);
+    // Shows the web views' pages through host from now on; host is pumped
+    // and placed on the calling thread only, which must run the dialogs
+    // that hold web views.
+    void ShowWebPages(std::unique_ptr<plat::WebPageHost> host);
 
     struct Impl;
 
@@ -50,11 +56,18 @@ private:
     // The live dialog an X window shows; null when none.
     plat::Dialog* DialogOf(unsigned long window);
 
+    // Places the pages of the dialog's web views in its window.
+    void PlaceWebPages(plat::Window& window, unsigned long xid);
+
     std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<plat::WebPageHost> m_web;
+    std::thread::id m_webThread;
     bool m_argb { false };
     std::recursive_mutex m_lock;
 };
 
-// Installs the X11 windows when DISPLAY names a display that opens;
-// returns what to keep alive for the run (null: headless).
+// Installs the X11 windows when DISPLAY names a display that opens, with
+// the web pages shown by WebKit where it starts there (a line in the log
+// where it does not); returns what to keep alive for the run (null:
+// headless).
 std::unique_ptr<X11Dialogs> InstallX11DialogsIfDisplay();

@@ -2,6 +2,7 @@
 
 #include "LauncherLog.h"
 #include "PlatCodePage.h"
+#include "PlatWebKit.h"
 #include "PlatX11Window.h"
 
 #include <X11/Xlib.h>
@@ -146,6 +147,10 @@ void DrawControls(RasterPixels& out, plat::Window& window, const plat::Dialog& d
                                       { item.right - 20, item.top + 4, item.right - 6, item.bottom - 4 }, {}, {}, {},
                                       {}, 0xFFB03030 });
                 }
+        } else if (dynamic_cast<plat::WebView*>(child) && plat::InstalledWebPageHost()) {
+            // The page's own window lies over it; the window's shape must
+            // keep the place, and a browser is white until its page comes.
+            items.push_back({ plat::DrawItem::Kind::Fill, r, {}, {}, {}, {}, kEditBack });
         }
         RasterOnto(out, items);
         DrawControls(out, *child, dialog);
@@ -219,6 +224,11 @@ X11Dialogs::~X11Dialogs()
 {
     if (!m_impl)
         return;
+    // The pages go before the windows that hold them.
+    if (m_web) {
+        plat::InstallWebPageHost(nullptr);
+        m_web.reset();
+    }
     for (auto& [dialog, shown] : m_impl->windows)
         XDestroyWindow(m_impl->display, shown.xid);
     XFreeColormap(m_impl->display, m_impl->colormap);
@@ -314,6 +324,7 @@ void X11Dialogs::Sync()
             ++it;
         }
     }
+    std::vector<std::pair<plat::Dialog*, unsigned long>> withPages;
     for (plat::Dialog* dialog : shownDialogs) {
         plat::Rect place = Place(*dialog);
         if (place.Empty() || Iconic(*dialog))
@@ -363,6 +374,8 @@ void X11Dialogs::Sync()
             XMapRaised(x.display, shown.xid);
             shown.mapped = true;
         }
+        if (m_web && dialog->Thread() == m_webThread && std::this_thread::get_id() == m_webThread)
+            withPages.emplace_back(dialog, shown.xid);
         XImage* image = XCreateImage(x.display, x.visual, unsigned(x.depth), ZPixmap, 0,
                                      reinterpret_cast<char*>(pixels.pixels.data()), unsigned(pixels.width),
                                      unsigned(pixels.height), 32, 0);
@@ -372,7 +385,36 @@ void X11Dialogs::Sync()
         image->data = nullptr;
         XDestroyImage(image);
     }
-    XFlush(x.display);
+    if (withPages.empty()) {
+        XFlush(x.display);
+        return;
+    }
+    // The engine has a connection of its own: the windows must be on the
+    // server before it puts pages into them.
+    XSync(x.display, False);
+    for (auto [dialog, xid] : withPages)
+        PlaceWebPages(*dialog, xid);
+}
+
+void X11Dialogs::ShowWebPages(std::unique_ptr<plat::WebPageHost> host)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_web = std::move(host);
+    m_webThread = std::this_thread::get_id();
+    plat::InstallWebPageHost(m_web.get());
+    m_impl->dirty = true;
+}
+
+void X11Dialogs::PlaceWebPages(plat::Window& window, unsigned long xid)
+{
+    for (plat::Window* child : window.Children()) {
+        if (!child->Visible())
+            continue;
+        if (auto* view = dynamic_cast<plat::WebView*>(child))
+            m_web->Place(*view, xid, view->RectInTop());
+        else
+            PlaceWebPages(*child, xid);
+    }
 }
 
 unsigned long X11Dialogs::WindowOf(int32_t templateId)
@@ -398,10 +440,14 @@ void X11Dialogs::Pump(plat::Dialog& modal, uint32_t milliseconds)
         if (x.clockThread == std::thread::id())
             x.clockThread = self;
         keepsClock = x.clockThread == self;
+        bool pumpsPages = m_web && self == m_webThread;
         if (!XPending(x.display) && x.pending.empty()) {
             pollfd wait { ConnectionNumber(x.display), POLLIN, 0 };
-            poll(&wait, 1, int(milliseconds));
+            // The pages' engine has its own connections: it is not kept waiting long.
+            poll(&wait, 1, pumpsPages ? std::min(int(milliseconds), 10) : int(milliseconds));
         }
+        if (pumpsPages)
+            m_web->Pump();
         while (XPending(x.display)) {
             XEvent event;
             XNextEvent(x.display, &event);
@@ -609,5 +655,10 @@ std::unique_ptr<X11Dialogs> InstallX11DialogsIfDisplay()
         return nullptr;
     }
     plat::TheDialogModel().SetBacking(dialogs.get());
+    std::string why;
+    if (std::unique_ptr<plat::WebPageHost> pages = plat::OpenWebKitHost(why, name))
+        dialogs->ShowWebPages(std::move(pages));
+    else
+        WriteLog("web pages are not shown: %s\n", why.c_str());
     return dialogs;
 }

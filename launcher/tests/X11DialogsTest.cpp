@@ -2,6 +2,8 @@
 // and the input that reaches the dialogs.
 #include "LoginTestRig.h"
 #include "DlgUpdate.h"
+#include "LoopbackHttpServer.h"
+#include "PlatWebKit.h"
 #include "LauncherContext.h"
 #include "MainDialog.h"
 #include "MessageDlg.h"
@@ -124,13 +126,16 @@ protected:
     }
 
     // Runs the main window modally over one server; act plays on another thread.
-    int32_t RunMainWindow(const std::function<void(MainDialog&)>& act)
+    int32_t RunMainWindow(const std::function<void(MainDialog&)>& act,
+                          const std::function<void(LauncherContext&)>& prepare = {})
     {
         return Run([&](LauncherContext& context) {
             context.serverName.clear();
             context.serverFetchURL.clear();
             context.serverId = 0;
             context.netcomServers = { X11Server("A") };
+            if (prepare)
+                prepare(context);
             MainDialog window;
             Player player;
             player.thread = std::thread([&] {
@@ -518,4 +523,56 @@ TEST_F(X11Launcher, WindowTitlesAreConvertedFromTheirCodePages)
         EXPECT_EQ(testing_x11::ReadTextProperty(m_player, shown, "_NET_WM_NAME").utf8, "Talvor Online");
         EXPECT_EQ(testing_x11::ReadTextProperty(m_player, shown, "WM_NAME").type, "STRING");
     });
+}
+
+// With the page host, the navigation and news pages show in their windows
+// over the main window: each page's corner lies 2 pixels beyond its
+// window's, as the browser control is larger than the window.
+TEST_F(X11Launcher, TheWebPagesShowInTheirWindowsOverTheMainWindow)
+{
+    loopback::LoopbackHttpServer pages;
+    auto page = [](const char* colour) {
+        return loopback::HttpReply { 200, "OK", { { "Content-Type", "text/html" } },
+                                     std::string("<html><body style=\"margin:0;background:#fff\"><div style=\"width:120px;"
+                                                 "height:40px;background:")
+                                         + colour + "\"></div></body></html>" };
+    };
+    pages.Route("/nav", page("#00ff00"));
+    pages.Route("/news", page("#0000ff"));
+    std::string why;
+    std::unique_ptr<plat::WebPageHost> host = plat::OpenWebKitHost(why, LauncherDisplay().c_str());
+    ASSERT_TRUE(host) << why;
+    m_windows->ShowWebPages(std::move(host));
+    auto pixel = [&](unsigned long window, int32_t x, int32_t y) -> unsigned long {
+        XImage* image = window ? XGetImage(m_player, window, x, y, 1, 1, AllPlanes, ZPixmap) : nullptr;
+        if (!image)
+            return 0;
+        unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return value;
+    };
+    auto shows = [&](int32_t templateId, unsigned long colour) {
+        // The engine starts its own processes on the first page: up to 20 seconds.
+        for (int i = 0; i < 4; ++i)
+            if (WaitUntil([&] { return pixel(m_windows->WindowOf(templateId), 10, 10) == colour; }))
+                return true;
+        return false;
+    };
+    RunMainWindow(
+        [&](MainDialog& window) {
+            ASSERT_TRUE(Mapped(kMainTemplate));
+            EXPECT_TRUE(shows(kWebPictureTemplate, 0x00FF00)) << std::hex << pixel(m_windows->WindowOf(kWebPictureTemplate), 10, 10);
+            unsigned long nav = m_windows->WindowOf(kWebPictureTemplate);
+            // Beyond the block the page is white; the block ends 118 pixels in.
+            EXPECT_EQ(pixel(nav, 117, 10), 0x00FF00u);
+            EXPECT_EQ(pixel(nav, 125, 10), 0xFFFFFFu);
+            ClickControl(kMainTemplate, 2002);
+            EXPECT_TRUE(shows(kAnnounceTemplate, 0x0000FF)) << std::hex << pixel(m_windows->WindowOf(kAnnounceTemplate), 10, 10);
+        },
+        [&](LauncherContext& context) {
+            context.launcherNavURL = pages.Url("/nav");
+            context.launcherURL = pages.Url("/news");
+        });
+    EXPECT_EQ(pages.RequestsTo("/nav").size(), 1u);
+    EXPECT_EQ(pages.RequestsTo("/news").size(), 1u);
 }
