@@ -91,12 +91,17 @@ void CheckCorruptUpdate(const SessionReport& report, const SessionLauncher& laun
         faults.push_back("the failed update left the game folder changed: " + change);
 }
 
+// A player by hand: whatever the client did, it ran and ended.
+void CheckByHand(const SessionReport&, const SessionLauncher&, std::vector<std::string>&) { }
+
 const SessionCase kCases[] = {
     { "play", true, false, false, "play.server", "play.feed", { "login", "selection", "world" }, 180, CheckPlay },
     { "wrong-key", false, false, true, "wrong-key.server", "wrong-key.feed", { "login" }, 120, CheckWrongKey },
     { "server-closes", false, false, false, "server-closes.server", "server-closes.feed", { "closed" }, 120,
       CheckServerCloses },
     { "corrupt-update", true, true, false, "", "play.feed", {}, 60, CheckCorruptUpdate },
+    // No feed and no time bound but the server's: the player plays.
+    { "by-hand", false, false, false, "by-hand.server", "", {}, kByHandSeconds, CheckByHand },
 };
 
 } // namespace
