@@ -152,8 +152,7 @@ protected:
             npc->unitId = uint32_t(int64_t(GivenNumber(in)));
             play.dialogNpcId = npc->unitId;
             backing.npc = npc.get();
-            GiveNpcFunctions(*npc, in);
-            return true;
+            return GiveNpcFunctions(*npc, in);
         } else if (what == "noplayer") {
             play.playerUnit = nullptr;
             player.reset();
