@@ -11,7 +11,8 @@
 //                  [--without-launcher]
 //
 // The cases are in SessionCases.cpp; without the launcher the client is
-// started with the command line the launcher would give it.
+// started with the command line the launcher would give it. The case
+// "by-hand" has no feed: the player plays in the client's window (DISPLAY).
 //
 // Exit code 0 when the case ended as it should; 1 with the reasons.
 
@@ -116,7 +117,8 @@ int main(int argc, char** argv)
     if (!scenario->serverScript.empty()) {
         const fs::path script = options.work / "server.txt";
         WriteSessionFile(script, FillIn(ReadSessionFile(sessionFiles / scenario->serverScript), launcher.Values()));
-        server = StartGameServer(options.server, options.sample / "Talvor.ini", script, options.work);
+        server = StartGameServer(options.server, options.sample / "Talvor.ini", script, options.work,
+                                 scenario->feed.empty() ? kByHandSeconds : 0);
         std::optional<int> port = server.WaitForPort(options.work / "ports.txt");
         if (!port) {
             fprintf(stderr, "sample_session: the game server did not start:\n%s\n",
@@ -127,11 +129,18 @@ int main(int argc, char** argv)
     }
 
     // The player: the launcher, and the client it starts with the feed.
-    const fs::path feed = options.work / "player.txt";
-    WriteSessionFile(feed, ReadSessionFile(sessionFiles / scenario->feed));
-    const std::vector<std::string> environment { "TALVOR_PLAY_FEED=" + feed.string(),
-                                                 // The client reports its own failures in its log.
-                                                 "TALVOR_NO_CRASH_HANDLER=1" };
+    // The client reports its own failures in its log.
+    std::vector<std::string> environment { "TALVOR_NO_CRASH_HANDLER=1" };
+    if (!scenario->feed.empty()) {
+        const fs::path feed = options.work / "player.txt";
+        WriteSessionFile(feed, ReadSessionFile(sessionFiles / scenario->feed));
+        environment.push_back("TALVOR_PLAY_FEED=" + feed.string());
+    } else {
+        printf("Talvor is starting in %s with the launcher's command line; the world \"Vale\" is on the game"
+               " server of 127.0.0.1. Close its window to end.\n",
+               game.c_str());
+        fflush(stdout);
+    }
     if (report.throughLauncher) {
         SessionLauncher::Run run = launcher.Play(report.updateFolder, scenario->corruptUpdate, environment);
         report.launcherCode = run.exitCode;

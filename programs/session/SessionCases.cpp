@@ -91,6 +91,9 @@ void CheckCorruptUpdate(const SessionReport& report, const SessionLauncher& laun
         faults.push_back("the failed update left the game folder changed: " + change);
 }
 
+// A player by hand: whatever the client did, it ran and ended.
+void CheckByHand(const SessionReport&, const SessionLauncher&, std::vector<std::string>&) { }
+
 const SessionCase kCases[] = {
     { "play", true, false, false, "play.server", "play.feed",
       { "login", "selection", "world", "walked", "turned", "walked-on", "said" }, 180, CheckPlay },
@@ -100,6 +103,8 @@ const SessionCase kCases[] = {
     { "corrupt-update", true, true, false, "", "play.feed", {}, 60, CheckCorruptUpdate },
     { "create", false, false, false, "create.server", "create.feed", { "creation", "selection", "world" }, 180,
       CheckPlay },
+    // No feed and no time bound but the server's: the player plays.
+    { "by-hand", false, false, false, "by-hand.server", "", {}, kByHandSeconds, CheckByHand },
 };
 
 } // namespace

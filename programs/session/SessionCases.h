@@ -12,6 +12,9 @@
 class SessionLauncher;
 struct SessionReport;
 
+// How long a player by hand may take over each step of the game server.
+constexpr int kByHandSeconds = 3600;
+
 struct SessionCase {
     const char* name;
     // The player starts the game through the launcher; otherwise the
@@ -21,7 +24,7 @@ struct SessionCase {
     // The client's installation holds keys other than the server's.
     bool changeClientKeys { false };
     // Files of sample/Session: the game server's script (none: no server)
-    // and the player's feed.
+    // and the player's feed (none: a player by hand).
     std::string serverScript;
     std::string feed;
     // The moments the client's pictures show, in the order it takes them.
