@@ -1,6 +1,7 @@
--- The world: the player's name and level, the quest tracker, the chat window
--- and its edit line, and the keys (W/Up walk, S/Down back, A/D and
--- Left/Right turn, Q/E strafe, Space jump, Enter chat, the wheel zooms).
+-- The world: the player's name, level and portrait, the radar, the quest
+-- tracker, the chat window and its edit line, and the keys (W/Up walk,
+-- S/Down back, A/D and Left/Right turn, Q/E strafe, Space jump, Enter chat,
+-- the wheel zooms).
 
 Play_ChatRows = 8
 Play_QuestRows = 5
@@ -79,6 +80,10 @@ function Play_ShowPlayer()
     local id = Unit.getMyID()
     local level = id and Unit.getPI(id, ILevel)
     Frame.setText(PlayerLevel, level and ("Level " .. level) or "")
+    if id then
+        PortraitFrame.setUnitGuid(PlayerPortrait, id)
+        RadarFrame.setCenterUnit(PlayerRadar, id)
+    end
 end
 
 -- The quest tracker: every quest held, its name (or its number when the
