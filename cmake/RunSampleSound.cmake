@@ -3,7 +3,6 @@
 # device must have written its output file.
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${SAMPLE}/ DESTINATION ${WORK})
-file(APPEND ${WORK}/ClassConfig/KClient.ini "audDevCls=KMSSAudioDevice\r\n")
 file(WRITE ${WORK}/alsoft.conf "[general]\nchannels=stereo\n[wave]\nfile=${WORK}/out.wav\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ALSOFT_CONF=${WORK}/alsoft.conf ALSOFT_DRIVERS=wave
                         ${PROGRAM} -quitAfterFrames=30

@@ -3,6 +3,7 @@
 
 #include "SessionPictures.h"
 #include "SessionProcesses.h"
+#include "SessionSounds.h"
 
 #include <filesystem>
 #include <map>
@@ -29,6 +30,10 @@ struct SessionCase {
     int boundSeconds { 180 };
     // What the case checks beyond the common rules; appends fault lines.
     void (*check)(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults);
+    // The moments of the client's sound, recorded through OpenAL Soft's
+    // file output: entry k from the client's shot k to shot k + 1 (empty:
+    // not summarised), after any pictures. None: nothing is recorded.
+    std::vector<std::string> sounds {};
 };
 
 struct SessionReport {
@@ -49,6 +54,8 @@ struct SessionReport {
     std::string serverLog;
     std::string serverOutput;
     std::vector<SessionPicture> pictures;
+    std::filesystem::path recording;
+    std::vector<SoundMoment> sounds;
 };
 
 const SessionCase* FindSessionCase(const std::string& name);
