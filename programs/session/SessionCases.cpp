@@ -117,7 +117,9 @@ const SessionCase kCases[] = {
       CheckServerCloses },
     { "corrupt-update", true, true, false, "", "play.feed", {}, 60, CheckCorruptUpdate },
     { "sound", true, false, false, "sound.server", "sound.feed", {}, 180, CheckSound,
-      { "login", "click", "", "steps-far", "", "walking", "steps-near", "", "muted" } },
+      // Enter's answer brings in the selection's vale at once: the click's
+      // moment ends before it.
+      { "login", "click/0.45", "", "steps-far", "", "walking", "steps-near", "", "muted" } },
 };
 
 } // namespace

@@ -31,8 +31,9 @@ struct SessionCase {
     // What the case checks beyond the common rules; appends fault lines.
     void (*check)(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults);
     // The moments of the client's sound, recorded through OpenAL Soft's
-    // file output: entry k from the client's shot k to shot k + 1 (empty:
-    // not summarised), after any pictures. None: nothing is recorded.
+    // file output: entry k from the client's shot k to shot k + 1, or for
+    // the seconds after its slash (empty: not summarised), after any
+    // pictures. None: nothing is recorded.
     std::vector<std::string> sounds {};
 };
 

@@ -105,9 +105,13 @@ std::vector<SoundMoment> SummariseSound(const fs::path& recording, const fs::pat
         SoundMoment moment;
         moment.name = names[k];
         moment.start = secondsIn(k);
-        const double end = secondsIn(k + 1);
+        double end = secondsIn(k + 1);
+        if (const size_t slash = names[k].find('/'); slash != std::string::npos) {
+            moment.name = names[k].substr(0, slash);
+            end = moment.start + std::atof(names[k].c_str() + slash + 1);
+        }
         if (moment.start < 0 || end < moment.start || end > length + 0.1) {
-            faults.push_back("the recording of " + std::to_string(length) + " s holds no moment \"" + names[k]
+            faults.push_back("the recording of " + std::to_string(length) + " s holds no moment \"" + moment.name
                              + "\" between the client's shots " + std::to_string(k) + " and " + std::to_string(k + 1));
             continue;
         }

@@ -26,7 +26,8 @@ std::vector<std::string> SoundRecordingEnvironment(const std::filesystem::path& 
 std::filesystem::path SoundRecordingPath(const std::filesystem::path& work);
 
 // names[k] names the stretch from the client's shot k (shot/c<k>.bmp of
-// the game folder) to shot k + 1; an empty name is not summarised. A fault
+// the game folder) to shot k + 1, or, written "name/seconds", that many
+// seconds from shot k; an empty name is not summarised. A fault
 // line for a recording that cannot be read or a moment it does not hold.
 std::vector<SoundMoment> SummariseSound(const std::filesystem::path& recording, const std::filesystem::path& game,
                                         const std::vector<std::string>& names, std::vector<std::string>& faults);

@@ -76,8 +76,13 @@ TEST_F(SessionSounds, TheShotsMarkMomentsWhoseLevelsAreSummarised)
             EXPECT_NEAR(moments[k].rmsPerSecond[0], rms[k], 0.002) << moments[k].name;
         }
     }
-    // An unnamed stretch is left out.
-    EXPECT_EQ(SummariseSound(recording, root, { "", "loud" }, faults).size(), 1u);
+    // An unnamed stretch is left out; a moment of its own length ends by itself.
+    const std::vector<SoundMoment> some = SummariseSound(recording, root, { "", "loud/0.5" }, faults);
+    ASSERT_EQ(some.size(), 1u);
+    EXPECT_EQ(some[0].name, "loud");
+    EXPECT_NEAR(some[0].length, 0.5, 0.001);
+    EXPECT_NEAR(some[0].peak, 0.5, 0.002);
+    EXPECT_TRUE(some[0].rmsPerSecond.empty());
 }
 
 TEST_F(SessionSounds, AMissingRecordingOrShotIsAFault)
