@@ -4,7 +4,8 @@
 // the world list, login and character selection into the world, led by a
 // feed of a player's keys; the game server checks every request it gets.
 // The client's pictures at login, selection and in the world are kept and,
-// when a folder of golden pictures is given, compared with them.
+// when a folder of golden pictures is given, compared with them; so is the
+// summary of what a case hears (SessionSounds.h).
 //
 //   sample_session --sample <dir> --work <dir> --talvor <program>
 //                  --server <program> [--golden <dir>] [--case <name>]
@@ -141,6 +142,11 @@ int main(int argc, char** argv)
                game.c_str());
         fflush(stdout);
     }
+    if (!scenario->sounds.empty()) {
+        for (std::string& entry : SoundRecordingEnvironment(options.work))
+            environment.push_back(entry);
+        report.recording = SoundRecordingPath(options.work);
+    }
     if (report.throughLauncher) {
         SessionLauncher::Run run = launcher.Play(report.updateFolder, scenario->corruptUpdate, environment);
         report.launcherCode = run.exitCode;
@@ -161,9 +167,15 @@ int main(int argc, char** argv)
     report.serverLog = ReadSessionFile(options.work / "server.log");
     report.serverOutput = ReadSessionFile(options.work / "server.out");
     report.pictures = KeepPictures(game, options.work, scenario->pictures);
+    std::vector<std::string> soundFaults;
+    if (!report.recording.empty())
+        report.sounds = SummariseSound(report.recording, game, scenario->sounds, soundFaults);
     std::vector<std::string> faults = CheckSession(*scenario, report, launcher);
-    if (!options.golden.empty())
+    faults.insert(faults.end(), soundFaults.begin(), soundFaults.end());
+    if (!options.golden.empty()) {
         ComparePictures(report.pictures, options.golden, scenario->name, faults);
+        CompareSound(report.sounds, options.golden, scenario->name, faults);
+    }
     PrintSession(*scenario, report, faults);
     return faults.empty() ? 0 : 1;
 }
