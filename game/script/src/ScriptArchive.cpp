@@ -63,6 +63,9 @@ void DecipherScriptArchive(KArray<uint8_t>& bytes, const uint8_t (&key)[kScriptA
     // so that it never reads or writes past the file, then parse only the
     // bytes that were read.
     const int32_t size = bytes.Count();
+    // An empty file has no bytes to pad, decipher or parse.
+    if (size == 0)
+        return;
     bytes.Resize((size + 15) / 16 * 16);
     memset(bytes.Data() + size, 0, size_t(bytes.Count() - size));
     KAesCipher cipher;
