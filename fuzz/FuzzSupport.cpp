@@ -10,9 +10,12 @@
 #include "PlatFiles.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -131,6 +134,9 @@ void ForgetFuzzState()
     PackageDropList.Empty();
     CheckReportText.Clear();
     FreeConfigCache();
+    // Work queued on the file worker (a replaced package file let go after
+    // a save) touches the files in memory: done before they are forgotten.
+    plat::FinishFileWork();
     gFiles->Clear();
     // Names are never removed while the program runs; a long fuzzing run
     // would grow the table without end. No fuzz object holds one by now.
@@ -141,6 +147,46 @@ void ForgetFuzzState()
 std::string InputText(const uint8_t* data, size_t size)
 {
     return std::string(reinterpret_cast<const char*>(data), size).c_str();
+}
+
+std::vector<std::string> InputParts(const uint8_t* data, size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::string_view separator(kInputPartSeparator);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = input.find(separator, start)) != std::string_view::npos; start = at + separator.size())
+        parts.emplace_back(input.substr(start, at - start));
+    parts.emplace_back(input.substr(start));
+    return parts;
+}
+
+std::string JoinInputParts(const std::vector<std::string>& parts)
+{
+    std::string joined;
+    for (size_t i = 0; i < parts.size(); ++i)
+        joined += (i ? kInputPartSeparator : "") + parts[i];
+    return joined;
+}
+
+void ForEachFrameBody(const uint8_t* data, size_t size, void (*take)(const uint8_t* body, size_t size))
+{
+    size_t at = 0;
+    while (size - at >= 2) {
+        size_t length = std::min<size_t>(size_t(data[at] | data[at + 1] << 8), size - at - 2);
+        at += 2;
+        auto body = std::make_unique<uint8_t[]>(length ? length : 1);
+        std::memcpy(body.get(), data + at, length);
+        take(body.get(), length);
+        at += length;
+    }
+}
+
+std::vector<uint8_t> FrameOf(const uint8_t* body, size_t size)
+{
+    std::vector<uint8_t> frame { uint8_t(size & 0xFF), uint8_t(size >> 8 & 0xFF) };
+    frame.insert(frame.end(), body, body + size);
+    return frame;
 }
 
 namespace {

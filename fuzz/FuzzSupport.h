@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class KPackage;
 class MemoryFiles;
@@ -78,6 +79,22 @@ void ForgetFuzzState();
 // The input as a NUL-terminated text (inputs may hold NUL bytes; the text
 // then ends at the first one, as it would when read from a file).
 std::string InputText(const uint8_t* data, size_t size);
+
+// For the targets that read several files: the input's parts, split at each
+// line kInputPartSeparator (the bytes after the last one are the last part).
+inline constexpr const char* kInputPartSeparator = "\n--8<--\n";
+std::vector<std::string> InputParts(const uint8_t* data, size_t size);
+// The seeds' form of the same: the parts joined with the separator.
+std::string JoinInputParts(const std::vector<std::string>& parts);
+
+// For the targets fed server messages: the input as a run of frames, each a
+// 16-bit little-endian length and that many bytes of body (its id first), as
+// the connection cuts them; a length that runs past the end takes the rest.
+// Each body is handed over in a block of exactly its size, so that a read
+// beyond it is caught.
+void ForEachFrameBody(const uint8_t* data, size_t size, void (*take)(const uint8_t* body, size_t size));
+// The seeds' form of one frame.
+std::vector<uint8_t> FrameOf(const uint8_t* body, size_t size);
 
 // For the targets whose readers work on real files in the current folder:
 // while one lives, the current folder is a temporary folder made on the

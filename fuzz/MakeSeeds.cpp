@@ -8,6 +8,7 @@
 
 #include "AccountList.h"
 #include "ClientStart.h"
+#include "ClientState.h"
 #include "FuzzSupport.h"
 #include "gfx/GfxImageFile.h"
 #include "ImageFiles.h"
@@ -22,14 +23,18 @@
 #include "KPackageFile.h"
 #include "KProperty.h"
 #include "KTerrainTile.h"
+#include "KAesCipher.h"
 #include "LauncherContext.h"
+#include "LoopbackGameServer.h"
 #include "MemoryFiles.h"
 #include "NetFrameKeys.h"
 #include "NetMessage.h"
+#include "PathMapInputs.h"
 #include "PlatProfile.h"
 #include "PngBytes.h"
 #include "SoundRecording.h"
 #include "TcpConnection.h"
+#include "ScriptArchive.h"
 #include "TestZip.h"
 
 #include <algorithm>
@@ -1355,6 +1360,183 @@ void FontFileSeeds()
 
 } // namespace
 
+// The path map with the zone files of its top row, and routes along that
+// row, around the obstacle, to a zone without nodes and off the map.
+void PathMapSeeds()
+{
+    const std::string routes = FuzzRoute(100, 100, 500, 100) + FuzzRoute(250, 100, 350, 100)
+                               + FuzzRoute(100, 100, 100, 500) + FuzzRoute(0x8000 | 5, 10, 300, 100);
+    std::vector<std::string> parts { FuzzPathMap(), routes };
+    for (int32_t zone = 0; zone < kFuzzMapZones; ++zone)
+        parts.push_back(FuzzZoneFileText(zone));
+    WriteSeed("path_map_fuzzer", "top-row", JoinInputParts(parts));
+    WriteSeed("path_map_fuzzer", "no-zone-files", JoinInputParts({ FuzzPathMap(), routes }));
+    for (int32_t zone : { 0, 1, 2, 4 })
+        WriteSeed("zone_file_fuzzer", ("zone" + std::to_string(zone)).c_str(),
+                  std::string(1, char(zone)) + FuzzZoneFileText(zone));
+}
+
+Bytes SampleFile(const char* relative)
+{
+    std::ifstream in(fs::path(SAMPLE_DIR) / relative, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string SampleText(const char* relative)
+{
+    Bytes bytes = SampleFile(relative);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The sample's region file on its level of 4 x 4 sectors, and one with
+// world-map pictures, music and overlapping regions.
+void RegionMapSeeds()
+{
+    const char levelSize = char(1 | 1 << 2);
+    WriteSeed("region_map_fuzzer", "sample-vale", levelSize + SampleText("Table/Regions/SampleVale.xml"));
+    XmlNode regions("Regions");
+    regions.Add(XmlNode("DefaultBackground").Set("music", "Music\\field.mp3"));
+    regions.Add(XmlNode("Region").Set("name", "Town").Set("minx", -50).Set("miny", -50).Set("maxx", 50).Set("maxy", 50)
+                    .Set("zone", 4).Set("client_map", 2).Set("player_rule", 1).Set("force", 7)
+                    .Set("client_music", "Music\\town.mp3"));
+    regions.Add(XmlNode("Region").Set("name", "Gate").Set("minx", 40).Set("miny", 0).Set("maxx", 140).Set("maxy", 30));
+    XmlNode maps("ClientMaps");
+    maps.Add(XmlNode("ClientMap").Set("id", 1).Set("parent", -1).Set("tex", "map.world")
+                 .Add(XmlNode("Icon").Set("name", "town").Set("maplink", 2)));
+    maps.Add(XmlNode("ClientMap").Set("id", 2).Set("parent", 1).Set("minx", -200).Set("maxx", 200));
+    XmlNode root("RegionMap");
+    root.Set("client_map", "Level1").Set("player_rule", 3).Add(std::move(maps)).Add(std::move(regions));
+    WriteSeed("region_map_fuzzer", "pictures-and-music", levelSize + root.Text());
+}
+
+// A record of the deciphered script archive.
+std::string ArchiveRecord(const std::string& name, const std::string& bytes)
+{
+    return "$" + name + "$" + std::to_string(bytes.size()) + "$" + bytes;
+}
+
+// The sample's login interface as the script archive holds it: its list
+// first, then the layout and the scripts.
+std::string SampleInterfaceArchive()
+{
+    return ArchiveRecord("Login.xml", SampleText("Login.xml"))
+           + ArchiveRecord("Interface\\Login.xml", SampleText("Interface/Login.xml"))
+           + ArchiveRecord("Interface\\Login.lua", SampleText("Interface/Login.lua"))
+           + ArchiveRecord("Interface\\Common.lua", SampleText("Interface/Common.lua"));
+}
+
+void ScriptArchiveSeeds()
+{
+    const std::string plain = SampleInterfaceArchive();
+    WriteSeed("script_archive_fuzzer", "records", std::string(1, '\0') + plain);
+    // The file itself, enciphered as the archive tool does.
+    static const uint8_t kKey[kScriptArchiveKeySize] = { 0x3a, 0x7c, 0x19, 0xe0, 0x5b, 0x42, 0xd8, 0xf6, 0x1c, 0x93,
+                                                         0xa0, 0xe7, 0x74, 0x2b, 0xd5, 0x18, 0x6f, 0xe2, 0x0c, 0x9b,
+                                                         0x8d, 0x31, 0x54, 0xa7, 0xe9, 0x6b, 0x0f, 0x2c, 0x48, 0xd1,
+                                                         0xa3, 0x75 };
+    Bytes file(plain.begin(), plain.end());
+    file.resize((file.size() + 15) / 16 * 16);
+    KAesCipher cipher;
+    cipher.SetKey(kKey, kScriptArchiveKeySize);
+    cipher.Encrypt(file.data(), int32_t(file.size()), 1, 1);
+    file.insert(file.begin(), 1);
+    WriteSeed("script_archive_fuzzer", "enciphered", file);
+
+    WriteSeed("interface_load_fuzzer", "sample-login", plain);
+    // An interface list naming an add-on, whose list names a layout with a
+    // script, and the digest file the check reads.
+    WriteSeed("interface_load_fuzzer", "add-on",
+              ArchiveRecord("GamePlay.xml", "<FILE file=\"Interface\\Login.xml\"/>\r\n<INTERFACE file=\"addon.xml\"/>\r\n")
+                  + ArchiveRecord("Interface\\Login.xml", SampleText("Interface/Login.xml"))
+                  + ArchiveRecord("addon.xml", "<FILE file=\"addon\\frames.xml\"/>\r\n")
+                  + ArchiveRecord("addon\\frames.xml",
+                                  "<Frame name=\"AddonFrame\"><Script file=\"addon\\code.lua\"/></Frame>\r\n")
+                  + ArchiveRecord("addon\\code.lua", "local n = 1\r\n")
+                  + ArchiveRecord("interface\\Encrypted.dat", "00FF00FF"));
+}
+
+Bytes Frames(const std::vector<loopback::BodyWriter>& bodies)
+{
+    Bytes frames;
+    for (const loopback::BodyWriter& body : bodies) {
+        Bytes frame = FrameOf(body.bytes().data(), body.bytes().size());
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    return frames;
+}
+
+loopback::CharacterRecord SeedCharacter(const char* name, uint8_t deleteFlag)
+{
+    loopback::CharacterRecord record;
+    record.name = name;
+    record.deleteFlag = deleteFlag;
+    record.deleteTime = deleteFlag ? 1700000000u : 0u;
+    record.displayId = 1;
+    record.hairId = 2;
+    record.headId = 3;
+    record.level = 12;
+    record.professionId = 1;
+    record.items[0] = 501;
+    return record;
+}
+
+// The front-end states' messages as the loopback game server writes them.
+void StateMessageSeeds()
+{
+    using namespace loopback;
+    BodyWriter permute(1111);
+    for (uint8_t i = 0; i < 16; ++i)
+        permute.u8(uint8_t((i * 5 + 3) % 16));
+    BodyWriter set(1153);
+    set.u8(2).u8(0x5a).u8(7).u8(0xc3);
+    WriteSeed("login_message_fuzzer", "keys-then-refusals", Frames({ permute, set, reloginRefused(), transferRefused() }));
+    WriteSeed("login_message_fuzzer", "accepted", Frames({ std::move(BodyWriter(478).u32(1).u32(2)) }));
+
+    const std::vector<CharacterRecord> records { SeedCharacter("Lin", 0), SeedCharacter("Mo", 1) };
+    BodyWriter lines(1171);
+    lines.u32(2).str("one").str("127.0.0.1").u16(7001).u8(1).str("two").str("host").u16(7002).u8(9);
+    WriteSeed("select_char_message_fuzzer", "list-and-lines",
+              Frames({ characterList("", 5000, records), lines, lineReady(), BodyWriter(1380) }));
+    WriteSeed("select_char_message_fuzzer", "replies",
+              Frames({ characterList("", 0, records), characterUpdate(records[0]), deleteReply(0, 1700000100u),
+                       undeleteReply(0), renameReply("Lin", 0) }));
+    WriteSeed("create_char_message_fuzzer", "accepted", Frames({ createCharAccepted(SeedCharacter("New", 0)) }));
+    WriteSeed("create_char_message_fuzzer", "refused", Frames({ createCharRefused(3) }));
+}
+
+// "msg" files for the play state and the character selection.
+void XmlMessageSeeds()
+{
+    WriteSeed("xml_message_fuzzer", "play-fields",
+              std::string(1, char(CS_InGame))
+                  + "<MsgType value=\"1422\"/>\r\n<Uint value=\"7\"/>\r\n<Ushort value=\"3\"/>\r\n<Uchar value=\"1\"/>\r\n"
+                    "<Float value=\"0.5\"/>\r\n<KString value=\"ab\"/>\r\n<KVector x=\"1\" y=\"2\" z=\"3\"/>\r\n");
+    WriteSeed("xml_message_fuzzer", "selection-lines",
+              std::string(1, char(CS_SelectChar))
+                  + "<MsgType value=\"1171\"/>\r\n<Uint value=\"1\"/>\r\n<KString value=\"one\"/>\r\n"
+                    "<KString value=\"127.0.0.1\"/>\r\n<Ushort value=\"7001\"/>\r\n<Uchar value=\"1\"/>\r\n");
+}
+
+// The sample's packages as its writer made them, and an image for the
+// texture import of each kind.
+void EditorFileSeeds()
+{
+    using namespace image_files;
+    const std::string level(reinterpret_cast<const char*>(SampleFile("Packages/Level/samplevale").data()),
+                            SampleFile("Packages/Level/samplevale").size());
+    const std::string hero(reinterpret_cast<const char*>(SampleFile("Packages/Character/samplehero").data()),
+                           SampleFile("Packages/Character/samplehero").size());
+    const Bytes bmp = MakeBmp(2, 2, { kBlack, kWhite, kWhite, Rgb { 1, 2, 3 } });
+    Bytes tga = MakeTgaHeader(2, 4, 4);
+    tga.resize(tga.size() + 4 * 4 * 4, 0x7f);
+    const Bytes dds = MakeDds("DXT1", 8, 8, 4, 32 + 8 + 8 + 8);
+    WriteSeed("editor_files_fuzzer", "level-and-bmp",
+              JoinInputParts({ level, std::string(1, '\0') + std::string(bmp.begin(), bmp.end()) }));
+    WriteSeed("editor_files_fuzzer", "hero-and-tga",
+              JoinInputParts({ hero, std::string(1, '\1') + std::string(tga.begin(), tga.end()) }));
+    WriteSeed("editor_files_fuzzer", "dds", JoinInputParts({ "", std::string(1, '\2') + std::string(dds.begin(), dds.end()) }));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1392,5 +1574,11 @@ int main(int argc, char** argv)
     FontFileSeeds();
     ServerScriptSeeds();
     PlayFeedSeeds();
+    PathMapSeeds();
+    RegionMapSeeds();
+    ScriptArchiveSeeds();
+    StateMessageSeeds();
+    XmlMessageSeeds();
+    EditorFileSeeds();
     return 0;
 }

@@ -103,6 +103,14 @@ plat::FileHandle MemoryFiles::Open(const char* path, plat::FileOpen mode)
     return plat::FileHandle { int32_t(m_open.size() - 1) };
 }
 
+int32_t MemoryFiles::OpenCount() const
+{
+    int32_t count = 0;
+    for (const OpenFile& file : m_open)
+        count += file.open ? 1 : 0;
+    return count;
+}
+
 void MemoryFiles::Close(plat::FileHandle file)
 {
     if (OpenFile* opened = Handle(file))

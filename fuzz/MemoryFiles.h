@@ -21,6 +21,8 @@ public:
     const std::vector<uint8_t>* Get(const char* path) const;
     // Forgets every file and folder; every handle must be closed.
     void Clear();
+    // The handles open now.
+    int32_t OpenCount() const;
 
     plat::FileHandle Open(const char* path, plat::FileOpen mode) override;
     void Close(plat::FileHandle file) override;

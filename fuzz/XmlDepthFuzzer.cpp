@@ -3,7 +3,9 @@
 // the limit, nor refuses one the reader parses within it. A small limit
 // makes deep documents easy to reach.
 
+#include "GuardedBytes.h"
 #include "PlatXmlDepth.h"
+#include "PlatXmlText.h"
 #include "XmlTreeDepth.h"
 
 #include <tinyxml.h>
@@ -36,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool within = plat::XmlDepthWithin(text, ours, kLimit);
     if (!within && text.size() > 4096)
         return 0;   // the reader could recurse too deep to check it
-    // The reader steps up to three bytes past a cut UTF-8 character before
-    // it looks at the end: room for that, as zeros.
-    std::string padded = text + std::string(4, '\0');
+    // The bytes the programs give the reader, against an unreadable page:
+    // the reader is not instrumented, so only the page shows it reading past them.
+    GuardedBytes padded(plat::PaddedXmlText(text));
     TiXmlDocument document;
-    document.Parse(padded.c_str(), nullptr, theirs);
+    document.Parse(padded.Data(), nullptr, theirs);
     int32_t depth = XmlTreeDepth(document);
     if (within && depth > kLimit)
         std::abort();

@@ -13,7 +13,7 @@ PACKAGES=(
     zlib1g-dev libminizip-dev libcurl4-openssl-dev libpng-dev
     libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
     libopenal-dev libsndfile1-dev
-    libx11-dev libxext-dev libxtst-dev xvfb
+    libx11-dev libxext-dev libxtst-dev xvfb libwebkit2gtk-4.1-dev
     fonts-wqy-zenhei fonts-liberation
 )
 

@@ -31,12 +31,15 @@ inline void FeedPlayBody(InGameState& play, const std::string& hex)
 }
 
 // Sets the bit of each NPC function named in the rest of the words (its
-// bit n of INPCFlags0..2, property n / 32).
-inline void GiveNpcFunctions(KUnit& npc, std::istream& words)
+// bit n of INPCFlags0..2, property n / 32); false at a name that is none.
+inline bool GiveNpcFunctions(KUnit& npc, std::istream& words)
 {
     std::string function;
     while (words >> function) {
         const int32_t bit = FindEnumValue(function.c_str());
+        if (bit < 0)
+            return false;
         npc.SetInt(INPCFlags0 + bit / 32, npc.GetInt(INPCFlags0 + bit / 32) | int32_t(1u << (bit % 32)));
     }
+    return true;
 }

@@ -33,6 +33,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // Words of a "given" line: the next one as a text ("" writes an empty
 // one) or as a number.
@@ -223,7 +224,7 @@ inline Results RunScriptCases(ScriptHarness& h, const std::string& path, const S
 // the modules) a row that sends when called with no arguments in play but
 // has no line.
 inline Results RunGoldenRequests(ScriptHarness& h, const std::string& path, const ScriptCaseHooks& hooks,
-                                 std::initializer_list<ScriptModule> modules)
+                                 const std::vector<ScriptModule>& modules)
 {
     using namespace script_cases;
     Results faults;
@@ -269,7 +270,7 @@ inline Results RunGoldenRequests(ScriptHarness& h, const std::string& path, cons
 
 // The rows that no file calls ("Table.name(" written nowhere): every built
 // name is pinned by a case or a golden line.
-inline Results RowsWithoutACase(std::initializer_list<std::string> paths, std::initializer_list<ScriptModule> modules)
+inline Results RowsWithoutACase(const std::vector<std::string>& paths, const std::vector<ScriptModule>& modules)
 {
     std::string written;
     for (const std::string& path : paths) {

@@ -28,8 +28,9 @@ const void* VirtualSlotOf(const KObject* object)
     MemberPointer raw;
     const auto member = Member;
     std::memcpy(&raw, &member, sizeof raw);
+    // The object's first word, its function table pointer, is what is read.
     const void* const* table;
-    std::memcpy(&table, object, sizeof table);
+    std::memcpy(&table, static_cast<const void*>(object), sizeof table);
     return table[(raw.place - 1) / sizeof(void*)];
 }
 

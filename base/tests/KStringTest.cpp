@@ -79,7 +79,15 @@ TEST(KString, CopiesOwnTheirBytes)
     empty.Append("");
     KString copyOfEmpty(empty);
     EXPECT_FALSE(copyOfEmpty.IsAllocated());
+    // Assigning a string to itself is the case under test.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wself-assign-overloaded"
+#endif
     a = a;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     EXPECT_STREQ(a.Text(), "hello");
     KString moved(std::move(b));
     EXPECT_STREQ(moved.Text(), "hello!");

@@ -474,7 +474,7 @@ TEST_F(ImeTest, ALongCandidateIsCutAtACharacterBoundary)
 {
     ImeCandidateList list;
     // 124 single bytes then a double-byte character that would end past 125.
-    list.strings.push_back(std::string(124, 'a') + "\xB0\xA1" + "tail");
+    list.strings.push_back(std::string(124, 'a').append("\xB0\xA1" "tail"));
     ime->candidates = list;
     Send(MSG_ImeNotify, INC_ChangeCandidate, 1);
     ASSERT_EQ(recorder->seen.size(), 3u);
@@ -502,7 +502,7 @@ TEST_F(ImeTest, CompositionResultAndCaretAreSentInOrder)
 TEST_F(ImeTest, ALongCompositionStaysInsideItsBuffer)
 {
     ime->composition = std::string(200, 'z');
-    ime->result = std::string(126, 'r') + "\xB0\xA1";
+    ime->result = std::string(126, 'r').append("\xB0\xA1");
     Send(MSG_ImeComposition, 0, ICP_CompositionString | ICP_ResultString);
     ASSERT_EQ(recorder->seen.size(), 2u);
     EXPECT_EQ(recorder->seen[0].second, std::string(127, 'z'));

@@ -10,6 +10,7 @@
 // Everything runs on the main thread; requests block it until they finish.
 
 #include "LauncherContext.h"
+#include "PlatXmlDepth.h"
 #include "SkinHost.h"
 
 #include <cstdint>
@@ -42,6 +43,8 @@ std::string CookieValue(const std::string& headers);
 // Answers
 // The body of a GET; nothing when the address cannot be opened.
 std::optional<std::string> HttpGetReply(const std::string& address);
+// The answers are read byte for byte.
+inline constexpr plat::XmlEncoding kLoginReplyEncoding = plat::XmlEncoding::Legacy;
 // Reads an answer: true for a non-zero "result". With takeFields the
 // fields go into the context and codeRequired is cleared; with a zero
 // "result" the context takes "error". An answer that cannot be read

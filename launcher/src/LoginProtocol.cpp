@@ -10,7 +10,7 @@
 #include "MessageDlg.h"
 #include "PlatFiles.h"
 #include "PlatHttp.h"
-#include "PlatXmlDepth.h"
+#include "PlatXmlText.h"
 
 #include <tinyxml.h>
 
@@ -189,11 +189,8 @@ bool ReadLoginResult(const std::optional<std::string>& reply, bool takeFields)
     const TiXmlElement* root = nullptr;
     // The reply comes from a server: one nested too deep for the reader is
     // as unreadable as a broken one.
-    if (reply && plat::XmlDepthWithin(*reply, plat::XmlEncoding::Legacy)) {
-        document.Parse(reply->c_str(), nullptr, TIXML_ENCODING_LEGACY);
-        if (!document.Error())
-            root = document.RootElement();
-    }
+    if (reply && plat::ParseOutsideXml(document, *reply, kLoginReplyEncoding))
+        root = document.RootElement();
     if (!root) {
         ShowMessageText(kUnreadableReplyText);
         return false;

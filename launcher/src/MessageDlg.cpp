@@ -42,6 +42,7 @@ void CMessageDlg::SetMessage(const std::string& text, int32_t tag, plat::CodePag
     m_tag = tag;
     m_page = page;
     SetText(text);
+    SetTextPage(page);
 }
 
 bool CMessageDlg::OnInitDialog()
@@ -58,7 +59,8 @@ bool CMessageDlg::OnInitDialog()
 
 void CMessageDlg::Redraw()
 {
-    plat::Canvas canvas;
+    // The layered update of the background's size: the window takes its shape.
+    plat::Canvas canvas(m_background->width, m_background->height);
     canvas.DrawImage(*m_background, { 0, 0, m_background->width, m_background->height },
                      { 0, 0, m_background->width, m_background->height });
     m_ok.Draw(canvas);

@@ -2,6 +2,8 @@
 
 #include "LauncherLog.h"
 #include "PlatCodePage.h"
+#include "PlatWebKit.h"
+#include "PlatX11Window.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -34,7 +36,35 @@ struct ShownWindow {
     bool mapped { false };
     bool hasList { false };
     std::vector<plat::DrawItem> items;
+    // The size of the last layered update; 0 x 0 when it had none.
+    int32_t width { 0 };
+    int32_t height { 0 };
+    // The shape last given to the window, one bit a pixel; empty: unshaped.
+    std::vector<char> shape;
+    // The title last given, with its code page.
+    bool titled { false };
+    std::string title;
+    plat::CodePage titlePage { plat::CodePage::Gbk };
 };
+
+// The window keeps the pixels whose alpha is not zero; the rest is not
+// part of it, for the eye and for the pointer.
+void ShapeToAlpha(Display* display, ShownWindow& shown, const RasterPixels& drawn)
+{
+    size_t stride = size_t((drawn.width + 7) / 8);
+    std::vector<char> bits(stride * size_t(drawn.height), 0);
+    for (int32_t y = 0; y < drawn.height; ++y)
+        for (int32_t x = 0; x < drawn.width; ++x)
+            if (drawn.At(x, y) >> 24)
+                bits[size_t(y) * stride + size_t(x / 8)] |= char(1 << (x % 8));
+    if (bits == shown.shape)
+        return;
+    Pixmap mask = XCreateBitmapFromData(display, shown.xid, bits.data(), unsigned(drawn.width),
+                                        unsigned(drawn.height));
+    XShapeCombineMask(display, shown.xid, ShapeBounding, 0, 0, mask, ShapeSet);
+    XFreePixmap(display, mask);
+    shown.shape = std::move(bits);
+}
 
 std::u16string X11Wide(const std::string& gbk)
 {
@@ -117,6 +147,10 @@ void DrawControls(RasterPixels& out, plat::Window& window, const plat::Dialog& d
                                       { item.right - 20, item.top + 4, item.right - 6, item.bottom - 4 }, {}, {}, {},
                                       {}, 0xFFB03030 });
                 }
+        } else if (dynamic_cast<plat::WebView*>(child) && plat::InstalledWebPageHost()) {
+            // The page's own window lies over it; the window's shape must
+            // keep the place, and a browser is white until its page comes.
+            items.push_back({ plat::DrawItem::Kind::Fill, r, {}, {}, {}, {}, kEditBack });
         }
         RasterOnto(out, items);
         DrawControls(out, *child, dialog);
@@ -190,6 +224,11 @@ X11Dialogs::~X11Dialogs()
 {
     if (!m_impl)
         return;
+    // The pages go before the windows that hold them.
+    if (m_web) {
+        plat::InstallWebPageHost(nullptr);
+        m_web.reset();
+    }
     for (auto& [dialog, shown] : m_impl->windows)
         XDestroyWindow(m_impl->display, shown.xid);
     XFreeColormap(m_impl->display, m_impl->colormap);
@@ -202,6 +241,8 @@ void X11Dialogs::Present(const plat::Dialog& dialog, const plat::Canvas& canvas)
     ShownWindow& shown = m_impl->windows[&dialog];
     shown.items = canvas.Items();
     shown.hasList = true;
+    shown.width = canvas.Width();
+    shown.height = canvas.Height();
     // Shown by the next pump, on the thread that runs the window's loop.
     m_impl->dirty = true;
 }
@@ -211,6 +252,9 @@ plat::Rect X11Dialogs::Place(const plat::Dialog& dialog)
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     plat::Rect place = dialog.WindowRect();
     auto found = m_impl->windows.find(&dialog);
+    // The layered update gives the window the size of its bitmap.
+    if (found != m_impl->windows.end() && found->second.width > 0 && found->second.height > 0)
+        return { place.left, place.top, place.left + found->second.width, place.top + found->second.height };
     if (!place.Empty() || found == m_impl->windows.end() || found->second.items.empty())
         return place;
     // A window sized by a picture that is missing would be lost with its
@@ -280,6 +324,7 @@ void X11Dialogs::Sync()
             ++it;
         }
     }
+    std::vector<std::pair<plat::Dialog*, unsigned long>> withPages;
     for (plat::Dialog* dialog : shownDialogs) {
         plat::Rect place = Place(*dialog);
         if (place.Empty() || Iconic(*dialog))
@@ -304,33 +349,33 @@ void X11Dialogs::Sync()
                                       x.visual,
                                       CWColormap | CWBorderPixel | CWBackPixel | CWOverrideRedirect | CWEventMask,
                                       &attributes);
-            XStoreName(x.display, shown.xid, dialog->Text().c_str());
             XSetWMProtocols(x.display, shown.xid, &x.deleteWindow, 1);
             shown.place = place;
+        }
+        if (!shown.titled || shown.title != dialog->Text() || shown.titlePage != dialog->TextPage()) {
+            shown.titled = true;
+            shown.title = dialog->Text();
+            shown.titlePage = dialog->TextPage();
+            plat::SetNativeTitle(x.display, shown.xid, shown.title, shown.titlePage);
         }
         if (!(shown.place == place)) {
             XMoveResizeWindow(x.display, shown.xid, place.left, place.top, unsigned(place.Width()),
                               unsigned(place.Height()));
             shown.place = place;
         }
-        RasterPixels pixels = Shown(Compose(*dialog));
-        if (!shown.hasList) {
-            // Only the controls show: the rest is the key colour, cut away.
-            std::vector<char> bits(size_t((pixels.width + 7) / 8) * pixels.height, 0);
-            RasterPixels drawn = Compose(*dialog);
-            for (int32_t yy = 0; yy < drawn.height; ++yy)
-                for (int32_t xx = 0; xx < drawn.width; ++xx)
-                    if (drawn.At(xx, yy) >> 24)
-                        bits[size_t(yy) * ((pixels.width + 7) / 8) + xx / 8] |= char(1 << (xx % 8));
-            Pixmap mask = XCreateBitmapFromData(x.display, shown.xid, bits.data(), unsigned(pixels.width),
-                                                unsigned(pixels.height));
-            XShapeCombineMask(x.display, shown.xid, ShapeBounding, 0, 0, mask, ShapeSet);
-            XFreePixmap(x.display, mask);
-        }
+        RasterPixels drawn = Compose(*dialog);
+        RasterPixels pixels = Shown(drawn);
+        // A picture of its own size gives the window its shape; a dialog
+        // that presents nothing shows only its controls (the rest is its
+        // key colour, cut away).
+        if (!shown.hasList || shown.width > 0)
+            ShapeToAlpha(x.display, shown, drawn);
         if (!shown.mapped) {
             XMapRaised(x.display, shown.xid);
             shown.mapped = true;
         }
+        if (m_web && dialog->Thread() == m_webThread && std::this_thread::get_id() == m_webThread)
+            withPages.emplace_back(dialog, shown.xid);
         XImage* image = XCreateImage(x.display, x.visual, unsigned(x.depth), ZPixmap, 0,
                                      reinterpret_cast<char*>(pixels.pixels.data()), unsigned(pixels.width),
                                      unsigned(pixels.height), 32, 0);
@@ -340,7 +385,36 @@ void X11Dialogs::Sync()
         image->data = nullptr;
         XDestroyImage(image);
     }
-    XFlush(x.display);
+    if (withPages.empty()) {
+        XFlush(x.display);
+        return;
+    }
+    // The engine has a connection of its own: the windows must be on the
+    // server before it puts pages into them.
+    XSync(x.display, False);
+    for (auto [dialog, xid] : withPages)
+        PlaceWebPages(*dialog, xid);
+}
+
+void X11Dialogs::ShowWebPages(std::unique_ptr<plat::WebPageHost> host)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_web = std::move(host);
+    m_webThread = std::this_thread::get_id();
+    plat::InstallWebPageHost(m_web.get());
+    m_impl->dirty = true;
+}
+
+void X11Dialogs::PlaceWebPages(plat::Window& window, unsigned long xid)
+{
+    for (plat::Window* child : window.Children()) {
+        if (!child->Visible())
+            continue;
+        if (auto* view = dynamic_cast<plat::WebView*>(child))
+            m_web->Place(*view, xid, view->RectInTop());
+        else
+            PlaceWebPages(*child, xid);
+    }
 }
 
 unsigned long X11Dialogs::WindowOf(int32_t templateId)
@@ -366,10 +440,14 @@ void X11Dialogs::Pump(plat::Dialog& modal, uint32_t milliseconds)
         if (x.clockThread == std::thread::id())
             x.clockThread = self;
         keepsClock = x.clockThread == self;
+        bool pumpsPages = m_web && self == m_webThread;
         if (!XPending(x.display) && x.pending.empty()) {
             pollfd wait { ConnectionNumber(x.display), POLLIN, 0 };
-            poll(&wait, 1, int(milliseconds));
+            // The pages' engine has its own connections: it is not kept waiting long.
+            poll(&wait, 1, pumpsPages ? std::min(int(milliseconds), 10) : int(milliseconds));
         }
+        if (pumpsPages)
+            m_web->Pump();
         while (XPending(x.display)) {
             XEvent event;
             XNextEvent(x.display, &event);
@@ -577,5 +655,10 @@ std::unique_ptr<X11Dialogs> InstallX11DialogsIfDisplay()
         return nullptr;
     }
     plat::TheDialogModel().SetBacking(dialogs.get());
+    std::string why;
+    if (std::unique_ptr<plat::WebPageHost> pages = plat::OpenWebKitHost(why, name))
+        dialogs->ShowWebPages(std::move(pages));
+    else
+        WriteLog("web pages are not shown: %s\n", why.c_str());
     return dialogs;
 }

@@ -4,7 +4,7 @@
 #include "LauncherUpdate.h"
 #include "PlatCodePage.h"
 #include "PlatFiles.h"
-#include "PlatXmlDepth.h"
+#include "PlatXmlText.h"
 
 #include <cstdlib>
 #include <tinyxml.h>
@@ -46,10 +46,7 @@ ServerEntry ReadServer(const TiXmlElement& element, const std::string& zoneName)
 bool ParseZoneList(const char* fileName, TiXmlDocument& document)
 {
     std::string bytes;
-    if (!plat::ReadFileBytes(fileName, bytes) || !plat::XmlDepthWithin(bytes, plat::XmlEncoding::Detect))
-        return false;
-    document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    return !document.Error();
+    return plat::ReadFileBytes(fileName, bytes) && plat::ParseOutsideXml(document, bytes, kZoneListEncoding);
 }
 
 } // namespace

@@ -2,17 +2,21 @@
 // and the input that reaches the dialogs.
 #include "LoginTestRig.h"
 #include "DlgUpdate.h"
+#include "LoopbackHttpServer.h"
+#include "PlatWebKit.h"
 #include "LauncherContext.h"
 #include "MainDialog.h"
 #include "MessageDlg.h"
 #include "Md5Hex.h"
 #include "PngBytes.h"
 #include "X11Dialogs.h"
+#include "X11TextProperty.h"
 #include "XvfbServer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +69,23 @@ ServerEntry X11Server(const std::string& name)
     return server;
 }
 
+// Which pixels of the window its bounding shape keeps.
+std::vector<bool> ShapeCover(Display* display, unsigned long window, int32_t width, int32_t height)
+{
+    std::vector<bool> cover(size_t(width) * size_t(height), false);
+    int count = 0, ordering = 0;
+    XRectangle* rectangles = XShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
+    for (int i = 0; i < count; ++i)
+        for (int32_t y = std::max<int32_t>(rectangles[i].y, 0);
+             y < std::min<int32_t>(rectangles[i].y + rectangles[i].height, height); ++y)
+            for (int32_t x = std::max<int32_t>(rectangles[i].x, 0);
+                 x < std::min<int32_t>(rectangles[i].x + rectangles[i].width, width); ++x)
+                cover[size_t(y) * size_t(width) + size_t(x)] = true;
+    if (rectangles)
+        XFree(rectangles);
+    return cover;
+}
+
 } // namespace
 
 class X11Launcher : public LoginTestRig {
@@ -77,7 +98,8 @@ protected:
         uint32_t colour = 0xFF102030;
         auto picture = [&](int32_t id, int32_t width, int32_t height) {
             m_folder.Write("res/PNG/" + std::to_string(id) + ".png", MakePng(width, height, colour));
-            colour += 0x00130B07;
+            // Opaque all of them: the step must not carry into the alpha.
+            colour = 0xFF000000 | ((colour + 0x00130B07) & 0xFFFFFF);
         };
         picture(129, 950, 680);
         picture(130, 950, 680);
@@ -104,13 +126,16 @@ protected:
     }
 
     // Runs the main window modally over one server; act plays on another thread.
-    int32_t RunMainWindow(const std::function<void(MainDialog&)>& act)
+    int32_t RunMainWindow(const std::function<void(MainDialog&)>& act,
+                          const std::function<void(LauncherContext&)>& prepare = {})
     {
         return Run([&](LauncherContext& context) {
             context.serverName.clear();
             context.serverFetchURL.clear();
             context.serverId = 0;
             context.netcomServers = { X11Server("A") };
+            if (prepare)
+                prepare(context);
             MainDialog window;
             Player player;
             player.thread = std::thread([&] {
@@ -357,4 +382,197 @@ TEST_F(X11Launcher, AMessageOpensWithTheKeysAndEnterOrEscapeClosesIt)
     ASSERT_EQ(modals.size(), 2u);
     EXPECT_EQ(modals[0].closedBy, "Enter");
     EXPECT_EQ(modals[1].closedBy, "Escape");
+}
+
+// The window opens at 950 x 680; its first picture gives it the picture's
+// size, and what is transparent in a view's picture is not part of it.
+TEST_F(X11Launcher, MainWindowTakesTheSizeAndShapeOfItsPictureInBothViews)
+{
+    constexpr int32_t kWidth = 1053, kHeight = 830;
+    // The server view's picture is clear along its left and top edges, the
+    // login view's along its right and bottom edges.
+    auto background = [&](bool clearLeftTop) {
+        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                bool clear = clearLeftTop ? x < 30 || y < 25 : x >= kWidth - 30 || y >= kHeight - 30;
+                pixels[size_t(y) * kWidth + size_t(x)] = clear ? 0 : 0xFF304050;
+            }
+        return MakePng(kWidth, kHeight, pixels);
+    };
+    m_folder.Write("res/PNG/129.png", background(true));
+    m_folder.Write("res/PNG/130.png", background(false));
+    RunMainWindow([&](MainDialog& window) {
+        ASSERT_TRUE(Mapped(kMainTemplate));
+        unsigned long shown = m_windows->WindowOf(kMainTemplate);
+        auto geometry = [&] {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(m_player, shown, &attributes) && attributes.x == 0 && attributes.y == 0
+                && attributes.width == kWidth && attributes.height == kHeight;
+        };
+        // The shape keeps what the view draws: its picture and the buttons over it.
+        auto shapedAsDrawn = [&] {
+            RasterPixels drawn = m_windows->Compose(window);
+            if (drawn.width != kWidth || drawn.height != kHeight)
+                return false;
+            std::vector<bool> cover = ShapeCover(m_player, shown, kWidth, kHeight);
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    if (cover[size_t(y) * kWidth + size_t(x)] != ((drawn.At(x, y) >> 24) != 0))
+                        return false;
+            return true;
+        };
+        auto kept = [&](int32_t x, int32_t y) -> bool {
+            return ShapeCover(m_player, shown, kWidth, kHeight)[size_t(y) * kWidth + size_t(x)];
+        };
+        EXPECT_TRUE(WaitUntil(geometry));
+        EXPECT_TRUE(WaitUntil(shapedAsDrawn));
+        EXPECT_FALSE(kept(10, 400));
+        EXPECT_TRUE(kept(kWidth - 10, kHeight - 10));
+        // The close button beyond the first size lies on the window, and so
+        // does button 2013 over the clear top edge.
+        EXPECT_TRUE(kept(1006 + 5, 40 + 5));
+        EXPECT_TRUE(kept(405 + 5, 6 + 5));
+
+        ClickControl(kMainTemplate, 2002);
+        EXPECT_TRUE(WaitUntil([&] { return kept(10, 400) && !kept(kWidth - 10, kHeight - 10); }));
+        EXPECT_TRUE(WaitUntil(shapedAsDrawn));
+        EXPECT_TRUE(geometry());
+    });
+}
+
+// The message window is a layered picture too: its clear corner is not part of it.
+TEST_F(X11Launcher, AMessageWindowTakesTheShapeOfItsPicture)
+{
+    constexpr int32_t kWidth = 320, kHeight = 240;
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0xFF605040);
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 40 - y; ++x)
+            pixels[size_t(y) * kWidth + size_t(x)] = 0;
+    m_folder.Write("res/PNG/150.png", MakePng(kWidth, kHeight, pixels));
+    Player player;
+    std::vector<bool> cover;
+    player.thread = std::thread([&] {
+        if (Mapped(kMessageTemplate)) {
+            unsigned long shown = m_windows->WindowOf(kMessageTemplate);
+            WaitUntil([&] {
+                cover = ShapeCover(m_player, shown, kWidth, kHeight);
+                return !cover[0];
+            });
+        }
+        WaitUntil([] {
+            plat::Dialog* shown = plat::TheDialogModel().FindDialog(kMessageTemplate);
+            if (shown)
+                shown->PostMessage(plat::WM_CLOSE);
+            return shown != nullptr;
+        });
+    });
+    ShowMessageText("message text", plat::CodePage::Gbk);
+    player.thread.join();
+    ASSERT_EQ(cover.size(), size_t(kWidth) * kHeight);
+    auto kept = [&](int32_t x, int32_t y) -> bool { return cover[size_t(y) * kWidth + size_t(x)]; };
+    EXPECT_FALSE(kept(0, 0));
+    EXPECT_FALSE(kept(38, 0));
+    EXPECT_FALSE(kept(0, 38));
+    EXPECT_TRUE(kept(40, 0));
+    EXPECT_TRUE(kept(30, 30));
+    EXPECT_TRUE(kept(kWidth - 1, kHeight - 1));
+}
+
+// Titles reach the window manager in UTF-8 from the code page of their
+// text: GBK for the launcher's own, Big5 for the fixed missing-files text.
+TEST_F(X11Launcher, WindowTitlesAreConvertedFromTheirCodePages)
+{
+    struct Case {
+        const char* text;
+        plat::CodePage page;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        { kMissingFilesBig5, plat::CodePage::Big5,
+          "\u7F3A\u5C11\u6587\u4EF6\uFF0C\u8ACB\u91CD\u65B0\u5B89\u88DD" },
+        { "\xC8\xB1\xC9\xD9\xCE\xC4\xBC\xFE", plat::CodePage::Gbk, "\u7F3A\u5C11\u6587\u4EF6" },
+    };
+    for (const Case& message : cases) {
+        SCOPED_TRACE(message.utf8);
+        Player player;
+        testing_x11::TextProperty netName, wmName;
+        player.thread = std::thread([&] {
+            if (Mapped(kMessageTemplate)) {
+                unsigned long shown = m_windows->WindowOf(kMessageTemplate);
+                netName = testing_x11::ReadTextProperty(m_player, shown, "_NET_WM_NAME");
+                wmName = testing_x11::ReadTextProperty(m_player, shown, "WM_NAME");
+            }
+            WaitUntil([] {
+                plat::Dialog* shown = plat::TheDialogModel().FindDialog(kMessageTemplate);
+                if (shown)
+                    shown->PostMessage(plat::WM_CLOSE);
+                return shown != nullptr;
+            });
+        });
+        ShowMessageText(message.text, message.page);
+        player.thread.join();
+        EXPECT_EQ(netName.utf8, message.utf8);
+        EXPECT_EQ(netName.type, "UTF8_STRING");
+        EXPECT_EQ(wmName.utf8, message.utf8);
+        EXPECT_EQ(wmName.type, "COMPOUND_TEXT");
+    }
+    RunMainWindow([&](MainDialog&) {
+        ASSERT_TRUE(Mapped(kMainTemplate));
+        unsigned long shown = m_windows->WindowOf(kMainTemplate);
+        EXPECT_EQ(testing_x11::ReadTextProperty(m_player, shown, "_NET_WM_NAME").utf8, "Talvor Online");
+        EXPECT_EQ(testing_x11::ReadTextProperty(m_player, shown, "WM_NAME").type, "STRING");
+    });
+}
+
+// With the page host, the navigation and news pages show in their windows
+// over the main window: each page's corner lies 2 pixels beyond its
+// window's, as the browser control is larger than the window.
+TEST_F(X11Launcher, TheWebPagesShowInTheirWindowsOverTheMainWindow)
+{
+    loopback::LoopbackHttpServer pages;
+    auto page = [](const char* colour) {
+        return loopback::HttpReply { 200, "OK", { { "Content-Type", "text/html" } },
+                                     std::string("<html><body style=\"margin:0;background:#fff\"><div style=\"width:120px;"
+                                                 "height:40px;background:")
+                                         + colour + "\"></div></body></html>" };
+    };
+    pages.Route("/nav", page("#00ff00"));
+    pages.Route("/news", page("#0000ff"));
+    std::string why;
+    std::unique_ptr<plat::WebPageHost> host = plat::OpenWebKitHost(why, LauncherDisplay().c_str());
+    ASSERT_TRUE(host) << why;
+    m_windows->ShowWebPages(std::move(host));
+    auto pixel = [&](unsigned long window, int32_t x, int32_t y) -> unsigned long {
+        XImage* image = window ? XGetImage(m_player, window, x, y, 1, 1, AllPlanes, ZPixmap) : nullptr;
+        if (!image)
+            return 0;
+        unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return value;
+    };
+    auto shows = [&](int32_t templateId, unsigned long colour) {
+        // The engine starts its own processes on the first page: up to 20 seconds.
+        for (int i = 0; i < 4; ++i)
+            if (WaitUntil([&] { return pixel(m_windows->WindowOf(templateId), 10, 10) == colour; }))
+                return true;
+        return false;
+    };
+    RunMainWindow(
+        [&](MainDialog& window) {
+            ASSERT_TRUE(Mapped(kMainTemplate));
+            EXPECT_TRUE(shows(kWebPictureTemplate, 0x00FF00)) << std::hex << pixel(m_windows->WindowOf(kWebPictureTemplate), 10, 10);
+            unsigned long nav = m_windows->WindowOf(kWebPictureTemplate);
+            // Beyond the block the page is white; the block ends 118 pixels in.
+            EXPECT_EQ(pixel(nav, 117, 10), 0x00FF00u);
+            EXPECT_EQ(pixel(nav, 125, 10), 0xFFFFFFu);
+            ClickControl(kMainTemplate, 2002);
+            EXPECT_TRUE(shows(kAnnounceTemplate, 0x0000FF)) << std::hex << pixel(m_windows->WindowOf(kAnnounceTemplate), 10, 10);
+        },
+        [&](LauncherContext& context) {
+            context.launcherNavURL = pages.Url("/nav");
+            context.launcherURL = pages.Url("/news");
+        });
+    EXPECT_EQ(pages.RequestsTo("/nav").size(), 1u);
+    EXPECT_EQ(pages.RequestsTo("/news").size(), 1u);
 }

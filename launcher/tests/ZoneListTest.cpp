@@ -1,9 +1,14 @@
 // The zone list from a loopback server: lists that the XML reader must not
 // be given are refused through the list's failure path.
 
+#include "GuardedBytes.h"
 #include "LauncherTestFolder.h"
 #include "LoopbackHttpServer.h"
+#include "PlatFiles.h"
+#include "PlatXmlText.h"
 #include "ZoneList.h"
+
+#include <tinyxml.h>
 
 #include <string>
 
@@ -75,4 +80,32 @@ TEST_F(ZoneList, ListsTheReaderMustNotTakeAreRefused)
     Serve(head + "<bigzone name=\"z\"><server id=\"1\"/></bigzone></list>\n");
     ASSERT_TRUE(LoadZoneList());
     EXPECT_EQ(m_context->serverBuild, 1043);
+}
+
+// A list kept from the fuzzer: its declaration names no encoding, which puts
+// the reader in UTF-8 mode, and a lead byte just before the end makes it step
+// over the terminating zero. Laid against an unreadable page, the bytes the
+// list's reader is given keep it inside; the bare text with one zero does
+// not, which shows the list still reaches past its end.
+TEST(ZoneListBytes, TheReaderStaysWithinTheListsBytes)
+{
+    std::string bytes;
+    ASSERT_TRUE(plat::ReadFileBytes(TEST_FIXTURES_DIR "/zonelist-declaration-overread.xml", bytes));
+    GuardedBytes padded(plat::PaddedXmlText(bytes));
+    TiXmlDocument document;
+    (void)plat::ParsePaddedXml(document, padded.Data(), kZoneListEncoding);
+
+    GuardedBytes bare(std::string_view(bytes.c_str(), bytes.size() + 1));
+    EXPECT_DEATH(
+        {
+            TiXmlDocument unpadded;
+            (void)plat::ParsePaddedXml(unpadded, bare.Data(), kZoneListEncoding);
+        },
+        "");
+}
+
+TEST_F(ZoneList, TheKeptListIsRefusedAsUnreadable)
+{
+    EXPECT_FALSE(ReadZoneList(*m_context, TEST_FIXTURES_DIR "/zonelist-declaration-overread.xml"));
+    EXPECT_NE(m_folder.Read("log1.txt").find("load zonelist.xml file faild !\n"), std::string::npos);
 }

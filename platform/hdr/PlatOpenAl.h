@@ -14,8 +14,9 @@
 // arrive in the engine's left-handed frame and are mirrored on z for
 // OpenAL's right-handed one.
 //
-// The 3D providers are the output devices OpenAL reports; all 3D samples
-// play through the driver's context whichever of them is opened.
+// The 3D providers are kDefaultProvider, present on every machine (so that
+// settings can name it), then the output devices OpenAL reports; all 3D
+// samples play through the driver's context whichever of them is opened.
 
 #include <map>
 #include <memory>
@@ -31,6 +32,9 @@ public:
     // The device to open: empty for OpenAL's default.
     explicit OpenAlAudio(std::string device = "");
     ~OpenAlAudio() override;
+
+    // The first 3D provider: whichever output device the driver opened.
+    static constexpr const char* kDefaultProvider = "Default Output";
 
     // True when an output device opens (it is closed again at once).
     static bool DeviceAvailable(const std::string& device = "");

@@ -372,9 +372,12 @@ void OpenAlAudio::Start(AudioHandle h)
 
 std::vector<std::string> OpenAlAudio::EnumerateProviders()
 {
-    if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT"))
-        return SplitList(alcGetString(nullptr, ALC_ALL_DEVICES_SPECIFIER));
-    return SplitList(alcGetString(nullptr, ALC_DEVICE_SPECIFIER));
+    std::vector<std::string> names { kDefaultProvider };
+    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT");
+    for (std::string& name : SplitList(alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER)))
+        if (name != kDefaultProvider)
+            names.push_back(std::move(name));
+    return names;
 }
 
 AudioHandle OpenAlAudio::FindProvider(const std::string& name)

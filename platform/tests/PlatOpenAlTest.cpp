@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -55,6 +56,20 @@ protected:
     plat::OpenAlAudio audio;
     AudioHandle driver { 0 };
 };
+
+// Settings name the default provider on any machine; the devices follow it.
+TEST_F(OpenAlOutput, DefaultProviderComesFirstAndOpens)
+{
+    std::vector<std::string> names = audio.EnumerateProviders();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], plat::OpenAlAudio::kDefaultProvider);
+    EXPECT_EQ(std::count(names.begin(), names.end(), names[0]), 1);
+    AudioHandle provider = audio.FindProvider(plat::OpenAlAudio::kDefaultProvider);
+    ASSERT_NE(provider, 0u);
+    EXPECT_EQ(audio.OpenProvider(provider), 0);
+    EXPECT_NE(audio.FindProvider(names[1]), provider);
+    audio.CloseProvider(provider);
+}
 
 TEST_F(OpenAlOutput, HalfVolumeCentredClickIsEqualInBothChannels)
 {

@@ -7,6 +7,7 @@
 // gives the same bytes.
 
 #include "KActor.h"
+#include "KAnimNotify.h"
 #include "KClass.h"
 #include "KEmitter.h"
 #include "KEngineClasses.h"
@@ -22,17 +23,23 @@
 #include "KParticleSys.h"
 #include "KPlatform.h"
 #include "KSkelMesh.h"
+#include "KSound.h"
 #include "KTerrainSector.h"
 #include "KTexture.h"
 #include "KWorldClasses.h"
 #include "SampleValeGround.h"
 
+#include "SampleSounds.h"
+#include "SampleWriter.h"
+
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -273,14 +280,52 @@ struct HeroClip {
     int32_t frames;
     float frameDelta;
     float legSwing, armSwing, lift, lean;
+    // Footsteps, where a foot comes down: a quarter and three quarters of
+    // the stride, when the legs swing widest.
+    bool steps;
 };
 // "stand" breathes, "walk" and "run" swing the limbs; each loops, its last
 // frame repeating the first.
 const HeroClip kHeroAnims[] = {
-    { "stand", 9, 0.25f, 0.0f, 0.04f, 0.01f, 0.02f },
-    { "walk", 9, 0.125f, 0.45f, 0.35f, 0.03f, 0.05f },
-    { "run", 9, 0.08f, 0.8f, 0.7f, 0.06f, 0.2f },
+    { "stand", 9, 0.25f, 0.0f, 0.04f, 0.01f, 0.02f, false },
+    { "walk", 9, 0.125f, 0.45f, 0.35f, 0.03f, 0.05f, true },
+    { "run", 9, 0.08f, 0.8f, 0.7f, 0.06f, 0.2f, true },
 };
+// Footsteps are heard at full loudness up to 2 units away, softer beyond,
+// and not at all from 30 units on.
+constexpr float kStepMinDist = 2;
+constexpr float kStepMaxDist = 30;
+
+// A sound of make_sample_sounds's package, by its full name: the packages
+// written here refer to it, and the engine loads it from that package. The
+// package is held here in memory only, never written.
+KSound* SampleSound(const char* name)
+{
+    // Package names are lower case in full names.
+    std::string packageName = kSoundPackage;
+    for (char& c : packageName)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    static KPackage sounds(packageName.c_str());
+    const std::string fullName = packageName + "." + name;
+    if (KObject* made = ObjectMap.FindValue(fullName.c_str()))
+        return Cast<KSound>(made);
+    return Make<KSound>(&sounds, name);
+}
+
+// The clip's footstep notifies, each playing one of the step sounds.
+void AddSteps(KPackage* package, KSkelAnim& clip, const std::string& name)
+{
+    const float stride = float(clip._frame - 1) * clip._frameDelta;
+    for (int32_t step = 0; step < 2; ++step) {
+        KANSound* notify = Make<KANSound>(package, (name + "Step" + std::to_string(step + 1)).c_str());
+        notify->time = OnGrid(stride * (0.25 + 0.5 * step));
+        for (const char* sound : kStepSounds)
+            notify->sounds.Push(SampleSound(sound));
+        notify->minDist = kStepMinDist;
+        notify->maxDist = kStepMaxDist;
+        clip.notify.Push(notify);
+    }
+}
 
 // A figure of the package, named `name`: its texture, material, skeleton,
 // sections and animations, its tunic of the colour given; a new instance
@@ -372,6 +417,8 @@ KSkelMesh* MakeFigure(const fs::path& root, KPackage* package, const std::string
         made->_frame = clip.frames;
         made->_frameDelta = clip.frameDelta;
         made->_selfLoop = true;
+        if (clip.steps)
+            AddSteps(package, *made, name + "_" + clip.name);
         mesh->_anim.Push(made);
 
         WriteI32(*anim, clip.frames);
@@ -592,6 +639,11 @@ bool MakeVale(const fs::path& root)
     // A villager of the level's own, who walks on the spot for ever.
     KSkelMesh* villager = MakeFigure(root, package, "Villager", KColor { 0.78f, 0.3f, 0.15f, 1 }, "walk");
     PlaceActor(package, "Wanderer", villager, OnGround(1, -3), -16384 + 3000);
+    // The brook at the pool, heard from 25 units away, full within 3.
+    KActor* brook = PlaceActor(package, "Brook", nullptr, Vec(6, -5, kWaterHeight), 0);
+    brook->ambientSound = SampleSound(kPoolSound);
+    brook->ambientMinDist = 3;
+    brook->ambientMaxDist = 25;
     package->Save();
     return true;
 }
@@ -622,19 +674,13 @@ bool WriteRegionFile(const fs::path& root)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sample_world <folder>\n");
+    const std::optional<fs::path> folder = StartSampleWriter(argc, argv, "make_sample_world", [] {
+        RegisterGeometryClasses();
+        RegisterWorldClasses();
+    });
+    if (!folder)
         return 2;
-    }
-    const fs::path root = fs::absolute(argv[1]);
-    fs::create_directories(root);
-    fs::current_path(root);
-    InitNames();
-    RegisterEngineClasses();
-    RegisterGeometryClasses();
-    RegisterWorldClasses();
-    FinishClassRegistry();
-    PkgRootDir = "Packages";
+    const fs::path& root = *folder;
 
     KPackage* heroPackage = CreatePackage("SampleHero", "Character");
     if (!heroPackage) {

@@ -4,14 +4,16 @@
 // the world list, login and character selection into the world, led by a
 // feed of a player's keys; the game server checks every request it gets.
 // The client's pictures at login, selection and in the world are kept and,
-// when a folder of golden pictures is given, compared with them.
+// when a folder of golden pictures is given, compared with them; so is the
+// summary of what a case hears (SessionSounds.h).
 //
 //   sample_session --sample <dir> --work <dir> --talvor <program>
 //                  --server <program> [--golden <dir>] [--case <name>]
 //                  [--without-launcher]
 //
 // The cases are in SessionCases.cpp; without the launcher the client is
-// started with the command line the launcher would give it.
+// started with the command line the launcher would give it. The case
+// "by-hand" has no feed: the player plays in the client's window (DISPLAY).
 //
 // Exit code 0 when the case ended as it should; 1 with the reasons.
 
@@ -116,7 +118,8 @@ int main(int argc, char** argv)
     if (!scenario->serverScript.empty()) {
         const fs::path script = options.work / "server.txt";
         WriteSessionFile(script, FillIn(ReadSessionFile(sessionFiles / scenario->serverScript), launcher.Values()));
-        server = StartGameServer(options.server, options.sample / "Talvor.ini", script, options.work);
+        server = StartGameServer(options.server, options.sample / "Talvor.ini", script, options.work,
+                                 scenario->feed.empty() ? kByHandSeconds : 0);
         std::optional<int> port = server.WaitForPort(options.work / "ports.txt");
         if (!port) {
             fprintf(stderr, "sample_session: the game server did not start:\n%s\n",
@@ -127,11 +130,23 @@ int main(int argc, char** argv)
     }
 
     // The player: the launcher, and the client it starts with the feed.
-    const fs::path feed = options.work / "player.txt";
-    WriteSessionFile(feed, ReadSessionFile(sessionFiles / scenario->feed));
-    const std::vector<std::string> environment { "TALVOR_PLAY_FEED=" + feed.string(),
-                                                 // The client reports its own failures in its log.
-                                                 "TALVOR_NO_CRASH_HANDLER=1" };
+    // The client reports its own failures in its log.
+    std::vector<std::string> environment { "TALVOR_NO_CRASH_HANDLER=1" };
+    if (!scenario->feed.empty()) {
+        const fs::path feed = options.work / "player.txt";
+        WriteSessionFile(feed, ReadSessionFile(sessionFiles / scenario->feed));
+        environment.push_back("TALVOR_PLAY_FEED=" + feed.string());
+    } else {
+        printf("Talvor is starting in %s with the launcher's command line; the world \"Vale\" is on the game"
+               " server of 127.0.0.1. Close its window to end.\n",
+               game.c_str());
+        fflush(stdout);
+    }
+    if (!scenario->sounds.empty()) {
+        for (std::string& entry : SoundRecordingEnvironment(options.work))
+            environment.push_back(entry);
+        report.recording = SoundRecordingPath(options.work);
+    }
     if (report.throughLauncher) {
         SessionLauncher::Run run = launcher.Play(report.updateFolder, scenario->corruptUpdate, environment);
         report.launcherCode = run.exitCode;
@@ -152,9 +167,15 @@ int main(int argc, char** argv)
     report.serverLog = ReadSessionFile(options.work / "server.log");
     report.serverOutput = ReadSessionFile(options.work / "server.out");
     report.pictures = KeepPictures(game, options.work, scenario->pictures);
+    std::vector<std::string> soundFaults;
+    if (!report.recording.empty())
+        report.sounds = SummariseSound(report.recording, game, scenario->sounds, soundFaults);
     std::vector<std::string> faults = CheckSession(*scenario, report, launcher);
-    if (!options.golden.empty())
+    faults.insert(faults.end(), soundFaults.begin(), soundFaults.end());
+    if (!options.golden.empty()) {
         ComparePictures(report.pictures, options.golden, scenario->name, faults);
+        CompareSound(report.sounds, options.golden, scenario->name, faults);
+    }
     PrintSession(*scenario, report, faults);
     return faults.empty() ? 0 : 1;
 }

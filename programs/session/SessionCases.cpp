@@ -91,6 +91,27 @@ void CheckCorruptUpdate(const SessionReport& report, const SessionLauncher& laun
         faults.push_back("the failed update left the game folder changed: " + change);
 }
 
+// A player by hand: whatever the client did, it ran and ended.
+void CheckByHand(const SessionReport&, const SessionLauncher&, std::vector<std::string>&) { }
+// The play case's way in, heard: music at the login screen, the click of
+// Enter over it, the villager's steps from the selection's camera 12 units
+// away and louder from 5 units in the world, the hero's own steps louder
+// still while walking, and nothing once the sound is muted.
+void CheckSound(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults)
+{
+    CheckPlay(report, launcher, faults);
+    auto peak = [&](const char* name) {
+        const SoundMoment* moment = FindMoment(report.sounds, name);
+        return moment ? moment->peak : -1.0;
+    };
+    Expect(peak("login") > 0.01, "no music was heard at the login screen", faults);
+    Expect(peak("click") > 1.2 * peak("login"), "Enter's click was not heard over the music", faults);
+    Expect(peak("steps-far") > 0.01, "the villager's steps were not heard at the selection", faults);
+    Expect(peak("steps-near") > 1.5 * peak("steps-far"), "the villager's steps were not louder from nearer", faults);
+    Expect(peak("walking") > 1.2 * peak("steps-far"), "the hero's steps were not heard while walking", faults);
+    Expect(peak("muted") >= 0 && peak("muted") < 0.001, "sound was heard after the sound was muted", faults);
+}
+
 const SessionCase kCases[] = {
     { "play", true, false, false, "play.server", "play.feed",
       { "login", "selection", "world", "target", "map", "walked", "turned", "walked-on", "said", "struck" }, 180,
@@ -101,6 +122,12 @@ const SessionCase kCases[] = {
     { "corrupt-update", true, true, false, "", "play.feed", {}, 60, CheckCorruptUpdate },
     { "create", false, false, false, "create.server", "create.feed", { "creation", "selection", "world" }, 180,
       CheckPlay },
+    // No feed and no time bound but the server's: the player plays.
+    { "by-hand", false, false, false, "by-hand.server", "", {}, kByHandSeconds, CheckByHand },
+    { "sound", true, false, false, "sound.server", "sound.feed", {}, 180, CheckSound,
+      // Enter's answer brings in the selection's vale at once: the click's
+      // moment ends before it.
+      { "login", "click/0.45", "", "steps-far", "", "walking", "steps-near", "", "muted" } },
 };
 
 } // namespace
@@ -167,6 +194,10 @@ void PrintSession(const SessionCase& scenario, const SessionReport& report, cons
         printf("  game server: exit code %d, log %s\n", report.serverCode, (report.work / "server.log").c_str());
     for (const SessionPicture& picture : report.pictures)
         printf("  picture at %s: %s\n", picture.name.c_str(), picture.path.empty() ? "(none)" : picture.path.c_str());
+    if (!report.recording.empty())
+        printf("  sound: %s\n", report.recording.c_str());
+    for (const SoundMoment& moment : report.sounds)
+        printf("  sound at %s", SoundSummaryText({ moment }).c_str());
     for (const std::string& fault : faults)
         printf("FAULT: %s\n", fault.c_str());
     fflush(stdout);

@@ -3,6 +3,7 @@
 
 #include "SessionPictures.h"
 #include "SessionProcesses.h"
+#include "SessionSounds.h"
 
 #include <filesystem>
 #include <map>
@@ -11,6 +12,9 @@
 
 class SessionLauncher;
 struct SessionReport;
+
+// How long a player by hand may take over each step of the game server.
+constexpr int kByHandSeconds = 3600;
 
 struct SessionCase {
     const char* name;
@@ -21,7 +25,7 @@ struct SessionCase {
     // The client's installation holds keys other than the server's.
     bool changeClientKeys { false };
     // Files of sample/Session: the game server's script (none: no server)
-    // and the player's feed.
+    // and the player's feed (none: a player by hand).
     std::string serverScript;
     std::string feed;
     // The moments the client's pictures show, in the order it takes them.
@@ -29,6 +33,11 @@ struct SessionCase {
     int boundSeconds { 180 };
     // What the case checks beyond the common rules; appends fault lines.
     void (*check)(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults);
+    // The moments of the client's sound, recorded through OpenAL Soft's
+    // file output: entry k from the client's shot k to shot k + 1, or for
+    // the seconds after its slash (empty: not summarised), after any
+    // pictures. None: nothing is recorded.
+    std::vector<std::string> sounds {};
 };
 
 struct SessionReport {
@@ -49,6 +58,8 @@ struct SessionReport {
     std::string serverLog;
     std::string serverOutput;
     std::vector<SessionPicture> pictures;
+    std::filesystem::path recording;
+    std::vector<SoundMoment> sounds;
 };
 
 const SessionCase* FindSessionCase(const std::string& name);

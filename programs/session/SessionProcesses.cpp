@@ -81,9 +81,11 @@ std::optional<int> ChildProcess::WaitForPort(const fs::path& file)
 }
 
 ChildProcess StartGameServer(const fs::path& program, const fs::path& configuration, const fs::path& script,
-                             const fs::path& work)
+                             const fs::path& work, int waitSeconds)
 {
-    return ChildProcess::Start({ program.string(), "--config", configuration.string(), "--script", script.string(),
-                                 "--ports", (work / "ports.txt").string(), "--log", (work / "server.log").string() },
-                               {}, work, work / "server.out");
+    std::vector<std::string> words { program.string(), "--config", configuration.string(), "--script", script.string(),
+                                     "--ports", (work / "ports.txt").string(), "--log", (work / "server.log").string() };
+    if (waitSeconds > 0)
+        words.insert(words.end(), { "--timeout", std::to_string(waitSeconds) });
+    return ChildProcess::Start(words, {}, work, work / "server.out");
 }

@@ -37,6 +37,7 @@ private:
 };
 
 // The loopback game server on a script, its conversation logged in the
-// work folder (server.log; its own output in server.out).
+// work folder (server.log; its own output in server.out). Each of its
+// waits is bounded by waitSeconds (0: the server's own bound).
 ChildProcess StartGameServer(const std::filesystem::path& program, const std::filesystem::path& configuration,
-                             const std::filesystem::path& script, const std::filesystem::path& work);
+                             const std::filesystem::path& script, const std::filesystem::path& work, int waitSeconds = 0);

@@ -55,7 +55,8 @@ std::vector<char*> TakeAutomationOptions(int argc, char** argv)
     return kept;
 }
 
-// Real sound when an output device opens; otherwise the silent layer stays.
+// Real sound when an output device opens. Otherwise no driver opens either,
+// so the client falls back to its silent device and says nothing more.
 void ChooseSoundOutput()
 {
     static bool chosen = false;
@@ -66,6 +67,9 @@ void ChooseSoundOutput()
         plat::InstallAudio(std::make_unique<plat::OpenAlAudio>());
         LogLine("Sound: OpenAL output device");
     } else {
+        auto none = std::make_unique<plat::FakeAudio>();
+        none->failDriver = true;
+        plat::InstallAudio(std::move(none));
         LogLine("Sound: no output device opens, sound is silent");
     }
 }

@@ -10,6 +10,7 @@
 #include "SampleWorldGlTesting.h"
 
 #include "KActor.h"
+#include "KAnimNotify.h"
 #include "KConfig.h"
 #include "KEngine.h"
 #include "KGeom.h"
@@ -19,6 +20,7 @@
 #include "KParticleSys.h"
 #include "KSkelMesh.h"
 #include "KSkelMeshInstance.h"
+#include "KSound.h"
 #include "KTerrainSector.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,44 @@ TEST_F(SampleWorldGlTest, TheLevelHoldsEveryPartOfTheVale)
     ASSERT_NE(hero, nullptr);
     for (const char* anim : { "stand", "walk", "run" })
         EXPECT_TRUE(hero->HasAnim(KName::FromText(anim))) << anim;
+}
+
+// The footfalls of the figures' walks and runs, and the brook at the pool,
+// as the engine reads them: sounds of the sample's sound package, with
+// their files beside it.
+TEST_F(SampleWorldGlTest, WalksStepAndThePoolSoundsWithTheSamplesSounds)
+{
+    ASSERT_NE(EnterSampleLevel(), nullptr);
+    auto expectSound = [](const KSound* sound, const char* fullName) {
+        ASSERT_NE(sound, nullptr) << fullName;
+        EXPECT_STREQ(sound->name.Text(), fullName);
+        EXPECT_TRUE(std::filesystem::exists(std::string("Resource/Sound/samplesound/")
+                                            + (std::strchr(fullName, '.') + 1) + ".wav")) << fullName;
+    };
+    for (const char* figure : { "SampleVale.Villager", "SampleHero.Hero" }) {
+        auto* mesh = Cast<KSkelMesh>(FindObjectByPath(figure));
+        ASSERT_NE(mesh, nullptr) << figure;
+        for (KSkelAnim* clip : mesh->_anim) {
+            const float stride = float(clip->_frame - 1) * clip->_frameDelta;
+            const bool steps = clip->_animName != KName::FromText("stand");
+            ASSERT_EQ(clip->notify.Count(), steps ? 2 : 0) << figure << " " << clip->_animName.Text();
+            for (int32_t foot = 0; foot < clip->notify.Count(); ++foot) {
+                auto* step = Cast<KANSound>(clip->notify[foot]);
+                ASSERT_NE(step, nullptr);
+                // A foot comes down at a quarter and at three quarters of the stride.
+                EXPECT_NEAR(step->time, stride * (0.25f + 0.5f * float(foot)), 0.001f);
+                EXPECT_TRUE(0 < step->minDist && step->minDist < step->maxDist);
+                ASSERT_EQ(step->sounds.Count(), 2);
+                expectSound(step->sounds[0], "samplesound.Step1");
+                expectSound(step->sounds[1], "samplesound.Step2");
+            }
+        }
+    }
+    auto* brook = Cast<KActor>(FindObjectByPath("SampleVale.Brook"));
+    ASSERT_NE(brook, nullptr);
+    expectSound(brook->ambientSound, "samplesound.Pool");
+    EXPECT_TRUE(0 < brook->ambientMinDist && brook->ambientMinDist < brook->ambientMaxDist);
+    expectSound(Cast<KSound>(FindObjectByPath("SampleSound.Click")), "samplesound.Click");
 }
 
 TEST_F(SampleWorldGlTest, TheValeDrawsFromTheSampleCamera)

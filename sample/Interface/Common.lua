@@ -20,3 +20,8 @@ function Sample_Listen(frame, events)
         Frame.regGameEvent(frame, id)
     end
 end
+
+-- The click of a pressed button (a sound of make_sample_sounds).
+function Sample_Click()
+    System.playSound("SampleSound.Click")
+end

@@ -214,7 +214,9 @@ end
 -- coloured link, the newest row at the bottom. A line keeps its emote tags
 -- (<e i='n'/>, as a chat line carries them); anything else that looks like
 -- markup is shown as typed.
-Play_ChatRowsShown = false
+-- The lines' markup, the newest last, as many as the window keeps.
+Play_ChatKept = 50
+Play_ChatLines = {}
 
 local function Escaped(text)
     return (string.gsub(text, "[&<>'\"]",
@@ -238,12 +240,16 @@ function Play_AddChat(sender, text)
     if type(text) ~= "string" or text == "" then
         return
     end
-    local line = Play_ChatRowsShown and "<n/>" or ""
+    local line = #Play_ChatLines > 0 and "<n/>" or ""
     if type(sender) == "string" and sender ~= "" then
         line = line .. "<t r='1' g='0.8' b='0.35' t='" .. Escaped(sender) .. ":'/><s/>"
     end
-    TTextFrame.appendText(ChatHistory, line .. Play_ChatMarkup(text), 1, 1, 1, 1, 1, 1)
-    Play_ChatRowsShown = true
+    line = line .. Play_ChatMarkup(text)
+    TTextFrame.appendText(ChatHistory, line, 1, 1, 1, 1, 1, 1)
+    table.insert(Play_ChatLines, line)
+    while #Play_ChatLines > Play_ChatKept do
+        table.remove(Play_ChatLines, 1)
+    end
     TTextFrame.scrollDownEnd(ChatHistory)
 end
 

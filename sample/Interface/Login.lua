@@ -44,6 +44,7 @@ end
 
 -- Joins the chosen world once; the login state follows the server's answer.
 function Login_Join()
+    Sample_Click()
     if Login_Joining or not Login_World then
         return
     end

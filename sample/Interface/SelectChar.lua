@@ -73,6 +73,7 @@ end
 
 -- One enter request for the chosen character.
 function Select_Enter()
+    Sample_Click()
     if Select_Entering or Select_Chosen < 0 then
         return
     end

@@ -10,6 +10,8 @@
 //   loaded               hold until the background loads queued so far are done
 //   until <expression>   hold until the interface's Lua expression is true
 //   frames <n>           hold n frames
+//   wait <seconds>       hold that long on the wall clock, game time keeping
+//                        pace with it (for recordings of what plays)
 //   key <name>           press and release a key
 //   hold <name> <n>      key down for n frames, then up
 //   type <text>          the text's bytes as character messages
@@ -37,9 +39,9 @@ std::optional<uint32_t> KeyNameToCode(const std::string& name);
 class PlayFeed {
 public:
     struct Step {
-        enum Kind { State, Unit, Offline, Loaded, Until, Frames, Key, Hold, Type, Click, Move, Timeout, Command } kind { Command };
+        enum Kind { State, Unit, Offline, Loaded, Until, Frames, Key, Hold, Type, Click, Move, Timeout, Command, Wait } kind { Command };
         int32_t line { 0 };
-        int32_t a { 0 };
+        int32_t a { 0 };  // a wait's milliseconds
         int32_t b { 0 };
         std::string text;
     };

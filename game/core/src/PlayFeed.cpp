@@ -13,6 +13,7 @@
 #include "PlatWindowSystem.h"
 
 #include <chrono>
+#include <cmath>
 #include <lua.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +215,13 @@ std::optional<PlayFeed> PlayFeed::Parse(const std::string& text, std::string& er
             step.kind = word == "click" ? Step::Click : Step::Move;
             if (!ParseNumber(first, step.a) || !ParseNumber(second, step.b) || !extra.empty())
                 return bad("needs a view position x y");
+        } else if (word == "wait") {
+            step.kind = Step::Wait;
+            char* end = nullptr;
+            const double seconds = first.empty() ? 0 : strtod(first.c_str(), &end);
+            if (first.empty() || *end != 0 || !(seconds > 0 && seconds <= 600) || !second.empty())
+                return bad("needs a number of seconds above 0, at most 600");
+            step.a = int32_t(std::lround(seconds * 1000));
         } else if (word == "until") {
             step.kind = Step::Until;
             step.text = RestAfterWord(line);
@@ -316,6 +324,19 @@ void PlayFeed::AfterFrame()
             }
             return;
         }
+        case Step::Wait:
+            if (m_waitSince < 0) {
+                Hold(false);
+                // Game time runs at the clock's pace, as what plays on does.
+                setFrameTime(0);
+                m_waitSince = now();
+            }
+            if (now() - m_waitSince < step.a / 1000.0)
+                return;
+            m_waitSince = -1;
+            setFrameTime(kFrameTime);
+            ++m_next;
+            continue;
         case Step::Frames:
             Hold(false);
             m_waitFrames = step.a;

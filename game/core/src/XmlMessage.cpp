@@ -7,11 +7,13 @@
 #include "KParse.h"
 #include "KString.h"
 #include "NetMessage.h"
+#include "PlatXmlText.h"
 
 #include <tinyxml.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -71,10 +73,9 @@ bool InjectXmlMessage(const char* fileName)
     KArray<uint8_t> bytes;
     if (!fileName || !LoadFileBytes(fileName, bytes, true))
         return false;
-    bytes.Push(0);
     TiXmlDocument document;
-    document.Parse(reinterpret_cast<const char*>(bytes.Data()), nullptr, TIXML_ENCODING_LEGACY);
-    if (document.Error())
+    if (!plat::ParseXmlText(document, std::string_view(reinterpret_cast<const char*>(bytes.Data()), size_t(bytes.Count())),
+                            plat::XmlEncoding::Legacy))
         return false;
 
     const TiXmlNode* first = document.FirstChild();

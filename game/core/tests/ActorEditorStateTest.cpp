@@ -283,7 +283,7 @@ TEST_F(ActorEditorStateTest, EntryAndExitEmptyTheKeyBindings)
     UseViewerConfig();
     for (bool entering : { true, false }) {
         state.hotkeys.CreateBinding(KString("Jump"), KString(""), 0, 0);
-        state.hotkeys.keyDown['J'] = 1;
+        state.hotkeys.keyDown[IK_J] = 1;
         state.hotkeys.selfKey = IK_Alt;
         if (entering)
             state.Enter();
@@ -405,8 +405,8 @@ TEST_F(ActorEditorStateTest, ActionPackagesOpenSortedRememberTheirNameAndSave)
     KPackage* actions = CreatePackage("acts", "");
     ASSERT_NE(actions, nullptr);
     for (const char* name : { "swing_b", "Zed", "aa" })
-        CreateObject(&KUnitAction::StaticClass(), name, nullptr, actions);
-    CreateObject(&KGeom::StaticClass(), "mesh", nullptr, actions);
+        ASSERT_NE(CreateObject(&KUnitAction::StaticClass(), name, nullptr, actions), nullptr) << name;
+    ASSERT_NE(CreateObject(&KGeom::StaticClass(), "mesh", nullptr, actions), nullptr);
     state.actionPackageNames.Push(KString("acts"));
 
     state.RefreshActions("ACTS");

@@ -50,7 +50,7 @@ public:
     void Present() override { RecordSeamCall("Present"); }
 };
 
-IntEventList ViewerEvents()
+inline IntEventList ViewerEvents()
 {
     return FiredIntEvents(
         [](int32_t id) { return id >= CLGE_EUnitPropUpdate && id <= CLGE_EUnitRefNameUpdate; });

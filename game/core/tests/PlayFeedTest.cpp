@@ -67,7 +67,9 @@ protected:
         feed->command = [](const char* line) { feedCalls.push_back(std::string("command ") + line); };
         feed->quit = [] { feedCalls.push_back("quit"); };
         feed->setFrameTime = [](float seconds) {
-            feedCalls.push_back(seconds == PlayFeed::kHeldFrameTime ? "hold time" : "run time");
+            feedCalls.push_back(seconds == PlayFeed::kHeldFrameTime ? "hold time"
+                                    : seconds == 0                  ? "clock time"
+                                                                    : "run time");
         };
         return std::move(*feed);
     }
@@ -115,6 +117,11 @@ TEST(PlayFeedText, ABadLineIsNamedAndGivesNoFeed)
         { "offline now", "line 1: takes no value" },
         { "until", "line 1: needs an expression" },
         { "type   ", "line 1: needs a text" },
+        { "wait", "line 1: needs a number of seconds" },
+        { "wait 0", "line 1: needs a number of seconds" },
+        { "wait 1s", "line 1: needs a number of seconds" },
+        { "wait 601", "line 1: needs a number of seconds" },
+        { "wait 1 2", "line 1: needs a number of seconds" },
     };
     for (const auto& [text, message] : cases) {
         std::string error;
@@ -188,4 +195,20 @@ TEST_F(PlayFeedRun, AnInterfaceConditionHoldsTheFeedAndOneThatCannotRunFailsIt)
     feedReady = true;
     EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "run time; command shot", "quit" }));
     EXPECT_TRUE(feed.Failed());
+}
+
+TEST_F(PlayFeedRun, AWaitHoldsOnTheClockWithGameTimeAtItsPace)
+{
+    PlayFeed feed = Make("state 0\nwait 1.5\nshot\nwait 0.25\nquit\n");
+    feedClock = 10;
+    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "clock time", "" }));
+    feedClock = 11.49;
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "" })) << "not yet 1.5 s";
+    feedClock = 11.5;
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "run time; command shot" }));
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "clock time" })) << "the next wait counts from its start";
+    feedClock = 11.8;
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "run time; command quit" }));
+    EXPECT_TRUE(feed.Finished());
+    EXPECT_FALSE(feed.Failed());
 }

@@ -17,10 +17,12 @@
 #include "NetTestKeys.h"
 #include "PlatProcess.h"
 #include "PlatSockets.h"
+#include "ScriptHost.h"
 #include "ServerListState.h"
 #include "TempFolder.h"
 
 #include <filesystem>
+#include <lua.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +50,25 @@ std::string TextOf(const char* frameName)
 {
     const KGUIFrame* frame = FindFrame(frameName);
     return frame ? frame->text.Text() : "<no frame " + std::string(frameName) + ">";
+}
+
+// The markup of a line of the chat window, counted from the newest (0), as
+// the script keeps it for the window's rows.
+std::string ChatRow(int32_t fromEnd)
+{
+    if (!ScriptState)
+        return "<no interface>";
+    lua_State* state = ScriptState;
+    const int top = lua_gettop(state);
+    lua_getglobal(state, "Play_ChatLines");
+    std::string line;
+    if (lua_istable(state, -1)) {
+        lua_rawgeti(state, -1, int(lua_objlen(state, -1)) - fromEnd);
+        if (const char* text = lua_tostring(state, -1))
+            line = text;
+    }
+    lua_settop(state, top);
+    return line;
 }
 
 bool Shown(const char* frameName)
@@ -188,6 +209,15 @@ protected:
         }
     }
 
+
+    // Sends the bodies and pumps until the chat window's last row holds expected.
+    void DeliverUntilSaid(const std::vector<loopback::Bytes>& bodies, const std::string& expected)
+    {
+        server->sendFrames(bodies);
+        EXPECT_TRUE(PumpConnectionUntil(*engine, [&] { return ChatRow(0) == expected; }))
+            << "the chat's last row is \"" << ChatRow(0) << "\"";
+    }
+
     // Sends the bodies and pumps until the frame's text holds expected.
     void DeliverUntilShown(const std::vector<loopback::Bytes>& bodies, const char* frameName,
                            const std::string& expected)
@@ -198,6 +228,8 @@ protected:
     }
 
     static constexpr uint16_t kMarkerId = 1;
+    // The sender's link that opens a chat line, up to its name.
+    inline static const std::string kSender = "<t r='1' g='0.8' b='0.35' t='";
     static constexpr const char* kLists[] = { "Login.xml", "Auth.xml", "SelectChar.xml",
                                               "CreateChar.xml", "Loading.xml", "GamePlay.xml" };
 
@@ -370,14 +402,15 @@ TEST_F(SampleInterfaceTest, TheWorldShowsThePlayerTheChatLinesAndTheQuests)
     StartInPlay();
     EXPECT_EQ(TextOf("PlayerName"), "Aldric");
     EXPECT_EQ(TextOf("QuestTitle"), "Quests (0)");
-    EXPECT_EQ(TextOf("ChatHint"), "Enter: chat");
+    EXPECT_EQ(TextOf("ChatHint"), "Enter: chat    M: map");
 
-    // A world line: kind, a first name, the sender, a dropped value, the text.
-    DeliverUntilShown({ BodyWriter(117).u8(0).str("").str("Brana").u32(0).str("Well met") }, "ChatLine8",
-                      "Brana: Well met");
-    DeliverUntilShown({ BodyWriter(117).u8(0).str("").str("Corin").u32(0).str("Fair winds") }, "ChatLine8",
-                      "Corin: Fair winds");
-    EXPECT_EQ(TextOf("ChatLine7"), "Brana: Well met");
+    // A world line: kind, a first name, the sender, a dropped value, the text;
+    // each line a row of the chat window, the sender's name its link.
+    DeliverUntilSaid({ BodyWriter(117).u8(0).str("").str("Brana").u32(0).str("Well met") },
+                     kSender + "Brana:'/><s/>Well met");
+    DeliverUntilSaid({ BodyWriter(117).u8(0).str("").str("Corin").u32(0).str("Fair winds") },
+                     "<n/>" + kSender + "Corin:'/><s/>Fair winds");
+    EXPECT_EQ(ChatRow(1), kSender + "Brana:'/><s/>Well met");
 
     // A quest gained (id, state, time), then its state.
     DeliverUntilShown({ BodyWriter(1204).u16(7).u8(0).f32(0) }, "QuestLine1", "Quest 7 - in progress");
@@ -385,6 +418,83 @@ TEST_F(SampleInterfaceTest, TheWorldShowsThePlayerTheChatLinesAndTheQuests)
     DeliverUntilShown({ BodyWriter(1279).u16(7).u8(1) }, "QuestLine1", "Quest 7 - done");
     DeliverUntilShown({ BodyWriter(590).u16(7).u8(1) }, "QuestLine1", "");
     EXPECT_EQ(TextOf("QuestTitle"), "Quests (0)");
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+// A chat line keeps its emote tags as emotes; any other markup in it shows
+// as typed.
+TEST_F(SampleInterfaceTest, AChatLinesEmoteTagIsAnEmoteAndOtherMarkupShowsAsTyped)
+{
+    StartInPlay();
+    DeliverUntilSaid({ BodyWriter(117).u8(0).str("").str("Co'rin").u32(0).str("hi <e i='1'/> & <b>x</b>") },
+                     kSender + "Co&apos;rin:'/><s/>hi <e i='1'/> &amp; &lt;b&gt;x&lt;/b&gt;");
+    DeliverUntilSaid({ BodyWriter(117).u8(0).str("").str("Brana").u32(0).str("<e i=\"2\"/>") },
+                     "<n/>" + kSender + "Brana:'/><s/><e i='2'/>");
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+// The player's frame: the bars are cut to the share of health and mana the
+// unit's fields give, with the numbers over them.
+TEST_F(SampleInterfaceTest, TheHealthAndManaBarsFollowTheOwnUnitsFields)
+{
+    StartInPlay();
+    // Wire indices: 33 health, 34 its most, 36 mana, 37 its most.
+    DeliverUntilShown({ BodyWriter(935).u32(77).f32(10).f32(20).f32(3).u16(0).u16(0).u8(0).u8(0).u8(0).u16(4)
+                            .u16(33).f32(50).u16(34).f32(100).u16(36).f32(15).u16(37).f32(60) },
+                      "PlayerHealthText", "50 / 100");
+    EXPECT_EQ(FindFrame("PlayerHealth")->width, 100);
+    EXPECT_EQ(TextOf("PlayerManaText"), "15 / 60");
+    EXPECT_EQ(FindFrame("PlayerMana")->width, 50);
+    DeliverUntilShown({ BodyWriter(920).u32(77).u16(1).u16(33).f32(25) }, "PlayerHealthText", "25 / 100");
+    EXPECT_EQ(FindFrame("PlayerHealth")->width, 50);
+    EXPECT_EQ(FindFrame("PlayerHealth")->textureRegion.right, 50) << "the picture is cut, not squeezed";
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+// The target's frame shows while a unit is chosen: its level and its health.
+TEST_F(SampleInterfaceTest, TheTargetFrameShowsTheChosenUnitAndGoesWithoutOne)
+{
+    StartInPlay();
+    DeliverUntilShown({ BodyWriter(935).u32(77).f32(10).f32(20).f32(3).u16(0).u16(0).u8(0).u8(0).u8(0).u16(0) },
+                      "PlayerLevel", "Lv 0");
+    EXPECT_FALSE(Shown("TargetFrame"));
+    server->sendFrames({ BodyWriter(935).u32(88).f32(12).f32(20).f32(3).u16(0).u16(0).u8(0).u8(0).u8(0).u16(3)
+                             .u16(2).u8(8).u16(33).f32(20).u16(34).f32(80) });
+    ASSERT_TRUE(PumpConnectionUntil(*engine, [&] { return engine->FindUnit(88) != nullptr; }));
+    const EventArg chosen = EventArg::FromInt(88);
+    FireGameEvent(CLGE_SelChange, &chosen, 1);
+    EXPECT_TRUE(Shown("TargetFrame"));
+    EXPECT_EQ(TextOf("TargetLevel"), "Level 8");
+    EXPECT_EQ(FindFrame("TargetHealth")->width, 50);
+    const EventArg none = EventArg::FromInt(0);
+    FireGameEvent(CLGE_SelChange, &none, 1);
+    EXPECT_FALSE(Shown("TargetFrame"));
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+// M, the Map button and the map's cross open and close the map window; a
+// button shows the picture of its state.
+TEST_F(SampleInterfaceTest, TheMapWindowOpensAndClosesOnMItsButtonAndItsCross)
+{
+    StartInPlay();
+    EXPECT_FALSE(Shown("MapWindow"));
+    Tap(IK_M);
+    EXPECT_TRUE(Shown("MapWindow"));
+    Tap(IK_M);
+    EXPECT_FALSE(Shown("MapWindow"));
+    KGUIFrame* button = FindFrame("MapButton");
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->textureList.Count(), 4);
+    const std::pair<int32_t, int32_t> states[] = { { FE_OnCursorEnter, 1 }, { FE_OnLMDown, 2 }, { FE_OnLMUp, 1 },
+                                                   { FE_OnCursorLeave, 0 } };
+    for (const auto& [event, state] : states) {
+        button->FireEvent(event, 0, nullptr, 0);
+        EXPECT_EQ(button->textureRegion.top, button->textureList[state].top) << "event " << event;
+    }
+    button->FireEvent(FE_OnLMClick, 0, nullptr, 0);
+    EXPECT_TRUE(Shown("MapWindow"));
+    FindFrame("MapClose")->FireEvent(FE_OnLMClick, 0, nullptr, 0);
+    EXPECT_FALSE(Shown("MapWindow"));
     EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
 }
 
@@ -407,7 +517,7 @@ TEST_F(SampleInterfaceTest, EnterTypeEnterSaysTheTextOnTheOrdinaryChannel)
     EXPECT_FALSE(Shown("ChatPrompt"));
     EXPECT_TRUE(Shown("ChatHint"));
     EXPECT_EQ(GetFocusFrame(), nullptr);
-    EXPECT_EQ(TextOf("ChatLine8"), "Aldric: hello there");
+    EXPECT_EQ(ChatRow(0), kSender + "Aldric:'/><s/>hello there");
 
     // The line opens again for the next one; an empty line says nothing.
     host.time = 20;
@@ -448,7 +558,7 @@ TEST_F(SampleInterfaceTest, ALeftDragOverTheWorldTurnsTheView)
 {
     StartInPlay();
     DeliverUntilShown({ BodyWriter(935).u32(77).f32(10).f32(20).f32(3).u16(0).u16(0x4000).u8(0).u8(0).u8(0).u16(0) },
-                      "PlayerLevel", "Level 0");
+                      "PlayerLevel", "Lv 0");
     engine->camRotScale = 1;
     KCameraController& camera = GetInGameState().camera;
     const int32_t yaw = camera.yaw;
@@ -488,14 +598,14 @@ TEST_F(SampleInterfaceTest, TheOwnUnitsLevelShowsAndWWalksItWithTheMoveRequest)
     StartInPlay();
     // id, x y z, pitch, yaw, a form without a destination, no move, no values
     DeliverUntilShown({ BodyWriter(935).u32(77).f32(10.25f).f32(20.5f).f32(3).u16(0).u16(0x4000).u8(0).u8(0).u8(0).u16(0) },
-                      "PlayerLevel", "Level 0");
+                      "PlayerLevel", "Lv 0");
     KUnit* own = GetInGameState().playerUnit;
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->unitId, 77u);
     own->SetInt(ILevel, 12);
     const EventArg guid = EventArg::FromInt(77);
     FireUnitUpdate(ILevel, &guid, 1);
-    EXPECT_EQ(TextOf("PlayerLevel"), "Level 12");
+    EXPECT_EQ(TextOf("PlayerLevel"), "Lv 12");
     EXPECT_EQ(TextOf("PlayerName"), "Aldric");
 
     own->SetFloat(FHP, 100);

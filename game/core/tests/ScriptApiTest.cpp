@@ -467,8 +467,9 @@ TEST_F(ScriptApiTest, EveryNameAnswersOddArgumentsInEveryStateWithoutAnError)
             engine.sent.clear();
             EXPECT_EQ(SweepScriptApi(SendsOnlyInPlay), std::vector<std::string> {}) << "state " << state
                                                                                   << ", spent " << spent;
-            if (state != 4)
+            if (state != 4) {
                 EXPECT_EQ(engine.sent, std::vector<std::string> {}) << "state " << state;
+            }
             EXPECT_EQ(SweepScriptApi(SendsInAnyState), std::vector<std::string> {}) << "state " << state
                                                                                   << ", spent " << spent;
         }

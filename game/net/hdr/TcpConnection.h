@@ -23,6 +23,7 @@
 #include "PlatSockets.h"
 
 #include <cstdint>
+#include <utility>
 
 // The connection's states. Default: TCP_Closed.
 enum TcpState : int32_t {
@@ -40,6 +41,19 @@ void SetChangeLineStepFunction(KChangeLineStepFunction function);
 
 // XORs byte i of the run with key byte (i mod 8), in place; answers length.
 int32_t ScrambleBytes(uint8_t* data, int32_t length, const uint8_t (&frameKey)[8]);
+
+// A count of bytes, read as 32 signed bits: past 4 GiB it wraps round
+// instead of overflowing, as a connection that is not asked for a long time
+// reaches it.
+class NetByteCount {
+public:
+    void Add(int32_t bytes) { m_count += uint32_t(bytes); }
+    // The count since the last take; then 0.
+    int32_t Take() { return int32_t(std::exchange(m_count, 0u)); }
+
+private:
+    uint32_t m_count { 0 };
+};
 
 class TcpConnection {
 public:
@@ -99,8 +113,8 @@ private:
     bool ReadArrived();
     void CutFrames();
 
-    int32_t m_receivedByteCount { 0 };
-    int32_t m_sentByteCount { 0 };
+    NetByteCount m_receivedByteCount;
+    NetByteCount m_sentByteCount;
     int32_t m_state { TCP_Closed };
     int32_t m_loginField { 0 };
     plat::SocketAddress m_address;

@@ -148,7 +148,7 @@ void TcpConnection::WritePending()
         Disconnect();
         return;
     }
-    m_sentByteCount += result.count;
+    m_sentByteCount.Add(result.count);
     m_sendCount -= result.count;
     std::memmove(m_sendBuffer, m_sendBuffer + result.count, size_t(m_sendCount));
 }
@@ -169,7 +169,7 @@ bool TcpConnection::ReadArrived()
         return false;
     }
     m_receiveCount += result.count;
-    m_receivedByteCount += result.count;
+    m_receivedByteCount.Add(result.count);
     return true;
 }
 
@@ -228,14 +228,10 @@ void TcpConnection::Send(NetMessage& message)
 
 int32_t TcpConnection::TakeReceivedByteCount()
 {
-    int32_t count = m_receivedByteCount;
-    m_receivedByteCount = 0;
-    return count;
+    return m_receivedByteCount.Take();
 }
 
 int32_t TcpConnection::TakeSentByteCount()
 {
-    int32_t count = m_sentByteCount;
-    m_sentByteCount = 0;
-    return count;
+    return m_sentByteCount.Take();
 }

@@ -458,3 +458,26 @@ TEST(ScrambleBytes, XorsWithTheKeyRepeatedEveryEightBytes)
 }
 
 } // namespace
+
+// The counts a connection reaches when the interface does not ask for a
+// long time: past 2 GiB the count reads negative, past 4 GiB it starts again,
+// and no sum overflows on the way (the sanitizer build checks that).
+TEST(NetByteCountTest, WrapsRoundAt32Bits)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> adds;
+        int32_t taken;
+    } cases[] = {
+        { "a few frames", { 16, 4, 262144 }, 262164 },
+        { "just past 2 GiB", { 2147483640, 16 }, -2147483640 },
+        { "4 GiB and 5 bytes", { 2147483647, 2147483647, 7 }, 5 },
+    };
+    for (const Case& c : cases) {
+        NetByteCount count;
+        for (int32_t bytes : c.adds)
+            count.Add(bytes);
+        EXPECT_EQ(count.Take(), c.taken) << c.what;
+        EXPECT_EQ(count.Take(), 0) << c.what;
+    }
+}

@@ -200,7 +200,7 @@ K_RELOCATABLE(ShopGoodsEntry);
 // One credit trade entry.
 struct CreditTradeEntry {
     uint32_t entryId { 0 };
-    KString name;
+    KString name {};
     uint32_t valueA { 0 };
     uint32_t valueB { 0 };
     uint64_t value64 { 0 };

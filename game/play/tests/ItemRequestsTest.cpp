@@ -29,8 +29,8 @@ struct RequestRow {
     int32_t b;
     std::function<void(InGameState&, KUnit& player)> setup;
     bool result;
-    std::vector<std::string> trace;
-    std::vector<Bytes> sent;
+    std::vector<std::string> trace {};
+    std::vector<Bytes> sent {};
 };
 
 using RowRequest = std::function<bool(InGameState&, const RequestRow&)>;

@@ -9,18 +9,6 @@ namespace wi = wire_index;
 
 namespace {
 
-// 694 as the server must receive it, written by hand.
-loopback::Bytes Move(uint8_t type, KVector at, uint8_t pitchByte = 0, uint8_t yawByte = 0)
-{
-    BodyWriter body(694);
-    body.u8(type);
-    for (float v : { at.x, at.y, at.z }) {
-        const int32_t whole = int32_t(v);
-        body.u16(uint16_t(whole)).u8(uint8_t(int8_t((v - float(whole)) * 100.0f)));
-    }
-    return body.u8(pitchByte).u8(yawByte);
-}
-
 class MoveSyncTest : public UnitViewFixture {
 protected:
     void SetUp() override

@@ -60,6 +60,9 @@ void ParseScriptArchive(const uint8_t* data, int32_t size, KArray<ScriptArchiveE
 void DecipherScriptArchive(KArray<uint8_t>& bytes, const uint8_t (&key)[kScriptArchiveKeySize])
 {
     const int32_t size = bytes.Count();
+    // An empty file has no bytes to pad, decipher or parse.
+    if (size == 0)
+        return;
     // A size the decipher refuses (not a multiple of 8) leaves the file as
     // it was read.
     if (size % 8 == 0) {

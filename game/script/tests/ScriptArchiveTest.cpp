@@ -154,6 +154,16 @@ TEST_F(ScriptArchiveTest, ASizeTheDecipherRefusesIsParsedAsRead)
     EXPECT_STREQ(reinterpret_cast<const char*>(ScriptArchive[1].bytes.Data()), "pq");
 }
 
+// Kept from the fuzzer: an empty file has no block to pad, and the padding
+// wrote zero bytes through the empty array's null pointer.
+TEST_F(ScriptArchiveTest, AnEmptyFileReadsNoEntries)
+{
+    KArray<uint8_t> file;
+    DecipherScriptArchive(file, kKey);
+    EXPECT_TRUE(ScriptArchive.IsEmpty());
+    EXPECT_EQ(file.Count(), 0);
+}
+
 TEST_F(ScriptArchiveTest, AMissingFileLeavesTheArchiveEmpty)
 {
     TempFolder folder;

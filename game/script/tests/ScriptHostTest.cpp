@@ -322,8 +322,9 @@ TEST_F(ScriptHostTest, FailuresHandTheMessageBackAndRaiseOneScriptError)
         KString error("stale");
         EXPECT_FALSE(c.run(error)) << c.what;
         EXPECT_EQ(std::string(error.Text()).rfind(c.expectedStart, 0), 0u) << c.what << ": " << error.Text();
-        if (c.expectedStart.empty())
+        if (c.expectedStart.empty()) {
             EXPECT_TRUE(error.IsEmpty()) << c.what;
+        }
         ASSERT_EQ(gRaised.size(), 1u) << c.what;
         EXPECT_EQ(gRaised[0].id, CLGE_ScriptErr);
         EXPECT_EQ(gRaised[0].texts, std::vector<std::string> { error.Text() }) << c.what;

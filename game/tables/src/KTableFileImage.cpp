@@ -50,7 +50,7 @@ struct ImageParts {
     uint8_t* image;
     int32_t size;
     std::atomic<bool> failed { false };
-    std::atomic<int32_t> firstZero;
+    std::atomic<int32_t> firstZero; // the size until a zero is seen
 
     static void Do(void* context, int32_t, int32_t from, int32_t to)
     {
@@ -97,8 +97,7 @@ TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t&
     bytes[size] = 0;
     KAesCipher cipher;
     cipher.SetKey(TableFileKey, kTableFileKeySize);
-    ImageParts parts { *file, cipher, bytes, size };
-    parts.firstZero.store(size, std::memory_order_relaxed);
+    ImageParts parts { *file, cipher, bytes, size, false, size };
     int32_t count = (size + kPart - 1) / kPart;
     if (count > 1) {
         KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());

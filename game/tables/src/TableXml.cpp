@@ -4,7 +4,7 @@
 #include "KFileHelpers.h"
 #include "KObjectManager.h"
 #include "KParse.h"
-#include "PlatXmlDepth.h"
+#include "PlatXmlText.h"
 
 #include <string_view>
 
@@ -14,11 +14,7 @@ bool ParseXmlFile(const char* path, TiXmlDocument& document)
     if (!path || !LoadFileBytes(path, bytes, true))
         return false;
     std::string_view text(reinterpret_cast<const char*>(bytes.Data()), size_t(bytes.Count()));
-    if (!plat::XmlDepthWithin(text, plat::XmlEncoding::Legacy))
-        return false;
-    bytes.Push(0);
-    document.Parse(reinterpret_cast<const char*>(bytes.Data()), nullptr, TIXML_ENCODING_LEGACY);
-    return !document.Error();
+    return plat::ParseOutsideXml(document, text, plat::XmlEncoding::Legacy);
 }
 
 XmlWalk WalkChildren(const TiXmlNode& parent, const char* childName, XmlSiblings siblings, const XmlTake& take)

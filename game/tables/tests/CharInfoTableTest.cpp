@@ -64,8 +64,9 @@ TEST_F(CharInfoTable, ARefusedProfessionStopsTheLoad)
     };
     for (const char* attributes : cases) {
         FreeCharInfoTable();
-        EXPECT_FALSE(LoadCharInfoTable(Xml(std::string(kGood) + "<Profession " + attributes + "/>" + kGood).c_str()))
-            << attributes;
+        const std::string body =
+            std::string(kGood).append("<Profession ").append(attributes).append("/>").append(kGood);
+        EXPECT_FALSE(LoadCharInfoTable(Xml(body).c_str())) << attributes;
         EXPECT_EQ(CharInfoList.Count(), 1) << attributes;
     }
 }

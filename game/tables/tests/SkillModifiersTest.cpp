@@ -84,8 +84,9 @@ TEST_F(SkillModifiers, SkillCellsStopAtTheFirstBadItem)
         EXPECT_EQ(ListValues(skill.linkedSkills[c.slot]), c.linked) << c.cell;
         for (int32_t slot = 0; slot < ESM_Max; ++slot) {
             EXPECT_EQ(skill.modifierValues[slot].Count(), 0);
-            if (slot != c.slot)
+            if (slot != c.slot) {
                 EXPECT_TRUE(skill.linkedSkills[slot].IsEmpty()) << c.cell << " slot " << slot;
+            }
         }
     }
 }

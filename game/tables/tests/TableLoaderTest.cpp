@@ -131,7 +131,7 @@ TEST_F(LoadCsvTest, ColumnOrderIsReadOrder)
         KName second;
         KName first;
     };
-    constexpr auto kColumns = columns<TwoNames>(col("b", &TwoNames::second), col("a", &TwoNames::first));
+    static constexpr auto kColumns = columns<TwoNames>(col("b", &TwoNames::second), col("a", &TwoNames::first));
     RecordList<TwoNames> list;
     LoadCsv(Csv("names", { "a,b", "LoaderFirstColumn,LoaderSecondColumn" }).c_str(), kColumns, append(list));
     ASSERT_EQ(list.Count(), 1);

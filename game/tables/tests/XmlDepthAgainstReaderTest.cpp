@@ -74,10 +74,12 @@ TEST(XmlDepthAgainstReader, NeverLetsThroughADeeperTreeNorRefusesAGoodOne)
             TiXmlDocument document;
             document.Parse(padded.c_str(), nullptr, theirs);
             int32_t depth = XmlTreeDepth(document);
-            if (within)
+            if (within) {
                 ASSERT_LE(depth, kLimit) << "let through: " << Escaped(text) << " (" << int32_t(ours) << ")";
-            if (!document.Error() && depth <= kLimit && text.find('\0') == std::string::npos)
+            }
+            if (!document.Error() && depth <= kLimit && text.find('\0') == std::string::npos) {
                 ASSERT_TRUE(within) << "refused: " << Escaped(text) << " (" << int32_t(ours) << ")";
+            }
         }
     }
 }

@@ -13,7 +13,7 @@
 #include "KObjectManager.h"
 #include "KParse.h"
 #include "KTexture.h"
-#include "PlatXmlDepth.h"
+#include "PlatXmlText.h"
 #include "ScriptArchive.h"
 #include "ScriptHost.h"
 
@@ -61,11 +61,8 @@ bool ParseDocument(const KArray<uint8_t>& bytes, TiXmlDocument& document)
     if (bytes.Count() == 0 || bytes[0] == 0)
         return false;
     const char* text = reinterpret_cast<const char*>(bytes.Data());
-    if (!plat::XmlDepthWithin(std::string_view(text, strnlen(text, size_t(bytes.Count()))),
-                              plat::XmlEncoding::Detect, kLayoutDepthLimit))
-        return false;
-    document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
-    return !document.Error();
+    return plat::ParseOutsideXml(document, std::string_view(text, size_t(bytes.Count())), plat::XmlEncoding::Detect,
+                                 kLayoutDepthLimit);
 }
 
 enum class ReadResult { Parsed, Failed, Missing };

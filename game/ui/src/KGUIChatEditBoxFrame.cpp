@@ -10,6 +10,7 @@
 #include "KEnumNames.h"
 #include "KPlatform.h"
 #include "KRenderDevice.h"
+#include "PlatXmlText.h"
 #include "ScriptNumbers.h"
 
 #include <tinyxml.h>
@@ -336,9 +337,9 @@ bool KGUIChatEditBoxFrame::ReadMarkupElements(const char* markup, bool white, KA
     wrapped += markup ? markup : "";
     wrapped += "</ttext>";
     TiXmlDocument document;
-    document.Parse(wrapped.Text());
+    const bool parsed = plat::ParseXmlText(document, wrapped.Text(), plat::XmlEncoding::Detect);
     const TiXmlElement* root = document.RootElement();
-    if (document.Error() || !root)
+    if (!parsed || !root)
         return false;
     const TTextElementFactory make;
     const KColor allWhite { 1.0f, 1.0f, 1.0f, 1.0f };

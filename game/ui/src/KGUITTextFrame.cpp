@@ -11,6 +11,7 @@
 #include "KEngine.h"
 #include "KEnumNames.h"
 #include "KRenderDevice.h"
+#include "PlatXmlText.h"
 #include "KTexture.h"
 #include "ScriptNumbers.h"
 
@@ -148,9 +149,9 @@ void KGUITTextFrame::AppendText(const char* text, const KColor& primaryColor, co
     wrapped += text ? text : "";
     wrapped += "</ttext>";
     TiXmlDocument document;
-    document.Parse(wrapped.Text());
+    const bool parsed = plat::ParseXmlText(document, wrapped.Text(), plat::XmlEncoding::Detect);
     const TiXmlElement* root = document.RootElement();
-    if (document.Error() || !root) {
+    if (!parsed || !root) {
         TTextLink* error = new TTextLink;
         error->text = document.ErrorDesc();
         error->primary = error->secondary = kParseErrorColor;

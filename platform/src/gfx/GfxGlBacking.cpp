@@ -190,7 +190,6 @@ private:
     uint64_t m_surfacesFreed { 0 };
     StateMemory m_memory;
     std::map<uint32_t, std::unique_ptr<LayoutData>> m_fvfLayouts;
-    std::array<const void*, 8> m_boundTextures {};
 };
 
 Backing::Backing(std::shared_ptr<Context> context) : m_context(std::move(context))

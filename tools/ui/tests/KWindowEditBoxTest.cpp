@@ -95,8 +95,9 @@ TEST_F(KWindowEditBoxTest, CaretMovesKeepTwoByteCharactersWhole)
         EXPECT_EQ(edit->caret, c.caret) << c.name;
         EXPECT_FALSE(edit->isAllSelected) << c.name;
         EXPECT_TRUE(edit->isCaretShown) << c.name;
-        if (c.caret != c.start)
+        if (c.caret != c.start) {
             EXPECT_EQ(edit->caretBlinkTime, engine->time) << c.name;
+        }
     }
     EXPECT_THAT(Journal(), IsEmpty());
 }

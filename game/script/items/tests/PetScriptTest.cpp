@@ -15,9 +15,7 @@
 #include "NetMessage.h"
 #include "PetScriptApi.h"
 #include "PetScriptKit.h"
-#include "PlayCaseGivens.h"
-#include "PlayServices.h"
-#include "ScriptCases.h"
+#include "PlayScriptCases.h"
 
 #include <gtest/gtest.h>
 
@@ -26,25 +24,6 @@
 #include <sstream>
 
 namespace pet_script_cases {
-
-class PetPlayBacking final : public PlayServices {
-public:
-    explicit PetPlayBacking(ScriptHarness& h) : m_h(h) { }
-
-    void SendLocked(NetMessage& message) override { m_h.sent.push_back(HexOf(message)); }
-    void FireGameEvent(int32_t id, const EventArg* args, int32_t count) override
-    {
-        RaiseScriptGameEvent(id, args, count);
-    }
-    KUnit* FindUnit(uint32_t unitId) const override { return npc && npc->unitId == unitId ? npc : nullptr; }
-    int32_t ServerInt(int32_t index) const override { return index >= 0 && index < 400 ? serverInts[index] : 0; }
-
-    int32_t serverInts[400] {};
-    KUnit* npc { nullptr };
-
-private:
-    ScriptHarness& m_h;
-};
 
 // One "given pet" word and its field: "<word> <value>".
 bool SetPetField(PetInfo& pet, const std::string& key, std::istream& in)
@@ -113,27 +92,12 @@ bool SetPetField(PetInfo& pet, const std::string& key, std::istream& in)
     return true;
 }
 
-class PetScriptTest : public ::testing::Test {
+class PetScriptTest : public PlayScriptCaseTest<PlayCaseBacking> {
 protected:
-    void SetUp() override
-    {
-        InstallPlayServices(&backing);
-        Reset();
-    }
-    void TearDown() override
-    {
-        Reset();
-        GetInGameState().playerUnit = nullptr;
-        GetInGameState().messageHandlers = MessageHandlerTable {};
-        InstallPlayServices(nullptr);
-    }
+    PetScriptTest() : PlayScriptCaseTest({ PetScriptRows(), PetViewScriptRows(), PetServiceScriptRows() }) { }
 
-    void Reset()
+    void ResetOwn() override
     {
-        InGameState& play = GetInGameState();
-        play.ResetModel();
-        play.messageHandlers = MessageHandlerTable {};
-        play.RegisterHandlers();
         FreeFilterWords();
         FreeEntryTable();
         ItemInfoSlots.clearAndFree();
@@ -141,13 +105,7 @@ protected:
         FreePetGrowthTable();
         lvlInfoByLevel.clearAndFree();
         lvlInfoByLevel.prepare();
-        std::fill(std::begin(backing.serverInts), std::end(backing.serverInts), 0);
-        backing.npc = nullptr;
-        npc.reset();
-        player = std::make_unique<KUnit>();
-        player->unitId = 7;
-        player->SetFloat(FHP, 1);
-        play.playerUnit = player.get();
+        PlaceLivingPlayer();
     }
 
     // The pet a "given pet" line describes, with its fields.
@@ -162,27 +120,12 @@ protected:
     }
 
     // The model a "given" line describes.
-    bool Given(const std::string& words)
+    bool GivenOwn(const std::string& what, std::istream& in) override
     {
         InGameState& play = GetInGameState();
-        std::istringstream in(words);
-        std::string what;
-        in >> what;
         auto text = [&] { return GivenText(in); };
         auto number = [&] { return GivenNumber(in); };
-        if (what == "feed") {
-            std::string hex;
-            std::getline(in, hex);
-            FeedPlayBody(play, hex);
-            return true;
-        } else if (what == "npc") {
-            npc = std::make_unique<KUnit>();
-            npc->unitId = uint32_t(number());
-            play.dialogNpcId = npc->unitId;
-            backing.npc = npc.get();
-            GiveNpcFunctions(*npc, in);
-            return true;
-        } else if (what == "pet" || what == "tradepet") {
+        if (what == "pet" || what == "tradepet") {
             // pet <slot id> <field values>...
             PetInfo pet;
             pet.slotId = uint8_t(number());
@@ -193,9 +136,6 @@ protected:
         } else if (what == "playtick") {
             // One frame of the play state: its cool-downs count down.
             play.Tick(float(number()));
-        } else if (what == "noplayer") {
-            play.playerUnit = nullptr;
-            player.reset();
         } else if (what == "player") {
             std::string key;
             while (in >> key) {
@@ -209,8 +149,6 @@ protected:
                     return false;
             }
             return true;
-        } else if (what == "money") {
-            play.money = int64_t(number());
         } else if (what == "setting") {
             const int32_t index = FindEnumValue(text());
             backing.serverInts[index] = int32_t(number());
@@ -260,14 +198,6 @@ protected:
         }
         return !in.fail();
     }
-
-    Results Cases(const char* file) { return RunScriptCases(h, ScriptCaseFile(file), hooks); }
-
-    ScriptHarness h { PetScriptRows(), PetViewScriptRows(), PetServiceScriptRows() };
-    PetPlayBacking backing { h };
-    std::unique_ptr<KUnit> player;
-    std::unique_ptr<KUnit> npc;
-    ScriptCaseHooks hooks { [this] { Reset(); }, [this](const std::string& words) { return Given(words); } };
 };
 
 TEST_F(PetScriptTest, OwnPetReaderCasesHold)
@@ -287,16 +217,12 @@ TEST_F(PetScriptTest, ViewedAndTradedPetCasesHold)
 
 TEST_F(PetScriptTest, EverySendingPetRowSendsItsGoldenBody)
 {
-    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("pet_requests.txt"), hooks,
-                                { PetScriptRows(), PetViewScriptRows(), PetServiceScriptRows() }),
-              Results {});
+    EXPECT_EQ(GoldenRequests("pet_requests.txt"), Results {});
 }
 
 TEST_F(PetScriptTest, EveryPetRowHasACase)
 {
-    EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("pet_readers.txt"), ScriptCaseFile("pet_services.txt"),
-                                 ScriptCaseFile("pet_views.txt"), ScriptCaseFile("pet_requests.txt") },
-                               { PetScriptRows(), PetViewScriptRows(), PetServiceScriptRows() }),
+    EXPECT_EQ(RowsWithoutACase({ "pet_readers.txt", "pet_services.txt", "pet_views.txt", "pet_requests.txt" }),
               Results {});
 }
 

@@ -10,9 +10,7 @@
 #include "ItemTable.h"
 #include "KUnit.h"
 #include "NetMessage.h"
-#include "PlayCaseGivens.h"
-#include "PlayServices.h"
-#include "ScriptCases.h"
+#include "PlayScriptCases.h"
 #include "SpiritTalismanScriptApi.h"
 #include "TalismanPropTables.h"
 #include "TalismanTables.h"
@@ -27,25 +25,6 @@
 #include <sstream>
 
 namespace spirit_talisman_cases {
-
-class SpiritTalismanBacking final : public PlayServices {
-public:
-    explicit SpiritTalismanBacking(ScriptHarness& h) : m_h(h) { }
-
-    void SendLocked(NetMessage& message) override { m_h.sent.push_back(HexOf(message)); }
-    void FireGameEvent(int32_t id, const EventArg* args, int32_t count) override
-    {
-        RaiseScriptGameEvent(id, args, count);
-    }
-    KUnit* FindUnit(uint32_t unitId) const override { return npc && npc->unitId == unitId ? npc : nullptr; }
-    float ServerFloat(int32_t index) const override { return index >= 0 && index < 400 ? serverFloats[index] : 0; }
-
-    float serverFloats[400] {};
-    KUnit* npc { nullptr };
-
-private:
-    ScriptHarness& m_h;
-};
 
 void FreeSpiritTalismanTables()
 {
@@ -68,38 +47,20 @@ void FreeSpiritTalismanTables()
     YinYangPanMap.clearAndFree();
 }
 
-class SpiritTalismanScriptTest : public ::testing::Test {
+class SpiritTalismanScriptTest : public PlayScriptCaseTest<PlayCaseBacking> {
 protected:
-    void SetUp() override
+    SpiritTalismanScriptTest()
+        : PlayScriptCaseTest({ SpiritScriptRows(), TalismanScriptRows(), WestElementScriptRows() })
     {
-        InstallPlayServices(&backing);
-        Reset();
-    }
-    void TearDown() override
-    {
-        Reset();
-        GetInGameState().playerUnit = nullptr;
-        GetInGameState().messageHandlers = MessageHandlerTable {};
-        InstallPlayServices(nullptr);
     }
 
-    void Reset()
+    void ResetOwn() override
     {
-        InGameState& play = GetInGameState();
-        play.ResetModel();
-        play.messageHandlers = MessageHandlerTable {};
-        play.RegisterHandlers();
         FreeFilterWords();
         ItemInfoSlots.clearAndFree();
         ItemInfoSlots.prepare();
         FreeSpiritTalismanTables();
-        std::fill(std::begin(backing.serverFloats), std::end(backing.serverFloats), 0.0f);
-        backing.npc = nullptr;
-        npc.reset();
-        player = std::make_unique<KUnit>();
-        player->unitId = 7;
-        player->SetFloat(FHP, 1);
-        play.playerUnit = player.get();
+        PlaceLivingPlayer();
     }
 
     // spirit <index|see> <type> <level> <exp> <upgrade> <name> <factor a> <factor b>
@@ -343,27 +304,12 @@ protected:
     }
 
     // The model a "given" line describes.
-    bool Given(const std::string& words)
+    bool GivenOwn(const std::string& what, std::istream& in) override
     {
         InGameState& play = GetInGameState();
-        std::istringstream in(words);
-        std::string what;
-        in >> what;
         auto text = [&] { return GivenText(in); };
         auto number = [&] { return GivenNumber(in); };
-        if (what == "feed") {
-            std::string hex;
-            std::getline(in, hex);
-            FeedPlayBody(play, hex);
-            return true;
-        } else if (what == "npc") {
-            npc = std::make_unique<KUnit>();
-            npc->unitId = uint32_t(int64_t(number()));
-            play.dialogNpcId = npc->unitId;
-            backing.npc = npc.get();
-            GiveNpcFunctions(*npc, in);
-            return true;
-        } else if (what == "spirit") {
+        if (what == "spirit") {
             const std::string which = text().Text();
             return GivenSpirit(which == "see" ? play.viewedDemonSoul : play.demonSouls[std::stoi(which)], in);
         } else if (what == "setspirit") {
@@ -373,11 +319,6 @@ protected:
             return GivenTalisman(which == "see" ? play.viewedTalisman : play.talismans[std::stoi(which)], in);
         } else if (what == "equip") {
             play.equippedTalismanSlot = uint8_t(int64_t(number()));
-        } else if (what == "noplayer") {
-            play.playerUnit = nullptr;
-            player.reset();
-        } else if (what == "money") {
-            play.money = int64_t(number());
         } else if (what == "setting") {
             const int32_t index = FindEnumValue(text());
             backing.serverFloats[index] = float(number());
@@ -408,14 +349,6 @@ protected:
         }
         return !in.fail();
     }
-
-    Results Cases(const char* file) { return RunScriptCases(h, ScriptCaseFile(file), hooks); }
-
-    ScriptHarness h { SpiritScriptRows(), TalismanScriptRows(), WestElementScriptRows() };
-    SpiritTalismanBacking backing { h };
-    std::unique_ptr<KUnit> player;
-    std::unique_ptr<KUnit> npc;
-    ScriptCaseHooks hooks { [this] { Reset(); }, [this](const std::string& words) { return Given(words); } };
 };
 
 TEST_F(SpiritTalismanScriptTest, SpiritCasesHold)
@@ -435,16 +368,12 @@ TEST_F(SpiritTalismanScriptTest, WestElementAndWheelCasesHold)
 
 TEST_F(SpiritTalismanScriptTest, EverySendingSpiritOrTalismanRowSendsItsGoldenBody)
 {
-    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("spirit_talisman_requests.txt"), hooks,
-                                { SpiritScriptRows(), TalismanScriptRows(), WestElementScriptRows() }),
-              Results {});
+    EXPECT_EQ(GoldenRequests("spirit_talisman_requests.txt"), Results {});
 }
 
 TEST_F(SpiritTalismanScriptTest, EverySpiritOrTalismanRowHasACase)
 {
-    EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("spirit.txt"), ScriptCaseFile("talisman.txt"),
-                                 ScriptCaseFile("west_element.txt"), ScriptCaseFile("spirit_talisman_requests.txt") },
-                               { SpiritScriptRows(), TalismanScriptRows(), WestElementScriptRows() }),
+    EXPECT_EQ(RowsWithoutACase({ "spirit.txt", "talisman.txt", "west_element.txt", "spirit_talisman_requests.txt" }),
               Results {});
 }
 

@@ -11,11 +11,10 @@
 #include "KUnit.h"
 #include "NetMessage.h"
 #include "OLRewardTable.h"
-#include "PlayServices.h"
+#include "PlayScriptCases.h"
 #include "PracticeTables.h"
 #include "GrowthScriptApi.h"
 #include "RewardTables.h"
-#include "ScriptCases.h"
 #include "StarStoneTables.h"
 #include "VipTables.h"
 #include "WingsTables.h"
@@ -27,34 +26,6 @@
 #include <vector>
 
 namespace progress_script_cases {
-
-class ProgressPlayBacking final : public PlayServices {
-public:
-    explicit ProgressPlayBacking(ScriptHarness& h) : m_h(h) { }
-
-    void SendLocked(NetMessage& message) override { m_h.sent.push_back(HexOf(message)); }
-    void FireGameEvent(int32_t id, const EventArg* args, int32_t count) override
-    {
-        RaiseScriptGameEvent(id, args, count);
-    }
-    KUnit* FindUnit(uint32_t unitId) const override { return npc && npc->unitId == unitId ? npc : nullptr; }
-    const char* MyUnitName() const override { return m_h.myName.Text(); }
-
-    KUnit* npc { nullptr };
-
-private:
-    ScriptHarness& m_h;
-};
-
-std::vector<uint8_t> ProgressBytesOfHex(const std::string& hex)
-{
-    std::vector<uint8_t> bytes;
-    std::istringstream in(hex);
-    unsigned value = 0;
-    while (in >> std::hex >> value)
-        bytes.push_back(uint8_t(value));
-    return bytes;
-}
 
 // Effects "key value" to the end of the line.
 template <class Effect, class Key>
@@ -98,64 +69,29 @@ void FreeProgressFixtureTables()
     FreeItemTable();
 }
 
-class GrowthScriptTest : public ::testing::Test {
+class GrowthScriptTest : public PlayScriptCaseTest<PlayCaseBacking> {
 protected:
-    void SetUp() override
+    GrowthScriptTest()
+        : PlayScriptCaseTest(
+              { WingsScriptRows(), VipStarScriptRows(), ShortCutRewardScriptRows(), PracticeScriptRows() })
     {
-        InstallPlayServices(&backing);
-        Reset();
-    }
-    void TearDown() override
-    {
-        Reset();
-        GetInGameState().messageHandlers = MessageHandlerTable {};
-        InstallPlayServices(nullptr);
     }
 
-    void Reset()
+    void ResetOwn() override
     {
-        InGameState& play = GetInGameState();
-        play.ResetModel();
-        play.messageHandlers = MessageHandlerTable {};
-        play.RegisterHandlers();
         FreeProgressFixtureTables();
         PraticeGutLists.prepare();
         ItemInfoSlots.prepare();
-        backing.npc = nullptr;
-        npc.reset();
         mount.reset();
-        player.reset();
-    }
-
-    KUnit& Player()
-    {
-        if (!player) {
-            player = std::make_unique<KUnit>();
-            player->unitId = 7;
-            GetInGameState().playerUnit = player.get();
-        }
-        return *player;
     }
 
     // The model a "given" line describes.
-    bool Given(const std::string& words)
+    bool GivenOwn(const std::string& what, std::istream& in) override
     {
-        InGameState& play = GetInGameState();
-        std::istringstream in(words);
-        std::string what;
-        in >> what;
         auto text = [&] { return GivenText(in); };
         auto number = [&] { return GivenNumber(in); };
         auto integer = [&] { return int32_t(number()); };
-        if (what == "feed") {
-            // A server body through the play state's handlers.
-            std::string hex;
-            std::getline(in, hex);
-            const std::vector<uint8_t> body = ProgressBytesOfHex(hex);
-            NetMessageReader reader(body.data(), int32_t(body.size()));
-            DispatchToClientState(&play, reader);
-            return true;
-        } else if (what == "player") {
+        if (what == "player") {
             // player [vip n] [wings n] [jump n] [mountjump n]
             KUnit& unit = Player();
             std::string key;
@@ -169,18 +105,6 @@ protected:
                     mount->jumpState = value;
                     unit.mount = mount.get();
                 } else return false;
-            }
-            return true;
-        } else if (what == "npc") {
-            // npc <unit id> <NPC function>...: the NPC in dialogue.
-            npc = std::make_unique<KUnit>();
-            npc->unitId = uint32_t(number());
-            play.dialogNpcId = npc->unitId;
-            backing.npc = npc.get();
-            std::string function;
-            while (in >> function) {
-                const int32_t bit = FindEnumValue(function.c_str());
-                npc->SetInt(INPCFlags0 + bit / 32, npc->GetInt(INPCFlags0 + bit / 32) | int32_t(1u << (bit % 32)));
             }
             return true;
         } else if (what == "wingslevel") {
@@ -360,49 +284,38 @@ protected:
         return !in.fail();
     }
 
-    ScriptHarness h { WingsScriptRows(), VipStarScriptRows(), ShortCutRewardScriptRows(), PracticeScriptRows() };
-    ProgressPlayBacking backing { h };
-    std::unique_ptr<KUnit> player;
     std::unique_ptr<KUnit> mount;
-    std::unique_ptr<KUnit> npc;
-    ScriptCaseHooks hooks { [this] { Reset(); }, [this](const std::string& words) { return Given(words); } };
 };
 
 TEST_F(GrowthScriptTest, WingsCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("wings.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("wings.txt"), Results {});
 }
 
 TEST_F(GrowthScriptTest, VipAndStarMapCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("vip_star.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("vip_star.txt"), Results {});
 }
 
 TEST_F(GrowthScriptTest, ShortCutAndRewardCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("shortcut_reward.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("shortcut_reward.txt"), Results {});
 }
 
 TEST_F(GrowthScriptTest, PracticeCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("practice.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("practice.txt"), Results {});
 }
 
 TEST_F(GrowthScriptTest, EverySendingRowSendsItsGoldenBody)
 {
-    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("progress_requests.txt"), hooks,
-                                { WingsScriptRows(), VipStarScriptRows(), ShortCutRewardScriptRows(),
-                                  PracticeScriptRows() }),
-              Results {});
+    EXPECT_EQ(GoldenRequests("progress_requests.txt"), Results {});
 }
 
 TEST_F(GrowthScriptTest, EveryRowHasACase)
 {
-    EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("wings.txt"), ScriptCaseFile("vip_star.txt"),
-                                 ScriptCaseFile("shortcut_reward.txt"), ScriptCaseFile("practice.txt"),
-                                 ScriptCaseFile("progress_requests.txt") },
-                               { WingsScriptRows(), VipStarScriptRows(), ShortCutRewardScriptRows(),
-                                 PracticeScriptRows() }),
+    EXPECT_EQ(RowsWithoutACase(
+                  { "wings.txt", "vip_star.txt", "shortcut_reward.txt", "practice.txt", "progress_requests.txt" }),
               Results {});
 }
 

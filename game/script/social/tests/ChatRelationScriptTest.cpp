@@ -12,8 +12,7 @@
 #include "ItemTable.h"
 #include "KUnit.h"
 #include "NetMessage.h"
-#include "PlayServices.h"
-#include "ScriptCases.h"
+#include "PlayScriptCases.h"
 #include "SocialScriptApi.h"
 #include "UnitSideTables.h"
 
@@ -27,84 +26,44 @@
 
 namespace chat_relation_cases {
 
-// The play state's side of the engine: its requests land in the harness's
-// sent list and its events in the harness's event list.
-class ChatPlayBacking final : public PlayServices {
+// The chat settings, the desire icons and the running time are the test's.
+class ChatPlayBacking final : public StoppedClockBacking {
 public:
-    explicit ChatPlayBacking(ScriptHarness& h) : m_h(h) { }
+    using StoppedClockBacking::StoppedClockBacking;
 
-    void Clear()
+    void ClearChat()
     {
         chatInterval = 0;
         chatCacheMax = 100;
-        std::fill(std::begin(serverInts), std::end(serverInts), 0);
-        std::fill(std::begin(serverFloats), std::end(serverFloats), 0.0f);
         desireIcons = 0;
         runningTime = 100;
-        npc = nullptr;
     }
 
-    void SendLocked(NetMessage& message) override { m_h.sent.push_back(HexOf(message)); }
-    void FireGameEvent(int32_t id, const EventArg* args, int32_t count) override
-    {
-        RaiseScriptGameEvent(id, args, count);
-    }
-    KUnit* FindUnit(uint32_t unitId) const override { return npc && npc->unitId == unitId ? npc : nullptr; }
-    const char* MyUnitName() const override { return m_h.myName.Text(); }
     float ChatInterval() const override { return chatInterval; }
     int32_t ChatCacheMax() const override { return chatCacheMax; }
-    int32_t ServerInt(int32_t index) const override { return index >= 0 && index < 400 ? serverInts[index] : 0; }
-    float ServerFloat(int32_t index) const override { return index >= 0 && index < 300 ? serverFloats[index] : 0; }
     int32_t DesireIconCount() const override { return desireIcons; }
     float RunningTime() const override { return runningTime; }
-    float FrameTime() const override { return 0; }
-    int32_t ServerTime() const override { return 0; }
 
     float chatInterval { 0 };
     int32_t chatCacheMax { 100 };
-    int32_t serverInts[400] {};
-    float serverFloats[300] {};
     int32_t desireIcons { 0 };
     float runningTime { 100 };
-    KUnit* npc { nullptr };
-
-private:
-    ScriptHarness& m_h;
 };
 
-std::vector<uint8_t> BytesOfHex(const std::string& hex)
-{
-    std::vector<uint8_t> bytes;
-    std::istringstream in(hex);
-    unsigned value = 0;
-    while (in >> std::hex >> value)
-        bytes.push_back(uint8_t(value));
-    return bytes;
-}
-
-class ChatRelationScriptTest : public ::testing::Test {
+class ChatRelationScriptTest : public PlayScriptCaseTest<ChatPlayBacking> {
 protected:
-    void SetUp() override
-    {
-        InstallPlayServices(&backing);
-        ItemInfoSlots.prepare();
-        Reset();
-    }
+    ChatRelationScriptTest() : PlayScriptCaseTest({ ChatScriptRows(), RelationScriptRows(), MarriageScriptRows() }) { }
+
     void TearDown() override
     {
-        Reset();
-        GetInGameState().messageHandlers = MessageHandlerTable {};
+        PlayScriptCaseTest::TearDown();
         ItemInfoSlots.clearAndFree();
-        InstallPlayServices(nullptr);
     }
 
-    void Reset()
+    void ResetOwn() override
     {
         InGameState& play = GetInGameState();
-        play.ResetModel();
         play.marriageIndex = -1;
-        play.messageHandlers = MessageHandlerTable {};
-        play.RegisterHandlers();
         ClearChatLog();
         HiddenChatSenders.Clear();
         WorldChatStamp = -1;
@@ -115,39 +74,16 @@ protected:
         ChatEmoteList.clearAndFree();
         ItemInfoSlots.clearAndFree();
         ItemInfoSlots.prepare();
-        backing.Clear();
-        player.reset();
-        npc.reset();
-    }
-
-    KUnit& Player()
-    {
-        if (!player) {
-            player = std::make_unique<KUnit>();
-            player->unitId = 7;
-            GetInGameState().playerUnit = player.get();
-        }
-        return *player;
+        backing.ClearChat();
     }
 
     // The model a "given" line describes.
-    bool Given(const std::string& words)
+    bool GivenOwn(const std::string& what, std::istream& in) override
     {
         InGameState& play = GetInGameState();
-        std::istringstream in(words);
-        std::string what;
-        in >> what;
         auto text = [&] { return GivenText(in); };
         auto number = [&] { return GivenNumber(in); };
-        if (what == "feed") {
-            // A server body through the play state's handlers.
-            std::string hex;
-            std::getline(in, hex);
-            const std::vector<uint8_t> body = BytesOfHex(hex);
-            NetMessageReader reader(body.data(), int32_t(body.size()));
-            DispatchToClientState(&play, reader);
-            return true;
-        } else if (what == "player") {
+        if (what == "player") {
             KUnit& unit = Player();
             std::string name;
             while (in >> name) {
@@ -166,20 +102,6 @@ protected:
                     return false;
             }
             return !in.fail() || in.eof();
-        } else if (what == "money") {
-            play.money = int64_t(number());
-        } else if (what == "npc") {
-            // npc <unit id> <NPC function>...: the NPC in dialogue.
-            npc = std::make_unique<KUnit>();
-            npc->unitId = uint32_t(number());
-            play.dialogNpcId = npc->unitId;
-            backing.npc = npc.get();
-            std::string function;
-            while (in >> function) {
-                const int32_t bit = FindEnumValue(function.c_str());
-                npc->SetInt(INPCFlags0 + bit / 32, npc->GetInt(INPCFlags0 + bit / 32) | int32_t(1u << (bit % 32)));
-            }
-            return true;
         } else if (what == "group") {
             // group <leader> <member>...
             play.group = std::make_unique<GroupInfo>();
@@ -306,42 +228,31 @@ protected:
         }
         return !in.fail();
     }
-
-    ScriptHarness h { ChatScriptRows(), RelationScriptRows(), MarriageScriptRows() };
-    ChatPlayBacking backing { h };
-    std::unique_ptr<KUnit> player;
-    std::unique_ptr<KUnit> npc;
-    ScriptCaseHooks hooks { [this] { Reset(); }, [this](const std::string& words) { return Given(words); } };
 };
 
 TEST_F(ChatRelationScriptTest, ChatCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("chat.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("chat.txt"), Results {});
 }
 
 TEST_F(ChatRelationScriptTest, RelationCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("relation.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("relation.txt"), Results {});
 }
 
 TEST_F(ChatRelationScriptTest, MarriageCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("marriage.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("marriage.txt"), Results {});
 }
 
 TEST_F(ChatRelationScriptTest, EverySendingRowSendsItsGoldenBody)
 {
-    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("chat_requests.txt"), hooks,
-                                { ChatScriptRows(), RelationScriptRows(), MarriageScriptRows() }),
-              Results {});
+    EXPECT_EQ(GoldenRequests("chat_requests.txt"), Results {});
 }
 
 TEST_F(ChatRelationScriptTest, EveryRowHasACase)
 {
-    EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("chat.txt"), ScriptCaseFile("relation.txt"),
-                                 ScriptCaseFile("marriage.txt"), ScriptCaseFile("chat_requests.txt") },
-                               { ChatScriptRows(), RelationScriptRows(), MarriageScriptRows() }),
-              Results {});
+    EXPECT_EQ(RowsWithoutACase({ "chat.txt", "relation.txt", "marriage.txt", "chat_requests.txt" }), Results {});
 }
 
 // The own lines the chat functions write are the chat log's, as Chat.getCache

@@ -11,10 +11,8 @@
 #include "InGameState.h"
 #include "KTexture.h"
 #include "KUnit.h"
-#include "PlayCaseGivens.h"
-#include "PlayServices.h"
+#include "PlayScriptCases.h"
 #include "RecordContainers.h"
-#include "ScriptCases.h"
 
 #include <gtest/gtest.h>
 
@@ -29,35 +27,19 @@
 
 namespace guild_cases {
 
-class GuildPlayBacking final : public PlayServices {
+class GuildPlayBacking final : public StoppedClockBacking {
 public:
-    explicit GuildPlayBacking(ScriptHarness& h) : m_h(h) { }
+    using StoppedClockBacking::StoppedClockBacking;
 
-    void SendLocked(NetMessage& message) override { m_h.sent.push_back(HexOf(message)); }
-    void FireGameEvent(int32_t id, const EventArg* args, int32_t count) override
-    {
-        RaiseScriptGameEvent(id, args, count);
-    }
-    KUnit* FindUnit(uint32_t unitId) const override { return npc && npc->unitId == unitId ? npc : nullptr; }
-    const char* MyUnitName() const override { return m_h.myName.Text(); }
-    int32_t ServerInt(int32_t index) const override { return index >= 0 && index < 400 ? serverInts[index] : 0; }
     PlayOverheadLook OverheadLook() const override
     {
         PlayOverheadLook look;
         look.guildIcons = iconsShown ? &icons : nullptr;
         return look;
     }
-    float FrameTime() const override { return 0; }
-    float RunningTime() const override { return 0; }
-    int32_t ServerTime() const override { return 0; }
 
-    int32_t serverInts[400] {};
-    KUnit* npc { nullptr };
     KArray<KTexture*> icons;
     bool iconsShown { false };
-
-private:
-    ScriptHarness& m_h;
 };
 
 void FreeGuildTables()
@@ -70,39 +52,22 @@ void FreeGuildTables()
     GuildMemLvlList.clearAndFree();
 }
 
-class GuildScriptTest : public ::testing::Test {
+class GuildScriptTest : public PlayScriptCaseTest<GuildPlayBacking> {
 protected:
-    void SetUp() override
+    GuildScriptTest()
+        : PlayScriptCaseTest(
+              { GuildScriptRows(), GuildManageScriptRows(), GuildBuildScriptRows(), GuildBattleScriptRows() })
     {
-        InstallPlayServices(&backing);
-        Reset();
-    }
-    void TearDown() override
-    {
-        Reset();
-        GetInGameState().playerUnit = nullptr;
-        GetInGameState().messageHandlers = MessageHandlerTable {};
-        InstallPlayServices(nullptr);
     }
 
-    void Reset()
+    void ResetOwn() override
     {
-        InGameState& play = GetInGameState();
-        play.ResetModel();
-        play.messageHandlers = MessageHandlerTable {};
-        play.RegisterHandlers();
-        std::fill(std::begin(backing.serverInts), std::end(backing.serverInts), 0);
-        backing.npc = nullptr;
         backing.icons.Empty();
         backing.iconsShown = false;
         FreeGuildTables();
         FreeFilterWords();
         textures.clear();
-        npc.reset();
-        player = std::make_unique<KUnit>();
-        player->unitId = 7;
-        player->SetFloat(FHP, 1);
-        play.playerUnit = player.get();
+        PlaceLivingPlayer();
     }
 
     KTexture* Texture(const KString& name)
@@ -121,37 +86,17 @@ protected:
     }
 
     // The model a "given" line describes.
-    bool Given(const std::string& words)
+    bool GivenOwn(const std::string& what, std::istream& in) override
     {
         InGameState& play = GetInGameState();
         GuildInfo& guild = play.myGuild;
-        std::istringstream in(words);
-        std::string what;
-        in >> what;
         auto text = [&] { return GivenText(in); };
         auto number = [&] { return GivenNumber(in); };
-        if (what == "feed") {
-            std::string hex;
-            std::getline(in, hex);
-            FeedPlayBody(play, hex);
-            return true;
-        } else if (what == "noplayer") {
-            play.playerUnit = nullptr;
-            player.reset();
-        } else if (what == "level") {
+        if (what == "level") {
             player->SetInt(ILevel, int32_t(number()));
-        } else if (what == "money") {
-            play.money = int64_t(number());
         } else if (what == "setting") {
             const int32_t index = FindEnumValue(text());
             backing.serverInts[index] = int32_t(number());
-        } else if (what == "npc") {
-            npc = std::make_unique<KUnit>();
-            npc->unitId = uint32_t(number());
-            play.dialogNpcId = npc->unitId;
-            backing.npc = npc.get();
-            GiveNpcFunctions(*npc, in);
-            return true;
         } else if (what == "icons") {
             // icons <name>...: the guild icons; "-" is an empty entry.
             backing.iconsShown = true;
@@ -418,49 +363,38 @@ protected:
         return !in.fail();
     }
 
-    ScriptHarness h { GuildScriptRows(), GuildManageScriptRows(), GuildBuildScriptRows(), GuildBattleScriptRows() };
-    GuildPlayBacking backing { h };
-    std::unique_ptr<KUnit> player;
-    std::unique_ptr<KUnit> npc;
     std::vector<std::unique_ptr<KTexture>> textures;
-    ScriptCaseHooks hooks { [this] { Reset(); }, [this](const std::string& words) { return Given(words); } };
 };
 
 TEST_F(GuildScriptTest, MemberAndGuildInfoCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("guild.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("guild.txt"), Results {});
 }
 
 TEST_F(GuildScriptTest, ManagementCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("guild_manage.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("guild_manage.txt"), Results {});
 }
 
 TEST_F(GuildScriptTest, BuildingAndStorageCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("guild_build.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("guild_build.txt"), Results {});
 }
 
 TEST_F(GuildScriptTest, QuestAndBattleCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("guild_battle.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("guild_battle.txt"), Results {});
 }
 
 TEST_F(GuildScriptTest, EverySendingRowSendsItsGoldenBody)
 {
-    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("guild_requests.txt"), hooks,
-                                { GuildScriptRows(), GuildManageScriptRows(), GuildBuildScriptRows(),
-                                  GuildBattleScriptRows() }),
-              Results {});
+    EXPECT_EQ(GoldenRequests("guild_requests.txt"), Results {});
 }
 
 TEST_F(GuildScriptTest, EveryRowHasACase)
 {
-    EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("guild.txt"), ScriptCaseFile("guild_manage.txt"),
-                                 ScriptCaseFile("guild_build.txt"), ScriptCaseFile("guild_battle.txt"),
-                                 ScriptCaseFile("guild_requests.txt") },
-                               { GuildScriptRows(), GuildManageScriptRows(), GuildBuildScriptRows(),
-                                 GuildBattleScriptRows() }),
+    EXPECT_EQ(RowsWithoutACase(
+                  { "guild.txt", "guild_manage.txt", "guild_build.txt", "guild_battle.txt", "guild_requests.txt" }),
               Results {});
 }
 

@@ -12,9 +12,7 @@
 #include "KUnit.h"
 #include "LevelTables.h"
 #include "MarketMailScriptApi.h"
-#include "PlayCaseGivens.h"
-#include "PlayServices.h"
-#include "ScriptCases.h"
+#include "PlayScriptCases.h"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +21,6 @@
 #include <sstream>
 
 namespace market_mail_cases {
-
-class GoodsPlayBacking final : public PlayServices {
-public:
-    explicit GoodsPlayBacking(ScriptHarness& h) : m_h(h) { }
-
-    void SendLocked(NetMessage& message) override { m_h.sent.push_back(HexOf(message)); }
-    void FireGameEvent(int32_t id, const EventArg* args, int32_t count) override
-    {
-        RaiseScriptGameEvent(id, args, count);
-    }
-    const char* MyUnitName() const override { return m_h.myName.Text(); }
-    int32_t ServerInt(int32_t index) const override { return index >= 0 && index < 600 ? serverInts[index] : 0; }
-    float ServerFloat(int32_t index) const override { return index >= 0 && index < 600 ? serverFloats[index] : 0; }
-
-    int32_t serverInts[600] {};
-    float serverFloats[600] {};
-
-private:
-    ScriptHarness& m_h;
-};
 
 // The rest of a "given" line as an item: "<item id> [<field> <values>]...".
 bool GivenItem(ItemInstance& item, std::istream& in)
@@ -170,56 +148,31 @@ bool GivenBoothPet(PetInfo& pet, std::istream& in)
     return !in.fail() || in.eof();
 }
 
-class MarketMailScriptTest : public ::testing::Test {
+class MarketMailScriptTest : public PlayScriptCaseTest<PlayCaseBacking> {
 protected:
-    void SetUp() override
+    MarketMailScriptTest()
+        : PlayScriptCaseTest({ MarketScriptRows(), StallageScriptRows(), MailScriptRows(), LootScriptRows() })
     {
-        InstallPlayServices(&backing);
-        Reset();
-    }
-    void TearDown() override
-    {
-        Reset();
-        GetInGameState().playerUnit = nullptr;
-        GetInGameState().messageHandlers = MessageHandlerTable {};
-        InstallPlayServices(nullptr);
     }
 
-    void Reset()
+    void ResetOwn() override
     {
-        InGameState& play = GetInGameState();
-        play.ResetModel();
-        play.messageHandlers = MessageHandlerTable {};
-        play.RegisterHandlers();
         FreeFilterWords();
         FreeEntryTable();
         ItemInfoSlots.clearAndFree();
         ItemInfoSlots.prepare();
         lvlInfoByLevel.clearAndFree();
         lvlInfoByLevel.prepare();
-        std::fill(std::begin(backing.serverInts), std::end(backing.serverInts), 0);
-        std::fill(std::begin(backing.serverFloats), std::end(backing.serverFloats), 0.0f);
-        player = std::make_unique<KUnit>();
-        player->unitId = 7;
-        player->SetFloat(FHP, 1);
-        play.playerUnit = player.get();
+        PlaceLivingPlayer();
     }
 
     // The model a "given" line describes.
-    bool Given(const std::string& words)
+    bool GivenOwn(const std::string& what, std::istream& in) override
     {
         InGameState& play = GetInGameState();
-        std::istringstream in(words);
-        std::string what;
-        in >> what;
         auto text = [&] { return GivenText(in); };
         auto number = [&] { return GivenNumber(in); };
-        if (what == "feed") {
-            std::string hex;
-            std::getline(in, hex);
-            FeedPlayBody(play, hex);
-            return true;
-        } else if (what == "item") {
+        if (what == "item") {
             // item <slot> <item id> [fields]
             const int32_t slot = int32_t(number());
             auto item = std::make_unique<ItemInstance>();
@@ -301,8 +254,6 @@ protected:
             const int32_t k = int32_t(number());
             mail.itemCount = uint8_t(std::max(int32_t(mail.itemCount), k + 1));
             return GivenItem(mail.items[k], in);
-        } else if (what == "money") {
-            play.money = int64_t(number());
         } else if (what == "mailsending") {
             play.mailSendPending = 1;
         } else if (what == "filter") {
@@ -313,9 +264,6 @@ protected:
             entry.name = text();
         } else if (what == "playerbooth") {
             player->SetInt(IStateFlags, 1 << USF_Booth);
-        } else if (what == "noplayer") {
-            play.playerUnit = nullptr;
-            player.reset();
         } else if (what == "playtick") {
             play.Tick(float(number()));
         } else if (what == "booth") {
@@ -386,13 +334,6 @@ protected:
         }
         return !in.fail();
     }
-
-    Results Cases(const char* file) { return RunScriptCases(h, ScriptCaseFile(file), hooks); }
-
-    ScriptHarness h { MarketScriptRows(), StallageScriptRows(), MailScriptRows(), LootScriptRows() };
-    GoodsPlayBacking backing { h };
-    std::unique_ptr<KUnit> player;
-    ScriptCaseHooks hooks { [this] { Reset(); }, [this](const std::string& words) { return Given(words); } };
 };
 
 TEST_F(MarketMailScriptTest, MarketAndAuctionCasesHold)
@@ -417,17 +358,12 @@ TEST_F(MarketMailScriptTest, LootCasesHold)
 
 TEST_F(MarketMailScriptTest, EverySendingGoodsRowSendsItsGoldenBody)
 {
-    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("goods_requests.txt"), hooks,
-                                { MarketScriptRows(), StallageScriptRows(), MailScriptRows(), LootScriptRows() }),
-              Results {});
+    EXPECT_EQ(GoldenRequests("goods_requests.txt"), Results {});
 }
 
 TEST_F(MarketMailScriptTest, EveryGoodsRowHasACase)
 {
-    EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("market.txt"), ScriptCaseFile("stallage.txt"),
-                                 ScriptCaseFile("mail.txt"), ScriptCaseFile("loot.txt"),
-                                 ScriptCaseFile("goods_requests.txt") },
-                               { MarketScriptRows(), StallageScriptRows(), MailScriptRows(), LootScriptRows() }),
+    EXPECT_EQ(RowsWithoutACase({ "market.txt", "stallage.txt", "mail.txt", "loot.txt", "goods_requests.txt" }),
               Results {});
 }
 

@@ -9,9 +9,7 @@
 #include "InGameState.h"
 #include "KUnit.h"
 #include "PartyScriptApi.h"
-#include "PlayCaseGivens.h"
-#include "PlayServices.h"
-#include "ScriptCases.h"
+#include "PlayScriptCases.h"
 
 #include <gtest/gtest.h>
 
@@ -21,29 +19,6 @@
 #include <sstream>
 
 namespace party_cases {
-
-class PartyPlayBacking final : public PlayServices {
-public:
-    explicit PartyPlayBacking(ScriptHarness& h) : m_h(h) { }
-
-    void SendLocked(NetMessage& message) override { m_h.sent.push_back(HexOf(message)); }
-    void FireGameEvent(int32_t id, const EventArg* args, int32_t count) override
-    {
-        RaiseScriptGameEvent(id, args, count);
-    }
-    KUnit* FindUnit(uint32_t unitId) const override { return npc && npc->unitId == unitId ? npc : nullptr; }
-    const char* MyUnitName() const override { return m_h.myName.Text(); }
-    int32_t ServerInt(int32_t index) const override { return index >= 0 && index < 400 ? serverInts[index] : 0; }
-    float FrameTime() const override { return 0; }
-    float RunningTime() const override { return 0; }
-    int32_t ServerTime() const override { return 0; }
-
-    int32_t serverInts[400] {};
-    KUnit* npc { nullptr };
-
-private:
-    ScriptHarness& m_h;
-};
 
 // The player unit's properties a "given player" line names.
 struct PlayerProperty {
@@ -65,35 +40,14 @@ const PlayerProperty* FindPlayerProperty(const std::string& word)
     return nullptr;
 }
 
-class PartyScriptTest : public ::testing::Test {
+class PartyScriptTest : public PlayScriptCaseTest<StoppedClockBacking> {
 protected:
-    void SetUp() override
-    {
-        InstallPlayServices(&backing);
-        Reset();
-    }
-    void TearDown() override
-    {
-        Reset();
-        GetInGameState().playerUnit = nullptr;
-        GetInGameState().messageHandlers = MessageHandlerTable {};
-        InstallPlayServices(nullptr);
-    }
+    PartyScriptTest() : PlayScriptCaseTest({ PartyScriptRows(), DuelScriptRows(), GameInstScriptRows() }) { }
 
-    void Reset()
+    void ResetOwn() override
     {
-        InGameState& play = GetInGameState();
-        play.ResetModel();
-        play.messageHandlers = MessageHandlerTable {};
-        play.RegisterHandlers();
         InTianGong = false;
-        std::fill(std::begin(backing.serverInts), std::end(backing.serverInts), 0);
-        backing.npc = nullptr;
-        npc.reset();
-        player = std::make_unique<KUnit>();
-        player->unitId = 7;
-        player->SetFloat(FHP, 1);
-        play.playerUnit = player.get();
+        PlaceLivingPlayer();
     }
 
     // The member of the party's list at index i, when there is one.
@@ -104,24 +58,12 @@ protected:
     }
 
     // The model a "given" line describes.
-    bool Given(const std::string& words)
+    bool GivenOwn(const std::string& what, std::istream& in) override
     {
         InGameState& play = GetInGameState();
-        std::istringstream in(words);
-        std::string what;
-        in >> what;
         auto text = [&] { return GivenText(in); };
         auto number = [&] { return GivenNumber(in); };
-        if (what == "feed") {
-            // A server body through the play state's handlers.
-            std::string hex;
-            std::getline(in, hex);
-            FeedPlayBody(play, hex);
-            return true;
-        } else if (what == "noplayer") {
-            play.playerUnit = nullptr;
-            player.reset();
-        } else if (what == "player") {
+        if (what == "player") {
             // player <property> <value>...; "booth" alone sets the booth flag.
             std::string name;
             while (in >> name) {
@@ -143,20 +85,10 @@ protected:
                     player->SetInt(property->index, int32_t(value));
             }
             return true;
-        } else if (what == "money") {
-            play.money = int64_t(number());
         } else if (what == "setting") {
             // setting <GSI_ name> <value>
             const int32_t index = FindEnumValue(text());
             backing.serverInts[index] = int32_t(number());
-        } else if (what == "npc") {
-            // npc <unit id> <NPC function>...: the NPC in dialogue.
-            npc = std::make_unique<KUnit>();
-            npc->unitId = uint32_t(number());
-            play.dialogNpcId = npc->unitId;
-            backing.npc = npc.get();
-            GiveNpcFunctions(*npc, in);
-            return true;
         } else if (what == "tiangong") {
             InTianGong = true;
         } else if (what == "group") {
@@ -262,46 +194,36 @@ protected:
         }
         return !in.fail();
     }
-
-    ScriptHarness h { PartyScriptRows(), DuelScriptRows(), GameInstScriptRows() };
-    PartyPlayBacking backing { h };
-    std::unique_ptr<KUnit> player;
-    std::unique_ptr<KUnit> npc;
-    ScriptCaseHooks hooks { [this] { Reset(); }, [this](const std::string& words) { return Given(words); } };
 };
 
 TEST_F(PartyScriptTest, GroupCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("group.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("group.txt"), Results {});
 }
 
 TEST_F(PartyScriptTest, TeamCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("team.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("team.txt"), Results {});
 }
 
 TEST_F(PartyScriptTest, DuelCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("duel.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("duel.txt"), Results {});
 }
 
 TEST_F(PartyScriptTest, GameInstCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("game_inst.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("game_inst.txt"), Results {});
 }
 
 TEST_F(PartyScriptTest, EverySendingRowSendsItsGoldenBody)
 {
-    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("party_requests.txt"), hooks,
-                                { PartyScriptRows(), DuelScriptRows(), GameInstScriptRows() }),
-              Results {});
+    EXPECT_EQ(GoldenRequests("party_requests.txt"), Results {});
 }
 
 TEST_F(PartyScriptTest, EveryRowHasACase)
 {
-    EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("group.txt"), ScriptCaseFile("team.txt"), ScriptCaseFile("duel.txt"),
-                                 ScriptCaseFile("game_inst.txt"), ScriptCaseFile("party_requests.txt") },
-                               { PartyScriptRows(), DuelScriptRows(), GameInstScriptRows() }),
+    EXPECT_EQ(RowsWithoutACase({ "group.txt", "team.txt", "duel.txt", "game_inst.txt", "party_requests.txt" }),
               Results {});
 }
 

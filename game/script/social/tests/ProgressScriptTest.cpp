@@ -11,11 +11,10 @@
 #include "KUnit.h"
 #include "LotteryTables.h"
 #include "MapMarks.h"
-#include "PlayServices.h"
+#include "PlayScriptCases.h"
 #include "ProgressScriptApi.h"
 #include "QueuedBattles.h"
 #include "ReputationTables.h"
-#include "ScriptCases.h"
 
 #include <gtest/gtest.h>
 
@@ -24,19 +23,11 @@
 
 namespace progress_cases {
 
-// The play state's side of the engine: its events reach the harness, and
-// the way back from the inter-server battle is recorded.
-class ProgressPlayBacking final : public PlayServices {
+// The way back from the inter-server battle is recorded.
+class ProgressPlayBacking final : public PlayCaseBacking {
 public:
-    explicit ProgressPlayBacking(ScriptHarness& h) : m_h(h) { }
+    using PlayCaseBacking::PlayCaseBacking;
 
-    void SendLocked(NetMessage& message) override { m_h.sent.push_back(HexOf(message)); }
-    void FireGameEvent(int32_t id, const EventArg* args, int32_t count) override
-    {
-        RaiseScriptGameEvent(id, args, count);
-    }
-    KUnit* FindUnit(uint32_t unitId) const override { return npc && npc->unitId == unitId ? npc : nullptr; }
-    const char* MyUnitName() const override { return m_h.myName.Text(); }
     bool IsInterBattle() const override { return interBattle; }
     void PointLineHomeFromInterBattle() override
     {
@@ -44,23 +35,9 @@ public:
         ++wayHome;
     }
 
-    KUnit* npc { nullptr };
     bool interBattle { false };
     int32_t wayHome { 0 };
-
-private:
-    ScriptHarness& m_h;
 };
-
-std::vector<uint8_t> BytesOf(const std::string& hex)
-{
-    std::vector<uint8_t> bytes;
-    std::istringstream in(hex);
-    unsigned value = 0;
-    while (in >> std::hex >> value)
-        bytes.push_back(uint8_t(value));
-    return bytes;
-}
 
 // "7,8,9" as item ids.
 void ReadIds(const std::string& list, KArray<uint16_t>& ids)
@@ -71,29 +48,21 @@ void ReadIds(const std::string& list, KArray<uint16_t>& ids)
         ids.Push(uint16_t(std::stoi(id)));
 }
 
-class ProgressScriptTest : public ::testing::Test {
+class ProgressScriptTest : public PlayScriptCaseTest<ProgressPlayBacking> {
 protected:
-    void SetUp() override
-    {
-        InstallPlayServices(&backing);
-        Reset();
-    }
+    ProgressScriptTest() : PlayScriptCaseTest({ RankingScriptRows(), CampScriptRows(), ReputationScriptRows() }) { }
+
     void TearDown() override
     {
-        Reset();
-        GetInGameState().messageHandlers = MessageHandlerTable {};
+        PlayScriptCaseTest::TearDown();
         ItemInfoSlots.clearAndFree();
-        InstallPlayServices(nullptr);
     }
 
-    void Reset()
+    void ResetOwn() override
     {
         InGameState& play = GetInGameState();
-        play.ResetModel();
         // As entering play leaves it: no destination selected.
         play.recruitmentIndex = -1;
-        play.messageHandlers = MessageHandlerTable {};
-        play.RegisterHandlers();
         HellInfoList.clearAndFree();
         RecruitmentList.clearAndFree();
         FreeCampTable();
@@ -105,46 +74,20 @@ protected:
         ItemInfoSlots.clearAndFree();
         ItemInfoSlots.prepare();
         SetChangeLineStep(0);
-        backing.npc = nullptr;
         backing.interBattle = false;
         backing.wayHome = 0;
-        play.playerUnit = nullptr;
-        player.reset();
-        npc.reset();
     }
 
     // The model a "given" line describes.
-    bool Given(const std::string& words)
+    bool GivenOwn(const std::string& what, std::istream& in) override
     {
         InGameState& play = GetInGameState();
-        std::istringstream in(words);
-        std::string what;
-        in >> what;
         auto text = [&] { return GivenText(in); };
         auto number = [&] { return GivenNumber(in); };
-        if (what == "feed") {
-            std::string hex;
-            std::getline(in, hex);
-            const std::vector<uint8_t> body = BytesOf(hex);
-            NetMessageReader reader(body.data(), int32_t(body.size()));
-            DispatchToClientState(&play, reader);
-            return true;
-        } else if (what == "player") {
+        if (what == "player") {
             player = std::make_unique<KUnit>();
             player->unitId = 7;
             play.playerUnit = player.get();
-        } else if (what == "npc") {
-            // npc <unit id> <NPC function>...: the NPC in dialogue.
-            npc = std::make_unique<KUnit>();
-            npc->unitId = uint32_t(number());
-            play.dialogNpcId = npc->unitId;
-            backing.npc = npc.get();
-            std::string function;
-            while (in >> function) {
-                const int32_t bit = FindEnumValue(function.c_str());
-                npc->SetInt(INPCFlags0 + bit / 32, npc->GetInt(INPCFlags0 + bit / 32) | int32_t(1u << (bit % 32)));
-            }
-            return true;
         } else if (what == "item") {
             // item <slot> <item id> <type name> <level>
             const int32_t slot = int32_t(number());
@@ -256,42 +199,31 @@ protected:
         }
         return !in.fail();
     }
-
-    ScriptHarness h { RankingScriptRows(), CampScriptRows(), ReputationScriptRows() };
-    ProgressPlayBacking backing { h };
-    std::unique_ptr<KUnit> player;
-    std::unique_ptr<KUnit> npc;
-    ScriptCaseHooks hooks { [this] { Reset(); }, [this](const std::string& words) { return Given(words); } };
 };
 
 TEST_F(ProgressScriptTest, RankingCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("ranking.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("ranking.txt"), Results {});
 }
 
 TEST_F(ProgressScriptTest, CampCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("camp.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("camp.txt"), Results {});
 }
 
 TEST_F(ProgressScriptTest, ReputationCasesHold)
 {
-    EXPECT_EQ(RunScriptCases(h, ScriptCaseFile("reputation.txt"), hooks), Results {});
+    EXPECT_EQ(Cases("reputation.txt"), Results {});
 }
 
 TEST_F(ProgressScriptTest, EverySendingRowSendsItsGoldenBody)
 {
-    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("progress_requests.txt"), hooks,
-                                { RankingScriptRows(), CampScriptRows(), ReputationScriptRows() }),
-              Results {});
+    EXPECT_EQ(GoldenRequests("progress_requests.txt"), Results {});
 }
 
 TEST_F(ProgressScriptTest, EveryRowHasACase)
 {
-    EXPECT_EQ(RowsWithoutACase({ ScriptCaseFile("ranking.txt"), ScriptCaseFile("camp.txt"),
-                                 ScriptCaseFile("reputation.txt"), ScriptCaseFile("progress_requests.txt") },
-                               { RankingScriptRows(), CampScriptRows(), ReputationScriptRows() }),
-              Results {});
+    EXPECT_EQ(RowsWithoutACase({ "ranking.txt", "camp.txt", "reputation.txt", "progress_requests.txt" }), Results {});
 }
 
 // In play the line change says goodbye itself: nothing is sent now, the

@@ -18,6 +18,9 @@
 #include "UnitDispTable.h"
 #include "VipTables.h"
 
+#include <algorithm>
+#include <cstdint>
+
 using namespace script_rows;
 
 namespace {
@@ -191,15 +194,21 @@ int GetFps(ScriptCall& c)
     return c.ret(float(TheEngine->frameRate));
 }
 
-// Bits since the last call.
+// Bits since the last call. The count wraps at 32 bits and is never below
+// 0, so it is read unsigned; its bits are at most the largest answer.
+int32_t BitsOfByteCount(int32_t bytes)
+{
+    return int32_t(std::min<int64_t>(int64_t(uint32_t(bytes)) * 8, INT32_MAX));
+}
+
 int GetNetRecvedBytes(ScriptCall& c)
 {
-    return c.ret(int32_t(Low32(int64_t(Engine().TakeReceivedBytes()) * 8)));
+    return c.ret(BitsOfByteCount(Engine().TakeReceivedBytes()));
 }
 
 int GetNetSendedBytes(ScriptCall& c)
 {
-    return c.ret(int32_t(Low32(int64_t(Engine().TakeSentBytes()) * 8)));
+    return c.ret(BitsOfByteCount(Engine().TakeSentBytes()));
 }
 
 int GetServerState(ScriptCall& c)

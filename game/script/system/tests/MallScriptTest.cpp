@@ -14,9 +14,7 @@
 #include "MallScriptApi.h"
 #include "PerLevelTables.h"
 #include "PlatProcess.h"
-#include "PlayCaseGivens.h"
-#include "PlayServices.h"
-#include "ScriptCases.h"
+#include "PlayScriptCases.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +26,6 @@
 #include <vector>
 
 namespace mall_script_cases {
-
-class MallPlayBacking final : public PlayServices {
-public:
-    explicit MallPlayBacking(ScriptHarness& h) : m_h(h) { }
-
-    void SendLocked(NetMessage& message) override { m_h.sent.push_back(HexOf(message)); }
-    void FireGameEvent(int32_t id, const EventArg* args, int32_t count) override
-    {
-        RaiseScriptGameEvent(id, args, count);
-    }
-    KUnit* FindUnit(uint32_t unitId) const override { return npc && npc->unitId == unitId ? npc : nullptr; }
-    int32_t ServerInt(int32_t index) const override { return index >= 0 && index < 600 ? serverInts[index] : 0; }
-    const char* MyUnitName() const override { return m_h.myName.Text(); }
-
-    int32_t serverInts[600] {};
-    KUnit* npc { nullptr };
-
-private:
-    ScriptHarness& m_h;
-};
 
 // A 1409 body of one category written here byte by byte: offer n + 1 for
 // the n-th guid, every other value 0.
@@ -78,44 +56,36 @@ std::string MallGoodsBody(int32_t category, uint32_t stamp, const std::vector<in
     return hex;
 }
 
-class MallScriptTest : public ::testing::Test {
+class MallScriptTest : public PlayScriptCaseTest<PlayCaseBacking> {
 protected:
+    MallScriptTest()
+        : PlayScriptCaseTest({ MallScriptRows(), CreditTradeScriptRows(), LotteryScriptRows(), PrizeBoxScriptRows() })
+    {
+    }
+
     void SetUp() override
     {
-        InstallPlayServices(&backing);
         auto recording = std::make_unique<plat::HeadlessShell>();
         shell = recording.get();
         previousShell = plat::InstallShell(std::move(recording));
-        Reset();
+        PlayScriptCaseTest::SetUp();
     }
     void TearDown() override
     {
-        Reset();
-        GetInGameState().playerUnit = nullptr;
-        GetInGameState().messageHandlers = MessageHandlerTable {};
+        PlayScriptCaseTest::TearDown();
         plat::InstallShell(std::move(previousShell));
-        InstallPlayServices(nullptr);
     }
 
-    void Reset()
+    void ResetOwn() override
     {
-        InGameState& play = GetInGameState();
-        play.ResetModel();
-        play.messageHandlers = MessageHandlerTable {};
-        play.RegisterHandlers();
         ItemInfoSlots.clearAndFree();
         ItemInfoSlots.prepare();
         LotteryList.clearAndFree();
         SupplyList.clearAndFree();
         RollBoxList.clearAndFree();
         FreePointCouponsMaxtable();
-        std::fill(std::begin(backing.serverInts), std::end(backing.serverInts), 0);
-        backing.npc = nullptr;
-        npc.reset();
         shell->calls.clear();
-        player = std::make_unique<KUnit>();
-        player->unitId = 7;
-        play.playerUnit = player.get();
+        Player();
     }
 
     void Record(int32_t guid)
@@ -139,19 +109,14 @@ protected:
     }
 
     // The model a "given" line describes.
-    bool Given(const std::string& words)
+    bool GivenOwn(const std::string& what, std::istream& in) override
     {
         InGameState& play = GetInGameState();
-        std::istringstream in(words);
-        std::string what;
-        in >> what;
         std::string rest;
         std::getline(in >> std::ws, rest);
         std::istringstream list(rest);
         auto number = [&] { return int64_t(GivenNumber(list)); };
-        if (what == "feed") {
-            FeedPlayBody(play, rest);
-        } else if (what == "goods") {
+        if (what == "goods") {
             // goods <category> <stamp> <guid>...: their item records and a 1409.
             const int32_t category = int32_t(number());
             const uint32_t stamp = uint32_t(number());
@@ -164,19 +129,8 @@ protected:
             FeedPlayBody(play, MallGoodsBody(category, stamp, guids));
         } else if (what == "record") {
             Record(int32_t(number()));
-        } else if (what == "npc") {
-            npc = std::make_unique<KUnit>();
-            npc->unitId = uint32_t(number());
-            play.dialogNpcId = npc->unitId;
-            backing.npc = npc.get();
-            GiveNpcFunctions(*npc, list);
         } else if (what == "credit") {
             player->SetInt(IRemainCredit, int32_t(number()));
-        } else if (what == "money") {
-            play.money = number();
-        } else if (what == "noplayer") {
-            play.playerUnit = nullptr;
-            player.reset();
         } else if (what == "item") {
             const int32_t slot = int32_t(number());
             auto item = std::make_unique<ItemInstance>();
@@ -203,62 +157,45 @@ protected:
         return true;
     }
 
-    Results RunCases(const char* file) { return RunScriptCases(h, ScriptCaseFile(file), hooks); }
-
     TempFolder folder;
-    ScriptHarness h { MallScriptRows(), CreditTradeScriptRows(), LotteryScriptRows(), PrizeBoxScriptRows() };
-    MallPlayBacking backing { h };
     plat::HeadlessShell* shell { nullptr };
     std::unique_ptr<plat::ShellLayer> previousShell;
-    std::unique_ptr<KUnit> player;
-    std::unique_ptr<KUnit> npc;
-    ScriptCaseHooks hooks { [this] { Reset(); }, [this](const std::string& words) { return Given(words); } };
 };
-
-const char* const kMallCaseFiles[] = { "mall.txt", "shops.txt", "credit.txt", "lottery.txt", "prize_box.txt",
-                                       "mall_requests.txt" };
 
 TEST_F(MallScriptTest, MallCasesHold)
 {
-    EXPECT_EQ(RunCases("mall.txt"), Results {});
+    EXPECT_EQ(Cases("mall.txt"), Results {});
 }
 
 TEST_F(MallScriptTest, ShopCasesHold)
 {
-    EXPECT_EQ(RunCases("shops.txt"), Results {});
+    EXPECT_EQ(Cases("shops.txt"), Results {});
 }
 
 TEST_F(MallScriptTest, CreditTradeCasesHold)
 {
-    EXPECT_EQ(RunCases("credit.txt"), Results {});
+    EXPECT_EQ(Cases("credit.txt"), Results {});
 }
 
 TEST_F(MallScriptTest, LotteryCasesHold)
 {
-    EXPECT_EQ(RunCases("lottery.txt"), Results {});
+    EXPECT_EQ(Cases("lottery.txt"), Results {});
 }
 
 TEST_F(MallScriptTest, PrizeBoxCasesHold)
 {
-    EXPECT_EQ(RunCases("prize_box.txt"), Results {});
+    EXPECT_EQ(Cases("prize_box.txt"), Results {});
 }
 
 TEST_F(MallScriptTest, EverySendingRowSendsItsGoldenBody)
 {
-    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("mall_requests.txt"), hooks,
-                                { MallScriptRows(), CreditTradeScriptRows(), LotteryScriptRows(),
-                                  PrizeBoxScriptRows() }),
-              Results {});
+    EXPECT_EQ(GoldenRequests("mall_requests.txt"), Results {});
 }
 
 TEST_F(MallScriptTest, EveryRowHasACase)
 {
-    std::vector<std::string> files;
-    for (const char* file : kMallCaseFiles)
-        files.push_back(ScriptCaseFile(file));
-    EXPECT_EQ(RowsWithoutACase({ files[0], files[1], files[2], files[3], files[4], files[5] },
-                               { MallScriptRows(), CreditTradeScriptRows(), LotteryScriptRows(),
-                                 PrizeBoxScriptRows() }),
+    EXPECT_EQ(RowsWithoutACase({ "mall.txt", "shops.txt", "credit.txt", "lottery.txt", "prize_box.txt",
+                                 "mall_requests.txt" }),
               Results {});
 }
 

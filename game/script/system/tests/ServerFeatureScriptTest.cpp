@@ -12,8 +12,7 @@
 #include "KUnit.h"
 #include "NetMessage.h"
 #include "PlatClock.h"
-#include "PlayServices.h"
-#include "ScriptCases.h"
+#include "PlayScriptCases.h"
 #include "ScriptHost.h"
 #include "ServerFeatureScriptApi.h"
 #include "TempFolder.h"
@@ -28,37 +27,13 @@
 
 namespace server_feature_cases {
 
-// The play state's side of the engine: its requests land in the harness's
-// sent list and its events in the harness's event list.
-class FeaturePlayBacking final : public PlayServices {
+// The play clock has run 100 seconds and stands.
+class FeaturePlayBacking final : public StoppedClockBacking {
 public:
-    explicit FeaturePlayBacking(ScriptHarness& h) : m_h(h) { }
+    using StoppedClockBacking::StoppedClockBacking;
 
-    void SendLocked(NetMessage& message) override { m_h.sent.push_back(HexOf(message)); }
-    void FireGameEvent(int32_t id, const EventArg* args, int32_t count) override
-    {
-        RaiseScriptGameEvent(id, args, count);
-    }
-    KUnit* FindUnit(uint32_t unitId) const override { return npc && npc->unitId == unitId ? npc : nullptr; }
     float RunningTime() const override { return 100; }
-    float FrameTime() const override { return 0; }
-    int32_t ServerTime() const override { return 0; }
-
-    KUnit* npc { nullptr };
-
-private:
-    ScriptHarness& m_h;
 };
-
-std::vector<uint8_t> FeatureBytesOfHex(const std::string& hex)
-{
-    std::vector<uint8_t> bytes;
-    std::istringstream in(hex);
-    unsigned value = 0;
-    while (in >> std::hex >> value)
-        bytes.push_back(uint8_t(value));
-    return bytes;
-}
 
 // The activity tables have no free operation: the borrowed lists go first.
 void EmptyActivityTables()
@@ -73,36 +48,32 @@ void EmptyActivityTables()
     ActiveRewardList.clearAndFree();
 }
 
-class ServerFeatureScriptTest : public ::testing::Test {
+class ServerFeatureScriptTest : public PlayScriptCaseTest<FeaturePlayBacking> {
 protected:
+    ServerFeatureScriptTest()
+        : PlayScriptCaseTest({ ExamAccountScriptRows(), PassWordScriptRows(), ActivityScriptRows(),
+                               XuanShangScriptRows(), SelBeautScriptRows() })
+    {
+    }
+
     void SetUp() override
     {
-        InstallPlayServices(&backing);
         auto fake = std::make_unique<plat::FakeClock>();
         clock = fake.get();
         previousClock = plat::InstallClock(std::move(fake));
-        Reset();
+        PlayScriptCaseTest::SetUp();
     }
     void TearDown() override
     {
-        Reset();
-        GetInGameState().messageHandlers = MessageHandlerTable {};
+        PlayScriptCaseTest::TearDown();
         plat::InstallClock(std::move(previousClock));
-        InstallPlayServices(nullptr);
     }
 
-    void Reset()
+    void ResetOwn() override
     {
-        InGameState& play = GetInGameState();
-        play.ResetModel();
-        play.messageHandlers = MessageHandlerTable {};
-        play.RegisterHandlers();
         PasswordEntryFlag() = false;
         EmptyActivityTables();
         clock->now = plat::LocalTime {};
-        backing.npc = nullptr;
-        player.reset();
-        npc.reset();
     }
 
     // Rows separated by "|" written as a table file and loaded.
@@ -116,40 +87,16 @@ protected:
     }
 
     // The model a "given" line describes.
-    bool Given(const std::string& words)
+    bool GivenOwn(const std::string& what, std::istream& in) override
     {
         InGameState& play = GetInGameState();
-        std::istringstream in(words);
-        std::string what;
-        in >> what;
         std::string rest;
         std::getline(in >> std::ws, rest);
-        if (what == "feed") {
-            // A server body through the play state's handlers.
-            const std::vector<uint8_t> body = FeatureBytesOfHex(rest);
-            NetMessageReader reader(body.data(), int32_t(body.size()));
-            DispatchToClientState(&play, reader);
-        } else if (what == "player") {
-            player = std::make_unique<KUnit>();
-            player->unitId = 7;
-            play.playerUnit = player.get();
+        if (what == "player") {
+            Player();
         } else if (what == "playtick") {
             // One frame of the play state.
             play.Tick(std::stof(rest));
-        } else if (what == "npc") {
-            // npc <unit id> <NPC function>...: the NPC in dialogue.
-            std::istringstream list(rest);
-            npc = std::make_unique<KUnit>();
-            list >> npc->unitId;
-            play.dialogNpcId = npc->unitId;
-            backing.npc = npc.get();
-            std::string function;
-            while (list >> function) {
-                const int32_t bit = FindEnumValue(function.c_str());
-                if (bit < 0)
-                    return false;
-                npc->SetInt(INPCFlags0 + bit / 32, npc->GetInt(INPCFlags0 + bit / 32) | int32_t(1u << (bit % 32)));
-            }
         } else if (what == "weekday") {
             // 0 Sunday .. 6 Saturday, as the local clock gives it.
             clock->now.dayOfWeek = std::stoi(rest);
@@ -165,64 +112,45 @@ protected:
         return true;
     }
 
-    Results RunCases(const char* file) { return RunScriptCases(h, ScriptCaseFile(file), hooks); }
-
     TempFolder folder;
-    ScriptHarness h { ExamAccountScriptRows(), PassWordScriptRows(), ActivityScriptRows(), XuanShangScriptRows(),
-                      SelBeautScriptRows() };
-    FeaturePlayBacking backing { h };
     plat::FakeClock* clock { nullptr };
     std::unique_ptr<plat::ClockLayer> previousClock;
-    std::unique_ptr<KUnit> player;
-    std::unique_ptr<KUnit> npc;
-    ScriptCaseHooks hooks { [this] { Reset(); }, [this](const std::string& words) { return Given(words); } };
 };
-
-const char* const kFeatureCaseFiles[] = { "exam_reward.txt", "password.txt", "activity.txt", "bounty.txt",
-                                          "betting.txt" };
 
 TEST_F(ServerFeatureScriptTest, ExamAndRewardCasesHold)
 {
-    EXPECT_EQ(RunCases("exam_reward.txt"), Results {});
+    EXPECT_EQ(Cases("exam_reward.txt"), Results {});
 }
 
 TEST_F(ServerFeatureScriptTest, PasswordCasesHold)
 {
-    EXPECT_EQ(RunCases("password.txt"), Results {});
+    EXPECT_EQ(Cases("password.txt"), Results {});
 }
 
 TEST_F(ServerFeatureScriptTest, ActivityCasesHold)
 {
-    EXPECT_EQ(RunCases("activity.txt"), Results {});
+    EXPECT_EQ(Cases("activity.txt"), Results {});
 }
 
 TEST_F(ServerFeatureScriptTest, BountyCasesHold)
 {
-    EXPECT_EQ(RunCases("bounty.txt"), Results {});
+    EXPECT_EQ(Cases("bounty.txt"), Results {});
 }
 
 TEST_F(ServerFeatureScriptTest, BettingCasesHold)
 {
-    EXPECT_EQ(RunCases("betting.txt"), Results {});
+    EXPECT_EQ(Cases("betting.txt"), Results {});
 }
 
 TEST_F(ServerFeatureScriptTest, EverySendingRowSendsItsGoldenBody)
 {
-    EXPECT_EQ(RunGoldenRequests(h, ScriptCaseFile("feature_requests.txt"), hooks,
-                                { ExamAccountScriptRows(), PassWordScriptRows(), ActivityScriptRows(),
-                                  XuanShangScriptRows(), SelBeautScriptRows() }),
-              Results {});
+    EXPECT_EQ(GoldenRequests("feature_requests.txt"), Results {});
 }
 
 TEST_F(ServerFeatureScriptTest, EveryRowHasACase)
 {
-    std::vector<std::string> files;
-    for (const char* file : kFeatureCaseFiles)
-        files.push_back(ScriptCaseFile(file));
-    EXPECT_EQ(RowsWithoutACase({ files[0], files[1], files[2], files[3], files[4],
-                                 ScriptCaseFile("feature_requests.txt") },
-                               { ExamAccountScriptRows(), PassWordScriptRows(), ActivityScriptRows(),
-                                 XuanShangScriptRows(), SelBeautScriptRows() }),
+    EXPECT_EQ(RowsWithoutACase({ "exam_reward.txt", "password.txt", "activity.txt", "bounty.txt", "betting.txt",
+                                 "feature_requests.txt" }),
               Results {});
 }
 
