@@ -126,7 +126,7 @@ const SessionCase kCases[] = {
     { "sound", true, false, false, "sound.server", "sound.feed", {}, 180, CheckSound,
       // Enter's answer brings in the selection's vale at once: the click's
       // moment ends before it.
-      { "login", "click/0.45", "", "steps-far", "", "walking", "steps-near", "", "muted" } },
+      { "login", "click/0.45", "", "steps-far", "", "walking/0.5", "steps-near", "", "muted" } },
 };
 
 } // namespace
