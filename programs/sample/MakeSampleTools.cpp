@@ -1,13 +1,16 @@
 // make_sample_tools <folder>: writes what the tool window toolkit and the
 // world editor expect of an installation: the package "system" (the white
 // texture, the default material and the minimap of the vale), the package
-// "editorui" (the skin of the toolkit and the editor's toolbar pictures)
-// and the toolkit's skin settings, the class file of KUILookAndFeel, which
-// names the skin texture and the rectangles of every control's pictures.
+// "editorui" (the skin of the toolkit and the editor's toolbar pictures),
+// the toolkit's skin settings (the class file of KUILookAndFeel, which
+// names the skin texture and the rectangles of every control's pictures)
+// and the editor's brush settings (the class file of KEditorStateTerBrush).
 // The output depends on nothing but this program, so a rerun gives the same
 // bytes.
 
 #include "KClass.h"
+#include "KEditorController.h"
+#include "KEditorTerBrush.h"
 #include "KEngineClasses.h"
 #include "KGeometryClasses.h"
 #include "KMaterial.h"
@@ -316,6 +319,18 @@ struct Settings {
         keys.push_back(key);
         text += key + "=" + value + "\r\n";
     }
+    // The text, or the empty text when a key names no property of the
+    // class: a misspelt one would be dropped without a word when the program
+    // reads the file.
+    std::string Checked(KClass& cls) const
+    {
+        for (const std::string& key : keys)
+            if (!ResolvePropertyPath(cls.Defaults(), &cls, key.c_str(), false).found) {
+                std::fprintf(stderr, "make_sample_tools: %s has no property %s\n", cls.name.Text(), key.c_str());
+                return {};
+            }
+        return text;
+    }
     void Comment(const char* comment) { text += std::string("; ") + comment + "\r\n"; }
     void Int(const std::string& key, int32_t value) { Line(key, std::to_string(value)); }
     void Rect(const std::string& key, const KRect& r)
@@ -399,15 +414,19 @@ std::string LookAndFeelSettings(const Skin& skin)
             if (property != "frame")
                 s.Rect(property, piece.place);
 
-    // Every key must name a property of the class: a misspelt one would be
-    // dropped without a word when the program reads the file.
-    KClass& cls = KUILookAndFeel::StaticClass();
-    for (const std::string& key : s.keys)
-        if (!ResolvePropertyPath(cls.Defaults(), &cls, key.c_str(), false).found) {
-            std::fprintf(stderr, "make_sample_tools: KUILookAndFeel has no property %s\n", key.c_str());
-            return {};
-        }
-    return s.text;
+    return s.Checked(KUILookAndFeel::StaticClass());
+}
+
+// The terrain brushes start from their class defaults: a brush of a few
+// cells that raises a hill in a second or two.
+std::string BrushSettings()
+{
+    Settings s;
+    s.Comment("The terrain brushes of the world editor, as they start.");
+    s.Int("innerRadius", 2);
+    s.Int("outerRadius", 6);
+    s.Line("strength", "4");
+    return s.Checked(KEditorStateTerBrush::StaticClass());
 }
 
 /// \name The editor's toolbar pictures
@@ -553,6 +572,16 @@ KTexture* TextureOf(const fs::path& root, KPackage* package, const char* name, c
     return texture;
 }
 
+bool WriteClassFile(const fs::path& root, const char* className, const std::string& settings)
+{
+    if (settings.empty())
+        return false;
+    fs::create_directories(root / "ClassConfig");
+    std::ofstream out(root / "ClassConfig" / (std::string(className) + ".ini"), std::ios::binary);
+    out << settings;
+    return bool(out);
+}
+
 bool MakeEditorPackage(const fs::path& root)
 {
     KPackage* package = CreatePackage("editorui", "System");
@@ -572,13 +601,8 @@ bool MakeEditorPackage(const fs::path& root)
     TextureOf(root, package, "ToolBoxHighLight", ToolBoxPicture(true));
     package->Save();
 
-    const std::string settings = LookAndFeelSettings(skin);
-    if (settings.empty())
-        return false;
-    fs::create_directories(root / "ClassConfig");
-    std::ofstream out(root / "ClassConfig" / "KUILookAndFeel.ini", std::ios::binary);
-    out << settings;
-    return bool(out);
+    return WriteClassFile(root, "KUILookAndFeel", LookAndFeelSettings(skin))
+        && WriteClassFile(root, "KEditorStateTerBrush", BrushSettings());
 }
 
 bool MakeSystemPackage(const fs::path& root)
@@ -617,6 +641,7 @@ int main(int argc, char** argv)
     RegisterGeometryClasses();
     RegisterWorldClasses();
     RegisterUIClasses();
+    RegisterEditorClasses();
     FinishClassRegistry();
     PkgRootDir = "Packages";
     if (!MakeSystemPackage(root) || !MakeEditorPackage(root)) {

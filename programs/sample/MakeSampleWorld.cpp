@@ -40,7 +40,8 @@ using namespace sample;
 
 namespace {
 
-constexpr int32_t kTileCells = 16;
+// Each sector a tile of 8 cells of 2 units.
+constexpr int32_t kTileCells = 8;
 constexpr float kPi = 3.14159265358979f;
 
 KVector Vec(float x, float y, float z) { return KVector { x, y, z }; }
@@ -405,7 +406,8 @@ bool MakeVale(const fs::path& root)
     level->width = kGrid;
     level->length = kGrid;
     level->zoneSize = kZoneSize;
-    level->validateRadius = 2 * kZoneSize;
+    // Every sector stays loaded wherever the camera is.
+    level->validateRadius = 6 * kZoneSize;
     for (float bias : { 0.0f, 1.0f, 2.0f })
         level->terrLodBias.Push(bias);
     // Pulls down: falling takes gravity off the upward speed.

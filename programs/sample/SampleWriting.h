@@ -16,9 +16,10 @@
 
 namespace sample {
 
-// The grid: 2 x 2 sectors of 32 units (x and y from -32 to 32).
-constexpr int32_t kGrid = 2;
-constexpr float kZoneSize = 32;
+// The grid: 4 x 4 sectors of 16 units (x and y from -32 to 32): the editor
+// edits only sectors whose eight neighbours are there, the middle four.
+constexpr int32_t kGrid = 4;
+constexpr float kZoneSize = 16;
 constexpr float kWaterHeight = 0.2f;
 
 template <typename T>
@@ -35,7 +36,7 @@ inline float OnGrid(double value, double steps = 4096) { return float(std::round
 // The ground height in world units: a vale whose sides rise toward the
 // edges of the grid (so that no view sees past the terrain), a gentle hill
 // to the north-west and, south-east of the middle, a pool whose bottom lies
-// below the water. The pool stays inside its sector (x 0..32, y -32..0),
+// below the water. The pool stays inside its sector (x 0..16, y -16..0),
 // which holds the water.
 inline double ExactHeight(double x, double y)
 {

@@ -152,6 +152,19 @@ int main(int argc, char** argv)
     report.serverLog = ReadSessionFile(options.work / "server.log");
     report.serverOutput = ReadSessionFile(options.work / "server.out");
     report.pictures = KeepPictures(game, options.work, scenario->pictures);
+    report.sample = options.sample;
+    if (!scenario->againFeed.empty() && report.client.Started()) {
+        // The client again, on the files the first run saved; its shots
+        // start again at c0.
+        fs::remove_all(game / "shot");
+        WriteSessionFile(feed, ReadSessionFile(sessionFiles / scenario->againFeed));
+        ChildProcess again = launcher.StartClientDirectly(environment);
+        if (again.Started())
+            report.againCode = again.Wait(std::chrono::seconds(scenario->boundSeconds));
+        report.againLog = ReadSessionFile(game / "Talvor.ef");
+        for (SessionPicture& picture : KeepPictures(game, options.work, scenario->againPictures))
+            report.pictures.push_back(picture);
+    }
     std::vector<std::string> faults = CheckSession(*scenario, report, launcher);
     if (!options.golden.empty())
         ComparePictures(report.pictures, options.golden, scenario->name, faults);

@@ -29,6 +29,10 @@ struct SessionCase {
     int boundSeconds { 180 };
     // What the case checks beyond the common rules; appends fault lines.
     void (*check)(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults);
+    // A second start of the client on what the first left behind (none
+    // when empty), with its feed and the moments of its pictures.
+    std::string againFeed {};
+    std::vector<std::string> againPictures {};
 };
 
 struct SessionReport {
@@ -42,6 +46,11 @@ struct SessionReport {
     std::string clientCommandLine;
     ChildProcess client;
     int clientCode { -1 };
+    // The second start's exit code and log.
+    int againCode { -1 };
+    std::string againLog;
+    // The sample the game folder was copied from.
+    std::filesystem::path sample;
     int serverCode { -1 };
     double seconds { 0 };
     std::string launcherLog;
