@@ -4,7 +4,8 @@
 // "editorui" (the skin of the toolkit and the editor's toolbar pictures),
 // the toolkit's skin settings (the class file of KUILookAndFeel, which
 // names the skin texture and the rectangles of every control's pictures)
-// and the editor's brush settings (the class file of KEditorStateTerBrush).
+// and the editor's brush settings (the class file of KEditorStateTerBrush);
+// and for the actor viewer the hero's action package "heroacts".
 // The output depends on nothing but this program, so a rerun gives the same
 // bytes.
 
@@ -19,6 +20,8 @@
 #include "KPackage.h"
 #include "KProperty.h"
 #include "KUIClasses.h"
+#include "KUnitAction.h"
+#include "KUnitClasses.h"
 #include "KUILookAndFeel.h"
 #include "KWorldClasses.h"
 #include "SampleWriting.h"
@@ -625,6 +628,23 @@ bool MakeSystemPackage(const fs::path& root)
     return true;
 }
 
+// The actions the actor viewer lists for the hero, by the animations of its
+// mesh: standing and walking.
+bool MakeActionPackage()
+{
+    KPackage* package = CreatePackage("heroacts", "Actions");
+    if (!package)
+        return false;
+    for (const char* name : { "Stand", "Walk" }) {
+        KUnitAction* action = Make<KUnitAction>(package, name);
+        const KName anim = KName::FromText(name[0] == 'S' ? "stand" : "walk");
+        action->anims.Push(anim);
+        action->standbyAnims.Push(anim);
+    }
+    package->Save();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -642,9 +662,10 @@ int main(int argc, char** argv)
     RegisterWorldClasses();
     RegisterUIClasses();
     RegisterEditorClasses();
+    RegisterUnitClasses();
     FinishClassRegistry();
     PkgRootDir = "Packages";
-    if (!MakeSystemPackage(root) || !MakeEditorPackage(root)) {
+    if (!MakeSystemPackage(root) || !MakeEditorPackage(root) || !MakeActionPackage()) {
         std::fprintf(stderr, "make_sample_tools: cannot write the tool resources in %s\n", root.c_str());
         return 1;
     }

@@ -103,6 +103,9 @@ int main(int argc, char** argv)
     const fs::path sessionFiles = options.sample / "Session";
     if (scenario->changeClientKeys)
         ChangeClientKeys(game / "Talvor.ini");
+    if (!scenario->overlay.empty())
+        fs::copy(options.sample / scenario->overlay, game,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
     SessionLauncher launcher(game);
     SessionReport report;

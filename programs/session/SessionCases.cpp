@@ -147,6 +147,19 @@ void CheckEditor(const SessionReport& report, const SessionLauncher&, std::vecto
                + std::to_string(reloaded) + " pixels", faults);
 }
 
+// The viewer showed the hero walking (the two walk pictures differ where
+// the legs swing) and then the other action.
+void CheckActorViewer(const SessionReport& report, const SessionLauncher&, std::vector<std::string>& faults)
+{
+    ExpectClientEndedWell(report, faults);
+    const long walked = PicturesDiffer(report, "walk", "walk-later");
+    Expect(walked > 50, "the hero did not walk between the two walk pictures (" + std::to_string(walked)
+               + " pixels differ)", faults);
+    const long changed = PicturesDiffer(report, "walk-later", "stand");
+    Expect(changed > 200, "choosing the next action changed nothing (" + std::to_string(changed) + " pixels)",
+           faults);
+}
+
 const SessionCase kCases[] = {
     { "play", true, false, false, "play.server", "play.feed", { "login", "selection", "world" }, 180, CheckPlay },
     { "wrong-key", false, false, true, "wrong-key.server", "wrong-key.feed", { "login" }, 120, CheckWrongKey },
@@ -156,6 +169,8 @@ const SessionCase kCases[] = {
     { "editor", false, false, false, "", "editor.feed",
       { "opened", "brush", "raised", "undone", "redone", "painted", "create-actor", "file-menu", "saved" }, 120, CheckEditor,
       "editor-reload.feed", { "reloaded" } },
+    { "actor-viewer", false, false, false, "", "actor-viewer.feed", { "walk", "walk-later", "stand" }, 120,
+      CheckActorViewer, "", {}, "ActorViewer" },
 };
 
 } // namespace

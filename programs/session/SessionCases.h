@@ -33,6 +33,9 @@ struct SessionCase {
     // when empty), with its feed and the moments of its pictures.
     std::string againFeed {};
     std::vector<std::string> againPictures {};
+    // A folder of the sample laid over the game folder before the client
+    // starts (another installation of the same data); none when empty.
+    std::string overlay {};
 };
 
 struct SessionReport {
