@@ -167,7 +167,7 @@ const SessionCase kCases[] = {
       CheckServerCloses },
     { "corrupt-update", true, true, false, "", "play.feed", {}, 60, CheckCorruptUpdate },
     { "editor", false, false, false, "", "editor.feed",
-      { "opened", "brush", "raised", "undone", "redone", "painted", "create-actor", "file-menu", "saved" }, 120, CheckEditor,
+      { "opened", "minimap", "brush", "raised", "undone", "redone", "painted", "create-actor", "file-menu", "saved" }, 120, CheckEditor,
       "editor-reload.feed", { "reloaded" } },
     { "actor-viewer", false, false, false, "", "actor-viewer.feed", { "walk", "walk-later", "stand" }, 120,
       CheckActorViewer, "", {}, "ActorViewer" },
