@@ -162,10 +162,10 @@ void CheckGlyph(Raster& r, int32_t x0, int32_t y0, int32_t, int32_t, uint32_t c)
     }
 }
 
-/// \name The skin: its pieces, packed into one texture
+/// \name The skin: its images, packed into one texture
 
 // One picture of the skin and the properties whose rectangle it is.
-struct Piece {
+struct SkinImage {
     std::vector<std::string> properties;
     int32_t width, height;
     std::function<void(Raster&, int32_t x0, int32_t y0, int32_t x1, int32_t y1)> paint;
@@ -175,16 +175,16 @@ struct Piece {
 constexpr int32_t kSkinSize = 256;
 
 struct Skin {
-    std::vector<Piece> pieces;
+    std::vector<SkinImage> images;
     // The frame: one picture cut into eight.
     KRect frame {};
 
     void Add(std::vector<std::string> properties, int32_t w, int32_t h,
              std::function<void(Raster&, int32_t, int32_t, int32_t, int32_t)> paint)
     {
-        pieces.push_back(Piece { std::move(properties), w, h, std::move(paint) });
+        images.push_back(SkinImage { std::move(properties), w, h, std::move(paint) });
     }
-    // The four states of a control as four pieces, the properties named
+    // The four states of a control as four images, the properties named
     // prefix + one of the four suffixes.
     void AddStates(const std::string& prefix, const char* const (&suffixes)[4], int32_t w, int32_t h,
                    const Glyph& glyph = nullptr)
@@ -198,15 +198,15 @@ struct Skin {
     bool Pack()
     {
         int32_t x = 0, y = 0, shelf = 0;
-        for (Piece& piece : pieces) {
-            if (x + piece.width > kSkinSize) {
+        for (SkinImage& image : images) {
+            if (x + image.width > kSkinSize) {
                 x = 0;
                 y += shelf + 1;
                 shelf = 0;
             }
-            piece.place = KRect { x, y, x + piece.width, y + piece.height };
-            x += piece.width + 1;
-            shelf = std::max(shelf, piece.height);
+            image.place = KRect { x, y, x + image.width, y + image.height };
+            x += image.width + 1;
+            shelf = std::max(shelf, image.height);
         }
         return y + shelf <= kSkinSize;
     }
@@ -231,7 +231,7 @@ void FramePicture(Raster& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 const char* const kUpDownDisOver[4] { "UpImg", "DownImg", "DisImg", "OverImg" };
 const char* const kUpDownDisabledOver[4] { "UpImg", "DownImg", "DisabledImg", "OverImg" };
 
-Skin MakeSkinPieces()
+Skin MakeSkinImages()
 {
     Skin skin;
     // The frame, 64 x 48: a 24-texel title bar, 6-texel sides and bottom.
@@ -412,10 +412,10 @@ std::string LookAndFeelSettings(const Skin& skin)
     s.Line("sysFont", "FS_Big");
     s.Colour("bgColor", Colour(0.84f, 0.86f, 0.89f));
     s.Comment("The pictures of the controls in the skin texture.");
-    for (const Piece& piece : skin.pieces)
-        for (const std::string& property : piece.properties)
+    for (const SkinImage& image : skin.images)
+        for (const std::string& property : image.properties)
             if (property != "frame")
-                s.Rect(property, piece.place);
+                s.Rect(property, image.place);
 
     return s.Checked(KUILookAndFeel::StaticClass());
 }
@@ -590,14 +590,14 @@ bool MakeEditorPackage(const fs::path& root)
     KPackage* package = CreatePackage("editorui", "System");
     if (!package)
         return false;
-    Skin skin = MakeSkinPieces();
+    Skin skin = MakeSkinImages();
     if (!skin.Pack())
         return false;
     Raster picture(kSkinSize, kSkinSize);
-    for (const Piece& piece : skin.pieces) {
-        piece.paint(picture, piece.place.left, piece.place.top, piece.place.right, piece.place.bottom);
-        if (piece.properties.front() == "frame")
-            skin.frame = piece.place;
+    for (const SkinImage& image : skin.images) {
+        image.paint(picture, image.place.left, image.place.top, image.place.right, image.place.bottom);
+        if (image.properties.front() == "frame")
+            skin.frame = image.place;
     }
     TextureOf(root, package, "Skin", picture);
     TextureOf(root, package, "ToolBoxWidget", ToolBoxPicture(false));
