@@ -10,7 +10,9 @@
 // comes with the world.
 // The quest table is written enciphered, under the table key the client
 // holds once the sample server's two key messages have rewritten the
-// installation's [Net] TableKey; the table reader itself writes it.
+// installation's [Net] TableKey; the table reader itself writes it. The
+// actor viewer's installation (ActorViewer/Talvor.ini, laid over the
+// sample) holds that key as its own.
 //
 // The output is the same bytes on every run: the committed copies are
 // compared with it.
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -158,6 +161,32 @@ const std::string kQuestDescTable = Lines({
     "1,0,Walk to the old mill by the water.",
 });
 
+// The actor viewer's installation: the sample's main configuration, with
+// the viewer turned on and, as its own table key, the one the session's key
+// messages make, so that it reads the same tables without a server.
+bool WriteViewerConfiguration(const fs::path& folder, const fs::path& configuration)
+{
+    std::ifstream in(configuration, std::ios::binary);
+    std::string text { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    const std::string keyLine = "TableKey=";
+    const size_t key = text.find(keyLine);
+    const std::string controller = "Controller=KGameEngine\r\n";
+    const size_t start = text.find(controller);
+    if (key == std::string::npos || start == std::string::npos) {
+        fprintf(stderr, "make_sample_tables: %s has no TableKey or Controller line\n", configuration.string().c_str());
+        return false;
+    }
+    std::string hex;
+    for (uint8_t byte : TableFileKey) {
+        char digits[3];
+        snprintf(digits, sizeof digits, "%02x", byte);
+        hex += digits;
+    }
+    text.replace(key + keyLine.size(), 2 * kTableFileKeySize, hex);
+    text.insert(start + controller.size(), "; The actor viewer instead of the server list.\r\nActorEditor=true\r\n");
+    return WriteFile(folder, "ActorViewer/Talvor.ini", text);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -182,6 +211,7 @@ int main(int argc, char** argv)
         && WriteFile(folder, "Table/Professions.xml", kProfessions)
         && WriteFile(folder, "Table/CharInfo.xml", kCharInfo) && WriteFile(folder, "Table/Entry.csv", kEntryTable)
         && WriteEnciphered(folder, "Table/Quest", '*', kQuestTable)
-        && WriteFile(folder, "Table/QuestDesc.csv", kQuestDescTable);
+        && WriteFile(folder, "Table/QuestDesc.csv", kQuestDescTable)
+        && WriteViewerConfiguration(folder, argv[2]);
     return written ? 0 : 1;
 }

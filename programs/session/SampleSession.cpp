@@ -105,6 +105,9 @@ int main(int argc, char** argv)
     const fs::path sessionFiles = options.sample / "Session";
     if (scenario->changeClientKeys)
         ChangeClientKeys(game / "Talvor.ini");
+    if (!scenario->overlay.empty())
+        fs::copy(options.sample / scenario->overlay, game,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
     SessionLauncher launcher(game);
     SessionReport report;
@@ -132,8 +135,8 @@ int main(int argc, char** argv)
     // The player: the launcher, and the client it starts with the feed.
     // The client reports its own failures in its log.
     std::vector<std::string> environment { "TALVOR_NO_CRASH_HANDLER=1" };
+    const fs::path feed = options.work / "player.txt";
     if (!scenario->feed.empty()) {
-        const fs::path feed = options.work / "player.txt";
         WriteSessionFile(feed, ReadSessionFile(sessionFiles / scenario->feed));
         environment.push_back("TALVOR_PLAY_FEED=" + feed.string());
     } else {
@@ -170,6 +173,19 @@ int main(int argc, char** argv)
     std::vector<std::string> soundFaults;
     if (!report.recording.empty())
         report.sounds = SummariseSound(report.recording, game, scenario->sounds, soundFaults);
+    report.sample = options.sample;
+    if (!scenario->againFeed.empty() && report.client.Started()) {
+        // The client again, on the files the first run saved; its shots
+        // start again at c0.
+        fs::remove_all(game / "shot");
+        WriteSessionFile(feed, ReadSessionFile(sessionFiles / scenario->againFeed));
+        ChildProcess again = launcher.StartClientDirectly(environment);
+        if (again.Started())
+            report.againCode = again.Wait(std::chrono::seconds(scenario->boundSeconds));
+        report.againLog = ReadSessionFile(game / "Talvor.ef");
+        for (SessionPicture& picture : KeepPictures(game, options.work, scenario->againPictures))
+            report.pictures.push_back(picture);
+    }
     std::vector<std::string> faults = CheckSession(*scenario, report, launcher);
     faults.insert(faults.end(), soundFaults.begin(), soundFaults.end());
     if (!options.golden.empty()) {
