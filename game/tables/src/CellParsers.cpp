@@ -3,6 +3,7 @@
 #include "EnumNameTable.h"
 #include "KParse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -29,7 +30,8 @@ int32_t EnumOfWord(std::string_view word)
 {
     if (word.empty())
         return 0;
-    return FindEnumValue(WordText(word).text);
+    // Cut at the scratch buffer's size, as the token reader cuts words.
+    return FindEnumValue(word.substr(0, kMaxTokenLength));
 }
 
 template <typename Int>
@@ -285,19 +287,31 @@ void ParseMountRotation(const char* cell, KRotator& out)
 KString Unquote(const char* text)
 {
     int32_t length = int32_t(strlen(text));
-    if (length < 2 || !strstr(text, "\"\""))
+    const char* pair = length < 2 ? nullptr : static_cast<const char*>(memmem(text, size_t(length), "\"\"", 2));
+    if (!pair)
         return KString(text, length);
     if (length == 2)
         return KString();
     // The first and last bytes go; then each '""' losing its first quote
     // until none is left makes every run of quotes one quote, in one pass.
+    // Nothing before the first pair changes, and between quotes whole runs
+    // of other bytes move at once.
     KString result(text + 1, length - 2);
     char* bytes = result.Data();
-    int32_t kept = 0;
-    for (int32_t at = 0; at < length - 2; ++at) {
-        if (bytes[at] == '"' && kept > 0 && bytes[kept - 1] == '"')
+    int32_t count = length - 2;
+    int32_t kept = std::max(int32_t(pair - text), 1) - 1;
+    int32_t at = kept;
+    while (at < count) {
+        if (bytes[at] == '"' && kept > 0 && bytes[kept - 1] == '"') {
+            ++at;
             continue;
-        bytes[kept++] = bytes[at];
+        }
+        const void* quote = at + 1 < count ? memchr(bytes + at + 1, '"', size_t(count - at - 1)) : nullptr;
+        int32_t next = quote ? int32_t(static_cast<const char*>(quote) - bytes) : count;
+        if (kept != at)
+            memmove(bytes + kept, bytes + at, size_t(next - at));
+        kept += next - at;
+        at = next;
     }
     result.SetLength(kept);
     return result;

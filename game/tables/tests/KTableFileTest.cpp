@@ -148,6 +148,73 @@ TEST_F(TableFileTest, CutsLinesAndFieldsAsWritten)
     }
 }
 
+// The cutting rules written out plainly, byte by byte, for long texts.
+Rows ReferenceCut(const std::string& text, char separator, size_t columns)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at = 0; at + 1 < text.size(); ++at) {
+        if (text[at] == '\r' && text[at + 1] == '\n') {
+            lines.push_back(text.substr(start, at - start));
+            start = at + 2;
+            ++at;
+        }
+    }
+    lines.push_back(text.substr(start));
+    Rows rows;
+    bool header = true;
+    for (const std::string& line : lines) {
+        if (line.empty())
+            continue;
+        if (header) {
+            header = false;
+            continue;
+        }
+        std::vector<std::string> fields;
+        size_t from = 0;
+        while (from < line.size()) {
+            size_t to = line.find(separator, from);
+            if (to == std::string::npos)
+                to = line.size();
+            fields.push_back(line.substr(from, to - from));
+            from = to + 1;
+        }
+        fields.resize(columns);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+TEST_F(TableFileTest, LongTextsCutAsTheRulesSay)
+{
+    // Few distinct bytes, so that separators, lone CRs, CR LF pairs and empty
+    // lines fall on every position of the cutter's blocks; the largest text
+    // is cut in parts on the work team.
+    const char alphabet[] = { 'a', 'b', ',', ',', '*', '\r', '\n', '\r', 'z' };
+    uint32_t seed = 12345;
+    auto random = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (size_t size : { size_t(63), size_t(64), size_t(65), size_t(1000), size_t(20000), size_t(700000) }) {
+        for (char separator : { ',', '*' }) {
+            SCOPED_TRACE(std::to_string(size) + separator);
+            std::string text = std::string("c0") + separator + "c1" + separator + "c2" + separator + "c3\r\n";
+            while (text.size() < size) {
+                text += alphabet[random() % sizeof(alphabet)];
+                if (random() % 16 == 0)
+                    text += "\r\n";
+            }
+            folder.Write("long.csv", text);
+            KTableFile table(folder.Path("long").c_str(), separator, false);
+            ASSERT_TRUE(table.loaded);
+            ASSERT_EQ(table.ColumnCount(), 4);
+            EXPECT_EQ(Cells(table), ReferenceCut(text, separator, 4));
+            std::filesystem::remove(folder.Path("long.tbl"));
+        }
+    }
+}
+
 TEST_F(TableFileTest, RepeatedColumnNameFailsAndKeepsTheNamesBefore)
 {
     auto table = LoadCsv("id,name,id,x\r\n1,2,3,4\r\n");
