@@ -109,6 +109,25 @@ double TextToReal(const char* text)
     bool decimal = IsDigit(uint8_t(at[0])) ? !(at[0] == '0' && (at[1] == 'x' || at[1] == 'X'))
                                            : at[0] == '.' && IsDigit(uint8_t(at[1]));
     if (decimal) {
+        // Digits, a point and digits, with at most 15 of them all told and
+        // nothing after that reads as a number: the digits and the power of
+        // ten are exact as doubles, so one division rounds as strtod does.
+        static constexpr double kTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+                                            1e14, 1e15 };
+        const char* digit = at;
+        uint64_t mantissa = 0;
+        int32_t digits = 0;
+        for (; IsDigit(uint8_t(*digit)); ++digit, ++digits)
+            mantissa = mantissa * 10 + uint64_t(*digit - '0');
+        int32_t fraction = 0;
+        if (*digit == '.') {
+            for (++digit; IsDigit(uint8_t(*digit)); ++digit, ++fraction)
+                mantissa = mantissa * 10 + uint64_t(*digit - '0');
+        }
+        if (digits + fraction <= 15 && *digit != 'e' && *digit != 'E') {
+            double value = double(mantissa) / kTens[fraction];
+            return negative ? -value : value;
+        }
         double value = 0.0;
         if (std::from_chars(at, at + strlen(at), value).ec == std::errc())
             return negative ? -value : value;
@@ -123,6 +142,19 @@ double TextToReal(const char* text)
 int32_t CellToInt(const char* text)
 {
     const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+    // Most cells are a few plain digits: up to nine of them need no clamp.
+    if (uint32_t digit = uint32_t(at[0] - '0'); digit < 10) {
+        uint32_t value = digit;
+        int32_t count = 1;
+        for (; count < 9; ++count) {
+            digit = uint32_t(at[count] - '0');
+            if (digit >= 10)
+                return int32_t(value);
+                    value = value * 10 + digit;
+        }
+        if (!IsDigit(at[count]))
+            return int32_t(value);
+    }
     while (IsCSpace(*at))
         ++at;
     bool negative = *at == '-';
@@ -287,7 +319,14 @@ void ParseMountRotation(const char* cell, KRotator& out)
 KString Unquote(const char* text)
 {
     int32_t length = int32_t(strlen(text));
-    const char* pair = length < 2 ? nullptr : static_cast<const char*>(memmem(text, size_t(length), "\"\"", 2));
+    const char* pair = nullptr;
+    for (const char* quote = text; (quote = static_cast<const char*>(memchr(quote, '"', size_t(text + length - quote))));
+         ++quote) {
+        if (quote[1] == '"') {
+            pair = quote;
+            break;
+        }
+    }
     if (!pair)
         return KString(text, length);
     if (length == 2)

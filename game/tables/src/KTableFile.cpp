@@ -20,8 +20,6 @@
 
 namespace {
 
-const char kEmptyCell[] = "";
-
 // Texts from this length on are cut into cells on the work team.
 constexpr int32_t kCutOnTeamFrom = 256 << 10;
 // Parts of a text per thread: enough that all stay busy to the end.
@@ -164,6 +162,11 @@ struct RowCutter {
 
     void CutPart(const TextPart& part)
     {
+        // Locals: the cells written through char pointers could otherwise
+        // be this object's members as far as the compiler knows.
+        char* const base = this->base;
+        const int32_t columns = this->columns;
+        const int32_t emptyCell = this->emptyCell;
         int32_t* cell = cells + int64_t(part.firstRow) * columns;
         int32_t* rowEnd = cell + columns;
         StopFinder stops(part.begin, part.end, separator);
@@ -354,13 +357,6 @@ KName KTableFile::GetName(int32_t row, const char* column) { return GetNameAt(ro
 KObject* KTableFile::GetObject(int32_t row, const char* column, KClass* cls)
 {
     return GetObjectAt(row, FindColumn(column), cls);
-}
-
-const char* KTableFile::GetTextAt(int32_t row, int32_t column) const
-{
-    if (column < 0 || column >= ColumnCount() || row < 0 || row >= rowCount)
-        return kEmptyCell;
-    return CellText(row, column);
 }
 
 int32_t KTableFile::GetIntAt(int32_t row, int32_t column) const { return CellToInt(GetTextAt(row, column)); }
