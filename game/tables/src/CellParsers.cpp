@@ -69,9 +69,16 @@ std::string_view NextWord(std::string_view& text)
             break;
     }
     size_t end = at;
-    while (end < text.size() && !IsBlank(text[end])
-           && !(text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n'))
+    while (end < text.size()) {
+        // Bytes above the space are never a blank or a CR: one compare.
+        if (uint8_t(text[end]) > ' ') {
+            ++end;
+            continue;
+        }
+        if (IsBlank(text[end]) || (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n'))
+            break;
         ++end;
+    }
     std::string_view word = text.substr(at, end - at);
     text.remove_prefix(end);
     return word;
@@ -181,7 +188,12 @@ void ParseIntWords(const char* cell, KArray<int32_t>& out)
 
 void ParseTextItems(const char* cell, KArray<KString>& out)
 {
-    ForEachItem(cell, ';', [&](std::string_view item) { out.Push(KString(item.data(), int32_t(item.size()))); });
+    ForEachItem(cell, ';', [&](std::string_view item) {
+        // Made in its place: pushing a made text would copy it once more.
+        out.InsertN(out.Count(), nullptr, 1);
+        if (!item.empty())
+            out[out.Count() - 1].Assign(item.data(), int32_t(item.size()));
+    });
 }
 
 void ParseEnumItems(const char* cell, KArray<int32_t>& out)

@@ -162,19 +162,20 @@ struct RowCutter {
 
     void CutPart(const TextPart& part)
     {
-        // Locals: the cells written through char pointers could otherwise
-        // be this object's members as far as the compiler knows.
+        // Locals: the bytes written through char pointers could otherwise
+        // be the part's or this object's members as far as the compiler knows.
         char* const base = this->base;
+        char* const end = part.end;
         const int32_t columns = this->columns;
         const int32_t emptyCell = this->emptyCell;
         int32_t* cell = cells + int64_t(part.firstRow) * columns;
         int32_t* rowEnd = cell + columns;
-        StopFinder stops(part.begin, part.end, separator);
+        StopFinder stops(part.begin, end, separator);
         char* line = part.begin;
         char* field = line;
-        while (line < part.end) {
+        while (line < end) {
             char* at = stops.Next();
-            if (at < part.end && *at != '\r') {
+            if (at < end && *at != '\r') {
                 if (cell < rowEnd)
                     *cell++ = int32_t(field - base);
                 *at = '\0';
@@ -183,7 +184,7 @@ struct RowCutter {
             }
             // A lone CR is an ordinary byte; the part's last line may end
             // at the text's final NUL instead of a CR LF pair.
-            if (at < part.end && !IsBreak(at))
+            if (at < end && !IsBreak(at))
                 continue;
             if (at == line) {
                 // An empty line makes no row.
@@ -192,7 +193,7 @@ struct RowCutter {
             }
             if (field < at && cell < rowEnd)
                 *cell++ = int32_t(field - base);
-            if (at < part.end) {
+            if (at < end) {
                 *at = '\0';
                 at += 2;
             }
