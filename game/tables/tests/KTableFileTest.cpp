@@ -205,11 +205,18 @@ TEST_F(TableFileTest, LongTextsCutAsTheRulesSay)
                 if (random() % 16 == 0)
                     text += "\r\n";
             }
+            Rows expected = ReferenceCut(text, separator, 4);
             folder.Write("long.csv", text);
             KTableFile table(folder.Path("long").c_str(), separator, false);
             ASSERT_TRUE(table.loaded);
             ASSERT_EQ(table.ColumnCount(), 4);
-            EXPECT_EQ(Cells(table), ReferenceCut(text, separator, 4));
+            EXPECT_EQ(Cells(table), expected);
+            // The same text enciphered by an independent AES reads alike.
+            std::filesystem::remove(folder.Path("long.csv"));
+            folder.Write("long.tbl", ReferenceImage(text, Key()));
+            KTableFile image(folder.Path("long").c_str(), separator, false);
+            ASSERT_TRUE(image.loaded);
+            EXPECT_EQ(Cells(image), expected);
             std::filesystem::remove(folder.Path("long.tbl"));
         }
     }
