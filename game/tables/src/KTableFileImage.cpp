@@ -15,6 +15,7 @@
 #include <memory>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -57,7 +58,7 @@ public:
     {
         if (m_ready)
             ExpandKey(TableFileKey);
-        m_wide = m_ready && __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx2");
+        m_wide = m_ready && __builtin_cpu_supports("avx2") && HasWideAes();
     }
     bool Ready() const { return m_ready; }
 
@@ -155,6 +156,13 @@ private:
             }
             _mm_storeu_si128(blocks + at, block);
         }
+    }
+
+    // Not every compiler names this feature for __builtin_cpu_supports.
+    static bool HasWideAes()
+    {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 9));
     }
 
     static bool HasAes()
