@@ -168,16 +168,18 @@ struct RowCutter {
         char* const end = part.end;
         const int32_t columns = this->columns;
         const int32_t emptyCell = this->emptyCell;
-        int32_t* cell = cells + int64_t(part.firstRow) * columns;
-        int32_t* rowEnd = cell + columns;
+        // The row's cells and how many of them are filled; the pointer moves
+        // on only behind a whole row, so it never passes the array's end.
+        int32_t* row = cells + int64_t(part.firstRow) * columns;
+        int32_t filled = 0;
         StopFinder stops(part.begin, end, separator);
         char* line = part.begin;
         char* field = line;
         while (line < end) {
             char* at = stops.Next();
             if (at < end && *at != '\r') {
-                if (cell < rowEnd)
-                    *cell++ = int32_t(field - base);
+                if (filled < columns)
+                    row[filled++] = int32_t(field - base);
                 *at = '\0';
                 field = at + 1;
                 continue;
@@ -191,15 +193,16 @@ struct RowCutter {
                 line = field = at + 2;
                 continue;
             }
-            if (field < at && cell < rowEnd)
-                *cell++ = int32_t(field - base);
+            if (field < at && filled < columns)
+                row[filled++] = int32_t(field - base);
             if (at < end) {
                 *at = '\0';
                 at += 2;
             }
-            while (cell < rowEnd)
-                *cell++ = emptyCell;
-            rowEnd = cell + columns;
+            for (; filled < columns; ++filled)
+                row[filled] = emptyCell;
+            row += columns;
+            filled = 0;
             line = field = at;
         }
     }

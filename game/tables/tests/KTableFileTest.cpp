@@ -132,6 +132,7 @@ const DialectCase kDialectCases[] = {
     { "SeparatorOnlyRowIsOneEmptyField", "a,b\r\n,\r\n", ',', { "a", "b" }, { { "", "" } } },
     { "GbkBytesStayRaw", "\xc3\xfb,x\r\n\xb0\x5c\xa1\xa1,1\r\n", ',', { "\xc3\xfb", "x" },
       { { "\xb0\x5c\xa1\xa1", "1" } } },
+    { "OnlyEmptyLinesBelowTheHeader", "a,b\r\n\r\n\r\n", ',', { "a", "b" }, {} },
     { "NulByteEndsTheText", std::string("a\r\n1\r\n2\0\r\n3\r\n", 12), ',', { "a" }, { { "1" }, { "2" } } },
 };
 
