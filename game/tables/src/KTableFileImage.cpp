@@ -47,11 +47,11 @@ KArray<uint8_t> EncipherTableImage(const uint8_t* plain, int32_t count)
 namespace {
 
 #if defined(__x86_64__)
-// The image's deciphering with the processor's AES instructions: both
-// passes of a block while it stays in a register, eight blocks in flight,
-// which keeps both of a modern core's AES units busy (the library keeps four
-// in flight and makes a pass over memory per run). Any other processor uses
-// KAesCipher.
+// The image's deciphering with the processor's AES instructions: both runs
+// of a block while it stays in a register, eight blocks in flight (sixteen,
+// two per instruction, with the wide instructions), which keeps a core's AES
+// units busy; the library makes a pass over memory per run. Any other
+// processor uses KAesCipher.
 class ImageDecipher {
 public:
     ImageDecipher() : m_ready(HasAes())
