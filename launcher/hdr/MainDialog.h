@@ -70,6 +70,8 @@ private:
     void ShowCompanions();
     void ShowOnce(int32_t slot);
     void DrawImage(plat::Canvas& canvas, int32_t image, int32_t x, int32_t y, int32_t frame = 0, int32_t frames = 1);
+    // A canvas of the background's size, which the window takes when it is presented.
+    plat::Canvas BackgroundCanvas(int32_t background) const;
 
     std::array<Fixed, 13> m_fixed;
     std::vector<std::unique_ptr<PictureButton>> m_zoneButtons;

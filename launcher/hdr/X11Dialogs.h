@@ -2,9 +2,12 @@
 // The launcher's dialogs as X11 windows: each shown dialog is a borderless
 // window at its place on the screen. What a dialog presents is rastered
 // (CanvasRaster.h) and put with its per-pixel alpha where the server has
-// an ARGB visual and a compositing manager, else over a plain background. Dialogs that present
-// nothing (the companions over the main window, whose key colour is
-// transparent) show only their controls, shaped to them. Pointer and keys
+// an ARGB visual and a compositing manager, else over a plain background.
+// A canvas with a size of its own (the layered update of the main window)
+// gives the window that size and the shape of its alpha: what is
+// transparent is not part of the window. Dialogs that present nothing (the
+// companions over the main window, whose key colour is transparent) show
+// only their controls, shaped to them. Pointer and keys
 // go to the dialog model's controls; pressing where no control is drags
 // the window. Chosen when DISPLAY is set; without it the model stays
 // headless.

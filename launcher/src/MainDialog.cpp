@@ -427,6 +427,14 @@ void MainDialog::DrawImage(plat::Canvas& canvas, int32_t image, int32_t x, int32
     }
 }
 
+plat::Canvas MainDialog::BackgroundCanvas(int32_t background) const
+{
+    for (const auto& [id, picture] : m_images)
+        if (id == background && picture)
+            return plat::Canvas(picture->width, picture->height);
+    return plat::Canvas();
+}
+
 void MainDialog::Redraw()
 {
     int32_t mode = Context().mode;
@@ -442,7 +450,7 @@ void MainDialog::DrawServerView()
 {
     const LauncherContext& context = Context();
     m_picture.Show(true);
-    plat::Canvas canvas;
+    plat::Canvas canvas = BackgroundCanvas(129);
     DrawImage(canvas, 129, 0, 0);
     FixedButton(2005)->Show(false);
     FixedButton(2004)->Show(false);
@@ -491,7 +499,7 @@ void MainDialog::DrawLoginView()
 {
     const LauncherContext& context = Context();
     m_picture.Show(true);
-    plat::Canvas canvas;
+    plat::Canvas canvas = BackgroundCanvas(130);
     DrawImage(canvas, 130, 0, 0);
     DrawImage(canvas, 173, 558, 523);
     FixedButton(2002)->Show(false);

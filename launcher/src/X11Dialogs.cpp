@@ -34,7 +34,31 @@ struct ShownWindow {
     bool mapped { false };
     bool hasList { false };
     std::vector<plat::DrawItem> items;
+    // The size of the last layered update; 0 x 0 when it had none.
+    int32_t width { 0 };
+    int32_t height { 0 };
+    // The shape last given to the window, one bit a pixel; empty: unshaped.
+    std::vector<char> shape;
 };
+
+// The window keeps the pixels whose alpha is not zero; the rest is not
+// part of it, for the eye and for the pointer.
+void ShapeToAlpha(Display* display, ShownWindow& shown, const RasterPixels& drawn)
+{
+    size_t stride = size_t((drawn.width + 7) / 8);
+    std::vector<char> bits(stride * size_t(drawn.height), 0);
+    for (int32_t y = 0; y < drawn.height; ++y)
+        for (int32_t x = 0; x < drawn.width; ++x)
+            if (drawn.At(x, y) >> 24)
+                bits[size_t(y) * stride + size_t(x / 8)] |= char(1 << (x % 8));
+    if (bits == shown.shape)
+        return;
+    Pixmap mask = XCreateBitmapFromData(display, shown.xid, bits.data(), unsigned(drawn.width),
+                                        unsigned(drawn.height));
+    XShapeCombineMask(display, shown.xid, ShapeBounding, 0, 0, mask, ShapeSet);
+    XFreePixmap(display, mask);
+    shown.shape = std::move(bits);
+}
 
 std::u16string X11Wide(const std::string& gbk)
 {
@@ -202,6 +226,8 @@ void X11Dialogs::Present(const plat::Dialog& dialog, const plat::Canvas& canvas)
     ShownWindow& shown = m_impl->windows[&dialog];
     shown.items = canvas.Items();
     shown.hasList = true;
+    shown.width = canvas.Width();
+    shown.height = canvas.Height();
     // Shown by the next pump, on the thread that runs the window's loop.
     m_impl->dirty = true;
 }
@@ -211,6 +237,9 @@ plat::Rect X11Dialogs::Place(const plat::Dialog& dialog)
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     plat::Rect place = dialog.WindowRect();
     auto found = m_impl->windows.find(&dialog);
+    // The layered update gives the window the size of its bitmap.
+    if (found != m_impl->windows.end() && found->second.width > 0 && found->second.height > 0)
+        return { place.left, place.top, place.left + found->second.width, place.top + found->second.height };
     if (!place.Empty() || found == m_impl->windows.end() || found->second.items.empty())
         return place;
     // A window sized by a picture that is missing would be lost with its
@@ -313,20 +342,13 @@ void X11Dialogs::Sync()
                               unsigned(place.Height()));
             shown.place = place;
         }
-        RasterPixels pixels = Shown(Compose(*dialog));
-        if (!shown.hasList) {
-            // Only the controls show: the rest is the key colour, cut away.
-            std::vector<char> bits(size_t((pixels.width + 7) / 8) * pixels.height, 0);
-            RasterPixels drawn = Compose(*dialog);
-            for (int32_t yy = 0; yy < drawn.height; ++yy)
-                for (int32_t xx = 0; xx < drawn.width; ++xx)
-                    if (drawn.At(xx, yy) >> 24)
-                        bits[size_t(yy) * ((pixels.width + 7) / 8) + xx / 8] |= char(1 << (xx % 8));
-            Pixmap mask = XCreateBitmapFromData(x.display, shown.xid, bits.data(), unsigned(pixels.width),
-                                                unsigned(pixels.height));
-            XShapeCombineMask(x.display, shown.xid, ShapeBounding, 0, 0, mask, ShapeSet);
-            XFreePixmap(x.display, mask);
-        }
+        RasterPixels drawn = Compose(*dialog);
+        RasterPixels pixels = Shown(drawn);
+        // A picture of its own size gives the window its shape; a dialog
+        // that presents nothing shows only its controls (the rest is its
+        // key colour, cut away).
+        if (!shown.hasList || shown.width > 0)
+            ShapeToAlpha(x.display, shown, drawn);
         if (!shown.mapped) {
             XMapRaised(x.display, shown.xid);
             shown.mapped = true;

@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +66,23 @@ ServerEntry X11Server(const std::string& name)
     return server;
 }
 
+// Which pixels of the window its bounding shape keeps.
+std::vector<bool> ShapeCover(Display* display, unsigned long window, int32_t width, int32_t height)
+{
+    std::vector<bool> cover(size_t(width) * size_t(height), false);
+    int count = 0, ordering = 0;
+    XRectangle* rectangles = XShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
+    for (int i = 0; i < count; ++i)
+        for (int32_t y = std::max<int32_t>(rectangles[i].y, 0);
+             y < std::min<int32_t>(rectangles[i].y + rectangles[i].height, height); ++y)
+            for (int32_t x = std::max<int32_t>(rectangles[i].x, 0);
+                 x < std::min<int32_t>(rectangles[i].x + rectangles[i].width, width); ++x)
+                cover[size_t(y) * size_t(width) + size_t(x)] = true;
+    if (rectangles)
+        XFree(rectangles);
+    return cover;
+}
+
 } // namespace
 
 class X11Launcher : public LoginTestRig {
@@ -77,7 +95,8 @@ protected:
         uint32_t colour = 0xFF102030;
         auto picture = [&](int32_t id, int32_t width, int32_t height) {
             m_folder.Write("res/PNG/" + std::to_string(id) + ".png", MakePng(width, height, colour));
-            colour += 0x00130B07;
+            // Opaque all of them: the step must not carry into the alpha.
+            colour = 0xFF000000 | ((colour + 0x00130B07) & 0xFFFFFF);
         };
         picture(129, 950, 680);
         picture(130, 950, 680);
@@ -357,4 +376,61 @@ TEST_F(X11Launcher, AMessageOpensWithTheKeysAndEnterOrEscapeClosesIt)
     ASSERT_EQ(modals.size(), 2u);
     EXPECT_EQ(modals[0].closedBy, "Enter");
     EXPECT_EQ(modals[1].closedBy, "Escape");
+}
+
+// The window opens at 950 x 680; its first picture gives it the picture's
+// size, and what is transparent in a view's picture is not part of it.
+TEST_F(X11Launcher, MainWindowTakesTheSizeAndShapeOfItsPictureInBothViews)
+{
+    constexpr int32_t kWidth = 1053, kHeight = 830;
+    // The server view's picture is clear along its left and top edges, the
+    // login view's along its right and bottom edges.
+    auto background = [&](bool clearLeftTop) {
+        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                bool clear = clearLeftTop ? x < 30 || y < 25 : x >= kWidth - 30 || y >= kHeight - 30;
+                pixels[size_t(y) * kWidth + size_t(x)] = clear ? 0 : 0xFF304050;
+            }
+        return MakePng(kWidth, kHeight, pixels);
+    };
+    m_folder.Write("res/PNG/129.png", background(true));
+    m_folder.Write("res/PNG/130.png", background(false));
+    RunMainWindow([&](MainDialog& window) {
+        ASSERT_TRUE(Mapped(kMainTemplate));
+        unsigned long shown = m_windows->WindowOf(kMainTemplate);
+        auto geometry = [&] {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(m_player, shown, &attributes) && attributes.x == 0 && attributes.y == 0
+                && attributes.width == kWidth && attributes.height == kHeight;
+        };
+        // The shape keeps what the view draws: its picture and the buttons over it.
+        auto shapedAsDrawn = [&] {
+            RasterPixels drawn = m_windows->Compose(window);
+            if (drawn.width != kWidth || drawn.height != kHeight)
+                return false;
+            std::vector<bool> cover = ShapeCover(m_player, shown, kWidth, kHeight);
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    if (cover[size_t(y) * kWidth + size_t(x)] != ((drawn.At(x, y) >> 24) != 0))
+                        return false;
+            return true;
+        };
+        auto kept = [&](int32_t x, int32_t y) {
+            return ShapeCover(m_player, shown, kWidth, kHeight)[size_t(y) * kWidth + size_t(x)];
+        };
+        EXPECT_TRUE(WaitUntil(geometry));
+        EXPECT_TRUE(WaitUntil(shapedAsDrawn));
+        EXPECT_FALSE(kept(10, 400));
+        EXPECT_TRUE(kept(kWidth - 10, kHeight - 10));
+        // The close button beyond the first size lies on the window, and so
+        // does button 2013 over the clear top edge.
+        EXPECT_TRUE(kept(1006 + 5, 40 + 5));
+        EXPECT_TRUE(kept(405 + 5, 6 + 5));
+
+        ClickControl(kMainTemplate, 2002);
+        EXPECT_TRUE(WaitUntil([&] { return kept(10, 400) && !kept(kWidth - 10, kHeight - 10); }));
+        EXPECT_TRUE(WaitUntil(shapedAsDrawn));
+        EXPECT_TRUE(geometry());
+    });
 }

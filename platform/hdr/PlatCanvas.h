@@ -56,8 +56,14 @@ struct DrawItem {
     uint32_t color { 0 }; // Text, Fill, Frame
 };
 
+// What a window presents: the calls drawn into a bitmap of the given size
+// (the layered update's size, which the window then takes); 0 x 0, the
+// default, is the window's own size.
 class Canvas {
 public:
+    Canvas() = default;
+    Canvas(int32_t width, int32_t height) : m_width(width), m_height(height) { }
+
     // Draws source part of the image into target; nothing for an unusable image.
     // Returns false (the original's non-zero status) in that case.
     bool DrawImage(const Image& image, Rect target, Rect source);
@@ -67,9 +73,13 @@ public:
 
     const std::vector<DrawItem>& Items() const { return m_items; }
     void Clear() { m_items.clear(); }
+    int32_t Width() const { return m_width; }
+    int32_t Height() const { return m_height; }
 
 private:
     std::vector<DrawItem> m_items;
+    int32_t m_width { 0 };
+    int32_t m_height { 0 };
 };
 
 } // namespace plat
