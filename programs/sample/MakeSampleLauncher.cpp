@@ -282,14 +282,15 @@ Picture PushButton(int32_t frameWidth, int32_t height, int32_t frames, const cha
         }
         uint32_t text = frame == 0 ? kParchment : kGoldLight;
         if (look == ButtonLook::Link) {
-            // A text link on a faint plate, underlined when hovered.
-            if (frame > 0)
-                RoundBox(p, body, 4, Flat(frame == 1 ? 0x40FFFFFF : 0x60000000));
-            Label(p, cell.CenterX(), cell.CenterY() + press, label, Face(textPixels), frame ? kGoldLight : kParchment);
+            // A link in ink on the parchment, red and underlined under the pointer.
+            if (frame == 2)
+                RoundBox(p, body, 4, Flat(0x30000000));
+            const uint32_t ink = frame ? kEmber : 0xFF2B3A5C;
+            Label(p, cell.CenterX(), cell.CenterY() + press, label, Face(textPixels, true), ink, 0);
             if (frame > 0) {
-                double w = TextWidth(label, Face(textPixels));
-                Line(p, cell.CenterX() - w / 2, cell.CenterY() + textPixels * 0.55 + press, cell.CenterX() + w / 2,
-                     cell.CenterY() + textPixels * 0.55 + press, 1, kGoldLight);
+                double w = TextWidth(label, Face(textPixels, true));
+                Line(p, cell.CenterX() - w / 2, cell.CenterY() + textPixels * 0.6 + press, cell.CenterX() + w / 2,
+                     cell.CenterY() + textPixels * 0.6 + press, 1, ink);
             }
             return;
         }
@@ -353,9 +354,7 @@ Picture Background(bool loginView)
         double crest = (std::sqrt(ex * ex + ey * ey) - 1.0) * 92.0;
         return std::min(d, crest);
     };
-    // The shadow: alpha fading over eight pixels outside the shape.
-    FillArea(p, [&](double x, double y) { return shape(x, y) - 8; },
-             [&](double x, double y) { return WithAlpha(0xFF000000, 0.45 * std::clamp(-(shape(x, y) - 8) / 8, 0.0, 1.0)); });
+    // Outside the shape nothing: its edge is the window's edge.
     FillArea(p, shape, Flat(kGoldDark));
     FillArea(p, [&](double x, double y) { return shape(x, y) + 2; }, Flat(kGold));
     FillArea(p, [&](double x, double y) { return shape(x, y) + 4; }, Vertical(body, kDeep, kNight));
@@ -404,8 +403,9 @@ Picture Background(bool loginView)
                  { 784, 350 }, { 796, 350 }, { 796, 362 }, { 790, 362 }, { 790, 410 } },
             Flat(0xFF0E1324));
     RoundBox(p, { 778, 372, 782, 380 }, 1, Flat(0xFFF2C05A));
+    // Parchment, as the windows write their lines there in black.
     const Box lower { 560, 516, 1005, 690 };
-    Panel(p, lower, 10, 2, kGoldDark, Vertical(lower, 0xFF1A2C4C, 0xFF111D33));
+    Panel(p, lower, 10, 2, kGoldDark, Vertical(lower, kParchment, 0xFFDCCB9C));
 
     // The register badges (their buttons are click areas over them) and the notice.
     for (auto [x, w] : { std::pair { 575, 35 }, std::pair { 615, 31 } }) {
@@ -574,11 +574,7 @@ Picture BarFill()
 Picture SmallWindow(int32_t width, int32_t height, const char* title, const Box& field)
 {
     Picture p = Blank(width, height);
-    const Box body { 4, 4, double(width - 4), double(height - 4) };
-    FillArea(p, [&](double x, double y) { return RoundedDistance(body, 14, x, y) - 4; },
-             [&](double x, double y) {
-                 return WithAlpha(0xFF000000, 0.4 * std::clamp(-(RoundedDistance(body, 14, x, y) - 4) / 4, 0.0, 1.0));
-             });
+    const Box body { 0, 0, double(width), double(height) };
     Panel(p, body, 14, 3, kGold, Vertical(body, kPanel, kNight));
     Label(p, width / 2.0, 28, title, Face(17, true), kGoldLight);
     Line(p, 24, 48, width - 24, 48, 1, kGoldDark);
@@ -603,7 +599,7 @@ constexpr Message kMessages[] = {
     { 16, "本地版本" },
     { 17, "请先选择一个服务器。" },
     { 18, "该服务器正在维护，请选择其他服务器。" },
-    { 25, "安装更新失败，请重新启动游戏。" },
+    { 25, "安装更新失败，请重新运行。" },
     { 26, "无法读取登录器的设置，请重新安装。" },
     { 27, "登录器无法复制自身，请关闭其他登录器后再试。" },
     { 28, "更新包大小: " },

@@ -7,11 +7,15 @@
 // when a folder of golden pictures is given, compared with them.
 //
 //   sample_session --sample <dir> --work <dir> --talvor <program>
-//                  --server <program> [--golden <dir>] [--case <name>]
-//                  [--without-launcher]
+//                  --server <program> [--wendrel <program>] [--display <name>]
+//                  [--golden <dir>] [--case <name>] [--without-launcher]
 //
 // The cases are in SessionCases.cpp; without the launcher the client is
-// started with the command line the launcher would give it.
+// started with the command line the launcher would give it. The launcher
+// (by default "Wendrel" beside the client's program) runs in its windows on
+// an X server the session starts, or on the display given, where the
+// player's clicks and keys reach it; the client it starts opens its window
+// there too.
 //
 // Exit code 0 when the case ended as it should; 1 with the reasons.
 
@@ -19,6 +23,7 @@
 #include "SessionLauncher.h"
 #include "SessionPictures.h"
 #include "SessionProcesses.h"
+#include "SessionScreen.h"
 
 #include <chrono>
 #include <cstdio>
@@ -38,6 +43,8 @@ struct Options {
     fs::path talvor;
     fs::path server;
     fs::path golden;
+    fs::path wendrel;
+    std::string display;
     std::string scenario { "play" };
     // The client started with the launcher's command line, without it.
     bool withoutLauncher { false };
@@ -62,6 +69,10 @@ bool ReadOptions(int argc, char** argv, Options& options)
     options.golden = values["--golden"];
     if (values.count("--case"))
         options.scenario = values["--case"];
+    options.wendrel = values["--wendrel"];
+    if (options.wendrel.empty())
+        options.wendrel = options.talvor.parent_path() / "Wendrel";
+    options.display = values["--display"];
     return !options.sample.empty() && !options.work.empty() && !options.talvor.empty() && !options.server.empty();
 }
 
@@ -88,7 +99,8 @@ int main(int argc, char** argv)
     Options options;
     if (!ReadOptions(argc, argv, options)) {
         fprintf(stderr, "usage: sample_session --sample <dir> --work <dir> --talvor <program> --server <program>"
-                        " [--golden <dir>] [--case %s] [--without-launcher]\n",
+                        " [--wendrel <program>] [--display <name>] [--golden <dir>] [--case %s]"
+                        " [--without-launcher]\n",
                         SessionCaseNames().c_str());
         return 2;
     }
@@ -99,6 +111,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto started = std::chrono::steady_clock::now();
+    // The launcher's copies and the client it starts outlive their parents.
+    AdoptOrphans();
     const fs::path game = InstallGame(options);
     const fs::path sessionFiles = options.sample / "Session";
     if (scenario->changeClientKeys)
@@ -132,12 +146,24 @@ int main(int argc, char** argv)
     const std::vector<std::string> environment { "TALVOR_PLAY_FEED=" + feed.string(),
                                                  // The client reports its own failures in its log.
                                                  "TALVOR_NO_CRASH_HANDLER=1" };
+    std::vector<SessionPicture> launcherPictures;
     if (report.throughLauncher) {
-        SessionLauncher::Run run = launcher.Play(report.updateFolder, scenario->corruptUpdate, environment);
+        SessionScreen screen(options.display);
+        if (!screen.Usable()) {
+            fprintf(stderr, "sample_session: no X server for the launcher's windows (%s)\n",
+                    options.display.empty() ? "Xvfb did not start" : options.display.c_str());
+            return 1;
+        }
+        SessionLauncher::Run run
+            = launcher.Play(report.updateFolder, scenario->corruptUpdate, environment, screen, options.wendrel);
         report.launcherCode = run.exitCode;
         report.launcherMessages = run.messages;
         report.clientCommandLine = run.clientCommandLine;
         report.client = run.client;
+        launcherPictures = KeepLauncherPictures(options.work, run.pictures);
+        // The client shows its window on the same screen until it ends.
+        if (report.client.Started())
+            report.clientCode = report.client.Wait(std::chrono::seconds(scenario->boundSeconds));
     } else {
         report.client = launcher.StartClientDirectly(environment);
     }
@@ -152,6 +178,7 @@ int main(int argc, char** argv)
     report.serverLog = ReadSessionFile(options.work / "server.log");
     report.serverOutput = ReadSessionFile(options.work / "server.out");
     report.pictures = KeepPictures(game, options.work, scenario->pictures);
+    report.pictures.insert(report.pictures.begin(), launcherPictures.begin(), launcherPictures.end());
     std::vector<std::string> faults = CheckSession(*scenario, report, launcher);
     if (!options.golden.empty())
         ComparePictures(report.pictures, options.golden, scenario->name, faults);

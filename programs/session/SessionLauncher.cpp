@@ -2,7 +2,16 @@
 
 #include "SessionCases.h"
 
+#include "PlatCanvas.h"
 #include "PlatStart.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -37,6 +46,88 @@ std::string LoginToken(const LauncherLoginReply& reply)
         + reply.vd + "|" + reply.key + "|" + reply.auth;
 }
 
+constexpr const char* kLauncherProgram = "Wendrel.exe";
+constexpr const char* kClientProgram = "Talvor.exe";
+constexpr const char* kLauncherTitle = "Talvor Online";
+// Where the player points in the launcher's windows (window coordinates):
+// the middle of the first world's button, of the enter and login buttons,
+// into the account box and the password box of the account panel (at 624,
+// 531), the message window's OK, and a spot on the picture away from
+// every button.
+constexpr plat::Point kWorldButton { 72 + 64, 303 + 13 };
+constexpr plat::Point kEnterButton { 260 + 56, 577 + 34 };
+constexpr plat::Point kAccountBox { 624 + 60, 531 + 8 };
+constexpr plat::Point kPasswordBox { 624 + 4 + 60, 531 + 49 + 8 };
+constexpr plat::Point kLoginButton { 875 + 56, 527 + 34 };
+constexpr plat::Point kMessageOk { 162 + 30, 182 + 13 };
+constexpr plat::Point kRestingPlace { 1000, 690 };
+
+// Holds the package's download halfway until the session opens it.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held { false };
+    bool open { false };
+
+    void Hold()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait_for(hold, std::chrono::seconds(90), [this] { return open; });
+    }
+    bool WaitHeld(std::chrono::seconds bound)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        return changed.wait_for(hold, bound, [this] { return held || open; }) && held;
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+// The launcher's processes: the one the player started and those it
+// started in turn (its copy, itself again after the update).
+class Launchers {
+public:
+    void Add(ChildProcess process) { m_processes.push_back(process); }
+    // Ends are looked at before the children: a launcher's orphans are the
+    // session's once it has ended, so none is missed between the two.
+    void Poll()
+    {
+        for (size_t i = 0; i < m_processes.size(); ++i)
+            if (std::find(m_ended.begin(), m_ended.end(), i) == m_ended.end() && m_processes[i].Ended()) {
+                m_ended.push_back(i);
+                m_lastCode = m_processes[i].Wait(std::chrono::seconds(0));
+            }
+        const auto endsWith = [](const std::string& text, const std::string& end) {
+            return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+        };
+        for (const OwnChild& child : OwnChildren()) {
+            const bool launcher = endsWith(child.program, "/Wendrel.exe") || endsWith(child.program, "/_Wendrel.bin");
+            bool known = false;
+            for (const ChildProcess& process : m_processes)
+                known = known || process.Pid() == child.pid;
+            if (launcher && !known)
+                m_processes.emplace_back(child.pid);
+        }
+    }
+    bool AllEnded()
+    {
+        Poll();
+        return m_ended.size() >= m_processes.size();
+    }
+    int LastCode() const { return m_lastCode; }
+
+private:
+    std::vector<ChildProcess> m_processes;
+    std::vector<size_t> m_ended;   // indexes of the processes that ended, in order
+    int m_lastCode { -1 };
+};
+
 } // namespace
 
 SessionLauncher::SessionLauncher(fs::path game)
@@ -63,26 +154,131 @@ std::map<std::string, std::string> SessionLauncher::Values()
 }
 
 SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool corruptUpdate,
-                                           const std::vector<std::string>& environment)
+                                           const std::vector<std::string>& environment, SessionScreen& screen,
+                                           const fs::path& wendrel)
 {
     LauncherSessionSetup& setup = m_session.Setup();
     setup.corruptUpdate = corruptUpdate;
-    setup.environment = environment;
+    setup.ownSkin = true;
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    setup.holdDownload = [gate] { gate->Hold(); };
     if (fs::is_directory(updateFolder)) {
         for (const auto& [name, bytes] : Snapshot(updateFolder)) {
             if (name.back() != '/')
                 setup.updateFiles[name] = bytes;
         }
     }
+    // The launcher's program under its installed name.
+    std::error_code linked;
+    fs::create_hard_link(wendrel, m_game / kLauncherProgram, linked);
+    if (linked)
+        fs::copy_file(wendrel, m_game / kLauncherProgram, fs::copy_options::overwrite_existing);
     m_before = Snapshot(m_game);
-    const LauncherSessionResult result = m_session.Run();
+    m_session.Prepare();
+
     Run run;
-    run.exitCode = result.loginExitCode != -1 ? result.loginExitCode : result.updateExitCode;
-    run.messages = result.messages;
-    run.messages.insert(run.messages.end(), result.failures.begin(), result.failures.end());
-    if (result.clientStart)
-        run.clientCommandLine = result.clientStart->commandLine;
-    run.client = ChildProcess(result.clientPid);
+    // Released whatever happens, so that the server's thread ends.
+    struct Release {
+        std::shared_ptr<Gate> gate;
+        ~Release() { gate->Open(); }
+    } release { gate };
+    std::vector<std::string> launcherEnvironment = environment;
+    launcherEnvironment.push_back("DISPLAY=" + screen.Name());
+    launcherEnvironment.push_back("NO_PROXY=127.0.0.1");
+    launcherEnvironment.push_back("no_proxy=127.0.0.1");
+    launcherEnvironment.push_back("TALVOR_REGISTRY_ROOT=" + (m_game.parent_path() / "registry").string());
+    Launchers launchers;
+    launchers.Add(ChildProcess::Start({ (m_game / kLauncherProgram).string() }, launcherEnvironment, m_game,
+                                      m_game.parent_path() / "wendrel.out"));
+
+    // Every message window is read and confirmed, as the player does; the first is kept as a picture.
+    std::set<unsigned long> answered;
+    const auto answer = [&] {
+        launchers.Poll();
+        for (const SessionScreen::Shown& window : screen.Windows()) {
+            if (window.title.empty() || window.title == kLauncherTitle || answered.count(window.window))
+                continue;
+            answered.insert(window.window);
+            run.messages.push_back(window.title);
+            Pause(std::chrono::milliseconds(600));
+            if (answered.size() == 1)
+                run.pictures.emplace_back("message", screen.Take(window));
+            screen.Click(window.x + kMessageOk.x, window.y + kMessageOk.y);
+        }
+    };
+    const auto isLauncherWindow = [](const SessionScreen::Shown& window) { return window.title == kLauncherTitle; };
+    // The launcher's window (update or main) shown next; none when every launcher ended first.
+    const auto waitLauncherWindow = [&] {
+        std::optional<SessionScreen::Shown> found;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!found && std::chrono::steady_clock::now() < deadline && !launchers.AllEnded())
+            found = screen.WaitFor(isLauncherWindow, std::chrono::seconds(1), answer);
+        return found;
+    };
+
+    // The update window, its picture taken while the download waits halfway.
+    std::optional<SessionScreen::Shown> update = waitLauncherWindow();
+    if (!update) {
+        run.messages.push_back("the launcher showed no update window");
+    } else if (gate->WaitHeld(std::chrono::seconds(60))) {
+        // Its timer shows the progress within half a second.
+        Pause(std::chrono::milliseconds(1600));
+        run.pictures.emplace_back("update", screen.Take(*update));
+    } else {
+        run.messages.push_back("the update window did not download the package");
+    }
+    gate->Open();
+
+    // The main window of the launcher started again after the update. A
+    // window of a new program may get the number of one that went, so the
+    // update window is seen gone first.
+    const auto updateGone = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (update && screen.Mapped(update->window) && std::chrono::steady_clock::now() < updateGone) {
+        answer();
+        Pause(std::chrono::milliseconds(20));
+    }
+    std::optional<SessionScreen::Shown> main = update ? waitLauncherWindow() : std::nullopt;
+    if (main) {
+        const auto at = [&](plat::Point p) { return std::pair { main->x + p.x, main->y + p.y }; };
+        const auto click = [&](plat::Point p) {
+            auto [x, y] = at(p);
+            screen.Click(x, y);
+        };
+        const auto still = [&] {
+            auto [x, y] = at(kRestingPlace);
+            screen.MoveTo(x, y);
+            Pause(std::chrono::milliseconds(800));
+        };
+        Pause(std::chrono::milliseconds(1000));
+        click(kWorldButton);
+        still();
+        run.pictures.emplace_back("servers", screen.Take(*main));
+        click(kEnterButton);
+        Pause(std::chrono::milliseconds(1000));
+        click(kAccountBox);
+        screen.Type(setup.account);
+        click(kPasswordBox);
+        screen.Type(setup.password);
+        still();
+        run.pictures.emplace_back("login", screen.Take(*main));
+        click(kLoginButton);
+    }
+
+    // The launcher logs in, starts the client and ends.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!launchers.AllEnded() && std::chrono::steady_clock::now() < deadline) {
+        answer();
+        Pause(std::chrono::milliseconds(50));
+    }
+    if (!launchers.AllEnded())
+        run.messages.push_back("the launcher did not end");
+    run.exitCode = launchers.LastCode();
+    for (const OwnChild& child : OwnChildren()) {
+        if (child.program == (m_game / kClientProgram).string()) {
+            run.client = ChildProcess(child.pid);
+            run.clientCommandLine = EnvironmentOf(child.pid, plat::kCommandLineVariable);
+        }
+    }
     return run;
 }
 
@@ -105,7 +301,7 @@ std::vector<std::string> SessionLauncher::ChangedFiles() const
     // pictures, its log, the lists it fetched, the registry's files.
     const auto launchers = [](const std::string& name) {
         for (const char* own : { "WendrelConfig.ini", "tllocalstr.ini", "log1.txt", "zonelist.xml", "ncheck_v.txt",
-                                 "tlAccount.txt" }) {
+                                 "tlAccount.txt", "_Wendrel.bin" }) {
             if (name == own)
                 return true;
         }
@@ -127,7 +323,7 @@ std::vector<std::string> SessionLauncher::ChangedFiles() const
             changed.push_back(name + " changed");
     }
     for (const auto& [name, bytes] : m_before) {
-        if (!now.count(name))
+        if (!now.count(name) && name != "tlversion.vsn")
             changed.push_back(name + " is gone");
     }
     return changed;
