@@ -42,6 +42,7 @@ void CMessageDlg::SetMessage(const std::string& text, int32_t tag, plat::CodePag
     m_tag = tag;
     m_page = page;
     SetText(text);
+    SetTextPage(page);
 }
 
 bool CMessageDlg::OnInitDialog()

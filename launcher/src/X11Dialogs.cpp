@@ -2,6 +2,7 @@
 
 #include "LauncherLog.h"
 #include "PlatCodePage.h"
+#include "PlatX11Window.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -39,6 +40,10 @@ struct ShownWindow {
     int32_t height { 0 };
     // The shape last given to the window, one bit a pixel; empty: unshaped.
     std::vector<char> shape;
+    // The title last given, with its code page.
+    bool titled { false };
+    std::string title;
+    plat::CodePage titlePage { plat::CodePage::Gbk };
 };
 
 // The window keeps the pixels whose alpha is not zero; the rest is not
@@ -333,9 +338,14 @@ void X11Dialogs::Sync()
                                       x.visual,
                                       CWColormap | CWBorderPixel | CWBackPixel | CWOverrideRedirect | CWEventMask,
                                       &attributes);
-            XStoreName(x.display, shown.xid, dialog->Text().c_str());
             XSetWMProtocols(x.display, shown.xid, &x.deleteWindow, 1);
             shown.place = place;
+        }
+        if (!shown.titled || shown.title != dialog->Text() || shown.titlePage != dialog->TextPage()) {
+            shown.titled = true;
+            shown.title = dialog->Text();
+            shown.titlePage = dialog->TextPage();
+            plat::SetNativeTitle(x.display, shown.xid, shown.title, shown.titlePage);
         }
         if (!(shown.place == place)) {
             XMoveResizeWindow(x.display, shown.xid, place.left, place.top, unsigned(place.Width()),

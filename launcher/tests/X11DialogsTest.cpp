@@ -8,6 +8,7 @@
 #include "Md5Hex.h"
 #include "PngBytes.h"
 #include "X11Dialogs.h"
+#include "X11TextProperty.h"
 #include "XvfbServer.h"
 
 #include <X11/Xlib.h>
@@ -416,7 +417,7 @@ TEST_F(X11Launcher, MainWindowTakesTheSizeAndShapeOfItsPictureInBothViews)
                         return false;
             return true;
         };
-        auto kept = [&](int32_t x, int32_t y) {
+        auto kept = [&](int32_t x, int32_t y) -> bool {
             return ShapeCover(m_player, shown, kWidth, kHeight)[size_t(y) * kWidth + size_t(x)];
         };
         EXPECT_TRUE(WaitUntil(geometry));
@@ -432,5 +433,51 @@ TEST_F(X11Launcher, MainWindowTakesTheSizeAndShapeOfItsPictureInBothViews)
         EXPECT_TRUE(WaitUntil([&] { return kept(10, 400) && !kept(kWidth - 10, kHeight - 10); }));
         EXPECT_TRUE(WaitUntil(shapedAsDrawn));
         EXPECT_TRUE(geometry());
+    });
+}
+
+// Titles reach the window manager in UTF-8 from the code page of their
+// text: GBK for the launcher's own, Big5 for the fixed missing-files text.
+TEST_F(X11Launcher, WindowTitlesAreConvertedFromTheirCodePages)
+{
+    struct Case {
+        const char* text;
+        plat::CodePage page;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        { kMissingFilesBig5, plat::CodePage::Big5,
+          "\u7F3A\u5C11\u6587\u4EF6\uFF0C\u8ACB\u91CD\u65B0\u5B89\u88DD" },
+        { "\xC8\xB1\xC9\xD9\xCE\xC4\xBC\xFE", plat::CodePage::Gbk, "\u7F3A\u5C11\u6587\u4EF6" },
+    };
+    for (const Case& message : cases) {
+        SCOPED_TRACE(message.utf8);
+        Player player;
+        testing_x11::TextProperty netName, wmName;
+        player.thread = std::thread([&] {
+            if (Mapped(kMessageTemplate)) {
+                unsigned long shown = m_windows->WindowOf(kMessageTemplate);
+                netName = testing_x11::ReadTextProperty(m_player, shown, "_NET_WM_NAME");
+                wmName = testing_x11::ReadTextProperty(m_player, shown, "WM_NAME");
+            }
+            WaitUntil([] {
+                plat::Dialog* shown = plat::TheDialogModel().FindDialog(kMessageTemplate);
+                if (shown)
+                    shown->PostMessage(plat::WM_CLOSE);
+                return shown != nullptr;
+            });
+        });
+        ShowMessageText(message.text, message.page);
+        player.thread.join();
+        EXPECT_EQ(netName.utf8, message.utf8);
+        EXPECT_EQ(netName.type, "UTF8_STRING");
+        EXPECT_EQ(wmName.utf8, message.utf8);
+        EXPECT_EQ(wmName.type, "COMPOUND_TEXT");
+    }
+    RunMainWindow([&](MainDialog&) {
+        ASSERT_TRUE(Mapped(kMainTemplate));
+        unsigned long shown = m_windows->WindowOf(kMainTemplate);
+        EXPECT_EQ(testing_x11::ReadTextProperty(m_player, shown, "_NET_WM_NAME").utf8, "Talvor Online");
+        EXPECT_EQ(testing_x11::ReadTextProperty(m_player, shown, "WM_NAME").type, "STRING");
     });
 }

@@ -11,6 +11,7 @@
 // (PlatDialogModel.h), which supplies the user's input from a script.
 
 #include "PlatCanvas.h"
+#include "PlatCodePage.h"
 
 #include <cstdint>
 #include <string>
@@ -177,6 +178,9 @@ public:
 
     int32_t TemplateId() const { return m_template; }
     Window* Owner() const { return m_owner; }
+    // The code page of the dialog's text (its title); GBK unless set.
+    CodePage TextPage() const { return m_textPage; }
+    void SetTextPage(CodePage page) { m_textPage = page; }
 
     // Runs the dialog until EndDialog and returns its result.
     int32_t DoModal(Window* owner = nullptr);
@@ -216,6 +220,7 @@ private:
     Window* m_focus { nullptr };
     bool m_ended { false };
     int32_t m_result { 0 };
+    CodePage m_textPage { CodePage::Gbk };
 };
 
 } // namespace plat

@@ -8,16 +8,27 @@
 // There is no window manager frame to account for: a window's client area
 // is its whole X window. Main thread only.
 
+#include "PlatCodePage.h"
 #include "PlatInputMethod.h"
 #include "PlatWindowSystem.h"
 
 #include <memory>
+#include <string>
 
 namespace plat {
 
+// How a held key's repeats are told from presses. X sends a repeat as a
+// release and a press; the window sees a held key as the system shows it:
+// one key-down, repeats as further key-downs marked as repeats (bit 30 of
+// lParam), one key-up. The default asks the server for detectable repeat
+// (XKB), where repeats come as presses alone, and drops the pairs itself
+// when the server does not offer it; DropPairs always drops them.
+enum class X11KeyRepeat { Detectable, DropPairs };
+
 // Opens the window system on the named display ($DISPLAY when null); null
 // when no server answers.
-std::unique_ptr<WindowSystem> OpenX11WindowSystem(const char* displayName = nullptr);
+std::unique_ptr<WindowSystem> OpenX11WindowSystem(const char* displayName = nullptr,
+                                                  X11KeyRepeat repeat = X11KeyRepeat::Detectable);
 
 // The input method beside it: text the X input method commits that is more
 // than plain keys (anything outside ASCII) comes to an associated window as
@@ -47,5 +58,11 @@ void* OpenNativeDisplayAgain();
 void SyncNativeDisplay(void* display);
 // The visual id of that display's default visual, which its windows use.
 unsigned long NativeDefaultVisual();
+
+// Gives an X window its title, text in the code page given: _NET_WM_NAME
+// (and the icon's) in UTF-8, WM_NAME and WM_ICON_NAME as the X standard
+// asks (Latin-1 when the text is, else compound text). A byte the page
+// does not know ends the title there.
+void SetNativeTitle(void* display, unsigned long window, const std::string& text, CodePage page);
 
 } // namespace plat

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -27,6 +28,8 @@ constexpr uintptr_t kMouseLeft = 0x0001, kMouseRight = 0x0002, kMouseShift = 0x0
                     kMouseMiddle = 0x0010;
 constexpr int32_t kWheelStep = 120;
 constexpr uint32_t kProcessedKey = 0xE5;
+// Key message lParam: the key was down before the message.
+constexpr uint32_t kKeyWasDown = 1u << 30;
 
 intptr_t PackPoint(int32_t x, int32_t y)
 {
@@ -123,7 +126,7 @@ private:
 
 class X11WindowSystem final : public WindowSystem {
 public:
-    explicit X11WindowSystem(Display* display);
+    X11WindowSystem(Display* display, X11KeyRepeat repeat);
     ~X11WindowSystem() override;
 
     ScreenSize GetScreenSize() override;
@@ -180,6 +183,9 @@ private:
     }
     void Translate(const XEvent& event);
     void Key(WindowHandle window, Record& record, XKeyEvent& event, bool down);
+    // The release of a repeat pair: the press of the same key at the same
+    // time waits right behind it.
+    bool IsRepeatRelease(const XKeyEvent& release);
     void Button(WindowHandle window, const XButtonEvent& event, bool down);
     void ApplyCursor();
     void Decorate(const Record& record, int32_t x, int32_t y);
@@ -189,8 +195,6 @@ private:
     XIM m_inputMethod { nullptr };
     Atom m_deleteWindow { 0 };
     Atom m_protocols { 0 };
-    Atom m_netName { 0 };
-    Atom m_utf8 { 0 };
     Atom m_motifHints { 0 };
     ::Cursor m_blank { 0 };
     std::map<std::string, WindowProcedure> m_classes;
@@ -201,6 +205,9 @@ private:
     std::deque<std::string> m_typed;
     // Keys without a code of their own whose press went out as processed.
     std::set<unsigned int> m_processed;
+    // The X keys down, so a press of one of them is a repeat.
+    std::set<unsigned int> m_keysDown;
+    bool m_detectableRepeat { false };
     int32_t m_displayCount { 0 };
     bool m_arrow { true };
     WindowHandle m_capture;
@@ -213,13 +220,14 @@ int IgnoreError(Display*, XErrorEvent*)
     return 0;
 }
 
-X11WindowSystem::X11WindowSystem(Display* display) : m_display(display)
+X11WindowSystem::X11WindowSystem(Display* display, X11KeyRepeat repeat) : m_display(display)
 {
     XSetErrorHandler(IgnoreError);
+    Bool supported = False;
+    if (repeat == X11KeyRepeat::Detectable)
+        m_detectableRepeat = XkbSetDetectableAutoRepeat(display, True, &supported) && supported;
     m_deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     m_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    m_netName = XInternAtom(display, "_NET_WM_NAME", False);
-    m_utf8 = XInternAtom(display, "UTF8_STRING", False);
     m_motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     // Typed text comes as UTF-8 from the input method, whatever the locale.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
@@ -402,12 +410,7 @@ void X11WindowSystem::SetTitle(WindowHandle window, const char* title)
     Record* record = Find(window);
     if (!record)
         return;
-    std::string text = title ? title : "";
-    // Titles are GBK; the window manager reads UTF-8 from the newer property.
-    std::string utf8 = FromUtf16(ToUtf16(text, CodePage::Gbk), CodePage::Utf8);
-    XStoreName(m_display, record->x, text.c_str());
-    XChangeProperty(m_display, record->x, m_netName, m_utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+    SetNativeTitle(m_display, record->x, title ? title : "", CodePage::Gbk);
     XFlush(m_display);
 }
 
@@ -519,8 +522,12 @@ void X11WindowSystem::Key(WindowHandle window, Record& record, XKeyEvent& event,
     uint32_t code = KeyCodeOf(sym);
     bool alt = (event.state & Mod1Mask) != 0 || code == 0x12 || code == 0x79;
     uint32_t message = down ? (alt ? MSG_SysKeyDown : MSG_KeyDown) : (alt ? MSG_SysKeyUp : MSG_KeyUp);
-    // Bit 29: Alt held, bit 31: released; a repeat count of one.
-    intptr_t lParam = intptr_t(1 | (event.keycode & 0xFF) << 16 | (alt ? 1u << 29 : 0u) | (down ? 0u : 1u << 31));
+    bool wasDown = down ? !m_keysDown.insert(event.keycode).second : true;
+    if (!down)
+        m_keysDown.erase(event.keycode);
+    // Bit 29: Alt held, bit 30: down before, bit 31: released; a repeat count of one.
+    intptr_t lParam = intptr_t(1 | (event.keycode & 0xFF) << 16 | (alt ? 1u << 29 : 0u) | (wasDown ? kKeyWasDown : 0u)
+                               | (down ? 0u : 1u << 31));
     std::string text;
     if (down) {
         char buffer[64];
@@ -551,6 +558,16 @@ void X11WindowSystem::Key(WindowHandle window, Record& record, XKeyEvent& event,
     Post(window, message, code, lParam);
     if (down)
         m_typed.push_back(std::move(text));
+}
+
+bool X11WindowSystem::IsRepeatRelease(const XKeyEvent& release)
+{
+    if (m_detectableRepeat || XEventsQueued(m_display, QueuedAfterReading) == 0)
+        return false;
+    XEvent next;
+    XPeekEvent(m_display, &next);
+    return next.type == KeyPress && next.xkey.window == release.window && next.xkey.keycode == release.keycode
+        && next.xkey.time == release.time;
 }
 
 void X11WindowSystem::Button(WindowHandle window, const XButtonEvent& event, bool down)
@@ -593,8 +610,11 @@ void X11WindowSystem::Translate(const XEvent& original)
         return;
     switch (event.type) {
     case KeyPress:
+        Key(window, *record, event.xkey, true);
+        break;
     case KeyRelease:
-        Key(window, *record, event.xkey, event.type == KeyPress);
+        if (!IsRepeatRelease(event.xkey))
+            Key(window, *record, event.xkey, false);
         break;
     case ButtonPress:
     case ButtonRelease:
@@ -634,6 +654,8 @@ void X11WindowSystem::Translate(const XEvent& original)
     case FocusOut:
         if (record->context)
             XUnsetICFocus(record->context);
+        // Keys released elsewhere send nothing here; the client lets go of them all.
+        m_keysDown.clear();
         Post(window, MSG_Activate, 0);
         Post(window, MSG_KillFocus);
         break;
@@ -704,12 +726,12 @@ intptr_t X11WindowSystem::DispatchMessage(const WindowMessage& message)
 
 } // namespace
 
-std::unique_ptr<WindowSystem> OpenX11WindowSystem(const char* displayName)
+std::unique_ptr<WindowSystem> OpenX11WindowSystem(const char* displayName, X11KeyRepeat repeat)
 {
     Display* display = XOpenDisplay(displayName);
     if (!display)
         return nullptr;
-    return std::make_unique<X11WindowSystem>(display);
+    return std::make_unique<X11WindowSystem>(display, repeat);
 }
 
 std::unique_ptr<InputMethod> MakeX11InputMethod()
@@ -754,6 +776,35 @@ unsigned long NativeDefaultVisual()
 {
     auto* display = static_cast<Display*>(NativeDisplay());
     return display ? XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display))) : 0;
+}
+
+void SetNativeTitle(void* native, unsigned long window, const std::string& text, CodePage page)
+{
+    auto* display = static_cast<Display*>(native);
+    std::string utf8 = ConvertText(text, page, CodePage::Utf8);
+    char* list[] = { utf8.data() };
+    XTextProperty property {};
+    // A negative answer is a failure; a positive one counts characters
+    // that had to be left out.
+    if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &property) >= Success) {
+        XSetWMName(display, window, &property);
+        XSetWMIconName(display, window, &property);
+        XFree(property.value);
+    } else {
+        // One mark for each character beyond ASCII.
+        std::string ascii;
+        for (char c : utf8)
+            if (static_cast<unsigned char>(c) < 0x80)
+                ascii += c;
+            else if (static_cast<unsigned char>(c) >= 0xC0)
+                ascii += '?';
+        XStoreName(display, window, ascii.c_str());
+        XSetIconName(display, window, ascii.c_str());
+    }
+    Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+    for (const char* name : { "_NET_WM_NAME", "_NET_WM_ICON_NAME" })
+        XChangeProperty(display, window, XInternAtom(display, name, False), utf8String, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
 }
 
 void* NativeDisplay()

@@ -5,6 +5,7 @@
 #include "PlatX11Window.h"
 #include "gfx/GfxGlGraphics.h"
 
+#include "X11TextProperty.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -38,7 +40,7 @@ protected:
     {
         gX11Seen.clear();
         ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
-        std::unique_ptr<WindowSystem> layer = OpenX11WindowSystem(server.Name().c_str());
+        std::unique_ptr<WindowSystem> layer = OpenX11WindowSystem(server.Name().c_str(), Repeat());
         ASSERT_NE(layer, nullptr);
         previous = InstallWindowSystem(std::move(layer));
         user = XOpenDisplay(server.Name().c_str());
@@ -58,6 +60,8 @@ protected:
         if (previous)
             InstallWindowSystem(std::move(previous));
     }
+
+    virtual X11KeyRepeat Repeat() const { return X11KeyRepeat::Detectable; }
 
     static bool Seen(uint32_t message, uintptr_t wParam = ~uintptr_t(0))
     {
@@ -135,6 +139,41 @@ TEST_F(X11WindowTest, TheWindowHasItsTitleSizeAndPlace)
     EXPECT_EQ(Windows().GetClientRect(window), (WinRect { 0, 0, 100, 80 }));
 }
 
+// Titles in the programs' code pages reach the window manager in UTF-8, and
+// WM_NAME holds Latin-1 only as STRING, anything else as compound text.
+TEST_F(X11WindowTest, TitlesReachTheWindowManagerInUtf8)
+{
+    struct Case {
+        const char* text;
+        CodePage page;
+        const char* utf8;
+        const char* wmNameType;
+    };
+    const Case cases[] = {
+        { "\xC8\xB1\xC9\xD9\xCE\xC4\xBC\xFE Talvor", CodePage::Gbk, "\u7F3A\u5C11\u6587\u4EF6 Talvor",
+          "COMPOUND_TEXT" },
+        { "\xAF\xCA\xA4\xD6\xA4\xE5\xA5\xF3\xA1\x41\xBD\xD0\xAD\xAB\xB7\x73\xA6\x77\xB8\xCB",
+          CodePage::Big5, "\u7F3A\u5C11\u6587\u4EF6\uFF0C\u8ACB\u91CD\u65B0\u5B89\u88DD", "COMPOUND_TEXT" },
+        { "Talvor Online", CodePage::Gbk, "Talvor Online", "STRING" },
+    };
+    for (const Case& title : cases) {
+        SCOPED_TRACE(title.utf8);
+        // The window layer's own titles are GBK.
+        if (title.page == CodePage::Gbk)
+            Windows().SetTitle(window, title.text);
+        else
+            SetNativeTitle(NativeWindowOf(window).display, native, title.text, title.page);
+        XSync(static_cast<Display*>(NativeWindowOf(window).display), False);
+        using testing_x11::ReadTextProperty;
+        EXPECT_EQ(ReadTextProperty(user, native, "_NET_WM_NAME").utf8, title.utf8);
+        EXPECT_EQ(ReadTextProperty(user, native, "_NET_WM_NAME").type, "UTF8_STRING");
+        EXPECT_EQ(ReadTextProperty(user, native, "_NET_WM_ICON_NAME").utf8, title.utf8);
+        EXPECT_EQ(ReadTextProperty(user, native, "WM_NAME").utf8, title.utf8);
+        EXPECT_EQ(ReadTextProperty(user, native, "WM_NAME").type, title.wmNameType);
+        EXPECT_EQ(ReadTextProperty(user, native, "WM_ICON_NAME").utf8, title.utf8);
+    }
+}
+
 TEST_F(X11WindowTest, KeysComeWithTheSystemsCodesAndTheirText)
 {
     PointAt(10, 10);
@@ -171,6 +210,71 @@ TEST_F(X11WindowTest, KeysComeWithTheSystemsCodesAndTheirText)
         }
     }
 }
+
+// A held key is one key-down, repeats marked as such (the key was down
+// before) and one key-up, whether the server repeats keys or not, and
+// whether it tells repeats itself or the layer drops the release of each
+// repeat's release and press.
+class X11HeldKeyTest : public X11WindowTest,
+                       public ::testing::WithParamInterface<std::tuple<bool, X11KeyRepeat>> {
+protected:
+    X11KeyRepeat Repeat() const override { return std::get<1>(GetParam()); }
+};
+
+TEST_P(X11HeldKeyTest, AHeldKeyIsOnePressAndOneRelease)
+{
+    const bool repeating = std::get<0>(GetParam());
+    if (repeating) {
+        XAutoRepeatOn(user);
+        // A repeat after 100 ms, then every 20 ms.
+        ASSERT_TRUE(XkbSetAutoRepeatRate(user, XkbUseCoreKbd, 100, 20));
+    } else {
+        XAutoRepeatOff(user);
+    }
+    PointAt(10, 10);
+    XSetInputFocus(user, native, RevertToParent, CurrentTime);
+    ASSERT_TRUE(PumpUntil([] { return Seen(MSG_SetFocus); }));
+    gX11Seen.clear();
+    KeyCode w = XKeysymToKeycode(user, XK_w);
+    XTestFakeKeyEvent(user, w, True, 0);
+    XSync(user, False);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    XTestFakeKeyEvent(user, w, False, 0);
+    ASSERT_TRUE(PumpUntil([] { return Seen(MSG_KeyUp); }));
+
+    int presses = 0, repeats = 0, releases = 0, typed = 0, downsAfterUp = 0;
+    for (const WindowMessage& seen : gX11Seen) {
+        if (seen.message == MSG_KeyDown) {
+            EXPECT_EQ(seen.wParam, uintptr_t('W'));
+            downsAfterUp += releases > 0;
+            (seen.lParam & (1 << 30) ? repeats : presses) += 1;
+        } else if (seen.message == MSG_KeyUp) {
+            ++releases;
+        } else if (seen.message == MSG_Char) {
+            EXPECT_EQ(seen.wParam, uintptr_t('w'));
+            ++typed;
+        }
+    }
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(downsAfterUp, 0);
+    // Every repeat types the key's text again, as the system's repeats do.
+    EXPECT_EQ(typed, presses + repeats);
+    if (repeating)
+        EXPECT_GE(repeats, 10);
+    else
+        EXPECT_EQ(repeats, 0);
+    RecordProperty("repeats", repeats);
+}
+
+INSTANTIATE_TEST_SUITE_P(RepeatOnAndOff, X11HeldKeyTest,
+                         ::testing::Combine(::testing::Values(true, false),
+                                            ::testing::Values(X11KeyRepeat::Detectable, X11KeyRepeat::DropPairs)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "RepeatOn" : "RepeatOff")
+                                 + (std::get<1>(info.param) == X11KeyRepeat::Detectable ? "Detectable" : "DropPairs");
+                         });
 
 // Text beyond plain keys is what an input method commits: with a context
 // associated it comes as a finished composition whose result is the GBK
