@@ -54,6 +54,7 @@ constexpr const char* kLauncherTitle = "Talvor Online";
 // into the account box and the password box of the account panel (at 624,
 // 531), the message window's OK, and a spot on the picture away from
 // every button.
+constexpr plat::Point kAccountPanel { 624, 531 };
 constexpr plat::Point kWorldButton { 72 + 64, 303 + 13 };
 constexpr plat::Point kEnterButton { 260 + 56, 577 + 34 };
 constexpr plat::Point kAccountBox { 624 + 60, 531 + 8 };
@@ -61,6 +62,18 @@ constexpr plat::Point kPasswordBox { 624 + 4 + 60, 531 + 49 + 8 };
 constexpr plat::Point kLoginButton { 875 + 56, 527 + 34 };
 constexpr plat::Point kMessageOk { 162 + 30, 182 + 13 };
 constexpr plat::Point kRestingPlace { 1000, 690 };
+
+// A PNG's width and height from its header; zeros for anything else.
+std::pair<int, int> PngSize(const std::string& png)
+{
+    if (png.size() < 24 || png.compare(1, 3, "PNG") != 0)
+        return { 0, 0 };
+    const auto word = [&](size_t at) {
+        return int(uint8_t(png[at])) << 24 | int(uint8_t(png[at + 1])) << 16 | int(uint8_t(png[at + 2])) << 8
+            | int(uint8_t(png[at + 3]));
+    };
+    return { word(16), word(20) };
+}
 
 // Holds the package's download halfway until the session opens it.
 struct Gate {
@@ -191,18 +204,21 @@ SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool co
     launchers.Add(ChildProcess::Start({ (m_game / kLauncherProgram).string() }, launcherEnvironment, m_game,
                                       m_game.parent_path() / "wendrel.out"));
 
-    // Every message window is read and confirmed, as the player does; the first is kept as a picture.
+    // Every message window (titled with its text, of its picture's size) is
+    // read and confirmed, as the player does; the first is kept as a picture.
+    const std::pair<int, int> messageSize = PngSize(ReadSessionFile(m_game / "res" / "PNG" / "150.png"));
     std::set<unsigned long> answered;
     const auto answer = [&] {
         launchers.Poll();
         for (const SessionScreen::Shown& window : screen.Windows()) {
-            if (window.title.empty() || window.title == kLauncherTitle || answered.count(window.window))
+            if (window.title.empty() || window.title == kLauncherTitle || answered.count(window.window)
+                || std::pair { window.width, window.height } != messageSize)
                 continue;
             answered.insert(window.window);
             run.messages.push_back(window.title);
-            Pause(std::chrono::milliseconds(600));
+            Picture shown = screen.TakeSettled(window, std::chrono::milliseconds(300));
             if (answered.size() == 1)
-                run.pictures.emplace_back("message", screen.Take(window));
+                run.pictures.emplace_back("message", shown);
             screen.Click(window.x + kMessageOk.x, window.y + kMessageOk.y);
         }
     };
@@ -221,9 +237,8 @@ SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool co
     if (!update) {
         run.messages.push_back("the launcher showed no update window");
     } else if (gate->WaitHeld(std::chrono::seconds(60))) {
-        // Its timer shows the progress within half a second.
-        Pause(std::chrono::milliseconds(1600));
-        run.pictures.emplace_back("update", screen.Take(*update));
+        // Its timer shows the progress every half second.
+        run.pictures.emplace_back("update", screen.TakeSettled(*update, std::chrono::milliseconds(1200)));
     } else {
         run.messages.push_back("the update window did not download the package");
     }
@@ -244,23 +259,26 @@ SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool co
             auto [x, y] = at(p);
             screen.Click(x, y);
         };
-        const auto still = [&] {
+        // The pointer rests away from the buttons while a picture is taken.
+        const auto picture = [&](const char* name) {
             auto [x, y] = at(kRestingPlace);
             screen.MoveTo(x, y);
-            Pause(std::chrono::milliseconds(800));
+            run.pictures.emplace_back(name, screen.TakeSettled(*main, std::chrono::milliseconds(500)));
         };
-        Pause(std::chrono::milliseconds(1000));
+        Pause(std::chrono::milliseconds(500));
         click(kWorldButton);
-        still();
-        run.pictures.emplace_back("servers", screen.Take(*main));
+        picture("servers");
         click(kEnterButton);
-        Pause(std::chrono::milliseconds(1000));
+        // The login view shows the account panel over the window.
+        const auto [panelX, panelY] = at(kAccountPanel);
+        if (!screen.WaitFor([&](const SessionScreen::Shown& w) { return w.x == panelX && w.y == panelY; },
+                            std::chrono::seconds(20), answer))
+            run.messages.push_back("the login view showed no account panel");
         click(kAccountBox);
         screen.Type(setup.account);
         click(kPasswordBox);
         screen.Type(setup.password);
-        still();
-        run.pictures.emplace_back("login", screen.Take(*main));
+        picture("login");
         click(kLoginButton);
     }
 

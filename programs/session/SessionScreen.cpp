@@ -211,3 +211,19 @@ Picture SessionScreen::Take(const Shown& window)
     XDestroyImage(image);
     return picture;
 }
+
+Picture SessionScreen::TakeSettled(const Shown& window, std::chrono::milliseconds first,
+                                   std::chrono::milliseconds apart)
+{
+    Pause(first);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Picture before = Take(window);
+    while (std::chrono::steady_clock::now() < deadline) {
+        Pause(apart);
+        Picture now = Take(window);
+        if (now.bgr == before.bgr)
+            return now;
+        before = std::move(now);
+    }
+    return before;
+}

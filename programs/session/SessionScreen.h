@@ -53,6 +53,10 @@ public:
 
     // The screen over the window's place, as it is shown now.
     Picture Take(const Shown& window);
+    // The same once it has settled: after `first`, the first of two looks
+    // `apart` from each other that are alike (at most 10 s on).
+    Picture TakeSettled(const Shown& window, std::chrono::milliseconds first,
+                        std::chrono::milliseconds apart = std::chrono::milliseconds(600));
 
 private:
     std::unique_ptr<testing_x11::XvfbServer> m_server;
