@@ -270,8 +270,8 @@ SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool co
         picture("servers");
         click(kEnterButton);
         // The login view shows the account panel over the window.
-        const auto [panelX, panelY] = at(kAccountPanel);
-        if (!screen.WaitFor([&](const SessionScreen::Shown& w) { return w.x == panelX && w.y == panelY; },
+        const std::pair<int, int> panel = at(kAccountPanel);
+        if (!screen.WaitFor([&](const SessionScreen::Shown& w) { return std::pair { w.x, w.y } == panel; },
                             std::chrono::seconds(20), answer))
             run.messages.push_back("the login view showed no account panel");
         click(kAccountBox);
