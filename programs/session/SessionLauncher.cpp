@@ -119,7 +119,10 @@ public:
         const auto endsWith = [](const std::string& text, const std::string& end) {
             return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
         };
+        // A child that shows no program yet is starting one: it may be a launcher.
+        m_unsure = false;
         for (const OwnChild& child : OwnChildren()) {
+            m_unsure = m_unsure || (child.program.empty() && child.state != 'Z');
             const bool launcher = endsWith(child.program, "/Wendrel.exe") || endsWith(child.program, "/_Wendrel.bin");
             bool known = false;
             for (const ChildProcess& process : m_processes)
@@ -131,7 +134,7 @@ public:
     bool AllEnded()
     {
         Poll();
-        return m_ended.size() >= m_processes.size();
+        return m_ended.size() >= m_processes.size() && !m_unsure;
     }
     int LastCode() const { return m_lastCode; }
 
@@ -139,6 +142,132 @@ private:
     std::vector<ChildProcess> m_processes;
     std::vector<size_t> m_ended;   // indexes of the processes that ended, in order
     int m_lastCode { -1 };
+    bool m_unsure { false };
+};
+
+// The player at the launcher's windows: what it does in each, the messages
+// it reads and confirms on the way, the pictures it keeps.
+class LauncherPlayer {
+public:
+    LauncherPlayer(SessionScreen& screen, std::pair<int, int> messageSize)
+        : m_screen(screen), m_messageSize(messageSize)
+    {
+    }
+
+    // Every message window (titled with its text, of its picture's size) is
+    // read and confirmed; the first is kept as a picture.
+    void Answer()
+    {
+        launchers.Poll();
+        for (const SessionScreen::Shown& window : m_screen.Windows()) {
+            if (window.title.empty() || window.title == kLauncherTitle || m_answered.count(window.window)
+                || std::pair { window.width, window.height } != m_messageSize)
+                continue;
+            m_answered.insert(window.window);
+            run.messages.push_back(window.title);
+            Picture shown = m_screen.TakeSettled(window, std::chrono::milliseconds(300));
+            if (m_answered.size() == 1)
+                run.pictures.emplace_back("message", shown);
+            m_screen.Click(window.x + kMessageOk.x, window.y + kMessageOk.y);
+        }
+    }
+
+    // The launcher's window (update or main) shown next; none when every
+    // launcher ended first.
+    std::optional<SessionScreen::Shown> WaitLauncherWindow()
+    {
+        std::optional<SessionScreen::Shown> found;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!found && std::chrono::steady_clock::now() < deadline && !launchers.AllEnded())
+            found = m_screen.WaitFor([](const SessionScreen::Shown& window) { return window.title == kLauncherTitle; },
+                                     std::chrono::seconds(1), [this] { Answer(); });
+        return found;
+    }
+
+    // The update window, its picture taken while the download waits halfway.
+    std::optional<SessionScreen::Shown> WorkUpdateWindow(Gate& gate)
+    {
+        std::optional<SessionScreen::Shown> update = WaitLauncherWindow();
+        if (!update)
+            run.messages.push_back("the launcher showed no update window");
+        else if (!gate.WaitHeld(std::chrono::seconds(60)))
+            run.messages.push_back("the update window did not download the package");
+        else // Its timer shows the progress every half second.
+            run.pictures.emplace_back("update", m_screen.TakeSettled(*update, std::chrono::milliseconds(1200)));
+        return update;
+    }
+
+    // A window of a program started later may get the number of one that
+    // went, so a window is seen gone before the next is looked for.
+    bool WaitGone(const SessionScreen::Shown& window)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (m_screen.Mapped(window.window) && std::chrono::steady_clock::now() < deadline) {
+            Answer();
+            Pause(std::chrono::milliseconds(20));
+        }
+        return !m_screen.Mapped(window.window);
+    }
+
+    // The main window of the launcher started again after the update: the
+    // world picked, the login view entered, account and password typed, login.
+    void WorkMainWindow(const std::string& account, const std::string& password)
+    {
+        std::optional<SessionScreen::Shown> main = WaitLauncherWindow();
+        if (!main)
+            return;
+        m_main = *main;
+        Pause(std::chrono::milliseconds(500));
+        Click(kWorldButton);
+        TakePicture("servers");
+        Click(kEnterButton);
+        // The login view shows the account panel over the window.
+        const std::pair<int, int> panel = At(kAccountPanel);
+        if (!m_screen.WaitFor([&](const SessionScreen::Shown& w) { return std::pair { w.x, w.y } == panel; },
+                              std::chrono::seconds(20), [this] { Answer(); }))
+            run.messages.push_back("the login view showed no account panel");
+        Click(kAccountBox);
+        m_screen.Type(account);
+        Click(kPasswordBox);
+        m_screen.Type(password);
+        TakePicture("login");
+        Click(kLoginButton);
+    }
+
+    // The launcher logs in, starts the client and ends.
+    void WaitLaunchersEnded()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!launchers.AllEnded() && std::chrono::steady_clock::now() < deadline) {
+            Answer();
+            Pause(std::chrono::milliseconds(50));
+        }
+        if (!launchers.AllEnded())
+            run.messages.push_back("the launcher did not end");
+    }
+
+    Launchers launchers;
+    SessionLauncher::Run run;
+
+private:
+    std::pair<int, int> At(plat::Point p) const { return { m_main.x + p.x, m_main.y + p.y }; }
+    void Click(plat::Point p)
+    {
+        auto [x, y] = At(p);
+        m_screen.Click(x, y);
+    }
+    // The pointer rests away from the buttons while a picture is taken.
+    void TakePicture(const char* name)
+    {
+        auto [x, y] = At(kRestingPlace);
+        m_screen.MoveTo(x, y);
+        run.pictures.emplace_back(name, m_screen.TakeSettled(m_main, std::chrono::milliseconds(500)));
+    }
+
+    SessionScreen& m_screen;
+    std::pair<int, int> m_messageSize;
+    std::set<unsigned long> m_answered;
+    SessionScreen::Shown m_main;
 };
 
 } // namespace
@@ -189,7 +318,6 @@ SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool co
     m_before = Snapshot(m_game);
     m_session.Prepare();
 
-    Run run;
     // Released whatever happens, so that the server's thread ends.
     struct Release {
         std::shared_ptr<Gate> gate;
@@ -200,97 +328,18 @@ SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool co
     launcherEnvironment.push_back("NO_PROXY=127.0.0.1");
     launcherEnvironment.push_back("no_proxy=127.0.0.1");
     launcherEnvironment.push_back("TALVOR_REGISTRY_ROOT=" + (m_game.parent_path() / "registry").string());
-    Launchers launchers;
-    launchers.Add(ChildProcess::Start({ (m_game / kLauncherProgram).string() }, launcherEnvironment, m_game,
-                                      m_game.parent_path() / "wendrel.out"));
 
-    // Every message window (titled with its text, of its picture's size) is
-    // read and confirmed, as the player does; the first is kept as a picture.
-    const std::pair<int, int> messageSize = PngSize(ReadSessionFile(m_game / "res" / "PNG" / "150.png"));
-    std::set<unsigned long> answered;
-    const auto answer = [&] {
-        launchers.Poll();
-        for (const SessionScreen::Shown& window : screen.Windows()) {
-            if (window.title.empty() || window.title == kLauncherTitle || answered.count(window.window)
-                || std::pair { window.width, window.height } != messageSize)
-                continue;
-            answered.insert(window.window);
-            run.messages.push_back(window.title);
-            Picture shown = screen.TakeSettled(window, std::chrono::milliseconds(300));
-            if (answered.size() == 1)
-                run.pictures.emplace_back("message", shown);
-            screen.Click(window.x + kMessageOk.x, window.y + kMessageOk.y);
-        }
-    };
-    const auto isLauncherWindow = [](const SessionScreen::Shown& window) { return window.title == kLauncherTitle; };
-    // The launcher's window (update or main) shown next; none when every launcher ended first.
-    const auto waitLauncherWindow = [&] {
-        std::optional<SessionScreen::Shown> found;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (!found && std::chrono::steady_clock::now() < deadline && !launchers.AllEnded())
-            found = screen.WaitFor(isLauncherWindow, std::chrono::seconds(1), answer);
-        return found;
-    };
-
-    // The update window, its picture taken while the download waits halfway.
-    std::optional<SessionScreen::Shown> update = waitLauncherWindow();
-    if (!update) {
-        run.messages.push_back("the launcher showed no update window");
-    } else if (gate->WaitHeld(std::chrono::seconds(60))) {
-        // Its timer shows the progress every half second.
-        run.pictures.emplace_back("update", screen.TakeSettled(*update, std::chrono::milliseconds(1200)));
-    } else {
-        run.messages.push_back("the update window did not download the package");
-    }
+    LauncherPlayer player(screen, PngSize(ReadSessionFile(m_game / "res" / "PNG" / "150.png")));
+    player.launchers.Add(ChildProcess::Start({ (m_game / kLauncherProgram).string() }, launcherEnvironment, m_game,
+                                             m_game.parent_path() / "wendrel.out"));
+    std::optional<SessionScreen::Shown> update = player.WorkUpdateWindow(*gate);
     gate->Open();
+    if (update && player.WaitGone(*update))
+        player.WorkMainWindow(setup.account, setup.password);
+    player.WaitLaunchersEnded();
 
-    // The main window of the launcher started again after the update. A
-    // window of a new program may get the number of one that went, so the
-    // update window is seen gone first.
-    const auto updateGone = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (update && screen.Mapped(update->window) && std::chrono::steady_clock::now() < updateGone) {
-        answer();
-        Pause(std::chrono::milliseconds(20));
-    }
-    std::optional<SessionScreen::Shown> main = update ? waitLauncherWindow() : std::nullopt;
-    if (main) {
-        const auto at = [&](plat::Point p) { return std::pair { main->x + p.x, main->y + p.y }; };
-        const auto click = [&](plat::Point p) {
-            auto [x, y] = at(p);
-            screen.Click(x, y);
-        };
-        // The pointer rests away from the buttons while a picture is taken.
-        const auto picture = [&](const char* name) {
-            auto [x, y] = at(kRestingPlace);
-            screen.MoveTo(x, y);
-            run.pictures.emplace_back(name, screen.TakeSettled(*main, std::chrono::milliseconds(500)));
-        };
-        Pause(std::chrono::milliseconds(500));
-        click(kWorldButton);
-        picture("servers");
-        click(kEnterButton);
-        // The login view shows the account panel over the window.
-        const std::pair<int, int> panel = at(kAccountPanel);
-        if (!screen.WaitFor([&](const SessionScreen::Shown& w) { return std::pair { w.x, w.y } == panel; },
-                            std::chrono::seconds(20), answer))
-            run.messages.push_back("the login view showed no account panel");
-        click(kAccountBox);
-        screen.Type(setup.account);
-        click(kPasswordBox);
-        screen.Type(setup.password);
-        picture("login");
-        click(kLoginButton);
-    }
-
-    // The launcher logs in, starts the client and ends.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!launchers.AllEnded() && std::chrono::steady_clock::now() < deadline) {
-        answer();
-        Pause(std::chrono::milliseconds(50));
-    }
-    if (!launchers.AllEnded())
-        run.messages.push_back("the launcher did not end");
-    run.exitCode = launchers.LastCode();
+    Run run = std::move(player.run);
+    run.exitCode = player.launchers.LastCode();
     for (const OwnChild& child : OwnChildren()) {
         if (child.program == (m_game / kClientProgram).string()) {
             run.client = ChildProcess(child.pid);

@@ -111,7 +111,7 @@ std::vector<OwnChild> OwnChildren()
         std::ifstream commandLine(entry.path() / "cmdline", std::ios::binary);
         std::string program;
         std::getline(commandLine, program, '\0');
-        children.push_back({ pid_t(std::stol(name)), program });
+        children.push_back({ pid_t(std::stol(name)), program, state.empty() ? '?' : state[0] });
     }
     return children;
 }

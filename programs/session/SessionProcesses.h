@@ -41,10 +41,12 @@ private:
 // Programs that the session's children start and leave behind become the
 // session's children (it is their subreaper), so it can wait for them.
 void AdoptOrphans();
-// The session's children with the program they run (argv[0]).
+// The session's children with the program they run (argv[0]; empty while
+// a child is between programs or has ended) and their state ('Z' ended).
 struct OwnChild {
     pid_t pid;
     std::string program;
+    char state;
 };
 std::vector<OwnChild> OwnChildren();
 // A value of a child's environment; empty when it has none.

@@ -60,6 +60,13 @@ std::string Title(Display* display, Window window)
     return ValidUtf8(title) ? title : plat::ConvertText(title, plat::CodePage::Gbk, plat::CodePage::Utf8);
 }
 
+// Windows come and go between the looks at them: a window gone before it
+// was asked about is no fault of the session.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 } // namespace
 
 void Pause(std::chrono::milliseconds time)
@@ -78,6 +85,7 @@ SessionScreen::SessionScreen(const std::string& display)
     if (m_name.empty())
         return;
     m_display = XOpenDisplay(m_name.c_str());
+    XSetErrorHandler(IgnoreXError);
     int event = 0, error = 0, major = 0, minor = 0;
     if (m_display && !XTestQueryExtension(Native(m_display), &event, &error, &major, &minor)) {
         XCloseDisplay(Native(m_display));
