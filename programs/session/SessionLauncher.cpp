@@ -222,13 +222,21 @@ public:
         TakePicture("servers");
         Click(kEnterButton);
         // The login view shows the account panel over the window.
-        const std::pair<int, int> panel = At(kAccountPanel);
-        if (!m_screen.WaitFor([&](const SessionScreen::Shown& w) { return std::pair { w.x, w.y } == panel; },
-                              std::chrono::seconds(20), [this] { Answer(); }))
+        const std::pair<int, int> place = At(kAccountPanel);
+        std::optional<SessionScreen::Shown> panel = m_screen.WaitFor(
+            [&](const SessionScreen::Shown& w) { return std::pair { w.x, w.y } == place; }, std::chrono::seconds(20),
+            [this] { Answer(); });
+        if (!panel) {
             run.messages.push_back("the login view showed no account panel");
+            return;
+        }
+        // Keys go where the focus is: typed only once the panel has the
+        // keyboard, then once the password box shows the caret.
         Click(kAccountBox);
+        if (!m_screen.WaitFocus(panel->window, std::chrono::seconds(10)))
+            run.messages.push_back("the account panel did not take the keyboard when clicked");
         m_screen.Type(account);
-        Click(kPasswordBox);
+        ClickIntoBox(kPasswordBox);
         m_screen.Type(password);
         TakePicture("login");
         Click(kLoginButton);
@@ -255,6 +263,13 @@ private:
     {
         auto [x, y] = At(p);
         m_screen.Click(x, y);
+    }
+    void ClickIntoBox(plat::Point p)
+    {
+        const ::Picture before = m_screen.Take(m_main);
+        Click(p);
+        if (!m_screen.WaitChange(m_main, before, std::chrono::seconds(10)))
+            run.messages.push_back("the password box showed no caret when clicked");
     }
     // The pointer rests away from the buttons while a picture is taken.
     void TakePicture(const char* name)

@@ -235,3 +235,28 @@ Picture SessionScreen::TakeSettled(const Shown& window, std::chrono::millisecond
     }
     return before;
 }
+
+bool SessionScreen::WaitChange(const Shown& window, const Picture& before, std::chrono::seconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Take(window).bgr != before.bgr)
+            return true;
+        Pause(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool SessionScreen::WaitFocus(unsigned long window, std::chrono::seconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (m_display && std::chrono::steady_clock::now() < deadline) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(Native(m_display), &focus, &revert);
+        if (focus == window)
+            return true;
+        Pause(std::chrono::milliseconds(20));
+    }
+    return false;
+}

@@ -53,6 +53,11 @@ public:
 
     // The screen over the window's place, as it is shown now.
     Picture Take(const Shown& window);
+    // Waits until the keyboard's focus is on the window.
+    bool WaitFocus(unsigned long window, std::chrono::seconds bound);
+    // Waits until the window's place shows something other than `before`;
+    // false when nothing changed within the bound.
+    bool WaitChange(const Shown& window, const Picture& before, std::chrono::seconds bound);
     // The same once it has settled: after `first`, the first of two looks
     // `apart` from each other that are alike (at most 10 s on).
     Picture TakeSettled(const Shown& window, std::chrono::milliseconds first,
