@@ -131,10 +131,15 @@ public:
                 m_processes.emplace_back(child.pid);
         }
     }
+    // True once no launcher has run for a second: a launcher that starts
+    // another and ends may leave a moment in which none is seen.
     bool AllEnded()
     {
         Poll();
-        return m_ended.size() >= m_processes.size() && !m_unsure;
+        const auto now = std::chrono::steady_clock::now();
+        if (m_ended.size() < m_processes.size() || m_unsure)
+            m_lastRunning = now;
+        return now - m_lastRunning >= std::chrono::seconds(1);
     }
     int LastCode() const { return m_lastCode; }
 
@@ -143,6 +148,7 @@ private:
     std::vector<size_t> m_ended;   // indexes of the processes that ended, in order
     int m_lastCode { -1 };
     bool m_unsure { false };
+    std::chrono::steady_clock::time_point m_lastRunning { std::chrono::steady_clock::now() };
 };
 
 // The player at the launcher's windows: what it does in each, the messages
