@@ -154,7 +154,8 @@ void CDlgUpdate::UpdateFraction()
 void CDlgUpdate::Redraw()
 {
     const LauncherContext* context = GetLauncherContext();
-    plat::Canvas canvas;
+    // The layered update of the background's size: the window takes its shape.
+    plat::Canvas canvas = m_background ? plat::Canvas(m_background->width, m_background->height) : plat::Canvas();
     if (m_background)
         canvas.DrawImage(*m_background, { 0, 0, m_background->width, m_background->height },
                          { 0, 0, m_background->width, m_background->height });

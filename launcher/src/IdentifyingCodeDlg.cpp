@@ -94,7 +94,8 @@ bool CIdentifyingCodeDlg::OnInitDialog()
 
 void CIdentifyingCodeDlg::Redraw()
 {
-    plat::Canvas canvas;
+    // The layered update of the background's size: the window takes its shape.
+    plat::Canvas canvas(m_background->width, m_background->height);
     plat::Rect whole { 0, 0, m_background->width, m_background->height };
     canvas.DrawImage(*m_background, whole, whole);
     m_ok.Draw(canvas);

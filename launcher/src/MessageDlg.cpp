@@ -59,7 +59,8 @@ bool CMessageDlg::OnInitDialog()
 
 void CMessageDlg::Redraw()
 {
-    plat::Canvas canvas;
+    // The layered update of the background's size: the window takes its shape.
+    plat::Canvas canvas(m_background->width, m_background->height);
     canvas.DrawImage(*m_background, { 0, 0, m_background->width, m_background->height },
                      { 0, 0, m_background->width, m_background->height });
     m_ok.Draw(canvas);

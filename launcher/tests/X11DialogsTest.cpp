@@ -436,6 +436,44 @@ TEST_F(X11Launcher, MainWindowTakesTheSizeAndShapeOfItsPictureInBothViews)
     });
 }
 
+// The message window is a layered picture too: its clear corner is not part of it.
+TEST_F(X11Launcher, AMessageWindowTakesTheShapeOfItsPicture)
+{
+    constexpr int32_t kWidth = 320, kHeight = 240;
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0xFF605040);
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 40 - y; ++x)
+            pixels[size_t(y) * kWidth + size_t(x)] = 0;
+    m_folder.Write("res/PNG/150.png", MakePng(kWidth, kHeight, pixels));
+    Player player;
+    std::vector<bool> cover;
+    player.thread = std::thread([&] {
+        if (Mapped(kMessageTemplate)) {
+            unsigned long shown = m_windows->WindowOf(kMessageTemplate);
+            WaitUntil([&] {
+                cover = ShapeCover(m_player, shown, kWidth, kHeight);
+                return !cover[0];
+            });
+        }
+        WaitUntil([] {
+            plat::Dialog* shown = plat::TheDialogModel().FindDialog(kMessageTemplate);
+            if (shown)
+                shown->PostMessage(plat::WM_CLOSE);
+            return shown != nullptr;
+        });
+    });
+    ShowMessageText("message text", plat::CodePage::Gbk);
+    player.thread.join();
+    ASSERT_EQ(cover.size(), size_t(kWidth) * kHeight);
+    auto kept = [&](int32_t x, int32_t y) -> bool { return cover[size_t(y) * kWidth + size_t(x)]; };
+    EXPECT_FALSE(kept(0, 0));
+    EXPECT_FALSE(kept(38, 0));
+    EXPECT_FALSE(kept(0, 38));
+    EXPECT_TRUE(kept(40, 0));
+    EXPECT_TRUE(kept(30, 30));
+    EXPECT_TRUE(kept(kWidth - 1, kHeight - 1));
+}
+
 // Titles reach the window manager in UTF-8 from the code page of their
 // text: GBK for the launcher's own, Big5 for the fixed missing-files text.
 TEST_F(X11Launcher, WindowTitlesAreConvertedFromTheirCodePages)
