@@ -3,6 +3,8 @@
 #include "SessionLauncher.h"
 #include "SessionTerrain.h"
 
+#include "PlatCodePage.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -83,10 +85,31 @@ void CheckServerCloses(const SessionReport& report, const SessionLauncher&, std:
     ExpectClientEndedWell(report, faults);
 }
 
+// Message slot n of the game folder's message file, in UTF-8: key 1001 + n
+// of the section its "local_str" names.
+std::string LauncherMessage(const fs::path& game, int slot)
+{
+    std::istringstream in(ReadSessionFile(game / "tllocalstr.ini"));
+    std::string line, section, texts, wanted = std::to_string(1001 + slot) + "=";
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[')
+            section = line.substr(1, line.find(']') - 1);
+        else if (section == "local_setting" && line.rfind("local_str=", 0) == 0)
+            texts = line.substr(10);
+        else if (!texts.empty() && section == texts && line.rfind(wanted, 0) == 0)
+            return plat::ConvertText(line.substr(wanted.size()), plat::CodePage::Gbk, plat::CodePage::Utf8);
+    }
+    return "message " + std::to_string(slot);
+}
+
 void CheckCorruptUpdate(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults)
 {
-    Expect(report.launcherMessages == std::vector<std::string> { "message 25" },
-           "the launcher did not say the update could not be installed (its message 25)", faults);
+    const std::string cannotInstall = LauncherMessage(report.game, 25);
+    Expect(report.launcherMessages == std::vector<std::string> { cannotInstall },
+           "the launcher did not say the update could not be installed (its message 25, \"" + cannotInstall + "\")",
+           faults);
     Expect(!report.client.Started(), "the launcher started the client after a failed update", faults);
     for (const std::string& change : launcher.ChangedFiles())
         faults.push_back("the failed update left the game folder changed: " + change);
