@@ -49,10 +49,12 @@ bool CDlgUpdate::OnInitDialog()
 {
     SetText("Talvor Online");
     DescribeModal(-1, "Talvor Online");
-    m_close.Create(1, 1006, 40, 134, kUpdateClose, this, false);
-    m_cancel.Create(1, 910, 602, 152, kUpdateCancel, this, false);
-    m_manual.Create(1, 820, 602, 153, kUpdateManual, this, false);
-    m_home.Create(1, 405, 6, 186, kUpdateHome, this, false);
+    // Pictures of three frames (normal, hovered, pressed), as the main
+    // window's, which shares 134 and 186: one frame would show all three.
+    m_close.Create(3, 1006, 40, 134, kUpdateClose, this, false);
+    m_cancel.Create(3, 910, 602, 152, kUpdateCancel, this, false);
+    m_manual.Create(3, 820, 602, 153, kUpdateManual, this, false);
+    m_home.Create(3, 405, 6, 186, kUpdateHome, this, false);
     for (PictureButton* button : { &m_close, &m_cancel, &m_manual, &m_home }) {
         button->SetHost(this);
         button->Show(true);

@@ -82,6 +82,10 @@ TEST(PlatHttp, MisbehavingAnswersAreToldApart)
         { "no length", make([](auto& r) { r.sendLength = false; }), 200, 0, 50000 },
         { "close after K", make([](auto& r) { r.closeAfter = 1000; }), 200, 50000, -1 },
         { "stall", make([](auto& r) { r.stallAfter = 1000; r.stallMs = 5000; }), 200, 50000, -1 },
+        { "held, then the rest", make([](auto& r) {
+              r.stallAfter = 1000;
+              r.pauseAfterStall = [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
+          }), 200, 50000, 50000 },
         { "server error", make([](auto& r) { r.status = 500; r.reason = "Oops"; r.body = "<html/>"; }), 500, 7, 7 },
     };
     loopback::LoopbackHttpServer server;

@@ -16,7 +16,7 @@
 #include "KPackage.h"
 #include "KTexture.h"
 #include "KWorldClasses.h"
-#include "SampleValeGround.h"
+#include "SampleWriting.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -33,6 +33,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The vale's extent on the map and the water's height (the world writer's
+// grid and ground).
+constexpr double kValeMin = -sample::kGrid * sample::kZoneSize / 2;
+constexpr double kValeMax = sample::kGrid * sample::kZoneSize / 2;
+constexpr double kValeWaterHeight = sample::kWaterHeight;
+using sample::ExactHeight;
 
 constexpr const char* kSansBold = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf";
 constexpr const char* kSerifBold = "/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf";

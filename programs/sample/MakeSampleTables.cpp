@@ -10,7 +10,9 @@
 // map (Table\Regions) comes with the world.
 // The quest table is written enciphered, under the table key the client
 // holds once the sample server's two key messages have rewritten the
-// installation's [Net] TableKey; the table reader itself writes it.
+// installation's [Net] TableKey; the table reader itself writes it. The
+// actor viewer's installation (ActorViewer/Talvor.ini, laid over the
+// sample) holds that key as its own.
 //
 // The output is the same bytes on every run: the committed copies are
 // compared with it.
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -166,6 +169,32 @@ const std::string kChatEmoteTable = Lines({
     "2,Heart,Interface.EmoteHeart,<3",
 });
 
+// The actor viewer's installation: the sample's main configuration, with
+// the viewer turned on and, as its own table key, the one the session's key
+// messages make, so that it reads the same tables without a server.
+bool WriteViewerConfiguration(const fs::path& folder, const fs::path& configuration)
+{
+    std::ifstream in(configuration, std::ios::binary);
+    std::string text { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    const std::string keyLine = "TableKey=";
+    const size_t key = text.find(keyLine);
+    const std::string controller = "Controller=KGameEngine\r\n";
+    const size_t start = text.find(controller);
+    if (key == std::string::npos || start == std::string::npos) {
+        fprintf(stderr, "make_sample_tables: %s has no TableKey or Controller line\n", configuration.string().c_str());
+        return false;
+    }
+    std::string hex;
+    for (uint8_t byte : TableFileKey) {
+        char digits[3];
+        snprintf(digits, sizeof digits, "%02x", byte);
+        hex += digits;
+    }
+    text.replace(key + keyLine.size(), 2 * kTableFileKeySize, hex);
+    text.insert(start + controller.size(), "; The actor viewer instead of the server list.\r\nActorEditor=true\r\n");
+    return WriteFile(folder, "ActorViewer/Talvor.ini", text);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,6 +220,7 @@ int main(int argc, char** argv)
         && WriteFile(folder, "Table/CharInfo.xml", kCharInfo) && WriteFile(folder, "Table/Entry.csv", kEntryTable)
         && WriteEnciphered(folder, "Table/Quest", '*', kQuestTable)
         && WriteFile(folder, "Table/QuestDesc.csv", kQuestDescTable)
-        && WriteFile(folder, "Table/ChatEmote.csv", kChatEmoteTable);
+        && WriteFile(folder, "Table/ChatEmote.csv", kChatEmoteTable)
+        && WriteViewerConfiguration(folder, argv[2]);
     return written ? 0 : 1;
 }

@@ -27,7 +27,7 @@
 #include "KTerrainSector.h"
 #include "KTexture.h"
 #include "KWorldClasses.h"
-#include "SampleValeGround.h"
+#include "SampleWriting.h"
 
 #include "SampleSounds.h"
 #include "SampleWriter.h"
@@ -43,31 +43,17 @@
 #include <string>
 
 namespace fs = std::filesystem;
+using namespace sample;
 
 namespace {
 
-// The grid: 2 x 2 sectors of 32 units (x and y from -32 to 32), each a tile
-// of 16 cells of 2 units.
-constexpr int32_t kGrid = 2;
-constexpr float kZoneSize = 32;
-constexpr int32_t kTileCells = 16;
-constexpr float kWaterHeight = 0.2f;
+// Each sector a tile of 8 cells of 2 units.
+constexpr int32_t kTileCells = 8;
 constexpr float kPi = 3.14159265358979f;
-
-template <typename T>
-T* Make(KPackage* package, const char* name)
-{
-    return Cast<T>(CreateObject(&T::StaticClass(), name, nullptr, package));
-}
 
 KVector Vec(float x, float y, float z) { return KVector { x, y, z }; }
 
 /// \name The ground
-
-// Values the files keep are rounded to a fine grid, in double precision: a
-// compiler that evaluates the float expressions a little differently (the
-// sanitizer build) still writes the same bytes.
-float OnGrid(double value, double steps = 4096) { return float(std::round(value * steps) / steps); }
 
 float GroundHeight(float x, float y) { return OnGrid(ExactHeight(x, y)); }
 
@@ -78,44 +64,6 @@ KVector GroundNormal(float x, float y)
     const double dy = (ExactHeight(x, y + d) - ExactHeight(x, y - d)) / (2 * d);
     const double length = std::sqrt(dx * dx + dy * dy + 1);
     return Vec(OnGrid(-dx / length, 65536), OnGrid(-dy / length, 65536), OnGrid(1 / length, 65536));
-}
-
-/// \name Textures: one level of ARGB texels in the data file the device reads
-
-uint32_t Argb(float r, float g, float b, float a = 1)
-{
-    auto byte = [](float v) { return uint32_t(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f)); };
-    return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
-}
-
-// A small fixed hash for texture grain: the same texels on every run.
-float Grain(int32_t x, int32_t y)
-{
-    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return float((h ^ (h >> 16)) & 0xFF) / 255.0f;
-}
-
-KTexture* PaintTexture(const fs::path& root, KPackage* package, const char* name, int32_t size,
-                       const std::function<uint32_t(int32_t row, int32_t column)>& texel)
-{
-    KTexture* texture = Make<KTexture>(package, name);
-    texture->uSize = size;
-    texture->vSize = size;
-    texture->format = TF_RGBA8;
-    texture->mipLevel = 1;
-    std::string bytes;
-    for (int32_t row = 0; row < size; ++row)
-        for (int32_t column = 0; column < size; ++column) {
-            const uint32_t value = texel(row, column);
-            for (int shift = 0; shift < 32; shift += 8)
-                bytes.push_back(char(value >> shift & 0xFF));
-        }
-    const fs::path folder = root / "Resource" / "Texture" / package->name.Text();
-    fs::create_directories(folder);
-    std::ofstream(folder / (std::string(name) + kTextureFileExtension), std::ios::binary)
-        .write(bytes.data(), std::streamsize(bytes.size()));
-    return texture;
 }
 
 KPhongShader* PaintMaterial(KPackage* package, const char* name, KTexture* diffuse, KTexture* flat)
@@ -505,7 +453,8 @@ bool MakeVale(const fs::path& root)
     level->width = kGrid;
     level->length = kGrid;
     level->zoneSize = kZoneSize;
-    level->validateRadius = 2 * kZoneSize;
+    // Every sector stays loaded wherever the camera is.
+    level->validateRadius = 6 * kZoneSize;
     for (float bias : { 0.0f, 1.0f, 2.0f })
         level->terrLodBias.Push(bias);
     // Pulls down: falling takes gravity off the upward speed.

@@ -323,8 +323,15 @@ void LauncherSession::ServeRoutes()
     m_http.Route(kZoneListPath, XmlReply(zoneList));
 
     std::string package = MakeUpdatePackage(m_setup);
-    m_http.Route(kUpdatePath + PackageName(),
-                 [package](const loopback::HttpRequestRecord& request) { return loopback::ReplyWithRange(request, package); });
+    m_http.Route(kUpdatePath + PackageName(), [package, hold = m_setup.holdDownload](
+                                                  const loopback::HttpRequestRecord& request) {
+        loopback::HttpReply reply = loopback::ReplyWithRange(request, package);
+        if (hold && reply.status == 200) {
+            reply.stallAfter = int64_t(reply.body.size() / 2);
+            reply.pauseAfterStall = hold;
+        }
+        return reply;
+    });
 
     // A good login is the account with the digest of the password for the chosen server.
     const LauncherLoginReply& r = m_setup.reply;
@@ -356,10 +363,15 @@ void LauncherSession::ServeRoutes()
 void LauncherSession::WriteGameFolder() const
 {
     const std::filesystem::path& folder = m_setup.gameFolder;
-    std::string messages = "[local_setting]\r\nlocal_str=zh\r\nsaveAccount=1\r\nisTest=1\r\n[zh]\r\n";
-    for (int32_t n = 0; n < kMessageCount; ++n)
-        messages += std::to_string(1001 + n) + "=message " + std::to_string(n) + "\r\n";
-    WriteFile(folder / "tllocalstr.ini", messages);
+    if (!m_setup.ownSkin) {
+        std::string messages = "[local_setting]\r\nlocal_str=zh\r\nsaveAccount=1\r\nisTest=1\r\n[zh]\r\n";
+        for (int32_t n = 0; n < kMessageCount; ++n)
+            messages += std::to_string(1001 + n) + "=message " + std::to_string(n) + "\r\n";
+        WriteFile(folder / "tllocalstr.ini", messages);
+        for (const Picture& picture : kPictures)
+            WriteFile(folder / "res" / "PNG" / (std::to_string(picture.id) + ".png"),
+                      MakePng(picture.width, picture.height));
+    }
 
     // Every endpoint on the session's server; the code picture's host stands alone, with its port.
     const std::map<std::string, std::string> endpoints = {
@@ -380,20 +392,27 @@ void LauncherSession::WriteGameFolder() const
 
     std::string build = std::to_string(m_setup.installedBuild);
     WriteFile(folder / "tlversion.vsn", "[VERSION]\r\nbuild=" + build + "\r\nver=1.0." + build + "\r\n");
-    for (const Picture& picture : kPictures)
-        WriteFile(folder / "res" / "PNG" / (std::to_string(picture.id) + ".png"),
-                  MakePng(picture.width, picture.height));
 }
 
-LauncherSessionResult LauncherSession::Run()
+void LauncherSession::Prepare()
 {
-    LauncherSessionResult result;
     m_setup.gameFolder = std::filesystem::absolute(m_setup.gameFolder).lexically_normal();
     if (m_setup.registryFolder.empty())
         m_setup.registryFolder = m_setup.gameFolder / "registry";
     m_digest = PasswordDigest(m_setup.password, kBuiltInLoginSalt);
     ServeRoutes();
     WriteGameFolder();
+}
+
+std::string LauncherSession::ZoneListUrl() const
+{
+    return m_http.Url(kZoneListPath);
+}
+
+LauncherSessionResult LauncherSession::Run()
+{
+    LauncherSessionResult result;
+    Prepare();
     std::string folder = FolderText(m_setup.gameFolder);
     {
         // Headless, and the loopback server reached without a proxy.

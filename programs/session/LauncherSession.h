@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +50,12 @@ struct LauncherSessionSetup {
     std::vector<std::string> environment;
     // The registry's root (a folder per key); empty: "registry" in the game folder.
     std::filesystem::path registryFolder;
+    // The game folder brings the launcher's pictures and message file (the
+    // sample's); otherwise plain pictures and "message <n>" texts are written.
+    bool ownSkin { false };
+    // When set, the package's download stops after half its bytes until
+    // this returns (the update window shows its progress meanwhile).
+    std::function<void()> holdDownload;
 };
 
 struct LauncherSessionResult {
@@ -90,8 +97,13 @@ public:
     // The update package's name: "TLVR" + (installed build + 1) + ".tlupd".
     std::string PackageName() const;
 
-    // Sets the routes, writes the settings files into the game folder and
-    // runs the launcher twice, the second time only when the first started
+    // Sets the routes and writes the settings files into the game folder,
+    // for a launcher that runs as its own program.
+    void Prepare();
+    // The zone list's address, the launcher's "enterURL".
+    std::string ZoneListUrl() const;
+
+    // Prepares, then runs the launcher twice, the second time only when the first started
     // it again. The process's current folder, start, registry, clock and
     // dialog layers are the launcher's while it runs and restored afterwards.
     // The login's target in requestTargets holds the password's digest, as

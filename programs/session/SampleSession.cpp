@@ -8,12 +8,16 @@
 // summary of what a case hears (SessionSounds.h).
 //
 //   sample_session --sample <dir> --work <dir> --talvor <program>
-//                  --server <program> [--golden <dir>] [--case <name>]
-//                  [--without-launcher]
+//                  --server <program> [--wendrel <program>] [--display <name>]
+//                  [--golden <dir>] [--case <name>] [--without-launcher]
 //
 // The cases are in SessionCases.cpp; without the launcher the client is
-// started with the command line the launcher would give it. The case
-// "by-hand" has no feed: the player plays in the client's window (DISPLAY).
+// started with the command line the launcher would give it. The launcher
+// (by default "Wendrel" beside the client's program) runs in its windows on
+// an X server the session starts, or on the display given, where the
+// player's clicks and keys reach it; the client it starts opens its window
+// there too. The case "by-hand" has no feed: the player plays in the
+// client's window (DISPLAY).
 //
 // Exit code 0 when the case ended as it should; 1 with the reasons.
 
@@ -21,6 +25,7 @@
 #include "SessionLauncher.h"
 #include "SessionPictures.h"
 #include "SessionProcesses.h"
+#include "SessionScreen.h"
 
 #include <chrono>
 #include <cstdio>
@@ -40,6 +45,8 @@ struct Options {
     fs::path talvor;
     fs::path server;
     fs::path golden;
+    fs::path wendrel;
+    std::string display;
     std::string scenario { "play" };
     // The client started with the launcher's command line, without it.
     bool withoutLauncher { false };
@@ -64,6 +71,10 @@ bool ReadOptions(int argc, char** argv, Options& options)
     options.golden = values["--golden"];
     if (values.count("--case"))
         options.scenario = values["--case"];
+    options.wendrel = values["--wendrel"];
+    if (options.wendrel.empty())
+        options.wendrel = options.talvor.parent_path() / "Wendrel";
+    options.display = values["--display"];
     return !options.sample.empty() && !options.work.empty() && !options.talvor.empty() && !options.server.empty();
 }
 
@@ -90,7 +101,8 @@ int main(int argc, char** argv)
     Options options;
     if (!ReadOptions(argc, argv, options)) {
         fprintf(stderr, "usage: sample_session --sample <dir> --work <dir> --talvor <program> --server <program>"
-                        " [--golden <dir>] [--case %s] [--without-launcher]\n",
+                        " [--wendrel <program>] [--display <name>] [--golden <dir>] [--case %s]"
+                        " [--without-launcher]\n",
                         SessionCaseNames().c_str());
         return 2;
     }
@@ -101,10 +113,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto started = std::chrono::steady_clock::now();
+    // The launcher's copies and the client it starts outlive their parents.
+    AdoptOrphans();
     const fs::path game = InstallGame(options);
     const fs::path sessionFiles = options.sample / "Session";
     if (scenario->changeClientKeys)
         ChangeClientKeys(game / "Talvor.ini");
+    if (!scenario->overlay.empty())
+        fs::copy(options.sample / scenario->overlay, game,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
     SessionLauncher launcher(game);
     SessionReport report;
@@ -132,8 +149,8 @@ int main(int argc, char** argv)
     // The player: the launcher, and the client it starts with the feed.
     // The client reports its own failures in its log.
     std::vector<std::string> environment { "TALVOR_NO_CRASH_HANDLER=1" };
+    const fs::path feed = options.work / "player.txt";
     if (!scenario->feed.empty()) {
-        const fs::path feed = options.work / "player.txt";
         WriteSessionFile(feed, ReadSessionFile(sessionFiles / scenario->feed));
         environment.push_back("TALVOR_PLAY_FEED=" + feed.string());
     } else {
@@ -147,12 +164,24 @@ int main(int argc, char** argv)
             environment.push_back(entry);
         report.recording = SoundRecordingPath(options.work);
     }
+    std::vector<SessionPicture> launcherPictures;
     if (report.throughLauncher) {
-        SessionLauncher::Run run = launcher.Play(report.updateFolder, scenario->corruptUpdate, environment);
+        SessionScreen screen(options.display);
+        if (!screen.Usable()) {
+            fprintf(stderr, "sample_session: no X server for the launcher's windows (%s)\n",
+                    options.display.empty() ? "Xvfb did not start" : options.display.c_str());
+            return 1;
+        }
+        SessionLauncher::Run run
+            = launcher.Play(report.updateFolder, scenario->corruptUpdate, environment, screen, options.wendrel);
         report.launcherCode = run.exitCode;
         report.launcherMessages = run.messages;
         report.clientCommandLine = run.clientCommandLine;
         report.client = run.client;
+        launcherPictures = KeepLauncherPictures(options.work, run.pictures);
+        // The client shows its window on the same screen until it ends.
+        if (report.client.Started())
+            report.clientCode = report.client.Wait(std::chrono::seconds(scenario->boundSeconds));
     } else {
         report.client = launcher.StartClientDirectly(environment);
     }
@@ -170,6 +199,20 @@ int main(int argc, char** argv)
     std::vector<std::string> soundFaults;
     if (!report.recording.empty())
         report.sounds = SummariseSound(report.recording, game, scenario->sounds, soundFaults);
+    report.sample = options.sample;
+    if (!scenario->againFeed.empty() && report.client.Started()) {
+        // The client again, on the files the first run saved; its shots
+        // start again at c0.
+        fs::remove_all(game / "shot");
+        WriteSessionFile(feed, ReadSessionFile(sessionFiles / scenario->againFeed));
+        ChildProcess again = launcher.StartClientDirectly(environment);
+        if (again.Started())
+            report.againCode = again.Wait(std::chrono::seconds(scenario->boundSeconds));
+        report.againLog = ReadSessionFile(game / "Talvor.ef");
+        for (SessionPicture& picture : KeepPictures(game, options.work, scenario->againPictures))
+            report.pictures.push_back(picture);
+    }
+    report.pictures.insert(report.pictures.begin(), launcherPictures.begin(), launcherPictures.end());
     std::vector<std::string> faults = CheckSession(*scenario, report, launcher);
     faults.insert(faults.end(), soundFaults.begin(), soundFaults.end());
     if (!options.golden.empty()) {

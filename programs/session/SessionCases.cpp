@@ -1,6 +1,9 @@
 #include "SessionCases.h"
 
 #include "SessionLauncher.h"
+#include "SessionTerrain.h"
+
+#include "PlatCodePage.h"
 
 #include <cstdio>
 #include <fstream>
@@ -82,10 +85,31 @@ void CheckServerCloses(const SessionReport& report, const SessionLauncher&, std:
     ExpectClientEndedWell(report, faults);
 }
 
+// Message slot n of the game folder's message file, in UTF-8: key 1001 + n
+// of the section its "local_str" names.
+std::string LauncherMessage(const fs::path& game, int slot)
+{
+    std::istringstream in(ReadSessionFile(game / "tllocalstr.ini"));
+    std::string line, section, texts, wanted = std::to_string(1001 + slot) + "=";
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[')
+            section = line.substr(1, line.find(']') - 1);
+        else if (section == "local_setting" && line.rfind("local_str=", 0) == 0)
+            texts = line.substr(10);
+        else if (!texts.empty() && section == texts && line.rfind(wanted, 0) == 0)
+            return plat::ConvertText(line.substr(wanted.size()), plat::CodePage::Gbk, plat::CodePage::Utf8);
+    }
+    return "message " + std::to_string(slot);
+}
+
 void CheckCorruptUpdate(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults)
 {
-    Expect(report.launcherMessages == std::vector<std::string> { "message 25" },
-           "the launcher did not say the update could not be installed (its message 25)", faults);
+    const std::string cannotInstall = LauncherMessage(report.game, 25);
+    Expect(report.launcherMessages == std::vector<std::string> { cannotInstall },
+           "the launcher did not say the update could not be installed (its message 25, \"" + cannotInstall + "\")",
+           faults);
     Expect(!report.client.Started(), "the launcher started the client after a failed update", faults);
     for (const std::string& change : launcher.ChangedFiles())
         faults.push_back("the failed update left the game folder changed: " + change);
@@ -112,6 +136,74 @@ void CheckSound(const SessionReport& report, const SessionLauncher& launcher, st
     Expect(peak("muted") >= 0 && peak("muted") < 0.001, "sound was heard after the sound was muted", faults);
 }
 
+const SessionPicture* PictureAt(const SessionReport& report, const std::string& name)
+{
+    for (const SessionPicture& picture : report.pictures)
+        if (picture.name == name && !picture.path.empty())
+            return &picture;
+    return nullptr;
+}
+
+// Pixels in which two of the report's pictures differ; -1 when either is missing.
+long PicturesDiffer(const SessionReport& report, const std::string& a, const std::string& b)
+{
+    const SessionPicture* first = PictureAt(report, a);
+    const SessionPicture* second = PictureAt(report, b);
+    Picture one, two;
+    if (!first || !second || !ReadShot(ReadSessionFile(first->path), one) || !ReadShot(ReadSessionFile(second->path), two))
+        return -1;
+    return DifferingPixels(one, two);
+}
+
+// The editor raised a hill, undid it and raised it again, painted, and saved
+// the world and a new package; the second start loaded the saved terrain.
+void CheckEditor(const SessionReport& report, const SessionLauncher&, std::vector<std::string>& faults)
+{
+    ExpectClientEndedWell(report, faults);
+    Expect(report.againCode == 0, "the editor's second start ended with " + std::to_string(report.againCode)
+               + ", not 0", faults);
+    ExpectNoErrorLines("the editor's second start", report.againLog, faults);
+    Expect(fs::exists(report.game / "Packages" / "sm_rocks"), "the new package sm_rocks was not saved", faults);
+
+    const fs::path terrain = fs::path("Resource") / "Terrain" / "samplevale";
+    const TerrainChange change
+        = CompareTerrain(ReadTerrainFolder(report.sample / terrain), ReadTerrainFolder(report.game / terrain));
+    for (const std::string& name : change.unmatched)
+        faults.push_back("the saved terrain file " + name + " does not match the sample's in its vertices");
+    // Two strokes of 30 frames at strength 4 with one undone between: the
+    // hill's top rose by 4 world units (2 cells), nothing sank.
+    Expect(change.raised > 10 && change.highest > 1.5f,
+           "the saved terrain holds no raised hill (" + std::to_string(change.raised) + " vertices raised, at most "
+               + std::to_string(change.highest) + " cells)", faults);
+    Expect(change.lowered == 0, std::to_string(change.lowered) + " vertices of the saved terrain sank", faults);
+    Expect(change.repainted > 0, "the saved terrain holds no painted layer", faults);
+
+    // The undo took the stroke back, and the world loaded again looks as it
+    // was saved: the same heights from the same camera.
+    const long pixels = 640L * 480L;
+    const long undone = PicturesDiffer(report, "brush", "undone");
+    Expect(undone >= 0 && undone < pixels / 100, "the undone stroke still shows (" + std::to_string(undone)
+               + " pixels differ from the level before it)", faults);
+    const long raised = PicturesDiffer(report, "brush", "raised");
+    Expect(raised > pixels / 50, "the raised hill does not show (" + std::to_string(raised) + " pixels)", faults);
+    const long reloaded = PicturesDiffer(report, "saved", "reloaded");
+    Expect(reloaded >= 0 && reloaded < pixels / 100, "the world loaded again differs from the saved one in "
+               + std::to_string(reloaded) + " pixels", faults);
+}
+
+// The viewer showed the hero walking (the two walk pictures differ where
+// the legs swing) and then the other action.
+void CheckActorViewer(const SessionReport& report, const SessionLauncher&, std::vector<std::string>& faults)
+{
+    ExpectClientEndedWell(report, faults);
+    const long walked = PicturesDiffer(report, "walk", "walk-later");
+    Expect(walked > 50, "the hero did not walk between the two walk pictures (" + std::to_string(walked)
+               + " pixels differ)", faults);
+    const long changed = PicturesDiffer(report, "walk-later", "stand");
+    Expect(changed > 200, "choosing the next action changed nothing (" + std::to_string(changed) + " pixels)",
+           faults);
+}
+
 const SessionCase kCases[] = {
     { "play", true, false, false, "play.server", "play.feed",
       { "login", "selection", "world", "target", "map", "walked", "turned", "walked-on", "said", "struck" }, 180,
@@ -127,7 +219,12 @@ const SessionCase kCases[] = {
     { "sound", true, false, false, "sound.server", "sound.feed", {}, 180, CheckSound,
       // Enter's answer brings in the selection's vale at once: the click's
       // moment ends before it.
-      { "login", "click/0.45", "", "steps-far", "", "walking", "steps-near", "", "muted" } },
+      { "login", "click/0.45", "", "steps-far", "", "walking/0.5", "steps-near", "", "muted" } },
+    { "editor", false, false, false, "", "editor.feed",
+      { "opened", "minimap", "brush", "raised", "undone", "redone", "painted", "create-actor", "file-menu", "saved" }, 120, CheckEditor,
+      {}, "editor-reload.feed", { "reloaded" } },
+    { "actor-viewer", false, false, false, "", "actor-viewer.feed", { "walk", "walk-later", "stand" }, 120,
+      CheckActorViewer, {}, "", {}, "ActorViewer" },
 };
 
 } // namespace

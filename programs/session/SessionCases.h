@@ -38,6 +38,13 @@ struct SessionCase {
     // the seconds after its slash (empty: not summarised), after any
     // pictures. None: nothing is recorded.
     std::vector<std::string> sounds {};
+    // A second start of the client on what the first left behind (none
+    // when empty), with its feed and the moments of its pictures.
+    std::string againFeed {};
+    std::vector<std::string> againPictures {};
+    // A folder of the sample laid over the game folder before the client
+    // starts (another installation of the same data); none when empty.
+    std::string overlay {};
 };
 
 struct SessionReport {
@@ -51,6 +58,11 @@ struct SessionReport {
     std::string clientCommandLine;
     ChildProcess client;
     int clientCode { -1 };
+    // The second start's exit code and log.
+    int againCode { -1 };
+    std::string againLog;
+    // The sample the game folder was copied from.
+    std::filesystem::path sample;
     int serverCode { -1 };
     double seconds { 0 };
     std::string launcherLog;

@@ -5,12 +5,15 @@
 
 #include "LauncherSession.h"
 #include "LoopbackHttpServer.h"
+#include "SessionPictures.h"
 #include "SessionProcesses.h"
+#include "SessionScreen.h"
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SessionLauncher {
@@ -30,12 +33,20 @@ public:
         std::vector<std::string> messages;
         std::string clientCommandLine;
         ChildProcess client;
+        // The launcher's windows as the player saw them: "update",
+        // "servers", "login", and "message" for the first message shown.
+        std::vector<std::pair<std::string, Picture>> pictures;
     };
-    // Both starts of the launcher: the update (the files of update/ in the
-    // session folder, damaged when corrupt), then the login that starts the
-    // client with the extra environment.
+    // The player starts "Wendrel.exe" (the program installed into the game
+    // folder) on the screen and works its windows: the update window
+    // installs the files of update/ in the session folder (damaged when
+    // corrupt) and starts the launcher again; in the main window the player
+    // picks the world, enters, types account and password and logs in, and
+    // the launcher starts the client, which gets the extra environment.
+    // Messages are read from their windows' titles and confirmed.
     Run Play(const std::filesystem::path& updateFolder, bool corruptUpdate,
-             const std::vector<std::string>& environment);
+             const std::vector<std::string>& environment, SessionScreen& screen,
+             const std::filesystem::path& wendrel);
     // The command line the launcher must start the client with.
     std::string ClientCommandLine() const;
     // The client started as the launcher would start it, without it.

@@ -110,13 +110,27 @@ std::vector<SessionPicture> KeepPictures(const fs::path& game, const fs::path& w
     return pictures;
 }
 
+std::vector<SessionPicture> KeepLauncherPictures(const fs::path& work,
+                                                 const std::vector<std::pair<std::string, Picture>>& pictures)
+{
+    std::vector<SessionPicture> kept;
+    fs::create_directories(work / "pictures");
+    for (const auto& [name, picture] : pictures) {
+        SessionPicture saved { "launcher-" + name, work / "pictures" / ("launcher-" + name + ".png") };
+        std::ofstream(saved.path, std::ios::binary) << WritePng(picture);
+        kept.push_back(saved);
+    }
+    return kept;
+}
+
 void ComparePictures(const std::vector<SessionPicture>& pictures, const fs::path& golden, const std::string& prefix,
                      std::vector<std::string>& faults)
 {
     const char* write = std::getenv("TALVOR_WRITE_GOLDENS");
     for (const SessionPicture& picture : pictures) {
         Picture shot;
-        if (picture.path.empty() || !ReadShot(Bytes(picture.path), shot)) {
+        const std::string bytes = picture.path.empty() ? std::string() : Bytes(picture.path);
+        if (!ReadShot(bytes, shot) && !ReadPng(bytes, shot)) {
             faults.push_back("the client took no picture at " + picture.name);
             continue;
         }

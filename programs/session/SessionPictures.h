@@ -6,7 +6,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
+
+// A picture's pixels: blue, green, red, rows from the top.
+struct Picture {
+    int32_t width { 0 };
+    int32_t height { 0 };
+    std::vector<uint8_t> bgr;
+};
 
 struct SessionPicture {
     std::string name;                 // "login", "selection", "world"
@@ -18,8 +26,13 @@ struct SessionPicture {
 std::vector<SessionPicture> KeepPictures(const std::filesystem::path& game, const std::filesystem::path& work,
                                          const std::vector<std::string>& names);
 
-// Each picture against golden/<prefix>-<name>.png; a fault line for each
-// that is missing, of another size or differs in more than one pixel of a
+// The launcher's pictures, taken from the screen, kept as
+// <work>/pictures/launcher-<name>.png under the names "launcher-<name>".
+std::vector<SessionPicture> KeepLauncherPictures(const std::filesystem::path& work,
+                                                 const std::vector<std::pair<std::string, Picture>>& pictures);
+
+// Each picture (a shot or a kept PNG) against golden/<prefix>-<name>.png;
+// a fault line for each that is missing, of another size or differs in more than one pixel of a
 // hundred (each channel within 1). The embers' particles take random values
 // as often as frames pass, and the client's waits for the server and its
 // loads take as many frames as the machine needs, so the few pixels of the
@@ -27,13 +40,6 @@ std::vector<SessionPicture> KeepPictures(const std::filesystem::path& game, cons
 // golden pictures anew instead, for review.
 void ComparePictures(const std::vector<SessionPicture>& pictures, const std::filesystem::path& golden,
                      const std::string& prefix, std::vector<std::string>& faults);
-
-// A picture's pixels: blue, green, red, rows from the top.
-struct Picture {
-    int32_t width { 0 };
-    int32_t height { 0 };
-    std::vector<uint8_t> bgr;
-};
 
 // A "shot" BMP (24 bits, rows from the bottom); false for anything else.
 bool ReadShot(const std::string& bmp, Picture& picture);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -16,9 +18,17 @@ namespace fs = std::filesystem;
 ChildProcess ChildProcess::Start(const std::vector<std::string>& words, const std::vector<std::string>& environment,
                                  const fs::path& folder, const fs::path& output)
 {
+    // A value given here replaces the session's own of that name.
+    auto named = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
     std::vector<std::string> entries;
-    for (char** entry = environ; *entry; ++entry)
-        entries.push_back(*entry);
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string name = named(*entry);
+        bool replaced = false;
+        for (const std::string& given : environment)
+            replaced = replaced || named(given) == name;
+        if (!replaced)
+            entries.push_back(*entry);
+    }
     entries.insert(entries.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     for (std::string& entry : entries)
@@ -60,6 +70,59 @@ int ChildProcess::Wait(std::chrono::seconds bound)
     }
     m_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return *m_code;
+}
+
+bool ChildProcess::Ended()
+{
+    if (m_code || !Started())
+        return true;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) != m_pid)
+        return false;
+    m_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+}
+
+void AdoptOrphans()
+{
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+std::vector<OwnChild> OwnChildren()
+{
+    std::vector<OwnChild> children;
+    const pid_t self = getpid();
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its ")".
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (!(rest >> state >> parent) || parent != self)
+            continue;
+        std::ifstream commandLine(entry.path() / "cmdline", std::ios::binary);
+        std::string program;
+        std::getline(commandLine, program, '\0');
+        children.push_back({ pid_t(std::stol(name)), program, state.empty() ? '?' : state[0] });
+    }
+    return children;
+}
+
+std::string EnvironmentOf(pid_t pid, const std::string& name)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    for (std::string entry; std::getline(in, entry, '\0');)
+        if (entry.compare(0, name.size() + 1, name + "=") == 0)
+            return entry.substr(name.size() + 1);
+    return {};
 }
 
 std::optional<int> ChildProcess::WaitForPort(const fs::path& file)

@@ -27,6 +27,8 @@ public:
     // The exit code (128 + signal for a killed one); a child still running
     // at the bound is killed and answers -1.
     int Wait(std::chrono::seconds bound);
+    // True once the child has ended (its code is then kept); does not wait.
+    bool Ended();
     // The first line of a file the child writes once it is complete;
     // nullopt when the child ends first or 20 s pass.
     std::optional<int> WaitForPort(const std::filesystem::path& file);
@@ -35,6 +37,20 @@ private:
     pid_t m_pid { -1 };
     std::optional<int> m_code;
 };
+
+// Programs that the session's children start and leave behind become the
+// session's children (it is their subreaper), so it can wait for them.
+void AdoptOrphans();
+// The session's children with the program they run (argv[0]; empty while
+// a child is between programs or has ended) and their state ('Z' ended).
+struct OwnChild {
+    pid_t pid;
+    std::string program;
+    char state;
+};
+std::vector<OwnChild> OwnChildren();
+// A value of a child's environment; empty when it has none.
+std::string EnvironmentOf(pid_t pid, const std::string& name);
 
 // The loopback game server on a script, its conversation logged in the
 // work folder (server.log; its own output in server.out). Each of its

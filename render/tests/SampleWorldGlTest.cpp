@@ -76,8 +76,9 @@ TEST_F(SampleWorldGlTest, TheLevelHoldsEveryPartOfTheVale)
 {
     KLevel* level = EnterSampleLevel();
     ASSERT_NE(level, nullptr) << "SampleVale.KLEVEL";
-    EXPECT_EQ(level->width, 2);
-    EXPECT_EQ(level->length, 2);
+    // 4 x 4 sectors: the editor edits the middle four, whose neighbours are all there.
+    EXPECT_EQ(level->width, 4);
+    EXPECT_EQ(level->length, 4);
     EXPECT_EQ(ActorsWith(*level, &KGeom::AsStaticMesh), 1);
     EXPECT_EQ(ActorsWith(*level, &KGeom::AsSkelMesh), 1);
     EXPECT_EQ(ActorsWith(*level, &KGeom::AsParticleSys), 1);
@@ -86,7 +87,7 @@ TEST_F(SampleWorldGlTest, TheLevelHoldsEveryPartOfTheVale)
     int32_t watered = 0;
     for (KTerrainSector* sector : level->sectors) {
         EXPECT_TRUE(sector->isActive);
-        EXPECT_EQ(sector->tile.vertices.Count(), 17 * 17) << sector->gridX << ", " << sector->gridY;
+        EXPECT_EQ(sector->tile.vertices.Count(), 9 * 9) << sector->gridX << ", " << sector->gridY;
         EXPECT_EQ(sector->tile.layerIndices.Count(), 3);
         watered += sector->tile.hasWater;
     }

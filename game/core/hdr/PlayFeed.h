@@ -14,11 +14,16 @@
 //                        pace with it (for recordings of what plays)
 //   key <name>           press and release a key
 //   hold <name> <n>      key down for n frames, then up
+//   down <name>          key down, until an "up" of it (keys held together: Control, then Z)
+//   up <name>            key up
+//   move <x> <y>         the cursor to that view position
 //   type <text>          the text's bytes as character messages
 //   click <x> <y>        left button down and up at that view position
-//   move <x> <y>         the cursor to that view position, no button
 //   timeout <seconds>    bound of every later "state" (30 unless set)
 //   <anything else>      a console command ("shot", "quit", ...)
+//
+// The mouse buttons are the keys "LeftButton" and "RightButton": their
+// presses and releases are the button messages, at the cursor's place.
 //
 // Game time stands still while a wait holds, so that what the feed sees
 // after it does not hang on how long the machine took to get there.
@@ -39,7 +44,8 @@ std::optional<uint32_t> KeyNameToCode(const std::string& name);
 class PlayFeed {
 public:
     struct Step {
-        enum Kind { State, Unit, Offline, Loaded, Until, Frames, Key, Hold, Type, Click, Move, Timeout, Command, Wait } kind { Command };
+        enum Kind { State, Unit, Offline, Loaded, Until, Frames, Key, Hold, Down, Up, Move, Type, Click, Timeout, Command, Wait };
+        Kind kind { Command };
         int32_t line { 0 };
         int32_t a { 0 };  // a wait's milliseconds
         int32_t b { 0 };
@@ -81,6 +87,8 @@ public:
 private:
     explicit PlayFeed(std::vector<Step> steps);
     void Fail(const Step& step, const std::string& why);
+    // A key's or a mouse button's press or release.
+    void PostKey(uint32_t code, bool down);
     // Holds game time while a wait runs.
     void Hold(bool waiting);
 

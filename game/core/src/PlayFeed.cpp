@@ -33,6 +33,8 @@ constexpr NamedKey kNamedKeys[] = {
     { "Alt", 0x12 },   { "Escape", 0x1B }, { "Space", 0x20 },  { "PageUp", 0x21 }, { "PageDown", 0x22 },
     { "End", 0x23 },   { "Home", 0x24 },   { "Left", 0x25 },   { "Up", 0x26 },     { "Right", 0x27 },
     { "Down", 0x28 },  { "Insert", 0x2D }, { "Delete", 0x2E }, { "Grave", 0xC0 },
+    // The system's codes of the mouse buttons; posted as button messages.
+    { "LeftButton", 0x01 }, { "RightButton", 0x02 },
 };
 
 bool ParseNumber(const std::string& word, int32_t& value)
@@ -201,14 +203,14 @@ std::optional<PlayFeed> PlayFeed::Parse(const std::string& text, std::string& er
             step.kind = word == "offline" ? Step::Offline : Step::Loaded;
             if (!first.empty())
                 return bad("takes no value");
-        } else if (word == "key" || word == "hold") {
-            step.kind = word == "key" ? Step::Key : Step::Hold;
+        } else if (word == "key" || word == "hold" || word == "down" || word == "up") {
+            step.kind = word == "key" ? Step::Key : word == "hold" ? Step::Hold : word == "down" ? Step::Down : Step::Up;
             std::optional<uint32_t> code = KeyNameToCode(first);
             if (!code)
                 return bad("no such key");
             step.a = int32_t(*code);
-            if (step.kind == Step::Key ? !second.empty() : !ParseNumber(second, step.b) || step.b < 1)
-                return bad(step.kind == Step::Key ? "takes one key" : "needs a key and a frame count from 1 up");
+            if (step.kind == Step::Hold ? !ParseNumber(second, step.b) || step.b < 1 : !second.empty())
+                return bad(step.kind == Step::Hold ? "needs a key and a frame count from 1 up" : "takes one key");
             if (!extra.empty())
                 return bad("too many words");
         } else if (word == "click" || word == "move") {
@@ -258,13 +260,23 @@ void PlayFeed::Hold(bool waiting)
     setFrameTime(waiting ? kHeldFrameTime : kFrameTime);
 }
 
+void PlayFeed::PostKey(uint32_t code, bool down)
+{
+    if (code == 0x01)
+        post(down ? plat::MSG_LeftButtonDown : plat::MSG_LeftButtonUp, 0, 0);
+    else if (code == 0x02)
+        post(down ? plat::MSG_RightButtonDown : plat::MSG_RightButtonUp, 0, 0);
+    else
+        post(down ? plat::MSG_KeyDown : plat::MSG_KeyUp, code, 0);
+}
+
 void PlayFeed::AfterFrame()
 {
     if (m_failed)
         return;
     if (m_heldFrames > 0) {
         if (--m_heldFrames == 0)
-            post(plat::MSG_KeyUp, m_heldKey, 0);
+            PostKey(m_heldKey, false);
         return;
     }
     if (m_clickPhase == ClickPress) {
@@ -348,14 +360,23 @@ void PlayFeed::AfterFrame()
             continue;
         case Step::Key:
             Hold(false);
-            post(plat::MSG_KeyDown, uint32_t(step.a), 0);
-            post(plat::MSG_KeyUp, uint32_t(step.a), 0);
+            PostKey(uint32_t(step.a), true);
+            PostKey(uint32_t(step.a), false);
             break;
         case Step::Hold:
             Hold(false);
-            post(plat::MSG_KeyDown, uint32_t(step.a), 0);
+            PostKey(uint32_t(step.a), true);
             m_heldKey = uint32_t(step.a);
             m_heldFrames = step.b;
+            break;
+        case Step::Down:
+        case Step::Up:
+            Hold(false);
+            PostKey(uint32_t(step.a), step.kind == Step::Down);
+            break;
+        case Step::Move:
+            Hold(false);
+            moveCursor(step.a, step.b);
             break;
         case Step::Type:
             Hold(false);
@@ -367,10 +388,6 @@ void PlayFeed::AfterFrame()
             // The game sees the cursor where it went before the press.
             moveCursor(step.a, step.b);
             m_clickPhase = ClickPress;
-            break;
-        case Step::Move:
-            Hold(false);
-            moveCursor(step.a, step.b);
             break;
         case Step::Command:
             Hold(false);

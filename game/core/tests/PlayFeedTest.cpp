@@ -28,6 +28,8 @@ void RecordPost(uint32_t message, uintptr_t wParam, intptr_t)
                        : message == plat::MSG_Char        ? "char"
                        : message == plat::MSG_LeftButtonDown ? "press"
                        : message == plat::MSG_LeftButtonUp   ? "release"
+                       : message == plat::MSG_RightButtonDown ? "right press"
+                       : message == plat::MSG_RightButtonUp   ? "right release"
                                                             : "other";
     feedCalls.push_back(std::string(name) + " " + std::to_string(wParam));
 }
@@ -98,6 +100,7 @@ TEST(PlayFeedText, KeyNamesAreTheSystemsCodes)
         { "Enter", 0x0D }, { "Escape", 0x1B }, { "W", 'W' },      { "7", '7' },
         { "Up", 0x26 },    { "F1", 0x70 },     { "F12", 0x7B },   { "F13", std::nullopt },
         { "w", std::nullopt }, { "Return", std::nullopt }, { "", std::nullopt },
+        { "LeftButton", 0x01 }, { "RightButton", 0x02 },
     };
     for (const auto& [name, code] : cases)
         EXPECT_EQ(KeyNameToCode(name), code) << name;
@@ -114,6 +117,8 @@ TEST(PlayFeedText, ABadLineIsNamedAndGivesNoFeed)
         { "hold W 0", "line 1: needs a key and a frame count" },
         { "click 10", "line 1: needs a view position" },
         { "move 10 20 30", "line 1: needs a view position" },
+        { "down Control Z", "line 1: takes one key" },
+        { "up Return", "line 1: no such key" },
         { "offline now", "line 1: takes no value" },
         { "until", "line 1: needs an expression" },
         { "type   ", "line 1: needs a text" },
@@ -133,12 +138,12 @@ TEST(PlayFeedText, ABadLineIsNamedAndGivesNoFeed)
 TEST_F(PlayFeedRun, InputAndCommandsTakeAFrameEachAndWaitsHoldThem)
 {
     PlayFeed feed = Make("# login\r\nstate 2\r\nshot\r\nkey Enter\r\nframes 2\r\ntype hi\r\nhold W 2\r\n"
-                         "click 30 40\r\nmove 50 60\r\nquit\r\n");
-    EXPECT_EQ(feed.Steps().size(), 9u);
+                         "click 30 40\r\nquit\r\n");
+    EXPECT_EQ(feed.Steps().size(), 8u);
     std::vector<std::string> frames = Frames(feed, 2);
     EXPECT_EQ(frames, (std::vector<std::string> { "hold time", "" })) << "held until state 2, game time too";
     feedState = 2;
-    frames = Frames(feed, 13);
+    frames = Frames(feed, 12);
     const std::vector<std::string> expected {
         "run time; command shot",
         "down 13; up 13",
@@ -151,7 +156,6 @@ TEST_F(PlayFeedRun, InputAndCommandsTakeAFrameEachAndWaitsHoldThem)
         "cursor 30 40",
         "press 0",
         "release 0",
-        "cursor 50 60",
         "command quit",
     };
     EXPECT_EQ(frames, expected);
@@ -211,4 +215,18 @@ TEST_F(PlayFeedRun, AWaitHoldsOnTheClockWithGameTimeAtItsPace)
     EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "run time; command quit" }));
     EXPECT_TRUE(feed.Finished());
     EXPECT_FALSE(feed.Failed());
+}
+
+// Keys held together (Control with Z) and mouse buttons held over the
+// frames between their press and release, at the cursor's place.
+TEST_F(PlayFeedRun, KeysAndButtonsStayDownUntilTheirUp)
+{
+    PlayFeed feed = Make("down Control\nkey Z\nup Control\nmove 300 200\ndown LeftButton\nframes 2\n"
+                         "up LeftButton\nhold RightButton 1\n");
+    const std::vector<std::string> expected {
+        "down 17", "down 90; up 90", "up 17", "cursor 300 200", "press 0", "", "", "release 0", "right press 0",
+        "right release 0",
+    };
+    EXPECT_EQ(Frames(feed, 10), expected);
+    EXPECT_TRUE(feed.Finished());
 }

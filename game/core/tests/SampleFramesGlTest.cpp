@@ -219,7 +219,7 @@ TEST_F(SampleFramesGlTest, ARadarOfTheSampleVale)
     StartPicture();
     DrawFrame(radar);
     EXPECT_EQ(drawing->GetRenderTarget(), nullptr);
-    EXPECT_EQ(radar->sectorCache.Count(), 4) << "the vale's two by two sectors";
+    EXPECT_EQ(radar->sectorCache.Count(), 16) << "the vale's four by four sectors";
     for (const RadarSectorTexture& entry : radar->sectorCache) {
         ASSERT_NE(entry.texture, nullptr);
         EXPECT_EQ(entry.texture->uSize, 512);
@@ -227,7 +227,7 @@ TEST_F(SampleFramesGlTest, ARadarOfTheSampleVale)
     // Drawn again, the pictures come from the cache.
     StartPicture();
     DrawFrame(radar);
-    EXPECT_EQ(radar->sectorCache.Count(), 4);
+    EXPECT_EQ(radar->sectorCache.Count(), 16);
     EXPECT_EQ(client.camProjType, CPT_Perspective) << "the radar puts the client's projection back";
     ExpectGoldenPicture(device, kPictureWidth, kPictureHeight, "sample_vale_radar.bmp");
 }

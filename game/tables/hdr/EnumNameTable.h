@@ -17,6 +17,7 @@
 #include "KString.h"
 
 #include <cstdint>
+#include <string_view>
 
 using KEnumNameMap = KMap<KString, int32_t>;
 // One pair: the name (an owned copy), its value and the next node of its
@@ -37,6 +38,8 @@ const KEnumNameMap& EnumNameTable();
 // registered, empty or null. Never inserts.
 int32_t FindEnumValue(const char* name);
 int32_t FindEnumValue(const KString& name);
+// The same for a text that need not end with a zero byte.
+int32_t FindEnumValue(std::string_view name);
 
 // Registration
 // Stores value under name, adding the name when it is not there yet (a name

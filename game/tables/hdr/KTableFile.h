@@ -71,7 +71,12 @@ public:
     // The column's number, recorded as a getter records it; -1 when absent.
     int32_t ColumnNumber(const char* column) { return FindColumn(column); }
     // As the getters above; column -1 or a row out of range gives the empty value.
-    const char* GetTextAt(int32_t row, int32_t column) const;
+    const char* GetTextAt(int32_t row, int32_t column) const
+    {
+        if (column < 0 || column >= ColumnCount() || row < 0 || row >= rowCount)
+            return "";
+        return CellText(row, column);
+    }
     int32_t GetIntAt(int32_t row, int32_t column) const;
     double GetFloatAt(int32_t row, int32_t column) const;
     bool GetBoolAt(int32_t row, int32_t column) const;

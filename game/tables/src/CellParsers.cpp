@@ -3,6 +3,7 @@
 #include "EnumNameTable.h"
 #include "KParse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -29,7 +30,8 @@ int32_t EnumOfWord(std::string_view word)
 {
     if (word.empty())
         return 0;
-    return FindEnumValue(WordText(word).text);
+    // Cut at the scratch buffer's size, as the token reader cuts words.
+    return FindEnumValue(word.substr(0, kMaxTokenLength));
 }
 
 template <typename Int>
@@ -67,9 +69,16 @@ std::string_view NextWord(std::string_view& text)
             break;
     }
     size_t end = at;
-    while (end < text.size() && !IsBlank(text[end])
-           && !(text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n'))
+    while (end < text.size()) {
+        // Bytes above the space are never a blank or a CR: one compare.
+        if (uint8_t(text[end]) > ' ') {
+            ++end;
+            continue;
+        }
+        if (IsBlank(text[end]) || (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n'))
+            break;
         ++end;
+    }
     std::string_view word = text.substr(at, end - at);
     text.remove_prefix(end);
     return word;
@@ -107,6 +116,25 @@ double TextToReal(const char* text)
     bool decimal = IsDigit(uint8_t(at[0])) ? !(at[0] == '0' && (at[1] == 'x' || at[1] == 'X'))
                                            : at[0] == '.' && IsDigit(uint8_t(at[1]));
     if (decimal) {
+        // Digits, a point and digits, with at most 15 of them all told and
+        // nothing after that reads as a number: the digits and the power of
+        // ten are exact as doubles, so one division rounds as strtod does.
+        static constexpr double kTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+                                            1e14, 1e15 };
+        const char* digit = at;
+        uint64_t mantissa = 0;
+        int32_t digits = 0;
+        for (; IsDigit(uint8_t(*digit)); ++digit, ++digits)
+            mantissa = mantissa * 10 + uint64_t(*digit - '0');
+        int32_t fraction = 0;
+        if (*digit == '.') {
+            for (++digit; IsDigit(uint8_t(*digit)); ++digit, ++fraction)
+                mantissa = mantissa * 10 + uint64_t(*digit - '0');
+        }
+        if (digits + fraction <= 15 && *digit != 'e' && *digit != 'E') {
+            double value = double(mantissa) / kTens[fraction];
+            return negative ? -value : value;
+        }
         double value = 0.0;
         if (std::from_chars(at, at + strlen(at), value).ec == std::errc())
             return negative ? -value : value;
@@ -121,6 +149,19 @@ double TextToReal(const char* text)
 int32_t CellToInt(const char* text)
 {
     const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+    // Most cells are a few plain digits: up to nine of them need no clamp.
+    if (uint32_t digit = uint32_t(at[0] - '0'); digit < 10) {
+        uint32_t value = digit;
+        int32_t count = 1;
+        for (; count < 9; ++count) {
+            digit = uint32_t(at[count] - '0');
+            if (digit >= 10)
+                return int32_t(value);
+                    value = value * 10 + digit;
+        }
+        if (!IsDigit(at[count]))
+            return int32_t(value);
+    }
     while (IsCSpace(*at))
         ++at;
     bool negative = *at == '-';
@@ -147,7 +188,12 @@ void ParseIntWords(const char* cell, KArray<int32_t>& out)
 
 void ParseTextItems(const char* cell, KArray<KString>& out)
 {
-    ForEachItem(cell, ';', [&](std::string_view item) { out.Push(KString(item.data(), int32_t(item.size()))); });
+    ForEachItem(cell, ';', [&](std::string_view item) {
+        // Made in its place: pushing a made text would copy it once more.
+        out.InsertN(out.Count(), nullptr, 1);
+        if (!item.empty())
+            out[out.Count() - 1].Assign(item.data(), int32_t(item.size()));
+    });
 }
 
 void ParseEnumItems(const char* cell, KArray<int32_t>& out)
@@ -285,19 +331,38 @@ void ParseMountRotation(const char* cell, KRotator& out)
 KString Unquote(const char* text)
 {
     int32_t length = int32_t(strlen(text));
-    if (length < 2 || !strstr(text, "\"\""))
+    const char* pair = nullptr;
+    for (const char* quote = text; (quote = static_cast<const char*>(memchr(quote, '"', size_t(text + length - quote))));
+         ++quote) {
+        if (quote[1] == '"') {
+            pair = quote;
+            break;
+        }
+    }
+    if (!pair)
         return KString(text, length);
     if (length == 2)
         return KString();
     // The first and last bytes go; then each '""' losing its first quote
     // until none is left makes every run of quotes one quote, in one pass.
+    // Nothing before the first pair changes, and between quotes whole runs
+    // of other bytes move at once.
     KString result(text + 1, length - 2);
     char* bytes = result.Data();
-    int32_t kept = 0;
-    for (int32_t at = 0; at < length - 2; ++at) {
-        if (bytes[at] == '"' && kept > 0 && bytes[kept - 1] == '"')
+    int32_t count = length - 2;
+    int32_t kept = std::max(int32_t(pair - text), 1) - 1;
+    int32_t at = kept;
+    while (at < count) {
+        if (bytes[at] == '"' && kept > 0 && bytes[kept - 1] == '"') {
+            ++at;
             continue;
-        bytes[kept++] = bytes[at];
+        }
+        const void* quote = at + 1 < count ? memchr(bytes + at + 1, '"', size_t(count - at - 1)) : nullptr;
+        int32_t next = quote ? int32_t(static_cast<const char*>(quote) - bytes) : count;
+        if (kept != at)
+            memmove(bytes + kept, bytes + at, size_t(next - at));
+        kept += next - at;
+        at = next;
     }
     result.SetLength(kept);
     return result;

@@ -20,37 +20,65 @@
 
 namespace {
 
-const char kEmptyCell[] = "";
-
 // Texts from this length on are cut into cells on the work team.
 constexpr int32_t kCutOnTeamFrom = 256 << 10;
 // Parts of a text per thread: enough that all stay busy to the end.
 constexpr int32_t kPartsPerThread = 4;
 
-// The next separator, CR or NUL from at on. Looks 16 bytes at a time while
-// they lie before limit, which a line's own CR LF pair or the text's final
-// NUL always comes before or at.
-const char* NextStop(const char* at, const char* limit, char separator, const bool* stops)
-{
-#if defined(__SSE2__)
-    const __m128i separators = _mm_set1_epi8(separator);
-    const __m128i returns = _mm_set1_epi8('\r');
-    const __m128i zeros = _mm_setzero_si128();
-    for (; at + 16 <= limit; at += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, separators), _mm_cmpeq_epi8(bytes, returns)),
-                                    _mm_cmpeq_epi8(bytes, zeros));
-        if (int mask = _mm_movemask_epi8(hits))
-            return at + __builtin_ctz(unsigned(mask));
+// The separators and CRs of a run of text in order, found 64 bytes at a
+// time: a table's cells are mostly a few bytes long, and a search per cell
+// cost more than the cell. Reads nothing outside the run.
+class StopFinder {
+public:
+    StopFinder(char* begin, char* end, char separator) : m_block(begin), m_end(end), m_separator(separator)
+    {
+        Load();
     }
-#else
-    (void)limit;
-    (void)separator;
+
+    // The next stop, or the run's end when none is left.
+    char* Next()
+    {
+        while (!m_bits) {
+            if (m_end - m_block <= kBlock)
+                return m_end;
+            m_block += kBlock;
+            Load();
+        }
+        char* stop = m_block + __builtin_ctzll(m_bits);
+        m_bits &= m_bits - 1;
+        return stop;
+    }
+
+private:
+    static constexpr int64_t kBlock = 64;
+
+    void Load()
+    {
+        m_bits = 0;
+#if defined(__SSE2__)
+        if (m_end - m_block >= kBlock) {
+            const __m128i separators = _mm_set1_epi8(m_separator);
+            const __m128i returns = _mm_set1_epi8('\r');
+            for (int32_t i = 0; i < 4; ++i) {
+                __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_block + 16 * i));
+                __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, separators), _mm_cmpeq_epi8(bytes, returns));
+                m_bits |= uint64_t(uint32_t(_mm_movemask_epi8(hits))) << (16 * i);
+            }
+            return;
+        }
 #endif
-    while (!stops[uint8_t(*at)])
-        ++at;
-    return at;
-}
+        int64_t count = std::min(m_end - m_block, kBlock);
+        for (int64_t i = 0; i < count; ++i) {
+            if (m_block[i] == m_separator || m_block[i] == '\r')
+                m_bits |= uint64_t(1) << i;
+        }
+    }
+
+    char* m_block;   // the 64 bytes m_bits covers
+    char* m_end;
+    uint64_t m_bits { 0 };   // the stops in the block not yet passed
+    char m_separator;
+};
 
 // Whether two bytes from at on are a CR LF pair; at[1] may be the text's
 // final NUL.
@@ -101,12 +129,8 @@ struct RowCutter {
     int32_t columns;
     int32_t emptyCell;         // the text's final NUL
     char separator;
-    bool stops[256] {};        // the separator, CR and NUL
 
-    RowCutter(char* base, TextPart* parts, char separator) : base(base), parts(parts), separator(separator)
-    {
-        stops[uint8_t(separator)] = stops[uint8_t('\r')] = stops[0] = true;
-    }
+    RowCutter(char* base, TextPart* parts, char separator) : base(base), parts(parts), separator(separator) { }
 
     // Lines that hold something: empty lines make no row.
     static void Count(void* context, int32_t, int32_t from, int32_t to)
@@ -138,40 +162,48 @@ struct RowCutter {
 
     void CutPart(const TextPart& part)
     {
-        int32_t* cell = cells + int64_t(part.firstRow) * columns;
-        char* at = part.begin;
-        while (at < part.end) {
-            if (IsBreak(at)) {
-                at += 2;
+        // Locals: the bytes written through char pointers could otherwise
+        // be the part's or this object's members as far as the compiler knows.
+        char* const base = this->base;
+        char* const end = part.end;
+        const int32_t columns = this->columns;
+        const int32_t emptyCell = this->emptyCell;
+        // The row's cells and how many of them are filled; the pointer moves
+        // on only behind a whole row, so it never passes the array's end.
+        int32_t* row = cells + int64_t(part.firstRow) * columns;
+        int32_t filled = 0;
+        StopFinder stops(part.begin, end, separator);
+        char* line = part.begin;
+        char* field = line;
+        while (line < end) {
+            char* at = stops.Next();
+            if (at < end && *at != '\r') {
+                if (filled < columns)
+                    row[filled++] = int32_t(field - base);
+                *at = '\0';
+                field = at + 1;
                 continue;
             }
-            int32_t* rowEnd = cell + columns;
-            char* field = at;
-            for (;;) {
-                at = const_cast<char*>(NextStop(at, part.end, separator, stops));
-                if (*at == '\r') {
-                    if (at[1] != '\n') {
-                        ++at;
-                        continue;
-                    }
-                } else if (*at != '\0') {
-                    if (cell < rowEnd)
-                        *cell++ = int32_t(field - base);
-                    *at++ = '\0';
-                    field = at;
-                    continue;
-                }
-                // The line's end: its CR LF pair, or the text's end.
-                if (field < at && cell < rowEnd)
-                    *cell++ = int32_t(field - base);
-                if (*at == '\r') {
-                    *at = '\0';
-                    at += 2;
-                }
-                break;
+            // A lone CR is an ordinary byte; the part's last line may end
+            // at the text's final NUL instead of a CR LF pair.
+            if (at < end && !IsBreak(at))
+                continue;
+            if (at == line) {
+                // An empty line makes no row.
+                line = field = at + 2;
+                continue;
             }
-            while (cell < rowEnd)
-                *cell++ = emptyCell;
+            if (field < at && filled < columns)
+                row[filled++] = int32_t(field - base);
+            if (at < end) {
+                *at = '\0';
+                at += 2;
+            }
+            for (; filled < columns; ++filled)
+                row[filled] = emptyCell;
+            row += columns;
+            filled = 0;
+            line = field = at;
         }
     }
 };
@@ -329,13 +361,6 @@ KName KTableFile::GetName(int32_t row, const char* column) { return GetNameAt(ro
 KObject* KTableFile::GetObject(int32_t row, const char* column, KClass* cls)
 {
     return GetObjectAt(row, FindColumn(column), cls);
-}
-
-const char* KTableFile::GetTextAt(int32_t row, int32_t column) const
-{
-    if (column < 0 || column >= ColumnCount() || row < 0 || row >= rowCount)
-        return kEmptyCell;
-    return CellText(row, column);
 }
 
 int32_t KTableFile::GetIntAt(int32_t row, int32_t column) const { return CellToInt(GetTextAt(row, column)); }

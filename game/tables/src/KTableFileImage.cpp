@@ -14,6 +14,11 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kBlockSize = 16;
@@ -41,12 +46,183 @@ KArray<uint8_t> EncipherTableImage(const uint8_t* plain, int32_t count)
 
 namespace {
 
+#if defined(__x86_64__)
+// The image's deciphering with the processor's AES instructions: both runs
+// of a block while it stays in a register, eight blocks in flight (sixteen,
+// two per instruction, with the wide instructions), which keeps a core's AES
+// units busy; the library makes a pass over memory per run. Any other
+// processor uses KAesCipher.
+class ImageDecipher {
+public:
+    ImageDecipher() : m_ready(HasAes())
+    {
+        if (m_ready)
+            ExpandKey(TableFileKey);
+        m_wide = m_ready && __builtin_cpu_supports("avx2") && HasWideAes();
+    }
+    bool Ready() const { return m_ready; }
+
+    void Decipher(uint8_t* bytes, int32_t length) const
+    {
+        int32_t at = m_wide ? DecipherWide(bytes, length) : 0;
+        DecipherFrom(bytes, length, at);
+    }
+
+private:
+    static constexpr int32_t kRuns = kPasses * (kExtra + 1);
+
+    // Two blocks per instruction where the processor has the wide AES
+    // instructions, sixteen in flight; answers the blocks done.
+    __attribute__((target("vaes,avx2,aes"))) int32_t DecipherWide(uint8_t* bytes, int32_t length) const
+    {
+        __m256i keys[11];
+        for (int32_t i = 0; i < 11; ++i)
+            keys[i] = _mm256_broadcastsi128_si256(m_keys[i]);
+        auto* pairs = reinterpret_cast<__m256i*>(bytes);
+        int32_t count = length / (2 * kBlockSize);
+        int32_t at = 0;
+        for (; at + 8 <= count; at += 8) {
+            __m256i b0 = _mm256_loadu_si256(pairs + at), b1 = _mm256_loadu_si256(pairs + at + 1);
+            __m256i b2 = _mm256_loadu_si256(pairs + at + 2), b3 = _mm256_loadu_si256(pairs + at + 3);
+            __m256i b4 = _mm256_loadu_si256(pairs + at + 4), b5 = _mm256_loadu_si256(pairs + at + 5);
+            __m256i b6 = _mm256_loadu_si256(pairs + at + 6), b7 = _mm256_loadu_si256(pairs + at + 7);
+            for (int32_t run = 0; run < kRuns; ++run) {
+                __m256i key = keys[0];
+                b0 = _mm256_xor_si256(b0, key), b1 = _mm256_xor_si256(b1, key), b2 = _mm256_xor_si256(b2, key);
+                b3 = _mm256_xor_si256(b3, key), b4 = _mm256_xor_si256(b4, key), b5 = _mm256_xor_si256(b5, key);
+                b6 = _mm256_xor_si256(b6, key), b7 = _mm256_xor_si256(b7, key);
+                for (int32_t round = 1; round < 10; ++round) {
+                    key = keys[round];
+                    b0 = _mm256_aesdec_epi128(b0, key), b1 = _mm256_aesdec_epi128(b1, key);
+                    b2 = _mm256_aesdec_epi128(b2, key), b3 = _mm256_aesdec_epi128(b3, key);
+                    b4 = _mm256_aesdec_epi128(b4, key), b5 = _mm256_aesdec_epi128(b5, key);
+                    b6 = _mm256_aesdec_epi128(b6, key), b7 = _mm256_aesdec_epi128(b7, key);
+                }
+                key = keys[10];
+                b0 = _mm256_aesdeclast_epi128(b0, key), b1 = _mm256_aesdeclast_epi128(b1, key);
+                b2 = _mm256_aesdeclast_epi128(b2, key), b3 = _mm256_aesdeclast_epi128(b3, key);
+                b4 = _mm256_aesdeclast_epi128(b4, key), b5 = _mm256_aesdeclast_epi128(b5, key);
+                b6 = _mm256_aesdeclast_epi128(b6, key), b7 = _mm256_aesdeclast_epi128(b7, key);
+            }
+            _mm256_storeu_si256(pairs + at, b0), _mm256_storeu_si256(pairs + at + 1, b1);
+            _mm256_storeu_si256(pairs + at + 2, b2), _mm256_storeu_si256(pairs + at + 3, b3);
+            _mm256_storeu_si256(pairs + at + 4, b4), _mm256_storeu_si256(pairs + at + 5, b5);
+            _mm256_storeu_si256(pairs + at + 6, b6), _mm256_storeu_si256(pairs + at + 7, b7);
+        }
+        return at * 2;
+    }
+
+    // The blocks from number at on, eight in flight.
+    __attribute__((target("aes,sse4.1"))) void DecipherFrom(uint8_t* bytes, int32_t length, int32_t at) const
+    {
+        const __m128i* keys = m_keys;
+        auto* blocks = reinterpret_cast<__m128i*>(bytes);
+        int32_t count = length / kBlockSize;
+        // Written out: the eight blocks must stay in registers.
+        for (; at + 8 <= count; at += 8) {
+            __m128i b0 = _mm_loadu_si128(blocks + at), b1 = _mm_loadu_si128(blocks + at + 1);
+            __m128i b2 = _mm_loadu_si128(blocks + at + 2), b3 = _mm_loadu_si128(blocks + at + 3);
+            __m128i b4 = _mm_loadu_si128(blocks + at + 4), b5 = _mm_loadu_si128(blocks + at + 5);
+            __m128i b6 = _mm_loadu_si128(blocks + at + 6), b7 = _mm_loadu_si128(blocks + at + 7);
+            for (int32_t run = 0; run < kRuns; ++run) {
+                __m128i key = keys[0];
+                b0 = _mm_xor_si128(b0, key), b1 = _mm_xor_si128(b1, key), b2 = _mm_xor_si128(b2, key);
+                b3 = _mm_xor_si128(b3, key), b4 = _mm_xor_si128(b4, key), b5 = _mm_xor_si128(b5, key);
+                b6 = _mm_xor_si128(b6, key), b7 = _mm_xor_si128(b7, key);
+                for (int32_t round = 1; round < 10; ++round) {
+                    key = keys[round];
+                    b0 = _mm_aesdec_si128(b0, key), b1 = _mm_aesdec_si128(b1, key), b2 = _mm_aesdec_si128(b2, key);
+                    b3 = _mm_aesdec_si128(b3, key), b4 = _mm_aesdec_si128(b4, key), b5 = _mm_aesdec_si128(b5, key);
+                    b6 = _mm_aesdec_si128(b6, key), b7 = _mm_aesdec_si128(b7, key);
+                }
+                key = keys[10];
+                b0 = _mm_aesdeclast_si128(b0, key), b1 = _mm_aesdeclast_si128(b1, key);
+                b2 = _mm_aesdeclast_si128(b2, key), b3 = _mm_aesdeclast_si128(b3, key);
+                b4 = _mm_aesdeclast_si128(b4, key), b5 = _mm_aesdeclast_si128(b5, key);
+                b6 = _mm_aesdeclast_si128(b6, key), b7 = _mm_aesdeclast_si128(b7, key);
+            }
+            _mm_storeu_si128(blocks + at, b0), _mm_storeu_si128(blocks + at + 1, b1);
+            _mm_storeu_si128(blocks + at + 2, b2), _mm_storeu_si128(blocks + at + 3, b3);
+            _mm_storeu_si128(blocks + at + 4, b4), _mm_storeu_si128(blocks + at + 5, b5);
+            _mm_storeu_si128(blocks + at + 6, b6), _mm_storeu_si128(blocks + at + 7, b7);
+        }
+        for (; at < count; ++at) {
+            __m128i block = _mm_loadu_si128(blocks + at);
+            for (int32_t run = 0; run < kRuns; ++run) {
+                block = _mm_xor_si128(block, keys[0]);
+                for (int32_t round = 1; round < 10; ++round)
+                    block = _mm_aesdec_si128(block, keys[round]);
+                block = _mm_aesdeclast_si128(block, keys[10]);
+            }
+            _mm_storeu_si128(blocks + at, block);
+        }
+    }
+
+    // Not every compiler names this feature for __builtin_cpu_supports.
+    static bool HasWideAes()
+    {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 9));
+    }
+
+    static bool HasAes()
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
+    }
+
+    template <int kRoundConstant>
+    __attribute__((target("aes,sse4.1"))) static __m128i NextRoundKey(__m128i key)
+    {
+        __m128i word = _mm_shuffle_epi32(_mm_aeskeygenassist_si128(key, kRoundConstant), 0xFF);
+        key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+        key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+        key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+        return _mm_xor_si128(key, word);
+    }
+
+    // The AES-128 schedule, then the deciphering order with the inner
+    // round keys mixed back.
+    __attribute__((target("aes,sse4.1"))) void ExpandKey(const uint8_t* key)
+    {
+        static_assert(kTableFileKeySize == 16, "the schedule here is AES-128's");
+        __m128i rounds[11];
+        rounds[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+        rounds[1] = NextRoundKey<0x01>(rounds[0]);
+        rounds[2] = NextRoundKey<0x02>(rounds[1]);
+        rounds[3] = NextRoundKey<0x04>(rounds[2]);
+        rounds[4] = NextRoundKey<0x08>(rounds[3]);
+        rounds[5] = NextRoundKey<0x10>(rounds[4]);
+        rounds[6] = NextRoundKey<0x20>(rounds[5]);
+        rounds[7] = NextRoundKey<0x40>(rounds[6]);
+        rounds[8] = NextRoundKey<0x80>(rounds[7]);
+        rounds[9] = NextRoundKey<0x1B>(rounds[8]);
+        rounds[10] = NextRoundKey<0x36>(rounds[9]);
+        m_keys[0] = rounds[10];
+        for (int32_t i = 1; i < 10; ++i)
+            m_keys[i] = _mm_aesimc_si128(rounds[10 - i]);
+        m_keys[10] = rounds[0];
+    }
+
+    __m128i m_keys[11];
+    bool m_ready;
+    bool m_wide { false };
+};
+#else
+class ImageDecipher {
+public:
+    bool Ready() const { return false; }
+    void Decipher(uint8_t*, int32_t) const { }
+};
+#endif
+
 // Parts of a file read and deciphered apart; a multiple of the block size.
 constexpr int32_t kPart = 256 << 10;
 
 struct ImageParts {
     const KFileReader& file;
     KAesCipher& cipher;
+    const ImageDecipher& decipher;
     uint8_t* image;
     int32_t size;
     std::atomic<bool> failed { false };
@@ -63,12 +239,19 @@ struct ImageParts {
                 parts.failed.store(true, std::memory_order_relaxed);
                 return;
             }
-            parts.cipher.Decrypt(bytes, length, kPasses, kExtra);
+            parts.Decipher(bytes, length);
             // Byte 0 is the pad count, not text.
             int32_t text = offset == 0 ? 1 : 0;
             if (const void* zero = memchr(bytes + text, 0, size_t(length - text)))
                 parts.NoteZero(int32_t(static_cast<const uint8_t*>(zero) - parts.image));
         }
+    }
+    void Decipher(uint8_t* bytes, int32_t length)
+    {
+        if (decipher.Ready())
+            decipher.Decipher(bytes, length);
+        else
+            cipher.Decrypt(bytes, length, kPasses, kExtra);
     }
     void NoteZero(int32_t at)
     {
@@ -97,7 +280,8 @@ TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t&
     bytes[size] = 0;
     KAesCipher cipher;
     cipher.SetKey(TableFileKey, kTableFileKeySize);
-    ImageParts parts { *file, cipher, bytes, size, false, size };
+    ImageDecipher decipher;
+    ImageParts parts { *file, cipher, decipher, bytes, size, false, size };
     int32_t count = (size + kPart - 1) / kPart;
     if (count > 1) {
         KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());
@@ -110,7 +294,7 @@ TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t&
         file->Seek(0);
         file->Serialize(bytes, size);
         parts.firstZero.store(size, std::memory_order_relaxed);
-        cipher.Decrypt(bytes, size, kPasses, kExtra);
+        parts.Decipher(bytes, size);
         if (size > 1) {
             if (const void* zero = memchr(bytes + 1, 0, size_t(size - 1)))
                 parts.firstZero.store(int32_t(static_cast<const uint8_t*>(zero) - bytes), std::memory_order_relaxed);

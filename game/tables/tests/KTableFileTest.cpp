@@ -132,6 +132,7 @@ const DialectCase kDialectCases[] = {
     { "SeparatorOnlyRowIsOneEmptyField", "a,b\r\n,\r\n", ',', { "a", "b" }, { { "", "" } } },
     { "GbkBytesStayRaw", "\xc3\xfb,x\r\n\xb0\x5c\xa1\xa1,1\r\n", ',', { "\xc3\xfb", "x" },
       { { "\xb0\x5c\xa1\xa1", "1" } } },
+    { "OnlyEmptyLinesBelowTheHeader", "a,b\r\n\r\n\r\n", ',', { "a", "b" }, {} },
     { "NulByteEndsTheText", std::string("a\r\n1\r\n2\0\r\n3\r\n", 12), ',', { "a" }, { { "1" }, { "2" } } },
 };
 
@@ -145,6 +146,80 @@ TEST_F(TableFileTest, CutsLinesAndFieldsAsWritten)
         EXPECT_TRUE(table.loaded);
         EXPECT_EQ(Columns(table), c.columns);
         EXPECT_EQ(Cells(table), c.rows);
+    }
+}
+
+// The cutting rules written out plainly, byte by byte, for long texts.
+Rows ReferenceCut(const std::string& text, char separator, size_t columns)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at = 0; at + 1 < text.size(); ++at) {
+        if (text[at] == '\r' && text[at + 1] == '\n') {
+            lines.push_back(text.substr(start, at - start));
+            start = at + 2;
+            ++at;
+        }
+    }
+    lines.push_back(text.substr(start));
+    Rows rows;
+    bool header = true;
+    for (const std::string& line : lines) {
+        if (line.empty())
+            continue;
+        if (header) {
+            header = false;
+            continue;
+        }
+        std::vector<std::string> fields;
+        size_t from = 0;
+        while (from < line.size()) {
+            size_t to = line.find(separator, from);
+            if (to == std::string::npos)
+                to = line.size();
+            fields.push_back(line.substr(from, to - from));
+            from = to + 1;
+        }
+        fields.resize(columns);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+TEST_F(TableFileTest, LongTextsCutAsTheRulesSay)
+{
+    // Few distinct bytes, so that separators, lone CRs, CR LF pairs and empty
+    // lines fall on every position of the cutter's blocks; the largest text
+    // is cut in parts on the work team.
+    const char alphabet[] = { 'a', 'b', ',', ',', '*', '\r', '\n', '\r', 'z' };
+    uint32_t seed = 12345;
+    auto random = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (size_t size : { size_t(63), size_t(64), size_t(65), size_t(1000), size_t(20000), size_t(700000) }) {
+        for (char separator : { ',', '*' }) {
+            SCOPED_TRACE(std::to_string(size) + separator);
+            std::string text = std::string("c0") + separator + "c1" + separator + "c2" + separator + "c3\r\n";
+            while (text.size() < size) {
+                text += alphabet[random() % sizeof(alphabet)];
+                if (random() % 16 == 0)
+                    text += "\r\n";
+            }
+            Rows expected = ReferenceCut(text, separator, 4);
+            folder.Write("long.csv", text);
+            KTableFile table(folder.Path("long").c_str(), separator, false);
+            ASSERT_TRUE(table.loaded);
+            ASSERT_EQ(table.ColumnCount(), 4);
+            EXPECT_EQ(Cells(table), expected);
+            // The same text enciphered by an independent AES reads alike.
+            std::filesystem::remove(folder.Path("long.csv"));
+            folder.Write("long.tbl", ReferenceImage(text, Key()));
+            KTableFile image(folder.Path("long").c_str(), separator, false);
+            ASSERT_TRUE(image.loaded);
+            EXPECT_EQ(Cells(image), expected);
+            std::filesystem::remove(folder.Path("long.tbl"));
+        }
     }
 }
 

@@ -292,7 +292,13 @@ void LoopbackHttpServer::Serve(int fd)
     if (reply.stallAfter >= 0 && size_t(reply.stallAfter) < limit) {
         if (!SendAll(fd, reply.body.data(), size_t(reply.stallAfter)))
             return;
-        Stall(fd, reply.stallMs, m_stop);
+        if (!reply.pauseAfterStall) {
+            Stall(fd, reply.stallMs, m_stop);
+            return;
+        }
+        reply.pauseAfterStall();
+        SendAll(fd, reply.body.data() + reply.stallAfter, limit - size_t(reply.stallAfter));
+        shutdown(fd, SHUT_WR);
         return;
     }
     SendAll(fd, reply.body.data(), limit);

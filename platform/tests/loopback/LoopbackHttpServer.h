@@ -40,6 +40,8 @@ struct HttpReply {
     int64_t closeAfter { -1 };      // close the connection after this many body bytes
     int64_t stallAfter { -1 };      // stop sending after this many body bytes ...
     uint32_t stallMs { 0 };         // ... for this long (or until the client leaves)
+    // Instead of the stall: wait for this to return, then send the rest.
+    std::function<void()> pauseAfterStall;
 };
 
 using HttpHandler = std::function<HttpReply(const HttpRequestRecord&)>;
