@@ -17,6 +17,16 @@
 // through the engine's file writer into a folder removed at exit.
 //
 // The meshes are built in memory: their file loads are switched off.
+//
+// BM_ScenePassesGl draws the same frames with a pass probe installed that
+// finishes the GL work at every pass boundary (glFinish) and gives the time
+// since the last boundary to the innermost open pass. Its counters are
+// each pass's share of the frame in percent; at exit a table gives each
+// pass's median milliseconds and share over the runs. Finishing at every
+// boundary costs llvmpipe a flush of its tiles, so these frames are slower
+// than the timed ones. GL timer queries do not serve here: llvmpipe bins
+// the draws and rasterises them at a change of target or a finish, so its
+// timestamps fall at those points rather than at the passes' boundaries.
 
 #include "BenchFolder.h"
 #include "BuiltGeometry.h"
@@ -34,6 +44,7 @@
 #include "KObjectManager.h"
 #include "KPackage.h"
 #include "KParticleSys.h"
+#include "KPassProbe.h"
 #include "KSceneRenderer.h"
 #include "KSceneView.h"
 #include "KStats.h"
@@ -49,13 +60,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <GL/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -415,18 +432,22 @@ public:
 
     void Draw()
     {
+        std::optional<KProbedPass> pass(std::in_place, "level tick");
         engine.time += 1.0f / 30;
         engine.frameTime = 1.0f / 30;
         level->Tick(1.0f / 30);
+        pass.emplace("frame start");
         if (!device.BeginFrame())
             return;
         client.ResetFrameState(drawing);
         drawing->BeginSceneRender();
+        pass.reset();
         {
             KSceneRenderer renderer(level, &client, &view, drawing);
             renderer.Render();
         }
         drawing->ApplyHDRPostProcess(view.underWater);
+        pass.emplace("present");
         device.EndFrame();
         device.Present();
         device.Tick(1.0f / 30);
@@ -487,6 +508,89 @@ void RunFrames(benchmark::State& state, bool onGl)
     state.counters["particle_systems"] = TheStats->visParticleNum;
 }
 
+// Finishes the GL work at every pass boundary and gives the time since the
+// last boundary to the innermost open pass ("rest" outside every pass).
+class FinishProbe final : public KPassProbe {
+public:
+    void Enter(const char* pass) override
+    {
+        Mark();
+        open.push_back(pass);
+    }
+    void Leave(const char*) override
+    {
+        Mark();
+        open.pop_back();
+    }
+    // Starts the clock at a boundary of its own.
+    void Start()
+    {
+        glFinish();
+        last = std::chrono::steady_clock::now();
+    }
+    void Mark()
+    {
+        glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        spent[open.empty() ? "rest" : open.back()] += std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+    }
+
+    std::map<std::string, double> spent;
+
+private:
+    std::vector<const char*> open;
+    std::chrono::steady_clock::time_point last;
+};
+
+// Each run's milliseconds a frame by pass, printed as medians at exit.
+class PassTable {
+public:
+    ~PassTable()
+    {
+        if (runs.empty())
+            return;
+        std::map<std::string, std::vector<double>> byPass;
+        for (const auto& run : runs)
+            for (const auto& [pass, ms] : run)
+                byPass[pass].push_back(ms);
+        std::vector<std::pair<double, std::string>> order;
+        double total = 0;
+        std::map<std::string, double> medians;
+        for (auto& [pass, values] : byPass) {
+            values.resize(runs.size(), 0.0);
+            std::sort(values.begin(), values.end());
+            const double median = Median(values);
+            medians[pass] = median;
+            total += median;
+            order.emplace_back(-median, pass);
+        }
+        std::sort(order.begin(), order.end());
+        std::printf("\nPasses of the GL frame, finished at each boundary (%zu batches; median ms a frame, "
+                    "lowest..highest):\n",
+                    runs.size());
+        for (const auto& [negative, pass] : order) {
+            const std::vector<double>& values = byPass[pass];
+            std::printf("  %-18s %7.2f ms %5.1f %%   %7.2f .. %7.2f\n", pass.c_str(), medians[pass],
+                        total > 0 ? 100 * medians[pass] / total : 0.0, values.front(), values.back());
+        }
+        std::printf("  %-18s %7.2f ms\n", "sum of medians", total);
+    }
+    static double Median(const std::vector<double>& sorted)
+    {
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+
+    std::vector<std::map<std::string, double>> runs;
+};
+
+PassTable& Passes()
+{
+    static PassTable table;
+    return table;
+}
+
 void BM_SceneFrameGl(benchmark::State& state)
 {
     RunFrames(state, true);
@@ -495,7 +599,35 @@ void BM_SceneFrameNull(benchmark::State& state)
 {
     RunFrames(state, false);
 }
+void BM_ScenePassesGl(benchmark::State& state)
+{
+    Frame& frame = TheFrame();
+    frame.Open(std::make_unique<plat::gfx::GlGraphics>());
+    if (!frame.Ready()) {
+        state.SkipWithError("the render device could not be made");
+        return;
+    }
+    FinishProbe probe;
+    ThePassProbe = &probe;
+    probe.Start();
+    for (auto _ : state) {
+        frame.Draw();
+        probe.Mark();
+    }
+    ThePassProbe = nullptr;
+    double total = 0;
+    for (auto& [pass, ms] : probe.spent) {
+        ms /= double(state.iterations());
+        total += ms;
+    }
+    for (const auto& [pass, ms] : probe.spent)
+        state.counters[pass + "%"] = total > 0 ? 100 * ms / total : 0;
+    state.counters["frame_ms"] = total;
+    Passes().runs.push_back(probe.spent);
+}
+
 BENCHMARK(BM_SceneFrameGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScenePassesGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SceneFrameNull)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

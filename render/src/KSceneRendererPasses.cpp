@@ -15,6 +15,7 @@
 #include "KLineBatch.h"
 #include "KMaterial.h"
 #include "KMath.h"
+#include "KPassProbe.h"
 #include "KParticleSys.h"
 #include "KPlatform.h"
 #include "KStats.h"
@@ -155,21 +156,37 @@ void KSceneRenderer::RenderMainPasses()
     const KColor& ambient = underWater ? level->waterAmbientColor : day.ambientColor;
     drawing->SetAmbientColor(ambient.r, ambient.g, ambient.b, ambient.a);
 
-    if (settings.actor)
+    if (settings.actor) {
+        KProbedPass pass("projectors");
         RenderProjectorPass();
+    }
     drawing->CaptureSceneCopy();
-    if (settings.water)
-        Timed(&KStats::waterCycles, [&] { RenderWater(); });
-    if (settings.actor)
+    if (settings.water) {
+        Timed(&KStats::waterCycles, [&] {
+            KProbedPass pass("water");
+            RenderWater();
+        });
+    }
+    if (settings.actor) {
+        KProbedPass pass("translucent");
         RenderTranslucentPass();
-    if (settings.terrDeco)
-        Timed(&KStats::terrainDecoCycles, [&] { RenderDecorationPass(); });
+    }
+    if (settings.terrDeco) {
+        Timed(&KStats::terrainDecoCycles, [&] {
+            KProbedPass pass("decorations");
+            RenderDecorationPass();
+        });
+    }
     drawing->SetFog(false, day.fogStart, day.fogEnd, dayFog.r, dayFog.g, dayFog.b, dayFog.a);
-    if (settings.actor && settings.particle)
+    if (settings.actor && settings.particle) {
+        KProbedPass pass("particles");
         RenderParticlePass(false);
+    }
     drawing->CaptureSceneCopy();
-    if (settings.actor && settings.particle)
+    if (settings.actor && settings.particle) {
+        KProbedPass pass("particles");
         RenderParticlePass(true);
+    }
     RenderDebugBoxes();
     if (settings.antiportal)
         RenderAntiportalLines();
