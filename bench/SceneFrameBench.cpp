@@ -67,6 +67,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -470,6 +471,14 @@ Frame& TheFrame()
     return *frame;
 }
 
+// The processor time of the process so far, every thread, in milliseconds.
+double ProcessMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void RunFrames(benchmark::State& state, bool onGl)
 {
     Frame& frame = TheFrame();
@@ -484,11 +493,15 @@ void RunFrames(benchmark::State& state, bool onGl)
         return;
     }
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessMs();
     for (auto _ : state)
         frame.Draw();
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     state.SetItemsProcessed(state.iterations());
     state.counters["fps"] = double(state.iterations()) / spent.count();
+    // Processor milliseconds a frame of every thread of the process, the
+    // rasteriser's too: on a shared machine steadier than the wall clock.
+    state.counters["cpu_ms"] = (ProcessMs() - cpuStart) / double(state.iterations());
     // The bare clear and present of the same device, for the ratio.
     constexpr int32_t kBareFrames = 60;
     const auto bareStart = std::chrono::steady_clock::now();
@@ -509,9 +522,16 @@ void RunFrames(benchmark::State& state, bool onGl)
 }
 
 // Finishes the GL work at every pass boundary and gives the time since the
-// last boundary to the innermost open pass ("rest" outside every pass).
+// last boundary to the innermost open pass ("rest" outside every pass): the
+// wall time and the processor time of the whole process (llvmpipe's
+// threads too), which a shared machine disturbs less.
 class FinishProbe final : public KPassProbe {
 public:
+    struct Spent {
+        double wall { 0 };
+        double cpu { 0 };
+    };
+
     void Enter(const char* pass) override
     {
         Mark();
@@ -522,67 +542,81 @@ public:
         Mark();
         open.pop_back();
     }
-    // Starts the clock at a boundary of its own.
+    // Starts the clocks at a boundary of its own.
     void Start()
     {
         glFinish();
-        last = std::chrono::steady_clock::now();
+        lastWall = std::chrono::steady_clock::now();
+        lastCpu = ProcessMs();
     }
     void Mark()
     {
         glFinish();
-        const auto now = std::chrono::steady_clock::now();
-        spent[open.empty() ? "rest" : open.back()] += std::chrono::duration<double, std::milli>(now - last).count();
-        last = now;
+        const auto wall = std::chrono::steady_clock::now();
+        const double cpu = ProcessMs();
+        Spent& pass = spent[open.empty() ? "rest" : open.back()];
+        pass.wall += std::chrono::duration<double, std::milli>(wall - lastWall).count();
+        pass.cpu += cpu - lastCpu;
+        lastWall = wall;
+        lastCpu = cpu;
     }
 
-    std::map<std::string, double> spent;
+    std::map<std::string, Spent> spent;
 
 private:
     std::vector<const char*> open;
-    std::chrono::steady_clock::time_point last;
+    std::chrono::steady_clock::time_point lastWall;
+    double lastCpu { 0 };
 };
 
-// Each run's milliseconds a frame by pass, printed as medians at exit.
+// Each batch's milliseconds a frame by pass, printed as medians at exit.
 class PassTable {
 public:
     ~PassTable()
     {
         if (runs.empty())
             return;
-        std::map<std::string, std::vector<double>> byPass;
+        // A pass a batch did not enter counts 0 there.
+        std::map<std::string, std::vector<double>> walls, cpus;
         for (const auto& run : runs)
-            for (const auto& [pass, ms] : run)
-                byPass[pass].push_back(ms);
+            for (const auto& [pass, spent] : run)
+                walls[pass], cpus[pass];
+        for (const auto& run : runs)
+            for (auto& [pass, values] : walls) {
+                const auto found = run.find(pass);
+                values.push_back(found == run.end() ? 0 : found->second.wall);
+                cpus[pass].push_back(found == run.end() ? 0 : found->second.cpu);
+            }
+        double wallTotal = 0, cpuTotal = 0;
         std::vector<std::pair<double, std::string>> order;
-        double total = 0;
-        std::map<std::string, double> medians;
-        for (auto& [pass, values] : byPass) {
-            values.resize(runs.size(), 0.0);
-            std::sort(values.begin(), values.end());
-            const double median = Median(values);
-            medians[pass] = median;
-            total += median;
-            order.emplace_back(-median, pass);
+        for (auto& [pass, values] : walls) {
+            wallTotal += Median(values);
+            cpuTotal += Median(cpus[pass]);
+            order.emplace_back(-Median(values), pass);
         }
         std::sort(order.begin(), order.end());
-        std::printf("\nPasses of the GL frame, finished at each boundary (%zu batches; median ms a frame, "
-                    "lowest..highest):\n",
+        std::printf("\nPasses of the GL frame, finished at each boundary (%zu batches; medians a frame, "
+                    "wall lowest..highest, and processor time of all threads):\n",
                     runs.size());
+        std::printf("  %-18s %9s %6s  %17s  %9s %6s\n", "pass", "wall ms", "share", "spread", "cpu ms", "share");
         for (const auto& [negative, pass] : order) {
-            const std::vector<double>& values = byPass[pass];
-            std::printf("  %-18s %7.2f ms %5.1f %%   %7.2f .. %7.2f\n", pass.c_str(), medians[pass],
-                        total > 0 ? 100 * medians[pass] / total : 0.0, values.front(), values.back());
+            const std::vector<double>& wall = walls[pass];
+            const double cpu = Median(cpus[pass]);
+            std::printf("  %-18s %9.2f %5.1f%%  %7.2f .. %7.2f  %9.2f %5.1f%%\n", pass.c_str(), -negative,
+                        100 * -negative / std::max(wallTotal, 1e-9), wall.front(), wall.back(), cpu,
+                        100 * cpu / std::max(cpuTotal, 1e-9));
         }
-        std::printf("  %-18s %7.2f ms\n", "sum of medians", total);
+        std::printf("  %-18s %9.2f %6s  %17s  %9.2f\n", "sum of medians", wallTotal, "", "", cpuTotal);
     }
-    static double Median(const std::vector<double>& sorted)
+    // Sorts the values.
+    static double Median(std::vector<double>& values)
     {
-        const size_t n = sorted.size();
-        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     }
 
-    std::vector<std::map<std::string, double>> runs;
+    std::vector<std::map<std::string, FinishProbe::Spent>> runs;
 };
 
 PassTable& Passes()
@@ -615,14 +649,17 @@ void BM_ScenePassesGl(benchmark::State& state)
         probe.Mark();
     }
     ThePassProbe = nullptr;
-    double total = 0;
-    for (auto& [pass, ms] : probe.spent) {
-        ms /= double(state.iterations());
-        total += ms;
+    double wall = 0, cpu = 0;
+    for (auto& [pass, spent] : probe.spent) {
+        spent.wall /= double(state.iterations());
+        spent.cpu /= double(state.iterations());
+        wall += spent.wall;
+        cpu += spent.cpu;
     }
-    for (const auto& [pass, ms] : probe.spent)
-        state.counters[pass + "%"] = total > 0 ? 100 * ms / total : 0;
-    state.counters["frame_ms"] = total;
+    for (const auto& [pass, spent] : probe.spent)
+        state.counters[pass + "%"] = wall > 0 ? 100 * spent.wall / wall : 0;
+    state.counters["frame_ms"] = wall;
+    state.counters["frame_cpu_ms"] = cpu;
     Passes().runs.push_back(probe.spent);
 }
 

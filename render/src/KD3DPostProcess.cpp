@@ -100,15 +100,20 @@ void KD3DProgramRenderInterface::CaptureSceneCopy()
                                  KD3DStateCache::CTR_Texture0 };
     for (int32_t index : transforms)
         cache.SetTransform(index, plat::gfx::IdentityMatrix());
+    // The sky and the lights have read the stencil before any copy: the
+    // copy leaves it untouched rather than marking every pixel.
+    const int32_t depthStates[] { KD3DStateCache::CRS_ZFunc, KD3DStateCache::CRS_ZWriteEnable,
+                                  KD3DStateCache::CRS_StencilEnable };
     cache.SetRenderState(KD3DStateCache::CRS_ZFunc, CMP_ALWAYS);
     cache.SetRenderState(KD3DStateCache::CRS_ZWriteEnable, 0);
+    cache.SetRenderState(KD3DStateCache::CRS_StencilEnable, 0);
     cache.SetVertexShader(nullptr);
     cache.SetPixelShader(pixelPrograms[kCopyProgram]);
     DrawScreenRect(0, 0, float(other->uSize), float(other->vSize));
     for (int32_t index : transforms)
         cache.SetTransform(index, saved.transforms[index]);
-    cache.SetRenderState(KD3DStateCache::CRS_ZFunc, saved.renderStates[KD3DStateCache::CRS_ZFunc]);
-    cache.SetRenderState(KD3DStateCache::CRS_ZWriteEnable, saved.renderStates[KD3DStateCache::CRS_ZWriteEnable]);
+    for (int32_t index : depthStates)
+        cache.SetRenderState(index, saved.renderStates[index]);
     cache.SetVertexShader(saved.vertexProgram);
     cache.SetPixelShader(saved.pixelProgram);
     cache.Apply();

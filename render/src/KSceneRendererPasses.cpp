@@ -8,6 +8,7 @@
 #include "KActor.h"
 #include "KClient.h"
 #include "KD3DRenderInterface.h"
+#include "KEmitter.h"
 #include "KEngine.h"
 #include "KGeom.h"
 #include "KGeomInstance.h"
@@ -182,7 +183,10 @@ void KSceneRenderer::RenderMainPasses()
         KProbedPass pass("particles");
         RenderParticlePass(false);
     }
-    drawing->CaptureSceneCopy();
+    // Only the distortion particles and the final pass's motion blur read
+    // this copy; without them the full-screen copy is left out.
+    if (settings.imgSetting.motionBlur > 0 || HasDistortionParticles())
+        drawing->CaptureSceneCopy();
     if (settings.actor && settings.particle) {
         KProbedPass pass("particles");
         RenderParticlePass(true);
@@ -195,6 +199,19 @@ void KSceneRenderer::RenderMainPasses()
 
 // ---------------------------------------------------------------------------
 // Actors and particles
+
+bool KSceneRenderer::HasDistortionParticles() const
+{
+    for (int32_t i = 0; i < particleCount; ++i) {
+        KParticleSysInstance* particles = ParticlesOf(particleActors[i]);
+        if (!particles)
+            continue;
+        for (const KEmitterInstance* emitter : particles->emitterInstances)
+            if (emitter && emitter->emitter && emitter->emitter->undulate && emitter->liveCount > 0)
+                return true;
+    }
+    return false;
+}
 
 void KSceneRenderer::RenderTranslucentPass()
 {
