@@ -169,6 +169,17 @@ public:
     void DrawTextStyled(const char* text, float penX, int32_t penY, int32_t fontIndex, const KColor& color1,
                         const KColor& color2, int32_t letterSpacing, bool programFlag, float scale,
                         const KArray<KRect>* shadowOffsets);
+    // The interface's text: every glyph quad scaled about its corner to the
+    // pixel height `height` (the font's own height times scale when height
+    // is 0 or less), in the blend mode, the pen moving by the advance at
+    // that height plus the spacing.
+    // Each shadow offset is drawn `weight` times, at k / weight of itself
+    // for k = 1 .. weight, so a heavier shadow is solid out to its offset;
+    // a weight of 1 or less draws it once. `flag` is not read.
+    void DrawTextStyled(const char* text, float penX, int32_t penY, int32_t fontIndex, int32_t height,
+                        const KColor& color1, const KColor& color2, int32_t letterSpacing, int32_t blendMode,
+                        bool programFlag, bool flag, float scale, const KArray<KRect>* shadowOffsets,
+                        int32_t weight);
     // As DrawText with the glyphs scaled and the pen kept in whole pixels.
     void DrawTextAt(const char* text, int32_t penX, int32_t penY, int32_t fontIndex, const KColor& color1,
                     const KColor& color2, int32_t letterSpacing, bool programFlag, float scale);
@@ -210,11 +221,18 @@ private:
     void ApplyBlendMode(int32_t mode);
     KTextureBase* OrWhite(KTextureBase* texture) const;
     KFTFont* FindFont(int32_t fontIndex) const;
-    // Draws the text's glyphs; for the float pen of the styled form the
-    // pen advances by advance x scale + spacing.
+    // How DrawGlyphs draws: quadScale scales each glyph quad about its
+    // corner; the pen advances by advance x advanceScale + spacing.
+    struct GlyphStyle {
+        int32_t blendMode { 1 };
+        float quadScale { 1.0f };
+        float advanceScale { 1.0f };
+        int32_t weight { 1 };
+        bool wholePixels { false };
+    };
     void DrawGlyphs(const char* text, float penX, int32_t penY, int32_t fontIndex, const KColor& color1,
-                    const KColor& color2, int32_t letterSpacing, bool programFlag, float scale,
-                    const KArray<KRect>* shadowOffsets, bool wholePixels);
+                    const KColor& color2, int32_t letterSpacing, bool programFlag,
+                    const KArray<KRect>* shadowOffsets, const GlyphStyle& style);
 
     KClipRecord clips[kMaxClipRecords];
     int32_t clipTop { -1 };

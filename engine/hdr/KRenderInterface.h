@@ -109,8 +109,11 @@ public:
     virtual void ApplyHDRPostProcess(bool underWater) = 0;
 
     /// \name State setters
-    // Three values, all 0 to clear.
-    virtual void SetCubeMap(int32_t first, int32_t second, int32_t third) = 0;
+    // Draws into the texture: its render-target surface becomes the target
+    // together with a depth surface of its size, both made on first use; a
+    // cube texture renders into one face. Null returns to the back buffer.
+    // The target is part of the state the stack saves.
+    virtual void SetCubeMap(KTextureBase* texture, int32_t face, bool flag) = 0;
     virtual void SetScissor(bool enable, const KRect& rect) = 0;
     virtual void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     virtual void SetCullMode(int32_t mode) = 0;

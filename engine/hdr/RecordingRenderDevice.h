@@ -38,7 +38,9 @@ public:
     void BeginSceneRender() override;
     void ApplyHDRPostProcess(bool underWater) override;
 
-    void SetCubeMap(int32_t first, int32_t second, int32_t third) override;
+    // Noted as "SetCubeMap <texture name, none or unnamed> <face> <flag>";
+    // the target enters the state.
+    void SetCubeMap(KTextureBase* texture, int32_t face, bool flag) override;
     void SetScissor(bool enable, const KRect& rect) override;
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
     void SetCullMode(int32_t mode) override;

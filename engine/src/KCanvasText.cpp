@@ -55,8 +55,8 @@ int32_t KCanvas::GetGlyph(const char* character, KFTFont& font, int32_t fontInde
 }
 
 void KCanvas::DrawGlyphs(const char* text, float penX, int32_t penY, int32_t fontIndex, const KColor& color1,
-                         const KColor& color2, int32_t letterSpacing, bool flag, float scale,
-                         const KArray<KRect>* shadowOffsets, bool wholePixels)
+                         const KColor& color2, int32_t letterSpacing, bool flag,
+                         const KArray<KRect>* shadowOffsets, const GlyphStyle& style)
 {
     KFTFont* font = FindFont(fontIndex);
     if (!font || !text)
@@ -66,6 +66,7 @@ void KCanvas::DrawGlyphs(const char* text, float penX, int32_t penY, int32_t fon
     uint32_t bottom = (PackColor(color2) & 0x00FFFFFFu) | (top & 0xFF000000u);
     uint32_t shadow = bottom;
     KTextureBase* texture = font->texture;
+    const int32_t weight = style.weight > 1 ? style.weight : 1;
 
     const char* cursor = text;
     while (*cursor) {
@@ -82,16 +83,18 @@ void KCanvas::DrawGlyphs(const char* text, float penX, int32_t penY, int32_t fon
         const KRect& rect = placement.rect;
         if (shadowOffsets) {
             for (const KRect& offset : *shadowOffsets) {
-                KRect moved { rect.left + offset.left, rect.top + offset.top, rect.right + offset.right,
-                              rect.bottom + offset.bottom };
-                DrawQuad(moved, texture, shadow, shadow, placement.u0, placement.v0, placement.u1, placement.v1, 1,
-                         flag, scale);
+                for (int32_t k = 1; k <= weight; ++k) {
+                    KRect moved { rect.left + offset.left * k / weight, rect.top + offset.top * k / weight,
+                                  rect.right + offset.right * k / weight, rect.bottom + offset.bottom * k / weight };
+                    DrawQuad(moved, texture, shadow, shadow, placement.u0, placement.v0, placement.u1, placement.v1,
+                             style.blendMode, flag, style.quadScale);
+                }
             }
         }
-        DrawQuad(rect, texture, top, bottom, placement.u0, placement.v0, placement.u1, placement.v1, 1, flag,
-                 scale);
-        penX = penX + float(advance) * scale + float(letterSpacing);
-        if (wholePixels)
+        DrawQuad(rect, texture, top, bottom, placement.u0, placement.v0, placement.u1, placement.v1, style.blendMode,
+                 flag, style.quadScale);
+        penX = penX + float(advance) * style.advanceScale + float(letterSpacing);
+        if (style.wholePixels)
             penX = float(int32_t(penX));
     }
 }
@@ -99,20 +102,46 @@ void KCanvas::DrawGlyphs(const char* text, float penX, int32_t penY, int32_t fon
 void KCanvas::DrawText(const char* text, int32_t penX, int32_t penY, int32_t fontIndex, const KColor& color1,
                        const KColor& color2, int32_t letterSpacing, bool flag)
 {
-    DrawGlyphs(text, float(penX), penY, fontIndex, color1, color2, letterSpacing, flag, 1.0f, nullptr, true);
+    GlyphStyle style;
+    style.wholePixels = true;
+    DrawGlyphs(text, float(penX), penY, fontIndex, color1, color2, letterSpacing, flag, nullptr, style);
 }
 
 void KCanvas::DrawTextStyled(const char* text, float penX, int32_t penY, int32_t fontIndex, const KColor& color1,
                              const KColor& color2, int32_t letterSpacing, bool flag, float scale,
                              const KArray<KRect>* shadowOffsets)
 {
-    DrawGlyphs(text, penX, penY, fontIndex, color1, color2, letterSpacing, flag, scale, shadowOffsets, false);
+    GlyphStyle style;
+    style.quadScale = scale;
+    style.advanceScale = scale;
+    DrawGlyphs(text, penX, penY, fontIndex, color1, color2, letterSpacing, flag, shadowOffsets, style);
+}
+
+void KCanvas::DrawTextStyled(const char* text, float penX, int32_t penY, int32_t fontIndex, int32_t height,
+                             const KColor& color1, const KColor& color2, int32_t letterSpacing, int32_t blendMode,
+                             bool programFlag, bool flag, float scale, const KArray<KRect>* shadowOffsets,
+                             int32_t weight)
+{
+    const KFTFont* font = FindFont(fontIndex);
+    if (!font)
+        return;
+    GlyphStyle style;
+    style.blendMode = blendMode;
+    // Glyphs are cached at the font's height and stretched to the one asked.
+    style.quadScale = height > 0 && font->height > 0 ? float(height) / float(font->height) : scale;
+    style.advanceScale = style.quadScale;
+    style.weight = weight;
+    DrawGlyphs(text, penX, penY, fontIndex, color1, color2, letterSpacing, programFlag, shadowOffsets, style);
 }
 
 void KCanvas::DrawTextAt(const char* text, int32_t penX, int32_t penY, int32_t fontIndex, const KColor& color1,
                          const KColor& color2, int32_t letterSpacing, bool flag, float scale)
 {
-    DrawGlyphs(text, float(penX), penY, fontIndex, color1, color2, letterSpacing, flag, scale, nullptr, true);
+    GlyphStyle style;
+    style.quadScale = scale;
+    style.advanceScale = scale;
+    style.wholePixels = true;
+    DrawGlyphs(text, float(penX), penY, fontIndex, color1, color2, letterSpacing, flag, nullptr, style);
 }
 
 void KCanvas::MeasureText(const char* text, int32_t fontIndex, int32_t& width, int32_t& height) const

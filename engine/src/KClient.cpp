@@ -361,7 +361,7 @@ void KClient::ResetFrameState(KRenderInterface* drawInterface)
         rendSetting.terrDeco = false;
     }
 
-    drawInterface->SetCubeMap(0, 0, 0);
+    drawInterface->SetCubeMap(nullptr, 0, false);
     drawInterface->SetScissor(false, KRect { 0, 0, 0, 0 });
     drawInterface->SetViewport(0, 0, GetViewWidth(), GetViewHeight());
     drawInterface->SetCullMode(1);

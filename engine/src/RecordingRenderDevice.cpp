@@ -84,9 +84,12 @@ void RecordingDrawInterface::ApplyHDRPostProcess(bool underWater)
     Record("ApplyHDRPostProcess %d", underWater);
 }
 
-void RecordingDrawInterface::SetCubeMap(int32_t first, int32_t second, int32_t third)
+void RecordingDrawInterface::SetCubeMap(KTextureBase* texture, int32_t face, bool flag)
 {
-    Record("SetCubeMap %d %d %d", first, second, third);
+    const char* name = TextureName(texture);
+    Record("SetCubeMap %s %d %d", *name ? name : "unnamed", face, flag);
+    state.target = texture;
+    state.targetFace = face;
 }
 
 void RecordingDrawInterface::SetScissor(bool enable, const KRect& rect)

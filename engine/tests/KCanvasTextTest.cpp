@@ -105,6 +105,65 @@ TEST_F(CanvasTest, StyledTextDrawsEachShadowBeforeItsGlyph)
     EXPECT_EQ(text.substr(text.size() - 4), " 1 1");
 }
 
+TEST_F(CanvasTest, InterfaceTextTakesItsPixelHeightBlendAndShadowWeight)
+{
+    // Font 0 is 12 high: at 24 every glyph and advance doubles about the
+    // glyph's corner; the scale is the fallback for height 0.
+    auto v = QuadsDrawnBy([&](KCanvas& canvas) {
+        canvas.DrawTextStyled("AB", 100, 5, 0, 24, kTextRed, kTextRed, 3, 2, false, false, 1.5f, nullptr, 1);
+    });
+    ASSERT_EQ(v.size(), 8u);
+    EXPECT_FLOAT_EQ(v[0].x, 101);
+    EXPECT_FLOAT_EQ(v[2].x, 101 + 2 * kGlyphWidth);
+    EXPECT_FLOAT_EQ(v[2].y, 5 + 24);
+    EXPECT_FLOAT_EQ(v[4].x, 100 + 2 * kGlyphAdvance + 3 + 1);
+    // The blend mode reaches the batch: mode 2 adds (source alpha, one).
+    const auto blends = CallsNamed("SetBlend");
+    ASSERT_FALSE(blends.empty());
+    EXPECT_STREQ(blends.back()->text.Text(), "SetBlend 1 5 2");
+    draw.ClearCalls();
+    auto unsized = QuadsDrawnBy([&](KCanvas& canvas) {
+        canvas.DrawTextStyled("A", 0, 0, 0, 0, kTextRed, kTextRed, 0, 1, false, false, 1.5f, nullptr, 1);
+    });
+    ASSERT_EQ(unsized.size(), 4u);
+    EXPECT_FLOAT_EQ(unsized[2].y, 18);
+    draw.ClearCalls();
+
+    // Weight 2: each shadow offset twice, halfway and full, before the glyph.
+    KArray<KRect> offsets;
+    offsets.Push(KRect { 2, 2, 2, 2 });
+    offsets.Push(KRect { -2, 0, -2, 0 });
+    draw.ClearCalls();
+    auto heavy = QuadsDrawnBy([&](KCanvas& canvas) {
+        canvas.DrawTextStyled("A", 10, 10, 0, 12, kTextRed, kBlueHalf, 0, 1, false, false, 1.0f, &offsets, 2);
+    });
+    ASSERT_EQ(heavy.size(), 20u);
+    const float shadowX[4] { 12, 13, 10, 9 };
+    for (int32_t copy = 0; copy < 4; ++copy) {
+        EXPECT_FLOAT_EQ(heavy[size_t(copy) * 4].x, shadowX[copy]) << copy;
+        EXPECT_EQ(heavy[size_t(copy) * 4].color, 0xFF0000FFu) << copy;
+    }
+    EXPECT_FLOAT_EQ(heavy[4].y, 12);
+    EXPECT_FLOAT_EQ(heavy[16].x, 11);
+    EXPECT_EQ(heavy[16].color, 0xFFFF0000u);
+    // Weight 1 or less: each offset once.
+    for (int32_t weight : { 1, 0, -3 }) {
+        draw.ClearCalls();
+        auto light = QuadsDrawnBy([&](KCanvas& canvas) {
+            canvas.DrawTextStyled("A", 10, 10, 0, 12, kTextRed, kBlueHalf, 0, 1, false, false, 1.0f, &offsets,
+                                  weight);
+        });
+        EXPECT_EQ(light.size(), 12u) << weight;
+    }
+    // A font index outside the list: nothing.
+    draw.ClearCalls();
+    {
+        KCanvas canvas(draw, *client);
+        canvas.DrawTextStyled("A", 0, 0, 7, 12, kTextRed, kTextRed, 0, 1, false, false, 1.0f, nullptr, 1);
+    }
+    EXPECT_TRUE(CallsNamed("DrawScreenQuads").empty());
+}
+
 TEST_F(CanvasTest, TextAtScalesGlyphsAndKeepsThePenInWholePixels)
 {
     auto v = QuadsDrawnBy([&](KCanvas& canvas) {

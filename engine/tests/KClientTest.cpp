@@ -362,7 +362,7 @@ TEST_F(ClientObjectTest, AFrameResetsTheStateThenDrawsSceneAnd2DBetweenPushAndPo
     device->drawInterface.ClearCalls();
     client->DrawFrame();
     std::string journal = device->drawInterface.Journal().Text();
-    const char* expectedStart = "SetCubeMap 0 0 0\nSetScissor 0 0 0 0 0\nSetViewport 0 0 640 480\nSetCullMode 1\n"
+    const char* expectedStart = "SetCubeMap none 0 0\nSetScissor 0 0 0 0 0\nSetViewport 0 0 640 480\nSetCullMode 1\n"
                                 "SetFillMode 1\nSetDepthTest 1 1\nSetBlend 0 2 2\nSetAlphaTest 0 1\n"
                                 "SetStencil 8 0 0 1 1 1 0\nSetTransform 0\nSetTransform 1\nSetTransform 2\n"
                                 "SetFog 0 0 1000 0 0 0 0\nSetAmbientColor 0 0 0 0\nPushRenderState\n"

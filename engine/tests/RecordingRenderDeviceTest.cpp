@@ -150,6 +150,19 @@ TEST_F(RenderDeviceTest, PoppingTheStateRestoresWhatWasPushed)
     EXPECT_EQ(draw.GetRenderState().ViewportWidth(), 640);
 }
 
+TEST_F(RenderDeviceTest, TheDrawingTargetIsNotedAndRestoredByThePop)
+{
+    RecordingDrawInterface draw;
+    KTexture* picture = Make<KTexture>("Portrait");
+    draw.PushRenderState();
+    draw.SetCubeMap(picture, 0, true);
+    EXPECT_EQ(draw.GetRenderState().target, picture);
+    draw.PopRenderState();
+    EXPECT_EQ(draw.GetRenderState().target, nullptr);
+    draw.SetCubeMap(nullptr, 0, false);
+    EXPECT_STREQ(draw.Journal().Text(), "PushRenderState\nSetCubeMap none.Portrait 0 1\nPopRenderState\nSetCubeMap none 0 0");
+}
+
 TEST_F(RenderDeviceTest, DrawsAreLoggedWithCopiesOfTheirData)
 {
     RecordingDrawInterface draw;

@@ -92,13 +92,16 @@ bool WriteEnciphered(const fs::path& folder, const std::string& relative, char s
 // Display 1 is the player character, 2 and 3 the NPCs the server shows; all
 // three draw the hero's mesh, whose animations "stand", "walk" and "run"
 // the movement set names: "run" ahead, "walk" back and turning on the spot.
+// The portrait camera stands at the head, half a turn round, so that it
+// looks back at the face, and spans 0.8 units across the portrait.
 const std::string kDisplayTable = Lines({
     "id,geom,height,radius,nh,walk_speed,run_speed,scale,zoomScale,moveAnimWalk_front,moveAnimWalk_back,"
     "moveAnimWalk_tRight,moveAnimWalk_tLeft,moveAnimWalk_stand,moveAnimWalk_standAction,walkFrontRun,walkBackRun,"
-    "hair_table,head_table",
-    "1,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,Table\\HeroHair,Table\\HeroHead",
-    "2,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,,",
-    "3,SampleHero.Hero,2.1,0.45,2.1,1.5,5,1.1,1,run,walk,walk,walk,stand,stand,run,walk,,",
+    "hair_table,head_table,cameraLoc_x,cameraLoc_y,cameraLoc_z,cameraRot_pitch,cameraRot_yaw,portraitScale",
+    "1,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,Table\\HeroHair,Table\\HeroHead,"
+    "0,0,1.5,0,32768,0.8",
+    "2,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,,,0,0,1.5,0,32768,0.8",
+    "3,SampleHero.Hero,2.1,0.45,2.1,1.5,5,1.1,1,run,walk,walk,walk,stand,stand,run,walk,,,0,0,1.65,0,32768,0.85",
 });
 
 // Hair 1 and head 1: the meshes of body sections 0 (hair) and 2 (head), both

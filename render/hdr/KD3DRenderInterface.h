@@ -143,8 +143,8 @@ public:
     void ApplyHDRPostProcess(bool underWater) override { }
 
     /// \name Engine-side setters outside the list
-    // Does nothing: cube maps are chosen by SetRenderTarget.
-    void SetCubeMap(int32_t first, int32_t second, int32_t third) override { }
+    // SetRenderTarget with a depth surface of the texture's size.
+    void SetCubeMap(KTextureBase* texture, int32_t face, bool flag) override;
     // Kept in the record; the rectangle reaches no device state.
     void SetScissor(bool enable, const KRect& rect) override;
 

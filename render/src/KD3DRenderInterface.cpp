@@ -170,6 +170,14 @@ bool KD3DRenderInterface::SetRenderTarget(KTextureBase* target, int32_t face, bo
     return made;
 }
 
+void KD3DRenderInterface::SetCubeMap(KTextureBase* texture, int32_t face, bool flag)
+{
+    // The frames and the radar test depth in their targets, whose size the
+    // back buffer's depth surface need not have; so the target always gets
+    // its own.
+    SetRenderTarget(texture, face, true);
+}
+
 void KD3DRenderInterface::SetScissor(bool enable, const KRect& rect)
 {
     state.scissorEnable = enable;

@@ -69,6 +69,26 @@ inline void ExpectGoldenPicture(KD3DRenderDevice& device, int32_t width, int32_t
     EXPECT_EQ(differing, 0) << name;
 }
 
+// The texture becomes size x size of one level whose data file, written
+// into the folder under its name, holds texel(row, column) ARGB.
+template <typename Texel>
+KTexture* WritePaintedTexture(KTexture* texture, const TempFolder& folder, int32_t size, Texel texel)
+{
+    std::string bytes;
+    for (int32_t row = 0; row < size; ++row)
+        for (int32_t column = 0; column < size; ++column) {
+            const uint32_t value = texel(row, column);
+            bytes.append(reinterpret_cast<const char*>(&value), 4);
+        }
+    folder.Write(std::string(texture->GetLocalName()) + ".ztx", bytes);
+    texture->uSize = size;
+    texture->vSize = size;
+    texture->format = TF_RGBA8;
+    texture->mipLevel = 1;
+    texture->SetFolder(folder.Path().c_str());
+    return texture;
+}
+
 class OpenGlDrawingTest : public DeviceTest {
 protected:
     explicit OpenGlDrawingTest(int32_t width = kWidth, int32_t height = kHeight)
@@ -108,20 +128,7 @@ protected:
     template <typename Texel>
     KTexture* PaintedTexture(const char* name, int32_t size, Texel texel)
     {
-        std::string bytes;
-        for (int32_t row = 0; row < size; ++row)
-            for (int32_t column = 0; column < size; ++column) {
-                const uint32_t value = texel(row, column);
-                bytes.append(reinterpret_cast<const char*>(&value), 4);
-            }
-        folder.Write(std::string(name) + ".ztx", bytes);
-        KTexture* texture = Make<KTexture>(name);
-        texture->uSize = size;
-        texture->vSize = size;
-        texture->format = TF_RGBA8;
-        texture->mipLevel = 1;
-        texture->SetFolder(folder.Path().c_str());
-        return texture;
+        return WritePaintedTexture(Make<KTexture>(name), folder, size, texel);
     }
     KTexture* SolidTexture(const char* name, uint32_t argb) { return TwoToneTexture(name, argb, argb); }
     // A terrain layer of `texture` at scale 1 with a specular shine of 1.

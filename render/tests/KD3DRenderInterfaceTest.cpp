@@ -160,6 +160,44 @@ TEST_F(RenderInterfaceTest, ATextureTargetDrawsIntoItsSurfaceUntilTheBackBufferR
     EXPECT_EQ(drawing->GetRenderTarget(), nullptr);
 }
 
+TEST_F(RenderInterfaceTest, SetCubeMapDrawsIntoTheTextureWithADepthOfItsSizeUntilThePop)
+{
+    KTexture* picture = MakeTexture(128, 64);
+    drawing->PushRenderState();
+    // The flag does not decide the depth surface: the target always has one.
+    drawing->SetCubeMap(picture, 0, false);
+    auto* resource = drawing->FindTextureResource(picture)->AsTexture();
+    ASSERT_NE(resource, nullptr);
+    ASSERT_NE(resource->depthSurface, nullptr);
+    EXPECT_EQ(gfx().CurrentTarget(), resource->surface);
+    EXPECT_EQ(gfx().CurrentDepth(), resource->depthSurface);
+    EXPECT_EQ(resource->depthSurface->Desc().width, 128u);
+    EXPECT_EQ(resource->depthSurface->Desc().height, 64u);
+    EXPECT_EQ(drawing->GetRenderTarget(), picture);
+
+    // Made once: the second use binds the same surfaces.
+    drawing->SetCubeMap(nullptr, 0, false);
+    EXPECT_EQ(gfx().CurrentTarget(), gfx().BackBuffer());
+    EXPECT_EQ(gfx().CurrentDepth(), device.depthSurface);
+    const int32_t made = journal().Count("CreateDepthStencilSurface");
+    drawing->SetCubeMap(picture, 0, true);
+    EXPECT_EQ(journal().Count("CreateDepthStencilSurface"), made);
+    EXPECT_EQ(gfx().CurrentTarget(), resource->surface);
+
+    drawing->PopRenderState();
+    EXPECT_EQ(drawing->GetRenderTarget(), nullptr);
+    EXPECT_EQ(gfx().CurrentTarget(), gfx().BackBuffer());
+    EXPECT_EQ(gfx().CurrentDepth(), device.depthSurface);
+
+    // A target pushed is a target popped back, with its own depth.
+    drawing->SetCubeMap(picture, 0, true);
+    drawing->PushRenderState();
+    drawing->SetCubeMap(nullptr, 0, false);
+    drawing->PopRenderState();
+    EXPECT_EQ(gfx().CurrentTarget(), resource->surface);
+    EXPECT_EQ(gfx().CurrentDepth(), resource->depthSurface);
+}
+
 TEST_F(RenderInterfaceTest, RenderTargetsRetryAfterEvictions)
 {
     graphics->faults->Inject(FaultOp::CreateResource, 3, kErrOutOfVideoMemory);

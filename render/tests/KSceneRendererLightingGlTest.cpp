@@ -6,6 +6,7 @@
 
 #include "KSceneRenderer.h"
 
+#include "CubeMeshTesting.h"
 #include "GlDrawingTesting.h"
 #include "KActor.h"
 #include "KGeom.h"
@@ -31,36 +32,7 @@ constexpr int32_t kCells = 8;
 // copies of it, wound so that the closed volume stays consistent.
 void BuildCube(StaticMeshData& data, const KVector& centre)
 {
-    struct Face {
-        KVector normal, u, v;
-    };
-    // u x v = normal, so (0, 1, 2) and (0, 2, 3) face outward.
-    const Face faces[6] { { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } },  { { -1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 } },
-                          { { 0, 1, 0 }, { 0, 0, 1 }, { 1, 0, 0 } },  { { 0, -1, 0 }, { 1, 0, 0 }, { 0, 0, 1 } },
-                          { { 0, 0, 1 }, { 1, 0, 0 }, { 0, 1, 0 } },  { { 0, 0, -1 }, { 0, 1, 0 }, { 1, 0, 0 } } };
-    const float corner[4][2] { { -1, -1 }, { 1, -1 }, { 1, 1 }, { -1, 1 } };
-    for (const Face& face : faces) {
-        const uint16_t first = uint16_t(data.positions.Count());
-        for (const auto& c : corner) {
-            const KVector p = centre + face.normal + ScaleVector(face.u, c[0]) + ScaleVector(face.v, c[1]);
-            data.positions.Push(p);
-            data.normals.Push(face.normal);
-            data.uvs.Push(KVector2 { (c[0] + 1) / 2, (c[1] + 1) / 2 });
-            data.tangents.Push(face.u);
-            data.binormals.Push(face.v);
-            data.lowPositions.Push(p);
-            data.lowNormals.Push(face.normal);
-        }
-        for (uint16_t k : { 0, 1, 2, 0, 2, 3 }) {
-            data.indices.Push(uint16_t(first + k));
-            data.lowIndices.Push(uint16_t(first + k));
-        }
-    }
-    FaceGroup group;
-    group.faceCount = 12;
-    group.firstVertex = 0;
-    group.lastVertex = 23;
-    data.faceGroups.Push(group);
+    AddCubeFaces(data, centre, true, false);
 
     // Each cube edge once: the face edge a -> b, the other face's copies.
     auto key = [&](uint16_t i) { return std::make_tuple(data.positions[i].x, data.positions[i].y, data.positions[i].z); };

@@ -7,142 +7,43 @@
 // review. A machine without an EGL display fails this test: it never skips
 // it.
 
-#include "DrawingTesting.h"
-#include "GlDrawingTesting.h"
+#include "SampleWorldGlTesting.h"
+
 #include "KActor.h"
 #include "KConfig.h"
-#include "KKeyValue.h"
-#include "KProperty.h"
-#include "KController.h"
 #include "KEngine.h"
 #include "KGeom.h"
 #include "KGeomInstance.h"
-#include "KLevel.h"
-#include "KMath.h"
 #include "KObjectManager.h"
 #include "KPackage.h"
 #include "KParticleSys.h"
-#include "KRenderClasses.h"
-#include "KSceneHooks.h"
 #include "KSkelMesh.h"
 #include "KSkelMeshInstance.h"
 #include "KTerrainSector.h"
-#include "KWorker.h"
-#include "LevelTesting.h"
-#include "PackageTesting.h"
-#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 namespace {
 
-// Where the server puts the player, and the camera that shows the vale:
-// south of the start, looking north and a little down.
-constexpr KVector kSampleStart { -3, -8, 1.3f };
+// The camera that shows the vale: south of the start, looking north and a
+// little down.
 constexpr KVector kSampleCamera { 0, -14, 3.8f };
 constexpr KRotator kSampleCameraTurn { 1500, 16384, 0 };
 constexpr int32_t kSampleWidth = 320;
 constexpr int32_t kSampleHeight = 240;
-constexpr float kSampleTick = 0.1f;
-constexpr int32_t kSampleTicks = 12;
 
-std::filesystem::path SampleFolder()
-{
-    return std::filesystem::path(TEST_FIXTURES_DIR) / ".." / ".." / ".." / "sample";
-}
-
-class SampleWorldGlTest : public DeviceTest {
+class SampleWorldGlTest : public SampleWorldGlFixture {
 protected:
-    void SetUp() override
+    SampleWorldGlTest()
+        : SampleWorldGlFixture(kSampleWidth, kSampleHeight)
     {
-        RegisterLevelClasses();
-        savedHooks = GetSceneHooks();
-        RegisterRenderClasses();
-        ClearResourceRecords();
-        DeviceTest::SetUp();
-        home = std::filesystem::current_path();
-        std::filesystem::copy(SampleFolder(), folder.Path(), std::filesystem::copy_options::recursive);
-        std::filesystem::current_path(folder.Path());
-        savedRoot = PkgRootDir;
-        PkgRootDir = "Packages";
-
-        device.graphicsBacking = "opengl";
-        ASSERT_TRUE(OpenDrawing(kSampleWidth, kSampleHeight)) << "the OpenGL backing needs an EGL display";
-        // The worker thread sleeps between jobs: on the system's clock, as
-        // the fake one is for one thread only.
-        fakeClock = plat::InstallClock(std::make_unique<plat::SystemClock>());
-        StartWorkerThread();
-        engine.client = &client;
-        controller = Make<KController>();
-        engine.controller = controller;
-    }
-    void TearDown() override
-    {
-        if (engine.level)
-            engine.level->Exit();
-        engine.level = nullptr;
-        engine.controller = nullptr;
-        engine.client = nullptr;
-        StopWorkerThread();
-        DeviceTest::TearDown();
-        CloseAllPackages();
-        PkgRootDir = savedRoot;
-        SetSceneHooks(savedHooks);
-        ClearResourceRecords();
-        std::filesystem::current_path(home);
-    }
-
-    // The level the game enters: loaded by name, streamed around the start
-    // and ticked as the main loop would.
-    KLevel* EnterSampleLevel()
-    {
-        // The particles take their random values from here on; the
-        // streaming's own tick already emits some.
-        KSeedRandom(1);
-        engine.LoadLevel("SampleVale");
-        KLevel* level = engine.level;
-        if (!level)
-            return nullptr;
-        level->UpdateStreaming(kSampleStart, true);
-        for (int32_t tick = 0; tick < kSampleTicks; ++tick) {
-            engine.frameTime = kSampleTick;
-            engine.time += kSampleTick;
-            ++engine.frameCount;
-            level->Tick(kSampleTick);
-        }
-        return level;
-    }
-
-    // The sample's drawing settings from its class file, as the client takes
-    // them, with the passes the client always keeps on.
-    void TakeTheSamplesSettings()
-    {
-        KArray<KKeyValue> pairs;
-        ASSERT_TRUE(ReadKeyValueFile("ClassConfig\\KClient.ini", pairs));
-        int32_t taken = 0;
-        for (const KKeyValue& pair : pairs) {
-            const bool drawing = std::strncmp(pair.key.Text(), "rendSetting.", 12) == 0 || pair.key == "zMin"
-                || pair.key == "zMax" || pair.key == "fov";
-            KResolvedProperty target = ResolvePropertyPath(&client, client.GetClass(), pair.key.Text(), false);
-            if (drawing && target.found) {
-                target.property->FromText(pair.value.Text(), target.address);
-                ++taken;
-            }
-        }
-        EXPECT_GE(taken, 10);
-        RenderSetting& settings = client.rendSetting;
-        settings.fog = settings.sky = settings.water = settings.terrain = true;
-        settings.staticMesh = settings.skelMesh = settings.particle = true;
     }
 
     void DrawFromTheSampleCamera()
     {
-        ASSERT_NO_FATAL_FAILURE(TakeTheSamplesSettings());
+        EXPECT_GE(TakeTheSamplesSettings(), 10);
         controller->camLocation = kSampleCamera;
         controller->camRotation = kSampleCameraTurn;
 
@@ -167,13 +68,6 @@ protected:
                 ++count;
         return count;
     }
-
-    KSceneHooks savedHooks;
-    KString savedRoot;
-    TempFolder folder;
-    std::filesystem::path home;
-    KController* controller { nullptr };
-    std::unique_ptr<plat::ClockLayer> fakeClock;
 };
 
 TEST_F(SampleWorldGlTest, TheLevelHoldsEveryPartOfTheVale)

@@ -15,7 +15,11 @@ inline std::string ShippedShaders()
         std::filesystem::path folder;
         Copy()
         {
-            auto root = std::filesystem::path(TEST_FIXTURES_DIR).parent_path().parent_path().parent_path();
+            // The first folder above the fixtures that holds the sample: the
+            // tests of every library depth use it.
+            auto root = std::filesystem::path(TEST_FIXTURES_DIR).parent_path();
+            while (root.has_relative_path() && !std::filesystem::exists(root / "sample" / "Shader"))
+                root = root.parent_path();
             folder = std::filesystem::temp_directory_path()
                 / ("talvor-shaders-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
             std::filesystem::remove_all(folder);

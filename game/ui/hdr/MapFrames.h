@@ -211,12 +211,12 @@ bool MakeRadarRimArrow(const RadarView& view, float px, float py, RadarRimArrow&
 // Alpha (sin(6 t) + 1) / 2.
 float RadarPulse(float time);
 // Sector (x, y) rendered from straight above with the client's scene
-// renderer into the current render target: orthographic, one texel per
+// renderer into the texture, which is the render target meanwhile: orthographic, one texel per
 // sector size / 512, without sky, fog, shadows, particles or units, under
 // flat lighting. The render settings, the camera, the projection, the zoom
 // and the level's lighting are all put back afterwards.
 void RenderRadarSector(KClient& client, KLevel& level, KController& controller, int32_t x, int32_t y,
-                       const KTexture& texture, KRenderInterface& drawing);
+                       KTexture& texture, KRenderInterface& drawing);
 
 class KGUIRadarFrame : public KGUIFrame {
     K_CLASS(KGUIRadarFrame, KGUIFrame)

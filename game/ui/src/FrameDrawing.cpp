@@ -19,8 +19,10 @@ struct DeferredText {
     const char* text;
     int32_t x, y;
     int32_t font;
+    int32_t fontHeight;
     KColor topColor;
     KColor bottomColor;
+    int32_t blendMode;
     bool blackAndWhite;
     float scale;
     const KGUIFrame* frame;
@@ -57,11 +59,12 @@ KColor SchemeColor(const KGUIFrame& frame, const KColor& color, bool front)
     return Multiplied(color, front ? frontColor : backColor);
 }
 
-void DrawText(KCanvas& canvas, const char* text, int32_t x, int32_t y, int32_t font, const KColor& top,
-              const KColor& bottom, bool blackAndWhite, float scale, const KGUIFrame& frame)
+void DrawText(KCanvas& canvas, const char* text, int32_t x, int32_t y, int32_t font, int32_t fontHeight,
+              const KColor& top, const KColor& bottom, int32_t blendMode, bool blackAndWhite, float scale,
+              const KGUIFrame& frame)
 {
-    canvas.DrawTextStyled(text, float(x), y, font, top, bottom, 0, blackAndWhite, scale,
-                          frame.shadowOffsets.IsEmpty() ? nullptr : &frame.shadowOffsets);
+    canvas.DrawTextStyled(text, float(x), y, font, fontHeight, top, bottom, 0, blendMode, blackAndWhite, false, scale,
+                          frame.shadowOffsets.IsEmpty() ? nullptr : &frame.shadowOffsets, frame.shadowWeight);
 }
 
 void DrawDeferredTexts(KCanvas& canvas)
@@ -69,8 +72,8 @@ void DrawDeferredTexts(KCanvas& canvas)
     for (const DeferredText& queued : DeferredTextList) {
         if (!canvas.PushClipRecord(queued.clip))
             continue;
-        DrawText(canvas, queued.text, queued.x, queued.y, queued.font, queued.topColor, queued.bottomColor,
-                 queued.blackAndWhite, queued.scale, *queued.frame);
+        DrawText(canvas, queued.text, queued.x, queued.y, queued.font, queued.fontHeight, queued.topColor,
+                 queued.bottomColor, queued.blendMode, queued.blackAndWhite, queued.scale, *queued.frame);
         canvas.PopClip();
     }
     DeferredTextList.Empty();
@@ -298,12 +301,14 @@ void KGUIFrame::Draw(KCanvas* canvasPointer)
     const float factor = scale * UiScale;
     const int32_t x = CeilPixels(float(position.x + textOffsetX) * factor);
     const int32_t y = CeilPixels(float(position.y + textOffsetY) * factor);
+    const int32_t pixelHeight = int32_t(float(fontHeight) * factor);
     const KColor top = SchemeColor(*this, textColor, true);
     if (DeferTexts && !quickDraw) {
-        DeferredTextList.Push(DeferredText { text.Text(), x, y, font, top, bottomTextColor, blackAndWhite, UiScale,
-                                             this, canvas.GetClip() });
+        DeferredTextList.Push(DeferredText { text.Text(), x, y, font, pixelHeight, top, bottomTextColor, alphaMode,
+                                             blackAndWhite, UiScale, this, canvas.GetClip() });
     } else {
-        DrawText(canvas, text.Text(), x, y, font, top, bottomTextColor, blackAndWhite, UiScale, *this);
+        DrawText(canvas, text.Text(), x, y, font, pixelHeight, top, bottomTextColor, alphaMode, blackAndWhite, UiScale,
+                 *this);
     }
     canvas.PopClip();
 }

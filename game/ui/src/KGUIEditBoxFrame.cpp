@@ -242,8 +242,9 @@ void KGUIEditBoxFrame::Draw(KCanvas* canvasPointer)
             for (int32_t i = 0; i < text.Length(); ++i)
                 shown += "*";
         }
-        canvas.DrawTextStyled(shown.Text(), float(penX), penY, font, textColor, bottomTextColor, 0, textureGrey, s,
-                              shadowOffsets.IsEmpty() ? nullptr : &shadowOffsets);
+        canvas.DrawTextStyled(shown.Text(), float(penX), penY, font, TruncI32(double(float(h) * s)), textColor,
+                              bottomTextColor, 0, alphaMode, textureGrey, false, s,
+                              shadowOffsets.IsEmpty() ? nullptr : &shadowOffsets, shadowWeight);
         canvas.PopClip();
     }
     if (!active || !canvas.PushClip(rect.left, rect.top, rect.right, rect.bottom, clip, nullptr))

@@ -84,12 +84,13 @@ float RadarPulse(float time)
 }
 
 void RenderRadarSector(KClient& client, KLevel& level, KController& controller, int32_t x, int32_t y,
-                       const KTexture& texture, KRenderInterface& drawing)
+                       KTexture& texture, KRenderInterface& drawing)
 {
     const KTerrainSector* sector = level.GetSector(x, y);
     if (!sector)
         return;
     drawing.PushRenderState();
+    drawing.SetCubeMap(&texture, 0, false);
     drawing.SetViewport(0, 0, texture.uSize, texture.vSize);
     drawing.SetScissor(false, KRect {});
     drawing.SetCullMode(1);
@@ -196,6 +197,15 @@ void KGUIRadarFrame::RefreshSectorCache()
 void KGUIRadarFrame::PrepareSectors(KRenderInterface* drawing, int32_t minX, int32_t minY, int32_t maxX,
                                     int32_t maxY)
 {
+    // Binding each picture once makes the surfaces of pictures whose target
+    // went with a device reset.
+    if (drawing && !sectorCache.IsEmpty()) {
+        drawing->PushRenderState();
+        for (RadarSectorTexture& entry : sectorCache)
+            if (entry.texture)
+                drawing->SetCubeMap(entry.texture, 0, false);
+        drawing->PopRenderState();
+    }
     for (int32_t y = minY; y <= maxY; ++y)
         for (int32_t x = minX; x <= maxX; ++x)
             GetSectorTexture(x, y, minX, minY, maxX, maxY, drawing);

@@ -25,8 +25,9 @@ KRect Square(int32_t x, int32_t y, int32_t k)
 void Label(KCanvas& canvas, const KGUIFrame& frame, const char* text, int32_t x, int32_t y, const KColor& top,
            const KColor& bottom)
 {
-    canvas.DrawTextStyled(text ? text : "", float(x), y, frame.font, top, bottom, 0, false, 1.0f,
-                          frame.shadowOffsets.IsEmpty() ? nullptr : &frame.shadowOffsets);
+    canvas.DrawTextStyled(text ? text : "", float(x), y, frame.font, int32_t(float(frame.fontHeight) * UiScale), top,
+                          bottom, 0, frame.alphaMode, false, false, 1.0f,
+                          frame.shadowOffsets.IsEmpty() ? nullptr : &frame.shadowOffsets, frame.shadowWeight);
 }
 
 FramePoint FrameCursor(const KGUIFrame& frame)

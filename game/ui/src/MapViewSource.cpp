@@ -1,4 +1,5 @@
 #include "KClient.h"
+#include "KController.h"
 #include "KEngine.h"
 #include "KLevel.h"
 #include "KObjectManager.h"
@@ -30,9 +31,8 @@ void InstallMapViewSource(MapViewSource* source)
 
 int32_t MapViewSource::FramesSinceFailedBegin() const
 {
-    // NOTE: the client keeps no count of failed frame starts yet; until it
-    // does the cache is only refreshed by its timer.
-    return 1;
+    // Without a client no device can have failed.
+    return TheEngine && TheEngine->client ? TheEngine->client->drawnFrames : 1;
 }
 
 bool MapViewSource::SectorRange(const KVector& min, const KVector& max, int32_t* x0, int32_t* y0, int32_t* x1,
@@ -74,9 +74,9 @@ void MapViewSource::DeleteSectorTexture(KTexture* texture)
 
 void MapViewSource::RenderSector(int32_t x, int32_t y, KTexture* texture, KRenderInterface* drawing)
 {
-    // NOTE: the drawing interface cannot make a texture the render target
-    // yet, so the scene is not rendered into the sector pictures;
-    // RenderRadarSector holds the steps for when it can.
+    if (!TheEngine || !TheEngine->client || !TheEngine->level || !TheEngine->controller || !texture || !drawing)
+        return;
+    RenderRadarSector(*TheEngine->client, *TheEngine->level, *TheEngine->controller, x, y, *texture, *drawing);
 }
 
 void FrameMark::Set(float atX, float atY, float atZ, const KString& text, bool show)

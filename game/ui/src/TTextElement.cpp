@@ -126,12 +126,14 @@ bool TTextElement::InRange(int32_t from, int32_t to, bool whole) const
     return whole || (column >= from && column + GetColumns() <= to);
 }
 
-void TTextElement::Draw(KCanvas& canvas, float, int32_t x, int32_t y, int32_t font, int32_t, int32_t, bool,
-                        const KArray<KRect>* shadowOffsets, int32_t, float uiScale)
+void TTextElement::Draw(KCanvas& canvas, float, int32_t x, int32_t y, int32_t font, int32_t pixelSize,
+                        int32_t blendMode, bool, const KArray<KRect>* shadowOffsets, int32_t shadowWeight,
+                        float uiScale)
 {
     if (!text.IsEmpty())
-        canvas.DrawTextStyled(text.Text(), float(x), y, font, primary, secondary, 0, false, uiScale,
-                              shadowOffsets && !shadowOffsets->IsEmpty() ? shadowOffsets : nullptr);
+        canvas.DrawTextStyled(text.Text(), float(x), y, font, pixelSize, primary, secondary, 0, blendMode, false, false,
+                              uiScale, shadowOffsets && !shadowOffsets->IsEmpty() ? shadowOffsets : nullptr,
+                              shadowWeight);
 }
 
 void TTextElement::Parse(const TiXmlNode* node, const KColor& primaryColor, const KColor& secondaryColor)

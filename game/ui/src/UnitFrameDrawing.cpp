@@ -56,7 +56,7 @@ int32_t AngleOfRadians(float radians)
 void BeginFramePass(KD3DRenderInterface& drawing, KTexture* texture, const KColor& clear)
 {
     drawing.PushRenderState();
-    drawing.SetRenderTarget(texture, 0, true);
+    drawing.SetCubeMap(texture, 0, true);
     drawing.SetViewport(0, 0, texture->uSize, texture->vSize);
     drawing.Clear(true, clear.r, clear.g, clear.b, clear.a, true, 1.0f, true, 0);
     drawing.SetDepthTest(true, true);

@@ -379,3 +379,24 @@ TEST_F(FrameDrawingTest, AnEmoteIconIsOneWhiteCellOfItsAtlas)
     EXPECT_FLOAT_EQ(v[0].u, 0.5f);
     EXPECT_FLOAT_EQ(v[0].v, 0.0f);
 }
+
+TEST_F(FrameDrawingTest, TextTakesTheFramesPixelHeightBlendAndShadowWeightEvenWhenDeferred)
+{
+    KGUIFrame* window = Place("Window", layer, 100, 50, 300, 200);
+    KGUIFrame* label = Place("Label", window, 10, 10, 200, 40);
+    label->text = "a";
+    label->fontHeight = 16;
+    label->scale = 1.5f;
+    label->alphaMode = CAM_Bright;
+    label->shadowWeight = 2;
+    label->shadowOffsets.Push(KRect { 2, 2, 2, 2 });
+    for (bool quick : { false, true }) {
+        label->quickDraw = quick;
+        Draw();
+        // 16 x 1.5 = 24 pixels: the 12-pixel font's glyph doubled; its shadow
+        // twice, half and all the way out.
+        EXPECT_EQ(Quads(), (QuadList { "glyphs 111,61 123,85", "glyphs 112,62 124,86", "glyphs 110,60 122,84" }))
+            << quick;
+        EXPECT_EQ(CallCount("SetBlend 1 5 2"), 1) << quick;
+    }
+}

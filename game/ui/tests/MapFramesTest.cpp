@@ -476,6 +476,19 @@ TEST_F(MapFramesTest, SectorCacheTakesOverEntriesAndRefreshes)
     EXPECT_EQ(world.rendered, (std::vector<std::string> { "2,0", "2,1" }));
     EXPECT_EQ(radar->sectorCache.Count(), 4);
 
+    // Before the range is seen to, every cached picture is bound once, the
+    // state pushed around: nothing is rendered when all are in the cache.
+    RecordingDrawInterface drawing;
+    world.rendered.clear();
+    radar->PrepareSectors(&drawing, 1, 0, 2, 1);
+    EXPECT_TRUE(world.rendered.empty());
+    std::vector<std::string> calls;
+    for (const RecordedCall& call : drawing.Calls())
+        calls.push_back(std::string(call.text.Text()).substr(0, 10));
+    EXPECT_EQ(calls, (std::vector<std::string> { "PushRender", "SetCubeMap", "SetCubeMap", "SetCubeMap",
+                                                 "SetCubeMap", "PopRenderS" }));
+    EXPECT_EQ(drawing.GetRenderState().target, nullptr);
+
     // Thirty seconds of animation throw the cache away.
     radar->UpdateAnimation(29.0f);
     radar->RefreshSectorCache();
@@ -501,8 +514,9 @@ namespace {
 // The scene renderer as a sector render finds it.
 class SceneWatchingClient final : public KClient {
 public:
-    void RenderScene(KRenderInterface*) override
+    void RenderScene(KRenderInterface* drawing) override
     {
+        target = drawing->GetRenderState().target;
         radar = rendRadar;
         projection = camProjType;
         zoom = orthoZoom;
@@ -512,6 +526,7 @@ public:
     }
     KController* watchedController { nullptr };
     KLevel* watchedLevel { nullptr };
+    KTextureBase* target { nullptr };
     bool radar { false };
     ECameraProjectionType projection { CPT_Perspective };
     float zoom { 0 };
@@ -519,6 +534,18 @@ public:
     KVector camera {};
     KColor ambient {};
 };
+
+TEST_F(MapFramesTest, TheEnginesSourceCountsTheClientsFramesSinceAFailedBegin)
+{
+    MapViewSource engineSource;
+    client.drawnFrames = 0;
+    EXPECT_EQ(engineSource.FramesSinceFailedBegin(), 0);
+    client.drawnFrames = 7;
+    EXPECT_EQ(engineSource.FramesSinceFailedBegin(), 7);
+    engine.client = nullptr;
+    EXPECT_EQ(engineSource.FramesSinceFailedBegin(), 1);
+    engine.client = &client;
+}
 
 TEST(RadarSectorRender, RendersFromAboveAndPutsEverythingBack)
 {
@@ -540,6 +567,13 @@ TEST(RadarSectorRender, RendersFromAboveAndPutsEverythingBack)
     RecordingDrawInterface drawing;
 
     RenderRadarSector(client, *level, controller, 0, 0, texture, drawing);
+    // The picture is the target from the push to the pop.
+    ASSERT_GE(drawing.Calls().Count(), 3);
+    EXPECT_STREQ(drawing.Calls()[0].text.Text(), "PushRenderState");
+    EXPECT_STREQ(drawing.Calls()[1].text.Text(), "SetCubeMap unnamed 0 0");
+    EXPECT_STREQ(drawing.Calls().Last().text.Text(), "PopRenderState");
+    EXPECT_EQ(client.target, &texture);
+    EXPECT_EQ(drawing.GetRenderState().target, nullptr);
     EXPECT_TRUE(client.radar);
     EXPECT_EQ(client.projection, CPT_OrthXY);
     EXPECT_FLOAT_EQ(client.zoom, 2.0f);

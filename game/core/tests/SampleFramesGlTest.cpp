@@ -1,0 +1,235 @@
+// Frames that draw into textures, on the OpenGL backing with the sample
+// installation's world, compared with golden pictures beside the tests (each
+// channel within 1): portrait and unit frames of the sample hero, and a
+// radar of the sample vale whose ground comes from the sector pictures the
+// radar renders from above. Set TALVOR_WRITE_GOLDENS=1 to write the pictures anew for
+// review. A machine without an EGL display fails these tests: it never
+// skips them.
+
+#include "SampleWorldGlTesting.h"
+
+#include "FrameClasses.h"
+#include "KCanvas.h"
+#include "KGeomInstance.h"
+#include "KObjectManager.h"
+#include "KSkelMesh.h"
+#include "KUnit.h"
+#include "KUnitClasses.h"
+#include "MapFrames.h"
+#include "UnitDispTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kPictureWidth = 256;
+constexpr int32_t kPictureHeight = 192;
+
+void RegisterFrameClasses()
+{
+    RegisterUnitClasses();
+    RegisterUiClasses();
+}
+
+// The play world as the radar reads it: in play, the player at the start,
+// no other units.
+class PlayerOnly final : public MapViewSource {
+public:
+    bool InPlay() const override { return true; }
+    bool FindUnitPlace(uint32_t unitId, KVector& location, int32_t& yaw) const override
+    {
+        location = kSampleStart;
+        yaw = 16384;
+        return unitId == 1;
+    }
+    int32_t MoveYaw() const override { return 16384; }
+    float RadarRadius() const override { return 80.0f; }
+};
+
+class SampleFramesGlTest : public SampleWorldGlFixture {
+protected:
+    SampleFramesGlTest()
+        : SampleWorldGlFixture(kPictureWidth, kPictureHeight, RegisterFrameClasses)
+    {
+    }
+    void SetUp() override
+    {
+        SampleWorldGlFixture::SetUp();
+        InstallMapViewSource(&world);
+    }
+    void TearDown() override
+    {
+        InstallMapViewSource(nullptr);
+        for (KGUIFrame* frame : frames)
+            frame->Release();
+        frames.clear();
+        UnitDispMap.Clear();
+        SampleWorldGlFixture::TearDown();
+    }
+
+    // The state the client sets at the start of a picture, a cleared back
+    // buffer and the 2D pass's screen transforms.
+    void StartPicture()
+    {
+        drawing->SetCubeMap(nullptr, 0, false);
+        drawing->SetViewport(0, 0, kPictureWidth, kPictureHeight);
+        drawing->SetCullMode(1);
+        drawing->SetFillMode(1);
+        drawing->SetDepthTest(true, true);
+        drawing->SetBlend(false, 2, 2);
+        drawing->SetAlphaTest(false, 0);
+        drawing->SetStencil(8, 0, 0, 1, 1, 1, 0);
+        drawing->SetFog(false, 0, 1, 0, 0, 0, 0);
+        drawing->Clear(true, 0.12f, 0.1f, 0.14f, 1, true, 1, true, 0);
+        client.BuildScreenMatrices();
+        drawing->SetTransform(0, ::IdentityMatrix);
+        drawing->SetTransform(1, ::IdentityMatrix);
+        drawing->SetTransform(2, client.screenMatrix);
+        drawing->SetDepthTest(false, false);
+    }
+    void DrawFrame(KGUIFrame* frame)
+    {
+        KCanvas canvas(*drawing, client);
+        frame->Draw(&canvas);
+    }
+
+    template <class T>
+    T* MakeFrame(const char* name, int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        T* frame = Make<T>();
+        frame->frameName = name;
+        frame->scale = 1.0f;
+        frame->x = x;
+        frame->y = y;
+        frame->pixelWidth = w;
+        frame->pixelHeight = h;
+        frame->textureColor = { 1, 1, 1, 1 };
+        frame->alphaMode = 1;
+        frames.push_back(frame);
+        return frame;
+    }
+
+    PlayerOnly world;
+    TempFolder textures;
+    std::vector<KGUIFrame*> frames;
+};
+
+TEST_F(SampleFramesGlTest, APortraitOfTheSampleHero)
+{
+    ASSERT_NE(EnterSampleLevel(), nullptr);
+    auto* hero = Cast<KSkelMesh>(FindObjectByPath("SampleHero.Hero"));
+    ASSERT_NE(hero, nullptr);
+    // The hero's display with a portrait camera at its head, looking back
+    // at its face from in front.
+    UnitDispInfo display;
+    display.id = 1;
+    display.geom = hero;
+    display.loaded = true;
+    display.height = 1.9f;
+    display.radius = 0.4f;
+    display.cameraLoc = KVector { 0, 0, 1.5f };
+    display.cameraRot = KRotator { 0, 32768, 0 };
+    display.portraitScale = 0.8f;
+    UnitDispMap.FindOrAdd(1) = &display;
+
+    auto* portrait = MakeFrame<KGUIPortraitFrame>("Portrait", 16, 16, 96, 128);
+    portrait->Init();
+    ASSERT_NE(portrait->unit, nullptr);
+    portrait->SetDisplayId(1);
+    ASSERT_EQ(portrait->unit->geom, hero);
+    portrait->UpdateAnimation(0.1f);
+    // A second frame on the same display with the free camera, which looks
+    // at the figure's feet and frames twice its height.
+    auto* whole = MakeFrame<KGUIPortraitFrame>("Whole", 128, 16, 96, 160);
+    whole->Init();
+    whole->SetDisplayId(1);
+    whole->freeCamera = true;
+    whole->unit->bcHeight = 1.9f;
+    whole->unit->bcRadius = 0.4f;
+    whole->UpdateAnimation(0.1f);
+
+    StartPicture();
+    DrawFrame(portrait);
+    DrawFrame(whole);
+    EXPECT_EQ(drawing->GetRenderTarget(), nullptr);
+    // The portrait's own clear colour around the figure.
+    const std::vector<uint8_t> pixels = ReadBackBuffer(device);
+    const uint8_t* corner = &pixels[(size_t(18) * kPictureWidth + 18) * 4];
+    EXPECT_NEAR(corner[0], 51, 1);
+    EXPECT_NEAR(corner[1], 51, 1);
+    EXPECT_NEAR(corner[2], 51, 1);
+    ExpectGoldenPicture(device, kPictureWidth, kPictureHeight, "sample_hero_portrait.bmp");
+}
+
+TEST_F(SampleFramesGlTest, UnitFramesOfTheSampleHeroTurnedTwoWays)
+{
+    ASSERT_NE(EnterSampleLevel(), nullptr);
+    auto* hero = Cast<KSkelMesh>(FindObjectByPath("SampleHero.Hero"));
+    ASSERT_NE(hero, nullptr);
+    UnitDispInfo display;
+    display.id = 1;
+    display.geom = hero;
+    display.loaded = true;
+    display.height = 1.9f;
+    display.radius = 0.4f;
+    UnitDispMap.FindOrAdd(1) = &display;
+
+    // Facing the camera, and turned a quarter, zoomed in a little with the
+    // camera raised as far as the frame lets it; the frame's clear is
+    // transparent, so the picture shows around the figure.
+    const uint16_t turns[2] { 32768, 32768 + 16384 };
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* figure = MakeFrame<KGUIUnitFrame>("Figure", 16 + 120 * i, 16, 104, 160);
+        figure->Init();
+        ASSERT_NE(figure->unit, nullptr);
+        figure->SetDisplayId(1);
+        ASSERT_EQ(figure->unit->geom, hero);
+        EXPECT_FALSE(figure->waiting);
+        figure->unitYaw = turns[i];
+        figure->cameraHeight = 0.72f;
+        figure->zoom = -0.01f;
+        figure->UpdateAnimation(0.1f);
+    }
+    StartPicture();
+    for (KGUIFrame* figure : frames)
+        DrawFrame(figure);
+    EXPECT_EQ(drawing->GetRenderTarget(), nullptr);
+    ExpectGoldenPicture(device, kPictureWidth, kPictureHeight, "sample_hero_unit_frames.bmp");
+}
+
+TEST_F(SampleFramesGlTest, ARadarOfTheSampleVale)
+{
+    ASSERT_NE(EnterSampleLevel(), nullptr);
+    TakeTheSamplesSettings();
+    auto* radar = MakeFrame<KGUIRadarFrame>("Radar", 48, 16, 160, 160);
+    // The player's arrow: a wedge pointing up; the other entries plain.
+    KTexture* arrow = WritePaintedTexture(Make<KTexture>("arrow"), textures, 16, [](int32_t row, int32_t column) {
+        return std::abs(2 * column - 15) <= row ? 0xFFFFE040u : 0u;
+    });
+    radar->textureList.Push({ arrow, 0, 0, 16, 16 });
+    for (int32_t i = 1; i < 11; ++i)
+        radar->textureList.Push({ nullptr, 0, 0, 16, 16 });
+    radar->Init();
+    radar->hasCentreUnit = true;
+    radar->centreUnitId = 1;
+
+    StartPicture();
+    DrawFrame(radar);
+    EXPECT_EQ(drawing->GetRenderTarget(), nullptr);
+    EXPECT_EQ(radar->sectorCache.Count(), 4) << "the vale's two by two sectors";
+    for (const RadarSectorTexture& entry : radar->sectorCache) {
+        ASSERT_NE(entry.texture, nullptr);
+        EXPECT_EQ(entry.texture->uSize, 512);
+    }
+    // Drawn again, the pictures come from the cache.
+    StartPicture();
+    DrawFrame(radar);
+    EXPECT_EQ(radar->sectorCache.Count(), 4);
+    EXPECT_EQ(client.camProjType, CPT_Perspective) << "the radar puts the client's projection back";
+    ExpectGoldenPicture(device, kPictureWidth, kPictureHeight, "sample_vale_radar.bmp");
+}
+
+} // namespace
