@@ -17,6 +17,16 @@
 // through the engine's file writer into a folder removed at exit.
 //
 // The meshes are built in memory: their file loads are switched off.
+//
+// BM_ScenePassesGl draws the same frames with a pass probe installed that
+// finishes the GL work at every pass boundary (glFinish) and gives the time
+// since the last boundary to the innermost open pass. Its counters are
+// each pass's share of the frame in percent; at exit a table gives each
+// pass's median milliseconds and share over the runs. Finishing at every
+// boundary costs llvmpipe a flush of its tiles, so these frames are slower
+// than the timed ones. GL timer queries do not serve here: llvmpipe bins
+// the draws and rasterises them at a change of target or a finish, so its
+// timestamps fall at those points rather than at the passes' boundaries.
 
 #include "BenchFolder.h"
 #include "BuiltGeometry.h"
@@ -34,6 +44,7 @@
 #include "KObjectManager.h"
 #include "KPackage.h"
 #include "KParticleSys.h"
+#include "KPassProbe.h"
 #include "KSceneRenderer.h"
 #include "KSceneView.h"
 #include "KStats.h"
@@ -49,13 +60,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <GL/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -415,18 +433,22 @@ public:
 
     void Draw()
     {
+        std::optional<KProbedPass> pass(std::in_place, "level tick");
         engine.time += 1.0f / 30;
         engine.frameTime = 1.0f / 30;
         level->Tick(1.0f / 30);
+        pass.emplace("frame start");
         if (!device.BeginFrame())
             return;
         client.ResetFrameState(drawing);
         drawing->BeginSceneRender();
+        pass.reset();
         {
             KSceneRenderer renderer(level, &client, &view, drawing);
             renderer.Render();
         }
         drawing->ApplyHDRPostProcess(view.underWater);
+        pass.emplace("present");
         device.EndFrame();
         device.Present();
         device.Tick(1.0f / 30);
@@ -449,6 +471,14 @@ Frame& TheFrame()
     return *frame;
 }
 
+// The processor time of the process so far, every thread, in milliseconds.
+double ProcessMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void RunFrames(benchmark::State& state, bool onGl)
 {
     Frame& frame = TheFrame();
@@ -463,11 +493,15 @@ void RunFrames(benchmark::State& state, bool onGl)
         return;
     }
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessMs();
     for (auto _ : state)
         frame.Draw();
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     state.SetItemsProcessed(state.iterations());
     state.counters["fps"] = double(state.iterations()) / spent.count();
+    // Processor milliseconds a frame of every thread of the process, the
+    // rasteriser's too: on a shared machine steadier than the wall clock.
+    state.counters["cpu_ms"] = (ProcessMs() - cpuStart) / double(state.iterations());
     // The bare clear and present of the same device, for the ratio.
     constexpr int32_t kBareFrames = 60;
     const auto bareStart = std::chrono::steady_clock::now();
@@ -487,6 +521,110 @@ void RunFrames(benchmark::State& state, bool onGl)
     state.counters["particle_systems"] = TheStats->visParticleNum;
 }
 
+// Finishes the GL work at every pass boundary and gives the time since the
+// last boundary to the innermost open pass ("rest" outside every pass): the
+// wall time and the processor time of the whole process (llvmpipe's
+// threads too), which a shared machine disturbs less.
+class FinishProbe final : public KPassProbe {
+public:
+    struct Spent {
+        double wall { 0 };
+        double cpu { 0 };
+    };
+
+    void Enter(const char* pass) override
+    {
+        Mark();
+        open.push_back(pass);
+    }
+    void Leave(const char*) override
+    {
+        Mark();
+        open.pop_back();
+    }
+    // Starts the clocks at a boundary of its own.
+    void Start()
+    {
+        glFinish();
+        lastWall = std::chrono::steady_clock::now();
+        lastCpu = ProcessMs();
+    }
+    void Mark()
+    {
+        glFinish();
+        const auto wall = std::chrono::steady_clock::now();
+        const double cpu = ProcessMs();
+        Spent& pass = spent[open.empty() ? "rest" : open.back()];
+        pass.wall += std::chrono::duration<double, std::milli>(wall - lastWall).count();
+        pass.cpu += cpu - lastCpu;
+        lastWall = wall;
+        lastCpu = cpu;
+    }
+
+    std::map<std::string, Spent> spent;
+
+private:
+    std::vector<const char*> open;
+    std::chrono::steady_clock::time_point lastWall;
+    double lastCpu { 0 };
+};
+
+// Each batch's milliseconds a frame by pass, printed as medians at exit.
+class PassTable {
+public:
+    ~PassTable()
+    {
+        if (runs.empty())
+            return;
+        // A pass a batch did not enter counts 0 there.
+        std::map<std::string, std::vector<double>> walls, cpus;
+        for (const auto& run : runs)
+            for (const auto& [pass, spent] : run)
+                walls[pass], cpus[pass];
+        for (const auto& run : runs)
+            for (auto& [pass, values] : walls) {
+                const auto found = run.find(pass);
+                values.push_back(found == run.end() ? 0 : found->second.wall);
+                cpus[pass].push_back(found == run.end() ? 0 : found->second.cpu);
+            }
+        double wallTotal = 0, cpuTotal = 0;
+        std::vector<std::pair<double, std::string>> order;
+        for (auto& [pass, values] : walls) {
+            wallTotal += Median(values);
+            cpuTotal += Median(cpus[pass]);
+            order.emplace_back(-Median(values), pass);
+        }
+        std::sort(order.begin(), order.end());
+        std::printf("\nPasses of the GL frame, finished at each boundary (%zu batches; medians a frame, "
+                    "wall lowest..highest, and processor time of all threads):\n",
+                    runs.size());
+        std::printf("  %-18s %9s %6s  %17s  %9s %6s\n", "pass", "wall ms", "share", "spread", "cpu ms", "share");
+        for (const auto& [negative, pass] : order) {
+            const std::vector<double>& wall = walls[pass];
+            const double cpu = Median(cpus[pass]);
+            std::printf("  %-18s %9.2f %5.1f%%  %7.2f .. %7.2f  %9.2f %5.1f%%\n", pass.c_str(), -negative,
+                        100 * -negative / std::max(wallTotal, 1e-9), wall.front(), wall.back(), cpu,
+                        100 * cpu / std::max(cpuTotal, 1e-9));
+        }
+        std::printf("  %-18s %9.2f %6s  %17s  %9.2f\n", "sum of medians", wallTotal, "", "", cpuTotal);
+    }
+    // Sorts the values.
+    static double Median(std::vector<double>& values)
+    {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+
+    std::vector<std::map<std::string, FinishProbe::Spent>> runs;
+};
+
+PassTable& Passes()
+{
+    static PassTable table;
+    return table;
+}
+
 void BM_SceneFrameGl(benchmark::State& state)
 {
     RunFrames(state, true);
@@ -495,7 +633,38 @@ void BM_SceneFrameNull(benchmark::State& state)
 {
     RunFrames(state, false);
 }
+void BM_ScenePassesGl(benchmark::State& state)
+{
+    Frame& frame = TheFrame();
+    frame.Open(std::make_unique<plat::gfx::GlGraphics>());
+    if (!frame.Ready()) {
+        state.SkipWithError("the render device could not be made");
+        return;
+    }
+    FinishProbe probe;
+    ThePassProbe = &probe;
+    probe.Start();
+    for (auto _ : state) {
+        frame.Draw();
+        probe.Mark();
+    }
+    ThePassProbe = nullptr;
+    double wall = 0, cpu = 0;
+    for (auto& [pass, spent] : probe.spent) {
+        spent.wall /= double(state.iterations());
+        spent.cpu /= double(state.iterations());
+        wall += spent.wall;
+        cpu += spent.cpu;
+    }
+    for (const auto& [pass, spent] : probe.spent)
+        state.counters[pass + "%"] = wall > 0 ? 100 * spent.wall / wall : 0;
+    state.counters["frame_ms"] = wall;
+    state.counters["frame_cpu_ms"] = cpu;
+    Passes().runs.push_back(probe.spent);
+}
+
 BENCHMARK(BM_SceneFrameGl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScenePassesGl)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SceneFrameNull)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -532,10 +532,12 @@ TEST_F(X11Launcher, TheWebPagesShowInTheirWindowsOverTheMainWindow)
 {
     loopback::LoopbackHttpServer pages;
     auto page = [](const char* colour) {
-        return loopback::HttpReply { 200, "OK", { { "Content-Type", "text/html" } },
-                                     std::string("<html><body style=\"margin:0;background:#fff\"><div style=\"width:120px;"
-                                                 "height:40px;background:")
-                                         + colour + "\"></div></body></html>" };
+        loopback::HttpReply reply;
+        reply.headers.emplace_back("Content-Type", "text/html");
+        reply.body = std::string("<html><body style=\"margin:0;background:#fff\"><div style=\"width:120px;"
+                                 "height:40px;background:")
+            + colour + "\"></div></body></html>";
+        return reply;
     };
     pages.Route("/nav", page("#00ff00"));
     pages.Route("/news", page("#0000ff"));

@@ -723,6 +723,71 @@ std::vector<Resource> Resources()
     };
 }
 
+// ---- The web site's two pages ----
+
+// The news page's picture: the vale by day, its hill, pool and standing stone.
+Picture ValePicture()
+{
+    constexpr int32_t kWidth = 460, kHeight = 150;
+    Picture p = Blank(kWidth, kHeight);
+    const Box all { 0, 0, kWidth, kHeight };
+    RoundBox(p, all, 0, Vertical(all, 0xFF7FB2E0, 0xFFD8E8F4));
+    Disc(p, 388, 34, 18, Flat(0xFFFFF3C0));
+    Polygon(p, { { 0, 96 }, { 70, 62 }, { 150, 80 }, { 240, 52 }, { 330, 78 }, { 460, 58 }, { 460, 150 }, { 0, 150 } },
+            Vertical({ 0, 52, kWidth, kHeight }, 0xFF5E9A48, 0xFF2F6A2A));
+    Polygon(p, { { 0, 120 }, { 120, 104 }, { 260, 116 }, { 460, 100 }, { 460, 150 }, { 0, 150 } },
+            Vertical({ 0, 100, kWidth, kHeight }, 0xFF4C8A3A, 0xFF24541F));
+    FillArea(p, [](double x, double y) {
+        double dx = (x - 150) / 62, dy = (y - 128) / 12;
+        return (std::sqrt(dx * dx + dy * dy) - 1) * 12;
+    }, Vertical({ 0, 116, kWidth, 140 }, 0xFF6FA6C8, 0xFF3E6F94));
+    RoundBox(p, { 300, 70, 318, 118 }, 4, Vertical({ 300, 70, 318, 118 }, 0xFFB8B8B0, 0xFF75756E));
+    return p;
+}
+
+std::string NavigationPage()
+{
+    std::string links;
+    for (const char* link : { "首 页", "新闻公告", "游戏资料", "新手指南", "活动中心", "玩家论坛", "客服中心" })
+        links += std::string("<a href=\"#\">") + link + "</a>";
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Talvor</title><style>\n"
+           "body{margin:0;background:#1b2742;overflow:hidden;font-family:'Liberation Serif',serif}\n"
+           "nav{display:flex;justify-content:space-around;align-items:center;height:51px;margin:2px 0 0 2px;"
+           "width:943px;border-bottom:2px solid #c9a54a}\n"
+           "a{color:#f1d58a;text-decoration:none;font-size:19px;font-family:'WenQuanYi Zen Hei',sans-serif}\n"
+           "</style></head><body><nav>"
+        + links + "</nav></body></html>\n";
+}
+
+std::string NewsPage()
+{
+    struct Item {
+        const char* date;
+        const char* text;
+    };
+    const Item items[] = {
+        { "12-19", "山谷的守望者欢迎新的旅人" },
+        { "12-18", "第 1043 版：山谷里的脚步声与小溪" },
+        { "12-15", "冬季庆典即将开始，敬请期待" },
+        { "12-12", "服务器维护完成，感谢耐心等待" },
+    };
+    std::string list;
+    for (const Item& item : items)
+        list += std::string("<li><span>") + item.date + "</span>" + item.text + "</li>";
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Talvor</title><style>\n"
+           "body{margin:0;background:#f3ead3;overflow:hidden;color:#3a2c17;"
+           "font-family:'WenQuanYi Zen Hei',sans-serif}\n"
+           "main{margin:2px 0 0 2px;width:496px;height:466px;padding:12px 18px;box-sizing:border-box}\n"
+           "h1{margin:0 0 8px;font-size:22px;color:#7a4b12;border-bottom:2px solid #c9a54a;padding-bottom:4px}\n"
+           "img{display:block;width:460px;height:150px;border:1px solid #8a6a30}\n"
+           "ul{list-style:none;margin:10px 0;padding:0}\n"
+           "li{font-size:16px;line-height:30px;border-bottom:1px dotted #b9a273}\n"
+           "li span{color:#9a7a3a;margin-right:12px;font-family:'Liberation Serif',serif}\n"
+           "p{font-size:14px;line-height:22px;margin:8px 0 0}\n"
+           "</style></head><body><main><h1>山谷新闻</h1><img src=\"vale.png\" alt=\"\"><ul>"
+        + list + "</ul><p>欢迎来到山谷。和守望者说话，接下第一个任务，沿着小路走到水池边。</p></main></body></html>\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -738,5 +803,10 @@ int main(int argc, char** argv)
                              EncodePng(resource.draw()));
     written &= WriteFile(folder / "tllocalstr.ini", MessageFile());
     written &= WriteFile(folder / "tlversion.vsn", "[VERSION]\r\nbuild=1041\r\nver=1.0.1041\r\n");
+    // The pages the sample session's web server gives the launcher's two page windows.
+    const fs::path web = folder / "Session" / "web";
+    written &= WriteFile(web / "nav.html", NavigationPage());
+    written &= WriteFile(web / "news.html", NewsPage());
+    written &= WriteFile(web / "vale.png", EncodePng(ValePicture()));
     return written ? 0 : 1;
 }

@@ -353,11 +353,28 @@ void LauncherSession::ServeRoutes()
         return XmlReply(good ? success : refused);
     });
 
-    loopback::HttpReply page;
-    page.headers.emplace_back("Content-Type", "text/html");
-    page.body = "<html><body></body></html>";
+    auto reply = [](const char* type, std::string body) {
+        loopback::HttpReply made;
+        made.headers.emplace_back("Content-Type", type);
+        // Each launcher asks for its pages anew, as the session counts on.
+        made.headers.emplace_back("Cache-Control", "no-store");
+        made.body = std::move(body);
+        return made;
+    };
     for (const char* path : kPagePaths)
-        m_http.Route(path, page);
+        m_http.Route(path, reply("text/html", "<html><body></body></html>"));
+    if (m_setup.pages.empty())
+        return;
+    const std::filesystem::path& pages = m_setup.pages;
+    m_http.Route(kPagePaths[0], reply("text/html; charset=utf-8", ReadWholeFile((pages / "nav.html").string())));
+    m_http.Route(kPagePaths[1], reply("text/html; charset=utf-8", ReadWholeFile((pages / "news.html").string())));
+    // What the pages name lies beside them, as on the site.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(pages, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".png")
+            m_http.Route("/Client/" + name, reply("image/png", ReadWholeFile(entry.path().string())));
+    }
 }
 
 void LauncherSession::WriteGameFolder() const

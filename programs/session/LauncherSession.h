@@ -56,6 +56,9 @@ struct LauncherSessionSetup {
     // When set, the package's download stops after half its bytes until
     // this returns (the update window shows its progress meanwhile).
     std::function<void()> holdDownload;
+    // The web site's pages: "nav.html" for the navigation page, "news.html"
+    // for the news page and the files they name beside them; none: blank pages.
+    std::filesystem::path pages;
 };
 
 struct LauncherSessionResult {

@@ -124,6 +124,7 @@ int main(int argc, char** argv)
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
     SessionLauncher launcher(game);
+    launcher.ServePages(sessionFiles / "web");
     SessionReport report;
     report.work = options.work;
     report.game = game;
@@ -135,8 +136,10 @@ int main(int argc, char** argv)
     if (!scenario->serverScript.empty()) {
         const fs::path script = options.work / "server.txt";
         WriteSessionFile(script, FillIn(ReadSessionFile(sessionFiles / scenario->serverScript), launcher.Values()));
-        server = StartGameServer(options.server, options.sample / "Talvor.ini", script, options.work,
-                                 scenario->feed.empty() ? kByHandSeconds : 0);
+        // Its first wait lasts as long as the launcher takes to update, log
+        // in and start the client; by hand, as long as the player plays.
+        const int waitSeconds = scenario->feed.empty() ? kByHandSeconds : report.throughLauncher ? 120 : 0;
+        server = StartGameServer(options.server, options.sample / "Talvor.ini", script, options.work, waitSeconds);
         std::optional<int> port = server.WaitForPort(options.work / "ports.txt");
         if (!port) {
             fprintf(stderr, "sample_session: the game server did not start:\n%s\n",
@@ -178,7 +181,10 @@ int main(int argc, char** argv)
         report.launcherMessages = run.messages;
         report.clientCommandLine = run.clientCommandLine;
         report.client = run.client;
-        launcherPictures = KeepLauncherPictures(options.work, run.pictures);
+        // A case that keeps no pictures of the client's (the sound case)
+        // keeps none of the launcher's either.
+        if (!scenario->pictures.empty() || scenario->corruptUpdate)
+            launcherPictures = KeepLauncherPictures(options.work, run.pictures);
         // The client shows its window on the same screen until it ends.
         if (report.client.Started())
             report.clientCode = report.client.Wait(std::chrono::seconds(scenario->boundSeconds));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,8 @@ std::string LoginToken(const LauncherLoginReply& reply)
 }
 
 constexpr const char* kLauncherProgram = "Wendrel.exe";
+// The news page's picture, the last thing a launcher's pages ask for.
+constexpr const char* kNewsPicture = "/Client/vale.png";
 constexpr const char* kClientProgram = "Talvor.exe";
 constexpr const char* kLauncherTitle = "Talvor Online";
 // Where the player points in the launcher's windows (window coordinates):
@@ -194,13 +197,33 @@ public:
     std::optional<SessionScreen::Shown> WorkUpdateWindow(Gate& gate)
     {
         std::optional<SessionScreen::Shown> update = WaitLauncherWindow();
-        if (!update)
+        if (!update) {
             run.messages.push_back("the launcher showed no update window");
-        else if (!gate.WaitHeld(std::chrono::seconds(60)))
+        } else if (!gate.WaitHeld(std::chrono::seconds(60))) {
             run.messages.push_back("the update window did not download the package");
-        else // Its timer shows the progress every half second.
+        } else { // Its timer shows the progress every half second.
+            AwaitPages();
             run.pictures.emplace_back("update", m_screen.TakeSettled(*update, std::chrono::milliseconds(1200)));
+        }
         return update;
+    }
+
+    // Each launcher's window loads the web site's pages once; a picture is
+    // taken only after this one's were asked for (the engine then draws
+    // them within the picture's settling).
+    std::function<size_t()> pagesAsked;
+    void AwaitPages()
+    {
+        ++m_windowsWithPages;
+        if (!pagesAsked)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pagesAsked() < m_windowsWithPages && std::chrono::steady_clock::now() < deadline) {
+            Answer();
+            Pause(std::chrono::milliseconds(50));
+        }
+        if (pagesAsked() < m_windowsWithPages)
+            run.messages.push_back("the launcher's window did not load its web pages");
     }
 
     // A window of a program started later may get the number of one that
@@ -224,6 +247,7 @@ public:
             return;
         m_main = *main;
         Pause(std::chrono::milliseconds(500));
+        AwaitPages();
         Click(kWorldButton);
         TakePicture("servers");
         Click(kEnterButton);
@@ -287,6 +311,7 @@ private:
 
     SessionScreen& m_screen;
     std::pair<int, int> m_messageSize;
+    size_t m_windowsWithPages { 0 };
     std::set<unsigned long> m_answered;
     SessionScreen::Shown m_main;
 };
@@ -351,6 +376,8 @@ SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool co
     launcherEnvironment.push_back("TALVOR_REGISTRY_ROOT=" + (m_game.parent_path() / "registry").string());
 
     LauncherPlayer player(screen, PngSize(ReadSessionFile(m_game / "res" / "PNG" / "150.png")));
+    if (!setup.pages.empty())
+        player.pagesAsked = [this] { return Http().RequestsTo(kNewsPicture).size(); };
     player.launchers.Add(ChildProcess::Start({ (m_game / kLauncherProgram).string() }, launcherEnvironment, m_game,
                                              m_game.parent_path() / "wendrel.out"));
     std::optional<SessionScreen::Shown> update = player.WorkUpdateWindow(*gate);

@@ -24,6 +24,9 @@ public:
     loopback::LoopbackHttpServer& Http() { return m_session.Http(); }
     // "/worlds.xml": one world of that name on 127.0.0.1 at the port.
     void ServeWorldList(const std::string& name, int port);
+    // The web site's pages the launcher's page windows show (see
+    // LauncherSessionSetup::pages).
+    void ServePages(const std::filesystem::path& folder) { m_session.Setup().pages = folder; }
     // What the server script is filled in with: USERID and TOKEN (the
     // login the client sends), WORLD.
     std::map<std::string, std::string> Values();

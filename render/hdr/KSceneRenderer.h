@@ -91,6 +91,8 @@ public:
     // actor set it.
     virtual void RenderTranslucentPass();
     virtual void RenderParticlePass(bool distortion);
+    // Whether a listed particle system has a live distortion emitter.
+    bool HasDistortionParticles() const;
     // A package projector needs staticProj, one of no package shader
     // model 2 (the client's dynamic projection switch).
     virtual void RenderProjectorPass();

@@ -5,9 +5,11 @@
 #include "KD3DRenderDevice.h"
 #include "KEngine.h"
 #include "KLevel.h"
+#include "KPassProbe.h"
 #include "KTexture.h"
 
 #include <cstring>
+#include <optional>
 
 using namespace plat::gfx;
 
@@ -80,6 +82,7 @@ void KD3DProgramRenderInterface::CaptureSceneCopy()
 {
     if (!IsPostProcessActive())
         return;
+    KProbedPass pass("scene copy");
     KD3DStateCache& cache = device->stateCache;
     // Neither copy may stay bound as a texture while it is drawn into.
     cache.SetTexture(1, nullptr);
@@ -97,15 +100,20 @@ void KD3DProgramRenderInterface::CaptureSceneCopy()
                                  KD3DStateCache::CTR_Texture0 };
     for (int32_t index : transforms)
         cache.SetTransform(index, plat::gfx::IdentityMatrix());
+    // The sky and the lights have read the stencil before any copy: the
+    // copy leaves it untouched rather than marking every pixel.
+    const int32_t depthStates[] { KD3DStateCache::CRS_ZFunc, KD3DStateCache::CRS_ZWriteEnable,
+                                  KD3DStateCache::CRS_StencilEnable };
     cache.SetRenderState(KD3DStateCache::CRS_ZFunc, CMP_ALWAYS);
     cache.SetRenderState(KD3DStateCache::CRS_ZWriteEnable, 0);
+    cache.SetRenderState(KD3DStateCache::CRS_StencilEnable, 0);
     cache.SetVertexShader(nullptr);
     cache.SetPixelShader(pixelPrograms[kCopyProgram]);
     DrawScreenRect(0, 0, float(other->uSize), float(other->vSize));
     for (int32_t index : transforms)
         cache.SetTransform(index, saved.transforms[index]);
-    cache.SetRenderState(KD3DStateCache::CRS_ZFunc, saved.renderStates[KD3DStateCache::CRS_ZFunc]);
-    cache.SetRenderState(KD3DStateCache::CRS_ZWriteEnable, saved.renderStates[KD3DStateCache::CRS_ZWriteEnable]);
+    for (int32_t index : depthStates)
+        cache.SetRenderState(index, saved.renderStates[index]);
     cache.SetVertexShader(saved.vertexProgram);
     cache.SetPixelShader(saved.pixelProgram);
     cache.Apply();
@@ -140,6 +148,7 @@ void KD3DProgramRenderInterface::ApplyHDRPostProcess(bool underWater)
     SetDepthTest(false, false);
     RenderBloom();
 
+    KProbedPass pass("final pass");
     PushRenderState();
     SetDepthTest(false, false);
     cache.SetPixelShader(pixelPrograms[kFinalPassProgram]);
@@ -192,6 +201,7 @@ void KD3DProgramRenderInterface::RenderBloom()
     PushRenderState();
 
     // A thresholded 5x5 blur of the scene into the quarter-size target.
+    std::optional<KProbedPass> pass(std::in_place, "bloom blur 5x5");
     cache.SetPixelShader(pixelPrograms[kGaussBlurProgram]);
     float offsets[13][2];
     float weights[13][4];
@@ -216,6 +226,7 @@ void KD3DProgramRenderInterface::RenderBloom()
     cache.SetSamplerState(0, KD3DStateCache::CSS_AddressV, TADDRESS_CLAMP);
     DrawScreenRect(0, 0, float(smallTarget2->uSize), float(smallTarget2->vSize));
 
+    pass.emplace("bloom across");
     float bloom[24][4];
     cache.SetPixelShader(pixelPrograms[kBloomProgram]);
     PackBloomConstants(uint32_t(smallTarget2->uSize), false, bloom);
@@ -224,6 +235,7 @@ void KD3DProgramRenderInterface::RenderBloom()
     cache.SetTexture(0, TextureOf(smallTarget2));
     DrawScreenRect(0, 0, float(smallTarget1->uSize), float(smallTarget1->vSize));
 
+    pass.emplace("bloom down");
     PackBloomConstants(uint32_t(smallTarget1->vSize), true, bloom);
     cache.SetPixelShaderConstants(0, &bloom[0][0], 24);
     cache.SetPixelShader(pixelPrograms[kBloomProgram]);

@@ -9,6 +9,7 @@
 #include "KGeom.h"
 #include "KLevel.h"
 #include "KMath.h"
+#include "KPassProbe.h"
 #include "KPlatform.h"
 #include "KStats.h"
 #include "KTerrainSector.h"
@@ -16,6 +17,7 @@
 #include "gfx/GfxTypes.h"
 
 #include <cmath>
+#include <optional>
 
 uint32_t SceneCollectionStamp = 0;
 
@@ -121,6 +123,7 @@ void KSceneRenderer::Render()
     }
     drawing->SetTransform(1, view->viewMatrix);
     drawing->SetTransform(2, view->projMatrix);
+    std::optional<KProbedPass> clearing(std::in_place, "clear");
     if (settings.sky) {
         // Everything drawn from here on marks the stencil: what stays 0 is sky.
         drawing->Clear(false, 0, 0, 0, 1, true, 1.0f, true, 0);
@@ -129,25 +132,36 @@ void KSceneRenderer::Render()
     } else {
         drawing->Clear(true, 0, 0, 0, 1, true, 1.0f, true, 0);
     }
-    if (client && client->drawZPath)
+    clearing.reset();
+    if (client && client->drawZPath) {
+        KProbedPass pass("depth prepass");
         RenderDepthPrepass();
+    }
 
     // camProjType is the client's, copied into the view every frame.
     const bool aboveWater = !view->underWater || view->camProjType != CPT_Perspective;
     auto skyUnits = [&] {
+        KProbedPass pass("sky");
         RenderSkyUnits(level->drawFromSlice);
         if (level->drawToSlice != KLevel::kNoSlice)
             RenderSkyUnits(level->drawToSlice);
     };
     if (aboveWater) {
-        Timed(&KStats::ambPassCycles, [&] { RenderAmbientPass(); });
+        Timed(&KStats::ambPassCycles, [&] {
+            KProbedPass pass("ambient");
+            RenderAmbientPass();
+        });
         TheStats->visMtlNum = materialCount;
         TheStats->visTriNum = triangleCount;
-        Timed(&KStats::skyCycles, [&] { RenderSky(); });
+        Timed(&KStats::skyCycles, [&] {
+            KProbedPass pass("sky");
+            RenderSky();
+        });
         skyUnits();
         const LightAndShadow& shadows = settings.lightAndShadow;
         Timed(&KStats::sunPassCycles, [&] {
             const DayTimeInfo& day = level->curDayTimeInfo;
+            KProbedPass pass("sun light");
             if (shadows.sunShadow && (AnyByte(day.sunLightColor) || AnyByte(day.sunLightSpecColor)))
                 RenderSunPass();
             else if (shadows.useVShadow)
@@ -155,17 +169,27 @@ void KSceneRenderer::Render()
         });
         if (shadows.dynLight) {
             Timed(&KStats::dynLightPassCycles, [&] {
+                KProbedPass pass("dynamic lights");
                 for (int32_t i = 0; i < lightCount; ++i)
                     RenderLightPass(lights[i]);
             });
         }
     } else {
-        Timed(&KStats::underWaterPassCycles, [&] { RenderUnderWaterPass(); });
-        Timed(&KStats::skyCycles, [&] { RenderSky(); });
+        Timed(&KStats::underWaterPassCycles, [&] {
+            KProbedPass pass("under water");
+            RenderUnderWaterPass();
+        });
+        Timed(&KStats::skyCycles, [&] {
+            KProbedPass pass("sky");
+            RenderSky();
+        });
         skyUnits();
     }
     RenderMainPasses();
-    RenderLensFlare(level->drawFromSlice);
+    {
+        KProbedPass pass("lens flare");
+        RenderLensFlare(level->drawFromSlice);
+    }
     if (TheEngine && TheEngine->controller)
         TheEngine->controller->DrawScene(drawing);
     drawing->PopRenderState();

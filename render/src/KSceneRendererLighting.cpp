@@ -9,6 +9,7 @@
 #include "KGeomInstance.h"
 #include "KLevel.h"
 #include "KMath.h"
+#include "KPassProbe.h"
 #include "KParticleSys.h"
 #include "KPlatform.h"
 #include "KSkelMesh.h"
@@ -19,6 +20,7 @@
 #include "gfx/GfxTypes.h"
 
 #include <cmath>
+#include <optional>
 
 using namespace plat::gfx;
 
@@ -226,6 +228,7 @@ void KSceneRenderer::RenderSunPass()
     const float sunVector[4] { sunLight.direction.x, sunLight.direction.y, sunLight.direction.z, 0 };
 
     if (settings.actor) {
+        KProbedPass pass("shadow volumes");
         drawing->PushRenderState();
         drawing->Clear(false, 0, 0, 0, 0, false, 0, true, kLitStencil);
         drawing->BeginShadowVolumes();
@@ -274,6 +277,7 @@ void KSceneRenderer::RenderVolumeShadowPass()
         return;
     const float sunVector[4] { sunLight.direction.x, sunLight.direction.y, sunLight.direction.z, 0 };
 
+    std::optional<KProbedPass> volumes(std::in_place, "shadow volumes");
     drawing->PushRenderState();
     drawing->Clear(false, 0, 0, 0, 0, false, 0, true, kLitStencil);
     drawing->BeginShadowVolumes();
@@ -282,6 +286,7 @@ void KSceneRenderer::RenderVolumeShadowPass()
             DrawActorShadow(opaqueActors[i], sunVector);
     drawing->EndShadowVolumes();
     drawing->PopRenderState();
+    volumes.reset();
 
     // Halve every shadowed pixel: destination x source alpha 0.5.
     drawing->PushRenderState();

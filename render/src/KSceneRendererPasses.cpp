@@ -8,6 +8,7 @@
 #include "KActor.h"
 #include "KClient.h"
 #include "KD3DRenderInterface.h"
+#include "KEmitter.h"
 #include "KEngine.h"
 #include "KGeom.h"
 #include "KGeomInstance.h"
@@ -15,6 +16,7 @@
 #include "KLineBatch.h"
 #include "KMaterial.h"
 #include "KMath.h"
+#include "KPassProbe.h"
 #include "KParticleSys.h"
 #include "KPlatform.h"
 #include "KStats.h"
@@ -155,21 +157,40 @@ void KSceneRenderer::RenderMainPasses()
     const KColor& ambient = underWater ? level->waterAmbientColor : day.ambientColor;
     drawing->SetAmbientColor(ambient.r, ambient.g, ambient.b, ambient.a);
 
-    if (settings.actor)
+    if (settings.actor) {
+        KProbedPass pass("projectors");
         RenderProjectorPass();
+    }
     drawing->CaptureSceneCopy();
-    if (settings.water)
-        Timed(&KStats::waterCycles, [&] { RenderWater(); });
-    if (settings.actor)
+    if (settings.water) {
+        Timed(&KStats::waterCycles, [&] {
+            KProbedPass pass("water");
+            RenderWater();
+        });
+    }
+    if (settings.actor) {
+        KProbedPass pass("translucent");
         RenderTranslucentPass();
-    if (settings.terrDeco)
-        Timed(&KStats::terrainDecoCycles, [&] { RenderDecorationPass(); });
+    }
+    if (settings.terrDeco) {
+        Timed(&KStats::terrainDecoCycles, [&] {
+            KProbedPass pass("decorations");
+            RenderDecorationPass();
+        });
+    }
     drawing->SetFog(false, day.fogStart, day.fogEnd, dayFog.r, dayFog.g, dayFog.b, dayFog.a);
-    if (settings.actor && settings.particle)
+    if (settings.actor && settings.particle) {
+        KProbedPass pass("particles");
         RenderParticlePass(false);
-    drawing->CaptureSceneCopy();
-    if (settings.actor && settings.particle)
+    }
+    // Only the distortion particles and the final pass's motion blur read
+    // this copy; without them the full-screen copy is left out.
+    if (settings.imgSetting.motionBlur > 0 || HasDistortionParticles())
+        drawing->CaptureSceneCopy();
+    if (settings.actor && settings.particle) {
+        KProbedPass pass("particles");
         RenderParticlePass(true);
+    }
     RenderDebugBoxes();
     if (settings.antiportal)
         RenderAntiportalLines();
@@ -178,6 +199,19 @@ void KSceneRenderer::RenderMainPasses()
 
 // ---------------------------------------------------------------------------
 // Actors and particles
+
+bool KSceneRenderer::HasDistortionParticles() const
+{
+    for (int32_t i = 0; i < particleCount; ++i) {
+        KParticleSysInstance* particles = ParticlesOf(particleActors[i]);
+        if (!particles)
+            continue;
+        for (const KEmitterInstance* emitter : particles->emitterInstances)
+            if (emitter && emitter->emitter && emitter->emitter->undulate && emitter->liveCount > 0)
+                return true;
+    }
+    return false;
+}
 
 void KSceneRenderer::RenderTranslucentPass()
 {

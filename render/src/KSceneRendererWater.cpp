@@ -8,6 +8,7 @@
 #include "KD3DRenderInterface.h"
 #include "KEngine.h"
 #include "KLevel.h"
+#include "KPassProbe.h"
 #include "KTerrainSector.h"
 #include "KTexture.h"
 #include "KWaterReflectionRenderer.h"
@@ -38,6 +39,7 @@ float SquaredDistance(const KVector& a, const KVector& b)
 // lies above the water plane z = waterHeight.
 void RenderReflection(KSceneRenderer& scene, KTexture* target, KSceneView& view, float waterHeight)
 {
+    KProbedPass pass("water reflection");
     KD3DRenderInterface* drawing = scene.drawing;
     target->uSize = view.width;
     target->vSize = view.height;

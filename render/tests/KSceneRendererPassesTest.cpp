@@ -4,13 +4,17 @@
 #include "KSceneRenderer.h"
 
 #include "KActor.h"
+#include "KEmitter.h"
+#include "KGeomInstance.h"
 #include "KLevel.h"
 #include "KMath.h"
 #include "KPackage.h"
+#include "KParticleSys.h"
 #include "KTerrainSector.h"
 #include "LevelTesting.h"
 #include "MeshDrawingTesting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -150,6 +154,8 @@ TEST_F(PassesTest, MainPassesRunInTheirOrder)
     OrderRenderer order(level, &client, &view, drawing);
     RenderSetting& settings = client.rendSetting;
     settings.actor = settings.water = settings.terrDeco = settings.particle = settings.antiportal = true;
+    // The motion blur reads the second copy.
+    settings.imgSetting.motionBlur = 0.5f;
     order.RenderMainPasses();
     EXPECT_EQ(noting->calls, (std::vector<std::string> { "Projector", "Capture", "Water", "Translucent",
                                                          "Decoration", "Particle", "Capture", "Distortion",
@@ -159,7 +165,41 @@ TEST_F(PassesTest, MainPassesRunInTheirOrder)
     noting->calls.clear();
     settings = RenderSetting {};
     order.RenderMainPasses();
-    EXPECT_EQ(noting->calls, (std::vector<std::string> { "Capture", "Capture", "DebugBoxes" }));
+    EXPECT_EQ(noting->calls, (std::vector<std::string> { "Capture", "DebugBoxes" }));
+}
+
+// The second copy is made only when a reader of it comes: the motion blur
+// or a live distortion emitter among the listed particle systems.
+TEST_F(PassesTest, TheSecondCopyWaitsForAReader)
+{
+    KActor* actor = level->SpawnActor(&KActor::StaticClass(), nullptr, view.location + KVector { 20, 0, 0 },
+                                      KRotator {}, true, true);
+    ASSERT_NE(actor, nullptr);
+    KParticleSys* system = Make<KParticleSys>("swirl", &package);
+    KEmitter* emitter = Make<KEmitter>("heat", &package);
+    system->emitters.Push(emitter);
+    actor->SetGeomInLevel(system, false);
+    KParticleSysInstance* particles = actor->geomInstance ? actor->geomInstance->AsParticleSysInstance() : nullptr;
+    ASSERT_TRUE(particles && particles->emitterInstances.Count() == 1 && particles->emitterInstances[0]);
+
+    const struct {
+        bool undulate;
+        int32_t live;
+        float motionBlur;
+        int32_t captures;
+    } cases[] { { false, 5, 0, 1 }, { true, 5, 0, 2 }, { true, 0, 0, 1 }, { false, 0, 0.25f, 2 },
+                { false, 0, -1, 1 } };
+    for (const auto& c : cases) {
+        OrderRenderer order(level, &client, &view, drawing);
+        order.particleActors[order.particleCount++] = actor;
+        emitter->undulate = c.undulate;
+        particles->emitterInstances[0]->liveCount = c.live;
+        client.rendSetting.imgSetting.motionBlur = c.motionBlur;
+        noting->calls.clear();
+        order.RenderMainPasses();
+        EXPECT_EQ(std::count(noting->calls.begin(), noting->calls.end(), "Capture"), c.captures)
+            << "undulate " << c.undulate << ", live " << c.live << ", motion blur " << c.motionBlur;
+    }
 }
 
 TEST_F(PassesTest, TheFogFollowsTheEyeUnderWater)

@@ -105,7 +105,8 @@ void ForgetNativeDisplay(void* display);
 // Compiles a separable program of one stage from the team's source: the
 // stage's declarations, the source, and a `main` calling vs_main/ps_main
 // with the layer's epilogues. 0 with the compiler's text on failure.
-GLuint BuildFileProgram(ProgramStage stage, const std::string& source, std::string& errors);
+// Without `alphaTest` a pixel stage never discards (the alpha test is off).
+GLuint BuildFileProgram(ProgramStage stage, const std::string& source, std::string& errors, bool alphaTest = true);
 // Builds a program from whole GLSL text; 0 with the log on failure.
 GLuint LinkSeparable(GLenum stage, const std::string& text, std::string& errors);
 
@@ -161,6 +162,11 @@ struct ProgramData final : BackingData {
     std::shared_ptr<Context> context;
     GLuint name { 0 };
     ProgramUniforms uniforms;
+    // A pixel stage's source, and the stage built from it without the alpha
+    // test (on first use; null until then or when it failed).
+    std::string source;
+    std::unique_ptr<ProgramData> plain;
+    bool plainTried { false };
     ~ProgramData() override;
 };
 
@@ -189,6 +195,7 @@ struct FixedPixelKey {
     uint32_t stages[3][6] {};
     bool pointSprite { false };
     bool fog { false };
+    bool alphaTest { true };
     std::string Text() const;
 };
 

@@ -176,6 +176,8 @@ private:
     LayoutData* BindInput(const DeviceState& state, bool indexed, GLenum& indexType, uint32_t& indexSize);
     ProgramData* Fixed(const std::string& key, bool vertex, const FixedVertexKey* vertexKey,
                        const FixedPixelKey* pixelKey);
+    // The pixel stage without its alpha test.
+    ProgramData* PlainOf(ProgramData& program);
     void SetVertexUniforms(ProgramData& program, const DeviceState& state, bool linesOrPoints);
     void SetPixelUniforms(ProgramData& program, const DeviceState& state);
 
@@ -399,8 +401,25 @@ Result Backing::ProgramMade(Program& program)
     data->context = m_context;
     data->name = name;
     FindUniforms(name, data->uniforms);
+    if (program.Stage() == ProgramStage::Pixel)
+        data->source = std::move(source);
     program.backingData = std::move(data);
     return kOk;
+}
+
+ProgramData* Backing::PlainOf(ProgramData& program)
+{
+    if (!program.plainTried) {
+        program.plainTried = true;
+        std::string errors;
+        if (GLuint name = BuildFileProgram(ProgramStage::Pixel, program.source, errors, false)) {
+            program.plain = std::make_unique<ProgramData>();
+            program.plain->context = m_context;
+            program.plain->name = name;
+            FindUniforms(name, program.plain->uniforms);
+        }
+    }
+    return program.plain ? program.plain.get() : &program;
 }
 
 void Backing::ApplyStates(const DeviceState& state, bool hasDepth, bool triangles)
@@ -413,7 +432,10 @@ void Backing::ApplyStates(const DeviceState& state, bool hasDepth, bool triangle
         f.Viewport(GLint(viewport.x), GLint(viewport.y), GLsizei(viewport.width), GLsizei(viewport.height));
         f.DepthRangef(viewport.minZ, viewport.maxZ);
     }
-    bool depthTest = hasDepth && rs[RS_ZENABLE] != 0;
+    // A test that always passes and writes nothing is left off, so Mesa
+    // neither reads nor writes the depth buffer for it.
+    bool depthTest = hasDepth && rs[RS_ZENABLE] != 0
+        && !(CompareOf(rs[RS_ZFUNC]) == GL_ALWAYS && rs[RS_ZWRITEENABLE] == 0);
     if (m_memory.Changed(S_Depth, { depthTest, rs[RS_ZFUNC] })) {
         if (depthTest)
             f.Enable(GL_DEPTH_TEST);
@@ -454,8 +476,23 @@ void Backing::ApplyStates(const DeviceState& state, bool hasDepth, bool triangle
     uint32_t mask = rs[RS_COLORWRITEENABLE];
     if (m_memory.Changed(S_ColorMask, { mask }))
         f.ColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
-    if (m_memory.Changed(S_Stencil, { hasDepth && rs[RS_STENCILENABLE] != 0 })) {
-        if (hasDepth && rs[RS_STENCILENABLE])
+    // The counter-clockwise states drive GL's backs when two-sided.
+    bool twoSided = rs[RS_TWOSIDEDSTENCILMODE] != 0;
+    uint32_t backFunction = twoSided ? rs[RS_CCW_STENCILFUNC] : rs[RS_STENCILFUNC];
+    uint32_t backFail = twoSided ? rs[RS_CCW_STENCILFAIL] : rs[RS_STENCILFAIL];
+    uint32_t backDepthFail = twoSided ? rs[RS_CCW_STENCILZFAIL] : rs[RS_STENCILZFAIL];
+    uint32_t backPass = twoSided ? rs[RS_CCW_STENCILPASS] : rs[RS_STENCILPASS];
+    // Ops that all keep write nothing: the write mask goes to 0, which lets
+    // Mesa test before shading a stage that discards. A test that always
+    // passes and writes nothing is left off.
+    bool stencilWrites = false;
+    for (uint32_t op : { rs[RS_STENCILFAIL], rs[RS_STENCILZFAIL], rs[RS_STENCILPASS], backFail, backDepthFail,
+                         backPass })
+        stencilWrites = stencilWrites || StencilOpOf(op) != GL_KEEP;
+    bool stencilTests = CompareOf(rs[RS_STENCILFUNC]) != GL_ALWAYS || CompareOf(backFunction) != GL_ALWAYS;
+    bool stencil = hasDepth && rs[RS_STENCILENABLE] != 0 && (stencilWrites || stencilTests);
+    if (m_memory.Changed(S_Stencil, { stencil })) {
+        if (stencil)
             f.Enable(GL_STENCIL_TEST);
         else
             f.Disable(GL_STENCIL_TEST);
@@ -467,20 +504,15 @@ void Backing::ApplyStates(const DeviceState& state, bool hasDepth, bool triangle
         f.StencilOpSeparate(GL_FRONT, StencilOpOf(rs[RS_STENCILFAIL]), StencilOpOf(rs[RS_STENCILZFAIL]),
                             StencilOpOf(rs[RS_STENCILPASS]));
     }
-    // The counter-clockwise states drive GL's backs when two-sided.
-    bool twoSided = rs[RS_TWOSIDEDSTENCILMODE] != 0;
-    uint32_t backFunction = twoSided ? rs[RS_CCW_STENCILFUNC] : rs[RS_STENCILFUNC];
-    uint32_t backFail = twoSided ? rs[RS_CCW_STENCILFAIL] : rs[RS_STENCILFAIL];
-    uint32_t backDepthFail = twoSided ? rs[RS_CCW_STENCILZFAIL] : rs[RS_STENCILZFAIL];
-    uint32_t backPass = twoSided ? rs[RS_CCW_STENCILPASS] : rs[RS_STENCILPASS];
     if (m_memory.Changed(S_StencilBack, { backFunction, rs[RS_STENCILREF], rs[RS_STENCILMASK], backFail,
                                           backDepthFail, backPass })) {
         f.StencilFuncSeparate(GL_BACK, CompareOf(backFunction), GLint(rs[RS_STENCILREF] & 0xFF),
                               rs[RS_STENCILMASK]);
         f.StencilOpSeparate(GL_BACK, StencilOpOf(backFail), StencilOpOf(backDepthFail), StencilOpOf(backPass));
     }
-    if (m_memory.Changed(S_StencilMask, { rs[RS_STENCILWRITEMASK] }))
-        f.StencilMask(rs[RS_STENCILWRITEMASK]);
+    const uint32_t stencilMask = stencilWrites ? rs[RS_STENCILWRITEMASK] : 0;
+    if (m_memory.Changed(S_StencilMask, { stencilMask }))
+        f.StencilMask(stencilMask);
     // GL offsets triangles only; lines and points are biased in the vertex epilogue.
     float bias = FloatOf(rs[RS_DEPTHBIAS]);
     float slope = FloatOf(rs[RS_SLOPESCALEDEPTHBIAS]);
@@ -710,9 +742,14 @@ void Backing::Draw(Device& device, const DrawCall& call)
         key.fog = rs[RS_FOGENABLE] != 0 && !key.pretransformed;
         vertex = Fixed(key.Text(), true, &key, nullptr);
     }
+    // The alpha test discards; a stage that cannot lets Mesa test depth and
+    // stencil before shading.
+    const bool alphaTest = rs[RS_ALPHATESTENABLE] != 0 && rs[RS_ALPHAFUNC] != CMP_ALWAYS;
     ProgramData* pixel = nullptr;
     if (state.pixelProgram && state.pixelProgram->backingData) {
         pixel = static_cast<ProgramData*>(state.pixelProgram->backingData.get());
+        if (!alphaTest)
+            pixel = PlainOf(*pixel);
     } else {
         FixedPixelKey key;
         for (int stage = 0; stage < 3; ++stage) {
@@ -724,6 +761,7 @@ void Backing::Draw(Device& device, const DrawCall& call)
         key.pointSprite = rs[RS_POINTSPRITEENABLE] != 0 && call.type == PT_POINTLIST;
         // Program draws fog themselves and are never fogged.
         key.fog = fixedVertex && rs[RS_FOGENABLE] != 0 && !layout->pretransformed;
+        key.alphaTest = alphaTest;
         pixel = Fixed(key.Text(), false, nullptr, &key);
     }
     if (!vertex || !pixel)

@@ -69,7 +69,7 @@ constexpr const char* kVertexEpilogue = R"(void Finish(vec4 p)
 }
 )";
 
-constexpr const char* kPixelOutputs = R"(layout(location = 0) out vec4 oColor;
+constexpr const char* kAlphaTestedOutputs = R"(layout(location = 0) out vec4 oColor;
 uniform vec4 uAlphaTest;
 // The original compares the alpha as a byte: equal to the reference fails GREATER.
 void Finish(vec4 color)
@@ -81,6 +81,15 @@ void Finish(vec4 color)
         || (fn == 5 && a > r) || (fn == 6 && a != r) || (fn == 7 && a >= r);
     if (!pass)
         discard;
+    oColor = color;
+}
+)";
+
+// Without the alpha test nothing discards, so Mesa tests depth and stencil
+// before it shades.
+constexpr const char* kPlainOutputs = R"(layout(location = 0) out vec4 oColor;
+void Finish(vec4 color)
+{
     oColor = color;
 }
 )";
@@ -182,7 +191,7 @@ std::string FixedPixelKey::Text() const
     for (auto& stage : stages)
         for (uint32_t value : stage)
             text += std::to_string(value) + ",";
-    return text + (pointSprite ? "s" : "-") + (fog ? "f" : "-");
+    return text + (pointSprite ? "s" : "-") + (fog ? "f" : "-") + (alphaTest ? "a" : "-");
 }
 
 GLuint LinkSeparable(GLenum stage, const std::string& text, std::string& errors)
@@ -207,7 +216,7 @@ GLuint LinkSeparable(GLenum stage, const std::string& text, std::string& errors)
     return 0;
 }
 
-GLuint BuildFileProgram(ProgramStage stage, const std::string& source, std::string& errors)
+GLuint BuildFileProgram(ProgramStage stage, const std::string& source, std::string& errors, bool alphaTest)
 {
     std::string text = kVersion;
     if (stage == ProgramStage::Vertex) {
@@ -223,7 +232,7 @@ GLuint BuildFileProgram(ProgramStage stage, const std::string& source, std::stri
         text += Interstage("in", false);
         text += "uniform vec4 pc[32];\n";
         text += Samplers();
-        text += kPixelOutputs;
+        text += alphaTest ? kAlphaTestedOutputs : kPlainOutputs;
         text += "vec4 ps_main();\n";
         text += "void main()\n{\n    Finish(ps_main());\n}\n";
     }
@@ -326,7 +335,7 @@ GLuint BuildFixedPixelProgram(const FixedPixelKey& key, std::string& errors)
     std::string text = kVersion;
     text += Interstage("in", key.fog);
     text += Samplers();
-    text += kPixelOutputs;
+    text += key.alphaTest ? kAlphaTestedOutputs : kPlainOutputs;
     text += "uniform vec4 uTextureFactor;\nuniform vec4 uFogColor;\nvoid main()\n{\n";
     AddStages(key, text);
     if (key.fog)

@@ -29,6 +29,14 @@ std::string BlockPage(const char* colour)
         + colour + "\"></div><p>News of the vale</p></body></html>";
 }
 
+loopback::HttpReply HtmlReply(std::string body)
+{
+    loopback::HttpReply reply;
+    reply.headers.emplace_back("Content-Type", "text/html");
+    reply.body = std::move(body);
+    return reply;
+}
+
 class WebKitHostTest : public ::testing::Test {
 protected:
     // One X server for the whole program: GTK stays on the display it
@@ -52,8 +60,8 @@ protected:
         host = plat::OpenWebKitHost(why, s_server->Name().c_str());
         ASSERT_NE(host, nullptr) << why;
         previous = plat::InstallWebPageHost(host.get());
-        http.Route("/nav", loopback::HttpReply { 200, "OK", { { "Content-Type", "text/html" } }, BlockPage("#00ff00") });
-        http.Route("/news", loopback::HttpReply { 200, "OK", { { "Content-Type", "text/html" } }, BlockPage("#0000ff") });
+        http.Route("/nav", HtmlReply(BlockPage("#00ff00")));
+        http.Route("/news", HtmlReply(BlockPage("#0000ff")));
     }
     void TearDown() override
     {

@@ -1,0 +1,3 @@
+#include "KPassProbe.h"
+
+KPassProbe* ThePassProbe = nullptr;
