@@ -48,7 +48,9 @@ std::string LoginToken(const LauncherLoginReply& reply)
 }
 
 constexpr const char* kLauncherProgram = "Wendrel.exe";
-// The news page's picture, the last thing a launcher's pages ask for.
+// The navigation page, and the news page's picture, the last thing that
+// page asks for (as the session serves them, LauncherSession.cpp).
+constexpr const char* kNavigationPage = "/Client/Nav224.html";
 constexpr const char* kNewsPicture = "/Client/vale.png";
 constexpr const char* kClientProgram = "Talvor.exe";
 constexpr const char* kLauncherTitle = "Talvor Online";
@@ -202,28 +204,29 @@ public:
         } else if (!gate.WaitHeld(std::chrono::seconds(60))) {
             run.messages.push_back("the update window did not download the package");
         } else { // Its timer shows the progress every half second.
-            AwaitPages();
+            AwaitPage(kNavigationPage, 1);
+            AwaitPage(kNewsPicture, 1);
             run.pictures.emplace_back("update", m_screen.TakeSettled(*update, std::chrono::milliseconds(1200)));
         }
         return update;
     }
 
-    // Each launcher's window loads the web site's pages once; a picture is
-    // taken only after this one's were asked for (the engine then draws
-    // them within the picture's settling).
-    std::function<size_t()> pagesAsked;
-    void AwaitPages()
+    // A page window loads its page when it is first shown, once for each
+    // launcher; a picture is taken only after the pages it shows were asked
+    // for that many times (the engine then draws them within the picture's
+    // settling).
+    std::function<size_t(const char* path)> pagesAsked;
+    void AwaitPage(const char* path, size_t times)
     {
-        ++m_windowsWithPages;
         if (!pagesAsked)
             return;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (pagesAsked() < m_windowsWithPages && std::chrono::steady_clock::now() < deadline) {
+        while (pagesAsked(path) < times && std::chrono::steady_clock::now() < deadline) {
             Answer();
             Pause(std::chrono::milliseconds(50));
         }
-        if (pagesAsked() < m_windowsWithPages)
-            run.messages.push_back("the launcher's window did not load its web pages");
+        if (pagesAsked(path) < times)
+            run.messages.push_back(std::string("the launcher did not load ") + path);
     }
 
     // A window of a program started later may get the number of one that
@@ -247,7 +250,9 @@ public:
             return;
         m_main = *main;
         Pause(std::chrono::milliseconds(500));
-        AwaitPages();
+        // The server view shows the navigation page; the news page comes
+        // with the login view.
+        AwaitPage(kNavigationPage, 2);
         Click(kWorldButton);
         TakePicture("servers");
         Click(kEnterButton);
@@ -268,6 +273,7 @@ public:
         m_screen.Type(account);
         ClickIntoBox(kPasswordBox);
         m_screen.Type(password);
+        AwaitPage(kNewsPicture, 2);
         TakePicture("login");
         Click(kLoginButton);
     }
@@ -311,7 +317,6 @@ private:
 
     SessionScreen& m_screen;
     std::pair<int, int> m_messageSize;
-    size_t m_windowsWithPages { 0 };
     std::set<unsigned long> m_answered;
     SessionScreen::Shown m_main;
 };
@@ -377,7 +382,7 @@ SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool co
 
     LauncherPlayer player(screen, PngSize(ReadSessionFile(m_game / "res" / "PNG" / "150.png")));
     if (!setup.pages.empty())
-        player.pagesAsked = [this] { return Http().RequestsTo(kNewsPicture).size(); };
+        player.pagesAsked = [this](const char* path) { return Http().RequestsTo(path).size(); };
     player.launchers.Add(ChildProcess::Start({ (m_game / kLauncherProgram).string() }, launcherEnvironment, m_game,
                                              m_game.parent_path() / "wendrel.out"));
     std::optional<SessionScreen::Shown> update = player.WorkUpdateWindow(*gate);
