@@ -96,6 +96,21 @@ protected:
         frame->Draw(&canvas);
     }
 
+    // The sample hero as unit display 1; null when its mesh is missing.
+    KSkelMesh* HeroAsDisplayOne()
+    {
+        auto* hero = Cast<KSkelMesh>(FindObjectByPath("SampleHero.Hero"));
+        if (!hero)
+            return nullptr;
+        display.id = 1;
+        display.geom = hero;
+        display.loaded = true;
+        display.height = 1.9f;
+        display.radius = 0.4f;
+        UnitDispMap.FindOrAdd(1) = &display;
+        return hero;
+    }
+
     template <class T>
     T* MakeFrame(const char* name, int32_t x, int32_t y, int32_t w, int32_t h)
     {
@@ -113,6 +128,7 @@ protected:
     }
 
     PlayerOnly world;
+    UnitDispInfo display;
     TempFolder textures;
     std::vector<KGUIFrame*> frames;
 };
@@ -120,20 +136,12 @@ protected:
 TEST_F(SampleFramesGlTest, APortraitOfTheSampleHero)
 {
     ASSERT_NE(EnterSampleLevel(), nullptr);
-    auto* hero = Cast<KSkelMesh>(FindObjectByPath("SampleHero.Hero"));
+    KSkelMesh* hero = HeroAsDisplayOne();
     ASSERT_NE(hero, nullptr);
-    // The hero's display with a portrait camera at its head, looking back
-    // at its face from in front.
-    UnitDispInfo display;
-    display.id = 1;
-    display.geom = hero;
-    display.loaded = true;
-    display.height = 1.9f;
-    display.radius = 0.4f;
+    // A portrait camera at its head, looking back at its face from in front.
     display.cameraLoc = KVector { 0, 0, 1.5f };
     display.cameraRot = KRotator { 0, 32768, 0 };
     display.portraitScale = 0.8f;
-    UnitDispMap.FindOrAdd(1) = &display;
 
     auto* portrait = MakeFrame<KGUIPortraitFrame>("Portrait", 16, 16, 96, 128);
     portrait->Init();
@@ -167,15 +175,8 @@ TEST_F(SampleFramesGlTest, APortraitOfTheSampleHero)
 TEST_F(SampleFramesGlTest, UnitFramesOfTheSampleHeroTurnedTwoWays)
 {
     ASSERT_NE(EnterSampleLevel(), nullptr);
-    auto* hero = Cast<KSkelMesh>(FindObjectByPath("SampleHero.Hero"));
+    KSkelMesh* hero = HeroAsDisplayOne();
     ASSERT_NE(hero, nullptr);
-    UnitDispInfo display;
-    display.id = 1;
-    display.geom = hero;
-    display.loaded = true;
-    display.height = 1.9f;
-    display.radius = 0.4f;
-    UnitDispMap.FindOrAdd(1) = &display;
 
     // Facing the camera, and turned a quarter, zoomed in a little with the
     // camera raised as far as the frame lets it; the frame's clear is
