@@ -7,6 +7,7 @@
 
 #include "CharacterCreationTables.h"
 #include "GameCoreTestSupport.h"
+#include "LevelHostTesting.h"
 #include "KClient.h"
 #include "KConfig.h"
 #include "KEngine.h"
@@ -56,19 +57,12 @@ inline IntEventList ViewerEvents()
         [](int32_t id) { return id >= CLGE_EUnitPropUpdate && id <= CLGE_EUnitRefNameUpdate; });
 }
 
-class ActorEditorStateTest : public GameCoreTest, protected MadeObjects {
+class ActorEditorStateTest : public LevelHostTest {
 protected:
     void SetUp() override
     {
-        GameCoreTest::SetUp();
-        InstallLevelActors(nullptr);
-        RegisterLevelClasses(RegisterUnitClasses);
-        previousEngine = TheEngine;
-        TheEngine = &host;
-        level = Make<KLevel>("KLEVEL", &levelPackage);
-        ASSERT_TRUE(StartLevel(*level, 4, 100));
+        ASSERT_TRUE(StartHostLevel());
         level->validateRadius = 1000;
-        host.level = level;
         host.client = &client;
         client.renderDevice = &device;
         engine = std::make_unique<KGameEngine>();
@@ -92,13 +86,8 @@ protected:
         CreateUEMap.clearAndFree();
         EXPECT_TRUE(engine->Shutdown());
         engine.reset();
-        host.level = nullptr;
-        host.client = nullptr;
-        TheEngine = previousEngine;
         FreeConfigCache();
-        DeleteMade();
-        ShutdownNames();
-        GameCoreTest::TearDown();
+        StopHostLevel();
     }
 
     // The level of the fixture (named in another case) and an axis mesh.
@@ -129,11 +118,7 @@ protected:
     }
 
     TempFolder folder;
-    KPackage levelPackage { "lvl" };
     KPackage package { "pkg" };
-    KLevel* level { nullptr };
-    KEngine host;
-    KEngine* previousEngine { nullptr };
     ViewerRayClient client;
     ViewerDevice device;
     std::unique_ptr<KGameEngine> engine;

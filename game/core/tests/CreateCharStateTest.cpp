@@ -10,6 +10,7 @@
 #include "CharacterList.h"
 #include "EngineScriptApi.h"
 #include "GameCoreTestSupport.h"
+#include "LevelHostTesting.h"
 #include "KClient.h"
 #include "KConfig.h"
 #include "KEngine.h"
@@ -72,20 +73,13 @@ bool RecordedHas(const std::vector<std::string>& calls, const std::string& call)
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
-class CreateCharStateTest : public GameCoreTest, protected MadeObjects {
+class CreateCharStateTest : public LevelHostTest {
 protected:
     void SetUp() override
     {
-        GameCoreTest::SetUp();
-        InstallLevelActors(nullptr);
-        RegisterLevelClasses(RegisterUnitClasses);
-        previousEngine = TheEngine;
-        TheEngine = &host;
-        level = Make<KLevel>("KLEVEL", &levelPackage);
-        ASSERT_TRUE(StartLevel(*level, 4, 100));
+        ASSERT_TRUE(StartHostLevel());
         // Streaming around the camera keeps every sector.
         level->validateRadius = 1000;
-        host.level = level;
         host.client = &client;
         client.renderDevice = &device;
         BeforeEngine();
@@ -121,12 +115,7 @@ protected:
         RevealLastPhase = -1;
         EXPECT_TRUE(engine->Shutdown());
         engine.reset();
-        host.level = nullptr;
-        host.client = nullptr;
-        TheEngine = previousEngine;
-        DeleteMade();
-        ShutdownNames();
-        GameCoreTest::TearDown();
+        StopHostLevel();
     }
 
     // The connection takes its keys when the engine is made.
@@ -216,11 +205,7 @@ protected:
         state.Tick(0);
     }
 
-    KPackage levelPackage { "lvl" };
     KPackage package { "pkg" };
-    KLevel* level { nullptr };
-    KEngine host;
-    KEngine* previousEngine { nullptr };
     DownwardRayClient client;
     CursorRecordingDevice device;
     std::unique_ptr<KGameEngine> engine;

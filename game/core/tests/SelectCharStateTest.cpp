@@ -8,6 +8,7 @@
 #include "CanvasTesting.h"
 #include "EventRecording.h"
 #include "GameCoreTestSupport.h"
+#include "LevelHostTesting.h"
 #include "SelectionSceneTesting.h"
 #include "KEngine.h"
 #include "KCanvas.h"
@@ -539,18 +540,11 @@ namespace {
 
 // The selection in a level of its own, where the previews tick and walk as
 // the level moves them: entry 0 stands 3 units west of the front spot.
-class SelectionWalkTest : public GameCoreTest, protected MadeObjects {
+class SelectionWalkTest : public LevelHostTest {
 protected:
     void SetUp() override
     {
-        GameCoreTest::SetUp();
-        InstallLevelActors(nullptr);
-        RegisterLevelClasses(RegisterUnitClasses);
-        previousEngine = TheEngine;
-        TheEngine = &host;
-        level = Make<KLevel>("KLEVEL", &levelPackage);
-        ASSERT_TRUE(StartLevel(*level, 4, 100));
-        host.level = level;
+        ASSERT_TRUE(StartHostLevel());
         host.frameTime = kTick;
         engine = std::make_unique<KGameEngine>();
         ASSERT_TRUE(engine->Init());
@@ -570,11 +564,7 @@ protected:
         ChosenCharacterName = "";
         EXPECT_TRUE(engine->Shutdown());
         engine.reset();
-        host.level = nullptr;
-        TheEngine = previousEngine;
-        DeleteMade();
-        ShutdownNames();
-        GameCoreTest::TearDown();
+        StopHostLevel();
     }
 
     // A frame: the level ticks the preview, then the state runs.
@@ -588,10 +578,6 @@ protected:
 
     static constexpr float kTick = 0.1f;
     static constexpr KVector kFront { 50, 50, 0 };
-    KPackage levelPackage { "lvl" };
-    KLevel* level { nullptr };
-    KEngine host;
-    KEngine* previousEngine { nullptr };
     std::unique_ptr<KGameEngine> engine;
     SelectCharState state;
 };
