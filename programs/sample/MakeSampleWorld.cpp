@@ -597,6 +597,21 @@ bool MakeVale(const fs::path& root)
     return true;
 }
 
+/// \name The actors' class file
+
+// Every actor starts at its drawn size: one a tool spawns (the editor's
+// create-actor dialog, a route marker) takes its scale from here.
+bool WriteActorClassFile(const fs::path& root)
+{
+    fs::create_directories(root / "ClassConfig");
+    std::ofstream out(root / "ClassConfig" / "KActor.ini", std::ios::binary);
+    out << "; Every actor: drawn at its geometry's own size.\r\n"
+           "scale.x=1\r\n"
+           "scale.y=1\r\n"
+           "scale.z=1\r\n";
+    return bool(out);
+}
+
 /// \name The region file: the map name's level
 
 bool WriteRegionFile(const fs::path& root)
@@ -641,6 +656,10 @@ int main(int argc, char** argv)
     heroPackage->Save();
     if (!MakeVale(root)) {
         std::fprintf(stderr, "make_sample_world: cannot write the level SampleVale in %s\n", root.c_str());
+        return 1;
+    }
+    if (!WriteActorClassFile(root)) {
+        std::fprintf(stderr, "make_sample_world: cannot write the actors' class file in %s\n", root.c_str());
         return 1;
     }
     if (!WriteRegionFile(root)) {

@@ -1,13 +1,16 @@
 #include "SessionCases.h"
 
 #include "SessionLauncher.h"
+#include "SessionLevel.h"
 #include "SessionTerrain.h"
 
 #include "PlatCodePage.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -144,15 +147,37 @@ const SessionPicture* PictureAt(const SessionReport& report, const std::string& 
     return nullptr;
 }
 
-// Pixels in which two of the report's pictures differ; -1 when either is missing.
-long PicturesDiffer(const SessionReport& report, const std::string& a, const std::string& b)
+// A part of a picture: columns left to right - 1, rows top to bottom - 1.
+struct PictureArea {
+    int32_t left, top, right, bottom;
+};
+
+Picture Cropped(const Picture& picture, const PictureArea& area)
+{
+    Picture part;
+    part.width = area.right - area.left;
+    part.height = area.bottom - area.top;
+    for (int32_t row = area.top; row < area.bottom; ++row) {
+        const auto start = picture.bgr.begin() + 3 * (long(row) * picture.width + area.left);
+        part.bgr.insert(part.bgr.end(), start, start + 3 * part.width);
+    }
+    return part;
+}
+
+// Pixels in which two of the report's pictures differ, in the area given
+// or in the whole; -1 when either is missing.
+long PicturesDiffer(const SessionReport& report, const std::string& a, const std::string& b,
+                    std::optional<PictureArea> area = std::nullopt)
 {
     const SessionPicture* first = PictureAt(report, a);
     const SessionPicture* second = PictureAt(report, b);
     Picture one, two;
     if (!first || !second || !ReadShot(ReadSessionFile(first->path), one) || !ReadShot(ReadSessionFile(second->path), two))
         return -1;
-    return DifferingPixels(one, two);
+    if (area && one.width >= area->right && one.height >= area->bottom && two.width >= area->right
+        && two.height >= area->bottom)
+        return DifferingPixels(Cropped(one, *area), Cropped(two, *area));
+    return area ? -1 : DifferingPixels(one, two);
 }
 
 // The editor raised a hill, undid it and raised it again, painted, and saved
@@ -178,6 +203,17 @@ void CheckEditor(const SessionReport& report, const SessionLauncher&, std::vecto
     Expect(change.lowered == 0, std::to_string(change.lowered) + " vertices of the saved terrain sank", faults);
     Expect(change.repainted > 0, "the saved terrain holds no painted layer", faults);
 
+    // The rock the create-actor dialog placed ten units below the camera,
+    // on the grass at (15, -4), with the standing stone's mesh.
+    const SavedActor rock = ReadSavedActor(report.game, "samplevale.Boulder");
+    Expect(rock.found && rock.className == "KActor", "the saved level holds no actor samplevale.Boulder", faults);
+    Expect(rock.geom == "samplevale.Stone", "the saved Boulder's mesh is \"" + rock.geom + "\", not samplevale.Stone",
+           faults);
+    Expect(std::fabs(rock.x - 15) < 0.01f && std::fabs(rock.y + 4) < 0.01f && std::fabs(rock.z - 0.95f) < 0.01f,
+           "the saved Boulder stands at (" + std::to_string(rock.x) + ", " + std::to_string(rock.y) + ", "
+               + std::to_string(rock.z) + "), not on the grass at (15, -4, 0.95)", faults);
+    Expect(rock.scale == 1, "the saved Boulder is drawn at scale " + std::to_string(rock.scale) + ", not 1", faults);
+
     // The undo took the stroke back, and the world loaded again looks as it
     // was saved: the same heights from the same camera.
     const long pixels = 640L * 480L;
@@ -189,6 +225,14 @@ void CheckEditor(const SessionReport& report, const SessionLauncher&, std::vecto
     const long reloaded = PicturesDiffer(report, "saved", "reloaded");
     Expect(reloaded >= 0 && reloaded < pixels / 100, "the world loaded again differs from the saved one in "
                + std::to_string(reloaded) + " pixels", faults);
+    // From the starting camera the rock stands in the grass below the pool,
+    // where the opened level shows only grass.
+    const PictureArea rockArea { 405, 335, 455, 415 };
+    for (const char* moment : { "placed", "reloaded" }) {
+        const long rockPixels = PicturesDiffer(report, "opened", moment, rockArea);
+        Expect(rockPixels > 500, std::string("the placed rock does not show in the picture at ") + moment + " ("
+                   + std::to_string(rockPixels) + " pixels differ from the opened level's grass)", faults);
+    }
 }
 
 // The viewer showed the hero walking (the two walk pictures differ where
@@ -222,7 +266,8 @@ const SessionCase kCases[] = {
       // moment ends before it.
       { "login", "click/0.45", "", "steps-far", "", "walking/0.5", "steps-near", "", "muted" } },
     { "editor", false, false, false, "", "editor.feed",
-      { "opened", "minimap", "brush", "raised", "undone", "redone", "painted", "create-actor", "file-menu", "saved" }, 120, CheckEditor,
+      { "opened", "minimap", "brush", "raised", "undone", "redone", "painted", "create-actor", "placed", "file-menu",
+        "saved" }, 120, CheckEditor,
       {}, "editor-reload.feed", { "reloaded" } },
     { "actor-viewer", false, false, false, "", "actor-viewer.feed", { "walk", "walk-later", "stand" }, 120,
       CheckActorViewer, {}, "", {}, "ActorViewer" },
