@@ -12,7 +12,8 @@
 // holds once the sample server's two key messages have rewritten the
 // installation's [Net] TableKey; the table reader itself writes it. The
 // actor viewer's installation (ActorViewer/Talvor.ini, laid over the
-// sample) holds that key as its own.
+// sample) holds that key as its own, names its own level and has its own
+// display rows (ActorViewer/Table/UnitDisplay.csv).
 //
 // The output is the same bytes on every run: the committed copies are
 // compared with it.
@@ -107,6 +108,21 @@ const std::string kDisplayTable = Lines({
     "3,SampleHero.Hero,2.1,0.45,2.1,1.5,5,1.1,1,run,walk,walk,walk,stand,stand,run,walk,,,0,0,1.65,0,32768,0.85",
 });
 
+// The displays of the actor viewer's installation: those of the game, the
+// mesh drawn half its height (0.95) lower. A unit the viewer stands on its
+// floor rests with its location in the middle of its box; the mesh, on its
+// feet at z 0, then stands on the floor too.
+std::string ViewerDisplayTable()
+{
+    std::string table;
+    bool header = true;
+    for (size_t start = 0, end; (end = kDisplayTable.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        table += kDisplayTable.substr(start, end - start) + (header ? ",offset_z\r\n" : ",-0.95\r\n");
+        header = false;
+    }
+    return table;
+}
+
 // Hair 1 and head 1: the meshes of body sections 0 (hair) and 2 (head), both
 // offered by character creation.
 const std::string kHairTable = Lines({
@@ -180,8 +196,10 @@ bool WriteViewerConfiguration(const fs::path& folder, const fs::path& configurat
     const size_t key = text.find(keyLine);
     const std::string controller = "Controller=KGameEngine\r\n";
     const size_t start = text.find(controller);
-    if (key == std::string::npos || start == std::string::npos) {
-        fprintf(stderr, "make_sample_tables: %s has no TableKey or Controller line\n", configuration.string().c_str());
+    const std::string levelLine = "; The level the world editor opens.\r\nLevel=SampleVale\r\n";
+    if (key == std::string::npos || start == std::string::npos || text.find(levelLine) == std::string::npos) {
+        fprintf(stderr, "make_sample_tables: %s has no TableKey, Controller or Level line\n",
+                configuration.string().c_str());
         return false;
     }
     std::string hex;
@@ -190,7 +208,12 @@ bool WriteViewerConfiguration(const fs::path& folder, const fs::path& configurat
         snprintf(digits, sizeof digits, "%02x", byte);
         hex += digits;
     }
+    // From the end backwards, so that the places found stay where they are:
+    // the key, the viewer's own level (a floor at the height it stands its
+    // actor), the viewer turned on.
     text.replace(key + keyLine.size(), 2 * kTableFileKeySize, hex);
+    text.replace(text.find(levelLine), levelLine.size(),
+                 "; Its own level: a floor at the height where it stands its actor.\r\nLevel=ViewerStage\r\n");
     text.insert(start + controller.size(), "; The actor viewer instead of the server list.\r\nActorEditor=true\r\n");
     return WriteFile(folder, "ActorViewer/Talvor.ini", text);
 }
@@ -221,6 +244,7 @@ int main(int argc, char** argv)
         && WriteEnciphered(folder, "Table/Quest", '*', kQuestTable)
         && WriteFile(folder, "Table/QuestDesc.csv", kQuestDescTable)
         && WriteFile(folder, "Table/ChatEmote.csv", kChatEmoteTable)
+        && WriteFile(folder, "ActorViewer/Table/UnitDisplay.csv", ViewerDisplayTable())
         && WriteViewerConfiguration(folder, argv[2]);
     return written ? 0 : 1;
 }

@@ -1,10 +1,11 @@
 // make_sample_world <folder>: writes the world of the sample installation
 // into the folder: the level package "SampleVale" with its terrain, meshes,
-// textures and emitter, the character package "SampleHero", and the region
-// file that maps the map name SampleVale to its level. Everything is built
-// in code through the engine's own classes and writers; the output depends
-// on nothing but this program (no times, no random values), so a rerun
-// gives the same bytes.
+// textures and emitter, the character package "SampleHero", the region
+// file that maps the map name SampleVale to its level, the actors' class
+// file, and the actor viewer's level "ViewerStage" below ActorViewer/.
+// Everything is built in code through the engine's own classes and writers;
+// the output depends on nothing but this program (no times, no random
+// values), so a rerun gives the same bytes.
 
 #include "KActor.h"
 #include "KAnimNotify.h"
@@ -442,14 +443,9 @@ KActor* PlaceActor(KPackage* package, const char* name, KGeom* geom, const KVect
 
 KVector OnGround(float x, float y) { return Vec(x, y, GroundHeight(x, y)); }
 
-bool MakeVale(const fs::path& root)
+// A level of the sample's grid and light, its sky painted into its package.
+void SetUpLevel(const fs::path& root, KPackage* package, KLevel* level)
 {
-    KPackage* package = CreatePackage("SampleVale", "Level");
-    if (!package)
-        return false;
-    KLevel* level = Make<KLevel>(package, "KLEVEL");
-    KTerrainInfo* terrain = Make<KTerrainInfo>(package, "Terrain");
-    level->terrainInfo = terrain;
     level->width = kGrid;
     level->length = kGrid;
     level->zoneSize = kZoneSize;
@@ -503,11 +499,53 @@ bool MakeVale(const fs::path& root)
         const uint32_t ny = uint32_t(128 + 60 * std::sin(4 * kPi * float(column + row) / 16));
         return 0xFF0000FFu | nx << 16 | ny << 8;
     });
+}
 
-    KTexture* grass = PaintTexture(root, package, "Grass", 16, [](int32_t row, int32_t column) {
+KTexture* PaintGrass(const fs::path& root, KPackage* package)
+{
+    return PaintTexture(root, package, "Grass", 16, [](int32_t row, int32_t column) {
         const float g = Grain(column, row);
         return Argb(0.28f + 0.1f * g, 0.52f + 0.15f * g, 0.2f + 0.05f * g);
     });
+}
+
+// A new level package of that name with its level, terrain information and
+// sky; null when the package cannot be made.
+KLevel* CreateLevel(const fs::path& root, const char* name)
+{
+    KPackage* package = CreatePackage(name, "Level");
+    if (!package)
+        return nullptr;
+    KLevel* level = Make<KLevel>(package, "KLEVEL");
+    level->terrainInfo = Make<KTerrainInfo>(package, "Terrain");
+    SetUpLevel(root, package, level);
+    return level;
+}
+
+// The terrain files, each sector's tile painted and written by itself.
+bool WriteTerrain(const fs::path& root, KLevel& level, void (*paint)(KLevel&, KTerrainSector&))
+{
+    if (!level.Init())
+        return false;
+    fs::create_directories(root / "Resource" / "Terrain" / level.package->name.Text());
+    for (KTerrainSector* sector : level.sectors) {
+        paint(level, *sector);
+        if (!sector->tile.Save())
+            return false;
+    }
+    level.Exit();
+    return true;
+}
+
+bool MakeVale(const fs::path& root)
+{
+    KLevel* level = CreateLevel(root, "SampleVale");
+    if (!level)
+        return false;
+    KPackage* package = level->package;
+    KTerrainInfo* terrain = level->terrainInfo;
+
+    KTexture* grass = PaintGrass(root, package);
     KTexture* sand = PaintTexture(root, package, "Sand", 16, [](int32_t row, int32_t column) {
         const float g = Grain(column + 31, row + 17);
         return Argb(0.78f + 0.08f * g, 0.7f + 0.08f * g, 0.5f + 0.06f * g);
@@ -521,16 +559,8 @@ bool MakeVale(const fs::path& root)
     terrain->layers.Push(Layer(sand, 0.25f));
     terrain->layers.Push(Layer(rock, 0.25f));
 
-    // The terrain files, written by the tiles themselves.
-    if (!level->Init())
+    if (!WriteTerrain(root, *level, PaintTile))
         return false;
-    fs::create_directories(root / "Resource" / "Terrain" / package->name.Text());
-    for (KTerrainSector* sector : level->sectors) {
-        PaintTile(*level, *sector);
-        if (!sector->tile.Save())
-            return false;
-    }
-    level->Exit();
 
     KTexture* flat = PaintTexture(root, package, "Flat", 4, [](int32_t, int32_t) { return 0xFF8080FFu; });
     KTexture* stoneTexture = PaintTexture(root, package, "StoneGrey", 16, [](int32_t row, int32_t column) {
@@ -597,6 +627,50 @@ bool MakeVale(const fs::path& root)
     return true;
 }
 
+/// \name The actor viewer's stage
+
+// The viewer stands its actor ten units ahead of its camera at height 400
+// and follows it from 12.5 units away at the same height. An actor standing
+// on a floor rests with its location in the middle of its box: the stage's
+// flat grass lies half the hero's 1.9 units below, so that the hero stands
+// on it where the viewer made it, the camera level with its middle.
+constexpr float kStageHeight = 400 - 0.95f;
+
+void PaintStageTile(KLevel&, KTerrainSector& sector)
+{
+    KTerrainTile& tile = sector.tile;
+    const int32_t w = kTileCells + 1;
+    const float cell = kZoneSize / float(kTileCells);
+    tile.vertices.Resize(w * w);
+    for (TerrainVertex& v : tile.vertices) {
+        v.height = OnGrid(kStageHeight) / cell;
+        v.normal = Vec(0, 0, 1);
+        v.color = KColor { 1, 1, 1, 1 };
+        v.blend = 255;
+    }
+    tile.layerIndices.Push(0);
+    tile.modified = 1;
+}
+
+// The level "ViewerStage" of the viewer's installation, written below
+// root (the installation laid over the sample).
+bool MakeStage(const fs::path& root)
+{
+    const fs::path before = fs::current_path();
+    fs::create_directories(root);
+    fs::current_path(root);
+    KLevel* level = CreateLevel(root, "ViewerStage");
+    if (!level)
+        return false;
+    level->terrainInfo->tileNum = kTileCells;
+    level->terrainInfo->layers.Push(Layer(PaintGrass(root, level->package), 0.25f));
+    if (!WriteTerrain(root, *level, PaintStageTile))
+        return false;
+    level->package->Save();
+    fs::current_path(before);
+    return true;
+}
+
 /// \name The actors' class file
 
 // Every actor starts at its drawn size: one a tool spawns (the editor's
@@ -656,6 +730,10 @@ int main(int argc, char** argv)
     heroPackage->Save();
     if (!MakeVale(root)) {
         std::fprintf(stderr, "make_sample_world: cannot write the level SampleVale in %s\n", root.c_str());
+        return 1;
+    }
+    if (!MakeStage(root / "ActorViewer")) {
+        std::fprintf(stderr, "make_sample_world: cannot write the actor viewer's stage in %s\n", root.c_str());
         return 1;
     }
     if (!WriteActorClassFile(root)) {

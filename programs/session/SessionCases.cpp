@@ -235,17 +235,48 @@ void CheckEditor(const SessionReport& report, const SessionLauncher&, std::vecto
     }
 }
 
-// The viewer showed the hero walking (the two walk pictures differ where
-// the legs swing) and then the other action.
+// Pixels of a picture's area in which green leads: grass.
+long GrassPixels(const SessionReport& report, const std::string& name, const PictureArea& area)
+{
+    const SessionPicture* kept = PictureAt(report, name);
+    Picture picture;
+    if (!kept || !ReadShot(ReadSessionFile(kept->path), picture) || picture.width < area.right
+        || picture.height < area.bottom)
+        return -1;
+    const Picture part = Cropped(picture, area);
+    long grass = 0;
+    for (size_t i = 0; i + 2 < part.bgr.size(); i += 3)
+        grass += part.bgr[i + 1] > part.bgr[i] && part.bgr[i + 1] > part.bgr[i + 2];
+    return grass;
+}
+
+// The viewer showed the hero walking on its stage (the two walk pictures
+// differ where the legs swing, grass lies under the hero's feet), then the
+// other action, and a drag turned the camera round the hero.
 void CheckActorViewer(const SessionReport& report, const SessionLauncher&, std::vector<std::string>& faults)
 {
     ExpectClientEndedWell(report, faults);
+    // The hero stands in the middle, the camera level with its middle: the
+    // band below its feet is the stage's grass, not the sky's haze.
+    const PictureArea belowTheFeet { 0, 280, 640, 420 };
+    const long grass = GrassPixels(report, "walk", belowTheFeet);
+    Expect(grass > 640L * 140 * 9 / 10, "the hero does not stand on the stage's grass (" + std::to_string(grass)
+               + " grass pixels below its feet)", faults);
     const long walked = PicturesDiffer(report, "walk", "walk-later");
     Expect(walked > 50, "the hero did not walk between the two walk pictures (" + std::to_string(walked)
                + " pixels differ)", faults);
     const long changed = PicturesDiffer(report, "walk-later", "stand");
     Expect(changed > 200, "choosing the next action changed nothing (" + std::to_string(changed) + " pixels)",
            faults);
+    // The hero seen from its side: its figure, where the picture before the
+    // drag showed its back, differs, and the stage's grass still lies below.
+    const PictureArea hero { 290, 200, 350, 280 };
+    const long turned = PicturesDiffer(report, "stand", "turned", hero);
+    Expect(turned > 300, "the drag did not turn the camera round the hero (" + std::to_string(turned)
+               + " pixels of the hero differ)", faults);
+    const long grassTurned = GrassPixels(report, "turned", belowTheFeet);
+    Expect(grassTurned > 640L * 140 * 9 / 10, "after the drag the camera does not look at the hero on its stage ("
+               + std::to_string(grassTurned) + " grass pixels below its feet)", faults);
 }
 
 const SessionCase kCases[] = {
@@ -269,7 +300,7 @@ const SessionCase kCases[] = {
       { "opened", "minimap", "brush", "raised", "undone", "redone", "painted", "create-actor", "placed", "file-menu",
         "saved" }, 120, CheckEditor,
       {}, "editor-reload.feed", { "reloaded" } },
-    { "actor-viewer", false, false, false, "", "actor-viewer.feed", { "walk", "walk-later", "stand" }, 120,
+    { "actor-viewer", false, false, false, "", "actor-viewer.feed", { "walk", "walk-later", "stand", "turned" }, 120,
       CheckActorViewer, {}, "", {}, "ActorViewer" },
 };
 

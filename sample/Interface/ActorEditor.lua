@@ -8,9 +8,8 @@ function Viewer_OnLoad(screen)
     Viewer_Current = 0
     Sample_Listen(screen, { CLGE_EUnitActionsUpdate })
     Frame.hookInput(screen)
-    -- The viewer starts its camera high above the level; the hero is made
-    -- ahead of it, so the camera first comes down over the vale.
-    EditorActor.execCmd("setCamLoc 8 -4 4")
+    -- The hero is made ten units ahead of the viewer's camera, high over
+    -- its stage, and stands on the stage's floor there.
     EditorActor.createEditUnit()
     EditorActor.openActionPackage(Viewer_Actions[1])
     -- The walk, when the package has it.

@@ -233,7 +233,12 @@ TEST_F(SampleTables, TheClassSettingsGiveUnitsTheirPaceAndTheCameraItsDistances)
     EXPECT_LE(client->curCamDist / 2, engine->camCurDist);
     EXPECT_EQ(engine->camCurDist, client->camMaxDist);
     DeleteObject(client, ClearReferences::Yes, RemoveFromPackage::No);
-    EXPECT_EQ(engine->camRotScale, 1.0f);
+    // A drag across the 640-pixel window turns the play camera and the
+    // viewer's orbit sideways by two camRotScale a pixel: more than a
+    // quarter turn, less than a whole one.
+    const float acrossTheWindow = 640 * 2 * engine->camRotScale;
+    EXPECT_GT(acrossTheWindow, 16384.0f);
+    EXPECT_LT(acrossTheWindow, 65536.0f);
     EXPECT_GT(engine->camZoomStep, 0.0f);
     EXPECT_GT(engine->camZoomSpeed, 0.0f);
 }
