@@ -2,8 +2,8 @@
 // interface into the folder: the package "Interface" (Packages/Interface)
 // and its textures (Resource/Texture/interface): panels with borders,
 // buttons in their four states, bars, icons, the cursor set, the combat
-// digits, the portrait mask, the radar's rim and marks, the chat emotes and
-// the map of the vale.
+// digits, the portrait and radar masks, the radar's rim and marks, the chat
+// emotes and the map of the vale.
 // Lettering is drawn with FreeType from the fonts of Debian's
 // fonts-liberation. Everything is computed in double precision from fixed
 // shapes, so a rerun (or the sanitizer build) gives the same bytes.
@@ -516,6 +516,15 @@ Picture MakePortraitMask()
     return p;
 }
 
+// 128 x 128: white inside the radar's window, whose edges lie under the
+// square rim and whose corners follow the rim's inner corners.
+Picture MakeRadarMask()
+{
+    Picture p(128, 128);
+    p.Fill(0, 0, 128, 128, RoundedBox(3, 3, 125, 125, 10), Flat({ 1, 1, 1, 1 }));
+    return p;
+}
+
 // 128 x 128: the round rim over the portrait and the radar, with the north
 // mark; clear inside.
 Picture MakeRing(Lettering& letters, bool north)
@@ -741,6 +750,7 @@ int main(int argc, char** argv)
         { "PortraitRing", [](Lettering& l) { return MakeRing(l, false); } },
         { "RadarRing", [](Lettering& l) { return MakeRing(l, true); } },
         { "RadarRim", MakeSquareRim },
+        { "RadarMask", [](Lettering&) { return MakeRadarMask(); } },
         { "MapArrow", [](Lettering&) { return MakeMapArrow(); } },
         { "ValeMap", MakeValeMap },
         { "RadarDot", [](Lettering&) { return MakeDot(); } },

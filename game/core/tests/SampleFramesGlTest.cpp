@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,7 +47,9 @@ public:
         return unitId == 1;
     }
     int32_t MoveYaw() const override { return 16384; }
-    float RadarRadius() const override { return 80.0f; }
+    float RadarRadius() const override { return radius; }
+
+    float radius { 80.0f };
 };
 
 class SampleFramesGlTest : public SampleWorldGlFixture {
@@ -127,6 +130,38 @@ protected:
         return frame;
     }
 
+    // A portrait of display 1 (the hero) from a camera at its head, looking
+    // back at its face from in front.
+    KGUIPortraitFrame* HeadPortrait(const char* name, int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        display.cameraLoc = KVector { 0, 0, 1.5f };
+        display.cameraRot = KRotator { 0, 32768, 0 };
+        display.portraitScale = 0.8f;
+        auto* portrait = MakeFrame<KGUIPortraitFrame>(name, x, y, w, h);
+        portrait->Init();
+        if (portrait->unit)
+            portrait->SetDisplayId(1);
+        portrait->UpdateAnimation(0.1f);
+        return portrait;
+    }
+
+    // A radar around the player with its arrow, a wedge pointing up, and
+    // `mask` as its mask; the other entries plain.
+    KGUIRadarFrame* PlayersRadar(int32_t x, int32_t y, int32_t size, KTexture* mask)
+    {
+        auto* radar = MakeFrame<KGUIRadarFrame>("Radar", x, y, size, size);
+        KTexture* arrow = WritePaintedTexture(Make<KTexture>("arrow"), textures, 16, [](int32_t row, int32_t column) {
+            return std::abs(2 * column - 15) <= row ? 0xFFFFE040u : 0u;
+        });
+        radar->textureList.Push({ arrow, 0, 0, 16, 16 });
+        for (int32_t i = 1; i < 11; ++i)
+            radar->textureList.Push({ i == 2 ? mask : nullptr, 0, 0, 16, 16 });
+        radar->Init();
+        radar->hasCentreUnit = true;
+        radar->centreUnitId = 1;
+        return radar;
+    }
+
     PlayerOnly world;
     UnitDispInfo display;
     TempFolder textures;
@@ -138,17 +173,9 @@ TEST_F(SampleFramesGlTest, APortraitOfTheSampleHero)
     ASSERT_NE(EnterSampleLevel(), nullptr);
     KSkelMesh* hero = HeroAsDisplayOne();
     ASSERT_NE(hero, nullptr);
-    // A portrait camera at its head, looking back at its face from in front.
-    display.cameraLoc = KVector { 0, 0, 1.5f };
-    display.cameraRot = KRotator { 0, 32768, 0 };
-    display.portraitScale = 0.8f;
-
-    auto* portrait = MakeFrame<KGUIPortraitFrame>("Portrait", 16, 16, 96, 128);
-    portrait->Init();
+    auto* portrait = HeadPortrait("Portrait", 16, 16, 96, 128);
     ASSERT_NE(portrait->unit, nullptr);
-    portrait->SetDisplayId(1);
     ASSERT_EQ(portrait->unit->geom, hero);
-    portrait->UpdateAnimation(0.1f);
     // A second frame on the same display with the free camera, which looks
     // at the figure's feet and frames twice its height.
     auto* whole = MakeFrame<KGUIPortraitFrame>("Whole", 128, 16, 96, 160);
@@ -205,17 +232,7 @@ TEST_F(SampleFramesGlTest, ARadarOfTheSampleVale)
 {
     ASSERT_NE(EnterSampleLevel(), nullptr);
     TakeTheSamplesSettings();
-    auto* radar = MakeFrame<KGUIRadarFrame>("Radar", 48, 16, 160, 160);
-    // The player's arrow: a wedge pointing up; the other entries plain.
-    KTexture* arrow = WritePaintedTexture(Make<KTexture>("arrow"), textures, 16, [](int32_t row, int32_t column) {
-        return std::abs(2 * column - 15) <= row ? 0xFFFFE040u : 0u;
-    });
-    radar->textureList.Push({ arrow, 0, 0, 16, 16 });
-    for (int32_t i = 1; i < 11; ++i)
-        radar->textureList.Push({ nullptr, 0, 0, 16, 16 });
-    radar->Init();
-    radar->hasCentreUnit = true;
-    radar->centreUnitId = 1;
+    auto* radar = PlayersRadar(48, 16, 160, nullptr);
 
     StartPicture();
     DrawFrame(radar);
@@ -231,6 +248,40 @@ TEST_F(SampleFramesGlTest, ARadarOfTheSampleVale)
     EXPECT_EQ(radar->sectorCache.Count(), 16);
     EXPECT_EQ(client.camProjType, CPT_Perspective) << "the radar puts the client's projection back";
     ExpectGoldenPicture(device, kPictureWidth, kPictureHeight, "sample_vale_radar.bmp");
+}
+
+// The sample interface's masks: the portrait through its round one, the
+// radar's ground through the radar's, whose corners are rounded; outside
+// them the picture's clear colour shows.
+TEST_F(SampleFramesGlTest, APortraitAndARadarThroughTheSampleInterfacesMasks)
+{
+    ASSERT_NE(EnterSampleLevel(), nullptr);
+    TakeTheSamplesSettings();
+    ASSERT_NE(HeroAsDisplayOne(), nullptr);
+    auto* portraitMask = Cast<KTexture>(FindObjectByPath("Interface.PortraitMask"));
+    auto* radarMask = Cast<KTexture>(FindObjectByPath("Interface.RadarMask"));
+    ASSERT_NE(portraitMask, nullptr);
+    ASSERT_NE(radarMask, nullptr);
+    auto* portrait = HeadPortrait("Portrait", 8, 48, 96, 96);
+    portrait->textureList.Push({ portraitMask, 0, 0, 64, 64 });
+    // Near enough for the vale's ground to fill the radar.
+    world.radius = 40.0f;
+    auto* radar = PlayersRadar(116, 28, 136, radarMask);
+
+    StartPicture();
+    DrawFrame(portrait);
+    DrawFrame(radar);
+    EXPECT_EQ(drawing->GetRenderTarget(), nullptr);
+    const std::vector<uint8_t> pixels = ReadBackBuffer(device);
+    auto pixel = [&](int32_t x, int32_t y) { return &pixels[(size_t(y) * kPictureWidth + size_t(x)) * 4]; };
+    // The picture's clear colour (0.12, 0.1, 0.14) at the corners of both
+    // frames; the portrait's own clear colour inside its circle.
+    for (auto [x, y] : { std::pair { 9, 49 }, std::pair { 102, 142 }, std::pair { 117, 29 }, std::pair { 250, 162 } }) {
+        EXPECT_NEAR(pixel(x, y)[2], 31, 1) << x << ", " << y;
+        EXPECT_NEAR(pixel(x, y)[1], 26, 1) << x << ", " << y;
+    }
+    EXPECT_NEAR(pixel(20, 96)[0], 51, 1) << "the portrait's clear colour left of the figure";
+    ExpectGoldenPicture(device, kPictureWidth, kPictureHeight, "sample_masked_portrait_radar.bmp");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "KPlatform.h"
 #include "KTableFile.h"
 #include "KUnit.h"
+#include "PackageTesting.h"
 #include "ProfessionTables.h"
 #include "QuestTables.h"
 #include "ServerListState.h"
@@ -101,6 +102,9 @@ protected:
         FreeUnitDispIdTable();
         if (engine)
             DeleteObject(engine, ClearReferences::Yes, RemoveFromPackage::No);
+        // The display rows opened the world's packages in this copy of the
+        // sample, which goes with the test.
+        CloseAllPackages();
         ClsCfgDir.Clear();
         PkgRootDir = savedPackageRoot;
         RebuildSampleEngineDefaults();

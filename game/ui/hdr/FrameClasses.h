@@ -71,9 +71,11 @@ public:
     virtual void AddElement(TTextElement* element, int32_t width);
     // The columns of the text that fit the frame's width, plus extra.
     virtual int32_t FitColumns(const KString& text, int32_t extra) const;
-    // Pixels, -1 when the font has no glyph for it (CharAdvance).
+    // Pixels at the font's own size, -1 when the font has no glyph for it
+    // (CharAdvance).
     virtual int32_t GetCharAdvance(const char* character, int32_t font, KRenderInterface* glyphs) const;
-    // The advances of the first count bytes, up to a character without one.
+    // The advances of the first count bytes, up to a character without one,
+    // at the frame's font height (the height its text is drawn at).
     virtual int32_t MeasureText(const char* text, int32_t font, int32_t count, KRenderInterface* glyphs) const;
     // An odd number of bytes with the high bit set: the text ends inside a
     // double-byte character.

@@ -36,6 +36,17 @@ KClient* TextFrameClient()
     return TheEngine ? TheEngine->client : nullptr;
 }
 
+// Glyphs come at the font's own size, and the frame draws them at its font
+// height: a measured advance times this is its width as drawn.
+float FontDrawnScale(int32_t font, int32_t fontHeight)
+{
+    const KClient* client = TextFrameClient();
+    if (!client || font < 0 || font >= client->ftFonts.Count() || fontHeight <= 0)
+        return 1.0f;
+    const int32_t own = client->ftFonts[font].height;
+    return own > 0 ? float(fontHeight) / float(own) : 1.0f;
+}
+
 KRenderInterface* FetchGlyphSource()
 {
     KClient* client = TextFrameClient();
@@ -302,6 +313,7 @@ int32_t KGUITTextFrame::FitColumns(const KString& text, int32_t extra) const
     if (text.IsEmpty())
         return extra;
     const float limit = float(w - reserved) * s;
+    const float drawn = FontDrawnScale(font, fontHeight);
     const char* bytes = text.Text();
     const int32_t n = text.Length();
     float running = 0;
@@ -310,7 +322,7 @@ int32_t KGUITTextFrame::FitColumns(const KString& text, int32_t extra) const
         const int32_t advance = GetCharAdvance(bytes + i, font, glyphSource);
         if (advance == -1)
             break;
-        running += float(advance) * s;
+        running += float(advance) * drawn * s;
         if (running >= limit)
             break;
         count += CharSizeAt(bytes, i, n);
@@ -336,7 +348,7 @@ int32_t KGUITTextFrame::MeasureText(const char* text, int32_t fontIndex, int32_t
             break;
         width += advance;
     }
-    return width;
+    return TruncI32(float(width) * FontDrawnScale(fontIndex, fontHeight));
 }
 
 bool KGUITTextFrame::HasSplitDoubleByte(const char* text) const
@@ -452,6 +464,8 @@ void KGUITTextFrame::Draw(KCanvas* canvasPointer)
     KRenderInterface* glyphs = &canvas.DrawInterface();
     const float k = scale;
     const float s = UiScale;
+    // The anchor's offset is in frame units: drawn at the scale the rows are.
+    y = TruncI32(float(y) * s);
     const int32_t fontPixels = TruncI32(float(h) * k * s);
     const int32_t spaces = MeasureText("  ", font, 2, glyphs);
     bool linkCursorSet = false;

@@ -6,6 +6,7 @@
 #include "RecordingRenderDevice.h"
 #include "RichTextFixture.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -162,10 +163,10 @@ TEST_F(TTextFrameTest, MeasuringStopsAtACharacterWithoutAGlyph)
     EXPECT_EQ(frame->FitColumns(KString("abc"), 5), 1);
 }
 
-// The left edge of each glyph quad drawn, in order.
-std::vector<float> GlyphLefts(const RecordingDrawInterface& draw)
+// The top-left corner of each glyph quad drawn, in order.
+std::vector<KScreenVertex> GlyphCorners(const RecordingDrawInterface& draw)
 {
-    std::vector<float> lefts;
+    std::vector<KScreenVertex> corners;
     for (const RecordedCall& call : draw.Calls()) {
         if (!call.texture || call.texture->name != "glyphs" || !call.text.Text()[0])
             continue;
@@ -174,8 +175,17 @@ std::vector<float> GlyphLefts(const RecordingDrawInterface& draw)
         const auto* v = reinterpret_cast<const KScreenVertex*>(call.vertices.Data());
         const int32_t count = call.vertices.Count() / int32_t(sizeof(KScreenVertex));
         for (int32_t i = 0; i + 3 < count; i += 4)
-            lefts.push_back(v[i].x);
+            corners.push_back(v[i]);
     }
+    return corners;
+}
+
+// The left edge of each glyph quad drawn, in order.
+std::vector<float> GlyphLefts(const RecordingDrawInterface& draw)
+{
+    std::vector<float> lefts;
+    for (const KScreenVertex& corner : GlyphCorners(draw))
+        lefts.push_back(corner.x);
     return lefts;
 }
 
@@ -210,6 +220,91 @@ TEST_F(TTextFrameTest, ACentredRowStartsAQuarterInButHoverCountsFromTheLeft)
     EXPECT_TRUE(frame->acceptsClick);
     EXPECT_EQ(std::string(device.calls[device.calls.Count() - 1].Text()), "SetCursorImage 0 0 linkCursor");
     client.renderDevice = nullptr;
+}
+
+// The frame's text is drawn at its own font height times the interface
+// scale, whatever the font's size (12 here, 6 pixels a byte): its widths
+// are measured at that height too, so wrapping and the places of the row's
+// elements agree with the glyphs drawn.
+struct TextSizeCase {
+    int32_t fontHeight;
+    float uiScale;
+    int32_t measuredAbc;   // "abc", in frame units
+    const char* rows;      // "aaaa bbbb" in a frame 60 wide
+    float glyphStep;       // on the screen
+};
+
+void PrintTo(const TextSizeCase& c, std::ostream* os)
+{
+    *os << "height " << c.fontHeight << " at scale " << c.uiScale;
+}
+
+class TTextSizeTest : public TTextFrameTest, public ::testing::WithParamInterface<TextSizeCase> { };
+
+TEST_P(TTextSizeTest, MeasuresAtTheHeightItDrawsAt)
+{
+    const TextSizeCase& c = GetParam();
+    frame->fontHeight = c.fontHeight;
+    UiScale = c.uiScale;
+    EXPECT_EQ(frame->MeasureText("abc", 0, 3, nullptr), c.measuredAbc);
+
+    frame->width = 60;
+    Append("aaaa bbbb");
+    EXPECT_EQ(Rows(), c.rows);
+
+    // A run and a link on one row: the link's first glyph follows the run's
+    // last one by one glyph's step, as the run's own glyphs follow each other.
+    frame->Clear();
+    frame->width = 600;
+    frame->height = 100;
+    frame->hoverEnabled = false;
+    Append("ab<t t='cd'/>");
+    RecordingDrawInterface draw;
+    {
+        KCanvas canvas(draw, client);
+        frame->Draw(&canvas);
+        canvas.Flush();
+    }
+    const std::vector<float> lefts = GlyphLefts(draw);
+    ASSERT_EQ(lefts.size(), 4u);
+    for (size_t i = 1; i < lefts.size(); ++i)
+        EXPECT_NEAR(lefts[i] - lefts[i - 1], c.glyphStep, 1.0f) << "glyph " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TTextSizeTest,
+                         ::testing::Values(TextSizeCase { 12, 1.0f, 18, "[aaaa bbbb] | ", 6.0f },
+                                           TextSizeCase { 24, 1.0f, 36, "[aaaa] | [ bbb] | [b]", 12.0f },
+                                           TextSizeCase { 24, 0.5f, 36, "[aaaa] | [ bbb] | [b]", 6.0f },
+                                           TextSizeCase { 18, 2.0f, 27, "[aaaa b] | [bbb]", 18.0f }));
+
+// The anchor's offset of the first row is in frame units, as the frame's
+// height is: it is drawn at the interface scale, as the rows that follow it
+// are.
+TEST_F(TTextFrameTest, TheAnchorsOffsetIsScaledAsTheRowsAre)
+{
+    frame->hoverEnabled = false;
+    Append("a<n/>b");
+    auto firstTops = [&](int32_t anchor) {
+        frame->textAnchor = anchor;
+        RecordingDrawInterface draw;
+        {
+            KCanvas canvas(draw, client);
+            frame->Draw(&canvas);
+            canvas.Flush();
+        }
+        const std::vector<KScreenVertex> corners = GlyphCorners(draw);
+        return corners.size() == 2 ? std::vector<float> { corners[0].y, corners[1].y } : std::vector<float> {};
+    };
+    for (float scale : { 1.0f, 0.5f }) {
+        UiScale = scale;
+        const std::vector<float> top = firstTops(TAT_LeftTop);
+        const std::vector<float> middle = firstTops(TAT_Left);
+        ASSERT_EQ(top.size(), 2u);
+        ASSERT_EQ(middle.size(), 2u);
+        // (100 - 12) / 2 frame units down; the second row a line (14) on.
+        EXPECT_FLOAT_EQ(middle[0] - top[0], 44 * scale) << "at scale " << scale;
+        EXPECT_FLOAT_EQ(middle[1] - middle[0], std::trunc(14 * scale)) << "at scale " << scale;
+    }
 }
 
 class TTextClickTest : public TTextFrameTest {
