@@ -12,8 +12,8 @@
 // holds once the sample server's two key messages have rewritten the
 // installation's [Net] TableKey; the table reader itself writes it. The
 // actor viewer's installation (ActorViewer/Talvor.ini, laid over the
-// sample) holds that key as its own, names its own level and has its own
-// display rows (ActorViewer/Table/UnitDisplay.csv).
+// sample) holds that key as its own and names its own level; it reads the
+// game's tables.
 //
 // The output is the same bytes on every run: the committed copies are
 // compared with it.
@@ -96,32 +96,22 @@ bool WriteEnciphered(const fs::path& folder, const std::string& relative, char s
 // Display 1 is the player character, 2 and 3 the NPCs the server shows; all
 // three draw the hero's mesh, whose animations "stand", "walk" and "run"
 // the movement set names: "run" ahead, "walk" back and turning on the spot.
-// The portrait camera stands at the head, half a turn round, so that it
-// looks back at the face, and spans 0.8 units across the portrait.
+// A unit's location is the middle of its cylinder, `height` above its
+// bottom (the miller's scale makes his taller): the mesh, its feet at z 0
+// and 1.9 high, is drawn that much lower (`offset_z`), so that its feet
+// are on the floor the cylinder rests on; names at the top of the
+// cylinder, the selection's labels a little above (`nh`). The portrait
+// camera stands at the head, half a turn round, so that it looks back at
+// the face, and spans 0.8 units across the portrait.
 const std::string kDisplayTable = Lines({
     "id,geom,height,radius,nh,walk_speed,run_speed,scale,zoomScale,moveAnimWalk_front,moveAnimWalk_back,"
     "moveAnimWalk_tRight,moveAnimWalk_tLeft,moveAnimWalk_stand,moveAnimWalk_standAction,walkFrontRun,walkBackRun,"
-    "hair_table,head_table,cameraLoc_x,cameraLoc_y,cameraLoc_z,cameraRot_pitch,cameraRot_yaw,portraitScale",
-    "1,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,Table\\HeroHair,Table\\HeroHead,"
-    "0,0,1.5,0,32768,0.8",
-    "2,SampleHero.Hero,1.9,0.4,2.1,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,,,0,0,1.5,0,32768,0.8",
-    "3,SampleHero.Hero,2.1,0.45,2.1,1.5,5,1.1,1,run,walk,walk,walk,stand,stand,run,walk,,,0,0,1.65,0,32768,0.85",
+    "hair_table,head_table,cameraLoc_x,cameraLoc_y,cameraLoc_z,cameraRot_pitch,cameraRot_yaw,portraitScale,offset_z",
+    "1,SampleHero.Hero,0.95,0.4,1.15,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,Table\\HeroHair,Table\\HeroHead,"
+    "0,0,0.55,0,32768,0.8,-0.95",
+    "2,SampleHero.Hero,0.95,0.4,1.15,1.5,5,1,1,run,walk,walk,walk,stand,stand,run,walk,,,0,0,0.55,0,32768,0.8,-0.95",
+    "3,SampleHero.Hero,0.95,0.45,1.15,1.5,5,1.1,1,run,walk,walk,walk,stand,stand,run,walk,,,0,0,0.7,0,32768,0.85,-0.95",
 });
-
-// The displays of the actor viewer's installation: those of the game, the
-// mesh drawn half its height (0.95) lower. A unit the viewer stands on its
-// floor rests with its location in the middle of its box; the mesh, on its
-// feet at z 0, then stands on the floor too.
-std::string ViewerDisplayTable()
-{
-    std::string table;
-    bool header = true;
-    for (size_t start = 0, end; (end = kDisplayTable.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        table += kDisplayTable.substr(start, end - start) + (header ? ",offset_z\r\n" : ",-0.95\r\n");
-        header = false;
-    }
-    return table;
-}
 
 // Hair 1 and head 1: the meshes of body sections 0 (hair) and 2 (head), both
 // offered by character creation.
@@ -147,12 +137,14 @@ const std::string kProfessions = Lines({
 
 // Character creation offers the one profession, drawn as display 1: the
 // two figures stand side by side north-east of the standing stone, facing
-// south, each with its camera a few steps in front of it.
+// south, each with its camera a few steps in front of it. A figure stays
+// where it is put, so its place is the middle of the hero: 0.95 above the
+// vale's ground there (2.01 and 1.59).
 const std::string kCharInfo = Lines({
     "<Profession prof_id=\"1\" name=\"Wayfarer\" male_displayID=\"1\" female_displayID=\"1\">",
-    "\t<male><pos x=\"6\" y=\"9\" z=\"2\" yaw=\"-16384\"/>"
+    "\t<male><pos x=\"6\" y=\"9\" z=\"2.96\" yaw=\"-16384\"/>"
     "<camPos x=\"6\" y=\"4.5\" z=\"3.1\" pitch=\"700\" yaw=\"16384\"/></male>",
-    "\t<female><pos x=\"8.5\" y=\"9\" z=\"1.6\" yaw=\"-16384\"/>"
+    "\t<female><pos x=\"8.5\" y=\"9\" z=\"2.54\" yaw=\"-16384\"/>"
     "<camPos x=\"8.5\" y=\"4.5\" z=\"2.7\" pitch=\"700\" yaw=\"16384\"/></female>",
     "</Profession>",
 });
@@ -244,7 +236,6 @@ int main(int argc, char** argv)
         && WriteEnciphered(folder, "Table/Quest", '*', kQuestTable)
         && WriteFile(folder, "Table/QuestDesc.csv", kQuestDescTable)
         && WriteFile(folder, "Table/ChatEmote.csv", kChatEmoteTable)
-        && WriteFile(folder, "ActorViewer/Table/UnitDisplay.csv", ViewerDisplayTable())
         && WriteViewerConfiguration(folder, argv[2]);
     return written ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include "KLog.h"
 #include "KObjectManager.h"
 #include "KPlatform.h"
+#include "KSkelMesh.h"
 #include "KTableFile.h"
 #include "KUnit.h"
 #include "PackageTesting.h"
@@ -28,8 +29,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -214,6 +217,50 @@ TEST_F(SampleTables, ASecondLoginReadsTheTablesTheFirstWrote)
     ASSERT_NE(GetQuestDesc(1, 0), nullptr);
 }
 
+// Each display row as the game shows it: the unit's location is the middle
+// of its cylinder, which rests on the floor, so the mesh drawn from there
+// must have its feet at the cylinder's bottom and its head at the top. The
+// names over heads stand at the top, the selection's labels above it, the
+// combat numbers start there, and the play camera looks at the head.
+TEST_F(SampleTables, EveryDisplayDrawsItsFiguresFeetOnTheFloorItsCylinderRestsOn)
+{
+    ASSERT_NE(engine, nullptr);
+    TakeSessionKey();
+    LoadWithLog();
+    for (int32_t id : { 1, 2, 3 }) {
+        SCOPED_TRACE(id);
+        UnitDispInfo* display = FindUnitDispInfo(id);
+        ASSERT_NE(display, nullptr);
+        KSkelMesh* mesh = display->geom ? display->geom->AsSkelMesh() : nullptr;
+        ASSERT_NE(mesh, nullptr);
+        const float s = display->scale;
+        const float feet = (mesh->bBox.min.z + mesh->offset.z) * s;
+        const float top = (mesh->bBox.max.z + mesh->offset.z) * s;
+        EXPECT_NEAR(feet, -display->height * s, 0.01f) << "the feet at the bottom of the cylinder";
+        EXPECT_NEAR(top, display->height * s, 0.01f) << "the head at its top";
+        // Names go up by the height alone, the display's scale aside.
+        EXPECT_NEAR(display->height, top, 0.1f) << "the name over the head";
+        EXPECT_GT(display->nh, top) << "the selection's labels above the head";
+        const float focus = 0.9f * display->height * s;
+        EXPECT_GT(focus, top - 0.25f * (top - feet)) << "the play camera looks at the head";
+
+        // A unit given the row keeps the row's cylinder once its mesh is on
+        // (out of a level, as the display's load would put it on).
+        display->loaded = true;
+        auto* unit = Cast<KUnit>(CreateObject(&KUnit::StaticClass(), nullptr, nullptr, nullptr));
+        ASSERT_NE(unit, nullptr);
+        unit->SetDisplayId(uint32_t(id));
+        unit->SetGeom(display->geom);
+        EXPECT_EQ(unit->geom, display->geom);
+        EXPECT_EQ(unit->bcHeight, display->height);
+        EXPECT_EQ(unit->bcRadius, display->radius);
+        unit->UpdateTransform();
+        EXPECT_NEAR(unit->boundBox.min.z - unit->location.z, feet, 0.01f) << "the box the floor search sweeps";
+        DeleteObject(unit, ClearReferences::Yes, RemoveFromPackage::No);
+        display->loaded = false;
+    }
+}
+
 // What a real installation's class settings give and the sample once
 // lacked: units that walk and turn, and a play camera that starts behind the
 // player, zooms out no farther than its limit and turns with a drag.
@@ -226,16 +273,30 @@ TEST_F(SampleTables, TheClassSettingsGiveUnitsTheirPaceAndTheCameraItsDistances)
     EXPECT_EQ(unit->backSlowly, 0.5f);
     EXPECT_EQ(unit->turnSpeed, 32768.0f) << "a half turn a second";
     EXPECT_GT(unit->interval, 0.0f);
+    EXPECT_TRUE(unit->useBCylinder) << "a unit collides as its display's cylinder, not as its mesh's box";
     DeleteObject(unit, ClearReferences::Yes, RemoveFromPackage::No);
 
     auto* client = Cast<KClient>(CreateObject(&KClient::StaticClass(), nullptr, nullptr, nullptr));
     ASSERT_NE(client, nullptr);
     // The camera starts at half of curCamDist, in front of the wheel's limit.
-    EXPECT_EQ(client->curCamDist, 8.0f);
+    EXPECT_EQ(client->curCamDist, 16.0f);
     EXPECT_LE(client->camMinDist, client->camMediumDist);
     EXPECT_LE(client->camMediumDist, client->camMaxDist);
     EXPECT_LE(client->curCamDist / 2, engine->camCurDist);
     EXPECT_EQ(engine->camCurDist, client->camMaxDist);
+
+    // The play camera at its start, level behind the hero (display 1's
+    // cylinder, 0.95 up and down from his middle), looks at his head: the
+    // whole hero shows above the chat window, whose top the layout puts at
+    // (768 - 8 - 232) / 768 of the window's height, and fills more than a
+    // tenth of it.
+    const float distance = client->curCamDist / 2;
+    const float halfView = std::tan(client->fov / 2 * std::numbers::pi_v<float> / 180);
+    const float h = 0.95f;
+    const float feetBelowFocus = 0.9f * h + h;
+    const float feetDown = 0.5f + 0.5f * feetBelowFocus / distance / halfView;
+    EXPECT_LT(feetDown, (768.0f - 8 - 232) / 768 - 0.01f) << "fractions of the window's height from its top";
+    EXPECT_GT(0.5f * 2 * h / distance / halfView, 0.1f);
     DeleteObject(client, ClearReferences::Yes, RemoveFromPackage::No);
     // A drag across the 640-pixel window turns the play camera and the
     // viewer's orbit sideways by two camRotScale a pixel: more than a
