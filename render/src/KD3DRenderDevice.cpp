@@ -326,6 +326,7 @@ void KD3DRenderDevice::Present()
         return;
     Result level = device->TestCooperativeLevel();
     if (level == kOk) {
+        PlaceCursor();
         (void)device->Present();
     } else if (level == kErrDeviceNotReset && !IsPaused() && client) {
         if (client->isFullScr)
@@ -407,6 +408,20 @@ bool KD3DRenderDevice::ShowCursor(bool show)
         return false;
     device->ShowCursor(show);
     return true;
+}
+
+bool KD3DRenderDevice::IsCursorShown() const
+{
+    return device && device->CursorShown();
+}
+
+// The device's cursor follows the system's, as it does on a window.
+void KD3DRenderDevice::PlaceCursor()
+{
+    if (device && client) {
+        const KPoint at = client->GetCursorPos();
+        device->SetCursorPosition(at.x, at.y);
+    }
 }
 
 bool KD3DRenderDevice::SetCursorImage(int32_t hotSpotX, int32_t hotSpotY, KTexture* texture)
@@ -501,8 +516,10 @@ KString KD3DRenderDevice::TakeScreenshot(bool timestamped)
 
     // The folder may not exist yet: without it the first picture is lost.
     plat::Files().MakeDirectory("shot");
+    // What the player sees: the cursor too, where it stands now.
+    PlaceCursor();
     std::vector<uint8_t> pixels;
-    if (!device || !backBuffer || !device->ReadPixels(*backBuffer, pixels)
+    if (!device || !backBuffer || !device->ReadScreen(pixels)
         || !WriteImageFile(name, ImageFileFormat::Bmp, backBuffer->Desc().width, backBuffer->Desc().height,
                            pixels)) {
         LogLine("Failed to write screenshot %s", name);
