@@ -86,8 +86,10 @@ public:
     bool SetCursorImage(int32_t hotSpotX, int32_t hotSpotY, KTexture* texture) override;
     bool IsCursorShown() const override;
     // The device's cursor to the client's cursor position; every present
-    // and screenshot draws it there.
-    void PlaceCursor();
+    // and screenshot draws it there. While the client's cursor is hidden
+    // it hides the device's too and answers true: the caller shows it
+    // again after the picture.
+    bool PlaceCursor();
 
     /// \name Commands
     // "shot" [true|false]; anything else goes to the base.

@@ -1,6 +1,7 @@
 // The render device's cursor on the OpenGL backing: a 32 x 32 picture
 // whose hot spot is not its corner, drawn over the frame where the client's
-// cursor stands, as the screen shows it and its screenshots keep it,
+// cursor stands (not while the client's cursor is hidden), as the screen
+// shows it and its screenshots keep it,
 // compared with a golden picture beside the tests (each channel within 1).
 // Set TALVOR_WRITE_GOLDENS=1 to write the picture anew for review. A
 // machine without an EGL display fails this test: it never skips it.
@@ -90,12 +91,18 @@ TEST_F(CursorGlTest, TheCursorStandsWithItsHotSpotOnTheCursorPosition)
     client.SetCursorPos(10, 10);
     device.TakeScreenshot(false);
     EXPECT_NE(folder.Read("shot/c1.bmp"), folder.Read("shot/c0.bmp"));
-    ASSERT_TRUE(device.ShowCursor(false));
-    device.TakeScreenshot(false);
     const std::vector<uint8_t> back = ReadBackBuffer(device);
     const std::vector<uint8_t> plain = plat::gfx::EncodeImage(plat::gfx::ImageFileFormat::Bmp, kCursorWidth,
                                                               kCursorHeight, back);
-    EXPECT_EQ(folder.Read("shot/c2.bmp"), std::string(plain.begin(), plain.end())) << "a hidden cursor is not shot";
+    // Hidden with the window's cursor (as in a camera drag), and shown again after.
+    client.cursorHidden = true;
+    device.TakeScreenshot(false);
+    EXPECT_EQ(folder.Read("shot/c2.bmp"), std::string(plain.begin(), plain.end())) << "hidden with the window's";
+    EXPECT_TRUE(device.GetDevice()->CursorShown());
+    client.cursorHidden = false;
+    ASSERT_TRUE(device.ShowCursor(false));
+    device.TakeScreenshot(false);
+    EXPECT_EQ(folder.Read("shot/c3.bmp"), std::string(plain.begin(), plain.end())) << "a hidden cursor is not shot";
 }
 
 } // namespace
