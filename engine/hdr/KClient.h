@@ -227,6 +227,9 @@ public:
     KArray<KInteraction*> interactions;
     // In view pixels.
     KPoint cursorPos {};
+    // The window's cursor is hidden: the render device's cursor, which is
+    // shown through it, is not drawn either.
+    bool cursorHidden { false };
     bool keyDown[kKeyDownCount] {};
     // The camera of the current frame.
     KSceneView sceneView;

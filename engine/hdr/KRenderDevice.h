@@ -62,6 +62,7 @@ public:
     /// \name Cursor
     virtual bool ShowCursor(bool show) { return true; }
     virtual bool SetCursorImage(int32_t hotSpotX, int32_t hotSpotY, KTexture* texture) { return true; }
+    virtual bool IsCursorShown() const { return false; }
 
     /// \name Pause
     virtual void SetPaused(bool paused) { isRDevPause = paused; }

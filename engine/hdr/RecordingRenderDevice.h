@@ -120,6 +120,7 @@ public:
     void SetMaxLoadSize(uint32_t bytes) override;
     // False without a device, as before SetRes.
     bool ShowCursor(bool show) override;
+    bool IsCursorShown() const override { return ready && cursorShown; }
     bool SetCursorImage(int32_t hotSpotX, int32_t hotSpotY, KTexture* texture) override;
     KRenderInterface* GetRenderInterface() override { return ready ? &drawInterface : nullptr; }
 

@@ -79,6 +79,10 @@ bool KClient::ShotMap(int32_t blockSize)
     rendSetting.imgSetting.motionBlur = 0;
     orthoZoom = float(blockSize) * sectorSize / float(kMapShotSize);
 
+    // The map's pictures show no cursor.
+    const bool cursorShown = renderDevice && renderDevice->IsCursorShown();
+    if (cursorShown)
+        renderDevice->ShowCursor(false);
     for (int32_t a = -length / 2; a < length / 2; a += blockSize) {
         for (int32_t b = -width / 2; b < width / 2; b += blockSize) {
             controller->camLocation = KVector { float(a + blockSize / 2) * sectorSize,
@@ -123,6 +127,8 @@ bool KClient::ShotMap(int32_t blockSize)
             renderDevice->Exec("shot");
         }
     }
+    if (cursorShown)
+        renderDevice->ShowCursor(true);
     return true;
 }
 

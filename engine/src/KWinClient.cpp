@@ -277,6 +277,7 @@ void KWinClient::SetCursorPos(int32_t x, int32_t y)
 
 void KWinClient::ShowCursor(bool show)
 {
+    cursorHidden = !show;
     if (show) {
         while (Windows().ShowCursor(true) < 0) { }
     } else {

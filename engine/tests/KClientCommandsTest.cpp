@@ -117,6 +117,14 @@ TEST_F(ClientCommandTest, ShotMapTakesOnePicturePerBlock)
     // The last block: centre (0 + 2) x 100 both ways, its highest sector 3 + 3.
     KController* controller = TheEngine->controller;
     EXPECT_EQ(controller->camLocation, (KVector { 200, 200, 6 }));
+    // The cursor is hidden for the pictures and shown again after them.
+    std::vector<std::string> cursorAndShots;
+    for (const KString& call : device->calls)
+        if (call == "Exec shot" || std::string(call.Text()).rfind("ShowCursor", 0) == 0)
+            cursorAndShots.push_back(call.Text());
+    ASSERT_EQ(cursorAndShots.size(), 6u);
+    EXPECT_EQ(cursorAndShots.front(), "ShowCursor 0");
+    EXPECT_EQ(cursorAndShots.back(), "ShowCursor 1");
 }
 
 TEST(MapShot, FirstBlockOfAnEightByEightLevelIsLabelledRowByRow)

@@ -341,8 +341,10 @@ TEST_F(WinClientTest, ShowCursorStepsToAVisibleOrHiddenCursor)
     win->ShowCursor(false);
     win->ShowCursor(false);
     EXPECT_EQ(windows->displayCount, -2);
+    EXPECT_TRUE(win->cursorHidden) << "the render device's cursor hides with it";
     win->ShowCursor(true);
     EXPECT_EQ(windows->displayCount, 0);
+    EXPECT_FALSE(win->cursorHidden);
     win->ShowCursor(true);
     EXPECT_EQ(windows->displayCount, 1);
 }

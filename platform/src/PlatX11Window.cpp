@@ -27,6 +27,8 @@ namespace {
 constexpr uintptr_t kMouseLeft = 0x0001, kMouseRight = 0x0002, kMouseShift = 0x0004, kMouseControl = 0x0008,
                     kMouseMiddle = 0x0010;
 constexpr int32_t kWheelStep = 120;
+// The set-cursor message's hit test: the client area.
+constexpr uint32_t kHitClient = 1;
 constexpr uint32_t kProcessedKey = 0xE5;
 // Key message lParam: the key was down before the message.
 constexpr uint32_t kKeyWasDown = 1u << 30;
@@ -181,6 +183,11 @@ private:
     {
         m_queue.push_back(WindowMessage { window, message, wParam, lParam });
     }
+    // The cursor question of a mouse move in the client area.
+    void PostSetCursor(WindowHandle window)
+    {
+        Post(window, MSG_SetCursor, window.id, intptr_t(kHitClient | uint32_t(MSG_MouseMove) << 16));
+    }
     void Translate(const XEvent& event);
     void Key(WindowHandle window, Record& record, XKeyEvent& event, bool down);
     // The release of a repeat pair: the press of the same key at the same
@@ -278,7 +285,7 @@ WindowHandle X11WindowSystem::CreateWindow(const char* className, const char* ti
     XSetWindowAttributes attributes {};
     attributes.background_pixel = BlackPixel(m_display, DefaultScreen(m_display));
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask
-        | StructureNotifyMask | FocusChangeMask | ExposureMask;
+        | EnterWindowMask | StructureNotifyMask | FocusChangeMask | ExposureMask;
     ::Window window = XCreateWindow(m_display, DefaultRootWindow(m_display), x, y, unsigned(width),
                                     unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                     CWBackPixel | CWEventMask, &attributes);
@@ -495,7 +502,8 @@ intptr_t X11WindowSystem::DefaultProcedure(WindowHandle window, uint32_t message
     if (record->context)
         XDestroyIC(record->context);
     XDestroyWindow(m_display, record->x);
-    XFlush(m_display);
+    // Gone for every client once the close is handled.
+    XSync(m_display, False);
     m_windows.erase(window.id);
     return 0;
 }
@@ -621,7 +629,12 @@ void X11WindowSystem::Translate(const XEvent& original)
         Button(window, event.xbutton, event.type == ButtonPress);
         break;
     case MotionNotify:
+        // The window under the pointer is asked for its cursor first, as the system does.
+        PostSetCursor(window);
         Post(window, MSG_MouseMove, MouseFlags(event.xmotion.state), PackPoint(event.xmotion.x, event.xmotion.y));
+        break;
+    case EnterNotify:
+        PostSetCursor(window);
         break;
     case ConfigureNotify:
         if (event.xconfigure.width != record->width || event.xconfigure.height != record->height) {

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -342,6 +344,14 @@ TEST_F(X11WindowTest, TheMouseMovesClicksAndTurnsTheWheel)
     ASSERT_TRUE(PumpUntil([] { return Seen(MSG_MouseMove); }));
     EXPECT_EQ(gX11Seen.back().lParam, intptr_t(7 << 16 | 12));
     EXPECT_EQ(Windows().ScreenToClient(window, Windows().GetCursorPos()), (WinPoint { 12, 7 }));
+    // The window is asked for its cursor before each move, as the system asks it.
+    std::vector<uint32_t> moves;
+    for (const WindowMessage& seen : gX11Seen)
+        if (seen.message == MSG_SetCursor || seen.message == MSG_MouseMove)
+            moves.push_back(seen.message);
+    ASSERT_GE(moves.size(), 2u);
+    EXPECT_EQ(moves[moves.size() - 2], uint32_t(MSG_SetCursor));
+    EXPECT_EQ(moves.back(), uint32_t(MSG_MouseMove));
 
     gX11Seen.clear();
     XTestFakeButtonEvent(user, 1, True, 0);
@@ -401,24 +411,62 @@ TEST_F(X11WindowTest, TheCloseRequestDestroysTheWindow)
     EXPECT_FALSE(XGetWindowAttributes(user, native, &attributes));
 }
 
+// A device on the OpenGL backing presenting into the window, 64 x 48.
+class X11PresentTest : public X11WindowTest {
+protected:
+    void SetUp() override
+    {
+        using namespace plat::gfx;
+        X11WindowTest::SetUp();
+        system = graphics.OpenSystem();
+        ASSERT_NE(system, nullptr) << graphics.lastError;
+        PresentParams params;
+        params.backBufferWidth = 64;
+        params.backBufferHeight = 48;
+        params.backBufferFormat = FMT_X8R8G8B8;
+        params.backBufferCount = 1;
+        params.windowed = true;
+        params.deviceWindow = reinterpret_cast<void*>(uintptr_t(window.id));
+        ASSERT_EQ(system->CreateDevice(0, DEVTYPE_HAL, nullptr, CREATE_HARDWARE_VERTEXPROCESSING, params, &device),
+                  kOk);
+    }
+    void TearDown() override
+    {
+        plat::gfx::SafeRelease(device);
+        plat::gfx::SafeRelease(system);
+        X11WindowTest::TearDown();
+    }
+
+    // The window's pixels, read by the user's connection.
+    XImage* WindowPicture()
+    {
+        XSync(user, False);
+        return XGetImage(user, native, 0, 0, 64, 48, AllPlanes, ZPixmap);
+    }
+    // The largest difference of a channel between the window and the pixels.
+    static int WorstDifference(XImage* picture, const std::vector<uint8_t>& pixels)
+    {
+        int worst = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                unsigned long pixel = XGetPixel(picture, x, y);
+                const uint8_t* expected = &pixels[size_t(y * 64 + x) * 4];
+                for (int channel = 0; channel < 3; ++channel)
+                    worst = std::max(worst, std::abs(int(pixel >> (8 * channel) & 0xFF) - int(expected[channel])));
+            }
+        return worst;
+    }
+
+    plat::gfx::GlGraphics graphics;
+    plat::gfx::System* system { nullptr };
+    plat::gfx::Device* device { nullptr };
+};
+
 // The device's frame shown in the window: the window's pixels are the
 // back buffer's, top row at the top.
-TEST_F(X11WindowTest, APresentedFrameIsTheWindowsPicture)
+TEST_F(X11PresentTest, APresentedFrameIsTheWindowsPicture)
 {
     using namespace plat::gfx;
-    GlGraphics graphics;
-    System* system = graphics.OpenSystem();
-    ASSERT_NE(system, nullptr) << graphics.lastError;
-    PresentParams params;
-    params.backBufferWidth = 64;
-    params.backBufferHeight = 48;
-    params.backBufferFormat = FMT_X8R8G8B8;
-    params.backBufferCount = 1;
-    params.windowed = true;
-    params.deviceWindow = reinterpret_cast<void*>(uintptr_t(window.id));
-    Device* device = nullptr;
-    ASSERT_EQ(system->CreateDevice(0, DEVTYPE_HAL, nullptr, CREATE_HARDWARE_VERTEXPROCESSING, params, &device),
-              kOk);
     EXPECT_EQ(device->Clear(CLEAR_TARGET, 0xFF204080u, 1, 0), kOk);
     device->SetViewport(Viewport { 0, 0, 64, 16, 0, 1 });
     EXPECT_EQ(device->Clear(CLEAR_TARGET, 0xFFE0C010u, 1, 0), kOk);
@@ -427,27 +475,53 @@ TEST_F(X11WindowTest, APresentedFrameIsTheWindowsPicture)
     EXPECT_EQ(device->Present(), kOk);
     std::vector<uint8_t> shot;
     ASSERT_TRUE(device->ReadPixels(*device->BackBuffer(), shot));
-    SafeRelease(device);
-    SafeRelease(system);
 
-    XSync(user, False);
-    XImage* image = XGetImage(user, native, 0, 0, 64, 48, AllPlanes, ZPixmap);
+    XImage* image = WindowPicture();
     ASSERT_NE(image, nullptr);
-    int worst = 0;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-            unsigned long pixel = XGetPixel(image, x, y);
-            const uint8_t* expected = &shot[size_t(y * 64 + x) * 4];
-            for (int channel = 0; channel < 3; ++channel) {
-                int shown = int(pixel >> (8 * channel) & 0xFF);
-                worst = std::max(worst, std::abs(shown - int(expected[channel])));
-            }
-        }
-    EXPECT_LE(worst, 2);
+    EXPECT_LE(WorstDifference(image, shot), 2);
     EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0xE0C010u);
     EXPECT_EQ(XGetPixel(image, 63, 47) & 0xFFFFFF, 0x10F0A0u);
     EXPECT_EQ(XGetPixel(image, 0, 47) & 0xFFFFFF, 0x204080u);
     XDestroyImage(image);
+}
+
+// The window shows the device's cursor over the frame, where the device
+// places it, as ReadScreen gives it.
+TEST_F(X11PresentTest, APresentedFrameShowsTheDevicesCursor)
+{
+    using namespace plat::gfx;
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(32, 32, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &texture), kOk);
+    LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), kOk);
+    // An opaque yellow square of 8 in the top left corner; the rest clear.
+    for (uint32_t row = 0; row < 32; ++row)
+        for (uint32_t column = 0; column < 32; ++column) {
+            const uint32_t texel = row < 8 && column < 8 ? 0xFFFFFF00u : 0;
+            std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(row) * size_t(locked.pitch) + column * 4, &texel,
+                        4);
+        }
+    ASSERT_EQ(texture->UnlockRect(0), kOk);
+    Surface* image = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &image), kOk);
+    ASSERT_EQ(device->SetCursorProperties(2, 2, image), kOk);
+    SafeRelease(image);
+    SafeRelease(texture);
+    device->ShowCursor(true);
+    device->SetCursorPosition(40, 20);
+    EXPECT_EQ(device->Clear(CLEAR_TARGET, 0xFF204080u, 1, 0), kOk);
+    EXPECT_EQ(device->Present(), kOk);
+    std::vector<uint8_t> screen;
+    ASSERT_TRUE(device->ReadScreen(screen));
+
+    XImage* picture = WindowPicture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_LE(WorstDifference(picture, screen), 2);
+    EXPECT_EQ(XGetPixel(picture, 38, 18) & 0xFFFFFF, 0xFFFF00u) << "the square's corner two up and left";
+    EXPECT_EQ(XGetPixel(picture, 45, 25) & 0xFFFFFF, 0xFFFF00u);
+    EXPECT_EQ(XGetPixel(picture, 46, 26) & 0xFFFFFF, 0x204080u);
+    EXPECT_EQ(XGetPixel(picture, 37, 17) & 0xFFFFFF, 0x204080u);
+    XDestroyImage(picture);
 }
 
 } // namespace

@@ -84,13 +84,20 @@ public:
     // False for the current image, an image that is not 32×32, or without a
     // device; the previous image stays.
     bool SetCursorImage(int32_t hotSpotX, int32_t hotSpotY, KTexture* texture) override;
+    bool IsCursorShown() const override;
+    // The device's cursor to the client's cursor position; every present
+    // and screenshot draws it there. While the client's cursor is hidden
+    // it hides the device's too and answers true: the caller shows it
+    // again after the picture.
+    bool PlaceCursor();
 
     /// \name Commands
     // "shot" [true|false]; anything else goes to the base.
     bool Exec(const char* command) override;
-    // Writes the back buffer as "shot\c<n>.bmp", or with the local date and
-    // time when timestamped; the counter grows with every call. Returns the
-    // file name, empty when nothing could be written (the failure is logged).
+    // Writes the back buffer, with the cursor over it as the screen shows
+    // it, as "shot\c<n>.bmp", or with the local date and time when
+    // timestamped; the counter grows with every call. Returns the file
+    // name, empty when nothing could be written (the failure is logged).
     KString TakeScreenshot(bool timestamped);
 
     /// \name Glyph and palette textures (made again by every SetRes)

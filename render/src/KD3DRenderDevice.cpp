@@ -326,7 +326,10 @@ void KD3DRenderDevice::Present()
         return;
     Result level = device->TestCooperativeLevel();
     if (level == kOk) {
+        const bool hidden = PlaceCursor();
         (void)device->Present();
+        if (hidden)
+            device->ShowCursor(true);
     } else if (level == kErrDeviceNotReset && !IsPaused() && client) {
         if (client->isFullScr)
             RequestClientMode(client->fsWidth, client->fsHeight, true);
@@ -406,6 +409,25 @@ bool KD3DRenderDevice::ShowCursor(bool show)
     if (!device)
         return false;
     device->ShowCursor(show);
+    return true;
+}
+
+bool KD3DRenderDevice::IsCursorShown() const
+{
+    return device && device->CursorShown();
+}
+
+// The device's cursor follows the window's, as it does on a window, and
+// is hidden while that is.
+bool KD3DRenderDevice::PlaceCursor()
+{
+    if (!device || !client)
+        return false;
+    const KPoint at = client->GetCursorPos();
+    device->SetCursorPosition(at.x, at.y);
+    if (!client->cursorHidden || !device->CursorShown())
+        return false;
+    device->ShowCursor(false);
     return true;
 }
 
@@ -501,8 +523,13 @@ KString KD3DRenderDevice::TakeScreenshot(bool timestamped)
 
     // The folder may not exist yet: without it the first picture is lost.
     plat::Files().MakeDirectory("shot");
+    // What the player sees: the cursor too, where it stands now.
+    const bool hidden = PlaceCursor();
     std::vector<uint8_t> pixels;
-    if (!device || !backBuffer || !device->ReadPixels(*backBuffer, pixels)
+    const bool read = device && backBuffer && device->ReadScreen(pixels);
+    if (hidden)
+        device->ShowCursor(true);
+    if (!read
         || !WriteImageFile(name, ImageFileFormat::Bmp, backBuffer->Desc().width, backBuffer->Desc().height,
                            pixels)) {
         LogLine("Failed to write screenshot %s", name);

@@ -49,11 +49,12 @@ inline std::vector<uint8_t> ReadBackBuffer(KD3DRenderDevice& device)
     return pixels;
 }
 
-// The back buffer of width x height against the golden BMP of that name.
-inline void ExpectGoldenPicture(KD3DRenderDevice& device, int32_t width, int32_t height, const char* name)
+// A picture of width x height (BGRA rows from the top) against the golden
+// BMP of that name.
+inline void ExpectGoldenPixels(const std::vector<uint8_t>& pixels, int32_t width, int32_t height, const char* name)
 {
     using namespace plat::gfx;
-    const std::vector<uint8_t> bmp = EncodeImage(ImageFileFormat::Bmp, width, height, ReadBackBuffer(device));
+    const std::vector<uint8_t> bmp = EncodeImage(ImageFileFormat::Bmp, width, height, pixels);
     const std::filesystem::path path = std::filesystem::path(TEST_FIXTURES_DIR) / "golden" / name;
     if (const char* write = std::getenv("TALVOR_WRITE_GOLDENS"); write && *write == '1') {
         std::filesystem::create_directories(path.parent_path());
@@ -67,6 +68,12 @@ inline void ExpectGoldenPicture(KD3DRenderDevice& device, int32_t width, int32_t
     for (size_t i = 54; i < bmp.size(); ++i)
         differing += std::abs(int32_t(bmp[i]) - int32_t(golden[i])) > 1;
     EXPECT_EQ(differing, 0) << name;
+}
+
+// The back buffer of width x height against the golden BMP of that name.
+inline void ExpectGoldenPicture(KD3DRenderDevice& device, int32_t width, int32_t height, const char* name)
+{
+    ExpectGoldenPixels(ReadBackBuffer(device), width, height, name);
 }
 
 // The texture becomes size x size of one level whose data file, written

@@ -308,4 +308,12 @@ TEST_F(SampleTables, TheClassSettingsGiveUnitsTheirPaceAndTheCameraItsDistances)
     EXPECT_GT(engine->camZoomSpeed, 0.0f);
 }
 
+// Without a name distance only the player would have a name over the head.
+TEST_F(SampleTables, TheClassSettingsNameEveryUnitTheRadarShows)
+{
+    ASSERT_NE(engine, nullptr);
+    EXPECT_GT(engine->radarRadius, 0.0f);
+    EXPECT_GE(engine->nameShowDist, engine->radarRadius);
+}
+
 } // namespace

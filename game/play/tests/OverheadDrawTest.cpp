@@ -32,6 +32,7 @@ protected:
     void TearDown() override
     {
         FreeRankTable();
+        FreeEntryTable();
         OverheadFixture::TearDown();
     }
 
@@ -96,6 +97,40 @@ TEST_F(OverheadDrawTest, AViewNotSetUpYetPlacesNoOverheadAnywhere)
     const std::vector<DrawnQuad> quads = RenderPass();
     EXPECT_TRUE(QuadsOf(quads, "hp").empty());
     EXPECT_TRUE(QuadsOf(quads, "font").empty());
+}
+
+// Lines stand over every unit within the name distance of the player, an
+// NPC's its entry's name and title as a player's its own name; a farther
+// unit gets none, and without a distance only units touching the player
+// would.
+TEST_F(OverheadDrawTest, UnitsWithinTheNameDistanceAreNamedNpcsAsPlayers)
+{
+    EntryInfo& miller = EntryInfoMap.FindOrAdd(7);
+    miller.placeholder = false;
+    miller.name = "Miller";
+    miller.nick_name = "Of the Mill";
+    // The player stands at (500, 400, 10): the NPC 50 away, a player 112, another 447.
+    Place(20, 450, 400, 10, "", 7);
+    Place(21, 550, 300, 10, "Near");
+    Place(22, 100, 200, 10, "Far");
+    struct Row {
+        float distance;
+        size_t npcLines, nearLines, farLines;
+    };
+    for (const Row& row : { Row { 0, 0, 0, 0 }, Row { 150, 2, 1, 0 }, Row { 1000, 2, 1, 1 } }) {
+        services.overheadLook.nameShowDist = row.distance;
+        const std::vector<DrawnQuad> quads = RenderPass();
+        const auto lines = [&](float x) {
+            std::vector<float> tops;
+            for (const DrawnQuad& quad : Around(quads, x, "font"))
+                if (std::find(tops.begin(), tops.end(), quad.top) == tops.end())
+                    tops.push_back(quad.top);
+            return tops.size();
+        };
+        EXPECT_EQ(lines(450), row.npcLines) << "the NPC's name and title, at " << row.distance;
+        EXPECT_EQ(lines(550), row.nearLines) << row.distance;
+        EXPECT_EQ(lines(100), row.farLines) << row.distance;
+    }
 }
 
 TEST_F(OverheadDrawTest, OnlyAttackableUnitsGetBarsAndTheOthersNamesSitTenPixelsLower)

@@ -81,9 +81,13 @@ public:
     // A program was made from its words: a hardware backing builds it here
     // and answers a failure when it cannot.
     virtual Result ProgramMade(Program& program) { return kOk; }
+    // Shows the back buffer with the cursor over it (see ReadScreen).
     virtual void Present(Device& device) { }
     // The surface's pixels as A8R8G8B8 rows of width × 4 bytes, top row first.
     virtual bool ReadPixels(Device& device, Surface& surface, std::vector<uint8_t>& pixels) = 0;
+    // The back buffer as the screen shows it: the cursor drawn over it when
+    // shown. By default the cursor is laid over the read pixels here.
+    virtual bool ReadScreen(Device& device, std::vector<uint8_t>& pixels);
     // A lock of the resource's memory ended: what was written there is to be
     // mirrored. For textures the level counts those of all faces before it.
     virtual void Uploaded(Resource& resource, uint32_t level) { }
@@ -173,14 +177,28 @@ public:
                                 uint32_t startIndex, uint32_t primitives);
 
     /// \name Cursor
+    // The hardware cursor: while shown and given an image, every present
+    // and ReadScreen draw it over the back buffer (never into it) with its
+    // hot spot on the cursor position, blended by its alpha.
     // The image must be a 32×32 A8R8G8B8 surface; it is copied.
     [[nodiscard]] Result SetCursorProperties(uint32_t hotSpotX, uint32_t hotSpotY, Surface* image);
     // Returns whether the cursor was shown before.
     bool ShowCursor(bool show);
+    // In back-buffer pixels; the cursor may stand partly or wholly outside.
+    void SetCursorPosition(int32_t x, int32_t y);
     bool CursorShown() const { return m_cursorShown; }
+    // Shown with an image: what a present draws.
+    bool CursorDrawn() const { return m_cursorShown && !m_cursorImage.empty(); }
     const std::vector<uint8_t>& CursorImage() const { return m_cursorImage; }
+    // Grows with every new image, so that a backing knows when to take it again.
+    uint64_t CursorImageCount() const { return m_cursorImages; }
     uint32_t CursorHotSpotX() const { return m_cursorHotX; }
     uint32_t CursorHotSpotY() const { return m_cursorHotY; }
+    int32_t CursorX() const { return m_cursorX; }
+    int32_t CursorY() const { return m_cursorY; }
+    // The back buffer's pixels as the screen shows them, with the cursor
+    // (A8R8G8B8, top row first); false when they cannot be read.
+    bool ReadScreen(std::vector<uint8_t>& pixels);
 
     /// \name For backings and tests
     Surface* BackBuffer() { return m_backBuffer; }
@@ -222,6 +240,14 @@ private:
     std::vector<uint8_t> m_cursorImage;
     uint32_t m_cursorHotX { 0 };
     uint32_t m_cursorHotY { 0 };
+    int32_t m_cursorX { 0 };
+    int32_t m_cursorY { 0 };
+    uint64_t m_cursorImages { 0 };
 };
+
+// Lays the device's cursor over a picture of width × height A8R8G8B8
+// pixels, top row first, as a present shows it (source over, by the
+// image's alpha; the picture's alpha stays).
+void DrawCursorOver(const Device& device, uint32_t width, uint32_t height, std::vector<uint8_t>& pixels);
 
 } // namespace plat::gfx

@@ -379,6 +379,20 @@ bool Device::ReadPixels(Surface& surface, std::vector<uint8_t>& pixels)
     return m_backing->ReadPixels(*this, surface, pixels);
 }
 
+bool Device::ReadScreen(std::vector<uint8_t>& pixels)
+{
+    return m_backBuffer && m_backing->ReadScreen(*this, pixels);
+}
+
+bool DeviceBacking::ReadScreen(Device& device, std::vector<uint8_t>& pixels)
+{
+    Surface* back = device.BackBuffer();
+    if (!back || !ReadPixels(device, *back, pixels))
+        return false;
+    DrawCursorOver(device, back->Desc().width, back->Desc().height, pixels);
+    return true;
+}
+
 /// Making objects
 
 Result Device::CreateChecked(uint32_t pool, uint32_t bytes, const char* what)
@@ -742,8 +756,16 @@ Result Device::SetCursorProperties(uint32_t hotSpotX, uint32_t hotSpotY, Surface
         std::memcpy(&m_cursorImage[row * 128], &memory.bytes[size_t(row) * size_t(memory.pitch)], 128);
     m_cursorHotX = hotSpotX;
     m_cursorHotY = hotSpotY;
+    ++m_cursorImages;
     Log(Text("SetCursorProperties(%u, %u)", hotSpotX, hotSpotY));
     return kOk;
+}
+
+// Not logged: the cursor is placed before every present.
+void Device::SetCursorPosition(int32_t x, int32_t y)
+{
+    m_cursorX = x;
+    m_cursorY = y;
 }
 
 bool Device::ShowCursor(bool show)
@@ -752,6 +774,30 @@ bool Device::ShowCursor(bool show)
     m_cursorShown = show;
     Log(show ? "ShowCursor(true)" : "ShowCursor(false)");
     return was;
+}
+
+void DrawCursorOver(const Device& device, uint32_t width, uint32_t height, std::vector<uint8_t>& pixels)
+{
+    if (!device.CursorDrawn() || pixels.size() < size_t(width) * height * 4)
+        return;
+    const std::vector<uint8_t>& image = device.CursorImage();
+    const int64_t left = int64_t(device.CursorX()) - device.CursorHotSpotX();
+    const int64_t top = int64_t(device.CursorY()) - device.CursorHotSpotY();
+    for (int64_t row = 0; row < 32; ++row) {
+        const int64_t y = top + row;
+        if (y < 0 || y >= int64_t(height))
+            continue;
+        for (int64_t column = 0; column < 32; ++column) {
+            const int64_t x = left + column;
+            if (x < 0 || x >= int64_t(width))
+                continue;
+            const uint8_t* from = &image[size_t(row * 32 + column) * 4];
+            uint8_t* to = &pixels[(size_t(y) * width + size_t(x)) * 4];
+            const uint32_t alpha = from[3];
+            for (int channel = 0; channel < 3; ++channel)
+                to[channel] = uint8_t((from[channel] * alpha + to[channel] * (255 - alpha) + 127) / 255);
+        }
+    }
 }
 
 } // namespace plat::gfx

@@ -154,6 +154,14 @@ enum Slot : size_t {
     S_Texture0 = S_Sampler0 + 8, S_Count = S_Texture0 + 8,
 };
 
+// A picture without alpha reads as opaque.
+void OpaqueWithoutAlpha(const SurfaceDesc& desc, std::vector<uint8_t>& pixels)
+{
+    if (desc.format == FMT_X8R8G8B8)
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 0xFF;
+}
+
 class Backing final : public DeviceBacking {
 public:
     explicit Backing(std::shared_ptr<Context> context);
@@ -164,10 +172,18 @@ public:
     void Draw(Device& device, const DrawCall& call) override;
     void Present(Device& device) override;
     bool ReadPixels(Device& device, Surface& surface, std::vector<uint8_t>& pixels) override;
+    bool ReadScreen(Device& device, std::vector<uint8_t>& pixels) override;
     void Uploaded(Resource& resource, uint32_t level) override;
     Result ProgramMade(Program& program) override;
 
 private:
+    // The framebuffer holding the picture a present shows: the read
+    // framebuffer with the back buffer attached (the caller detaches it),
+    // or the screen copy of it with the cursor drawn over it.
+    GLuint ComposeScreen(Device& device);
+    // Made on first use; false when its stages cannot be built.
+    bool MakeCursorDrawing();
+    void DrawCursor(Device& device, uint32_t width, uint32_t height);
     Attachment AttachmentOf(Surface* surface);
     void Attach(GLuint framebuffer, GLenum point, const Attachment& attachment);
     void BindTargets(Device& device);
@@ -192,7 +208,43 @@ private:
     uint64_t m_surfacesFreed { 0 };
     StateMemory m_memory;
     std::map<uint32_t, std::unique_ptr<LayoutData>> m_fvfLayouts;
+    // The cursor's drawing and the screen copy it is drawn on.
+    bool m_cursorTried { false };
+    GLuint m_cursorVertex { 0 };
+    GLuint m_cursorPixel { 0 };
+    GLint m_cursorRect { -1 };
+    GLuint m_cursorPipeline { 0 };
+    GLuint m_cursorArray { 0 };
+    GLuint m_cursorTexture { 0 };
+    uint64_t m_cursorImages { 0 };
+    GLuint m_screenFramebuffer { 0 };
+    GLuint m_screen { 0 };
+    uint32_t m_screenWidth { 0 };
+    uint32_t m_screenHeight { 0 };
 };
+
+// The cursor's quad from the rectangle (left, top, right, bottom in clip
+// space); each pixel takes the texel under its centre.
+constexpr const char* kCursorVertex = R"(#version 450
+out gl_PerVertex { vec4 gl_Position; };
+uniform vec4 uRect;
+layout(location = 0) out vec2 vTexel;
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    gl_Position = vec4(mix(uRect.xy, uRect.zw, corner), 0.0, 1.0);
+    vTexel = corner * 32.0;
+}
+)";
+constexpr const char* kCursorPixel = R"(#version 450
+layout(binding = 0) uniform sampler2D uCursor;
+layout(location = 0) in vec2 vTexel;
+layout(location = 0) out vec4 oColor;
+void main()
+{
+    oColor = texelFetch(uCursor, ivec2(vTexel), 0);
+}
+)";
 
 Backing::Backing(std::shared_ptr<Context> context) : m_context(std::move(context))
 {
@@ -220,6 +272,15 @@ Backing::~Backing()
     f.DeleteProgramPipelines(1, &m_pipeline);
     f.DeleteSamplers(8, m_samplers.data());
     f.DeleteTextures(1, &m_white);
+    if (m_cursorTried) {
+        f.DeleteProgram(m_cursorVertex);
+        f.DeleteProgram(m_cursorPixel);
+        f.DeleteProgramPipelines(1, &m_cursorPipeline);
+        f.DeleteVertexArrays(1, &m_cursorArray);
+        f.DeleteTextures(1, &m_cursorTexture);
+        f.DeleteFramebuffers(1, &m_screenFramebuffer);
+        f.DeleteRenderbuffers(1, &m_screen);
+    }
     f.BindVertexArray(0);
     f.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -320,8 +381,8 @@ void Backing::Clear(Device& device, uint32_t flags, uint32_t color, float z, uin
     m_memory.Forget(S_StencilMask);
 }
 
-// With an X window behind the device the back buffer is shown there;
-// otherwise the frame is only finished.
+// With an X window behind the device the back buffer is shown there, the
+// cursor over it; otherwise the frame is only finished.
 void Backing::Present(Device& device)
 {
     auto windowId = uint32_t(reinterpret_cast<uintptr_t>(device.Params().deviceWindow));
@@ -331,11 +392,90 @@ void Backing::Present(Device& device)
         f.Finish();
         return;
     }
+    GLuint screen = ComposeScreen(device);
+    m_context->PresentTo(native.window, screen, back->Desc().width, back->Desc().height);
+    Attach(m_readFramebuffer, GL_COLOR_ATTACHMENT0, Attachment {});
+}
+
+bool Backing::MakeCursorDrawing()
+{
+    if (m_cursorTried)
+        return m_cursorPixel != 0;
+    m_cursorTried = true;
+    f.CreateProgramPipelines(1, &m_cursorPipeline);
+    f.CreateVertexArrays(1, &m_cursorArray);
+    f.CreateTextures(GL_TEXTURE_2D, 1, &m_cursorTexture);
+    f.TextureStorage2D(m_cursorTexture, 1, GL_RGBA8, 32, 32);
+    f.CreateFramebuffers(1, &m_screenFramebuffer);
+    std::string errors;
+    m_cursorVertex = LinkSeparable(GL_VERTEX_SHADER, kCursorVertex, errors);
+    if (m_cursorVertex)
+        m_cursorPixel = LinkSeparable(GL_FRAGMENT_SHADER, kCursorPixel, errors);
+    if (!m_cursorPixel) {
+        std::fprintf(stderr, "the cursor's stages failed:\n%s\n", errors.c_str());
+        return false;
+    }
+    m_cursorRect = f.GetUniformLocation(m_cursorVertex, "uRect");
+    f.UseProgramStages(m_cursorPipeline, GL_VERTEX_SHADER_BIT, m_cursorVertex);
+    f.UseProgramStages(m_cursorPipeline, GL_FRAGMENT_SHADER_BIT, m_cursorPixel);
+    return true;
+}
+
+GLuint Backing::ComposeScreen(Device& device)
+{
+    Surface* back = device.BackBuffer();
+    const uint32_t width = back->Desc().width;
+    const uint32_t height = back->Desc().height;
     Attach(m_readFramebuffer, GL_COLOR_ATTACHMENT0, AttachmentOf(back));
     f.Disable(GL_SCISSOR_TEST);
     m_memory.Forget(S_Scissor);
-    m_context->PresentTo(native.window, m_readFramebuffer, back->Desc().width, back->Desc().height);
-    Attach(m_readFramebuffer, GL_COLOR_ATTACHMENT0, Attachment {});
+    if (!device.CursorDrawn() || !MakeCursorDrawing())
+        return m_readFramebuffer;
+    if (!m_screen || width != m_screenWidth || height != m_screenHeight) {
+        f.DeleteRenderbuffers(1, &m_screen);
+        f.CreateRenderbuffers(1, &m_screen);
+        f.NamedRenderbufferStorageMultisample(m_screen, 0, GL_RGBA8, GLsizei(width), GLsizei(height));
+        f.NamedFramebufferRenderbuffer(m_screenFramebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_screen);
+        m_screenWidth = width;
+        m_screenHeight = height;
+    }
+    // A multisampled back buffer is resolved by the copy.
+    f.BlitNamedFramebuffer(m_readFramebuffer, m_screenFramebuffer, 0, 0, GLint(width), GLint(height), 0, 0,
+                           GLint(width), GLint(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    DrawCursor(device, width, height);
+    return m_screenFramebuffer;
+}
+
+void Backing::DrawCursor(Device& device, uint32_t width, uint32_t height)
+{
+    if (m_cursorImages != device.CursorImageCount()) {
+        f.TextureSubImage2D(m_cursorTexture, 0, 0, 0, 32, 32, GL_BGRA, GL_UNSIGNED_BYTE, device.CursorImage().data());
+        m_cursorImages = device.CursorImageCount();
+    }
+    const float left = float(int64_t(device.CursorX()) - device.CursorHotSpotX());
+    const float top = float(int64_t(device.CursorY()) - device.CursorHotSpotY());
+    const float w = float(width);
+    const float h = float(height);
+    // Clip space as the device has it: y up, the first row at the top.
+    const float rect[4] = { 2 * left / w - 1, 1 - 2 * top / h, 2 * (left + 32) / w - 1, 1 - 2 * (top + 32) / h };
+    f.ProgramUniform4fv(m_cursorVertex, m_cursorRect, 1, rect);
+    f.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_screenFramebuffer);
+    f.Viewport(0, 0, GLsizei(width), GLsizei(height));
+    for (GLenum test : { GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_CLIP_DISTANCE0, GL_POLYGON_OFFSET_FILL })
+        f.Disable(test);
+    f.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    f.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Source over by the image's alpha; the picture's alpha stays.
+    f.Enable(GL_BLEND);
+    f.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    f.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    f.BindTextureUnit(0, m_cursorTexture);
+    f.BindSampler(0, 0);
+    f.BindVertexArray(m_cursorArray);
+    f.BindProgramPipeline(m_cursorPipeline);
+    f.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // Every setting the draws remember was changed here.
+    m_memory.ForgetAll();
 }
 
 bool Backing::ReadPixels(Device& device, Surface& surface, std::vector<uint8_t>& pixels)
@@ -375,9 +515,30 @@ bool Backing::ReadPixels(Device& device, Surface& surface, std::vector<uint8_t>&
             f.DeleteRenderbuffers(1, &resolved);
         }
     }
-    if (desc.format == FMT_X8R8G8B8)
-        for (size_t i = 3; i < pixels.size(); i += 4)
-            pixels[i] = 0xFF;
+    OpaqueWithoutAlpha(desc, pixels);
+    return true;
+}
+
+bool Backing::ReadScreen(Device& device, std::vector<uint8_t>& pixels)
+{
+    Surface* back = device.BackBuffer();
+    const SurfaceDesc& desc = back->Desc();
+    if (desc.format != FMT_A8R8G8B8 && desc.format != FMT_X8R8G8B8)
+        return false;
+    if (!device.CursorDrawn())
+        return ReadPixels(device, *back, pixels);
+    const GLuint screen = ComposeScreen(device);
+    if (screen != m_screenFramebuffer) {
+        Attach(m_readFramebuffer, GL_COLOR_ATTACHMENT0, Attachment {});
+        return DeviceBacking::ReadScreen(device, pixels);
+    }
+    pixels.resize(size_t(desc.width) * desc.height * 4);
+    f.BindFramebuffer(GL_READ_FRAMEBUFFER, screen);
+    f.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    f.ReadPixels(0, 0, GLsizei(desc.width), GLsizei(desc.height), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    f.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    Attach(m_readFramebuffer, GL_COLOR_ATTACHMENT0, Attachment {});
+    OpaqueWithoutAlpha(desc, pixels);
     return true;
 }
 

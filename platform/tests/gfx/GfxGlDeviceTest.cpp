@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace plat::gfx;
 
@@ -499,6 +502,66 @@ TEST_F(GlDeviceTest, LinesGetTheirDepthBiasThoughGlOffsetsOnlyTriangles)
             lineRows += PixelAt(pixels, 16, y) == 0xFFFFFFFFu;
         EXPECT_EQ(lineRows, bias == 0 ? 0 : 1) << "bias " << bias;
     }
+}
+
+// The cursor image's texel (x, y): opaque on its left half, half
+// transparent on its right, each texel of its own colour.
+uint32_t CursorTexel(uint32_t x, uint32_t y)
+{
+    const uint32_t alpha = x < 16 ? 0xFFu : 0x80u;
+    return alpha << 24 | ((x * 37 + y * 101) * 2654435761u >> 8 & 0xFFFFFF);
+}
+
+// The cursor stands on the screen with its hot spot at the cursor position,
+// clipped by the picture's edges, blended by its alpha, and never in the
+// back buffer; while hidden the screen is the back buffer. After it the
+// device draws on as before.
+TEST_F(GlDeviceTest, TheScreenShowsTheCursorAtItsHotSpotOverTheBackBuffer)
+{
+    uint32_t texels[32 * 32];
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+            texels[y * 32 + x] = CursorTexel(x, y);
+    Texture* texture = MakeTexture(32, 32, FMT_A8R8G8B8, texels, 128, 32);
+    Surface* image = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &image), kOk);
+    ASSERT_EQ(device->SetCursorProperties(5, 9, image), kOk);
+    SafeRelease(image);
+    SafeRelease(texture);
+    device->Clear(CLEAR_TARGET, 0xFF2040C0, 1, 0);
+    const std::vector<uint8_t> back = Picture();
+
+    struct Place {
+        int32_t x, y;
+    };
+    for (const Place place : { Place { 12, 14 }, Place { 2, 3 }, Place { 30, 31 }, Place { -40, 8 } }) {
+        device->ShowCursor(true);
+        device->SetCursorPosition(place.x, place.y);
+        std::vector<uint8_t> screen;
+        ASSERT_TRUE(device->ReadScreen(screen));
+        std::vector<uint8_t> expected = back;
+        DrawCursorOver(*device, 32, 32, expected);
+        int32_t worst = 0;
+        for (size_t i = 0; i < screen.size(); ++i)
+            worst = std::max(worst, std::abs(int32_t(screen[i]) - int32_t(expected[i])));
+        EXPECT_LE(worst, 1) << "at " << place.x << ", " << place.y;
+        EXPECT_EQ(Picture(), back) << "the back buffer holds no cursor";
+        // The hot spot's texel is where the cursor points.
+        if (place.x >= 0 && place.y >= 0) {
+            EXPECT_EQ(PixelAt(screen, uint32_t(place.x), uint32_t(place.y)), CursorTexel(5, 9));
+        }
+    }
+    device->ShowCursor(false);
+    std::vector<uint8_t> hidden;
+    ASSERT_TRUE(device->ReadScreen(hidden));
+    EXPECT_EQ(hidden, back);
+
+    device->ShowCursor(true);
+    std::vector<uint8_t> screen;
+    ASSERT_TRUE(device->ReadScreen(screen));
+    UseDiffuseColour();
+    DrawScreenRect(0, 0, 4, 4, 0xFF00FF00);
+    ExpectPixels(Picture(), { { 1, 1, 0xFF00FF00 }, { 8, 8, 0xFF2040C0 } });
 }
 
 TEST(GlGraphicsTest, ConfigurationChoosesTheBacking)

@@ -286,6 +286,59 @@ TEST_F(NullDeviceTest, CursorTakesOnly32By32Images)
     EXPECT_TRUE(device->ShowCursor(false));
 }
 
+// The screen is the back buffer with the cursor laid over it: its hot spot
+// on the cursor position, clipped by the edges, an opaque texel taking the
+// pixel, a half transparent one mixing with it, the alpha of the picture
+// kept; the back buffer itself stays as it was.
+TEST_F(NullDeviceTest, TheScreenLaysTheCursorOverTheBackBuffer)
+{
+    Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(32, 32, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &texture), kOk);
+    std::vector<uint8_t>& texels = texture->Level(0).bytes;
+    for (size_t i = 0; i < 32 * 32; ++i)
+        std::memcpy(&texels[i * 4], "\x00\x00\x00\x00", 4);
+    // Texel (0, 0) opaque red, texel (1, 0) half transparent white.
+    std::memcpy(&texels[0], "\x00\x00\xFF\xFF", 4);
+    std::memcpy(&texels[4], "\xFF\xFF\xFF\x80", 4);
+    Surface* image = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &image), kOk);
+    ASSERT_EQ(device->SetCursorProperties(1, 0, image), kOk);
+    SafeRelease(image);
+    SafeRelease(texture);
+    ASSERT_EQ(device->Clear(CLEAR_TARGET, 0x40000080, 1, 0), kOk);
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(device->ReadPixels(*device->BackBuffer(), back));
+
+    const auto pixelAt = [](const std::vector<uint8_t>& pixels, size_t x, size_t y) {
+        uint32_t value;
+        std::memcpy(&value, &pixels[(y * 64 + x) * 4], 4);
+        return value;
+    };
+    std::vector<uint8_t> screen;
+    device->SetCursorPosition(10, 5);
+    ASSERT_TRUE(device->ReadScreen(screen));
+    EXPECT_EQ(screen, back) << "a cursor not shown is not drawn";
+
+    device->ShowCursor(true);
+    ASSERT_TRUE(device->ReadScreen(screen));
+    EXPECT_EQ(pixelAt(screen, 9, 5), 0x40FF0000u) << "left of the hot spot";
+    EXPECT_EQ(pixelAt(screen, 10, 5), 0x408080C0u) << "at the hot spot";
+    EXPECT_EQ(pixelAt(screen, 11, 5), 0x40000080u) << "clear texels leave the picture";
+    EXPECT_EQ(pixelAt(screen, 8, 5), 0x40000080u);
+    std::vector<uint8_t> still;
+    ASSERT_TRUE(device->ReadPixels(*device->BackBuffer(), still));
+    EXPECT_EQ(still, back);
+
+    // At the left edge only the hot spot's column shows.
+    device->SetCursorPosition(0, 31);
+    ASSERT_TRUE(device->ReadScreen(screen));
+    EXPECT_EQ(pixelAt(screen, 0, 31), 0x408080C0u);
+    EXPECT_EQ(pixelAt(screen, 63, 31), 0x40000080u);
+    device->SetCursorPosition(-100, 1000);
+    ASSERT_TRUE(device->ReadScreen(screen));
+    EXPECT_EQ(screen, back) << "far outside, nothing";
+}
+
 TEST(ImageFileTest, BmpRowsBottomUpAndTgaTopDown)
 {
     // 2×2: top row red, blue; bottom row green, white.
