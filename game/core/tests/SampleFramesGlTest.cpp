@@ -13,6 +13,7 @@
 #include "KGeomInstance.h"
 #include "KObjectManager.h"
 #include "KSkelMesh.h"
+#include "KTableFile.h"
 #include "KUnit.h"
 #include "KUnitClasses.h"
 #include "MapFrames.h"
@@ -99,17 +100,25 @@ protected:
         frame->Draw(&canvas);
     }
 
-    // The sample hero as unit display 1; null when its mesh is missing.
+    // The sample hero as unit display 1, with the cylinder, mesh offset and
+    // portrait camera of the sample's row (the mesh drawn half its height
+    // below the unit's middle); null when the mesh or the row is missing.
     KSkelMesh* HeroAsDisplayOne()
     {
         auto* hero = Cast<KSkelMesh>(FindObjectByPath("SampleHero.Hero"));
-        if (!hero)
+        KTableFile rows("Table\\UnitDisplay", ',', false);
+        if (!hero || rows.RowCount() < 1 || rows.GetInt(0, "id") != 1)
             return nullptr;
         display.id = 1;
         display.geom = hero;
         display.loaded = true;
-        display.height = 1.9f;
-        display.radius = 0.4f;
+        display.height = float(rows.GetFloat(0, "height"));
+        display.radius = float(rows.GetFloat(0, "radius"));
+        display.cameraLoc = KVector { float(rows.GetFloat(0, "cameraLoc_x")), float(rows.GetFloat(0, "cameraLoc_y")),
+                                      float(rows.GetFloat(0, "cameraLoc_z")) };
+        display.cameraRot = KRotator { rows.GetInt(0, "cameraRot_pitch"), rows.GetInt(0, "cameraRot_yaw"), 0 };
+        display.portraitScale = float(rows.GetFloat(0, "portraitScale"));
+        hero->offset.z = float(rows.GetFloat(0, "offset_z"));
         UnitDispMap.FindOrAdd(1) = &display;
         return hero;
     }
@@ -130,13 +139,10 @@ protected:
         return frame;
     }
 
-    // A portrait of display 1 (the hero) from a camera at its head, looking
-    // back at its face from in front.
+    // A portrait of display 1 (the hero) from its row's camera at its head,
+    // looking back at its face from in front.
     KGUIPortraitFrame* HeadPortrait(const char* name, int32_t x, int32_t y, int32_t w, int32_t h)
     {
-        display.cameraLoc = KVector { 0, 0, 1.5f };
-        display.cameraRot = KRotator { 0, 32768, 0 };
-        display.portraitScale = 0.8f;
         auto* portrait = MakeFrame<KGUIPortraitFrame>(name, x, y, w, h);
         portrait->Init();
         if (portrait->unit)
@@ -177,13 +183,14 @@ TEST_F(SampleFramesGlTest, APortraitOfTheSampleHero)
     ASSERT_NE(portrait->unit, nullptr);
     ASSERT_EQ(portrait->unit->geom, hero);
     // A second frame on the same display with the free camera, which looks
-    // at the figure's feet and frames twice its height.
+    // at the unit's middle and frames its cylinder's height and a fifth: the
+    // whole figure.
     auto* whole = MakeFrame<KGUIPortraitFrame>("Whole", 128, 16, 96, 160);
     whole->Init();
     whole->SetDisplayId(1);
     whole->freeCamera = true;
-    whole->unit->bcHeight = 1.9f;
-    whole->unit->bcRadius = 0.4f;
+    whole->unit->bcHeight = display.height;
+    whole->unit->bcRadius = display.radius;
     whole->UpdateAnimation(0.1f);
 
     StartPicture();
@@ -205,9 +212,10 @@ TEST_F(SampleFramesGlTest, UnitFramesOfTheSampleHeroTurnedTwoWays)
     KSkelMesh* hero = HeroAsDisplayOne();
     ASSERT_NE(hero, nullptr);
 
-    // Facing the camera, and turned a quarter, zoomed in a little with the
-    // camera raised as far as the frame lets it; the frame's clear is
-    // transparent, so the picture shows around the figure.
+    // Facing the camera, and turned a quarter, the camera level with the
+    // unit's middle: the frame spans 1.3 times the figure's height, feet to
+    // head. The frame's clear is transparent, so the picture shows around
+    // the figure.
     const uint16_t turns[2] { 32768, 32768 + 16384 };
     for (int32_t i = 0; i < 2; ++i) {
         auto* figure = MakeFrame<KGUIUnitFrame>("Figure", 16 + 120 * i, 16, 104, 160);
@@ -217,14 +225,29 @@ TEST_F(SampleFramesGlTest, UnitFramesOfTheSampleHeroTurnedTwoWays)
         ASSERT_EQ(figure->unit->geom, hero);
         EXPECT_FALSE(figure->waiting);
         figure->unitYaw = turns[i];
-        figure->cameraHeight = 0.72f;
-        figure->zoom = -0.01f;
         figure->UpdateAnimation(0.1f);
     }
     StartPicture();
     for (KGUIFrame* figure : frames)
         DrawFrame(figure);
     EXPECT_EQ(drawing->GetRenderTarget(), nullptr);
+    // The unit's middle is the figure's: its feet lie as far below the
+    // frame's middle (y 96) as its head lies above.
+    const std::vector<uint8_t> pixels = ReadBackBuffer(device);
+    int32_t top = -1;
+    int32_t bottom = -1;
+    for (int32_t y = 16; y < 176; ++y) {
+        for (int32_t x = 16; x < 120; ++x) {
+            const uint8_t* p = &pixels[(size_t(y) * kPictureWidth + size_t(x)) * 4];
+            if (std::abs(p[0] - 36) > 2 || std::abs(p[1] - 26) > 2 || std::abs(p[2] - 31) > 2) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(top, 16) << "the figure shows";
+    EXPECT_NEAR(96 - top, bottom + 1 - 96, 3) << top << " to " << bottom;
     ExpectGoldenPicture(device, kPictureWidth, kPictureHeight, "sample_hero_unit_frames.bmp");
 }
 
