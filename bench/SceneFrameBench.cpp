@@ -399,8 +399,9 @@ public:
         day.fogEnd = 1500;
         day.fogColor = { 0.6f, 0.7f, 0.8f, 1 };
         day.ambientColor = { 0.3f, 0.3f, 0.3f, 1 };
-        day.sunLightRot = { -8000, 3000, 0 };
-        day.sunLightColor = { 0.8f, 0.8f, 0.7f, 1 };
+        // The sun from above, so that the volumes shadow the lit ground.
+        day.sunLightRot = { 8000, 3000, 0 };
+        day.sunLightColor = { 0.4f, 0.4f, 0.35f, 1 };
         day.sunLightSpecColor = { 0.2f, 0.2f, 0.2f, 1 };
         level->dayTimeInfo = day;
         level->Init();
