@@ -19,7 +19,6 @@ namespace {
 constexpr int32_t kGaussBlurProgram = 15;
 constexpr int32_t kFinalPassProgram = 16;
 constexpr int32_t kBloomProgram = 18;
-constexpr int32_t kCopyProgram = 37;
 
 // Pre-transformed position with one coordinate set: XYZRHW | TEX1.
 constexpr uint32_t kScreenRectFormat = 0x004 | 0x100;
@@ -83,42 +82,21 @@ void KD3DProgramRenderInterface::CaptureSceneCopy()
     if (!IsPostProcessActive())
         return;
     KProbedPass pass("scene copy");
-    KD3DStateCache& cache = device->stateCache;
-    // Neither copy may stay bound as a texture while it is drawn into.
-    cache.SetTexture(1, nullptr);
-    cache.SetTexture(2, nullptr);
+    KTexture* current = CurrentSceneCopy();
     KTexture* other = OtherSceneCopy();
-    SetRenderTarget(other, 0, false);
-    SetViewport(0, 0, other->uSize, other->vSize);
-    Clear(true, 1, 0, 0, 1, false, 1.0f, false, 0);
-    cache.SetTexture(0, TextureOf(CurrentSceneCopy()));
-
-    // The copy draws with its own transforms and depth states; the caller's
-    // come back afterwards.
-    const KD3DStateCache::Block saved = cache.pending;
-    const int32_t transforms[] { KD3DStateCache::CTR_World, KD3DStateCache::CTR_View, KD3DStateCache::CTR_Projection,
-                                 KD3DStateCache::CTR_Texture0 };
-    for (int32_t index : transforms)
-        cache.SetTransform(index, plat::gfx::IdentityMatrix());
-    // The sky and the lights have read the stencil before any copy: the
-    // copy leaves it untouched rather than marking every pixel.
-    const int32_t depthStates[] { KD3DStateCache::CRS_ZFunc, KD3DStateCache::CRS_ZWriteEnable,
-                                  KD3DStateCache::CRS_StencilEnable };
-    cache.SetRenderState(KD3DStateCache::CRS_ZFunc, CMP_ALWAYS);
-    cache.SetRenderState(KD3DStateCache::CRS_ZWriteEnable, 0);
-    cache.SetRenderState(KD3DStateCache::CRS_StencilEnable, 0);
-    cache.SetVertexShader(nullptr);
-    cache.SetPixelShader(pixelPrograms[kCopyProgram]);
-    DrawScreenRect(0, 0, float(other->uSize), float(other->vSize));
-    for (int32_t index : transforms)
-        cache.SetTransform(index, saved.transforms[index]);
-    for (int32_t index : depthStates)
-        cache.SetRenderState(index, saved.renderStates[index]);
-    cache.SetVertexShader(saved.vertexProgram);
-    cache.SetPixelShader(saved.pixelProgram);
-    cache.Apply();
-
-    SetRenderTarget(CurrentSceneCopy(), 0, false);
+    auto surfaceOf = [&](KTexture* copy) -> Surface* {
+        KD3DResource* found = FindTextureResource(copy);
+        KD3DTextureResource* resource = found ? found->AsTexture() : nullptr;
+        return resource ? resource->surface : nullptr;
+    };
+    // The other copy is made as a target the first time it is needed.
+    if (!surfaceOf(other)) {
+        SetRenderTarget(other, 0, false);
+        SetRenderTarget(current, 0, false);
+    }
+    // A copy of the memory, every pixel as it is: nothing is shaded, and
+    // the states, the target and the stencil stay as they are.
+    (void)device->GetDevice()->StretchRect(surfaceOf(current), surfaceOf(other));
 }
 
 void KD3DProgramRenderInterface::ApplyHDRPostProcess(bool underWater)
@@ -166,8 +144,11 @@ void KD3DProgramRenderInterface::ApplyHDRPostProcess(bool underWater)
     cache.SetPixelShaderConstants(0, &constants[0][0], 5);
     cache.SetTexture(0, TextureOf(CurrentSceneCopy()));
     cache.SetTexture(1, TextureOf(smallTarget0));
-    cache.SetTexture(2, TextureOf(waterBump));
-    cache.SetTexture(3, TextureOf(OtherSceneCopy()));
+    // NOTE: llvmpipe samples in a branch not taken as well; a stage the
+    // picture does not use gets no texture (one white texel), which it
+    // samples at a fraction of the cost.
+    cache.SetTexture(2, underWater ? TextureOf(waterBump) : nullptr);
+    cache.SetTexture(3, motion > 0 ? TextureOf(OtherSceneCopy()) : nullptr);
     const struct {
         int32_t sampler;
         uint32_t filter;

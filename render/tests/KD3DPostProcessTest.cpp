@@ -42,6 +42,11 @@ protected:
         return { graphics->journal->Draws().begin(), graphics->journal->Draws().end() };
     }
     const void* DeviceTexture(KTexture* texture) { return drawing->TextureOf(texture); }
+    Surface* SurfaceOf(KTexture* copy)
+    {
+        KD3DResource* found = drawing->FindTextureResource(copy);
+        return found && found->AsTexture() ? found->AsTexture()->surface : nullptr;
+    }
     // One composed frame with nothing drawn in it.
     void Frame(bool underWater = false)
     {
@@ -101,9 +106,33 @@ TEST_F(PostProcessTest, AFrameBlursBloomsAndComposesInFourScreenRectangles)
     }
     const DrawState& final = draws[3].state;
     EXPECT_EQ(final.textures[1], DeviceTexture(drawing->smallTarget0)) << "the bloom";
-    EXPECT_EQ(final.textures[2], DeviceTexture(level->waterBump));
-    EXPECT_EQ(final.textures[3], DeviceTexture(drawing->sceneCopy1)) << "the previous frame";
+    EXPECT_EQ(final.textures[2], nullptr) << "above water the bump map is not read";
+    EXPECT_EQ(final.textures[3], nullptr) << "without motion blur the previous frame is not read";
     EXPECT_EQ(cache().pending.textures[0], nullptr) << "unbound after the frame";
+}
+
+// The stages a picture reads, and only those: the sampler reads them even
+// where the program's branch is not taken.
+TEST_F(PostProcessTest, TheFinalPassBindsTheBumpUnderWaterAndThePreviousSceneWithMotionBlur)
+{
+    const struct {
+        bool underWater;
+        float motionBlur;
+        bool bump, previous;
+    } cases[] { { true, 0, true, false }, { false, 0.5f, false, true }, { true, 2, true, true },
+                { false, -1, false, false } };
+    for (const auto& c : cases) {
+        client.rendSetting.imgSetting.motionBlur = c.motionBlur;
+        drawing->BeginSceneRender();
+        KTexture* previous = drawing->OtherSceneCopy();
+        graphics->journal->Clear();
+        drawing->ApplyHDRPostProcess(c.underWater);
+        const std::vector<DrawRecord> draws = Draws();
+        ASSERT_FALSE(draws.empty());
+        const DrawState& final = draws.back().state;
+        EXPECT_EQ(final.textures[2], c.bump ? DeviceTexture(level->waterBump) : nullptr) << c.motionBlur;
+        EXPECT_EQ(final.textures[3], c.previous ? DeviceTexture(previous) : nullptr) << c.motionBlur;
+    }
 }
 
 TEST_F(PostProcessTest, TheFinalPassPacksTheImageSettings)
@@ -152,20 +181,23 @@ TEST_F(PostProcessTest, TheCaptureCopiesTheSceneIntoTheOtherCopyAndCarriesOn)
     drawing->SetTransform(0, world);
     drawing->SetDepthTest(true, true);
     cache().Apply();
+    // The scene so far: a pattern in the current copy.
+    Surface* current = SurfaceOf(drawing->sceneCopy0);
+    ASSERT_NE(current, nullptr);
+    std::vector<uint8_t>& scene = current->Memory().bytes;
+    for (size_t i = 0; i < scene.size(); ++i)
+        scene[i] = uint8_t(i * 7);
     graphics->journal->Clear();
     drawing->CaptureSceneCopy();
 
-    EXPECT_EQ(graphics->journal->Count("Clear(0x1, 0xFFFF0000, 1, 0)"), 1) << "red first";
-    const std::vector<DrawRecord> draws = Draws();
-    ASSERT_EQ(draws.size(), 1u);
-    const DrawState& state = draws[0].state;
-    EXPECT_EQ(state.pixelProgram, drawing->pixelPrograms[37]);
-    EXPECT_EQ(state.textures[0], DeviceTexture(drawing->sceneCopy0));
-    EXPECT_EQ(state.textures[1], nullptr);
-    EXPECT_EQ(state.RenderState(RS_ZFUNC), uint32_t(CMP_ALWAYS));
-    EXPECT_EQ(state.RenderState(RS_ZWRITEENABLE), 0u);
+    Surface* other = SurfaceOf(drawing->sceneCopy1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->Memory().bytes, scene);
+    EXPECT_EQ(graphics->journal->Count("StretchRect("), 1);
+    EXPECT_TRUE(Draws().empty()) << "nothing is shaded";
+    EXPECT_EQ(graphics->journal->Count("Clear"), 0);
     EXPECT_EQ(drawing->GetRenderState().target, drawing->sceneCopy0) << "the scene goes on in its copy";
-    EXPECT_EQ(gfx().State().transforms[256][12], 5) << "the world comes back";
+    EXPECT_EQ(gfx().State().transforms[256][12], 5) << "the world stays";
     EXPECT_EQ(gfx().State().draw.RenderState(RS_ZWRITEENABLE), 1u);
     drawing->ApplyHDRPostProcess(false);
 }
