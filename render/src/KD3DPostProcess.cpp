@@ -68,6 +68,11 @@ bool KD3DProgramRenderInterface::IsPostProcessActive() const
         && device->psVersion >= 2.0f && !client->rendSetting.enableMultSamples;
 }
 
+bool KD3DProgramRenderInterface::KeepsLightAboveOne() const
+{
+    return IsPostProcessActive() && device->hdrTargetOk;
+}
+
 void KD3DProgramRenderInterface::BeginSceneRender()
 {
     SetLinearWrapSamplers(device->stateCache);
