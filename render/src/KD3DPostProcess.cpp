@@ -19,6 +19,7 @@ namespace {
 constexpr int32_t kGaussBlurProgram = 15;
 constexpr int32_t kFinalPassProgram = 16;
 constexpr int32_t kBloomProgram = 18;
+constexpr int32_t kCopyProgram = 37;
 
 // Pre-transformed position with one coordinate set: XYZRHW | TEX1.
 constexpr uint32_t kScreenRectFormat = 0x004 | 0x100;
@@ -87,21 +88,42 @@ void KD3DProgramRenderInterface::CaptureSceneCopy()
     if (!IsPostProcessActive())
         return;
     KProbedPass pass("scene copy");
-    KTexture* current = CurrentSceneCopy();
+    KD3DStateCache& cache = device->stateCache;
+    // Neither copy may stay bound as a texture while it is drawn into.
+    cache.SetTexture(1, nullptr);
+    cache.SetTexture(2, nullptr);
     KTexture* other = OtherSceneCopy();
-    auto surfaceOf = [&](KTexture* copy) -> Surface* {
-        KD3DResource* found = FindTextureResource(copy);
-        KD3DTextureResource* resource = found ? found->AsTexture() : nullptr;
-        return resource ? resource->surface : nullptr;
-    };
-    // The other copy is made as a target the first time it is needed.
-    if (!surfaceOf(other)) {
-        SetRenderTarget(other, 0, false);
-        SetRenderTarget(current, 0, false);
-    }
-    // A copy of the memory, every pixel as it is: nothing is shaded, and
-    // the states, the target and the stencil stay as they are.
-    (void)device->GetDevice()->StretchRect(surfaceOf(current), surfaceOf(other));
+    SetRenderTarget(other, 0, false);
+    SetViewport(0, 0, other->uSize, other->vSize);
+    Clear(true, 1, 0, 0, 1, false, 1.0f, false, 0);
+    cache.SetTexture(0, TextureOf(CurrentSceneCopy()));
+
+    // The copy draws with its own transforms and depth states; the caller's
+    // come back afterwards.
+    const KD3DStateCache::Block saved = cache.pending;
+    const int32_t transforms[] { KD3DStateCache::CTR_World, KD3DStateCache::CTR_View, KD3DStateCache::CTR_Projection,
+                                 KD3DStateCache::CTR_Texture0 };
+    for (int32_t index : transforms)
+        cache.SetTransform(index, plat::gfx::IdentityMatrix());
+    // The sky and the lights have read the stencil before any copy: the
+    // copy leaves it untouched rather than marking every pixel.
+    const int32_t depthStates[] { KD3DStateCache::CRS_ZFunc, KD3DStateCache::CRS_ZWriteEnable,
+                                  KD3DStateCache::CRS_StencilEnable };
+    cache.SetRenderState(KD3DStateCache::CRS_ZFunc, CMP_ALWAYS);
+    cache.SetRenderState(KD3DStateCache::CRS_ZWriteEnable, 0);
+    cache.SetRenderState(KD3DStateCache::CRS_StencilEnable, 0);
+    cache.SetVertexShader(nullptr);
+    cache.SetPixelShader(pixelPrograms[kCopyProgram]);
+    DrawScreenRect(0, 0, float(other->uSize), float(other->vSize));
+    for (int32_t index : transforms)
+        cache.SetTransform(index, saved.transforms[index]);
+    for (int32_t index : depthStates)
+        cache.SetRenderState(index, saved.renderStates[index]);
+    cache.SetVertexShader(saved.vertexProgram);
+    cache.SetPixelShader(saved.pixelProgram);
+    cache.Apply();
+
+    SetRenderTarget(CurrentSceneCopy(), 0, false);
 }
 
 void KD3DProgramRenderInterface::ApplyHDRPostProcess(bool underWater)

@@ -42,11 +42,6 @@ protected:
         return { graphics->journal->Draws().begin(), graphics->journal->Draws().end() };
     }
     const void* DeviceTexture(KTexture* texture) { return drawing->TextureOf(texture); }
-    Surface* SurfaceOf(KTexture* copy)
-    {
-        KD3DResource* found = drawing->FindTextureResource(copy);
-        return found && found->AsTexture() ? found->AsTexture()->surface : nullptr;
-    }
     // One composed frame with nothing drawn in it.
     void Frame(bool underWater = false)
     {
@@ -181,23 +176,20 @@ TEST_F(PostProcessTest, TheCaptureCopiesTheSceneIntoTheOtherCopyAndCarriesOn)
     drawing->SetTransform(0, world);
     drawing->SetDepthTest(true, true);
     cache().Apply();
-    // The scene so far: a pattern in the current copy.
-    Surface* current = SurfaceOf(drawing->sceneCopy0);
-    ASSERT_NE(current, nullptr);
-    std::vector<uint8_t>& scene = current->Memory().bytes;
-    for (size_t i = 0; i < scene.size(); ++i)
-        scene[i] = uint8_t(i * 7);
     graphics->journal->Clear();
     drawing->CaptureSceneCopy();
 
-    Surface* other = SurfaceOf(drawing->sceneCopy1);
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(other->Memory().bytes, scene);
-    EXPECT_EQ(graphics->journal->Count("StretchRect("), 1);
-    EXPECT_TRUE(Draws().empty()) << "nothing is shaded";
-    EXPECT_EQ(graphics->journal->Count("Clear"), 0);
+    EXPECT_EQ(graphics->journal->Count("Clear(0x1, 0xFFFF0000, 1, 0)"), 1) << "red first";
+    const std::vector<DrawRecord> draws = Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    const DrawState& state = draws[0].state;
+    EXPECT_EQ(state.pixelProgram, drawing->pixelPrograms[37]);
+    EXPECT_EQ(state.textures[0], DeviceTexture(drawing->sceneCopy0));
+    EXPECT_EQ(state.textures[1], nullptr);
+    EXPECT_EQ(state.RenderState(RS_ZFUNC), uint32_t(CMP_ALWAYS));
+    EXPECT_EQ(state.RenderState(RS_ZWRITEENABLE), 0u);
     EXPECT_EQ(drawing->GetRenderState().target, drawing->sceneCopy0) << "the scene goes on in its copy";
-    EXPECT_EQ(gfx().State().transforms[256][12], 5) << "the world stays";
+    EXPECT_EQ(gfx().State().transforms[256][12], 5) << "the world comes back";
     EXPECT_EQ(gfx().State().draw.RenderState(RS_ZWRITEENABLE), 1u);
     drawing->ApplyHDRPostProcess(false);
 }

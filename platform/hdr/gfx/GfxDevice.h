@@ -77,9 +77,6 @@ public:
     virtual void OnSurfacesMade(Device& device) { }
     // Fills the viewport's part of the current target and depth surface.
     virtual void Clear(Device& device, uint32_t flags, uint32_t color, float z, uint32_t stencil) = 0;
-    // Copies every pixel of one render target onto another of its size
-    // and format.
-    virtual void CopySurface(Device& device, Surface& source, Surface& destination) { }
     virtual void Draw(Device& device, const DrawCall& call) { }
     // A program was made from its words: a hardware backing builds it here
     // and answers a failure when it cannot.
@@ -123,10 +120,6 @@ public:
     [[nodiscard]] Result SetDepthStencilSurface(Surface* surface);
     // The surface's pixels as A8R8G8B8, top row first, width × 4 bytes a row.
     bool ReadPixels(Surface& surface, std::vector<uint8_t>& pixels);
-    // The whole source onto the whole destination, unfiltered: both render
-    // targets of one size and format, else kErrInvalidCall. States, targets
-    // and the viewport stay as they are.
-    [[nodiscard]] Result StretchRect(Surface* source, Surface* destination);
     const Caps& DeviceCaps() const;
 
     /// \name Making objects

@@ -379,27 +379,6 @@ bool Device::ReadPixels(Surface& surface, std::vector<uint8_t>& pixels)
     return m_backing->ReadPixels(*this, surface, pixels);
 }
 
-Result Device::StretchRect(Surface* source, Surface* destination)
-{
-    auto isTarget = [](const Surface* surface) {
-        return surface && (surface->Desc().usage & USAGE_RENDERTARGET) != 0;
-    };
-    if (!isTarget(source) || !isTarget(destination) || source == destination) {
-        Log("StretchRect = INVALIDCALL");
-        return kErrInvalidCall;
-    }
-    const SurfaceDesc& from = source->Desc();
-    const SurfaceDesc& to = destination->Desc();
-    if (from.width != to.width || from.height != to.height || from.format != to.format
-        || from.multiSampleType != to.multiSampleType) {
-        Log("StretchRect = INVALIDCALL");
-        return kErrInvalidCall;
-    }
-    Log("StretchRect(" + NameOf(source) + ", " + NameOf(destination) + ")");
-    m_backing->CopySurface(*this, *source, *destination);
-    return kOk;
-}
-
 /// Making objects
 
 Result Device::CreateChecked(uint32_t pool, uint32_t bytes, const char* what)

@@ -23,7 +23,6 @@ namespace plat::gfx::gl {
     X(BINDFRAMEBUFFER, BindFramebuffer) X(NAMEDFRAMEBUFFERRENDERBUFFER, NamedFramebufferRenderbuffer)                \
     X(NAMEDFRAMEBUFFERTEXTURE, NamedFramebufferTexture) X(NAMEDFRAMEBUFFERTEXTURELAYER, NamedFramebufferTextureLayer)\
     X(BLITNAMEDFRAMEBUFFER, BlitNamedFramebuffer) X(NAMEDFRAMEBUFFERREADBUFFER, NamedFramebufferReadBuffer)          \
-    X(COPYIMAGESUBDATA, CopyImageSubData)                                                                            \
     X(CREATERENDERBUFFERS, CreateRenderbuffers) X(DELETERENDERBUFFERS, DeleteRenderbuffers)                          \
     X(NAMEDRENDERBUFFERSTORAGEMULTISAMPLE, NamedRenderbufferStorageMultisample)                                      \
     X(READPIXELS, ReadPixels) X(PIXELSTOREI, PixelStorei)                                                            \

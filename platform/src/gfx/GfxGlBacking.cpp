@@ -161,7 +161,6 @@ public:
 
     void OnSurfacesMade(Device& device) override;
     void Clear(Device& device, uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
-    void CopySurface(Device& device, Surface& source, Surface& destination) override;
     void Draw(Device& device, const DrawCall& call) override;
     void Present(Device& device) override;
     bool ReadPixels(Device& device, Surface& surface, std::vector<uint8_t>& pixels) override;
@@ -319,24 +318,6 @@ void Backing::Clear(Device& device, uint32_t flags, uint32_t color, float z, uin
     m_memory.Forget(S_ColorMask);
     m_memory.Forget(S_DepthMask);
     m_memory.Forget(S_StencilMask);
-}
-
-// A plain copy of the memory, which llvmpipe makes without shading a pixel.
-void Backing::CopySurface(Device&, Surface& source, Surface& destination)
-{
-    const Attachment from = AttachmentOf(&source);
-    const Attachment to = AttachmentOf(&destination);
-    auto name = [](const Attachment& a) { return a.texture ? a.texture : a.renderbuffer; };
-    auto target = [](const Attachment& a) {
-        return a.texture ? (a.layer >= 0 ? GLenum(GL_TEXTURE_CUBE_MAP) : GLenum(GL_TEXTURE_2D))
-                         : GLenum(GL_RENDERBUFFER);
-    };
-    if (!name(from) || !name(to))
-        return;
-    const SurfaceDesc& desc = source.Desc();
-    f.CopyImageSubData(name(from), target(from), from.texture ? from.level : 0, 0, 0, std::max(from.layer, 0),
-                       name(to), target(to), to.texture ? to.level : 0, 0, 0, std::max(to.layer, 0),
-                       GLsizei(desc.width), GLsizei(desc.height), 1);
 }
 
 // With an X window behind the device the back buffer is shown there;

@@ -1,6 +1,6 @@
 // The null device's backing: the back buffer and depth surface are memory
 // (A8R8G8B8 and D24S8), clears fill them exactly inside the viewport, draws
-// leave them as they are, surface copies and reading back copy the memory.
+// leave them as they are, and reading back copies the memory out.
 
 #include "gfx/GfxSystem.h"
 
@@ -50,16 +50,6 @@ public:
                 std::memcpy(at, &word, 4);
             }
         }
-    }
-
-    void CopySurface(Device&, Surface& source, Surface& destination) override
-    {
-        const LevelMemory& from = source.Memory();
-        LevelMemory& to = destination.Memory();
-        const size_t row = std::min<size_t>(size_t(std::abs(from.pitch)), size_t(std::abs(to.pitch)));
-        for (uint32_t y = 0; y < std::min(from.rows, to.rows); ++y)
-            std::memcpy(to.bytes.data() + size_t(y) * size_t(to.pitch),
-                        from.bytes.data() + size_t(y) * size_t(from.pitch), row);
     }
 
     bool ReadPixels(Device& device, Surface& surface, std::vector<uint8_t>& pixels) override

@@ -241,45 +241,6 @@ TEST_F(NullDeviceTest, ClearFillsTheViewportOnlyAndReadsBack)
     EXPECT_EQ(word, 0xFFFFFF00u | 128) << "stencil cleared, depth kept";
 }
 
-TEST_F(NullDeviceTest, StretchRectCopiesWholeTargetsOfOneSizeAndFormat)
-{
-    device->Clear(CLEAR_TARGET, 0xFF102030, 1.0f, 0);
-    ASSERT_EQ(device->SetViewport(Viewport { 2, 1, 3, 2, 0, 1 }), kOk);
-    device->Clear(CLEAR_TARGET, 0x80FFFFFF, 1.0f, 0);
-    Surface* copy = nullptr;
-    ASSERT_EQ(device->CreateRenderTarget(64, 32, FMT_A8R8G8B8, &copy), kOk);
-    journal().Clear();
-    EXPECT_EQ(device->StretchRect(device->BackBuffer(), copy), kOk);
-    EXPECT_EQ(journal().Count("StretchRect("), 1);
-    std::vector<uint8_t> original, copied;
-    ASSERT_TRUE(device->ReadPixels(*device->BackBuffer(), original));
-    ASSERT_TRUE(device->ReadPixels(*copy, copied));
-    EXPECT_EQ(copied, original);
-    EXPECT_EQ(device->GetViewport().x, 2u) << "the viewport stays";
-
-    Surface* small = nullptr;
-    Surface* half = nullptr;
-    Texture* managed = nullptr;
-    Surface* level = nullptr;
-    ASSERT_EQ(device->CreateRenderTarget(32, 32, FMT_A8R8G8B8, &small), kOk);
-    ASSERT_EQ(device->CreateRenderTarget(64, 32, FMT_A16B16G16R16F, &half), kOk);
-    ASSERT_EQ(device->CreateTexture(64, 32, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &managed), kOk);
-    ASSERT_EQ(managed->GetSurfaceLevel(0, &level), kOk);
-    const struct {
-        Surface* source;
-        Surface* destination;
-        const char* why;
-    } refused[] { { device->BackBuffer(), small, "another size" }, { device->BackBuffer(), half, "another format" },
-                  { level, copy, "no render target" }, { copy, copy, "onto itself" }, { nullptr, copy, "none" } };
-    for (const auto& c : refused)
-        EXPECT_EQ(device->StretchRect(c.source, c.destination), kErrInvalidCall) << c.why;
-    SafeRelease(level);
-    SafeRelease(managed);
-    SafeRelease(half);
-    SafeRelease(small);
-    SafeRelease(copy);
-}
-
 TEST_F(NullDeviceTest, DrawsAreJournaledWithTheirState)
 {
     Buffer* indices = nullptr;
