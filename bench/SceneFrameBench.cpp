@@ -6,7 +6,9 @@
 // Items per second are frames per second of wall time; on the OpenGL
 // backing the counters "fps" and "bare_fps" set them beside the frames of
 // a bare clear and present of the same device in the same run, and
-// "ratio" the first over the second. With SCENE_FRAME_SHOT set to a file
+// "ratio" the first over the second. As in the program, the graphics
+// journal keeps nothing, but for one frame whose draws are counted after
+// the timing. With SCENE_FRAME_SHOT set to a file
 // name, the GL frame's picture is written there as a BMP.
 //
 // The level is 4 x 4 sectors of 64 units with 16 x 16 terrain cells each,
@@ -289,6 +291,8 @@ class Frame {
 public:
     Frame()
     {
+        // As the program runs: the timed frames keep no journal.
+        plat::gfx::KeepJournals(false);
         RegisterLevelClasses(RegisterBuiltMeshes);
         plat::InstallClock(std::make_unique<plat::FakeClock>());
         TheEngine = &engine;
@@ -560,7 +564,9 @@ void RunFrames(benchmark::State& state, bool onGl)
     // What one frame holds, counted once more after the timing.
     plat::gfx::Journal& journal = frame.device.GetDevice()->GetJournal();
     journal.Clear();
+    journal.keeping = true;
     frame.Draw();
+    journal.keeping = false;
     state.counters["draws"] = journal.Count("Draw");
     state.counters["tiles"] = TheStats->visTerrainNum;
     state.counters["meshes"] = TheStats->visOpaqueActorNum;
