@@ -6,14 +6,18 @@
 // Items per second are frames per second of wall time; on the OpenGL
 // backing the counters "fps" and "bare_fps" set them beside the frames of
 // a bare clear and present of the same device in the same run, and
-// "ratio" the first over the second.
+// "ratio" the first over the second. As in the program, the graphics
+// journal keeps nothing, but for one frame whose draws are counted after
+// the timing. With SCENE_FRAME_SHOT set to a file
+// name, the GL frame's picture is written there as a BMP.
 //
 // The level is 4 x 4 sectors of 64 units with 16 x 16 terrain cells each,
 // two terrain layers, water in four sectors, a sky dome of 16 x 8 with two
 // textures, 200 decorations of one swaying layer per sector, 300 static
-// meshes casting sun shadows and 100 particle systems of one looping
-// 30-particle emitter. The camera stands above one corner and looks over
-// the level. Every texture has a data file of its own pattern, written
+// meshes casting sun shadows through their shadow meshes' volumes and 100
+// particle systems of one looping 30-particle emitter. The water reflects
+// the terrain, the sky and the meshes. The camera stands above one corner
+// and looks over the level. Every texture has a data file of its own pattern, written
 // through the engine's file writer into a folder removed at exit.
 //
 // The meshes are built in memory: their file loads are switched off.
@@ -55,6 +59,7 @@
 
 #include "PlatClock.h"
 #include "gfx/GfxGlGraphics.h"
+#include "gfx/GfxImageFile.h"
 #include "gfx/GfxJournal.h"
 #include "gfx/GfxSystem.h"
 
@@ -67,6 +72,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -187,7 +193,44 @@ KTexture* FlatNormals(const char* name)
     return Textures().Make(name, 16, [](int32_t, int32_t) { return 0xFF8080FFu; });
 }
 
-// A box of 12 triangles, one section, with a skin.
+// The shadow mesh the volume program extrudes, from the render triangles:
+// each triangle with its own three vertices and its outward normal (the
+// mesh is convex about its bounds' centre), and along every edge two
+// triangles shares a degenerate quad joining their copies of it, wound so
+// that the closed volume stays consistent.
+void AddShadowMesh(StaticMeshData& data)
+{
+    KVector centre {};
+    for (const KVector& p : data.positions)
+        centre = centre + ScaleVector(p, 1.0f / float(data.positions.Count()));
+    std::map<std::pair<uint16_t, uint16_t>, std::pair<uint16_t, uint16_t>> edges;
+    for (int32_t t = 0; t + 2 < data.indices.Count(); t += 3) {
+        const uint16_t corners[3] { data.indices[t], data.indices[t + 1], data.indices[t + 2] };
+        const KVector& a = data.positions[corners[0]];
+        KVector normal = Cross(data.positions[corners[1]] - a, data.positions[corners[2]] - a);
+        normal = ScaleVector(normal, 1 / std::sqrt(Dot(normal, normal)));
+        if (Dot(normal, a - centre) < 0)
+            normal = ScaleVector(normal, -1);
+        const uint16_t first = uint16_t(data.lowPositions.Count());
+        for (int32_t k = 0; k < 3; ++k) {
+            data.lowPositions.Push(data.positions[corners[k]]);
+            data.lowNormals.Push(normal);
+            data.lowIndices.Push(uint16_t(first + k));
+            edges[{ corners[k], corners[(k + 1) % 3] }] = { uint16_t(first + k), uint16_t(first + (k + 1) % 3) };
+        }
+    }
+    for (const auto& [ends, copies] : edges) {
+        const auto other = edges.find({ ends.second, ends.first });
+        if (other == edges.end() || ends > other->first)
+            continue;
+        const uint16_t a = copies.first, b = copies.second;
+        const uint16_t b2 = other->second.first, a2 = other->second.second;
+        for (uint16_t i : { b, a, a2, b, a2, b2 })
+            data.lowIndices.Push(i);
+    }
+}
+
+// A box of 12 triangles, one section, with a skin and a shadow mesh.
 KStaticMesh* MakeBox(const char* name, float half)
 {
     KStaticMesh* mesh = MakeObject<BuiltStaticMesh>(name);
@@ -209,6 +252,7 @@ KStaticMesh* MakeBox(const char* name, float half)
     group.firstVertex = 0;
     group.lastVertex = 7;
     data.faceGroups.Push(group);
+    AddShadowMesh(data);
     KPhongShader* skin = MakeObject<KPhongShader>();
     skin->diffuse = Checker((std::string(name) + "_d").c_str(), 64, 0xFF9A8A70u, 0xFF6A5A48u);
     skin->bump = FlatNormals((std::string(name) + "_n").c_str());
@@ -247,6 +291,8 @@ class Frame {
 public:
     Frame()
     {
+        // As the program runs: the timed frames keep no journal.
+        plat::gfx::KeepJournals(false);
         RegisterLevelClasses(RegisterBuiltMeshes);
         plat::InstallClock(std::make_unique<plat::FakeClock>());
         TheEngine = &engine;
@@ -259,6 +305,8 @@ public:
         settings.actor = settings.staticMesh = settings.skelMesh = settings.particle = true;
         settings.pWater = settings.waterEdge = true;
         settings.lightAndShadow.dynLight = true;
+        // The water reflects the terrain, the sky and the meshes.
+        settings.waterRef = settings.waterRefTerr = settings.waterRefSky = settings.waterRefStaticMesh = true;
         // Sun shadows of the meshes near the camera, and the post-processing.
         LightAndShadow& shadows = settings.lightAndShadow;
         shadows.sunShadow = true;
@@ -355,8 +403,9 @@ public:
         day.fogEnd = 1500;
         day.fogColor = { 0.6f, 0.7f, 0.8f, 1 };
         day.ambientColor = { 0.3f, 0.3f, 0.3f, 1 };
-        day.sunLightRot = { -8000, 3000, 0 };
-        day.sunLightColor = { 0.8f, 0.8f, 0.7f, 1 };
+        // The sun from above, so that the volumes shadow the lit ground.
+        day.sunLightRot = { 8000, 3000, 0 };
+        day.sunLightColor = { 0.4f, 0.4f, 0.35f, 1 };
         day.sunLightSpecColor = { 0.2f, 0.2f, 0.2f, 1 };
         level->dayTimeInfo = day;
         level->Init();
@@ -408,6 +457,7 @@ public:
                 continue;
             actor->scale = { 1, 1, 1 };
             actor->castShadow = true;
+            actor->waterReflect = true;
             actor->SetGeomInLevel(rock, false);
         }
         for (int32_t i = 0; i < kParticleSystems; ++i) {
@@ -514,11 +564,21 @@ void RunFrames(benchmark::State& state, bool onGl)
     // What one frame holds, counted once more after the timing.
     plat::gfx::Journal& journal = frame.device.GetDevice()->GetJournal();
     journal.Clear();
+    journal.keeping = true;
     frame.Draw();
+    journal.keeping = false;
     state.counters["draws"] = journal.Count("Draw");
     state.counters["tiles"] = TheStats->visTerrainNum;
     state.counters["meshes"] = TheStats->visOpaqueActorNum;
     state.counters["particle_systems"] = TheStats->visParticleNum;
+    // The picture of that frame, to look at what is timed.
+    if (const char* shot = std::getenv("SCENE_FRAME_SHOT"); shot && onGl) {
+        plat::gfx::Device* device = frame.device.GetDevice();
+        std::vector<uint8_t> pixels;
+        if (!device->ReadPixels(*device->BackBuffer(), pixels)
+            || !plat::gfx::WriteImageFile(shot, plat::gfx::ImageFileFormat::Bmp, kWidth, kHeight, pixels))
+            std::fprintf(stderr, "the frame's picture could not be written to %s\n", shot);
+    }
 }
 
 // Finishes the GL work at every pass boundary and gives the time since the

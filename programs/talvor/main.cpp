@@ -15,6 +15,8 @@
 #include "PlatX11Window.h"
 #include "PlayFeed.h"
 
+#include "gfx/GfxJournal.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +97,9 @@ int main(int argc, char** argv)
     // The world editor is entered by configuration name ("chgCtrl").
     RegisterEditorClasses();
     KMSSAudioDevice::ChooseLayer = ChooseSoundOutput;
+    // Nothing reads the graphics journal in the program: its lines would
+    // only cost every frame.
+    plat::gfx::KeepJournals(false);
     // A window on the X server when there is one; headless otherwise.
     bool windowed = plat::UseX11WhenDisplayed();
     int status = WinMain(nullptr, nullptr, "", 0);

@@ -125,6 +125,8 @@ public:
     // stages and no multisampling; otherwise the scene goes straight to the
     // back buffer, no copy is captured and no bloom is made.
     bool IsPostProcessActive() const;
+    // With the post-processing active on a float scene copy.
+    bool KeepsLightAboveOne() const override;
     // Sampler defaults; when active, pushes the render state and draws the
     // scene into the current copy.
     void BeginSceneRender() override;

@@ -162,6 +162,12 @@ public:
     void SetFillMode(int32_t solid) override;
     void SetDepthTest(bool test, bool write) override;
     void SetBlend(bool enable, int32_t sourceFactor, int32_t destinationFactor) override;
+    // With subtract, blending takes the source from the target instead of
+    // adding it, until switched off; the state stack does not keep it.
+    virtual void SetBlendSubtract(bool subtract);
+    // The scene's target keeps colours above 1, so sums drawn into it never
+    // saturate (the float scene copy of the post-processing); here false.
+    virtual bool KeepsLightAboveOne() const { return false; }
     void SetAlphaTest(bool enable, uint8_t reference) override;
     void SetStencil(int32_t func, int32_t reference, int32_t mask, int32_t fail, int32_t depthFail, int32_t pass,
                     int32_t writeMask) override;

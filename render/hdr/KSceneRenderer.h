@@ -75,6 +75,9 @@ public:
     virtual void RenderAmbientPass();
     virtual void RenderVolumeShadowPass();
     virtual void RenderSunPass();
+    // With TakesSunFromShadows, receiver tiles take the sun in the ambient
+    // pass, and the sun pass takes it from them again where the stencil is
+    // not 128: the sum the two passes would give, the lit pixels shaded once.
     // NOTE: without dynLightShadow the stencil is cleared to 128 first, so
     // the light is not masked by whatever an earlier pass left there.
     virtual void RenderLightPass(LightEntry& light);
@@ -134,6 +137,14 @@ public:
     // without sunShadow or with a receiver radius of 0 or less.
     bool IsSunShadowReceiver(KActor* actor) const;
     bool IsSunShadowReceiver(const KTerrainTile& tile) const;
+    // The sun pass runs: sunShadow, and a sun or highlight colour with a
+    // byte above 0.
+    bool HasSunPass() const;
+    // The sun pass takes the sun from the shadowed pixels of receiver tiles,
+    // which the ambient pass lit, instead of adding it to the lit ones: with
+    // a sun pass, on a target that keeps light above 1 (else the ambient
+    // pass's sum could saturate where the sun is taken away).
+    bool TakesSunFromShadows() const;
 
     /// \name Tests
     // Outside some plane of the frustum (never with no planes).

@@ -69,6 +69,11 @@ bool KD3DProgramRenderInterface::IsPostProcessActive() const
         && device->psVersion >= 2.0f && !client->rendSetting.enableMultSamples;
 }
 
+bool KD3DProgramRenderInterface::KeepsLightAboveOne() const
+{
+    return IsPostProcessActive() && device->hdrTargetOk;
+}
+
 void KD3DProgramRenderInterface::BeginSceneRender()
 {
     SetLinearWrapSamplers(device->stateCache);
@@ -166,14 +171,17 @@ void KD3DProgramRenderInterface::ApplyHDRPostProcess(bool underWater)
     cache.SetPixelShaderConstants(0, &constants[0][0], 5);
     cache.SetTexture(0, TextureOf(CurrentSceneCopy()));
     cache.SetTexture(1, TextureOf(smallTarget0));
-    cache.SetTexture(2, TextureOf(waterBump));
-    cache.SetTexture(3, TextureOf(OtherSceneCopy()));
+    // NOTE: llvmpipe samples in a branch not taken as well; a stage the
+    // picture does not use gets no texture (one white texel), which it
+    // samples at a fraction of the cost, unfiltered.
+    cache.SetTexture(2, underWater ? TextureOf(waterBump) : nullptr);
+    cache.SetTexture(3, motion > 0 ? TextureOf(OtherSceneCopy()) : nullptr);
     const struct {
         int32_t sampler;
         uint32_t filter;
         bool clamp;
-    } samplers[] { { 0, TEXF_POINT, false }, { 1, TEXF_LINEAR, true }, { 2, TEXF_LINEAR, false },
-                   { 3, TEXF_POINT, false } };
+    } samplers[] { { 0, TEXF_POINT, false }, { 1, TEXF_LINEAR, true },
+                   { 2, underWater ? uint32_t(TEXF_LINEAR) : uint32_t(TEXF_POINT), false }, { 3, TEXF_POINT, false } };
     for (const auto& s : samplers) {
         cache.SetSamplerState(s.sampler, KD3DStateCache::CSS_MagFilter, s.filter);
         cache.SetSamplerState(s.sampler, KD3DStateCache::CSS_MinFilter, s.filter);

@@ -244,6 +244,13 @@ void KD3DRenderInterface::SetBlend(bool enable, int32_t sourceFactor, int32_t de
     state.destBlend = destinationFactor;
 }
 
+void KD3DRenderInterface::SetBlendSubtract(bool subtract)
+{
+    constexpr uint32_t kBlendOpAdd = 1;
+    constexpr uint32_t kBlendOpReverseSubtract = 3;
+    device->GetDevice()->SetRenderState(RS_BLENDOP, subtract ? kBlendOpReverseSubtract : kBlendOpAdd);
+}
+
 void KD3DRenderInterface::SetAlphaTest(bool enable, uint8_t reference)
 {
     KD3DStateCache& cache = device->stateCache;

@@ -53,12 +53,6 @@ float StepToward(float current, float target, float step)
     return target > current ? current + step : current - step;
 }
 
-bool AnyByte(const KColor& color)
-{
-    return ColorChannelByte(color.r) || ColorChannelByte(color.g) || ColorChannelByte(color.b)
-        || ColorChannelByte(color.a);
-}
-
 // The sector's key in the terrain buffer pool: its grid indices in row order.
 int32_t TerrainKeyOf(const KTerrainSector& sector)
 {
@@ -160,9 +154,8 @@ void KSceneRenderer::Render()
         skyUnits();
         const LightAndShadow& shadows = settings.lightAndShadow;
         Timed(&KStats::sunPassCycles, [&] {
-            const DayTimeInfo& day = level->curDayTimeInfo;
             KProbedPass pass("sun light");
-            if (shadows.sunShadow && (AnyByte(day.sunLightColor) || AnyByte(day.sunLightSpecColor)))
+            if (HasSunPass())
                 RenderSunPass();
             else if (shadows.useVShadow)
                 RenderVolumeShadowPass();

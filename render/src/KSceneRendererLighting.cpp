@@ -52,6 +52,12 @@ bool IsDynamicActor(const KActor* actor)
     return actor->package == nullptr;
 }
 
+bool AnyByte(const KColor& color)
+{
+    return ColorChannelByte(color.r) || ColorChannelByte(color.g) || ColorChannelByte(color.b)
+        || ColorChannelByte(color.a);
+}
+
 // Baked lighting: neither the sun nor point lights light it or cast from it.
 bool HasLightMap(const KActor* actor)
 {
@@ -104,6 +110,17 @@ bool KSceneRenderer::IsSunShadowReceiver(KActor* actor) const
     const float radius = IsDynamicActor(actor) ? shadows.sunShdRecvRadDActor : shadows.sunShdRecvRadSActor;
     return shadows.sunShadow && radius > 0
         && Distance(view->location, actor->location) < radius + actor->boundSphere.radius;
+}
+
+bool KSceneRenderer::HasSunPass() const
+{
+    const DayTimeInfo& day = level->curDayTimeInfo;
+    return Settings().lightAndShadow.sunShadow && (AnyByte(day.sunLightColor) || AnyByte(day.sunLightSpecColor));
+}
+
+bool KSceneRenderer::TakesSunFromShadows() const
+{
+    return HasSunPass() && drawing && drawing->KeepsLightAboveOne();
 }
 
 bool KSceneRenderer::IsSunShadowReceiver(const KTerrainTile& tile) const
@@ -184,11 +201,13 @@ void KSceneRenderer::RenderAmbientPass()
 
     if (settings.terrain) {
         drawing->PushRenderState();
+        // Near tiles take the sun in the sun pass, through the shadows, or
+        // lose it there again where shadowed.
+        const bool takenFromShadows = TakesSunFromShadows();
         for (int32_t i = 0; i < visibleTileCount; ++i) {
             KTerrainTile* tile = visibleTiles[i];
             drawing->SetTransform(0, tile->localToWorld);
-            // Near tiles take the sun in the sun pass, through the shadows.
-            SceneLight* sun = IsSunShadowReceiver(*tile) ? nullptr : &sunLight;
+            SceneLight* sun = IsSunShadowReceiver(*tile) && !takenFromShadows ? nullptr : &sunLight;
             Timed(&KStats::terrainCycles, [&] { drawing->DrawTerrain(tile, sun, &auxLight, tile->lodIndex); });
         }
         drawing->PopRenderState();
@@ -239,14 +258,20 @@ void KSceneRenderer::RenderSunPass()
         drawing->PopRenderState();
     }
 
-    drawing->SetStencil(CMP_EQUAL, kLitStencil, kStencilCompareMask, STENCILOP_KEEP, STENCILOP_KEEP, STENCILOP_KEEP,
-                        -1);
     drawing->SetBlend(true, BLEND_ONE, BLEND_ONE);
     drawing->SetAlphaTest(true, 8);
     drawing->SetDepthTest(true, false);
 
+    // The tiles' sun is linear in the lights and fogged toward black, so
+    // taking it away where shadowed leaves what the ambient pass alone
+    // would give there; only the shadowed pixels are shaded again.
+    const bool takenFromShadows = TakesSunFromShadows();
     if (settings.terrain) {
         drawing->PushRenderState();
+        drawing->SetStencil(takenFromShadows ? CMP_NOTEQUAL : CMP_EQUAL, kLitStencil, kStencilCompareMask,
+                            STENCILOP_KEEP, STENCILOP_KEEP, STENCILOP_KEEP, -1);
+        if (takenFromShadows)
+            drawing->SetBlendSubtract(true);
         for (int32_t i = 0; i < visibleTileCount; ++i) {
             KTerrainTile* tile = visibleTiles[i];
             if (!IsSunShadowReceiver(*tile))
@@ -254,8 +279,12 @@ void KSceneRenderer::RenderSunPass()
             drawing->SetTransform(0, tile->localToWorld);
             Timed(&KStats::terrainCycles, [&] { drawing->DrawTerrain(tile, &sunLight, nullptr, tile->lodIndex); });
         }
+        if (takenFromShadows)
+            drawing->SetBlendSubtract(false);
         drawing->PopRenderState();
     }
+    drawing->SetStencil(CMP_EQUAL, kLitStencil, kStencilCompareMask, STENCILOP_KEEP, STENCILOP_KEEP, STENCILOP_KEEP,
+                        -1);
     if (settings.actor) {
         drawing->PushRenderState();
         drawing->SetAlphaTest(true, 1);

@@ -101,9 +101,33 @@ TEST_F(PostProcessTest, AFrameBlursBloomsAndComposesInFourScreenRectangles)
     }
     const DrawState& final = draws[3].state;
     EXPECT_EQ(final.textures[1], DeviceTexture(drawing->smallTarget0)) << "the bloom";
-    EXPECT_EQ(final.textures[2], DeviceTexture(level->waterBump));
-    EXPECT_EQ(final.textures[3], DeviceTexture(drawing->sceneCopy1)) << "the previous frame";
+    EXPECT_EQ(final.textures[2], nullptr) << "above water the bump map is not read";
+    EXPECT_EQ(final.textures[3], nullptr) << "without motion blur the previous frame is not read";
     EXPECT_EQ(cache().pending.textures[0], nullptr) << "unbound after the frame";
+}
+
+// The stages a picture reads, and only those: the sampler reads them even
+// where the program's branch is not taken.
+TEST_F(PostProcessTest, TheFinalPassBindsTheBumpUnderWaterAndThePreviousSceneWithMotionBlur)
+{
+    const struct {
+        bool underWater;
+        float motionBlur;
+        bool bump, previous;
+    } cases[] { { true, 0, true, false }, { false, 0.5f, false, true }, { true, 2, true, true },
+                { false, -1, false, false } };
+    for (const auto& c : cases) {
+        client.rendSetting.imgSetting.motionBlur = c.motionBlur;
+        drawing->BeginSceneRender();
+        KTexture* previous = drawing->OtherSceneCopy();
+        graphics->journal->Clear();
+        drawing->ApplyHDRPostProcess(c.underWater);
+        const std::vector<DrawRecord> draws = Draws();
+        ASSERT_FALSE(draws.empty());
+        const DrawState& final = draws.back().state;
+        EXPECT_EQ(final.textures[2], c.bump ? DeviceTexture(level->waterBump) : nullptr) << c.motionBlur;
+        EXPECT_EQ(final.textures[3], c.previous ? DeviceTexture(previous) : nullptr) << c.motionBlur;
+    }
 }
 
 TEST_F(PostProcessTest, TheFinalPassPacksTheImageSettings)

@@ -1,6 +1,7 @@
 // The lighting passes on the OpenGL backing, compared with a golden picture
 // beside the tests (each channel within 1): a lit cube on a flat tile, its
-// sun shadow cut out of the sun pass by the stencil. Set
+// sun shadow cut out of the sun pass by the stencil, drawn straight into the
+// back buffer and through the float scene copy of the post-processing. Set
 // TALVOR_WRITE_GOLDENS=1 to write the picture anew for review. A machine
 // without an EGL display fails this test: it never skips it.
 
@@ -72,6 +73,9 @@ protected:
         OpenGlDrawingTest::TearDown();
     }
 
+    // A lit cube on the tile, its shadow, the eye above: the ambient and
+    // the sun pass drawn into the current target.
+    void DrawLitCube();
     // A flat tile of 8 x 8 unit cells at z 0 in one light grey layer.
     void MakeTerrain()
     {
@@ -97,6 +101,33 @@ protected:
 // receiver radii); the sun pass adds the sun wherever the volume left the
 // stencil at 128.
 TEST_F(LightingGlTest, ALitCubeOnTerrainCastsItsSunShadow)
+{
+    DrawLitCube();
+    ExpectGolden("lit_cube_sun_shadow.bmp");
+}
+
+// The same passes into the float scene copy of the post-processing, shown
+// without bloom: there the ambient pass gives the tile the sun and the sun
+// pass takes it away where shadowed, and the picture is the same.
+TEST_F(LightingGlTest, OnTheFloatSceneCopyTheSunTakenFromTheShadowGivesTheSamePicture)
+{
+    client.rendSetting.imgSetting.enable = true;
+    client.rendSetting.imgSetting.bloomScale = 0;
+    ASSERT_TRUE(drawing->KeepsLightAboveOne());
+    // What a frame of the client sets before the scene, which the post-
+    // processing comes back to: the whole view, solid, no stencil test.
+    drawing->SetViewport(0, 0, viewWidth, viewHeight);
+    drawing->SetFillMode(1);
+    drawing->SetCullMode(1);
+    drawing->SetStencil(plat::gfx::CMP_ALWAYS, 0, 0, plat::gfx::STENCILOP_KEEP, plat::gfx::STENCILOP_KEEP,
+                        plat::gfx::STENCILOP_KEEP, 0);
+    drawing->BeginSceneRender();
+    DrawLitCube();
+    drawing->ApplyHDRPostProcess(false);
+    ExpectGolden("lit_cube_sun_shadow.bmp");
+}
+
+void LightingGlTest::DrawLitCube()
 {
     MakeTerrain();
     KStaticMesh* cube = Make<KStaticMesh>();
@@ -151,7 +182,6 @@ TEST_F(LightingGlTest, ALitCubeOnTerrainCastsItsSunShadow)
     drawing->Clear(true, 0.2f, 0.3f, 0.5f, 1, true, 1, true, 0);
     renderer->RenderAmbientPass();
     renderer->RenderSunPass();
-    ExpectGolden("lit_cube_sun_shadow.bmp");
 }
 
 } // namespace

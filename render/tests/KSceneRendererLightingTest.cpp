@@ -82,19 +82,26 @@ public:
                 return name;
         return "light";
     }
+    void SetBlendSubtract(bool subtract) override
+    {
+        subtracting = subtract;
+        KD3DProgramRenderInterface::SetBlendSubtract(subtract);
+    }
     std::string Stencil() const
     {
+        const std::string away = subtracting ? " taken away" : "";
         if (state.stencilFunc == CMP_EQUAL)
-            return " where 128";
+            return " where 128" + away;
         if (state.stencilFunc == CMP_NOTEQUAL)
-            return " where not 128";
-        return "";
+            return " where not 128" + away;
+        return away;
     }
     void Write(const std::string& line) { log.push_back(line); }
 
     std::map<KGeom*, std::string> names;
     std::vector<std::pair<const SceneLight*, std::string>> lightNames;
     std::vector<std::string> log;
+    bool subtracting { false };
 };
 
 // A 4 x 4 level of 100-unit sectors (x and y from -200 to 200), seen from
@@ -289,7 +296,11 @@ TEST_F(LightingTest, WithoutSunShadowsTheAmbientPassGivesEveryoneTheSun)
     EXPECT_EQ(drawing->StackDepth(), 0);
 }
 
-TEST_F(LightingTest, NearReceiversTakeTheSunOnlyThroughTheStencil)
+// Near actors take the sun only through the stencil. Near tiles do so on a
+// target that clamps at 1; on the float scene copy of the post-processing
+// they take it in the ambient pass and the sun pass takes it away again
+// where shadowed. With a black sun there is no sun pass: they go without.
+TEST_F(LightingTest, NearReceiversTakeTheSunThroughTheStencil)
 {
     Shadows().sunShadow = true;
     Shadows().sunShdRecvRadDActor = 60;
@@ -297,20 +308,39 @@ TEST_F(LightingTest, NearReceiversTakeTheSunOnlyThroughTheStencil)
     Shadows().shdCastRadDActor = 1000;
     Place("near", { -150, 0, 10 });
     Place("far", { 0, 0, 10 });
-    Collect();
-    renderer->RenderAmbientPass();
-    EXPECT_THAT(Lines("near"), ElementsAre("near - aux 1"));
-    EXPECT_THAT(Lines("far"), ElementsAre("far sun aux 1"));
-    // The two tiles beside the eye lie within half their diagonal + 50.
-    EXPECT_EQ(Count("tile - aux"), 2);
-    EXPECT_EQ(Count("tile sun aux"), 12);
-
-    recorder->log.clear();
-    renderer->RenderSunPass();
-    EXPECT_THAT(recorder->log,
-                ElementsAre("stencil 128", "volumes", "shadow near (1, 0, 0, 0)", "shadow far (1, 0, 0, 0)",
-                            "end volumes", "tile sun - where 128", "tile sun - where 128", "near sun - 1 where 128"));
-    EXPECT_EQ(drawing->StackDepth(), 0);
+    const KColor white { 0.5f, 0.5f, 0.5f, 1 };
+    const struct {
+        bool postProcessing;
+        KColor sun;
+        int32_t tilesWithTheSun;
+        const char* nearTile;
+    } cases[] { { false, white, 12, "tile sun - where 128" },
+                { true, white, 14, "tile sun - where not 128 taken away" },
+                { true, { 0, 0, 0, 0 }, 12, nullptr } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tilesWithTheSun);
+        client.rendSetting.imgSetting.enable = c.postProcessing;
+        level->curDayTimeInfo.sunLightColor = c.sun;
+        level->curDayTimeInfo.sunLightSpecColor = { 0, 0, 0, 0 };
+        recorder->log.clear();
+        renderer->ClearLists();
+        Collect();
+        renderer->RenderAmbientPass();
+        EXPECT_THAT(Lines("near"), ElementsAre("near - aux 1"));
+        EXPECT_THAT(Lines("far"), ElementsAre("far sun aux 1"));
+        // The two tiles beside the eye lie within half their diagonal + 50.
+        EXPECT_EQ(Count("tile sun aux"), c.tilesWithTheSun);
+        EXPECT_EQ(Count("tile - aux"), 14 - c.tilesWithTheSun);
+        if (!c.nearTile)
+            continue;
+        recorder->log.clear();
+        renderer->RenderSunPass();
+        EXPECT_THAT(recorder->log, ElementsAre("stencil 128", "volumes", "shadow near (1, 0, 0, 0)",
+                                               "shadow far (1, 0, 0, 0)", "end volumes", c.nearTile, c.nearTile,
+                                               "near sun - 1 where 128"));
+        EXPECT_FALSE(recorder->subtracting) << "blending adds again after the tiles";
+        EXPECT_EQ(drawing->StackDepth(), 0);
+    }
 }
 
 TEST_F(LightingTest, AReceiverRadiusOfZeroMakesEverythingFar)

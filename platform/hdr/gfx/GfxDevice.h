@@ -215,8 +215,10 @@ private:
     void DropSurfaces();
     void ResetStates();
     void Log(std::string line);
+    // Whether the journal keeps lines: the frequent calls format none otherwise.
+    bool Journaling() const;
     // Logs and journals the call with the draw state, then hands it to the backing.
-    void SubmitDraw(const std::string& call, const DrawCall& draw);
+    void SubmitDraw(const DrawCall& draw);
     template <class T>
     static void Hold(T*& slot, T* object);
     Result CreateChecked(uint32_t pool, uint32_t bytes, const char* what);

@@ -32,6 +32,11 @@ struct DrawRecord {
     DrawState state;
 };
 
+// Whether journals made from now on keep what they are given: yes, unless
+// a program that never reads one says otherwise (the tests read them).
+void KeepJournals(bool keep);
+bool KeepsJournals();
+
 // Every call, one line each ("SetRenderState(19, 5)"), and per draw a copy
 // of the state it ran with. Old entries are dropped beyond the limits so
 // that a long run on the null device does not grow without end.
@@ -50,6 +55,8 @@ public:
 
     size_t maxLines { 200000 };
     size_t maxDraws { 4096 };
+    // While false nothing is kept, and a device formats no line for it.
+    bool keeping { KeepsJournals() };
 
 private:
     std::deque<std::string> m_lines;

@@ -99,6 +99,11 @@ void Device::Log(std::string line)
     m_core->journal->Add(std::move(line));
 }
 
+bool Device::Journaling() const
+{
+    return m_core->journal->keeping;
+}
+
 template <class T>
 void Device::Hold(T*& slot, T* object)
 {
@@ -315,7 +320,8 @@ Result Device::EndScene()
 
 Result Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil)
 {
-    Log(Text("Clear(0x%X, 0x%08X, %g, %u)", flags, color, z, stencil));
+    if (Journaling())
+        Log(Text("Clear(0x%X, 0x%08X, %g, %u)", flags, color, z, stencil));
     m_backing->Clear(*this, flags, color, z, stencil);
     return kOk;
 }
@@ -360,7 +366,8 @@ Result Device::SetRenderTarget(uint32_t index, Surface* surface)
 {
     if (index != 0 || !surface)
         return kErrInvalidCall;
-    Log("SetRenderTarget(" + NameOf(surface) + ")");
+    if (Journaling())
+        Log("SetRenderTarget(" + NameOf(surface) + ")");
     Hold(m_target, surface == m_backBuffer ? nullptr : surface);
     const SurfaceDesc& desc = surface->Desc();
     m_state.draw.viewport = Viewport { 0, 0, desc.width, desc.height, 0, 1 };
@@ -369,7 +376,8 @@ Result Device::SetRenderTarget(uint32_t index, Surface* surface)
 
 Result Device::SetDepthStencilSurface(Surface* surface)
 {
-    Log("SetDepthStencilSurface(" + NameOf(surface) + ")");
+    if (Journaling())
+        Log("SetDepthStencilSurface(" + NameOf(surface) + ")");
     Hold(m_depth, surface);
     return kOk;
 }
@@ -531,7 +539,8 @@ Result Device::SetRenderState(uint32_t state, uint32_t value)
 {
     if (state >= kRenderStateCount)
         return kErrInvalidCall;
-    Log(Text("SetRenderState(%u, %u)", state, value));
+    if (Journaling())
+        Log(Text("SetRenderState(%u, %u)", state, value));
     m_state.draw.renderStates[state] = value;
     return kOk;
 }
@@ -540,7 +549,8 @@ Result Device::SetTextureStageState(uint32_t stage, uint32_t state, uint32_t val
 {
     if (stage >= 8 || state >= kTextureStageStateCount)
         return kErrInvalidCall;
-    Log(Text("SetTextureStageState(%u, %u, %u)", stage, state, value));
+    if (Journaling())
+        Log(Text("SetTextureStageState(%u, %u, %u)", stage, state, value));
     m_state.draw.stageStates[stage][state] = value;
     return kOk;
 }
@@ -549,7 +559,8 @@ Result Device::SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value)
 {
     if (sampler >= m_state.samplerStates.size() || state >= kSamplerStateCount)
         return kErrInvalidCall;
-    Log(Text("SetSamplerState(%u, %u, %u)", sampler, state, value));
+    if (Journaling())
+        Log(Text("SetSamplerState(%u, %u, %u)", sampler, state, value));
     m_state.samplerStates[sampler][state] = value;
     return kOk;
 }
@@ -558,7 +569,8 @@ Result Device::SetTransform(uint32_t transform, const Matrix& matrix)
 {
     if (transform >= kTransformCount)
         return kErrInvalidCall;
-    Log(Text("SetTransform(%u)", transform));
+    if (Journaling())
+        Log(Text("SetTransform(%u)", transform));
     m_state.transforms[transform] = matrix;
     return kOk;
 }
@@ -567,7 +579,8 @@ Result Device::SetClipPlane(uint32_t index, const float plane[4])
 {
     if (index >= m_state.clipPlanes.size())
         return kErrInvalidCall;
-    Log(Text("SetClipPlane(%u, %g, %g, %g, %g)", index, plane[0], plane[1], plane[2], plane[3]));
+    if (Journaling())
+        Log(Text("SetClipPlane(%u, %g, %g, %g, %g)", index, plane[0], plane[1], plane[2], plane[3]));
     std::copy(plane, plane + 4, m_state.clipPlanes[index].begin());
     return kOk;
 }
@@ -617,7 +630,8 @@ Result Device::SetTexture(uint32_t stage, Object* texture)
 {
     if (stage >= m_state.textures.size())
         return kErrInvalidCall;
-    Log(Text("SetTexture(%u, ", stage) + NameOf(texture) + ")");
+    if (Journaling())
+        Log(Text("SetTexture(%u, ", stage) + NameOf(texture) + ")");
     Hold(m_state.textures[stage], texture);
     m_state.draw.textures[stage] = texture;
     return kOk;
@@ -629,7 +643,8 @@ Result Device::SetVertexLayout(VertexLayout* layout)
     m_state.draw.vertexLayout = layout;
     if (layout)
         m_state.draw.fvf = 0;
-    Log(layout ? "SetVertexLayout(layout)" : "SetVertexLayout(null)");
+    if (Journaling())
+        Log(layout ? "SetVertexLayout(layout)" : "SetVertexLayout(null)");
     return kOk;
 }
 
@@ -638,7 +653,8 @@ Result Device::SetFVF(uint32_t fvf)
     SafeRelease(m_state.vertexLayout);
     m_state.draw.vertexLayout = nullptr;
     m_state.draw.fvf = fvf;
-    Log(Text("SetFVF(0x%X)", fvf));
+    if (Journaling())
+        Log(Text("SetFVF(0x%X)", fvf));
     return kOk;
 }
 
@@ -646,7 +662,8 @@ Result Device::SetVertexProgram(Program* program)
 {
     Hold(m_state.vertexProgram, program);
     m_state.draw.vertexProgram = program;
-    Log(program ? "SetVertexProgram(program)" : "SetVertexProgram(null)");
+    if (Journaling())
+        Log(program ? "SetVertexProgram(program)" : "SetVertexProgram(null)");
     return kOk;
 }
 
@@ -654,7 +671,8 @@ Result Device::SetPixelProgram(Program* program)
 {
     Hold(m_state.pixelProgram, program);
     m_state.draw.pixelProgram = program;
-    Log(program ? "SetPixelProgram(program)" : "SetPixelProgram(null)");
+    if (Journaling())
+        Log(program ? "SetPixelProgram(program)" : "SetPixelProgram(null)");
     return kOk;
 }
 
@@ -662,7 +680,8 @@ Result Device::SetStreamSource(uint32_t stream, Buffer* buffer, uint32_t offset,
 {
     if (stream >= m_state.streams.size() || stream >= m_core->caps.maxStreams)
         return kErrInvalidCall;
-    Log(Text("SetStreamSource(%u, %s, %u, %u)", stream, buffer ? "buffer" : "null", offset, stride));
+    if (Journaling())
+        Log(Text("SetStreamSource(%u, %s, %u, %u)", stream, buffer ? "buffer" : "null", offset, stride));
     Hold(m_state.streams[stream].buffer, buffer);
     m_state.streams[stream].offset = offset;
     m_state.streams[stream].stride = stride;
@@ -677,14 +696,16 @@ Result Device::SetStreamSourceFreq(uint32_t stream, uint32_t setting)
     if (stream >= m_state.streams.size() || stream >= m_core->caps.maxStreams || (indexed && instance)
         || count == 0 || (instance && count != 1) || (!indexed && !instance && count != 1))
         return kErrInvalidCall;
-    Log(Text("SetStreamSourceFreq(%u, 0x%X)", stream, setting));
+    if (Journaling())
+        Log(Text("SetStreamSourceFreq(%u, 0x%X)", stream, setting));
     m_state.streams[stream].frequency = setting;
     return kOk;
 }
 
 Result Device::SetIndices(Buffer* buffer)
 {
-    Log(buffer ? "SetIndices(buffer)" : "SetIndices(null)");
+    if (Journaling())
+        Log(buffer ? "SetIndices(buffer)" : "SetIndices(null)");
     Hold(m_state.indices, buffer);
     return kOk;
 }
@@ -693,7 +714,8 @@ Result Device::SetVertexConstants(uint32_t first, const float* values, uint32_t 
 {
     if (!StoreConstants(m_state.vertexConstants, first, values, count))
         return kErrInvalidCall;
-    Log(Text("SetVertexConstants(%u, %u)", first, count));
+    if (Journaling())
+        Log(Text("SetVertexConstants(%u, %u)", first, count));
     return kOk;
 }
 
@@ -701,7 +723,8 @@ Result Device::SetPixelConstants(uint32_t first, const float* values, uint32_t c
 {
     if (!StoreConstants(m_state.pixelConstants, first, values, count))
         return kErrInvalidCall;
-    Log(Text("SetPixelConstants(%u, %u)", first, count));
+    if (Journaling())
+        Log(Text("SetPixelConstants(%u, %u)", first, count));
     return kOk;
 }
 
@@ -713,7 +736,7 @@ Result Device::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primi
     draw.type = type;
     draw.primitives = primitives;
     draw.startVertex = startVertex;
-    SubmitDraw(Text("DrawPrimitive(%u, %u, %u)", type, startVertex, primitives), draw);
+    SubmitDraw(draw);
     return kOk;
 }
 
@@ -730,16 +753,20 @@ Result Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t 
     draw.minIndex = minIndex;
     draw.vertices = vertices;
     draw.startIndex = startIndex;
-    SubmitDraw(Text("DrawIndexedPrimitive(%u, %d, %u, %u, %u, %u)", type, baseVertex, minIndex, vertices, startIndex,
-                    primitives),
-               draw);
+    SubmitDraw(draw);
     return kOk;
 }
 
-void Device::SubmitDraw(const std::string& call, const DrawCall& draw)
+void Device::SubmitDraw(const DrawCall& draw)
 {
-    Log(call);
-    m_core->journal->AddDraw(call, m_state.draw);
+    if (Journaling()) {
+        const std::string call = draw.indexed
+            ? Text("DrawIndexedPrimitive(%u, %d, %u, %u, %u, %u)", draw.type, draw.baseVertex, draw.minIndex,
+                   draw.vertices, draw.startIndex, draw.primitives)
+            : Text("DrawPrimitive(%u, %u, %u)", draw.type, draw.startVertex, draw.primitives);
+        Log(call);
+        m_core->journal->AddDraw(call, m_state.draw);
+    }
     m_backing->Draw(*this, draw);
 }
 

@@ -797,8 +797,14 @@ void Backing::SetVertexUniforms(ProgramData& program, const DeviceState& state, 
         float values[4] = { float(viewport.x), float(viewport.y), width, height };
         f.ProgramUniform4fv(p, u.viewport, 1, values);
     }
-    if (u.clipPlane >= 0)
-        f.ProgramUniform4fv(p, u.clipPlane, 1, state.clipPlanes[0].data());
+    if (u.clipPlane >= 0) {
+        // NOTE: llvmpipe goes on clipping by gl_ClipDistance after
+        // GL_CLIP_DISTANCE0 is disabled; while clipping is off the plane is
+        // one that keeps everything.
+        static const float kKeepAll[4] { 0, 0, 0, 1 };
+        const bool clipping = (rs[RS_CLIPPLANEENABLE] & 1) != 0;
+        f.ProgramUniform4fv(p, u.clipPlane, 1, clipping ? state.clipPlanes[0].data() : kKeepAll);
+    }
     if (u.pointSize >= 0)
         f.ProgramUniform1f(p, u.pointSize, FloatOf(rs[RS_POINTSIZE]));
     const GLint* fixed = u.fixed;

@@ -207,8 +207,26 @@ System* NullGraphics::OpenSystem()
 
 /// Journal and faults
 
+namespace {
+
+bool gKeepJournals = true;
+
+} // namespace
+
+void KeepJournals(bool keep)
+{
+    gKeepJournals = keep;
+}
+
+bool KeepsJournals()
+{
+    return gKeepJournals;
+}
+
 void Journal::Add(std::string line)
 {
+    if (!keeping)
+        return;
     if (m_lines.size() >= maxLines)
         m_lines.pop_front();
     m_lines.push_back(std::move(line));
@@ -216,6 +234,8 @@ void Journal::Add(std::string line)
 
 void Journal::AddDraw(std::string call, const DrawState& state)
 {
+    if (!keeping)
+        return;
     if (m_draws.size() >= maxDraws)
         m_draws.pop_front();
     m_draws.push_back(DrawRecord { std::move(call), state });

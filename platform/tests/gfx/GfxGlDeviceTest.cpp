@@ -462,6 +462,24 @@ TEST_F(GlDeviceTest, FixedClipPlaneKeepsTheWorldsPositiveSide)
     EXPECT_EQ(PixelAt(pixels, 10, 1), 0xFFFFFFFFu);
 }
 
+TEST_F(GlDeviceTest, ClipPlaneSwitchedOffClipsNothingMore)
+{
+    UseDiffuseColour();
+    const float plane[4] = { 1, 0, 0, -8 };   // x >= 8 stays
+    device->SetClipPlane(0, plane);
+    device->SetRenderState(RS_CLIPPLANEENABLE, 1);
+    device->Clear(CLEAR_TARGET, 0xFF000000, 1, 0);
+    DrawScreenRect(0, 0, 16, 4);
+    // The plane keeps its coefficients while switched off, as a reflection
+    // pass leaves it for the passes after.
+    device->SetRenderState(RS_CLIPPLANEENABLE, 0);
+    device->Clear(CLEAR_TARGET, 0xFF000000, 1, 0);
+    DrawScreenRect(0, 0, 16, 4);
+    auto pixels = Picture();
+    EXPECT_EQ(PixelAt(pixels, 6, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(pixels, 10, 1), 0xFFFFFFFFu);
+}
+
 TEST_F(GlDeviceTest, PointSpriteTexturesFromTheTopLeft)
 {
     const uint32_t texels[4] = { 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF };

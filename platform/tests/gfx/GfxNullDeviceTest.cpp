@@ -263,6 +263,36 @@ TEST_F(NullDeviceTest, DrawsAreJournaledWithTheirState)
         << "the device keeps its bound index buffer alive";
 }
 
+// A program that never reads its journal keeps none: the calls work as
+// before, and nothing is written down until the journal keeps again.
+TEST_F(NullDeviceTest, AJournalThatKeepsNothingLeavesTheCallsWorking)
+{
+    journal().Clear();
+    journal().keeping = false;
+    device->SetRenderState(RS_STENCILREF, 128);
+    device->Clear(CLEAR_TARGET, 0xFF102030, 1.0f, 0);
+    device->DrawPrimitive(PT_LINELIST, 0, 1);
+    EXPECT_TRUE(journal().Lines().empty());
+    EXPECT_TRUE(journal().Draws().empty());
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(device->ReadPixels(*device->BackBuffer(), pixels));
+    uint32_t first = 0;
+    std::memcpy(&first, pixels.data(), 4);
+    EXPECT_EQ(first, 0xFF102030u) << "the clear still cleared";
+    EXPECT_EQ(device->State().draw.RenderState(RS_STENCILREF), 128u);
+
+    journal().keeping = true;
+    device->DrawPrimitive(PT_LINELIST, 0, 1);
+    EXPECT_EQ(journal().Count("DrawPrimitive(2, 0, 1)"), 1);
+    EXPECT_EQ(journal().Draws().size(), 1u);
+
+    // Journals made after a program said so keep nothing from the start.
+    KeepJournals(false);
+    EXPECT_FALSE(Journal().keeping);
+    KeepJournals(true);
+    EXPECT_TRUE(Journal().keeping);
+}
+
 TEST_F(NullDeviceTest, CursorTakesOnly32By32Images)
 {
     Texture* texture = nullptr;
