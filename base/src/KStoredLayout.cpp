@@ -375,6 +375,12 @@ KStoredLayout::KStoredLayout(std::vector<KStoredMember> members)
             member.headLength = int32_t(m_heads.size()) - member.head - kHeadCopy;
         }
     }
+    for (const KStoredMember& member : m_members) {
+        if (member.array || member.kind == KStoredKind::String || member.kind == KStoredKind::Object)
+            m_pointing.push_back(int32_t(&member - m_members.data()));
+        if (!member.array && member.kind == KStoredKind::Object)
+            m_referenceOffsets.push_back(member.offset);
+    }
 }
 
 int32_t KStoredLayout::AddValueHead(const KStoredMember& member, const std::string& path)
@@ -458,7 +464,8 @@ void KStoredLayout::Write(const uint8_t* object, const uint8_t* defaults, KBlock
 
 void KStoredLayout::PrefetchValues(const uint8_t* object) const
 {
-    for (const KStoredMember& member : m_members) {
+    for (int32_t pointing : m_pointing) {
+        const KStoredMember& member = m_members[size_t(pointing)];
         const uint8_t* value = object + member.offset;
         if (member.array) {
             if (ArrayCount(member, value) > 0)
@@ -477,10 +484,8 @@ void KStoredLayout::PrefetchValues(const uint8_t* object) const
 
 void KStoredLayout::PrefetchReferenceNames(const uint8_t* object) const
 {
-    for (const KStoredMember& member : m_members) {
-        if (member.kind != KStoredKind::Object || member.array)
-            continue;
-        KObject* referenced = *reinterpret_cast<KObject* const*>(object + member.offset);
+    for (int32_t offset : m_referenceOffsets) {
+        KObject* referenced = *reinterpret_cast<KObject* const*>(object + offset);
         if (referenced && referenced != UnresolvedReference)
             __builtin_prefetch(referenced->name.Text());
     }

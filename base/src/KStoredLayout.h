@@ -175,6 +175,10 @@ private:
     std::vector<KStoredMember> m_members;      // in walk order
     std::vector<uint8_t> m_heads;              // each member's head, padded for whole-register copies
     std::vector<ElementHead> m_elementHeads;   // kElementHeads for each array
+    // The members whose values lie elsewhere on the heap (arrays, strings,
+    // references), and of those the single references, for the prefetches.
+    std::vector<int32_t> m_pointing;
+    std::vector<int32_t> m_referenceOffsets;
     std::vector<int32_t> m_slots;              // open addressing: member index + 1
     uint32_t m_mask { 0 };
 };
