@@ -5,17 +5,24 @@
 // defaults. For each object count the package is built and saved once;
 // the cases then time:
 //   RawRead      read() of the whole file (file cache warm)
-//   RawWrite     write() of the same bytes to a new file
+//   RawWrite     the same bytes through the file layer as a save writes
+//                them: a new file written behind, a mebibyte a write,
+//                renamed over the last one, whose handle is closed on the
+//                files layer's thread
 //   Load         OpenPackage(name, true) of the closed package
 //   Save         SavePackageFile of the fully loaded package
 //   Close        ClosePackage of the fully loaded package
-// Compare Load with RawRead and Save with RawWrite at the same count.
+// Compare Load with RawRead and Save with RawWrite at the same count. Times
+// are wall times: a large save or load works on several threads.
 
 #include "KClass.h"
+#include "KFileArchive.h"
 #include "KName.h"
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KPackage.h"
+#include "KPlatform.h"
+#include "PlatFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +30,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,22 +177,42 @@ void RawRead(benchmark::State& state)
     SetBytes(state, path);
 }
 
+// The file layer's calls of a save, without the objects: a save too writes
+// a new file behind, in writes of up to a mebibyte, renames it over the old
+// one and closes the old one's handle (its reader) on the files layer's
+// thread. A file emptied in place instead would wait, in the timed loop,
+// for the old pages to be dropped.
 void RawWrite(benchmark::State& state)
 {
+    constexpr size_t kWrite = 1 << 20;
     std::string path = MakePackage(state.range(0));
     Bytes bytes = ReadAll(path);
     std::string copy = path + ".raw";
+    std::string temporary = copy + ".tmp";
+    plat::FileHandle previous {};
     for (auto _ : state) {
-        int file = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t put = write(file, bytes.data() + done, bytes.size() - done);
-            if (put <= 0)
-                break;
-            done += size_t(put);
+        std::unique_ptr<KFileWriter> file(
+            OpenFileWriter(temporary.c_str(), FWF_ClearReadOnly | FWF_WriteBehind, true, false));
+        if (!file) {
+            state.SkipWithError("the file could not be made");
+            break;
         }
-        close(file);
+        for (size_t done = 0; done < bytes.size(); done += kWrite)
+            file->Serialize(bytes.data() + done, int32_t(std::min(kWrite, bytes.size() - done)));
+        plat::FileHandle written = file->ReleaseFile();
+        file.reset();
+        if (!ReplaceFileByName(copy.c_str(), temporary.c_str())) {
+            plat::Files().Close(written);
+            state.SkipWithError("the file could not be replaced");
+            break;
+        }
+        if (previous)
+            plat::FileWorkLater([previous] { plat::Files().Close(previous); });
+        previous = written;
     }
+    if (previous)
+        plat::Files().Close(previous);
+    plat::FinishFileWork();
     std::filesystem::remove(copy);
     SetBytes(state, path);
 }
@@ -218,7 +247,7 @@ void Counts(benchmark::internal::Benchmark* bench)
 {
     for (int64_t count : { 1000, 10000, 100000, 1000000 })
         bench->Arg(count);
-    bench->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+    bench->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
 }
 
 } // namespace

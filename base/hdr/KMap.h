@@ -154,6 +154,12 @@ public:
     void Prefetch(const char* key, bool deep) const { Prefetch(Hash(key), deep); }
     void Prefetch(uint64_t hash, bool deep) const;
 
+    // The node in the key's home slot when the slot's hash is the key's,
+    // else null; the key text is not compared. For prefetches only.
+    void* Guess(uint64_t hash) const;
+    // Starts fetching the key's home slot, to be written.
+    void PrefetchSlotForWrite(uint64_t hash) const;
+
     // Files a new key; false, filing nothing, when the key is there already.
     // Threads may place keys at once, after a Reserve for all of them, while
     // nothing else uses the index; CountPlaced then counts them in.
@@ -294,6 +300,12 @@ public:
         if (m_fast)
             m_fast->Prefetch(key.IndexHash(), deep);
     }
+    // With fast look-ups: starts fetching what RemoveAll(key) writes, in
+    // steps some keys apart, each finding its address in what the step
+    // before fetched: 0 the key's slot, 1 its node, 2 the node's neighbours
+    // in its chain and its key's text. Changes nothing; a wrong guess costs
+    // only time.
+    void PrefetchRemoval(const KMapKey& key, int32_t step) const requires std::same_as<K, KString>;
     // Starts fetching what a Set of the key reads first: its chain's head
     // and, with fast look-ups, its slot. Changes nothing.
     void PrefetchSet(const KMapKey& key) const requires std::same_as<K, KString>
@@ -399,6 +411,8 @@ public:
     void Remove(const char* key) requires std::same_as<K, KString> { RemoveAt(key); }
     // Destroys every node with the key; never resizes (object map).
     void RemoveAll(const K& key) { RemoveEvery(key); }
+    // As RemoveAll, with the key's hashes already worked out.
+    void RemoveAll(const KMapKey& key) requires std::same_as<K, KString>;
     // As RemoveAll, then may shrink, even when no node had the key.
     void RemoveAllShrink(const K& key);
     // Destroys every node and returns to 8 empty buckets. An empty map is
@@ -523,6 +537,9 @@ private:
     template <typename Q>
     void RemoveAt(const Q& key);
     void RemoveEvery(const K& key);
+    // Fast look-ups: destroys the node taken from the index and the older
+    // ones of its key.
+    void RemoveTaken(Node* node);
     // Puts a new node at the head of its chain.
     Node* Link(Node* node);
     // As Link, with the hashes of the node's key.
@@ -811,17 +828,7 @@ void KMap<K, V>::RemoveEvery(const K& key)
         if (m_fast) {
             // The key is read only here, before any node goes: it may live in
             // one of them.
-            auto* node = static_cast<Node*>(m_fast->Take(key.Text()));
-            while (node) {
-                Node* older = Linked(node)->older;
-                Unlink(node);
-                DeleteNode(node);
-                --m_count;
-                if (older)
-                    --m_shadowed;
-                node = older;
-            }
-            ReleaseIfEmpty();
+            RemoveTaken(static_cast<Node*>(m_fast->Take(key.Text())));
             return;
         }
     }
@@ -843,6 +850,54 @@ void KMap<K, V>::RemoveEvery(const K& key)
             link = &node->next;
         }
     }
+}
+
+template <typename K, typename V>
+void KMap<K, V>::RemoveTaken(Node* node)
+{
+    while (node) {
+        Node* older = Linked(node)->older;
+        Unlink(node);
+        DeleteNode(node);
+        --m_count;
+        if (older)
+            --m_shadowed;
+        node = older;
+    }
+    ReleaseIfEmpty();
+}
+
+template <typename K, typename V>
+void KMap<K, V>::RemoveAll(const KMapKey& key) requires std::same_as<K, KString>
+{
+    // As in RemoveEvery, the key is read before any node goes.
+    if (m_fast)
+        RemoveTaken(static_cast<Node*>(m_fast->Take(key.Text(), key.IndexHash())));
+    else
+        RemoveEvery(KString(key.Text()));
+}
+
+template <typename K, typename V>
+void KMap<K, V>::PrefetchRemoval(const KMapKey& key, int32_t step) const requires std::same_as<K, KString>
+{
+    if (!m_fast)
+        return;
+    if (step == 0) {
+        m_fast->PrefetchSlotForWrite(key.IndexHash());
+        return;
+    }
+    auto* node = static_cast<const LinkedNode*>(m_fast->Guess(key.IndexHash()));
+    if (!node)
+        return;
+    if (step == 1) {
+        __builtin_prefetch(node, 1);
+        return;
+    }
+    // The look-up compares the key; Unlink writes both neighbours.
+    __builtin_prefetch(node->key.Text());
+    __builtin_prefetch(node->link, 1);
+    if (node->next)
+        __builtin_prefetch(node->next, 1);
 }
 
 template <typename K, typename V>

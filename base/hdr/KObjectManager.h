@@ -45,6 +45,10 @@ enum class RemoveFromPackage : bool { No, Yes };
 // reference to it in every object becomes null; without, they keep the old
 // pointer. With RemoveFromPackage::Yes its package index entry goes too.
 void DeleteObject(KObject* object, ClearReferences clear, RemoveFromPackage remove);
+// As DeleteObject with ClearReferences::No and RemoveFromPackage::No, for an
+// object that is likely to be the one ObjectMap holds under fullName (a key
+// with its hashes, as a package index keeps them).
+void DeleteObject(KObject* object, const KMapKey& fullName);
 
 // The object of a full name, opening its package and loading the object when
 // needed. Null for a path without a point, a package that cannot be opened

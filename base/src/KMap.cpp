@@ -258,6 +258,17 @@ void KMapFastIndex::Prefetch(uint64_t hash, bool deep) const
     }
 }
 
+void* KMapFastIndex::Guess(uint64_t hash) const
+{
+    const Table::Slot& slot = m_table->slots[hash & m_table->Mask()];
+    return slot.key && slot.hash == hash ? slot.node : nullptr;
+}
+
+void KMapFastIndex::PrefetchSlotForWrite(uint64_t hash) const
+{
+    __builtin_prefetch(&m_table->slots[hash & m_table->Mask()], 1);
+}
+
 bool KMapFastIndex::PlaceShared(const char* key, uint64_t hash, void* node)
 {
     Table& table = *m_table;

@@ -65,6 +65,8 @@ constexpr size_t kCommitStep = size_t(1) << 20;
 constexpr size_t kNewWords = 16;
 // Blocks a thread keeps of what it freed last, for the next ones it makes.
 constexpr int32_t kKeptFreed = 16;
+// Freed blocks beyond those are marked free this many at a time.
+constexpr int32_t kMarkBatch = 64;
 
 constexpr int32_t SizeOf(size_t bytes)
 {
@@ -239,6 +241,9 @@ struct ThreadBlocks {
     size_t newEnd[kSizes];
     void* freed[kSizes][kKeptFreed];
     int32_t freedCount[kSizes];
+    // Freed blocks waiting to be marked free (see MarkBatch).
+    void* marking[kMarkBatch];
+    int32_t markingCount;
     bool joined;
     bool gone;
 };
@@ -258,6 +263,28 @@ size_t WordOf(const void* block)
 uint64_t BitOf(const void* block)
 {
     return uint64_t(1) << ((size_t(static_cast<const uint8_t*>(block) - gSmallBase) >> kGrainShift) & 63);
+}
+
+// The size of a word of free bits, counted over all sizes.
+int32_t SizeOfWord(size_t word)
+{
+    return int32_t((word << kWordShift) >> gSpanShift);
+}
+
+// Marks the waiting blocks free. The words of their bits were mostly last
+// written by other threads (those that took the blocks) or lie far apart:
+// each atomic would wait on its own miss. They are all asked for first, so
+// that the misses overlap; a package closed frees blocks by the million.
+void MarkBatch(ThreadBlocks& own)
+{
+    int32_t count = own.markingCount;
+    for (int32_t i = 0; i < count; ++i)
+        __builtin_prefetch(&gFreeBits[WordOf(own.marking[i])], 1);
+    for (int32_t i = 0; i < count; ++i) {
+        size_t word = WordOf(own.marking[i]);
+        MarkFree(SizeOfWord(word), word, BitOf(own.marking[i]));
+    }
+    own.markingCount = 0;
 }
 
 struct Leaver {
@@ -284,6 +311,7 @@ struct Leaver {
             own.groupMask[size] = 0;
             own.freedCount[size] = 0;
         }
+        MarkBatch(own);
     }
 };
 
@@ -391,7 +419,13 @@ void PutSmall(void* block, int32_t size)
         own.freedCount[size] = kept + 1;
         return;
     }
-    MarkFree(size, WordOf(block), BitOf(block));
+    if (own.gone) {
+        MarkFree(size, WordOf(block), BitOf(block));
+        return;
+    }
+    own.marking[own.markingCount++] = block;
+    if (own.markingCount == kMarkBatch)
+        MarkBatch(own);
 }
 
 } // namespace

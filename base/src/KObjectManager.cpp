@@ -117,6 +117,18 @@ void DeleteObject(KObject* object, ClearReferences clear, RemoveFromPackage remo
     KFree(object);
 }
 
+void DeleteObject(KObject* object, const KMapKey& fullName)
+{
+    // Found under the key, the object was entered under its own name: its
+    // name's text need not be read.
+    if (ObjectMap.FindValue(fullName) == object)
+        ObjectMap.RemoveAll(fullName);
+    else
+        ObjectMap.RemoveAll(object->name);
+    object->~KObject();
+    KFree(object);
+}
+
 KObject* FindObjectByPath(const char* fullName)
 {
     if (KObject* object = ObjectMap.FindValue(fullName))

@@ -3,6 +3,9 @@
 #include "KArchive.h"
 #include "KObject.h"
 #include "KObjectManager.h"
+#include "KPackageSave.h"
+
+#include <vector>
 
 KPackage::KPackage(const char* name)
     : name(name)
@@ -54,37 +57,41 @@ void KPackage::GetObjects(KArray<KObject*>& objects) const
 
 void KPackage::DeleteLoadedObjects()
 {
-    // A cursor some entries ahead starts fetching what each deletion reads
-    // (the object, its name, the object map's slot and node), so that the
-    // cache misses of several objects overlap instead of following each other.
-    constexpr int32_t kAhead = 8;
-    KMap<KString, PackageIndexEntry>::Iterator ahead(index);
-    KObject* coming[kAhead] = {};
-    int32_t lead = 0;
-    for (; lead < kAhead && ahead.IsValid(); ahead.Next()) {
-        coming[lead % kAhead] = ahead.Value()->object;
-        __builtin_prefetch(coming[lead % kAhead]);
-        ++lead;
-    }
-    int32_t at = 0;
-    for (KMap<KString, PackageIndexEntry>::Iterator it(index); it.IsValid(); it.Next(), ++at) {
-        if (KObject* soon = coming[(at + kAhead / 2) % kAhead]; soon && at + kAhead / 2 < lead)
-            __builtin_prefetch(soon->name.Text());
-        if (KObject* soon = coming[(at + 2) % kAhead]; soon && at + 2 < lead)
-            ObjectMap.Prefetch(soon->name.Text(), false);
-        if (KObject* soon = coming[(at + 1) % kAhead]; soon && at + 1 < lead)
-            ObjectMap.Prefetch(soon->name.Text(), true);
-        PackageIndexEntry* entry = it.Value();
-        if (ahead.IsValid()) {
-            coming[lead % kAhead] = ahead.Value()->object;
-            __builtin_prefetch(coming[lead % kAhead]);
-            ++lead;
-            ahead.Next();
+    // A deletion writes to the object map's slot, node and the node's
+    // neighbours, and reads the object: all over the heap. Each step asks
+    // for what the deletion some entries on will touch, a few steps apart as
+    // each address becomes known, so that the misses of many objects overlap
+    // instead of following each other. The index's hashes of a name serve
+    // the object map too: the name is not hashed again.
+    constexpr size_t kNodeAhead = 24;
+    constexpr size_t kObjectAhead = 16;
+    constexpr size_t kMapNodeAhead = 10;
+    constexpr size_t kNeighboursAhead = 5;
+    std::vector<PackageIndexNode*> nodes;
+    PackageIndexNodes(index, nodes);
+    size_t count = nodes.size();
+    auto keyAt = [&](size_t at) { return index.KeyOf(nodes[at]->value); };
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kNodeAhead < count)
+            PrefetchIndexNode(nodes[i + kNodeAhead]);
+        if (i + kObjectAhead < count && nodes[i + kObjectAhead]->value.object) {
+            PrefetchEntryObject(nodes[i + kObjectAhead]->value);
+            KMapKey key = keyAt(i + kObjectAhead);
+            __builtin_prefetch(key.Text());
+            ObjectMap.PrefetchRemoval(key, 0);
         }
-        if (!entry->object)
+        if (i + kMapNodeAhead < count) {
+            if (nodes[i + kMapNodeAhead]->value.object)
+                ObjectMap.PrefetchRemoval(keyAt(i + kMapNodeAhead), 1);
+        }
+        if (i + kNeighboursAhead < count && nodes[i + kNeighboursAhead]->value.object)
+            ObjectMap.PrefetchRemoval(keyAt(i + kNeighboursAhead), 2);
+        PackageIndexEntry& entry = nodes[i]->value;
+        KObject* object = entry.object;
+        if (!object)
             continue;
-        DeleteObject(entry->object, ClearReferences::No, RemoveFromPackage::No);
+        DeleteObject(object, keyAt(i));
         // The entry stays; it no longer names freed memory.
-        entry->object = nullptr;
+        entry.object = nullptr;
     }
 }

@@ -214,9 +214,12 @@ void CopyRaw(uint8_t* at, const uint8_t* value, int32_t size)
 // value), from the heads the layout keeps.
 class BlockWriter {
 public:
-    BlockWriter(KBlockBytes& out, const uint8_t* heads)
+    using ElementHead = KStoredLayout::ElementHead;
+
+    BlockWriter(KBlockBytes& out, const uint8_t* heads, const ElementHead* elementHeads)
         : m_out(out)
         , m_heads(heads)
+        , m_elementHeads(elementHeads)
         , m_countAt(size_t(out.Size()))
     {
         out.Append(2);
@@ -245,25 +248,16 @@ public:
 
     void Value(const KStoredMember& member, const uint8_t* value)
     {
-        if (member.kind == KStoredKind::Raw || member.kind == KStoredKind::Bool) {
-            // The head holds the size too.
-            uint8_t* at = m_out.Append(size_t(member.headLength + member.size));
-            CopyHead(at, m_heads + member.head, member.headLength);
-            CopyRaw(at + member.headLength, value, member.size);
-            ++m_count;
-            return;
-        }
-        const char* text = nullptr;
-        size_t length = 0;
-        if (!StoredText(member, value, text, length))
-            return;
-        uint8_t* at = m_out.Append(size_t(member.headLength) + 4 + length);
-        CopyHead(at, m_heads + member.head, member.headLength);
-        PutText(at + member.headLength, text, length);
+        Entry(member, member.head, member.headLength, value);
     }
 
     void Element(const KStoredMember& member, int32_t index, const uint8_t* value)
     {
+        if (index < KStoredLayout::kElementHeads) {
+            const ElementHead& head = m_elementHeads[member.elementHeads + index];
+            Entry(member, head.head, head.length, value);
+            return;
+        }
         char digits[12];
         int32_t digitCount = 0;
         uint32_t rest = uint32_t(index);
@@ -303,6 +297,26 @@ public:
     ~BlockWriter() { m_out.Put16(m_countAt, uint16_t(m_count)); }
 
 private:
+    // A value after the head at head in the layout's heads, which holds a
+    // Raw or Bool value's size too.
+    void Entry(const KStoredMember& member, int32_t head, int32_t headLength, const uint8_t* value)
+    {
+        if (member.kind == KStoredKind::Raw || member.kind == KStoredKind::Bool) {
+            uint8_t* at = m_out.Append(size_t(headLength + member.size));
+            CopyHead(at, m_heads + head, headLength);
+            CopyRaw(at + headLength, value, member.size);
+            ++m_count;
+            return;
+        }
+        const char* text = nullptr;
+        size_t length = 0;
+        if (!StoredText(member, value, text, length))
+            return;
+        uint8_t* at = m_out.Append(size_t(headLength) + 4 + length);
+        CopyHead(at, m_heads + head, headLength);
+        PutText(at + headLength, text, length);
+    }
+
     // "path[index]" with its length, at at; returns the end.
     uint8_t* Path(uint8_t* at, const KStoredMember& member, size_t pathLength, const char* digits,
                   int32_t digitCount)
@@ -319,6 +333,7 @@ private:
 
     KBlockBytes& m_out;
     const uint8_t* m_heads;
+    const ElementHead* m_elementHeads;
     size_t m_countAt;
     int32_t m_count { 0 };
 };
@@ -342,25 +357,45 @@ KStoredLayout::KStoredLayout(std::vector<KStoredMember> members)
     }
     // A single value's head is its path as ArchiveString writes it, with a
     // Raw or Bool value's size after it; an array's is the bare path, which
-    // serves its count's entry and its elements' paths.
+    // serves its count's entry and its elements' paths. Its first elements'
+    // heads are a single value's, for the paths "name[i]".
     for (KStoredMember& member : m_members) {
-        const std::string& path = member.path;
-        size_t length = path.size();
         member.head = int32_t(m_heads.size());
         if (member.array) {
-            m_heads.insert(m_heads.end(), path.begin(), path.begin() + ptrdiff_t(length));
-        } else {
-            m_heads.push_back(uint8_t(length));
-            m_heads.push_back(uint8_t(length >> 8));
-            m_heads.insert(m_heads.end(), path.begin(), path.begin() + ptrdiff_t(length));
-            if (member.kind == KStoredKind::Raw || member.kind == KStoredKind::Bool) {
-                m_heads.push_back(uint8_t(member.size));
-                m_heads.push_back(uint8_t(member.size >> 8));
+            m_heads.insert(m_heads.end(), member.path.begin(), member.path.end());
+            member.headLength = int32_t(m_heads.size()) - member.head;
+            m_heads.resize(m_heads.size() + size_t(kHeadCopy));
+            member.elementHeads = int32_t(m_elementHeads.size());
+            for (int32_t i = 0; i < kElementHeads; ++i) {
+                int32_t head = AddValueHead(member, member.path + "[" + std::to_string(i) + "]");
+                m_elementHeads.push_back({ head, int32_t(m_heads.size()) - head - kHeadCopy });
             }
+        } else {
+            member.head = AddValueHead(member, member.path);
+            member.headLength = int32_t(m_heads.size()) - member.head - kHeadCopy;
         }
-        member.headLength = int32_t(m_heads.size()) - member.head;
-        m_heads.resize(m_heads.size() + size_t(kHeadCopy));
     }
+    for (const KStoredMember& member : m_members) {
+        if (member.array || member.kind == KStoredKind::String || member.kind == KStoredKind::Object)
+            m_pointing.push_back(int32_t(&member - m_members.data()));
+        if (!member.array && member.kind == KStoredKind::Object)
+            m_referenceOffsets.push_back(member.offset);
+    }
+}
+
+int32_t KStoredLayout::AddValueHead(const KStoredMember& member, const std::string& path)
+{
+    int32_t head = int32_t(m_heads.size());
+    size_t length = path.size();
+    m_heads.push_back(uint8_t(length));
+    m_heads.push_back(uint8_t(length >> 8));
+    m_heads.insert(m_heads.end(), path.begin(), path.end());
+    if (member.kind == KStoredKind::Raw || member.kind == KStoredKind::Bool) {
+        m_heads.push_back(uint8_t(member.size));
+        m_heads.push_back(uint8_t(member.size >> 8));
+    }
+    m_heads.resize(m_heads.size() + size_t(kHeadCopy));
+    return head;
 }
 
 const KStoredLayout* KStoredLayout::Of(KClass* cls)
@@ -400,7 +435,7 @@ const KStoredMember* KStoredLayout::Find(const char* path, int32_t length, int32
 
 void KStoredLayout::Write(const uint8_t* object, const uint8_t* defaults, KBlockBytes& out) const
 {
-    BlockWriter block(out, m_heads.data());
+    BlockWriter block(out, m_heads.data(), m_elementHeads.data());
     for (const KStoredMember& member : m_members) {
         if (block.Full())
             return;
@@ -429,7 +464,8 @@ void KStoredLayout::Write(const uint8_t* object, const uint8_t* defaults, KBlock
 
 void KStoredLayout::PrefetchValues(const uint8_t* object) const
 {
-    for (const KStoredMember& member : m_members) {
+    for (int32_t pointing : m_pointing) {
+        const KStoredMember& member = m_members[size_t(pointing)];
         const uint8_t* value = object + member.offset;
         if (member.array) {
             if (ArrayCount(member, value) > 0)
@@ -448,10 +484,8 @@ void KStoredLayout::PrefetchValues(const uint8_t* object) const
 
 void KStoredLayout::PrefetchReferenceNames(const uint8_t* object) const
 {
-    for (const KStoredMember& member : m_members) {
-        if (member.kind != KStoredKind::Object || member.array)
-            continue;
-        KObject* referenced = *reinterpret_cast<KObject* const*>(object + member.offset);
+    for (int32_t offset : m_referenceOffsets) {
+        KObject* referenced = *reinterpret_cast<KObject* const*>(object + offset);
         if (referenced && referenced != UnresolvedReference)
             __builtin_prefetch(referenced->name.Text());
     }

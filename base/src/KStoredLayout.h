@@ -47,6 +47,9 @@ struct KStoredMember {
     // element paths' text up to "[" without their length.
     int32_t head { 0 };
     int32_t headLength { 0 };
+    // An array's: where the layout's heads of its first elements begin (see
+    // KStoredLayout::ElementHead).
+    int32_t elementHeads { 0 };
 };
 
 // A block assembled in memory: only grows, reused from block to block. Room
@@ -155,11 +158,27 @@ public:
     // Built by Of.
     explicit KStoredLayout(std::vector<KStoredMember> members);
 
+    // The first elements of every array are written with heads worked out
+    // once, as a single value's: the stored path "name[i]" and, for a Raw or
+    // Bool element, its size.
+    static constexpr int32_t kElementHeads = 32;
+    struct ElementHead {
+        int32_t head;
+        int32_t length;
+    };
+
 private:
     const KStoredMember* FindExact(const char* path, int32_t length) const;
+    // Appends a single value's head for path, padded; returns where it starts.
+    int32_t AddValueHead(const KStoredMember& member, const std::string& path);
 
     std::vector<KStoredMember> m_members;      // in walk order
     std::vector<uint8_t> m_heads;              // each member's head, padded for whole-register copies
+    std::vector<ElementHead> m_elementHeads;   // kElementHeads for each array
+    // The members whose values lie elsewhere on the heap (arrays, strings,
+    // references), and of those the single references, for the prefetches.
+    std::vector<int32_t> m_pointing;
+    std::vector<int32_t> m_referenceOffsets;
     std::vector<int32_t> m_slots;              // open addressing: member index + 1
     uint32_t m_mask { 0 };
 };

@@ -543,7 +543,7 @@ TEST(KMapKey, LookUpsAndAddsActAsThoseByText)
                 byText->Remove(text.Text());
                 break;
             case 3:
-                byKey->RemoveAll(text);
+                byKey->RemoveAll(key);
                 byText->RemoveAll(text);
                 break;
             case 4:

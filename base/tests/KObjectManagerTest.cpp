@@ -319,6 +319,30 @@ TEST_F(KObjectManagerTest, ClosingAPackageDeletesItsLoadedObjects)
     outside->target = nullptr;
 }
 
+TEST_F(KObjectManagerTest, ClosingAPackageDeletesEachObjectUnderItsOwnName)
+{
+    // Enough objects that the close looks well ahead; one is also filed in
+    // the index under a name that is not its own, and another object of
+    // that name lives outside the package: only the package's objects go.
+    KPackage* lvl = Package("lvl");
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i) {
+        names.push_back("lvl.item" + std::to_string(i));
+        Forget(Make(names.back().substr(4).c_str(), lvl));
+    }
+    TestThing* stranger = Make("stranger");
+    PackageIndexEntry alias = *lvl->index.Find("lvl.item7");
+    lvl->index.Remove("lvl.item7");
+    lvl->index.Set(stranger->name, alias);
+    int32_t before = ObjectMap.Count();
+    packages.clear();
+    EXPECT_TRUE(ClosePackage(lvl));
+    EXPECT_EQ(ObjectMap.Count(), before - 100);
+    EXPECT_EQ(ObjectMap.FindValue(stranger->name), static_cast<KObject*>(stranger));
+    for (const std::string& name : names)
+        EXPECT_EQ(ObjectMap.FindValue(name.c_str()), nullptr) << name;
+}
+
 TEST_F(KObjectManagerTest, IsAAndCastFollowTheClassTree)
 {
     TestThing* thing = Make("thing");

@@ -191,6 +191,14 @@ std::vector<ChangeCase> ChangeCases()
               for (int32_t v : { 1, 9, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 })
                   o.values.Push(v);
           } },
+        { "arrays past the heads made once",
+          [](LayoutThing& o, KPackage*, KObject*) {
+              o.values.Empty();
+              for (int32_t v = 0; v < 105; ++v)
+                  o.values.Push(v * 7 - 3);
+              for (int32_t t = 0; t < 34; ++t)
+                  o.texts.Push(KString(std::to_string(t).c_str()));
+          } },
         { "shorter and empty arrays",
           [](LayoutThing& o, KPackage*, KObject*) {
               o.values.Empty();
