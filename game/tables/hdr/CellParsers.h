@@ -48,7 +48,17 @@ double WordToReal(std::string_view word);
 double TextToReal(const char* text);
 // TextToInt (KParse.h) of a C text: atoi clamped to 32 bits, without the C
 // library's detour through locales and bases that a plain number never needs.
-int32_t CellToInt(const char* text);
+inline int32_t CellToInt(const char* text);
+// CellToInt of a text that is not a run of up to nine plain digits.
+int32_t CellToIntOtherwise(const char* text);
+// True only for "true" in any letter case, as strcasecmp in the "C" locale.
+inline bool CellIsTrue(const char* text)
+{
+    // Only 'T' and 't' give 't' with the case bit set, and so on; a NUL
+    // stops the walk at once.
+    return (text[0] | 0x20) == 't' && (text[1] | 0x20) == 'r' && (text[2] | 0x20) == 'u' &&
+           (text[3] | 0x20) == 'e' && text[4] == '\0';
+}
 
 /// \name Lists
 // Ints, one per ';' item (its first word); the low bits for narrower types.
@@ -121,6 +131,25 @@ bool ForEachItem(const char* cell, char separator, Take take)
         cursor = *end ? end + 1 : end;
     }
     return true;
+}
+
+// Most cells are a few plain digits, read here without a call; up to nine
+// of them need no clamp.
+inline int32_t CellToInt(const char* text)
+{
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+    if (uint32_t digit = uint32_t(at[0] - '0'); digit < 10) {
+        uint32_t value = digit;
+        for (int32_t count = 1; count < 9; ++count) {
+            digit = uint32_t(at[count] - '0');
+            if (digit >= 10)
+                return int32_t(value);
+            value = value * 10 + digit;
+        }
+        if (uint32_t(at[9] - '0') >= 10)
+            return int32_t(value);
+    }
+    return CellToIntOtherwise(text);
 }
 
 template <typename Take>

@@ -61,9 +61,10 @@ struct TableCell {
     const char* name;
 
     const char* Text() const { return table.GetTextAt(row, column); }
-    int32_t Int() const { return table.GetIntAt(row, column); }
-    double Real() const { return table.GetFloatAt(row, column); }
-    bool Bool() const { return table.GetBoolAt(row, column); }
+    // As the table's getters, without a call per cell.
+    int32_t Int() const { return CellToInt(Text()); }
+    double Real() const { return TextToReal(Text()); }
+    bool Bool() const { return CellIsTrue(Text()); }
     KName Name() const { return table.GetNameAt(row, column); }
     KObject* Object(KClass* cls) const { return table.GetObjectAt(row, column, cls); }
 };

@@ -211,8 +211,12 @@ GridFiling<T, W, H, X, Y> intoGrid(FixedGrid<T, W, H>& grid, X T::*x, Y T::*y) {
 
 // ---------------------------------------------------------------------------
 
-// Tables from this many rows read them on the work team, where they may.
-inline constexpr int32_t kRowsOnTeamFrom = 512;
+// Tables from this many cells (rows times columns read) read them on the
+// work team, where they may. Below it, waking the helpers and waiting for
+// the last of them cost more than the rows: a few thousand rows take a
+// thread well under a millisecond, and a loaded machine is slow to run a
+// woken helper.
+inline constexpr int64_t kCellsOnTeamFrom = int64_t(1) << 16;
 
 // Makes and reads the record of every row, rows split among the team.
 template <typename T, typename... Columns>
@@ -261,7 +265,7 @@ int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Fi
     // on this thread.
     KArray<T*> read;
     if constexpr (TableColumns<T, Columns...>::kAnyOrder) {
-        if (rowCount >= kRowsOnTeamFrom && !options.beforeRow)
+        if (int64_t(rowCount) * TableColumns<T, Columns...>::kWidth >= kCellsOnTeamFrom && !options.beforeRow)
             ReadRowsOnTeam(table, columns, numbers, read);
     }
     int32_t filed = 0;

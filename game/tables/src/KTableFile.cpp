@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -333,6 +332,7 @@ bool KTableFile::Parse(char separator, int32_t textEnd)
     cutter.columns = columns;
     cutter.emptyCell = textEnd;
     team.Run(&RowCutter::Cut, &cutter, parts.Count(), 1);
+    cellColumns = columns;
     rowCount = int32_t(rows);
     return true;
 }
@@ -368,7 +368,7 @@ double KTableFile::GetFloatAt(int32_t row, int32_t column) const { return TextTo
 
 bool KTableFile::GetBoolAt(int32_t row, int32_t column) const
 {
-    return strcasecmp(GetTextAt(row, column), "true") == 0;
+    return CellIsTrue(GetTextAt(row, column));
 }
 
 KName KTableFile::GetNameAt(int32_t row, int32_t column) const
