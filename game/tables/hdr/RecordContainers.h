@@ -30,6 +30,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // A record made through the engine's allocator, value-initialised.
 // NOTE: give every field of a record an initialiser (`KColor color {};`):
@@ -121,6 +122,25 @@ public:
     void sortBy(Less less)
     {
         std::stable_sort(m_records.begin(), m_records.end(), [&](const T* a, const T* b) { return less(*a, *b); });
+    }
+    // As sortBy with less(keyOf(a), keyOf(b)), each record's key taken once:
+    // records lie scattered in memory, and a large list compared record by
+    // record misses the cache at nearly every look.
+    template <typename KeyOf, typename Less>
+    void sortByKey(KeyOf keyOf, Less less)
+    {
+        using Key = decltype(keyOf(std::declval<const T&>()));
+        struct Keyed {
+            Key key;
+            T* record;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(size_t(Count()));
+        for (T* record : m_records)
+            keyed.push_back(Keyed { keyOf(*record), record });
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return less(a.key, b.key); });
+        for (int32_t index = 0; index < Count(); ++index)
+            m_records[index] = keyed[size_t(index)].record;
     }
 
 private:

@@ -26,6 +26,7 @@
 //   list(parser)     parser(cell, member), a function of CellParsers.h
 //   custom(fn)       fn(cell, member) for one table's quirk;
 //                    custom(ReadGeomReference) for a referenced geometry
+//   customPure(fn)   custom(fn) for an fn that only reads its cell's text
 // numbered("effect%d", 0, &T::effect) reads "effect0".."effectN-1" into an
 // array member of N elements, each with the same tag.
 //
@@ -144,6 +145,19 @@ struct CustomTag {
 template <typename M>
 constexpr CustomTag<M> custom(void (*read)(const TableCell& cell, M& out)) { return CustomTag<M> { read }; }
 
+// custom(fn) for a reader that only reads its own cell's text, as a list
+// parser does: its rows may be read in any order.
+template <typename M>
+struct PureCustomTag {
+    void (*read)(const TableCell& cell, M& out);
+    void Read(const TableCell& cell, M& out) const { read(cell, out); }
+};
+template <typename M>
+constexpr PureCustomTag<M> customPure(void (*read)(const TableCell& cell, M& out))
+{
+    return PureCustomTag<M> { read };
+}
+
 // Whether a reader may read the rows in any order, on any thread: it reads
 // its cell and fixed lists only. Names enter the shared name table in read
 // order, objects may open packages and custom code may do anything, so those
@@ -165,6 +179,8 @@ template <typename M>
 inline constexpr bool kReadsInAnyOrder<IndexInTag, M> = true;
 template <typename M>
 inline constexpr bool kReadsInAnyOrder<ListTag<M>, M> = true;
+template <typename M>
+inline constexpr bool kReadsInAnyOrder<PureCustomTag<M>, M> = true;
 
 // One column: its name, the member it fills and how its cell is read.
 template <typename R, typename M, typename Reader>
