@@ -45,7 +45,9 @@ int32_t WordToInt(std::string_view word);
 // atof of a word in the "C" locale; 0.0 for an empty or non-numeric word.
 double WordToReal(std::string_view word);
 // atof of a C text in the "C" locale.
-double TextToReal(const char* text);
+inline double TextToReal(const char* text);
+// TextToReal of a text that is not plain digits with a point.
+double TextToRealOtherwise(const char* text);
 // TextToInt (KParse.h) of a C text: atoi clamped to 32 bits, without the C
 // library's detour through locales and bases that a plain number never needs.
 inline int32_t CellToInt(const char* text);
@@ -150,6 +152,31 @@ inline int32_t CellToInt(const char* text)
             return int32_t(value);
     }
     return CellToIntOtherwise(text);
+}
+
+// Most real cells are a few digits, a point and a few more, read here
+// without a call: with at most 15 digits all told, the digits and the power
+// of ten are exact as doubles, so one division rounds as strtod does. A
+// leading blank or sign, "0x", an exponent or more digits take the rest.
+inline double TextToReal(const char* text)
+{
+    static constexpr double kTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+                                        1e14, 1e15 };
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+    if (uint32_t(at[0] - '0') < 10 && at[1] != 'x' && at[1] != 'X') {
+        uint64_t mantissa = 0;
+        int32_t digits = 0;
+        for (; uint32_t(*at - '0') < 10 && digits < 16; ++at, ++digits)
+            mantissa = mantissa * 10 + uint64_t(*at - '0');
+        int32_t fraction = 0;
+        if (*at == '.') {
+            for (++at; uint32_t(*at - '0') < 10 && digits + fraction < 16; ++at, ++fraction)
+                mantissa = mantissa * 10 + uint64_t(*at - '0');
+        }
+        if (digits + fraction <= 15 && uint32_t(*at - '0') >= 10 && *at != 'e' && *at != 'E')
+            return double(mantissa) / kTens[fraction];
+    }
+    return TextToRealOtherwise(text);
 }
 
 template <typename Take>

@@ -78,6 +78,25 @@ public:
             return "";
         return reinterpret_cast<const char*>(text.Data()) + cells[row * cellColumns + column];
     }
+    // One row's cells, its place in the table found once: a loader reads
+    // each row's cells in turn.
+    struct RowView {
+        const char* base;
+        const int32_t* cells;   // null for a row out of range
+        int32_t columns;
+        // As GetTextAt for this row.
+        const char* Text(int32_t column) const
+        {
+            return cells && uint32_t(column) < uint32_t(columns) ? base + cells[column] : "";
+        }
+    };
+    RowView Row(int32_t row) const
+    {
+        if (uint32_t(row) >= uint32_t(rowCount))
+            return RowView { "", nullptr, 0 };
+        return RowView { reinterpret_cast<const char*>(text.Data()), cells.Data() + int64_t(row) * cellColumns,
+                         cellColumns };
+    }
     int32_t GetIntAt(int32_t row, int32_t column) const;
     double GetFloatAt(int32_t row, int32_t column) const;
     bool GetBoolAt(int32_t row, int32_t column) const;

@@ -60,8 +60,9 @@ struct TableCell {
     int32_t row;
     int32_t column;     // -1 when the file lacks the column
     const char* name;
+    const char* text { nullptr };   // the cell's text when already found
 
-    const char* Text() const { return table.GetTextAt(row, column); }
+    const char* Text() const { return text ? text : table.GetTextAt(row, column); }
     // As the table's getters, without a call per cell.
     int32_t Int() const { return CellToInt(Text()); }
     double Real() const { return TextToReal(Text()); }
@@ -195,7 +196,12 @@ struct TableColumn {
     void Resolve(KTableFile& table, int32_t* numbers) const { numbers[0] = table.ColumnNumber(name); }
     void Read(KTableFile& table, int32_t row, const int32_t* numbers, R& record) const
     {
-        reader.Read(TableCell { table, row, numbers[0], name }, record.*member);
+        ReadIn(table, row, table.Row(row), numbers, record);
+    }
+    void ReadIn(KTableFile& table, int32_t row, const KTableFile::RowView& view, const int32_t* numbers,
+                R& record) const
+    {
+        reader.Read(TableCell { table, row, numbers[0], name, view.Text(numbers[0]) }, record.*member);
     }
 };
 
@@ -232,8 +238,13 @@ struct NumberedColumn {
     }
     void Read(KTableFile& table, int32_t row, const int32_t* numbers, R& record) const
     {
+        ReadIn(table, row, table.Row(row), numbers, record);
+    }
+    void ReadIn(KTableFile& table, int32_t row, const KTableFile::RowView& view, const int32_t* numbers,
+                R& record) const
+    {
         for (int32_t i = 0; i < N; ++i)
-            reader.Read(TableCell { table, row, numbers[i], format }, (record.*member)[i]);
+            reader.Read(TableCell { table, row, numbers[i], format, view.Text(numbers[i]) }, (record.*member)[i]);
     }
 };
 
@@ -266,11 +277,19 @@ struct TableColumns {
         int32_t* at = numbers.data();
         std::apply([&](const Columns&... column) { ((column.Resolve(table, at), at += Columns::kWidth), ...); }, items);
     }
+    // The row's place is found once for all its cells; a column type of one
+    // table's own that has no ReadIn finds it itself.
     void ReadRow(KTableFile& table, int32_t row, const Numbers& numbers, T& record) const
     {
         const int32_t* at = numbers.data();
-        std::apply([&](const Columns&... column) { ((column.Read(table, row, at, record), at += Columns::kWidth), ...); },
-                   items);
+        const KTableFile::RowView view = table.Row(row);
+        auto read = [&](const auto& column) {
+            if constexpr (requires { column.ReadIn(table, row, view, at, record); })
+                column.ReadIn(table, row, view, at, record);
+            else
+                column.Read(table, row, at, record);
+        };
+        std::apply([&](const Columns&... column) { ((read(column), at += Columns::kWidth), ...); }, items);
     }
 };
 

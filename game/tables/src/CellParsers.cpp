@@ -102,7 +102,7 @@ bool IsDigit(unsigned char c) { return unsigned(c - '0') < 10; }
 
 } // namespace
 
-double TextToReal(const char* text)
+double TextToRealOtherwise(const char* text)
 {
     // A plain decimal number goes through from_chars, which rounds exactly as
     // strtod does; anything else (hexadecimal, inf, nan, a second sign, out
