@@ -217,11 +217,9 @@ GridFiling<T, W, H, X, Y> intoGrid(FixedGrid<T, W, H>& grid, X T::*x, Y T::*y) {
 // ---------------------------------------------------------------------------
 
 // Tables from this many cells (rows times columns read) read them on the
-// work team, where they may. Below it, waking the helpers and waiting for
-// the last of them cost more than the rows: a few thousand rows take a
-// thread well under a millisecond, and a loaded machine is slow to run a
-// woken helper.
-inline constexpr int64_t kCellsOnTeamFrom = int64_t(1) << 16;
+// work team, where they may: a hundred rows or so. Below it, waking the
+// helpers costs more than they bring.
+inline constexpr int64_t kCellsOnTeamFrom = 4096;
 
 // Makes and reads the records of a large table's rows on the work team,
 // ahead of the filing: the rows go in runs, each run read once, by a helper
@@ -284,10 +282,14 @@ private:
                 std::this_thread::yield();
         }
     }
+    // Helpers take the runs from the last one back, so that they meet the
+    // filing thread, coming from the first, only once: it never waits for
+    // a run a helper took just before it got there, except where they meet.
     static void Help(void* context, int32_t, int32_t from, int32_t to)
     {
         auto& self = *static_cast<RowsAhead*>(context);
-        for (int32_t run = from; run < to; ++run) {
+        for (int32_t item = from; item < to; ++item) {
+            int32_t run = self.m_runs - 1 - item;
             if (self.Claim(run))
                 self.ReadRun(run);
         }
