@@ -269,6 +269,10 @@ private:
         }
         m_states[run].store(kDone, std::memory_order_release);
     }
+    // While a helper reads the run the filing needs, this thread reads the
+    // last runs no one took, from the end back: helpers go on from the
+    // front, just ahead of the filing, where the records are still in the
+    // caches when filed.
     void Ready(int32_t run)
     {
         if (Claim(run)) {
@@ -276,20 +280,21 @@ private:
             return;
         }
         for (int32_t spins = 0; m_states[run].load(std::memory_order_acquire) != kDone; ++spins) {
+            if (m_tail - 1 > run) {
+                if (Claim(--m_tail))
+                    ReadRun(m_tail);
+                continue;
+            }
             if (spins < kSpinsBeforeSleep)
                 SpinPause();
             else
                 std::this_thread::yield();
         }
     }
-    // Helpers take the runs from the last one back, so that they meet the
-    // filing thread, coming from the first, only once: it never waits for
-    // a run a helper took just before it got there, except where they meet.
     static void Help(void* context, int32_t, int32_t from, int32_t to)
     {
         auto& self = *static_cast<RowsAhead*>(context);
-        for (int32_t item = from; item < to; ++item) {
-            int32_t run = self.m_runs - 1 - item;
+        for (int32_t run = from; run < to; ++run) {
             if (self.Claim(run))
                 self.ReadRun(run);
         }
@@ -299,6 +304,7 @@ private:
     const TableColumns<T, Columns...>& m_columns;
     const Numbers& m_numbers;
     int32_t m_runs;
+    int32_t m_tail { m_runs };   // this thread's runs from the end: those from here on
     std::unique_ptr<T*[]> m_records;
     std::unique_ptr<std::atomic<uint8_t>[]> m_states;
     // Last: its end waits for the helpers, before the arrays go.
