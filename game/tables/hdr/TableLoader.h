@@ -353,6 +353,8 @@ int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Fi
         if (filing.File(record, row))
             ++filed;
     }
+    // The helpers go back to the process.
+    ahead.reset();
     // Nothing read, nothing to keep: an empty ".tbl" would hide the CSV
     // on every later run.
     if (options.recordUsed && table.loaded)
