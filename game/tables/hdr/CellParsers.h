@@ -45,10 +45,22 @@ int32_t WordToInt(std::string_view word);
 // atof of a word in the "C" locale; 0.0 for an empty or non-numeric word.
 double WordToReal(std::string_view word);
 // atof of a C text in the "C" locale.
-double TextToReal(const char* text);
+inline double TextToReal(const char* text);
+// TextToReal of a text that is not plain digits with a point.
+double TextToRealOtherwise(const char* text);
 // TextToInt (KParse.h) of a C text: atoi clamped to 32 bits, without the C
 // library's detour through locales and bases that a plain number never needs.
-int32_t CellToInt(const char* text);
+inline int32_t CellToInt(const char* text);
+// CellToInt of a text that is not a run of up to nine plain digits.
+int32_t CellToIntOtherwise(const char* text);
+// True only for "true" in any letter case, as strcasecmp in the "C" locale.
+inline bool CellIsTrue(const char* text)
+{
+    // Only 'T' and 't' give 't' with the case bit set, and so on; a NUL
+    // stops the walk at once.
+    return (text[0] | 0x20) == 't' && (text[1] | 0x20) == 'r' && (text[2] | 0x20) == 'u' &&
+           (text[3] | 0x20) == 'e' && text[4] == '\0';
+}
 
 /// \name Lists
 // Ints, one per ';' item (its first word); the low bits for narrower types.
@@ -121,6 +133,50 @@ bool ForEachItem(const char* cell, char separator, Take take)
         cursor = *end ? end + 1 : end;
     }
     return true;
+}
+
+// Most cells are a few plain digits, read here without a call; up to nine
+// of them need no clamp.
+inline int32_t CellToInt(const char* text)
+{
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+    if (uint32_t digit = uint32_t(at[0] - '0'); digit < 10) {
+        uint32_t value = digit;
+        for (int32_t count = 1; count < 9; ++count) {
+            digit = uint32_t(at[count] - '0');
+            if (digit >= 10)
+                return int32_t(value);
+            value = value * 10 + digit;
+        }
+        if (uint32_t(at[9] - '0') >= 10)
+            return int32_t(value);
+    }
+    return CellToIntOtherwise(text);
+}
+
+// Most real cells are a few digits, a point and a few more, read here
+// without a call: with at most 15 digits all told, the digits and the power
+// of ten are exact as doubles, so one division rounds as strtod does. A
+// leading blank or sign, "0x", an exponent or more digits take the rest.
+inline double TextToReal(const char* text)
+{
+    static constexpr double kTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+                                        1e14, 1e15 };
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+    if (uint32_t(at[0] - '0') < 10 && at[1] != 'x' && at[1] != 'X') {
+        uint64_t mantissa = 0;
+        int32_t digits = 0;
+        for (; uint32_t(*at - '0') < 10 && digits < 16; ++at, ++digits)
+            mantissa = mantissa * 10 + uint64_t(*at - '0');
+        int32_t fraction = 0;
+        if (*at == '.') {
+            for (++at; uint32_t(*at - '0') < 10 && digits + fraction < 16; ++at, ++fraction)
+                mantissa = mantissa * 10 + uint64_t(*at - '0');
+        }
+        if (digits + fraction <= 15 && uint32_t(*at - '0') >= 10 && *at != 'e' && *at != 'E')
+            return double(mantissa) / kTens[fraction];
+    }
+    return TextToRealOtherwise(text);
 }
 
 template <typename Take>

@@ -73,9 +73,29 @@ public:
     // As the getters above; column -1 or a row out of range gives the empty value.
     const char* GetTextAt(int32_t row, int32_t column) const
     {
-        if (column < 0 || column >= ColumnCount() || row < 0 || row >= rowCount)
+        // One unsigned compare each also refuses -1.
+        if (uint32_t(column) >= uint32_t(cellColumns) || uint32_t(row) >= uint32_t(rowCount))
             return "";
-        return CellText(row, column);
+        return reinterpret_cast<const char*>(text.Data()) + cells[row * cellColumns + column];
+    }
+    // One row's cells, its place in the table found once: a loader reads
+    // each row's cells in turn.
+    struct RowView {
+        const char* base;
+        const int32_t* cells;   // null for a row out of range
+        int32_t columns;
+        // As GetTextAt for this row.
+        const char* Text(int32_t column) const
+        {
+            return cells && uint32_t(column) < uint32_t(columns) ? base + cells[column] : "";
+        }
+    };
+    RowView Row(int32_t row) const
+    {
+        if (uint32_t(row) >= uint32_t(rowCount))
+            return RowView { "", nullptr, 0 };
+        return RowView { reinterpret_cast<const char*>(text.Data()), cells.Data() + int64_t(row) * cellColumns,
+                         cellColumns };
     }
     int32_t GetIntAt(int32_t row, int32_t column) const;
     double GetFloatAt(int32_t row, int32_t column) const;
@@ -119,4 +139,5 @@ private:
     // `text` (half the size of pointers: large tables have millions).
     KArray<int32_t> cells;
     int32_t rowCount { 0 };
+    int32_t cellColumns { 0 };   // cells per row: the column count once cut
 };

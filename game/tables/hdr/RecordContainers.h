@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 // A record made through the engine's allocator, value-initialised.
 // NOTE: give every field of a record an initialiser (`KColor color {};`):
@@ -55,6 +57,25 @@ void DeleteRecord(T* record)
 
 // The low 16 bits of a guid argument, as the slot lookups compare them.
 inline int32_t Low16(int32_t value) { return int32_t(uint16_t(value)); }
+
+// Appends to a list that doubles its block when full: a KArray grows by
+// three elements at a time, and a list of thousands filled one by one would
+// be copied over and over.
+// The value must not lie in the list.
+template <typename T>
+void PushGrowing(KArray<T>& list, const std::type_identity_t<T>& value)
+{
+    if (list.Count() == list.Capacity())
+        list.Reserve(list.Count() * 2 + 4);
+    list.Push(value);
+}
+template <typename T>
+void PushGrowing(KArray<T>& list, std::type_identity_t<T>&& value)
+{
+    if (list.Count() == list.Capacity())
+        list.Reserve(list.Count() * 2 + 4);
+    *list.InsertOne(list.Count()) = std::move(value);
+}
 
 // Whether a container frees the records it holds.
 enum class RecordOwnership : bool { Borrowed, Owned };
@@ -84,7 +105,7 @@ public:
     const KArray<T*>& Array() const { return m_records; }
 
     /// \name Filling
-    void append(T* record) { m_records.Push(record); }
+    void append(T* record) { PushGrowing(m_records, record); }
     // Room for n more records, so a large table's rows append without
     // reallocating the list once per few rows.
     void reserveMore(int32_t n) { m_records.EnsureCapacity(Count() + n); }
@@ -101,6 +122,25 @@ public:
     void sortBy(Less less)
     {
         std::stable_sort(m_records.begin(), m_records.end(), [&](const T* a, const T* b) { return less(*a, *b); });
+    }
+    // As sortBy with less(keyOf(a), keyOf(b)), each record's key taken once:
+    // records lie scattered in memory, and a large list compared record by
+    // record misses the cache at nearly every look.
+    template <typename KeyOf, typename Less>
+    void sortByKey(KeyOf keyOf, Less less)
+    {
+        using Key = decltype(keyOf(std::declval<const T&>()));
+        struct Keyed {
+            Key key;
+            T* record;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(size_t(Count()));
+        for (T* record : m_records)
+            keyed.push_back(Keyed { keyOf(*record), record });
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) { return less(a.key, b.key); });
+        for (int32_t index = 0; index < Count(); ++index)
+            m_records[index] = keyed[size_t(index)].record;
     }
 
 private:
@@ -421,7 +461,7 @@ bool ListsByGuid<T, N>::put(int32_t key, T* record)
         DeleteRecord(record);
         return false;
     }
-    m_lists[key].Push(record);
+    PushGrowing(m_lists[key], record);
     return true;
 }
 
@@ -440,10 +480,10 @@ void Grouping<K, T>::add(const K& key, T* record)
 {
     KArray<T*>* list = m_lists.Find(key);
     if (!list) {
-        m_keys.Push(key);
+        PushGrowing(m_keys, key);
         list = &m_lists.FindOrAdd(key);
     }
-    list->Push(record);
+    PushGrowing(*list, record);
 }
 
 template <typename K, typename T>

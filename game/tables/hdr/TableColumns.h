@@ -26,6 +26,7 @@
 //   list(parser)     parser(cell, member), a function of CellParsers.h
 //   custom(fn)       fn(cell, member) for one table's quirk;
 //                    custom(ReadGeomReference) for a referenced geometry
+//   customPure(fn)   custom(fn) for an fn that only reads its cell's text
 // numbered("effect%d", 0, &T::effect) reads "effect0".."effectN-1" into an
 // array member of N elements, each with the same tag.
 //
@@ -59,11 +60,13 @@ struct TableCell {
     int32_t row;
     int32_t column;     // -1 when the file lacks the column
     const char* name;
+    const char* text { nullptr };   // the cell's text when already found
 
-    const char* Text() const { return table.GetTextAt(row, column); }
-    int32_t Int() const { return table.GetIntAt(row, column); }
-    double Real() const { return table.GetFloatAt(row, column); }
-    bool Bool() const { return table.GetBoolAt(row, column); }
+    const char* Text() const { return text ? text : table.GetTextAt(row, column); }
+    // As the table's getters, without a call per cell.
+    int32_t Int() const { return CellToInt(Text()); }
+    double Real() const { return TextToReal(Text()); }
+    bool Bool() const { return CellIsTrue(Text()); }
     KName Name() const { return table.GetNameAt(row, column); }
     KObject* Object(KClass* cls) const { return table.GetObjectAt(row, column, cls); }
 };
@@ -143,6 +146,19 @@ struct CustomTag {
 template <typename M>
 constexpr CustomTag<M> custom(void (*read)(const TableCell& cell, M& out)) { return CustomTag<M> { read }; }
 
+// custom(fn) for a reader that only reads its own cell's text, as a list
+// parser does: its rows may be read in any order.
+template <typename M>
+struct PureCustomTag {
+    void (*read)(const TableCell& cell, M& out);
+    void Read(const TableCell& cell, M& out) const { read(cell, out); }
+};
+template <typename M>
+constexpr PureCustomTag<M> customPure(void (*read)(const TableCell& cell, M& out))
+{
+    return PureCustomTag<M> { read };
+}
+
 // Whether a reader may read the rows in any order, on any thread: it reads
 // its cell and fixed lists only. Names enter the shared name table in read
 // order, objects may open packages and custom code may do anything, so those
@@ -164,6 +180,8 @@ template <typename M>
 inline constexpr bool kReadsInAnyOrder<IndexInTag, M> = true;
 template <typename M>
 inline constexpr bool kReadsInAnyOrder<ListTag<M>, M> = true;
+template <typename M>
+inline constexpr bool kReadsInAnyOrder<PureCustomTag<M>, M> = true;
 
 // One column: its name, the member it fills and how its cell is read.
 template <typename R, typename M, typename Reader>
@@ -178,7 +196,12 @@ struct TableColumn {
     void Resolve(KTableFile& table, int32_t* numbers) const { numbers[0] = table.ColumnNumber(name); }
     void Read(KTableFile& table, int32_t row, const int32_t* numbers, R& record) const
     {
-        reader.Read(TableCell { table, row, numbers[0], name }, record.*member);
+        ReadIn(table, row, table.Row(row), numbers, record);
+    }
+    void ReadIn(KTableFile& table, int32_t row, const KTableFile::RowView& view, const int32_t* numbers,
+                R& record) const
+    {
+        reader.Read(TableCell { table, row, numbers[0], name, view.Text(numbers[0]) }, record.*member);
     }
 };
 
@@ -215,8 +238,13 @@ struct NumberedColumn {
     }
     void Read(KTableFile& table, int32_t row, const int32_t* numbers, R& record) const
     {
+        ReadIn(table, row, table.Row(row), numbers, record);
+    }
+    void ReadIn(KTableFile& table, int32_t row, const KTableFile::RowView& view, const int32_t* numbers,
+                R& record) const
+    {
         for (int32_t i = 0; i < N; ++i)
-            reader.Read(TableCell { table, row, numbers[i], format }, (record.*member)[i]);
+            reader.Read(TableCell { table, row, numbers[i], format, view.Text(numbers[i]) }, (record.*member)[i]);
     }
 };
 
@@ -249,11 +277,19 @@ struct TableColumns {
         int32_t* at = numbers.data();
         std::apply([&](const Columns&... column) { ((column.Resolve(table, at), at += Columns::kWidth), ...); }, items);
     }
+    // The row's place is found once for all its cells; a column type of one
+    // table's own that has no ReadIn finds it itself.
     void ReadRow(KTableFile& table, int32_t row, const Numbers& numbers, T& record) const
     {
         const int32_t* at = numbers.data();
-        std::apply([&](const Columns&... column) { ((column.Read(table, row, at, record), at += Columns::kWidth), ...); },
-                   items);
+        const KTableFile::RowView view = table.Row(row);
+        auto read = [&](const auto& column) {
+            if constexpr (requires { column.ReadIn(table, row, view, at, record); })
+                column.ReadIn(table, row, view, at, record);
+            else
+                column.Read(table, row, at, record);
+        };
+        std::apply([&](const Columns&... column) { ((read(column), at += Columns::kWidth), ...); }, items);
     }
 };
 

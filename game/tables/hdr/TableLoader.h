@@ -47,7 +47,12 @@
 #include "TableColumns.h"
 #include "TableLoadBatch.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <type_traits>
 
 // What a table states besides its columns and filing.
@@ -211,36 +216,100 @@ GridFiling<T, W, H, X, Y> intoGrid(FixedGrid<T, W, H>& grid, X T::*x, Y T::*y) {
 
 // ---------------------------------------------------------------------------
 
-// Tables from this many rows read them on the work team, where they may.
-inline constexpr int32_t kRowsOnTeamFrom = 512;
+// Tables from this many cells (rows times columns read) read them on the
+// work team, where they may: a hundred rows or so. Below it, waking the
+// helpers costs more than they bring.
+inline constexpr int64_t kCellsOnTeamFrom = 4096;
 
-// Makes and reads the record of every row, rows split among the team.
+// Makes and reads the records of a large table's rows on the work team,
+// ahead of the filing: the rows go in runs, each run read once, by a helper
+// or by the filing thread when it gets there first. The filing starts at
+// once instead of after the whole table, and a helper the machine leaves
+// waiting holds up one run at most.
 template <typename T, typename... Columns>
-void ReadRowsOnTeam(KTableFile& table, const TableColumns<T, Columns...>& columns,
-                    const typename TableColumns<T, Columns...>::Numbers& numbers, KArray<T*>& read)
-{
-    struct Job {
-        KTableFile& table;
-        const TableColumns<T, Columns...>& columns;
-        const typename TableColumns<T, Columns...>::Numbers& numbers;
-        T** records;
-        static void Read(void* context, int32_t, int32_t from, int32_t to)
-        {
-            auto& job = *static_cast<Job*>(context);
-            for (int32_t row = from; row < to; ++row) {
-                T* record = NewRecord<T>();
-                job.columns.ReadRow(job.table, row, job.numbers, *record);
-                job.records[row] = record;
-            }
+class RowsAhead {
+public:
+    using Numbers = typename TableColumns<T, Columns...>::Numbers;
+
+    RowsAhead(KTableFile& table, const TableColumns<T, Columns...>& columns, const Numbers& numbers)
+        : m_table(table), m_columns(columns), m_numbers(numbers), m_runs((table.RowCount() + kRun - 1) / kRun),
+          m_records(new T*[size_t(table.RowCount())]), m_states(new std::atomic<uint8_t>[size_t(m_runs)]),
+          m_team(InTableBatchLoad() ? 1 : MachineThreads())
+    {
+        for (int32_t run = 0; run < m_runs; ++run)
+            m_states[run].store(kFree, std::memory_order_relaxed);
+        if (m_team.Threads() > 1)
+            m_team.Start(&RowsAhead::Help, this, m_runs, 1, m_runs);
+    }
+
+    // The record of row; rows are taken in order.
+    T* Take(int32_t row)
+    {
+        if (row % kRun == 0)
+            Ready(row / kRun);
+        return m_records[row];
+    }
+
+private:
+    static constexpr int32_t kRun = 32;
+    enum : uint8_t { kFree, kTaken, kDone };
+
+    bool Claim(int32_t run)
+    {
+        uint8_t free = kFree;
+        return m_states[run].compare_exchange_strong(free, kTaken, std::memory_order_relaxed);
+    }
+    void ReadRun(int32_t run)
+    {
+        int32_t end = std::min((run + 1) * kRun, m_table.RowCount());
+        for (int32_t row = run * kRun; row < end; ++row) {
+            T* record = NewRecord<T>();
+            m_columns.ReadRow(m_table, row, m_numbers, *record);
+            m_records[row] = record;
         }
-    };
-    int32_t rowCount = table.RowCount();
-    KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());
-    if (team.Threads() < 2)
-        return;
-    Job job { table, columns, numbers, read.AddUninitialized(rowCount) };
-    team.Run(&Job::Read, &job, rowCount, team.RunFor(rowCount, 64, 1024));
-}
+        m_states[run].store(kDone, std::memory_order_release);
+    }
+    // While a helper reads the run the filing needs, this thread reads the
+    // last runs no one took, from the end back: helpers go on from the
+    // front, just ahead of the filing, where the records are still in the
+    // caches when filed.
+    void Ready(int32_t run)
+    {
+        if (Claim(run)) {
+            ReadRun(run);
+            return;
+        }
+        for (int32_t spins = 0; m_states[run].load(std::memory_order_acquire) != kDone; ++spins) {
+            if (m_tail - 1 > run) {
+                if (Claim(--m_tail))
+                    ReadRun(m_tail);
+                continue;
+            }
+            if (spins < kSpinsBeforeSleep)
+                SpinPause();
+            else
+                std::this_thread::yield();
+        }
+    }
+    static void Help(void* context, int32_t, int32_t from, int32_t to)
+    {
+        auto& self = *static_cast<RowsAhead*>(context);
+        for (int32_t run = from; run < to; ++run) {
+            if (self.Claim(run))
+                self.ReadRun(run);
+        }
+    }
+
+    KTableFile& m_table;
+    const TableColumns<T, Columns...>& m_columns;
+    const Numbers& m_numbers;
+    int32_t m_runs;
+    int32_t m_tail { m_runs };   // this thread's runs from the end: those from here on
+    std::unique_ptr<T*[]> m_records;
+    std::unique_ptr<std::atomic<uint8_t>[]> m_states;
+    // Last: its end waits for the helpers, before the arrays go.
+    KWorkTeam m_team;
+};
 
 template <typename T, typename... Columns, typename Filing>
 int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Filing filing,
@@ -257,23 +326,23 @@ int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Fi
     if (rowCount > 0)
         columns.Resolve(table, numbers);
     // A large table whose columns read in any order has its rows read on
-    // the work team first; filtering, deriving and filing stay in file order
-    // on this thread.
-    KArray<T*> read;
+    // the work team ahead of the filing; filtering, deriving and filing stay
+    // in file order on this thread.
+    std::optional<RowsAhead<T, Columns...>> ahead;
     if constexpr (TableColumns<T, Columns...>::kAnyOrder) {
-        if (rowCount >= kRowsOnTeamFrom && !options.beforeRow)
-            ReadRowsOnTeam(table, columns, numbers, read);
+        if (int64_t(rowCount) * TableColumns<T, Columns...>::kWidth >= kCellsOnTeamFrom && !options.beforeRow)
+            ahead.emplace(table, columns, numbers);
     }
     int32_t filed = 0;
     for (int32_t row = 0; row < rowCount; ++row) {
         if (options.beforeRow)
             options.beforeRow(row, rowCount);
         T* record;
-        if (read.IsEmpty()) {
+        if (!ahead) {
             record = NewRecord<T>();
             columns.ReadRow(table, row, numbers, *record);
         } else {
-            record = read[row];
+            record = ahead->Take(row);
         }
         if (options.rowFilter && !options.rowFilter(*record)) {
             DeleteRecord(record);
@@ -284,6 +353,8 @@ int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Fi
         if (filing.File(record, row))
             ++filed;
     }
+    // The helpers go back to the process.
+    ahead.reset();
     // Nothing read, nothing to keep: an empty ".tbl" would hide the CSV
     // on every later run.
     if (options.recordUsed && table.loaded)

@@ -102,7 +102,7 @@ bool IsDigit(unsigned char c) { return unsigned(c - '0') < 10; }
 
 } // namespace
 
-double TextToReal(const char* text)
+double TextToRealOtherwise(const char* text)
 {
     // A plain decimal number goes through from_chars, which rounds exactly as
     // strtod does; anything else (hexadecimal, inf, nan, a second sign, out
@@ -146,22 +146,9 @@ double TextToReal(const char* text)
     return strtod_l(text, nullptr, cLocale);
 }
 
-int32_t CellToInt(const char* text)
+int32_t CellToIntOtherwise(const char* text)
 {
     const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
-    // Most cells are a few plain digits: up to nine of them need no clamp.
-    if (uint32_t digit = uint32_t(at[0] - '0'); digit < 10) {
-        uint32_t value = digit;
-        int32_t count = 1;
-        for (; count < 9; ++count) {
-            digit = uint32_t(at[count] - '0');
-            if (digit >= 10)
-                return int32_t(value);
-                    value = value * 10 + digit;
-        }
-        if (!IsDigit(at[count]))
-            return int32_t(value);
-    }
     while (IsCSpace(*at))
         ++at;
     bool negative = *at == '-';

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,59 +24,34 @@ constexpr int32_t kCutOnTeamFrom = 256 << 10;
 // Parts of a text per thread: enough that all stay busy to the end.
 constexpr int32_t kPartsPerThread = 4;
 
-// The separators and CRs of a run of text in order, found 64 bytes at a
-// time: a table's cells are mostly a few bytes long, and a search per cell
-// cost more than the cell. Reads nothing outside the run.
-class StopFinder {
-public:
-    StopFinder(char* begin, char* end, char separator) : m_block(begin), m_end(end), m_separator(separator)
-    {
-        Load();
-    }
-
-    // The next stop, or the run's end when none is left.
-    char* Next()
-    {
-        while (!m_bits) {
-            if (m_end - m_block <= kBlock)
-                return m_end;
-            m_block += kBlock;
-            Load();
-        }
-        char* stop = m_block + __builtin_ctzll(m_bits);
-        m_bits &= m_bits - 1;
-        return stop;
-    }
-
-private:
+// The separators and the CRs among the 64 bytes from block on, as bits,
+// found at once: a table's cells are mostly a few bytes long, and a search
+// per cell cost more than the cell. Reads nothing at or past end.
+struct BlockStops {
     static constexpr int64_t kBlock = 64;
+    uint64_t separators { 0 };
+    uint64_t returns { 0 };
 
-    void Load()
+    BlockStops(const char* block, const char* end, char separator)
     {
-        m_bits = 0;
 #if defined(__SSE2__)
-        if (m_end - m_block >= kBlock) {
-            const __m128i separators = _mm_set1_epi8(m_separator);
-            const __m128i returns = _mm_set1_epi8('\r');
+        if (end - block >= kBlock) {
+            const __m128i separatorBytes = _mm_set1_epi8(separator);
+            const __m128i returnBytes = _mm_set1_epi8('\r');
             for (int32_t i = 0; i < 4; ++i) {
-                __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_block + 16 * i));
-                __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, separators), _mm_cmpeq_epi8(bytes, returns));
-                m_bits |= uint64_t(uint32_t(_mm_movemask_epi8(hits))) << (16 * i);
+                __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+                separators |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separatorBytes)))) << (16 * i);
+                returns |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, returnBytes)))) << (16 * i);
             }
             return;
         }
 #endif
-        int64_t count = std::min(m_end - m_block, kBlock);
+        int64_t count = std::min(end - block, kBlock);
         for (int64_t i = 0; i < count; ++i) {
-            if (m_block[i] == m_separator || m_block[i] == '\r')
-                m_bits |= uint64_t(1) << i;
+            separators |= uint64_t(block[i] == separator) << i;
+            returns |= uint64_t(block[i] == '\r') << i;
         }
     }
-
-    char* m_block;   // the 64 bytes m_bits covers
-    char* m_end;
-    uint64_t m_bits { 0 };   // the stops in the block not yet passed
-    char m_separator;
 };
 
 // Whether two bytes from at on are a CR LF pair; at[1] may be the text's
@@ -167,44 +141,58 @@ struct RowCutter {
         char* const base = this->base;
         char* const end = part.end;
         const int32_t columns = this->columns;
-        const int32_t emptyCell = this->emptyCell;
+        const char separator = this->separator;
         // The row's cells and how many of them are filled; the pointer moves
         // on only behind a whole row, so it never passes the array's end.
         int32_t* row = cells + int64_t(part.firstRow) * columns;
         int32_t filled = 0;
-        StopFinder stops(part.begin, end, separator);
         char* line = part.begin;
         char* field = line;
-        while (line < end) {
-            char* at = stops.Next();
-            if (at < end && *at != '\r') {
-                if (filled < columns)
-                    row[filled++] = int32_t(field - base);
-                *at = '\0';
-                field = at + 1;
-                continue;
-            }
-            // A lone CR is an ordinary byte; the part's last line may end
-            // at the text's final NUL instead of a CR LF pair.
-            if (at < end && !IsBreak(at))
-                continue;
+        // A field ends at a separator.
+        auto endField = [&](char* at) {
+            if (filled < columns)
+                row[filled++] = int32_t(field - base);
+            *at = '\0';
+            field = at + 1;
+        };
+        // The line ends at a CR LF pair or, the part's last, at its end.
+        auto endLine = [&](char* at) {
             if (at == line) {
                 // An empty line makes no row.
                 line = field = at + 2;
-                continue;
+                return;
             }
             if (field < at && filled < columns)
                 row[filled++] = int32_t(field - base);
-            if (at < end) {
+            if (at < end)
                 *at = '\0';
-                at += 2;
-            }
             for (; filled < columns; ++filled)
                 row[filled] = emptyCell;
             row += columns;
             filled = 0;
-            line = field = at;
+            line = field = at + 2;
+        };
+        for (char* block = part.begin; block < end; block += BlockStops::kBlock) {
+            BlockStops stops(block, end, separator);
+            // Most blocks lie inside a line: separators only.
+            if (!stops.returns) {
+                for (uint64_t bits = stops.separators; bits; bits &= bits - 1)
+                    endField(block + __builtin_ctzll(bits));
+                continue;
+            }
+            for (uint64_t bits = stops.separators | stops.returns; bits; bits &= bits - 1) {
+                char* at = block + __builtin_ctzll(bits);
+                if (*at != '\r')
+                    endField(at);
+                else if (IsBreak(at))
+                    endLine(at);
+                // A lone CR is an ordinary byte.
+            }
         }
+        // The part's last line may end at the text's final NUL instead of a
+        // CR LF pair.
+        if (line < end)
+            endLine(end);
     }
 };
 
@@ -281,13 +269,20 @@ bool KTableFile::Parse(char separator, int32_t textEnd)
     bool repeated = false;
     char* headerEnd = LineEnd(at, end);
     char* body = headerEnd < end ? headerEnd + 2 : end;
+    // Sized at once: the names list grows by three otherwise, over and over
+    // for a wide header.
+    columnNames.EnsureCapacity(int32_t(std::count(at, headerEnd, separator)) + 1);
     CutFields(at, headerEnd, separator, [&](const char* name) {
-        if (repeated || columnIndex.Find(name)) {
+        if (repeated)
+            return;
+        int32_t known = columnIndex.Count();
+        int32_t& index = columnIndex.FindOrAdd(name);
+        if (columnIndex.Count() == known) {
             repeated = true;
             return;
         }
-        columnIndex.Set(name, columnNames.Count());
-        columnNames.Push(KString(name));
+        index = columnNames.Count();
+        columnNames.InsertOne(columnNames.Count())->AssignCStr(name);
     });
     if (repeated)
         return false;
@@ -333,6 +328,7 @@ bool KTableFile::Parse(char separator, int32_t textEnd)
     cutter.columns = columns;
     cutter.emptyCell = textEnd;
     team.Run(&RowCutter::Cut, &cutter, parts.Count(), 1);
+    cellColumns = columns;
     rowCount = int32_t(rows);
     return true;
 }
@@ -368,7 +364,7 @@ double KTableFile::GetFloatAt(int32_t row, int32_t column) const { return TextTo
 
 bool KTableFile::GetBoolAt(int32_t row, int32_t column) const
 {
-    return strcasecmp(GetTextAt(row, column), "true") == 0;
+    return CellIsTrue(GetTextAt(row, column));
 }
 
 KName KTableFile::GetNameAt(int32_t row, int32_t column) const

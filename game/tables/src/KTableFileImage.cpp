@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -54,11 +55,10 @@ namespace {
 // processor uses KAesCipher.
 class ImageDecipher {
 public:
-    ImageDecipher() : m_ready(HasAes())
+    ImageDecipher() : m_ready(Features().aes), m_wide(Features().wideAes)
     {
         if (m_ready)
             ExpandKey(TableFileKey);
-        m_wide = m_ready && __builtin_cpu_supports("avx2") && HasWideAes();
     }
     bool Ready() const { return m_ready; }
 
@@ -158,17 +158,27 @@ private:
         }
     }
 
+    struct CpuFeatures {
+        bool aes;
+        bool wideAes;
+    };
+    // Asked once: under a hypervisor each cpuid traps, and cost a small
+    // table more than deciphering it.
+    static const CpuFeatures& Features()
+    {
+        static const CpuFeatures features = [] {
+            __builtin_cpu_init();
+            bool aes = __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
+            return CpuFeatures { aes, aes && __builtin_cpu_supports("avx2") && HasWideAes() };
+        }();
+        return features;
+    }
+
     // Not every compiler names this feature for __builtin_cpu_supports.
     static bool HasWideAes()
     {
         unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
         return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 9));
-    }
-
-    static bool HasAes()
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
     }
 
     template <int kRoundConstant>
@@ -206,7 +216,7 @@ private:
 
     __m128i m_keys[11];
     bool m_ready;
-    bool m_wide { false };
+    bool m_wide;
 };
 #else
 class ImageDecipher {
@@ -221,7 +231,7 @@ constexpr int32_t kPart = 256 << 10;
 
 struct ImageParts {
     const KFileReader& file;
-    KAesCipher& cipher;
+    KAesCipher* cipher;   // only without the processor's instructions
     const ImageDecipher& decipher;
     uint8_t* image;
     int32_t size;
@@ -251,7 +261,7 @@ struct ImageParts {
         if (decipher.Ready())
             decipher.Decipher(bytes, length);
         else
-            cipher.Decrypt(bytes, length, kPasses, kExtra);
+            cipher->Decrypt(bytes, length, kPasses, kExtra);
     }
     void NoteZero(int32_t at)
     {
@@ -278,10 +288,13 @@ TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t&
     image.Empty();
     uint8_t* bytes = image.AddUninitialized(size + 1);
     bytes[size] = 0;
-    KAesCipher cipher;
-    cipher.SetKey(TableFileKey, kTableFileKeySize);
     ImageDecipher decipher;
-    ImageParts parts { *file, cipher, decipher, bytes, size, false, size };
+    std::optional<KAesCipher> cipher;
+    if (!decipher.Ready()) {
+        cipher.emplace();
+        cipher->SetKey(TableFileKey, kTableFileKeySize);
+    }
+    ImageParts parts { *file, cipher ? &*cipher : nullptr, decipher, bytes, size, false, size };
     int32_t count = (size + kPart - 1) / kPart;
     if (count > 1) {
         KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());

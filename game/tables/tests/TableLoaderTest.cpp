@@ -231,6 +231,48 @@ TEST_F(LoadCsvTest, RecordUsedWritesTheReducedCopyAfterTheLastRow)
     EXPECT_TRUE(std::filesystem::exists(folder.Path("items.tbl")));
 }
 
+// A reader that reads only its cell may read the rows of a large table on
+// the work team: the records come out as the row-by-row reading gives them.
+struct PureReadInfo {
+    int32_t key { 0 };
+    int32_t twice { 0 };
+    int32_t cells[6] {};
+};
+constexpr auto kInOrderReadColumns = columns<PureReadInfo>(
+    col("key", &PureReadInfo::key), col("twice", &PureReadInfo::twice, custom(ReadTwice)), numbered("c%d", 0, &PureReadInfo::cells));
+constexpr auto kPureReadColumns = columns<PureReadInfo>(col("key", &PureReadInfo::key),
+                                                col("twice", &PureReadInfo::twice, customPure(ReadTwice)),
+                                                numbered("c%d", 0, &PureReadInfo::cells));
+static_assert(!decltype(kInOrderReadColumns)::kAnyOrder && decltype(kPureReadColumns)::kAnyOrder);
+
+TEST_F(LoadCsvTest, PureCustomReadersGiveTheRowByRowRecords)
+{
+    // Rows enough that the pure reading goes to the team.
+    constexpr int32_t kRows = 12000;
+    static_assert(int64_t(kRows) * decltype(kPureReadColumns)::kWidth >= kCellsOnTeamFrom);
+    std::string text = "key,twice,c0,c1,c2,c3,c4,c5\r\n";
+    for (int32_t row = 0; row < kRows; ++row) {
+        text += std::to_string(row) + "," + std::to_string(row % 977 - 400);
+        for (int32_t column = 0; column < 6; ++column)
+            text += "," + std::to_string(row * 7 + column);
+        text += row % 5 ? "\r\n" : ",\r\n";
+    }
+    std::string path = File("pure.csv", text);
+    path.resize(path.size() - 4);
+    RecordList<PureReadInfo> inOrder;
+    RecordList<PureReadInfo> pure;
+    EXPECT_EQ(LoadCsv(path.c_str(), kInOrderReadColumns, append(inOrder)), kRows);
+    EXPECT_EQ(LoadCsv(path.c_str(), kPureReadColumns, append(pure)), kRows);
+    ASSERT_EQ(pure.Count(), kRows);
+    for (int32_t row = 0; row < kRows; ++row) {
+        ASSERT_EQ(pure[row]->key, row);
+        EXPECT_EQ(pure[row]->twice, inOrder[row]->twice) << row;
+        EXPECT_EQ(pure[row]->twice, 2 * (row % 977 - 400)) << row;
+        for (int32_t column = 0; column < 6; ++column)
+            EXPECT_EQ(pure[row]->cells[column], row * 7 + column) << row;
+    }
+}
+
 TEST_F(LoadCsvTest, AppendAlsoIndexesTheKeptRecords)
 {
     RecordList<PairInfo> all;

@@ -28,21 +28,14 @@ constexpr auto kColumns = columns<AchievementTableInfo>(
 bool IsShown(const AchievementTableInfo& record) { return record.is_show; }
 void SetHeight(AchievementTableInfo& record) { record.height = kAchievementHeight; }
 
-// The number a name already has, -1 when it is new.
-int32_t NumberOf(const KString& name)
+// Files one entry under its name: a known name (its entries given) keeps its
+// number; a new one takes the next and enters the category list. The list's
+// count is the next number, so positions and numbers always agree.
+void FileCategory(AchievementCategory&& entry, KArray<AchievementCategory>* known)
 {
-    const KArray<AchievementCategory>* entries = AchievementCategoryMap.Find(name);
-    return entries ? (*entries)[0].index : -1;
-}
-
-// Files one entry under its name: a known name keeps its number; a new one
-// takes the next and enters the category list. The list's count is the next
-// number, so positions and numbers always agree.
-void FileCategory(AchievementCategory entry, int32_t known)
-{
-    if (known >= 0) {
-        entry.index = known;
-        AchievementCategoryMap.FindOrAdd(entry.name).Push(entry);
+    if (known) {
+        entry.index = (*known)[0].index;
+        PushGrowing(*known, std::move(entry));
         return;
     }
     entry.index = AchievementCategoryList.Count();
@@ -53,17 +46,19 @@ void FileCategory(AchievementCategory entry, int32_t known)
 }
 
 // Category numbering: both names are looked up before either is filed, so a
-// row whose two names are new numbers the sub-category first.
+// row whose two names are new numbers the sub-category first. Nodes of the
+// map stay where they are, so the entries found stay valid while the
+// sub-category is filed.
 struct AchievementFiling {
     void Clear() { FreeAchievementTable(); }
     void Begin(int32_t) { }
     bool File(AchievementTableInfo* record, int32_t)
     {
-        AchievementTypeMap.FindOrAdd(record->type_1).Push(record->guid);
-        int32_t subNumber = NumberOf(record->type_2);
-        int32_t number = NumberOf(record->type_1);
-        FileCategory(AchievementCategory { record->type_1, record->type_2, 0, record->guid }, subNumber);
-        FileCategory(AchievementCategory { KString(), record->type_1, 0, record->guid }, number);
+        PushGrowing(AchievementTypeMap.FindOrAdd(record->type_1), record->guid);
+        KArray<AchievementCategory>* subEntries = AchievementCategoryMap.Find(record->type_2);
+        KArray<AchievementCategory>* entries = AchievementCategoryMap.Find(record->type_1);
+        FileCategory(AchievementCategory { record->type_1, record->type_2, 0, record->guid }, subEntries);
+        FileCategory(AchievementCategory { KString(), record->type_1, 0, record->guid }, entries);
         AchievementTableMap.setLastWins(record->guid, record);
         return true;
     }

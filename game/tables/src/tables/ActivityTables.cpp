@@ -76,7 +76,16 @@ struct ActivityFiling {
 // NOTE: the calendar's own rule ("higher Priority or earlier BeginTime") is
 // no strict weak ordering and can make std::sort run off the array; this
 // one is, and the sort is stable so equal activities keep their order.
-bool ActivityBefore(const ActivityInfo& a, const ActivityInfo& b)
+struct ActivityOrder {
+    bool isCurrent;
+    int32_t Priority;
+    int32_t BeginTime;
+};
+ActivityOrder OrderOf(const ActivityInfo& activity)
+{
+    return ActivityOrder { activity.isCurrent, activity.Priority, activity.BeginTime };
+}
+bool ActivityBefore(const ActivityOrder& a, const ActivityOrder& b)
 {
     if (a.isCurrent != b.isCurrent)
         return a.isCurrent;
@@ -87,9 +96,9 @@ bool ActivityBefore(const ActivityInfo& a, const ActivityInfo& b)
 
 void SortActivities()
 {
-    ActivityDayList.sortBy(ActivityBefore);
-    ActivityWeekList.sortBy(ActivityBefore);
-    ActivityList.sortBy(ActivityBefore);
+    ActivityDayList.sortByKey(OrderOf, ActivityBefore);
+    ActivityWeekList.sortByKey(OrderOf, ActivityBefore);
+    ActivityList.sortByKey(OrderOf, ActivityBefore);
 }
 
 bool IsShown(const ActiveDegreeInfo& degree) { return degree.is_open && degree.is_show; }

@@ -41,8 +41,8 @@ void ReadNeedLevel(const TableCell& cell, uint8_t& out) { out = LastNeed(cell).a
 
 constexpr auto kProduceColumns = columns<GProduceInfo>(
     col("guid", &GProduceInfo::guid),
-    col("need_building", &GProduceInfo::needBuilding, custom(ReadNeedBuilding)),
-    col("need_building", &GProduceInfo::needLevel, custom(ReadNeedLevel)),
+    col("need_building", &GProduceInfo::needBuilding, customPure(ReadNeedBuilding)),
+    col("need_building", &GProduceInfo::needLevel, customPure(ReadNeedLevel)),
     col("gmoney", &GProduceInfo::gmoney),
     col("prosperity", &GProduceInfo::prosperity),
     col("material", &GProduceInfo::material),

@@ -38,11 +38,19 @@ struct DialogueColumns {
     }
     void Read(KTableFile& table, int32_t row, const int32_t* numbers, QuestInfo& record) const
     {
+        // Counted first, so that the list is made once at its size.
+        int32_t entries[kDialogueCount];
+        const char* texts[kDialogueCount];
+        int32_t kept = 0;
         for (int32_t n = 0; n < kDialogueCount; ++n) {
-            int32_t entry = table.GetIntAt(row, numbers[2 * n]);
-            const char* text = table.GetTextAt(row, numbers[2 * n + 1]);
-            if (entry != 0 && *text)
-                record.dialogues.Push(IdText { entry, KString(text) });
+            entries[n] = table.GetIntAt(row, numbers[2 * n]);
+            texts[n] = table.GetTextAt(row, numbers[2 * n + 1]);
+            kept += entries[n] != 0 && *texts[n];
+        }
+        record.dialogues.EnsureCapacity(record.dialogues.Count() + kept);
+        for (int32_t n = 0; n < kDialogueCount; ++n) {
+            if (entries[n] != 0 && *texts[n])
+                *record.dialogues.InsertOne(record.dialogues.Count()) = IdText { entries[n], KString(texts[n]) };
         }
     }
 };
