@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include <poll.h>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,6 +29,9 @@ namespace {
 constexpr uintptr_t kMouseLeft = 0x0001, kMouseRight = 0x0002, kMouseShift = 0x0004, kMouseControl = 0x0008,
                     kMouseMiddle = 0x0010;
 constexpr int32_t kWheelStep = 120;
+// How long a release waits for the press of the same repeat: the server can
+// send the two in separate writes when it is busy.
+constexpr int kRepeatPressWaitMs = 5;
 // The set-cursor message's hit test: the client area.
 constexpr uint32_t kHitClient = 1;
 constexpr uint32_t kProcessedKey = 0xE5;
@@ -570,8 +575,13 @@ void X11WindowSystem::Key(WindowHandle window, Record& record, XKeyEvent& event,
 
 bool X11WindowSystem::IsRepeatRelease(const XKeyEvent& release)
 {
-    if (m_detectableRepeat || XEventsQueued(m_display, QueuedAfterReading) == 0)
+    if (m_detectableRepeat)
         return false;
+    if (XEventsQueued(m_display, QueuedAfterReading) == 0) {
+        pollfd connection { ConnectionNumber(m_display), POLLIN, 0 };
+        if (poll(&connection, 1, kRepeatPressWaitMs) <= 0 || XEventsQueued(m_display, QueuedAfterReading) == 0)
+            return false;
+    }
     XEvent next;
     XPeekEvent(m_display, &next);
     return next.type == KeyPress && next.xkey.window == release.window && next.xkey.keycode == release.keycode

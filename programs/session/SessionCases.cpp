@@ -122,7 +122,7 @@ void CheckCorruptUpdate(const SessionReport& report, const SessionLauncher& laun
 void CheckByHand(const SessionReport&, const SessionLauncher&, std::vector<std::string>&) { }
 // The play case's way in, heard: music at the login screen, the click of
 // Enter over it, the villager's steps from the selection's camera 12 units
-// away and louder from 5 units in the world, the hero's own steps louder
+// away and louder from nearer in the world, the hero's own steps louder
 // still while walking, and nothing once the sound is muted.
 void CheckSound(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults)
 {
@@ -134,7 +134,19 @@ void CheckSound(const SessionReport& report, const SessionLauncher& launcher, st
     Expect(peak("login") > 0.01, "no music was heard at the login screen", faults);
     Expect(peak("click") > 1.2 * peak("login"), "Enter's click was not heard over the music", faults);
     Expect(peak("steps-far") > 0.01, "the villager's steps were not heard at the selection", faults);
-    Expect(peak("steps-near") > 1.5 * peak("steps-far"), "the villager's steps were not louder from nearer", faults);
+    // A step's peak depends on where in its stride the second starts; the
+    // loudness over whole seconds does not.
+    auto loudness = [&](const char* name) {
+        const SoundMoment* moment = FindMoment(report.sounds, name);
+        if (!moment || moment->rmsPerSecond.empty())
+            return -1.0;
+        double sum = 0;
+        for (double rms : moment->rmsPerSecond)
+            sum += rms;
+        return sum / moment->rmsPerSecond.size();
+    };
+    Expect(loudness("steps-near") > 1.3 * loudness("steps-far"), "the villager's steps were not louder from nearer",
+           faults);
     Expect(peak("walking") > 1.2 * peak("steps-far"), "the hero's steps were not heard while walking", faults);
     Expect(peak("muted") >= 0 && peak("muted") < 0.001, "sound was heard after the sound was muted", faults);
 }
