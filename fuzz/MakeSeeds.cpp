@@ -7,6 +7,7 @@
 //     make_fuzz_seeds <folder>      # writes <folder>/<target>/<seed>
 
 #include "AccountList.h"
+#include "EveryTableSample.h"
 #include "ClientStart.h"
 #include "ClientState.h"
 #include "FuzzSupport.h"
@@ -15,6 +16,7 @@
 #include "KConfig.h"
 #include "KFileArchive.h"
 #include "KFileHelpers.h"
+#include "KTableFileImage.h"
 #include "KGeomArrays.h"
 #include "KImageDecode.h"
 #include "KObjectManager.h"
@@ -33,6 +35,7 @@
 #include "PlatProfile.h"
 #include "PngBytes.h"
 #include "SoundRecording.h"
+#include "TableLoaders.h"
 #include "TcpConnection.h"
 #include "ScriptArchive.h"
 #include "TestZip.h"
@@ -43,7 +46,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -53,8 +59,14 @@ namespace {
 
 fs::path gOut;
 
+// The play message seeds' bodies, in the order written, for the runs of the
+// play sequence target.
+std::vector<Bytes> gPlayBodies;
+
 void WriteSeed(const char* target, const char* name, const Bytes& bytes)
 {
+    if (std::string_view(target) == "play_message_fuzzer")
+        gPlayBodies.push_back(bytes);
     fs::path folder = gOut / target;
     fs::create_directories(folder);
     std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -1538,6 +1550,142 @@ void EditorFileSeeds()
     WriteSeed("editor_files_fuzzer", "dds", JoinInputParts({ "", std::string(1, '\2') + std::string(dds.begin(), dds.end()) }));
 }
 
+// Each table of the list from the list's own sample rows, as a plain table,
+// as the ".tbl" a load writes of it, or as an XML document; the sample
+// installation's tables under the keys its engine settings give them.
+void TableLoaderSeeds()
+{
+    const auto& loaders = FuzzedTableLoaders();
+    auto seed = [](size_t index, uint8_t form, const std::string& key, const char* suffix, const std::string& text) {
+        std::string input = std::string(1, char(index)) + char(form) + text;
+        WriteSeed("table_loader_fuzzer", (key + suffix).c_str(), input);
+    };
+    auto tbl = [](const std::string& csv) {
+        KArray<uint8_t> image = EncipherTableImage(reinterpret_cast<const uint8_t*>(csv.data()), int32_t(csv.size()));
+        return std::string(image.begin(), image.end());
+    };
+    std::map<std::string, std::string> installed;
+    std::istringstream settings(SampleText("ClassConfig/KGameEngine.ini"));
+    for (std::string line; std::getline(settings, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t equals = line.find('=');
+        if (equals != std::string::npos && line.compare(equals + 1, 6, "Table\\") == 0) {
+            std::string file = line.substr(equals + 7);
+            std::string text = SampleText(("Table/" + file).c_str());
+            for (const char* extension : { ".csv", ".tbl" }) {
+                if (text.empty())
+                    text = SampleText(("Table/" + file + extension).c_str());
+            }
+            if (!text.empty())
+                installed[line.substr(0, equals)] = text;
+        }
+    }
+    for (size_t i = 0; i < loaders.size(); ++i) {
+        const GameTableEntry& entry = *loaders[i];
+        const std::string key = entry.configKey;
+        if (entry.loadPair) {
+            std::string second = kSampleTables.at(entry.secondKey);
+            seed(i, 0, key, "-csv", JoinInputParts({ kSampleTables.at(key), second }));
+            seed(i, 1, key, "-tbl", JoinInputParts({ tbl(kSampleTables.at(key)), tbl(second) }));
+            continue;
+        }
+        if (auto csv = kSampleTables.find(key); csv != kSampleTables.end()) {
+            seed(i, 0, key, "-csv", csv->second);
+            seed(i, 1, key, "-tbl", tbl(csv->second));
+        }
+        if (auto xml = kSampleXml.find(key); xml != kSampleXml.end())
+            seed(i, 2, key, "-xml", xml->second);
+        if (auto sample = installed.find(key); sample != installed.end()) {
+            const bool document = sample->second.rfind("<", 0) == 0 || sample->second.rfind("\xEF\xBB\xBF<", 0) == 0;
+            // The sample's quest table is enciphered already, under the session's key.
+            const bool image = key == "questTable";
+            seed(i, document ? 2 : image ? 1 : 0, "sample-" + key, "", sample->second);
+        }
+    }
+}
+
+// Every package of the sample installation, each made by its own writer.
+void AllPackageSeeds()
+{
+    for (const char* path : { "Packages/Level/samplevale", "Packages/Character/samplehero",
+                              "Packages/Interface/interface", "Packages/System/system", "Packages/System/editorui",
+                              "Packages/Actions/heroacts", "Packages/Sound/samplesound",
+                              "ActorViewer/Packages/Level/viewerstage" }) {
+        Bytes bytes = SampleFile(path);
+        if (!bytes.empty())
+            WriteSeed("all_package_fuzzer", fs::path(path).filename().c_str(), bytes);
+    }
+    KPackage* package = CreatePackage("every", "");
+    MakeObjects(package);
+    package->Save();
+    WriteSeed("all_package_fuzzer", "fuzz-classes", MemoryFile("pkg\\every"));
+    ForgetFuzzState();
+}
+
+// Runs of the play message seeds: all of them in one stay, each twice in a
+// row, and each after the one before it.
+void PlaySequenceSeeds()
+{
+    auto frames = [](std::initializer_list<const Bytes*> bodies) {
+        Bytes run;
+        for (const Bytes* body : bodies) {
+            Bytes frame = FrameOf(body->data(), body->size());
+            run.insert(run.end(), frame.begin(), frame.end());
+        }
+        return run;
+    };
+    Bytes all;
+    for (const Bytes& body : gPlayBodies) {
+        Bytes frame = FrameOf(body.data(), body.size());
+        all.insert(all.end(), frame.begin(), frame.end());
+    }
+    WriteSeed("play_sequence_fuzzer", "every-message", all);
+    for (size_t i = 0; i < gPlayBodies.size(); ++i) {
+        const Bytes& body = gPlayBodies[i];
+        WriteSeed("play_sequence_fuzzer", ("twice-" + std::to_string(i)).c_str(), frames({ &body, &body }));
+        if (i > 0)
+            WriteSeed("play_sequence_fuzzer", ("after-" + std::to_string(i)).c_str(),
+                      frames({ &gPlayBodies[i - 1], &body }));
+    }
+}
+
+// Markup as chat and scripts bring it, then keys: moving, selecting with
+// Shift held, copying, cutting and pasting with Ctrl held, deleting both ways,
+// typing single and double-byte characters.
+void EditMarkupSeeds()
+{
+    // Two bytes an event (EditMarkupFuzzer.cpp): 0 key, 1 character, 2 wide
+    // character, 3 modifiers held, 4 cursor from a point, 5 left button.
+    const std::string keys = std::string("\x00\x02\x00\x00\x03\x02\x00\x03\x03\x00\x00\x09\x00\x0A", 14)
+                             + "\x03\x01\x00\x0B\x03\x00\x01a\x01<\x01&\x01 \x02\x44\x00\x06\x00\x07"
+                             + std::string("\x04\x21\x05\x00\x00\x04\x00\x05", 8);
+    const char* markups[] = {
+        "a<s/>b<tab/>c<tabl/>d<n/>e<e i=5/>",
+        "<t r=1 g=0.5 b=0 t='Hi %u' s='Show 1 \"x\"' c=1/><t ip=123 s='a'/><t t='%u' p='interface.icon'/>",
+        "x &amp; y &lt;z&gt; \xC4\xE3 long text that wraps and wraps again",
+        "",
+    };
+    int n = 0;
+    for (const char* markup : markups) {
+        std::string name = "markup-" + std::to_string(n++);
+        WriteSeed("edit_markup_fuzzer", name.c_str(), JoinInputParts({ markup, keys, "pasted <e i=5/> text" }));
+    }
+}
+
+// The line readers' files as a person writes them.
+void LineReaderSeeds()
+{
+    WriteSeed("line_reader_fuzzer", "every-reader",
+              JoinInputParts({ "setCamLoc %1 %1 %0\r\nrun commands.txt %2\r\n\r\n  cineLoc\r\n",
+                               "F5=setCamLoc 1 2 3\r\nTab = run commands.txt\r\nNoSuchKey=quit\r\n=x\r\nA\r\n",
+                               "samplevale.Stone\r\n  samplevale.Tree  \r\n",
+                               "Resource\\StaticMesh\\samplevale\\Stone.gmh\r\nResource\\a&b%c.dds\r\n\"q\".x\r\n",
+                               "bytes 100-199/200" }));
+    WriteSeed("line_reader_fuzzer", "bad-references",
+              JoinInputParts({ "a %3\r\nb %-1\r\nc %\r\nd %0x\r\n", "", "", "", "bytes x-1/2" }));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1581,5 +1729,10 @@ int main(int argc, char** argv)
     StateMessageSeeds();
     XmlMessageSeeds();
     EditorFileSeeds();
+    TableLoaderSeeds();
+    AllPackageSeeds();
+    PlaySequenceSeeds();
+    EditMarkupSeeds();
+    LineReaderSeeds();
     return 0;
 }

@@ -12,11 +12,15 @@
 
 #include "LauncherContext.h"
 
+#include <cstdint>
 #include <string>
 
 inline constexpr const char* kPartialSuffix = ".dlhalf!";
 inline constexpr const char* kCheckFile = "ncheck_v.txt";
 inline constexpr const char* kStagingFolder = ".wendrel-staging";
+
+// The start of a "Content-Range: bytes <start>-<end>/<total>" value; -1 when unreadable.
+int64_t ContentRangeStart(const std::string& value);
 
 // "TLVR" + build + ".tlupd".
 std::string PackageNameFor(int32_t build);

@@ -48,16 +48,6 @@ void CloseMainWindow()
             main->PostMessage(plat::WM_CLOSE);
 }
 
-// The start of a "Content-Range: bytes <start>-<end>/<total>" value; -1 when unreadable.
-int64_t RangeStart(const std::string& value)
-{
-    if (value.rfind("bytes ", 0) != 0)
-        return -1;
-    char* end = nullptr;
-    long long start = std::strtoll(value.c_str() + 6, &end, 10);
-    return end && *end == '-' ? int64_t(start) : -1;
-}
-
 std::string FileNamePart(const std::string& path)
 {
     size_t slash = path.find_last_of("/\\");
@@ -65,6 +55,15 @@ std::string FileNamePart(const std::string& path)
 }
 
 } // namespace
+
+int64_t ContentRangeStart(const std::string& value)
+{
+    if (value.rfind("bytes ", 0) != 0)
+        return -1;
+    char* end = nullptr;
+    long long start = std::strtoll(value.c_str() + 6, &end, 10);
+    return end && *end == '-' ? int64_t(start) : -1;
+}
 
 std::string PackageNameFor(int32_t build)
 {
@@ -144,7 +143,7 @@ bool DownloadFile(const std::string& url, const std::string& partialPath, const 
     }
     // Only a range that continues the bytes on disk is appended; a whole
     // file starts the partial file again; anything else is no package data.
-    bool good = request.Status() == 206 ? onDisk > 0 && RangeStart(request.Header("Content-Range")) == onDisk
+    bool good = request.Status() == 206 ? onDisk > 0 && ContentRangeStart(request.Header("Content-Range")) == onDisk
                                         : request.Status() == 200;
     if (!good) {
         WriteLog("download %s answered %d\n", plat::AddressForLog(url).c_str(), request.Status());

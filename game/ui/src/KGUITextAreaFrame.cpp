@@ -50,6 +50,9 @@ void KGUITextAreaFrame::MoveCursor(bool backward)
         if (moved)
             cursor += column;
     }
+    // A cursor placed by a click beyond a row's end has a column its place in
+    // the text does not: a step from there must not carry it past the text.
+    cursor = std::clamp(cursor, 0, GetTextLength());
     cursorColumn = LocateCursor(cursor);
     if (cursor == 0)
         cursorRow = 0;

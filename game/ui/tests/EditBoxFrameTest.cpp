@@ -655,6 +655,23 @@ TEST_F(TextAreaTest, UpAndDownKeepTheColumn)
     EXPECT_EQ(area->cursorColumn, 3);
 }
 
+// A click beyond a row's end puts the cursor at the end of the text with
+// column 0, as in a single-line box, where a text area's column says nothing:
+// a move from there stays inside the text and ends (it once ran on for ever).
+TEST_F(TextAreaTest, AMoveFromAClickBeyondTheTextStaysInsideIt)
+{
+    KGUITextAreaFrame* area = Area();
+    area->SetCursorFromPoint(1000, 0);
+    ASSERT_EQ(area->cursor, 5);
+    ASSERT_EQ(area->cursorColumn, 0);
+    Key(area, IK_Down);
+    EXPECT_EQ(area->cursor, 5);
+    EXPECT_EQ(area->cursorRow, 1);
+    EXPECT_EQ(area->cursorColumn, 2);
+    Key(area, IK_Right);
+    EXPECT_EQ(area->cursor, 5) << "nothing after the end";
+}
+
 TEST_F(TextAreaTest, TypingAndDeletingReflowTheRows)
 {
     // 30 pixels wrap at four columns.
