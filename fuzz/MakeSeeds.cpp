@@ -1151,7 +1151,7 @@ void PlayFeedSeeds()
               std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     WriteSeed("play_feed_fuzzer", "every-step",
               std::string("# all\r\ntimeout 5\r\nstate 2\r\nunit 2002\r\noffline\r\nloaded\r\n"
-                          "until Select_Count() > 0\r\nframes 3\r\nkey Enter\r\nhold W 2\r\n"
+                          "until Select_Count() > 0\r\nframes 3\r\nkey Enter\r\nloading 30\r\nshot\r\nhold W 2\r\n"
                           "type hello vale\r\nclick 320 346\r\ndown Control\r\nkey Z\r\nup Control\r\n"
                           "move 260 340\r\nhold LeftButton 3\r\nshot\r\nquit\r\n"));
 }

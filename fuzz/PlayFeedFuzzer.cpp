@@ -1,7 +1,8 @@
 // The unattended player's feed file: the input is its whole text. What
 // parses is also played for as many frames as it has steps and more, with
 // every wait answered by the input's own bytes, so that waits, holds and
-// failures all run; nothing reaches an engine.
+// failures all run, and loads shown between the frames at progresses the
+// bytes choose; nothing reaches an engine.
 
 #include "FuzzSupport.h"
 #include "PlayFeed.h"
@@ -48,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     feed->quit = [] { };
     feed->setFrameTime = [](float) { };
     const size_t frames = feed->Steps().size() * 4 + 8;
-    for (size_t i = 0; i < frames && !feed->Finished(); ++i)
+    for (size_t i = 0; i < frames && !feed->Finished(); ++i) {
         feed->AfterFrame();
+        if (NextBit())
+            feed->AtLoadingShown(NextBit() ? 1.0f : NextBit() ? 0.3f : 0.0f);
+    }
     return 0;
 }

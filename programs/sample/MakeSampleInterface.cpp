@@ -3,7 +3,9 @@
 // and its textures (Resource/Texture/interface): panels with borders,
 // buttons in their four states, bars, icons, the cursor set, the combat
 // digits, the portrait and radar masks, the radar's rim and marks, the chat
-// emotes and the map of the vale.
+// emotes, the map of the vale, and for the screens before the world the
+// login's background and the game's name, the loading bar, the list rows,
+// the name box and the arrow buttons.
 // Lettering is drawn with FreeType from the fonts of Debian's
 // fonts-liberation. Everything is computed in double precision from fixed
 // shapes, so a rerun (or the sanitizer build) gives the same bytes.
@@ -701,6 +703,214 @@ Picture MakeHeart()
     return p;
 }
 
+/// \name The screens before the world
+// Lettering in a gradient from top to bottom over a dark outline of the
+// given weight, centred on x with its baseline at y.
+void GradientLettering(Picture& p, Lettering& letters, const std::string& text, int32_t x, int32_t y, int32_t pixels,
+                       const Colour& top, const Colour& bottom, int32_t outline, Lettering::Face face)
+{
+    Picture glyphs(p.width, p.height);
+    letters.DrawCentred(glyphs, text, x, y, pixels, { 1, 1, 1, 1 }, 0, face);
+    int32_t first = p.height, last = 0;
+    for (int32_t row = 0; row < p.height; ++row)
+        for (int32_t column = 0; column < p.width; ++column)
+            if (glyphs.At(column, row).a > 0) {
+                first = std::min(first, row);
+                last = std::max(last, row);
+            }
+    for (int32_t row = 0; row < p.height; ++row)
+        for (int32_t column = 0; column < p.width; ++column) {
+            double around = 0;
+            for (int32_t dy = -outline; dy <= outline; ++dy)
+                for (int32_t dx = -outline; dx <= outline; ++dx)
+                    if (dx * dx + dy * dy <= outline * outline + 1 && glyphs.Inside(column + dx, row + dy))
+                        around = std::max(around, glyphs.At(column + dx, row + dy).a);
+            if (around > 0)
+                p.Blend(column, row, kInk, around);
+            const double coverage = glyphs.At(column, row).a;
+            if (coverage > 0)
+                p.Blend(column, row, Mix(top, bottom, double(row - first) / std::max(1, last - first)), coverage);
+        }
+}
+
+// A whole number from two, spread evenly (for the stars' places).
+uint32_t Hash(uint32_t a, uint32_t b)
+{
+    uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h;
+}
+
+// 512 x 512, stretched over the 1024 x 768 screen: the vale at dusk, a sky
+// from night blue down to the sunset's glow with stars and the moon, three
+// ridges of hills, the pool catching the last light and the standing stone.
+// Drawn in screen units (two columns, one and a half rows a texel).
+Picture MakeLoginBack()
+{
+    Picture p(512, 512);
+    auto ridge = [](double x, double base, double a, double fa, double pa, double b, double fb, double pb) {
+        return base - a * std::sin(x * fa + pa) - b * std::sin(x * fb + pb);
+    };
+    auto colourAt = [&](double x, double y) {
+        // The sky.
+        const double horizon = 500;
+        Colour c;
+        if (y < 300)
+            c = Mix({ 0.03, 0.04, 0.12, 1 }, { 0.14, 0.16, 0.34, 1 }, y / 300);
+        else
+            c = Mix({ 0.14, 0.16, 0.34, 1 }, { 0.85, 0.5, 0.3, 1 }, (y - 300) / (horizon - 300));
+        // Stars: one cell of 48 x 40 in three holds one, dimmer lower down.
+        const int32_t cx = int32_t(std::floor(x / 48)), cy = int32_t(std::floor(y / 40));
+        const uint32_t h = Hash(uint32_t(cx + 100), uint32_t(cy + 100));
+        if (y < 360 && h % 3 == 0) {
+            const double sx = cx * 48 + 4 + double(h >> 8 & 0xFF) / 255 * 40;
+            const double sy = cy * 40 + 4 + double(h >> 16 & 0xFF) / 255 * 32;
+            const double d = std::hypot(x - sx, y - sy);
+            const double size = 1.0 + double(h >> 24 & 3) * 0.5;
+            if (d < size * 2)
+                c = Mix(c, { 1, 0.97, 0.85, 1 }, (1 - d / (size * 2)) * (1 - y / 400));
+        }
+        // The moon and its glow.
+        const double moon = std::hypot(x - 800, y - 140);
+        if (moon < 140)
+            c = Mix(c, { 0.55, 0.6, 0.75, 1 }, 0.35 * (1 - moon / 140) * (1 - moon / 140));
+        if (moon < 34)
+            c = Mix({ 0.98, 0.96, 0.86, 1 }, { 0.85, 0.84, 0.78, 1 }, moon / 34);
+        // The far mountains, blue in the haze.
+        const double far = ridge(x, 455, 55, 0.0061, 1.0, 30, 0.017, 0.3) - 12 * std::sin(x * 0.043 + 2);
+        if (y > far)
+            c = Mix({ 0.3, 0.3, 0.48, 1 }, { 0.42, 0.36, 0.48, 1 }, (y - far) / 120);
+        // The middle hills.
+        const double middle = ridge(x, 540, 38, 0.0042, 2.0, 22, 0.011, 1.2);
+        if (y > middle)
+            c = Mix({ 0.14, 0.22, 0.24, 1 }, { 0.1, 0.16, 0.16, 1 }, (y - middle) / 100);
+        // The near slopes, and the pool in them.
+        const double near = ridge(x, 640, 46, 0.0031, 0.5, 18, 0.013, 0.0);
+        if (y > near) {
+            c = Mix({ 0.07, 0.13, 0.08, 1 }, { 0.03, 0.06, 0.04, 1 }, (y - near) / 160);
+            const double u = (x - 330) / 210, v = (y - 690) / 34;
+            if (u * u + v * v < 1) {
+                // The sky's glow mirrored, with ripples.
+                const double ripple = std::fmod(y + 3 * std::sin(x * 0.05), 7.0) < 1.2 ? 0.12 : 0.0;
+                c = Mix({ 0.6, 0.4, 0.3, 1 }, { 0.16, 0.16, 0.3, 1 }, (y - 656) / 68);
+                c = { c.r + ripple, c.g + ripple, c.b + ripple, 1 };
+            }
+        }
+        // The standing stone on the near ridge, darker than the hill.
+        const double stoneFoot = ridge(870, 640, 46, 0.0031, 0.5, 18, 0.013, 0.0) + 8;
+        const double stoneTop = stoneFoot - 130;
+        if (y > stoneTop && y < stoneFoot) {
+            const double t = (y - stoneTop) / (stoneFoot - stoneTop);
+            const double half = 16 + 10 * t;
+            const double lean = 6 * (1 - t);
+            if (std::fabs(x - 870 - lean) < half)
+                c = Mix({ 0.08, 0.08, 0.12, 1 }, { 0.02, 0.03, 0.03, 1 }, t);
+        }
+        // A darker rim round the picture.
+        const double ex = (x - 512) / 512, ey = (y - 384) / 384;
+        const double shade = std::clamp(1.15 - 0.35 * (ex * ex + ey * ey), 0.0, 1.0);
+        return Scaled(c, shade);
+    };
+    for (int32_t row = 0; row < 512; ++row)
+        for (int32_t column = 0; column < 512; ++column) {
+            // Four samples a texel.
+            Colour sum { 0, 0, 0, 0 };
+            for (int32_t sy = 0; sy < 2; ++sy)
+                for (int32_t sx = 0; sx < 2; ++sx) {
+                    const Colour c = colourAt((column + (sx + 0.5) / 2) * 2, (row + (sy + 0.5) / 2) * 1.5);
+                    sum = { sum.r + c.r / 4, sum.g + c.g / 4, sum.b + c.b / 4, 1 };
+                }
+            p.At(column, row) = sum;
+        }
+    return p;
+}
+
+// 512 x 128: the game's name in gold over a dark outline, a rule with a
+// diamond under it.
+Picture MakeLogo(Lettering& letters)
+{
+    Picture p(512, 128);
+    GradientLettering(p, letters, "Talvor", 256, 88, 88, { 1, 0.93, 0.62, 1 }, { 0.78, 0.5, 0.14, 1 }, 3,
+                      Lettering::Face::Serif);
+    for (const double side : { -1.0, 1.0 }) {
+        p.Fill(0, 96, 512, 124, Stroke(256 + side * 24, 110, 256 + side * 190, 110, 4), Flat(kInk));
+        p.Fill(0, 96, 512, 124, Stroke(256 + side * 24, 110, 256 + side * 190, 110, 1.6), Flat(kGold));
+    }
+    p.Fill(0, 96, 512, 124, Triangle(256, 99, 268, 110, 244, 110), Flat(kInk));
+    p.Fill(0, 96, 512, 124, Triangle(256, 121, 268, 110, 244, 110), Flat(kInk));
+    p.Fill(0, 96, 512, 124, Triangle(256, 102, 265, 110, 247, 110), Flat({ 1, 0.85, 0.4, 1 }));
+    p.Fill(0, 96, 512, 124, Triangle(256, 118, 265, 110, 247, 110), Flat(kDarkGold));
+    return p;
+}
+
+// 1024 x 64: the loading bar's frame (720 x 36, rows 0 to 36) and its fill
+// (704 x 24, rows 40 to 64), which the screens cut to the progress.
+Picture MakeLoadingBar()
+{
+    Picture p(1024, 64);
+    FramedBox(p, 0, 0, 720, 36, 12, 3, Vertical({ 0.02, 0.02, 0.04, 0.95 }, { 0.1, 0.1, 0.14, 0.95 }, 0, 36));
+    p.Fill(0, 40, 704, 64, RoundedBox(0, 40, 704, 64, 8), [](double x, double y) {
+        const double v = (y - 40) / 24;
+        const Colour light { 1, 0.9, 0.5, 1 }, mid { 0.95, 0.65, 0.15, 1 }, dark { 0.55, 0.28, 0.04, 1 };
+        Colour c = v < 0.4 ? Mix(Mix(light, { 1, 1, 1, 1 }, 0.4), light, v / 0.4) : Mix(mid, dark, (v - 0.4) / 0.6);
+        // Slanted bands, so that the fill reads as moving light.
+        return std::fmod(x + y, 32.0) < 12 ? Scaled(c, 1.08) : c;
+    });
+    return p;
+}
+
+// 512 x 128, three rows of 40 (440 wide): a line of a list as it is, under the cursor
+// and chosen.
+Picture MakeListRow()
+{
+    Picture p(512, 128);
+    const Colour fills[3][2] = {
+        { { 0.1, 0.12, 0.2, 0.55 }, { 0.05, 0.06, 0.1, 0.55 } },
+        { { 0.24, 0.27, 0.4, 0.75 }, { 0.12, 0.14, 0.24, 0.75 } },
+        { { 0.55, 0.4, 0.16, 0.9 }, { 0.3, 0.2, 0.06, 0.9 } },
+    };
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t top = i * 40;
+        const Colour rim = i == 2 ? kGold : Colour { 0.45, 0.4, 0.3, 0.8 };
+        p.Fill(0, top, 440, top + 40, RoundedBox(1, top + 1, 439, top + 39, 6), Flat(rim));
+        p.Fill(0, top, 440, top + 40, RoundedBox(2.5, top + 2.5, 437.5, top + 37.5, 5),
+               Vertical(fills[i][0], fills[i][1], top, top + 40));
+    }
+    return p;
+}
+
+// 256 x 64: the box a name is typed into, as it is (rows 0 to 32) and with
+// the typing cursor in it (rows 32 to 64).
+Picture MakeEditField()
+{
+    Picture p(256, 64);
+    for (int32_t i = 0; i < 2; ++i) {
+        const int32_t top = i * 32;
+        p.Fill(0, top, 256, top + 32, RoundedBox(0, top, 256, top + 32, 6), Flat(kInk));
+        p.Fill(0, top, 256, top + 32, RoundedBox(1, top + 1, 255, top + 31, 5),
+               Flat(i == 1 ? kGold : Colour { 0.45, 0.38, 0.25, 1 }));
+        p.Fill(0, top, 256, top + 32, RoundedBox(2.5, top + 2.5, 253.5, top + 29.5, 4),
+               Vertical({ 0.01, 0.01, 0.02, 0.95 }, { 0.08, 0.08, 0.11, 0.95 }, top, top + 32));
+    }
+    return p;
+}
+
+// 64 x 64, two arrows of 32 x 64 pointing left and right: the buttons that
+// turn the figure on the creation screen and step through the figures.
+Picture MakeArrows()
+{
+    Picture p(64, 64);
+    FramedBox(p, 0, 0, 32, 64, 7, 2, Vertical({ 0.55, 0.38, 0.16, 1 }, { 0.3, 0.18, 0.06, 1 }, 0, 64));
+    FramedBox(p, 32, 0, 64, 64, 7, 2, Vertical({ 0.55, 0.38, 0.16, 1 }, { 0.3, 0.18, 0.06, 1 }, 0, 64));
+    p.Fill(0, 0, 32, 64, Triangle(8, 32, 24, 18, 24, 46), Flat(kInk));
+    p.Fill(0, 0, 32, 64, Triangle(10, 32, 22, 21.5, 22, 42.5), Flat({ 1, 0.93, 0.7, 1 }));
+    p.Fill(32, 0, 64, 64, Triangle(56, 32, 40, 18, 40, 46), Flat(kInk));
+    p.Fill(32, 0, 64, 64, Triangle(54, 32, 42, 21.5, 42, 42.5), Flat({ 1, 0.93, 0.7, 1 }));
+    return p;
+}
+
 struct Piece {
     const char* name;
     std::function<Picture(Lettering&)> make;
@@ -760,6 +970,12 @@ int main(int argc, char** argv)
         { "RimArrow", [](Lettering&) { return MakeRimArrow(); } },
         { "EmoteSmile", [](Lettering&) { return MakeSmile(); } },
         { "EmoteHeart", [](Lettering&) { return MakeHeart(); } },
+        { "LoginBack", [](Lettering&) { return MakeLoginBack(); } },
+        { "Logo", MakeLogo },
+        { "LoadingBar", [](Lettering&) { return MakeLoadingBar(); } },
+        { "ListRow", [](Lettering&) { return MakeListRow(); } },
+        { "EditField", [](Lettering&) { return MakeEditField(); } },
+        { "Arrows", [](Lettering&) { return MakeArrows(); } },
     };
     for (const Piece& piece : pieces) {
         if (!SaveTexture(root, package, piece.name, piece.make(letters))) {

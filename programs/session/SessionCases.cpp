@@ -293,7 +293,7 @@ void CheckActorViewer(const SessionReport& report, const SessionLauncher&, std::
 
 const SessionCase kCases[] = {
     { "play", true, false, false, "play.server", "play.feed",
-      { "login", "selection", "world", "target", "map", "walked", "turned", "walked-on", "typing", "said",
+      { "login", "logging-in", "selection", "entering", "world", "target", "map", "walked", "turned", "walked-on", "typing", "said",
         "struck" }, 180,
       CheckPlay },
     { "wrong-key", false, false, true, "wrong-key.server", "wrong-key.feed", { "login" }, 120, CheckWrongKey },

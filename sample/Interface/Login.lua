@@ -1,6 +1,7 @@
 -- The login screen. The launcher names the world on the command line; when
--- the world list arrives that world (or else the first one) is offered, and
--- Enter or a click on "Enter" joins it. The screen stands still until then.
+-- the world list arrives that world (or else the first one) is offered in
+-- the panel, and Enter or a click on "Connect" joins it; Escape or "Quit"
+-- ends the game. The screen stands still until then.
 
 function Login_OnLoad(screen)
     Login_World = nil
@@ -30,7 +31,9 @@ function Login_OnEvent(id)
     if id == CLGE_LoginGetServerList then
         Login_World = Login_FindWorld()
         if Login_World then
-            Frame.setText(LoginStatus, "World " .. Login_World .. " - Enter to connect")
+            Frame.setText(LoginWorld, Login_World)
+            Frame.setTexInfoId(LoginWorld, 1)
+            Frame.setText(LoginStatus, "Enter or Connect joins " .. Login_World)
         else
             Frame.setText(LoginStatus, "The world list names no world")
         end
@@ -53,8 +56,15 @@ function Login_Join()
     Login.selGameInfo(Login_World)
 end
 
+function Login_Quit()
+    Sample_Click()
+    Login.exitLogin()
+end
+
 function Login_OnKey(key)
     if key == IK_Enter then
         Login_Join()
+    elseif key == IK_Escape then
+        Login_Quit()
     end
 end

@@ -1,15 +1,18 @@
 -- The screens shown while the game blocks: the login's data tables and the
--- world's loading. Each shows a headline and a bar that CLGE_Loading moves.
+-- world's loading. Each shows a headline and a loading bar whose fill
+-- CLGE_Loading cuts to the progress.
 
-function Progress_OnLoad(screen, headline, bar, text)
+function Progress_OnLoad(screen, headline, bar, label, text)
     Frame.regGameEvent(screen, CLGE_Loading)
     Frame.setText(headline, text)
-    Frame.setText(bar, Sample_Bar(0))
+    -- The figure shows once a load reports its progress.
+    Sample_ShowBar(bar, nil, 0)
+    Frame.setText(label, "")
 end
 
-function Progress_OnEvent(bar, id, fraction)
+function Progress_OnEvent(bar, label, id, fraction)
     if id == CLGE_Loading then
-        Frame.setText(bar, Sample_Bar(fraction))
+        Sample_ShowBar(bar, label, fraction)
     end
 end
 

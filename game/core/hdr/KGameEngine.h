@@ -411,5 +411,12 @@ KGameEngine* GetGameEngine();
 using GameFatalHandler = void (*)(const char* text);
 void SetGameFatalHandler(GameFatalHandler handler);
 
+// Told of every picture a blocking load shows (the tables' progress behind
+// the login, the world's loading screen) with the progress it shows, 0 to
+// 1; the automated player takes its pictures there. Null tells no one.
+using LoadingShownHook = void (*)(float progress);
+void SetLoadingShownHook(LoadingShownHook hook);
+void NoteLoadingShown(float progress);
+
 // The game's registration list: one line per class.
 void RegisterGameClasses();

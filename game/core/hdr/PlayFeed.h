@@ -8,6 +8,11 @@
 //   unit <id>            hold until the client knows the unit of that id
 //   offline              hold until the game server's connection is closed
 //   loaded               hold until the background loads queued so far are done
+//   loading <percent>    hold until a blocking load (the tables behind the
+//                        login's screen, the world's loading screen) shows a
+//                        picture at that progress or beyond; a console
+//                        command that follows ("shot") runs there, within
+//                        the load
 //   until <expression>   hold until the interface's Lua expression is true
 //   frames <n>           hold n frames
 //   wait <seconds>       hold that long on the wall clock, game time keeping
@@ -44,7 +49,7 @@ std::optional<uint32_t> KeyNameToCode(const std::string& name);
 class PlayFeed {
 public:
     struct Step {
-        enum Kind { State, Unit, Offline, Loaded, Until, Frames, Key, Hold, Down, Up, Move, Type, Click, Timeout, Command, Wait };
+        enum Kind { State, Unit, Offline, Loaded, Loading, Until, Frames, Key, Hold, Down, Up, Move, Type, Click, Timeout, Command, Wait };
         Kind kind { Command };
         int32_t line { 0 };
         int32_t a { 0 };  // a wait's milliseconds
@@ -59,6 +64,8 @@ public:
     // Runs what the feed does after one frame; keeps to one input step a
     // frame, so that the game sees every press in a frame of its own.
     void AfterFrame();
+    // A blocking load showed a picture at that progress (0 to 1).
+    void AtLoadingShown(float progress);
     bool Finished() const { return m_next >= m_steps.size() && m_heldFrames == 0 && m_clickPhase == ClickNone; }
     bool Failed() const { return m_failed; }
     const std::vector<Step>& Steps() const { return m_steps; }

@@ -365,6 +365,9 @@ public:
         KClient* client = TheEngine ? TheEngine->client : nullptr;
         if (client && client->renderDevice)
             client->renderDevice->Present();
+        // The play state presents by itself only while the world loads,
+        // behind its loading screen, which counts no progress.
+        NoteLoadingShown(0);
     }
     void SetLoadBudget(uint32_t bytes) override
     {

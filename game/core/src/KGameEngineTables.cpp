@@ -14,6 +14,8 @@
 
 namespace {
 
+LoadingShownHook gLoadingShown = nullptr;
+
 // The units' tables at their places in the tables' list.
 constexpr GameTableEntry kUnitTables[] = {
     { .configKey = "evilTable", .load = LoadEvilTable },
@@ -34,6 +36,7 @@ void ReportLoadingProgress(KClient* client, float progress)
     client->DrawFrame();
     if (client->renderDevice)
         client->renderDevice->Present();
+    NoteLoadingShown(progress);
 }
 
 // Keeps every geometry the properties name loaded for the whole run: one
@@ -59,6 +62,14 @@ void LoadSuppliedTable(KGameEngine& engine, const GameTableEntry& entry)
 }
 
 } // namespace
+
+void SetLoadingShownHook(LoadingShownHook hook) { gLoadingShown = hook; }
+
+void NoteLoadingShown(float progress)
+{
+    if (gLoadingShown)
+        gLoadingShown(progress);
+}
 
 const GameTableEntry* FindEngineTable(const char* configKey)
 {

@@ -217,6 +217,10 @@ std::optional<PlayFeed> PlayFeed::Parse(const std::string& text, std::string& er
             step.kind = word == "click" ? Step::Click : Step::Move;
             if (!ParseNumber(first, step.a) || !ParseNumber(second, step.b) || !extra.empty())
                 return bad("needs a view position x y");
+        } else if (word == "loading") {
+            step.kind = Step::Loading;
+            if (!ParseNumber(first, step.a) || step.a < 0 || step.a > 100 || !second.empty())
+                return bad("needs a per cent from 0 to 100");
         } else if (word == "wait") {
             step.kind = Step::Wait;
             char* end = nullptr;
@@ -305,6 +309,7 @@ void PlayFeed::AfterFrame()
         case Step::Unit:
         case Step::Offline:
         case Step::Loaded:
+        case Step::Loading:
         case Step::Until: {
             const int32_t state = currentState();
             std::string error;
@@ -312,6 +317,7 @@ void PlayFeed::AfterFrame()
                 : step.kind == Step::Unit                 ? unitKnown(uint32_t(step.a))
                 : step.kind == Step::Offline              ? !connected()
                 : step.kind == Step::Loaded               ? loadsDone()
+                : step.kind == Step::Loading              ? false
                                                           : expressionHolds(step.text, error);
             if (!error.empty()) {
                 Fail(step, "\"" + step.text + "\" cannot be run: " + error);
@@ -332,6 +338,7 @@ void PlayFeed::AfterFrame()
                          : step.kind == Step::Unit ? "no unit " + std::to_string(step.a) + " came within " + bound
                          : step.kind == Step::Offline ? "the connection stayed open for " + bound
                          : step.kind == Step::Loaded  ? "the background loads went on for " + bound
+                         : step.kind == Step::Loading ? "no load showed " + std::to_string(step.a) + "% within " + bound
                                                       : "\"" + step.text + "\" stayed false for " + bound);
             }
             return;
@@ -399,6 +406,22 @@ void PlayFeed::AfterFrame()
     }
 }
 
+void PlayFeed::AtLoadingShown(float progress)
+{
+    if (m_failed || m_next >= m_steps.size() || m_steps[m_next].kind != Step::Loading
+        || progress * 100 + 0.01f < float(m_steps[m_next].a))
+        return;
+    m_waitSince = -1;
+    ++m_next;
+    // The main loop stands still until the load ends: a command that
+    // follows runs now, while the picture is up.
+    if (m_next < m_steps.size() && m_steps[m_next].kind == Step::Command) {
+        Hold(false);
+        command(m_steps[m_next].text.c_str());
+        ++m_next;
+    }
+}
+
 namespace {
 
 std::optional<PlayFeed>& TheFeed()
@@ -411,6 +434,12 @@ void RunFeedAfterFrame()
 {
     if (TheFeed())
         TheFeed()->AfterFrame();
+}
+
+void RunFeedAtLoading(float progress)
+{
+    if (TheFeed())
+        TheFeed()->AtLoadingShown(progress);
 }
 
 } // namespace
@@ -430,6 +459,7 @@ bool StartPlayFeed(const char* path)
         return false;
     }
     SetFrameHook(RunFeedAfterFrame);
+    SetLoadingShownHook(RunFeedAtLoading);
     // A feed's run plays the same each time: 30 frames a second of game time.
     SetFixedFrameTime(PlayFeed::kFrameTime);
     return true;

@@ -127,6 +127,9 @@ TEST(PlayFeedText, ABadLineIsNamedAndGivesNoFeed)
         { "wait 1s", "line 1: needs a number of seconds" },
         { "wait 601", "line 1: needs a number of seconds" },
         { "wait 1 2", "line 1: needs a number of seconds" },
+        { "loading", "line 1: needs a per cent" },
+        { "loading 101", "line 1: needs a per cent" },
+        { "loading 30 shot", "line 1: needs a per cent" },
     };
     for (const auto& [text, message] : cases) {
         std::string error;
@@ -199,6 +202,43 @@ TEST_F(PlayFeedRun, AnInterfaceConditionHoldsTheFeedAndOneThatCannotRunFailsIt)
     feedReady = true;
     EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "run time; command shot", "quit" }));
     EXPECT_TRUE(feed.Failed());
+}
+
+// The main loop stands still during a blocking load: the step is met by
+// the load's own pictures, and the command after it runs there and then;
+// what follows waits for the frames after the load.
+TEST_F(PlayFeedRun, ALoadingStepIsMetWithinTheLoadAndRunsTheCommandAfterItThere)
+{
+    PlayFeed feed = Make("loading 30\nshot\nkey Enter\nloading 0\nframes 1\n");
+    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "hold time", "" }));
+    feedCalls.clear();
+    feed.AtLoadingShown(0.25f);
+    EXPECT_TRUE(feedCalls.empty()) << "below its progress";
+    feed.AtLoadingShown(0.3f);
+    EXPECT_EQ(feedCalls, (std::vector<std::string> { "run time", "command shot" }));
+    feedCalls.clear();
+    feed.AtLoadingShown(1.0f);
+    EXPECT_TRUE(feedCalls.empty()) << "the key waits for a frame of its own";
+    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "down 13; up 13", "hold time" }));
+    // Without a command after it the step only passes.
+    feedCalls.clear();
+    feed.AtLoadingShown(0);
+    EXPECT_TRUE(feedCalls.empty());
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "run time" }));
+    feedClock = 31;
+    EXPECT_FALSE(feed.Failed());
+}
+
+TEST_F(PlayFeedRun, ALoadingThatNeverShowsFailsTheFeedAtItsBound)
+{
+    PlayFeed feed = Make("timeout 5\nloading 100\nshot\n");
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "hold time" }));
+    feedClock = 5.5;
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "run time; quit" }));
+    EXPECT_TRUE(feed.Failed());
+    feedCalls.clear();
+    feed.AtLoadingShown(1.0f);
+    EXPECT_TRUE(feedCalls.empty()) << "nothing after a failure runs";
 }
 
 TEST_F(PlayFeedRun, AWaitHoldsOnTheClockWithGameTimeAtItsPace)

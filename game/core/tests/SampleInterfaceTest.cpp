@@ -25,6 +25,7 @@
 #include <lua.hpp>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using loopback::BodyWriter;
@@ -270,6 +271,10 @@ TEST_F(SampleInterfaceTest, EveryScreenLoadsWithoutAScriptErrorInTheStateThatLoa
         EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
     }
     EXPECT_TRUE(dynamic_cast<KGUIEditBoxFrame*>(FindFrame("ChatInput")));
+    UnloadInterface();
+    SetClientState(CS_CreateChar, true);
+    ASSERT_TRUE(LoadInterfaceFile("CreateChar.xml", false));
+    EXPECT_TRUE(dynamic_cast<KGUIUnitFrame*>(FindFrame("CreateFigure"))) << "the figure is shown in a unit frame";
 }
 
 TEST_F(SampleInterfaceTest, TheLoginScreenJoinsTheLaunchersWorldOnEnterOrItsButton)
@@ -287,8 +292,9 @@ TEST_F(SampleInterfaceTest, TheLoginScreenJoinsTheLaunchersWorldOnEnterOrItsButt
         http.Route("/worlds.xml", reply);
         StartEngine(http.Url("/worlds.xml"));
         ASSERT_TRUE(IsClientState(CS_ServerList));
-        EXPECT_EQ(TextOf("LoginTitle"), "Talvor");
-        EXPECT_EQ(TextOf("LoginStatus"), "World Vale - Enter to connect");
+        EXPECT_NE(FindFrame("LoginLogo"), nullptr);
+        EXPECT_EQ(TextOf("LoginWorld"), "Vale");
+        EXPECT_EQ(TextOf("LoginStatus"), "Enter or Connect joins Vale");
         // The screen waits for the player, however long it is shown.
         for (int32_t i = 0; i < 100; ++i)
             TickFrames();
@@ -331,20 +337,27 @@ TEST_F(SampleInterfaceTest, TheLoadingScreensFollowTheLoadingEvents)
         const char* headline;
         const char* headlineText;
         const char* bar;
+        const char* percent;
     } screens[] = {
-        { "Auth.xml", "AuthHeadline", "Logging in to Vale...", "AuthBar" },
-        { "Loading.xml", "LoadingHeadline", "Entering the world...", "LoadingBar" },
+        { "Auth.xml", "AuthHeadline", "Logging in to Vale...", "AuthBar", "AuthPercent" },
+        { "Loading.xml", "LoadingHeadline", "Entering the world...", "LoadingBar", "LoadingPercent" },
     };
     for (const auto& screen : screens) {
         SCOPED_TRACE(screen.list);
         engine->LoadUi(screen.list);
         EXPECT_EQ(TextOf(screen.headline), screen.headlineText);
-        EXPECT_EQ(TextOf(screen.bar), "[--------------------] 0%");
-        for (const auto& [fraction, text] : { std::pair { 0.5f, "[##########----------] 50%" },
-                                              std::pair { 1.0f, "[####################] 100%" } }) {
+        // The fill is cut from the left to the progress, its figure over it.
+        KGUIFrame* fill = FindFrame(screen.bar);
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(fill->width, 0);
+        EXPECT_EQ(TextOf(screen.percent), "");
+        for (const auto& [fraction, width, text] : { std::tuple { 0.5f, 352, "50%" }, std::tuple { 1.0f, 704, "100%" },
+                                                     std::tuple { 1.5f, 704, "100%" } }) {
             const EventArg arg = EventArg::FromFloat(fraction);
             FireGameEvent(CLGE_Loading, &arg, 1);
-            EXPECT_EQ(TextOf(screen.bar), text);
+            EXPECT_EQ(fill->width, width) << fraction;
+            EXPECT_EQ(fill->textureRegion.right - fill->textureRegion.left, width) << "cut, not squeezed";
+            EXPECT_EQ(TextOf(screen.percent), text);
         }
     }
     EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
@@ -355,8 +368,14 @@ TEST_F(SampleInterfaceTest, TheSelectionListsTheCharacterAndEnterEntersTheWorldW
     StartInSelection();
     EXPECT_EQ(TextOf("SelectStatus"), "Waiting for the character list...");
     SendCharacterList();
-    EXPECT_EQ(TextOf("SelectRow1"), "> Aldric   Level 12");
-    EXPECT_EQ(TextOf("SelectRow2"), "");
+    EXPECT_EQ(TextOf("SelectRow1"), "Aldric");
+    EXPECT_EQ(TextOf("SelectRow1Info").rfind("Level 12", 0), 0u) << TextOf("SelectRow1Info");
+    EXPECT_EQ(FindFrame("SelectRow1")->textureRegion.top, FindFrame("SelectRow1")->textureList[2].top)
+        << "the chosen row is lit";
+    // One free row below the characters makes a new one; the rest stay away.
+    EXPECT_TRUE(Shown("SelectRow2"));
+    EXPECT_EQ(TextOf("SelectRow2"), "New character...");
+    EXPECT_FALSE(Shown("SelectRow3"));
     EXPECT_EQ(TextOf("SelectChosen"), "Aldric");
     EXPECT_EQ(TextOf("SelectStatus"), "Enter: play    Up/Down: choose    C: create");
 
@@ -382,6 +401,18 @@ TEST_F(SampleInterfaceTest, CTakesTheSelectionToTheCreationScreen)
     ASSERT_TRUE(PumpConnectionUntil(*engine, [] { return CharacterListReceived; }));
     EXPECT_EQ(TextOf("SelectStatus"), "This account has no character    C: create one");
     Tap(IK_C);
+    ApplyClientState();
+    EXPECT_TRUE(IsClientState(CS_CreateChar));
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}
+
+// The free row of the list is a way to the creation screen too.
+TEST_F(SampleInterfaceTest, AClickOnTheFreeRowTakesTheSelectionToTheCreationScreen)
+{
+    StartInSelection();
+    ReplaceClientState(CS_CreateChar, &State(CS_CreateChar));
+    SendCharacterList();
+    FindFrame("SelectRow2")->FireEvent(FE_OnLMClick, 0, nullptr, 0);
     ApplyClientState();
     EXPECT_TRUE(IsClientState(CS_CreateChar));
     EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
