@@ -1,3 +1,4 @@
+#include "EngineMapView.h"
 #include "FrontEndLists.h"
 #include "KClient.h"
 #include "KConfig.h"
@@ -12,7 +13,9 @@
 #include "MadeObjects.h"
 #include "KUnitAction.h"
 #include "LoopbackGameServer.h"
+#include "MapFrames.h"
 #include "NetTestKeys.h"
+#include "PlayCaseGivens.h"
 #include "PlatProcess.h"
 #include "PlatSockets.h"
 #include "TalismanTables.h"
@@ -328,6 +331,49 @@ TEST_F(GameEngineUnitsInPlay, ATalismanShowsTheParticleOfItsTableRow)
     FreeFabaoBaseProp();
     while (glow->refCount > 0)
         glow->Release();
+}
+
+// What the world map and the radar read through the game engine of the
+// play state's corps, teleport points, bounty and NPC quest lists.
+TEST_F(GameEngineUnitsInPlay, TheMapAndRadarSeeTheCorpsTeleportPointsBountyAndQuestLists)
+{
+    InGameState& play = GetInGameState();
+    MapViewSource& source = GetEngineMapViewSource();
+    // 902: the zone's teleport points 5 and 9.
+    FeedPlayBody(play, "86 03 02 05 09");
+    KArray<int32_t> points;
+    source.TransPoints(points);
+    ASSERT_EQ(points.Count(), 2);
+    EXPECT_EQ(points[0], 5);
+    EXPECT_EQ(points[1], 9);
+
+    // 289: unit 6 offers quest 7 and takes back quest 8, which is ready.
+    FeedPlayBody(play, "21 01 06 00 00 00 01 07 00 00 01 08 00 01");
+    KArray<RadarUnit> units;
+    source.RadarUnits(units);
+    ASSERT_EQ(units.Count(), 2);
+    for (const RadarUnit& unit : units)
+        EXPECT_EQ(unit.questMark, unit.id == 6 ? RQM_TakeReady : RQM_None) << unit.id;
+
+    CorpsMember member;
+    member.name = "Mira";
+    member.unitId = 40;
+    member.position = { 7, 8, 9 };
+    play.corpsInstances.Push(member);
+    KArray<MapMember> corps;
+    source.CorpsMembers(corps);
+    ASSERT_EQ(corps.Count(), 1);
+    EXPECT_STREQ(corps[0].name.Text(), "Mira");
+    EXPECT_EQ(corps[0].unitId, 40u);
+    EXPECT_EQ(corps[0].position.y, 8.0f);
+
+    KVector target {};
+    EXPECT_FALSE(source.BountyTarget(target)) << "no bounty taken";
+    play.bountyMine = std::make_unique<XuanShangEntry>();
+    play.bountyMine->location = { 30, 40, 0 };
+    ASSERT_TRUE(source.BountyTarget(target));
+    EXPECT_EQ(target.x, 30.0f);
+    EXPECT_EQ(target.y, 40.0f);
 }
 
 TEST_F(GameEngineUnits, SyncedPropertiesAreFoundByWireIndexAfterEveryInit)
