@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <string_view>
 
 // One quad as the canvas handed it to the drawing interface.
 struct DrawnQuad {
@@ -37,7 +38,7 @@ inline std::vector<DrawnQuad> DrawnQuads(const RecordingDrawInterface& draw)
 {
     std::vector<DrawnQuad> quads;
     for (const RecordedCall& call : draw.Calls()) {
-        if (std::strncmp(call.text.Text(), "DrawScreenQuads", 15) != 0)
+        if (!std::string_view(call.text.Text()).starts_with("DrawScreenQuads"))
             continue;
         const auto* v = reinterpret_cast<const KScreenVertex*>(call.vertices.Data());
         const int32_t count = call.vertices.Count() / int32_t(sizeof(KScreenVertex));

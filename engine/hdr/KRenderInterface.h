@@ -9,12 +9,15 @@
 // clockwise, 1 counter-clockwise, other values none; transform kinds 0 world,
 // 1 view, 2 projection.
 
+#include "KArray.h"
 #include "KMatrix.h"
 #include "KValueStructs.h"
 
 #include <cstdint>
 
 struct KFTFont;
+class KMaterial;
+class KStaticMesh;
 class KTextureBase;
 struct KPalletteTexture;
 
@@ -142,6 +145,12 @@ public:
                                  bool secondFlag) = 0;
     virtual void drawTriListByMask(const KMaskVertex* vertices, int32_t count, KTextureBase* texture,
                                    KTextureBase* mask, bool programFlag) = 0;
+
+    /// \name Meshes
+    // A static mesh under the current transforms and ambient colour, without
+    // the scene's lights, as the tool windows' previews draw it. skins: the
+    // per-section overrides (may be null).
+    virtual void DrawStaticMeshPreview(KStaticMesh* mesh, const KArray<KMaterial*>* skins) = 0;
 
     /// \name Text and palettes
     // Puts a double-byte character into the font entry's texture and maps;

@@ -23,6 +23,9 @@ struct RecordedCall {
     KArray<uint16_t> indices;
     KTextureBase* texture { nullptr };
     KTextureBase* mask { nullptr };
+    // A mesh drawn and its skin overrides.
+    KStaticMesh* mesh { nullptr };
+    const KArray<KMaterial*>* skins { nullptr };
 };
 K_RELOCATABLE(RecordedCall);
 
@@ -65,6 +68,8 @@ public:
                          bool secondFlag) override;
     void drawTriListByMask(const KMaskVertex* vertices, int32_t count, KTextureBase* texture, KTextureBase* mask,
                            bool programFlag) override;
+    // Noted as "DrawStaticMeshPreview <override count, -1 for none>".
+    void DrawStaticMeshPreview(KStaticMesh* mesh, const KArray<KMaterial*>* skins) override;
 
     // Enters the character under its UTF-16 code unit, as the font's
     // lookups expect, with a fixed record under the next glyph index; a

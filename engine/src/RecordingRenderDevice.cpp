@@ -218,6 +218,13 @@ void RecordingDrawInterface::drawTriListByMask(const KMaskVertex* vertices, int3
     call.mask = mask;
 }
 
+void RecordingDrawInterface::DrawStaticMeshPreview(KStaticMesh* mesh, const KArray<KMaterial*>* skins)
+{
+    RecordedCall& call = Record("DrawStaticMeshPreview %d", skins ? skins->Count() : -1);
+    call.mesh = mesh;
+    call.skins = skins;
+}
+
 int32_t RecordingDrawInterface::CacheFtGlyph(KFTFont& font, int32_t fontIndex, const char* character)
 {
     Record("CacheFtGlyph %d", fontIndex);

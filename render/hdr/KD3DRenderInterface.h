@@ -191,6 +191,8 @@ public:
                                 uint8_t flag) = 0;
     virtual void DrawSkeletalMesh(KSkelMesh* mesh, KSkelMeshInstance* instance, const KArray<KMaterial*>* skins,
                                   const KSceneLightList& lights, uint8_t flag) = 0;
+    // DrawStaticMesh with no lights and flag 0.
+    void DrawStaticMeshPreview(KStaticMesh* mesh, const KArray<KMaterial*>* skins) final;
     // 25 DrawParticle: the particle drawing.
 
     /// \name 26-30 Simple primitives

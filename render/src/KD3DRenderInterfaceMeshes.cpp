@@ -321,6 +321,11 @@ bool MeshSectionFits(const KD3DMeshSection& section, int32_t startIndex, int32_t
         && int64_t(startIndex) + 3 * int64_t(section.triangleCount) <= int64_t(indexCount);
 }
 
+void KD3DRenderInterface::DrawStaticMeshPreview(KStaticMesh* mesh, const KArray<KMaterial*>* skins)
+{
+    DrawStaticMesh(mesh, skins, KSceneLightList {}, 0);
+}
+
 void KD3DRenderInterface::DrawStaticMeshGeometry(KStaticMesh* mesh)
 {
     if (!mesh)

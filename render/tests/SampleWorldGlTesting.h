@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 // Where the server puts the player.
 constexpr KVector kSampleStart { -3, -8, 1.3f };
@@ -117,7 +118,7 @@ protected:
         EXPECT_TRUE(ReadKeyValueFile("ClassConfig\\KClient.ini", pairs));
         int32_t taken = 0;
         for (const KKeyValue& pair : pairs) {
-            const bool drawing = std::strncmp(pair.key.Text(), "rendSetting.", 12) == 0 || pair.key == "zMin"
+            const bool drawing = std::string_view(pair.key.Text()).starts_with("rendSetting.") || pair.key == "zMin"
                 || pair.key == "zMax" || pair.key == "fov";
             KResolvedProperty target = ResolvePropertyPath(&client, client.GetClass(), pair.key.Text(), false);
             if (drawing && target.found) {

@@ -4,9 +4,9 @@
 // preview units and the ticket of a change of server line. The chat senders
 // whose lines are hidden are the chat log's (ChatLog.h).
 //
-// NOTE: the change-of-line values are seams to be replaced by the
-// change-of-line code. The character records and their previews are in
-// CharacterList.h.
+// The change-of-line values are shared by the change-of-line code
+// (ChangeLine.h), the login and selection states and the connection. The
+// character records and their previews are in CharacterList.h.
 
 #include "ChatLog.h"
 #include "KArray.h"

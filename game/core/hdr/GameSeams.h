@@ -1,13 +1,12 @@
 #pragma once
-// What the game engine object and the client states call of the subsystems
-// that do not exist yet: the interface frames and their events, the data
-// tables still to come, the statistics counters, the process statistics and the level's actor
-// operations.
+// What the game engine object and the client states call of the modules
+// around them, recorded: the tables without a loader of their own, the
+// records the login state resets, the statistics counters, the process
+// statistics and the level's actor operations.
 //
-// NOTE: every function here is a recording seam to be replaced by its own
-// subsystem. Each call appends one line to SeamCalls() (its name and
-// arguments) so that tests can check what was called and in which order;
-// apart from that the calls do nothing unless said. Game events,
+// Each call appends one line to SeamCalls() (its name and arguments) so
+// that tests can check what was called and in which order; apart from that
+// the calls do what their comments say, and nothing unless said. Game events,
 // input-method text, the per-picture update, drawing and input routing and
 // the script state, and loading and unloading the interface already go to
 // the real interface and script host (FrameEvents.h, InterfaceUpdate.h,
@@ -49,14 +48,22 @@ void LoadUnbuiltGameTable(const char* key, const char* secondKey);
 /// \name Play state and interface records the login state resets
 // The ten digit rectangles of the floating combat numbers.
 void InitCombatTextDigits();
-// Empties the play state's (id, value) pairs of message 374.
+// Empties the play state's (id, value) pairs of message 374 (MapMarkList).
 void ClearPlayStatePairs();
 // Clears the interface's pending instance-match record.
 void ClearWaitInstMatch();
-// The display table's pass over every loaded record after a reload.
+// The display table's pass over every loaded record after a reload; the
+// pass has nothing to do to a record, so only the call is recorded.
 void VisitUnitDispInfos();
 
 /// \name Statistics
+// The process's resident memory and its share of all processors' time
+// (percent), as the last sample found them.
+extern float ProcessMemoryMegabytes;
+extern float ProcessProcessorPercent;
+inline constexpr uint32_t kProcessStatsPeriodMs = 139;
+// Samples both when more than kProcessStatsPeriodMs passed since the last
+// sample (on the platform clock); otherwise does nothing.
 void SampleProcessStats();
 // Seconds added to a counter of the group "Client".
 void AddClientStat(const char* name, double seconds);

@@ -20,9 +20,26 @@ void CopyMembers(const KArray<Member>& from, KArray<MapMember>& to)
         to.Push(MapMember { member.name, member.position, member.unitId, member.online != 0 });
 }
 
-// NOTE: the instance corps, the zone's teleport points, the bounty and the
-// NPC quest lists join with the play state's features that keep them; until
-// then the map and radar draw none.
+// The radar's quest mark of an NPC from the quest lists message 289 left:
+// a ready hand-in first, then a ready offer, then any hand-in, then offers.
+int32_t QuestMarkOf(uint32_t unitId)
+{
+    const NpcQuestOffers* lists = GetInGameState().npcQuestOffers.Find(unitId);
+    if (!lists || (lists->offered.IsEmpty() && lists->submittable.IsEmpty()))
+        return RQM_None;
+    const auto anyReady = [](const KArray<QuestOfferEntry>& entries) {
+        for (const QuestOfferEntry& entry : entries)
+            if (entry.flag != 0)
+                return true;
+        return false;
+    };
+    if (anyReady(lists->submittable))
+        return RQM_TakeReady;
+    if (anyReady(lists->offered))
+        return RQM_GiveReady;
+    return lists->submittable.IsEmpty() ? RQM_Give : RQM_Take;
+}
+
 class EngineMapViewSource final : public MapViewSource {
 public:
     bool InPlay() const override { return IsClientState(kMapViewPlayState) && GetCurrentClientState(); }
@@ -58,6 +75,25 @@ public:
         CopyMembers(state.team->members, members);
         return true;
     }
+    // No online flag is kept for the corps.
+    void CorpsMembers(KArray<MapMember>& members) const override
+    {
+        for (const CorpsMember& member : GetInGameState().corpsInstances)
+            members.Push(MapMember { member.name, member.position, member.unitId, false });
+    }
+    void TransPoints(KArray<int32_t>& ids) const override
+    {
+        for (uint8_t id : GetInGameState().transPoints)
+            ids.Push(int32_t(id));
+    }
+    bool BountyTarget(KVector& location) const override
+    {
+        const XuanShangEntry* bounty = GetInGameState().bountyMine.get();
+        if (!bounty)
+            return false;
+        location = bounty->location;
+        return true;
+    }
     void MapMarks(KArray<MapMarkPlace>& marks) const override
     {
         for (const MapMarkEntry& mark : MapMarkList)
@@ -80,6 +116,7 @@ public:
             entry.force = unit->GetInt(IForce);
             entry.stateFlags = unit->GetInt(IPStateFlags);
             entry.displayName = GetUnitDisplayName({ unit->unitId, unit->GetInt(IEntry), unit->GetInt(INPCFlags1) });
+            entry.questMark = QuestMarkOf(unit->unitId);
             units.Push(entry);
         }
     }

@@ -13,8 +13,7 @@
 
 namespace {
 
-// The script functions' view of the game engine. The selection's skip flag
-// is still to come: until then it answers false.
+// The script functions' view of the game engine.
 class GameEngineSystemServices final : public SystemScriptServices {
 public:
     KString AccountName() const override { return Engine() ? Engine()->userName : KString(); }
@@ -56,6 +55,9 @@ public:
     int32_t ConnectionState() const override { return Engine() ? Engine()->connection.GetState() : 0; }
     int32_t TakeReceivedBytes() override { return Engine() ? Engine()->connection.TakeReceivedByteCount() : 0; }
     int32_t TakeSentBytes() override { return Engine() ? Engine()->connection.TakeSentByteCount() : 0; }
+
+    // Set by the selection state's handlers of 654 and 680.
+    bool SkipTianGong() const override { return AnyCharacterNot60; }
 
     // The selection state's "login" command sends the enter-game request.
     void SendEnterGame() override

@@ -8,9 +8,16 @@
 #include "KLevel.h"
 #include "KObject.h"
 #include "KObjectManager.h"
+#include "MapMarks.h"
+#include "PlatClock.h"
+#include "SystemScriptApi.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
+
+#include <unistd.h>
 
 KArray<CharacterEntry> CharacterList;
 KArray<KUnit*> CharacterPreviews;
@@ -65,11 +72,13 @@ void InitCombatTextDigits()
 
 void ClearPlayStatePairs()
 {
+    MapMarkList.Empty();
     RecordSeamCall("ClearPlayStatePairs");
 }
 
 void ClearWaitInstMatch()
 {
+    GetInstanceMatchWait() = InstanceMatchWait {};
     RecordSeamCall("ClearWaitInstMatch");
 }
 
@@ -78,9 +87,53 @@ void VisitUnitDispInfos()
     RecordSeamCall("VisitUnitDispInfos");
 }
 
+float ProcessMemoryMegabytes = 0;
+float ProcessProcessorPercent = 0;
+
+namespace {
+
+// The process's resident memory in bytes; 0 when it cannot be read.
+double ResidentBytes()
+{
+    long pages = 0;
+    long resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0;
+    const bool read = std::fscanf(statm, "%ld %ld", &pages, &resident) == 2;
+    std::fclose(statm);
+    return read ? double(resident) * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Processor seconds the process has used.
+double ProcessorSeconds()
+{
+    timespec used {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
 void SampleProcessStats()
 {
     RecordSeamCall("SampleProcessStats");
+    static bool sampled = false;
+    static uint32_t lastMs = 0;
+    static double lastProcessor = 0;
+    const uint32_t now = plat::Clock().MillisecondCounter();
+    if (sampled && now - lastMs <= kProcessStatsPeriodMs)
+        return;
+    const double processor = ProcessorSeconds();
+    if (sampled) {
+        const long cores = std::max(sysconf(_SC_NPROCESSORS_ONLN), 1L);
+        const double wall = double(now - lastMs) * 0.001;
+        ProcessProcessorPercent = float((processor - lastProcessor) / wall / double(cores) * 100.0);
+    }
+    ProcessMemoryMegabytes = float(ResidentBytes() / (1024.0 * 1024.0));
+    sampled = true;
+    lastMs = now;
+    lastProcessor = processor;
 }
 
 void AddClientStat(const char* name, double seconds)

@@ -9,6 +9,7 @@
 #include "EngineTableServices.h"
 #include "GameSeams.h"
 #include "InGameState.h"
+#include "TalismanTables.h"
 #include "KClient.h"
 #include "KEngine.h"
 #include "KFatal.h"
@@ -504,13 +505,24 @@ void SendBoothQuery(uint32_t unitId)
     SendOneField(1213, unitId);
 }
 
+// The talisman table's particle of (type, level); the type is known when
+// any row has it.
+TalismanParticle FindTalismanParticle(int32_t type, int32_t level)
+{
+    TalismanParticle found;
+    found.typeKnown = FabaoBasePropMap.Map().Find(type) != nullptr;
+    if (const FabaoBasePropInfo* row = GetTalismanBaseProp(type, level))
+        found.particle = row->particleGeom;
+    return found;
+}
+
 // What the units read of the play state and of the game engine.
-// NOTE: the play camera, its shake, the jump record, the booth records and
-// the talisman table join when their owners have them.
 void FillUnitEnvironment(UnitEnvironment& environment)
 {
     environment.playStateCurrent = IsClientState(CS_InGame);
-    environment.playerUnit = environment.playStateCurrent ? GetInGameState().playerUnit : nullptr;
+    InGameState& play = GetInGameState();
+    environment.playerUnit = environment.playStateCurrent ? play.playerUnit : nullptr;
+    environment.playCameraLocation = environment.playStateCurrent ? play.camera.location : KVector {};
     environment.inTianGong = InTianGong;
     ActorEditorState* viewer = CurrentActorEditor();
     environment.viewerShake = viewer ? &viewer->shake : nullptr;
@@ -534,6 +546,21 @@ void FillUnitEnvironment(UnitEnvironment& environment)
         environment.sendBoothQuery = SendBoothQuery;
     if (!environment.removeBooth)
         environment.removeBooth = [](uint32_t unitId) { GetInGameState().RemoveBooth(unitId); };
+    if (!environment.playCameraShake)
+        environment.playCameraShake = [](const CameraShake& shake) {
+            KCameraController& camera = GetInGameState().camera;
+            camera.shakeAmplitude = shake.intensity;
+            camera.shakeTimeLeft = shake.life;
+            camera.shakeDelay = shake.wait;
+        };
+    if (!environment.clearPlayerJump)
+        environment.clearPlayerJump = [] {
+            InGameState& state = GetInGameState();
+            state.jumpReportElapsed = 0;
+            state.jumpReportTimeLeft = 0;
+        };
+    if (!environment.findTalismanParticle)
+        environment.findTalismanParticle = FindTalismanParticle;
 }
 
 // The display table's per-row step of the loading screen.

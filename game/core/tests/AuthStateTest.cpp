@@ -14,12 +14,14 @@
 #include "KPlatform.h"
 #include "KRenderDevice.h"
 #include "LoopbackGameServer.h"
+#include "MapMarks.h"
 #include "NetTestKeys.h"
 #include "PlatClock.h"
 #include "PlatCrash.h"
 #include "PlatCrashUpload.h"
 #include "PlatProcess.h"
 #include "PlatSockets.h"
+#include "SystemScriptApi.h"
 #include "TempFolder.h"
 
 #include <algorithm>
@@ -298,11 +300,13 @@ TEST_F(AuthStateTest, ALaterEntryConnectsTheWorldServerAndSendsTheRelogin)
     AfterTheFirstLogin();
     ReloginRequested = true;
     ReloginRetryPending = true;
+    MapMarkList.Push({ 40, 3 });
     PointTheWorldServerAt(server->port());
     SetClientState(CS_Auth, true);
     EXPECT_TRUE(IsClientState(CS_Auth));
     EXPECT_FALSE(ReloginRequested);
     EXPECT_FALSE(ReloginRetryPending);
+    EXPECT_TRUE(MapMarkList.IsEmpty()) << "the pairs of message 374 go with a relogin";
     Calls calls = Recorded();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "ClearPlayStatePairs"), calls.end());
     EXPECT_EQ(std::find(calls.begin(), calls.end(), "LoadInterfaceFile Auth.xml 0"), calls.end());
@@ -426,7 +430,11 @@ TEST_F(AuthStateTest, TransferWaitsFiveSecondsConnectsTheInstanceServerAndSendsT
     engine->connInstSv = true;
     engine->instServerAddr = "127.0.0.1";
     engine->instServerPort = server->port();
+    GetInstanceMatchWait() = InstanceMatchWait { true, "Arena", 3 };
     SetClientState(CS_Auth, true);
+    EXPECT_FALSE(GetInstanceMatchWait().waiting);
+    EXPECT_TRUE(GetInstanceMatchWait().name.IsEmpty());
+    EXPECT_EQ(GetInstanceMatchWait().number, 0);
     EXPECT_EQ(clock->sleeps, std::vector<uint32_t> { kTransferConnectDelayMs });
     EXPECT_FALSE(TransferRetryPending);
     // A transfer leaves the relogin request for the return.

@@ -1,5 +1,6 @@
 #include "ChangeLine.h"
 #include "CharacterCreationTables.h"
+#include "CharacterList.h"
 #include "ClientState.h"
 #include "DeathTestChild.h"
 #include "EngineScriptApi.h"
@@ -12,6 +13,7 @@
 #include "KFatal.h"
 #include "KLog.h"
 #include "KPlatform.h"
+#include "PlatClock.h"
 #include "PlatProcess.h"
 #include "ScriptSweep.h"
 #include "TempFolder.h"
@@ -202,6 +204,34 @@ TEST_F(GameEngineTest, TickRunsItsStepsInOrderAndAppliesTheRequestBeforeTheState
     EXPECT_EQ(Recorded(), (Calls { "Leave 0", "Enter 1", "SampleProcessStats", "Tick 1" }));
 }
 
+// The process's memory and processor share, sampled no more often than
+// every 139 ms of the platform clock.
+TEST_F(GameEngineTest, TheProcessStatisticsAreSampledAfterMoreThan139Milliseconds)
+{
+    auto installed = std::make_unique<plat::FakeClock>();
+    plat::FakeClock* clock = installed.get();
+    auto previous = plat::InstallClock(std::move(installed));
+    clock->milliseconds = 1000000;
+    engine->Tick(0.0f);
+    struct Step {
+        uint32_t advance;
+        bool sampled;
+    };
+    for (Step step : { Step { 1000, true }, Step { 100, false }, Step { 39, false }, Step { 1, true }, Step { 139, false },
+                       Step { 500, true } }) {
+        ProcessMemoryMegabytes = -1;
+        clock->milliseconds += step.advance;
+        engine->Tick(0.0f);
+        if (step.sampled) {
+            EXPECT_GT(ProcessMemoryMegabytes, 0.0f) << step.advance;
+            EXPECT_GE(ProcessProcessorPercent, 0.0f);
+        } else {
+            EXPECT_EQ(ProcessMemoryMegabytes, -1.0f) << step.advance;
+        }
+    }
+    plat::InstallClock(std::move(previous));
+}
+
 TEST_F(GameEngineTest, TheRequestWindowResetsOncePerSecondOfFrameTime)
 {
     struct Case {
@@ -277,6 +307,14 @@ TEST_F(GameEngineTest, SystemScriptFunctionsSeeTheEngine)
     SeamCalls().clear();
     answer("System.login()");
     EXPECT_EQ(Recorded(), std::vector<std::string> { "Exec 2 login" });
+
+    // The skip flag the selection's character lists leave.
+    ASSERT_TRUE(SetClientState(CS_InGame, true));
+    for (bool notSixty : { true, false }) {
+        AnyCharacterNot60 = notSixty;
+        engine->requestsThisSecond = 0;
+        EXPECT_EQ(answer("return tostring(System.isTiaoGuoTianGong())"), notSixty ? "true" : "false");
+    }
 
     EXPECT_TRUE(engine->Shutdown());
     EXPECT_NE(&CurrentSystemScriptServices(), &GetEngineSystemScriptServices());

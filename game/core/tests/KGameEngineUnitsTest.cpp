@@ -1,8 +1,10 @@
+#include "EngineMapView.h"
 #include "FrontEndLists.h"
 #include "KClient.h"
 #include "KConfig.h"
 #include "KEngine.h"
 #include "KGeom.h"
+#include "KSkelMesh.h"
 #include "KLevel.h"
 #include "KObjectManager.h"
 #include "KPackage.h"
@@ -11,9 +13,12 @@
 #include "MadeObjects.h"
 #include "KUnitAction.h"
 #include "LoopbackGameServer.h"
+#include "MapFrames.h"
 #include "NetTestKeys.h"
+#include "PlayCaseGivens.h"
 #include "PlatProcess.h"
 #include "PlatSockets.h"
+#include "TalismanTables.h"
 #include "TempFolder.h"
 #include "UnitEnvironment.h"
 #include "GameCoreTestSupport.h"
@@ -203,6 +208,172 @@ TEST_F(GameEngineUnitsInALevel, AUnitIsAnActorOfTheLevelUntilRemoved)
     host.level = nullptr;
     EXPECT_EQ(engine->SpawnUnit(10, 0, 0, 0, 0, 0), nullptr);
     EXPECT_EQ(engine->unitMap.Count(), 0);
+}
+
+namespace {
+
+// The game's own fill of what the units read, with the play state current
+// and a player's unit in the level.
+class GameEngineUnitsInPlay : public GameEngineUnitsInALevel {
+protected:
+    void SetUp() override
+    {
+        GameEngineUnitsInALevel::SetUp();
+        RegisterGameClasses();
+        plat::SetRawCommandLine("Talvor.exe");
+        ASSERT_TRUE(engine->Init());
+        plat::SetRawCommandLine(nullptr);
+        host.client = &client;
+        player = engine->SpawnUnit(5, 10, 20, 0, 0, 0);
+        other = engine->SpawnUnit(6, 12, 20, 0, 0, 0);
+        ASSERT_TRUE(player && other);
+        SetClientState(CS_InGame, true);
+        GetInGameState().playerUnit = player;
+    }
+    void TearDown() override
+    {
+        GetInGameState().playerUnit = nullptr;
+        FreeFabaoBaseProp();
+        engine->Shutdown();
+        host.client = nullptr;
+        GameEngineUnitsInALevel::TearDown();
+    }
+
+    // A skeleton with the animation: enough for an action to play.
+    void GiveAnim(KUnit* unit, const char* name)
+    {
+        auto* mesh = Make<KSkelMesh>(nullptr, &levelPackage);
+        auto* anim = Make<KSkelAnim>(nullptr, &levelPackage);
+        anim->_animName = KName::FromText(name);
+        mesh->_anim.Push(anim);
+        unit->geom = mesh;
+        unit->SetFloat(FHP, 100);
+    }
+
+    KClient client;
+    KUnit* player { nullptr };
+    KUnit* other { nullptr };
+};
+
+} // namespace
+
+TEST_F(GameEngineUnitsInPlay, ThePlayersOwnActionsShakeThePlayCamera)
+{
+    GiveAnim(player, "hit");
+    GiveAnim(other, "hit");
+    auto* action = Make<KUnitAction>(nullptr, &levelPackage);
+    action->anims.Push(KName::FromText("hit"));
+    action->shakeIntensity = 3;
+    action->shakeLife = 0.5f;
+    action->shakeWaitTime = 0.25f;
+    KCameraController& camera = GetInGameState().camera;
+
+    other->PlayAction(3, action, false);
+    EXPECT_EQ(camera.shakeAmplitude, 0.0f) << "another unit's action shakes nothing";
+    player->PlayAction(3, action, false);
+    EXPECT_EQ(camera.shakeAmplitude, 3.0f);
+    EXPECT_EQ(camera.shakeTimeLeft, 0.5f);
+    EXPECT_EQ(camera.shakeDelay, 0.25f);
+    player->StopAllActions();
+    other->StopAllActions();
+}
+
+TEST_F(GameEngineUnitsInPlay, AnyLandingEndsThePlayersJumpReport)
+{
+    InGameState& play = GetInGameState();
+    play.jumpReportTimeLeft = 0.4f;
+    play.jumpReportElapsed = 0.05f;
+    other->OnLanded(0, 0, -1);
+    EXPECT_EQ(play.jumpReportTimeLeft, 0.0f);
+    EXPECT_EQ(play.jumpReportElapsed, 0.0f);
+}
+
+// The tick period grows from the play camera, not from the world's origin:
+// 200 from the camera, halfway between the radii, the period is 0.5 and a
+// first tick of 0.1 leaves 0.4 to the next.
+TEST_F(GameEngineUnitsInPlay, AUnitsTickPeriodGrowsWithItsDistanceFromThePlayCamera)
+{
+    client.useActorLOD = true;
+    client.nearActorLODRadius = 100;
+    client.farActorLODRadius = 300;
+    client.fastestTickTime = 0;
+    client.hideActorTickTime = 1;
+    other->renderedThisFrame = 1;
+    GetInGameState().camera.location = { 12, 220, 0 };
+    other->Tick(0.1f);
+    EXPECT_NEAR(other->tickThreshold, 0.4f, 1e-5f);
+    EXPECT_EQ(GetUnitEnvironment().playCameraLocation.y, 220.0f);
+}
+
+// The particle of the talisman table's row of (type, level) rides on the
+// unit; a level without a row or without a particle keeps the one shown,
+// a type without rows removes it.
+TEST_F(GameEngineUnitsInPlay, ATalismanShowsTheParticleOfItsTableRow)
+{
+    KGeom* glow = Make<KGeom>("TalismanGlow");
+    TempFolder tables;
+    tables.Write("fabao_base_prop.csv", "type,level,particle\r\n3,1,none.TalismanGlow\r\n3,2,\r\n");
+    LoadFabaoBaseProp(tables.Path("fabao_base_prop").c_str());
+    ASSERT_NE(GetTalismanBaseProp(3, 1), nullptr);
+
+    other->SetTalismanEffect(3, 1);
+    KActor* shown = other->talismanEffectActor;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->geom, glow);
+    EXPECT_EQ(shown->parent, other);
+    other->SetTalismanEffect(3, 2);
+    EXPECT_EQ(other->talismanEffectActor, shown) << "a row without a particle";
+    other->SetTalismanEffect(3, 7);
+    EXPECT_EQ(other->talismanEffectActor, shown) << "a level without a row";
+    other->SetTalismanEffect(0, 1);
+    EXPECT_EQ(other->talismanEffectActor, nullptr);
+    // The table's reference is the game's for the whole run; given back here.
+    FreeFabaoBaseProp();
+    while (glow->refCount > 0)
+        glow->Release();
+}
+
+// What the world map and the radar read through the game engine of the
+// play state's corps, teleport points, bounty and NPC quest lists.
+TEST_F(GameEngineUnitsInPlay, TheMapAndRadarSeeTheCorpsTeleportPointsBountyAndQuestLists)
+{
+    InGameState& play = GetInGameState();
+    MapViewSource& source = GetEngineMapViewSource();
+    // 902: the zone's teleport points 5 and 9.
+    FeedPlayBody(play, "86 03 02 05 09");
+    KArray<int32_t> points;
+    source.TransPoints(points);
+    ASSERT_EQ(points.Count(), 2);
+    EXPECT_EQ(points[0], 5);
+    EXPECT_EQ(points[1], 9);
+
+    // 289: unit 6 offers quest 7 and takes back quest 8, which is ready.
+    FeedPlayBody(play, "21 01 06 00 00 00 01 07 00 00 01 08 00 01");
+    KArray<RadarUnit> units;
+    source.RadarUnits(units);
+    ASSERT_EQ(units.Count(), 2);
+    for (const RadarUnit& unit : units)
+        EXPECT_EQ(unit.questMark, unit.id == 6 ? RQM_TakeReady : RQM_None) << unit.id;
+
+    CorpsMember member;
+    member.name = "Mira";
+    member.unitId = 40;
+    member.position = { 7, 8, 9 };
+    play.corpsInstances.Push(member);
+    KArray<MapMember> corps;
+    source.CorpsMembers(corps);
+    ASSERT_EQ(corps.Count(), 1);
+    EXPECT_STREQ(corps[0].name.Text(), "Mira");
+    EXPECT_EQ(corps[0].unitId, 40u);
+    EXPECT_EQ(corps[0].position.y, 8.0f);
+
+    KVector target {};
+    EXPECT_FALSE(source.BountyTarget(target)) << "no bounty taken";
+    play.bountyMine = std::make_unique<XuanShangEntry>();
+    play.bountyMine->location = { 30, 40, 0 };
+    ASSERT_TRUE(source.BountyTarget(target));
+    EXPECT_EQ(target.x, 30.0f);
+    EXPECT_EQ(target.y, 40.0f);
 }
 
 TEST_F(GameEngineUnits, SyncedPropertiesAreFoundByWireIndexAfterEveryInit)

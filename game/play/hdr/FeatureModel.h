@@ -26,6 +26,8 @@ constexpr int32_t kStarBagSlotCount = 84;
 constexpr int32_t kValidateCodeImageCount = 4;
 constexpr int32_t kTalismanSlotCount = 5;
 constexpr int32_t kDemonSoulCount = 3;
+// The set spirit index when no spirit is set.
+constexpr uint8_t kNoSpiritSet = kDemonSoulCount;
 
 // The level from which souls open (message 723; Soul.getState and
 // Soul.getMyOpenLvl); kept across stays in play.
@@ -52,8 +54,8 @@ struct FeatureModel {
     // 5 = none (after entering play).
     uint8_t equippedTalismanSlot { 0 };
     KArray<uint16_t> ownedTalismanIds;
-    // 0-2, 3 = none.
-    uint8_t activeSpiritIndex { 0 };
+    // 0-2, kNoSpiritSet = none: also before message 516 and after leaving.
+    uint8_t activeSpiritIndex { kNoSpiritSet };
     std::unique_ptr<RobeInfo> robes;
     KArray<SoulStateEntry> soulStates;
     int32_t soulQueryState { 0 };
@@ -280,4 +282,5 @@ inline void FeatureModel::Reset()
                  titleColorScratch);
     ResetMembers(pendingLotteryBuy);
     ResetMembers(instLevelOpenEntries);
+    activeSpiritIndex = kNoSpiritSet;
 }

@@ -108,20 +108,24 @@ struct OverheadPen {
         Text(text, x - float(measured.w) / 2, cy, colour);
         return measured;
     }
-    // Icons that the configuration does not name are left out.
+    // The square is drawn also without a texture, untextured (the guild
+    // icon of an index outside the list, a force marker without a record).
     void Icon(const KRect& rect, KTexture* texture, int32_t blend, const KRect* texels = nullptr) const
     {
-        if (!texture)
-            return;
         if (texels)
             canvas.DrawTexture(rect, texture, *texels, kOpaqueWhite, blend, false, false);
         else
             canvas.DrawTile(rect, texture, kOpaqueWhite, 0, 0, 1, 1, blend, false, false);
     }
-    void AnimatedIcon(const KRect& rect, KTexture* texture) const
+    // List entries that the configuration does not name are left out.
+    void ListedIcon(const KRect& rect, KTexture* texture, int32_t blend, const KRect* texels = nullptr) const
     {
         if (texture)
-            canvas.DrawAnimatedTile(rect, texture, kOpaqueWhite, 0, false, false);
+            Icon(rect, texture, blend, texels);
+    }
+    void AnimatedIcon(const KRect& rect, KTexture* texture) const
+    {
+        canvas.DrawAnimatedTile(rect, texture, kOpaqueWhite, 0, false, false);
     }
 };
 
@@ -173,8 +177,8 @@ void DrawVipIcons(OverheadPen& pen, const std::vector<VipIconDraw>& icons, float
             centreX = pen.x - float(n * shown.baseSize * 12 / 10) - 8;
         const float centreY = pen.cy - 18;
         const KRect texels { 0, 0, 32, 32 };
-        pen.Icon({ int32_t(centreX - s), int32_t(centreY - s), int32_t(centreX + s), int32_t(centreY + s) },
-                 ListIcon(pen.look.vipIcons, shown.icon - 1), 1, &texels);
+        pen.ListedIcon({ int32_t(centreX - s), int32_t(centreY - s), int32_t(centreX + s), int32_t(centreY + s) },
+                       ListIcon(pen.look.vipIcons, shown.icon - 1), 1, &texels);
         ++n;
     }
 }
@@ -337,14 +341,14 @@ void InGameState::DrawUnitOverhead(KCanvas& canvas, KUnit& unit, const PlayOverh
     const float halfName = float(last.w) / 2;
     const int32_t pkState = unit.GetInt(IPKState);
     if (pkState >= 1 && pkState <= kLastPkState && unit.GetInt(ILevel) >= kPkLevel) {
-        pen.Icon({ int32_t(pen.x - halfName - float(last.h)), int32_t(pen.cy),
-                   int32_t(float(int32_t(pen.x)) - halfName), int32_t(pen.cy) + last.h },
-                 ListIcon(look.pkIcons, pkState - 1), 1);
+        pen.ListedIcon({ int32_t(pen.x - halfName - float(last.h)), int32_t(pen.cy),
+                         int32_t(float(int32_t(pen.x)) - halfName), int32_t(pen.cy) + last.h },
+                       ListIcon(look.pkIcons, pkState - 1), 1);
     }
     if (entry == 0 && !isPet) {
         const float right = float(int32_t(pen.x)) + halfName + float(last.h);
-        pen.Icon({ int32_t(pen.x + halfName), int32_t(pen.cy), int32_t(right), int32_t(pen.cy) + last.h },
-                 ListIcon(look.desireIcons, unit.GetInt(IDesireShow)), 1);
+        pen.ListedIcon({ int32_t(pen.x + halfName), int32_t(pen.cy), int32_t(right), int32_t(pen.cy) + last.h },
+                       ListIcon(look.desireIcons, unit.GetInt(IDesireShow)), 1);
     }
 
     if (entry != 0) {
@@ -378,9 +382,9 @@ void InGameState::DrawUnitOverhead(KCanvas& canvas, KUnit& unit, const PlayOverh
             KTexture* mark = named(guildEnemies) ? ListIcon(look.guildUnions, 1)
                 : named(guildAllies)             ? ListIcon(look.guildUnions, 0)
                                                  : nullptr;
-            pen.Icon({ int32_t(pen.x - float(half) - float(last.h)), int32_t(pen.cy), int32_t(pen.x) - half,
-                       int32_t(pen.cy) + last.h },
-                     mark, 1);
+            pen.ListedIcon({ int32_t(pen.x - float(half) - float(last.h)), int32_t(pen.cy), int32_t(pen.x) - half,
+                             int32_t(pen.cy) + last.h },
+                           mark, 1);
         }
         pen.Text(text.Text(), pen.x - float(half) + float(last.h), pen.cy, colour);
     }

@@ -16,8 +16,6 @@
 
 namespace {
 
-// The active spirit index that stands for none.
-constexpr uint8_t kNoSpirit = kDemonSoulCount;
 // 1426's code of a stone embedded.
 constexpr uint8_t kSpiritEmbedDone = 1;
 // 1077's code of a soul extracted.
@@ -81,7 +79,7 @@ void ApplySoulExtractRes(InGameState& play, const SoulCode& message)
 // An index byte and, below 3, the spirit of that index read over the one
 // held; from 3 on nothing follows.
 struct SpiritUpdate {
-    uint8_t index { kNoSpirit };
+    uint8_t index { kNoSpiritSet };
     DemonSoulRecord spirit;
 };
 
@@ -222,8 +220,8 @@ void ApplySetSpirit(InGameState& play, const SpiritIndex& message)
 
 void ApplyUnSetSpirit(InGameState& play, const SpiritIndex& message)
 {
-    play.activeSpiritIndex = kNoSpirit;
-    Raise(CLGE_UnSetSpirit, int32_t(kNoSpirit), message.index);
+    play.activeSpiritIndex = kNoSpiritSet;
+    Raise(CLGE_UnSetSpirit, int32_t(kNoSpiritSet), message.index);
 }
 
 /// \name 1426, 167

@@ -35,6 +35,7 @@ TEST_F(InGameStateStay, EnterSetsTheStartingValues)
     EXPECT_EQ(play.recruitmentIndex, -1);
     EXPECT_EQ(play.desireBoxResult, 255);
     EXPECT_EQ(play.equippedTalismanSlot, 5);
+    EXPECT_EQ(play.activeSpiritIndex, 3) << "no spirit is set until message 516";
     EXPECT_EQ(play.autoSelectInfo[0], -10000.0f);
     EXPECT_EQ(play.autoSelectInfo[1], -10000.0f);
     EXPECT_EQ(play.autoSelectInfo[2], -10000.0f);
@@ -120,8 +121,11 @@ TEST_F(InGameStateStay, NothingOfOneStayRemainsInTheNext)
     play.robes = std::make_unique<RobeInfo>();
     play.accountBriefs.goldAccountBrief = std::make_unique<GoldAccountBrief>();
     play.serverDisconnected = 1;
+    play.activeSpiritIndex = 1;
 
     play.Leave();
+    EXPECT_EQ(play.activeSpiritIndex, 3);
+    play.activeSpiritIndex = 0;
     EXPECT_EQ(services.trace, (std::vector<std::string> { "destroy all units" }));
     EXPECT_EQ(play.myPetUnitId, -1);
     EXPECT_EQ(play.desireBoxResult, 255);
@@ -149,6 +153,7 @@ TEST_F(InGameStateStay, NothingOfOneStayRemainsInTheNext)
     EXPECT_EQ(play.myPetUnitId, -1);
     EXPECT_EQ(play.desireBoxResult, 255);
     EXPECT_EQ(play.money, -1);
+    EXPECT_EQ(play.activeSpiritIndex, 3);
 }
 
 TEST_F(InGameStateStay, LeaveKeepsQueuedBattlesOnlyWhenAllAreTheLeavingCharacters)

@@ -4,6 +4,7 @@
 #include "OverheadTesting.h"
 
 #include "RankTable.h"
+#include "RequestKit.h"
 
 #include <algorithm>
 #include <functional>
@@ -442,4 +443,58 @@ TEST_F(OverheadDrawTest, TheGuildLineShowsTheMemberTitleTheGuildIconAndTheAllian
         }
     }
     own->SetInt(IGuildGUID, 0);
+}
+
+// The guild icon of an index outside the list, the force marker of a
+// profession without a record and the pet-for-sale flash without its
+// texture keep their squares, drawn untextured.
+TEST_F(OverheadDrawTest, SquaresWhoseTextureIsMissingAreDrawnUntextured)
+{
+    KArray<KTexture*> guildIcons;
+    guildIcons.Push(Texture("guild0"));
+    services.overheadLook.guildIcons = &guildIcons;
+    InGameState& play = GetInGameState();
+    GuildCacheEntry& dawn = play.guildInfoCache.FindOrAdd(77);
+    dawn.guildName = "Dawn";
+    dawn.valueA = 4;
+
+    struct Row {
+        const char* name;
+        std::function<void(KUnit&)> setup;
+        KRect square;
+    };
+    const Row rows[] = {
+        // "[Dawn]" is 54 wide: half of 54 + 18 is 36, over the name's line.
+        { "a guild icon index outside the list", [](KUnit& u) { u.SetInt(IGuildGUID, 77); }, { 64, 164, 82, 182 } },
+        { "a force marker without a record",
+          [](KUnit& u) {
+              u.SetInt(IPStateFlags, 1 << UPSF_Anonymity);
+              u.SetInt(IForce, 3);
+              u.SetInt(IProfession, 9);
+          },
+          { 125, 160, 165, 200 } },
+        // A pet's sale name is 14 high: the flash is a 14 square over it.
+        { "a pet for sale without its flash",
+          [](KUnit& u) {
+              u.SetInt(ICurPetOwnerGUID, 3);
+              u.SetInt(INPCFlags0, 1 << NPCPetOnSell);
+          },
+          { 93, 172, 107, 186 } },
+    };
+    uint32_t id = 20;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KUnit* unit = Place(id, 100, 200, 10, "Abcd");
+        row.setup(*unit);
+        const std::vector<DrawnQuad> quads = RenderPass();
+        const std::vector<DrawnQuad> squares = QuadsOf(quads, "none");
+        ASSERT_EQ(squares.size(), 1u);
+        EXPECT_EQ(squares[0].left, float(row.square.left));
+        EXPECT_EQ(squares[0].top, float(row.square.top));
+        EXPECT_EQ(squares[0].right, float(row.square.right));
+        EXPECT_EQ(squares[0].bottom, float(row.square.bottom));
+        EXPECT_TRUE(QuadsOf(quads, "guild0").empty());
+        services.RemoveUnit(unit);
+        ++id;
+    }
 }

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -86,7 +87,7 @@ protected:
     {
         for (const RecordedCall& call : draw.Calls()) {
             if (call.texture && call.texture->name == texture &&
-                std::strncmp(call.text.Text(), "DrawScreenQuads", 15) == 0)
+                std::string_view(call.text.Text()).starts_with("DrawScreenQuads"))
                 return reinterpret_cast<const KScreenVertex*>(call.vertices.Data());
         }
         return nullptr;
@@ -96,7 +97,7 @@ protected:
     {
         int32_t count = 0;
         for (const RecordedCall& call : draw.Calls())
-            count += std::strncmp(call.text.Text(), prefix, std::strlen(prefix)) == 0;
+            count += std::string_view(call.text.Text()).starts_with(prefix);
         return count;
     }
 
@@ -304,14 +305,14 @@ TEST_F(FrameDrawingTest, LinesPolygonsAndTheAnimatedCell)
     EXPECT_EQ(Quads(), (QuadList { "Cells 0,0 10,10" }));
     ASSERT_EQ(CallCount("drawLineList 4"), 1);
     for (const RecordedCall& call : draw.Calls()) {
-        if (std::strncmp(call.text.Text(), "drawLineList", 12) == 0) {
+        if (std::string_view(call.text.Text()).starts_with("drawLineList")) {
             const auto* v = reinterpret_cast<const KLineVertex*>(call.vertices.Data());
             EXPECT_EQ(v[2].x, 3.0f);
             EXPECT_EQ(v[3].y, 6.0f);
             EXPECT_EQ(v[3].r, 1.0f);
             EXPECT_EQ(v[3].g, 0.0f);
         }
-        if (std::strncmp(call.text.Text(), "DrawScreenTriangles", 19) == 0) {
+        if (std::string_view(call.text.Text()).starts_with("DrawScreenTriangles")) {
             const auto* v = reinterpret_cast<const KScreenTriangleVertex*>(call.vertices.Data());
             EXPECT_EQ(v[0].x, 50.0f) << "screen points as they are";
             EXPECT_EQ(v[2].y, 60.0f);

@@ -4,9 +4,7 @@
 // state while it is current, the game engine at start-up); tests set it
 // directly. A default environment is "no play state, no viewer, no engine".
 // The game's fill copies what exists of its owners on each read.
-//
-// NOTE: a seam until the play state and the actor viewer hand their own
-// members over; only what the unit code reads is here.
+// Only what the unit code reads is here.
 
 #include "KArray.h"
 #include "KVector.h"
@@ -39,7 +37,8 @@ struct UnitEnvironment {
     KUnit* playerUnit { nullptr };
     bool inTianGong { false };
     KVector playCameraLocation {};
-    CameraShake* playCameraShake { nullptr };
+    // Gives the play camera the shake.
+    std::function<void(const CameraShake& shake)> playCameraShake;
     // Clears the play state's record of the player's jump.
     std::function<void()> clearPlayerJump;
 

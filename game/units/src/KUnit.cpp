@@ -396,15 +396,12 @@ void KUnit::PlayAction(int32_t layer, KUnitAction* action, bool loop)
     if (name == KName())
         return;
 
-    CameraShake* shake = nullptr;
-    if (env.playStateCurrent)
-        shake = isPlayer ? env.playCameraShake : nullptr;
-    else
-        shake = env.viewerShake;
-    if (shake) {
-        shake->intensity = action->shakeIntensity;
-        shake->life = action->shakeLife;
-        shake->wait = action->shakeWaitTime;
+    const CameraShake shake { action->shakeIntensity, action->shakeLife, action->shakeWaitTime };
+    if (env.playStateCurrent) {
+        if (isPlayer && env.playCameraShake)
+            env.playCameraShake(shake);
+    } else if (env.viewerShake) {
+        *env.viewerShake = shake;
     }
 
     const int32_t top = GetTopActionLayer();

@@ -362,7 +362,7 @@ TEST_F(UnitActionTest, CameraShakeGoesToThePlayCameraForThePlayerOnlyElseToTheVi
     CameraShake camera;
     CameraShake viewer;
     UnitEnvironment& env = GetUnitEnvironment();
-    env.playCameraShake = &camera;
+    env.playCameraShake = [&camera](const CameraShake& shake) { camera = shake; };
     env.viewerShake = &viewer;
 
     KUnit* other = SpawnUnit();

@@ -40,11 +40,11 @@ loopback::HttpReply HtmlReply(std::string body)
 class WebKitHostTest : public ::testing::Test {
 protected:
     // One X server for the whole program: GTK stays on the display it
-    // started on until the process ends.
+    // started on until the process ends, and the server ends with it.
     static void SetUpTestSuite()
     {
-        if (!s_server)
-            s_server = new testing_x11::XvfbServer(600);
+        static testing_x11::XvfbServer server(600);
+        s_server = &server;
     }
 
     void SetUp() override

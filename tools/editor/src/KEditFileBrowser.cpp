@@ -292,12 +292,12 @@ void KEditImpTextureDialogClient::Import()
     const KString package = GetChildEditText(packageCombo);
     const KString name = nameEdit ? nameEdit->GetText() : KString();
     if (package.IsEmpty()) {
-        ReportOverDialog(root, *this, "Error: The name of package is null !!");
+        ReportOverDialog(root, *this, "Error: The name of package is null !!!");
         return;
     }
     // A blank would split the command's words: refused like no name.
     if (!IsCommandWord(name)) {
-        ReportOverDialog(root, *this, "Error: The texture-name is null !!");
+        ReportOverDialog(root, *this, "Error: The texture-name is null !!!");
         return;
     }
     // A path typed into the box counts as much as the browser's choice,

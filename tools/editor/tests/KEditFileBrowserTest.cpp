@@ -257,10 +257,10 @@ TEST_F(TextureImportTest, MissingNamesAreReportedAndNewPackagesAreAskedFor)
         const char* message;
     };
     const Case cases[] = {
-        { "", "stone", "Error: The name of package is null !!" },
-        { "tex_town", "", "Error: The texture-name is null !!" },
-        { "", "", "Error: The name of package is null !!" },
-        { "tex_town", "old wall", "Error: The texture-name is null !!" },
+        { "", "stone", "Error: The name of package is null !!!" },
+        { "tex_town", "", "Error: The texture-name is null !!!" },
+        { "", "", "Error: The name of package is null !!!" },
+        { "tex_town", "old wall", "Error: The texture-name is null !!!" },
     };
     for (const Case& c : cases) {
         SetChildEditText(dialog->packageCombo, c.package);

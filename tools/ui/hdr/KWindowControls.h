@@ -21,8 +21,6 @@
 class KActor;
 class KGeom;
 class KGeomInstance;
-class KRenderInterface;
-class KStaticMesh;
 class KTexture;
 
 /// \name Splitters, containers, tabs and trees
@@ -151,11 +149,6 @@ public:
     float zMin { 0 };
     float zMax { 0 };
     KColor ambient {};
-
-protected:
-    // The mesh through the device's static-mesh drawing; drawing
-    // interfaces of other kinds draw no meshes.
-    virtual void DrawMesh(KRenderInterface& draw, KStaticMesh* mesh);
 };
 
 // The look-and-feel texture itself, in the screen's bottom-right corner.

@@ -1,7 +1,6 @@
 #include "KActor.h"
 #include "KCanvas.h"
 #include "KClient.h"
-#include "KD3DRenderInterface.h"
 #include "KGeom.h"
 #include "KGeomInstance.h"
 #include "KObjectManager.h"
@@ -112,14 +111,8 @@ void KWindowGeom::Paint(KCanvas* canvas, KPoint point)
     draw.SetTransform(2, view.projMatrix);
     draw.SetAmbientColor(1, 1, 1, 1);
     if (KStaticMesh* mesh = geom ? geom->AsStaticMesh() : nullptr)
-        DrawMesh(draw, mesh);
+        draw.DrawStaticMeshPreview(mesh, actor ? &actor->skins : nullptr);
     draw.PopRenderState();
-}
-
-void KWindowGeom::DrawMesh(KRenderInterface& draw, KStaticMesh* mesh)
-{
-    if (auto* device = dynamic_cast<KD3DRenderInterface*>(&draw))
-        device->DrawStaticMesh(mesh, actor ? &actor->skins : nullptr, KSceneLightList {}, 0);
 }
 
 // ---------------------------------------------------------------------------

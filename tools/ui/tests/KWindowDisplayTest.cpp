@@ -11,7 +11,6 @@
 
 #include <cstring>
 
-using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -46,20 +45,6 @@ private:
 };
 K_IMPLEMENT_CLASS(PreviewMesh, "KUI", nullptr)
 
-// Logs the mesh drawing with the viewport and ambient colour it finds.
-class RecordingGeomWindow : public KWindowGeom {
-    K_CLASS(RecordingGeomWindow, KWindowGeom)
-protected:
-    void DrawMesh(KRenderInterface& draw, KStaticMesh* mesh) override
-    {
-        const KRenderState& state = draw.GetRenderState();
-        WindowJournal().push_back("draw " + std::string(mesh->GetLocalName()) + " viewport "
-                                  + std::to_string(state.viewport[0]) + " " + std::to_string(state.viewport[1]) + " "
-                                  + std::to_string(state.viewport[2]) + " " + std::to_string(state.viewport[3])
-                                  + (actor && mesh == actor->geom ? " as the actor's" : ""));
-    }
-};
-K_IMPLEMENT_CLASS(RecordingGeomWindow, "KUI", nullptr)
 
 class KWindowDisplayTest : public UITest {
 protected:
@@ -68,7 +53,6 @@ protected:
         RegisterGeometryClasses();
         RegisterWorldClasses();
         PreviewMesh::StaticClass();
-        RecordingGeomWindow::StaticClass();
         UITest::SetUp();
     }
 
@@ -89,17 +73,17 @@ protected:
     }
 
     // At (30, 40) inside a parent at (100, 50) of the root.
-    RecordingGeomWindow* MakeGeomWindow()
+    KWindowGeom* MakeGeomWindow()
     {
         RecordingWindow* parent = Window("parent", { 100, 50, 300, 300 });
-        return Cast<RecordingGeomWindow>(
-            parent->CreateWindow(&RecordingGeomWindow::StaticClass(), { 30, 40, 200, 100 }, nullptr));
+        return Cast<KWindowGeom>(
+            parent->CreateWindow(&KWindowGeom::StaticClass(), { 30, 40, 200, 100 }, nullptr));
     }
 };
 
 TEST_F(KWindowDisplayTest, WithoutTheDefaultMeshTheGeometryWindowDrawsOnlyItsClearedBackground)
 {
-    RecordingGeomWindow* window = MakeGeomWindow();
+    KWindowGeom* window = MakeGeomWindow();
     ASSERT_NE(window->actor, nullptr);
     EXPECT_EQ(window->geom, nullptr);
     EXPECT_EQ(window->instance, nullptr);
@@ -122,14 +106,12 @@ TEST_F(KWindowDisplayTest, WithoutTheDefaultMeshTheGeometryWindowDrawsOnlyItsCle
                                      "SetTransform 0", "SetTransform 1", "SetTransform 2",
                                      "SetAmbientColor 1 1 1 1", "PopRenderState"));
     EXPECT_EQ(draw.StackDepth(), 0);
-    for (const std::string& entry : Journal())
-        EXPECT_EQ(entry.rfind("draw", 0), std::string::npos) << entry;
 }
 
 TEST_F(KWindowDisplayTest, TheGeometryWindowShowsTheDefaultMeshThroughAFixedCamera)
 {
     PreviewMesh* mesh = MakeMesh("mon_m");
-    RecordingGeomWindow* window = MakeGeomWindow();
+    KWindowGeom* window = MakeGeomWindow();
     EXPECT_EQ(window->geom, mesh);
     EXPECT_EQ(window->actor->geom, mesh);
     EXPECT_EQ(mesh->refCount, 1);
@@ -137,8 +119,27 @@ TEST_F(KWindowDisplayTest, TheGeometryWindowShowsTheDefaultMeshThroughAFixedCame
     EXPECT_EQ(window->instance->owner, window->actor);
     EXPECT_THAT(Journal(), ElementsAre("load mon_m", "instance for KActor mon_m"));
 
+    draw.ClearCalls();
     DrawFrame();
-    EXPECT_THAT(Journal(), Contains("draw mon_m viewport 130 90 200 100 as the actor's"));
+    // Through the drawing interface every tool window draws with, in the
+    // window's viewport, with the preview actor's skins.
+    std::vector<std::string> preview;
+    const RecordedCall* meshCall = nullptr;
+    for (const RecordedCall& call : draw.Calls()) {
+        const std::string text = call.text.Text();
+        if (text == "SetViewport 130 90 200 100" || !preview.empty())
+            preview.push_back(text);
+        if (text.rfind("DrawStaticMeshPreview", 0) == 0)
+            meshCall = &call;
+        if (!preview.empty() && text == "PopRenderState")
+            break;
+    }
+    EXPECT_THAT(preview, ElementsAre("SetViewport 130 90 200 100", "Clear 1 0 0 0 0 1 1 1 0", "SetTransform 0",
+                                     "SetTransform 1", "SetTransform 2", "SetAmbientColor 1 1 1 1",
+                                     "DrawStaticMeshPreview 0", "PopRenderState"));
+    ASSERT_NE(meshCall, nullptr);
+    EXPECT_EQ(meshCall->mesh, mesh);
+    EXPECT_EQ(meshCall->skins, &window->actor->skins);
 }
 
 TEST_F(KWindowDisplayTest, ReplacingTheGeometryReleasesTheOldOnceAndReferencesTheNewOnce)
@@ -146,7 +147,7 @@ TEST_F(KWindowDisplayTest, ReplacingTheGeometryReleasesTheOldOnceAndReferencesTh
     PreviewMesh* first = MakeMesh("mon_m");
     PreviewMesh* second = MakeMesh("tree");
     second->AddRef(false);
-    RecordingGeomWindow* window = MakeGeomWindow();
+    KWindowGeom* window = MakeGeomWindow();
     Journal();
 
     window->SetGeom(second);
@@ -167,7 +168,7 @@ TEST_F(KWindowDisplayTest, ReplacingTheGeometryReleasesTheOldOnceAndReferencesTh
 TEST_F(KWindowDisplayTest, DestroyingTheGeometryWindowReleasesItsMeshAndDeletesItsActor)
 {
     PreviewMesh* mesh = MakeMesh("mon_m");
-    RecordingGeomWindow* window = MakeGeomWindow();
+    KWindowGeom* window = MakeGeomWindow();
     KActor* actor = window->actor;
     const KString actorPath = actor->name;
     Journal();
