@@ -15,9 +15,11 @@
 // the calling thread in LastError(). Sharing modes of the original have no
 // meaning here: every file may be read by others while it is open.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,10 +83,28 @@ public:
     virtual bool Rename(const char* from, const char* to) = 0;
     // Creates one folder level; true also when the folder exists.
     virtual bool MakeDirectory(const char* path) = 0;
+    // Removes an empty folder.
+    virtual bool RemoveFolder(const char*) { return Unsupported(); }
+    // Gives an existing file a second name (a hard link): the file stays
+    // under both until one is removed or replaced. False where the disk has
+    // no such names; the caller then copies or moves.
+    virtual bool Link(const char* /*existing*/, const char* /*name*/) { return Unsupported(); }
+    // Writes the file's data to the disk and waits until it is there, so
+    // that a power cut after a rename finds the new bytes.
+    virtual bool Flush(FileHandle) { return true; }
+    // The same for a folder's names, after a rename into it.
+    virtual bool FlushFolder(const char* /*path*/) { return true; }
+    // The bytes the user may still write on the disk that holds path; -1
+    // when unknown.
+    virtual int64_t FreeSpace(const char* /*path*/) { return -1; }
     // The names (without folder) that the pattern's last component matches
     // in the pattern's folder, sorted bytewise; empty when nothing matches.
     virtual std::vector<std::string> List(const char* pattern, bool includeFiles,
                                           bool includeFolders) = 0;
+
+protected:
+    // Answers false with "not supported" as the last error.
+    static bool Unsupported();
 };
 
 // The layer in use: the system's files until another is installed.
@@ -130,11 +150,23 @@ public:
     bool Delete(const char* path) override;
     bool Rename(const char* from, const char* to) override;
     bool MakeDirectory(const char* path) override;
+    bool RemoveFolder(const char* path) override;
+    bool Link(const char* existing, const char* name) override;
+    bool Flush(FileHandle file) override;
+    bool FlushFolder(const char* path) override;
+    int64_t FreeSpace(const char* path) override;
     std::vector<std::string> List(const char* pattern, bool includeFiles, bool includeFolders) override;
 };
 
 // The system's files with switches that make chosen operations fail, for
 // the error paths of the archives. Every switch is off by default.
+//
+// Changes to the disk (an open for writing, Write, Rename, Link, Delete,
+// MakeDirectory, RemoveFolder, ClearReadOnly) are counted from 1, on every
+// thread. At change number stopAt the layer stops as a killed process
+// would: that change and every later one fails and does nothing, so the
+// disk stays as the kill left it (reads go on). failAt fails that one
+// change alone.
 class FaultyFiles final : public PosixFiles {
 public:
     struct Faults {
@@ -143,17 +175,40 @@ public:
         int64_t readBudget { -1 };      // bytes read before reads come up short (-1: no limit)
         bool failSeek { false };
         int32_t errorCode { 5 };        // what LastError() reports for an injected failure (EIO)
+        int64_t stopAt { -1 };          // the change at which the layer stops (-1: never)
+        int64_t failAt { -1 };          // the one change that fails (-1: none)
+        int64_t freeSpace { -1 };       // what FreeSpace answers (-1: the disk's own)
     };
 
     Faults faults;
+
+    // The changes counted so far.
+    int64_t Changes() const { return m_changes.load(); }
+    // The change stopAt or failAt fell on, as "rename <from> <to>"; empty until then.
+    std::string Stopped() const;
 
     FileHandle Open(const char* path, FileOpen mode) override;
     int32_t Read(FileHandle file, void* data, int32_t count) override;
     int32_t Write(FileHandle file, const void* data, int32_t count) override;
     bool Seek(FileHandle file, int64_t position) override;
+    bool ClearReadOnly(const char* path) override;
+    bool Delete(const char* path) override;
+    bool Rename(const char* from, const char* to) override;
+    bool MakeDirectory(const char* path) override;
+    bool RemoveFolder(const char* path) override;
+    bool Link(const char* existing, const char* name) override;
+    int64_t FreeSpace(const char* path) override;
     // Reads go through Read, where the faults are.
     int32_t ReadAt(FileHandle, void*, int32_t, int64_t) override { return -1; }
     void* ViewFile(FileHandle, int64_t) override { return nullptr; }
+
+private:
+    // Counts a change; false, with the injected error, where it must fail.
+    bool MayChange(const char* what, const char* path, const char* other = nullptr);
+
+    std::atomic<int64_t> m_changes { 0 };
+    mutable std::mutex m_lock;
+    std::string m_stopped;
 };
 
 // Whole files through the layer in use.
@@ -162,7 +217,9 @@ public:
 // Writes the bytes to path + ".tmp" and renames that over the file, so the
 // old content stays whole until the new one is. False, the old file kept and
 // no ".tmp" left, when the write or the rename fails (LastError tells why).
-[[nodiscard]] bool ReplaceFileBytes(const char* path, std::string_view bytes);
+// With flush, the bytes are on the disk before the rename and the rename
+// after it (for the installation and the user's work; caches need not).
+[[nodiscard]] bool ReplaceFileBytes(const char* path, std::string_view bytes, bool flush = false);
 
 // Paths.
 // Backslashes to slashes, GBK second bytes kept.
