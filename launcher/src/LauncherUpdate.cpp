@@ -402,6 +402,10 @@ uint64_t UpdateSizeCeiling()
 
 bool RecoverUnfinishedUpdate(std::string& failed)
 {
+    // Aside copies that a kill left are neither the old file nor the new one.
+    for (std::string aside : { std::string(kVersionFile) + ".tmp", std::string(kCheckFile) + ".tmp" })
+        if (plat::FileExists(aside.c_str()) && !plat::Files().Delete(aside.c_str()))
+            WriteLog("delete %s failed: %s\n", aside.c_str(), plat::ErrorMessage(plat::LastError()).c_str());
     RecoveryResult recovery = RecoverPlacing(kStagingFolder);
     switch (recovery.outcome) {
     case Recovery::Nothing:

@@ -158,9 +158,7 @@ public:
                 continue;
             }
             Look staged = LookAt(m_fromFd.fd, step.staged);
-            if (!(staged.IsFile() || (!staged.exists && target.IsFile())))
-                return false;
-            if (staged.exists && target.exists && !target.IsFile())
+            if (staged.exists ? !staged.IsFile() || (target.exists && !target.IsFile()) : !Placed(IndexOf(step, steps), step))
                 return false;
         }
         return true;
@@ -201,6 +199,22 @@ private:
         return Fail(result, path, plat::LastError());
     }
 
+    static size_t IndexOf(const PlacingStep& step, const std::vector<PlacingStep>& steps) { return size_t(&step - steps.data()); }
+
+    // Whether a file step whose staged file is gone was taken: its file
+    // stands in the game, and for a replacement the old one is kept apart
+    // from it (a kept second name of the file in place is the old file).
+    bool Placed(size_t index, const PlacingStep& step) const
+    {
+        Look target = LookAt(m_toFd.fd, step.path);
+        if (!target.IsFile())
+            return false;
+        if (step.kind != PlacingStep::Replace)
+            return true;
+        Look kept = LookAt(m_keptFd.fd, std::to_string(index));
+        return kept.IsFile() && (kept.info.st_ino != target.info.st_ino || kept.info.st_dev != target.info.st_dev);
+    }
+
     std::string Staged(const PlacingStep& step) const { return JoinPath(m_from, step.staged); }
     std::string Target(const PlacingStep& step) const { return JoinPath(m_to, step.path); }
     std::string Kept(size_t index) const { return JoinPath(m_kept, std::to_string(index)); }
@@ -220,7 +234,7 @@ private:
         }
         Look staged = LookAt(m_fromFd.fd, step.staged);
         if (!staged.exists)
-            return target.IsFile() || Fail(result, step.path, ENOENT);   // placed already
+            return Placed(index, step) || Fail(result, step.path, ENOENT);
         if (target.exists && !target.IsFile())
             return Fail(result, step.path, EISDIR);
         if (step.kind == PlacingStep::Replace && target.exists) {
@@ -515,9 +529,6 @@ RecoveryResult RecoverPlacing(const std::string& staging)
     struct stat info;
     if (lstat(staging.c_str(), &info) != 0)
         return recovery;
-    // An aside copy of the version file that a kill left is no version.
-    if (plat::FileExists((std::string(kVersionFile) + ".tmp").c_str()))
-        (void)plat::Files().Delete((std::string(kVersionFile) + ".tmp").c_str());
     std::string text;
     if (!S_ISDIR(info.st_mode) || !plat::ReadFileBytes(JournalPath(staging).c_str(), text)) {
         recovery.outcome = Recovery::Cleared;

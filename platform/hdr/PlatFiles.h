@@ -172,12 +172,14 @@ public:
     struct Faults {
         std::string unopenable;         // opening a path that contains this text fails
         int64_t writeBudget { -1 };     // bytes written before writes come up short (-1: no limit)
+        std::string unbudgeted;         // files opened by a path that contains this text write outside the budget
         int64_t readBudget { -1 };      // bytes read before reads come up short (-1: no limit)
         bool failSeek { false };
         int32_t errorCode { 5 };        // what LastError() reports for an injected failure (EIO)
         int64_t stopAt { -1 };          // the change at which the layer stops (-1: never)
         int64_t failAt { -1 };          // the one change that fails (-1: none)
         int64_t freeSpace { -1 };       // what FreeSpace answers (-1: the disk's own)
+        bool noLinks { false };         // Link answers "not supported", as a disk without second names
     };
 
     Faults faults;
@@ -188,6 +190,7 @@ public:
     std::string Stopped() const;
 
     FileHandle Open(const char* path, FileOpen mode) override;
+    void Close(FileHandle file) override;
     int32_t Read(FileHandle file, void* data, int32_t count) override;
     int32_t Write(FileHandle file, const void* data, int32_t count) override;
     bool Seek(FileHandle file, int64_t position) override;
@@ -209,6 +212,7 @@ private:
     std::atomic<int64_t> m_changes { 0 };
     mutable std::mutex m_lock;
     std::string m_stopped;
+    std::vector<int> m_unbudgeted;   // descriptors outside the write budget
 };
 
 // Whole files through the layer in use.

@@ -788,7 +788,21 @@ FileHandle FaultyFiles::Open(const char* path, FileOpen mode)
     }
     if (mode != FileOpen::Read && !MayChange("open", path))
         return {};
-    return PosixFiles::Open(path, mode);
+    FileHandle file = PosixFiles::Open(path, mode);
+    if (file && !faults.unbudgeted.empty() && path && strstr(path, faults.unbudgeted.c_str())) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_unbudgeted.push_back(file.fd);
+    }
+    return file;
+}
+
+void FaultyFiles::Close(FileHandle file)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::erase(m_unbudgeted, file.fd);
+    }
+    PosixFiles::Close(file);
 }
 
 bool FaultyFiles::ClearReadOnly(const char* path)
@@ -818,6 +832,8 @@ bool FaultyFiles::RemoveFolder(const char* path)
 
 bool FaultyFiles::Link(const char* existing, const char* name)
 {
+    if (faults.noLinks)
+        return Unsupported();
     return MayChange("link", existing, name) && PosixFiles::Link(existing, name);
 }
 
@@ -854,6 +870,13 @@ int32_t FaultyFiles::Write(FileHandle file, const void* data, int32_t count)
 {
     if (!MayChange("write", std::to_string(file.fd).c_str()))
         return 0;
+    bool unbudgeted;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        unbudgeted = std::find(m_unbudgeted.begin(), m_unbudgeted.end(), file.fd) != m_unbudgeted.end();
+    }
+    if (unbudgeted)
+        return PosixFiles::Write(file, data, count);
     return WithinBudget(faults.writeBudget, count, faults.errorCode,
                         [&](int32_t allowed) { return PosixFiles::Write(file, data, allowed); });
 }
