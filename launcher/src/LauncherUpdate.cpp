@@ -342,9 +342,10 @@ bool ItemsRoom(ZipHandle* zip, int32_t count, int32_t only, uint64_t& room)
     return true;
 }
 
-std::string Megabytes(uint64_t bytes)
+// Whole megabytes: what is needed rounded up, what is free rounded down.
+std::string Megabytes(uint64_t bytes, bool up = true)
 {
-    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+    return std::to_string((bytes + (up ? (1u << 20) - 1 : 0)) >> 20) + " MB";
 }
 
 // Whether items of that room may be extracted: within the ceiling of the
@@ -362,7 +363,7 @@ bool RoomRefused(uint64_t room, std::string& reason)
     }
     int64_t free = plat::Files().FreeSpace(".");
     if (free >= 0 && room + kRoomToSpare > uint64_t(free)) {
-        reason = DiskReason(ENOSPC) + ": the package's items take " + Megabytes(room) + ", " + Megabytes(uint64_t(free))
+        reason = DiskReason(ENOSPC) + ": the package's items take " + Megabytes(room) + ", " + Megabytes(uint64_t(free), false)
             + " free";
         WriteLog("package %s refused: %s\n", context.packageName.c_str(), reason.c_str());
         return true;

@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <random>
+#include <sys/mount.h>
 #include <zlib.h>
 
 namespace {
@@ -54,6 +56,32 @@ bool WriteClaimingZip(const std::string& path, const std::vector<TestZipItem>& i
 }
 
 enum class Game { Old, New, Mixed };
+
+// A small tmpfs over a folder, where this user may mount one (root with
+// the right to mount); gone again, with the test's own files, at the end.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& folder, const char* size) : m_folder(folder)
+    {
+        std::string options = std::string("size=") + size;
+        m_mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (m_mounted)
+            fs::current_path(folder);   // into the disk just put over the folder
+    }
+    ~SmallDisk()
+    {
+        if (!m_mounted)
+            return;
+        fs::current_path(fs::path(m_folder).parent_path());
+        umount2(m_folder.c_str(), MNT_DETACH);
+        fs::current_path(m_folder);
+    }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::string m_folder;
+    bool m_mounted { false };
+};
 
 // A game folder at build 1041, a package to 1043 and the loopback server;
 // the fixture's context stands for the launcher copy that installs.
@@ -410,6 +438,55 @@ TEST_F(UpdateFaults, PackagesThatWouldNotFitAreRefusedBeforeAnythingIsWritten)
     }
     std::string log = m_folder.Read("log1.txt");
     EXPECT_NE(log.find("item 6 \"Data/zeros.bin\" not extracted (0x5000000)"), std::string::npos) << log;
+}
+
+// The same on a real full disk, where one can be had: the download stops
+// with the system's own "no space", and a package whose items would not
+// fit in what is left is refused before any is written.
+TEST_F(UpdateFaults, ARealSmallDiskIsSaidAsSuch)
+{
+    SmallDisk disk(m_folder.Path(), "4m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    WriteSettings();
+    for (int32_t id : { 150, 151, 129, 134, 152, 153, 186, 184, 156 })
+        WritePng(id, 8, 8);
+    m_folder.Write("WendrelConfig.ini", "[testConfig]\r\n");
+    std::vector<TestZipItem> items = NewPackage();
+    std::mt19937 noise(7);
+    std::string random(5 << 20, '\0');
+    for (char& c : random)
+        c = char(noise());
+    items.emplace_back();
+    items.back().name = "Data/noise.bin";
+    items.back().bytes = random;
+    items.back().method = 0;
+    // Built beside the small disk, which it would not fit.
+    const std::string aside = (fs::temp_directory_path() / ("talvor-UpdateFaults-" + std::to_string(getpid()))).string();
+    ASSERT_TRUE(WriteTestZip(aside, items));
+    m_package = ReadWholeFile(aside);
+    m_folder.Write("tlversion.vsn", "[VERSION]\r\nbuild=1041\r\nver=1.0.1041\r\n");
+
+    Start(true);
+    EXPECT_EQ(Shown(), (std::vector<int32_t> { -kUpdateTemplate, 25 }));
+    EXPECT_EQ(LastMessageText(), "message 25 (disk: No space left on device)");
+    EXPECT_GT(m_folder.Read("TLVR1042.tlupd.dlhalf!").size(), 100000u);
+    EXPECT_EQ(m_package.compare(0, m_folder.Read("TLVR1042.tlupd.dlhalf!").size(), m_folder.Read("TLVR1042.tlupd.dlhalf!")), 0);
+
+    // A small package whose items would take six megabytes.
+    fs::remove(m_folder.Path("TLVR1042.tlupd.dlhalf!"));
+    fs::remove(aside);
+    ASSERT_TRUE(WriteClaimingZip(aside, NewPackage(), "Data/zeros.bin", std::string(6 << 20, '\0'), 6 << 20));
+    m_package = ReadWholeFile(aside);
+    fs::remove(aside);
+    plat::TheDialogModel().Reset();
+    Start(true);
+    EXPECT_EQ(Shown(), (std::vector<int32_t> { -kUpdateTemplate, 25 }));
+    EXPECT_NE(LastMessageText().find("(disk: No space left on device: the package's items take 7 MB, "), std::string::npos)
+        << LastMessageText();
+    EXPECT_FALSE(fs::exists(m_folder.Path(kStagingFolder)));
+    EXPECT_FALSE(fs::exists(m_folder.Path("data/zeros.bin")));
+    EXPECT_EQ(plat::ReadProfileString("./tlversion.vsn", "VERSION", "build"), "1041");
 }
 
 TEST(UpdateJournal, ReadsWhatItWritesAndNothingElse)
