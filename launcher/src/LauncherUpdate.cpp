@@ -350,22 +350,24 @@ std::string Megabytes(uint64_t bytes, bool up = true)
 
 // Whether items of that room may be extracted: within the ceiling of the
 // settings and the free space of the game folder's disk. Refused: the
-// reason, already logged.
+// reason for the screen (short: the message window's panel holds four rows),
+// the whole story in the log.
 bool RoomRefused(uint64_t room, std::string& reason)
 {
     LauncherContext& context = *GetLauncherContext();
     uint64_t ceiling = UpdateSizeCeiling();
     if (room > ceiling) {
-        reason = "the package's items take " + Megabytes(room) + ", more than the " + Megabytes(ceiling)
-            + " allowed (" + kUpdateCeilingKey + ")";
-        WriteLog("package %s refused: %s\n", context.packageName.c_str(), reason.c_str());
+        reason = "package: " + Megabytes(room) + ", " + Megabytes(ceiling) + " allowed";
+        WriteLog("package %s refused: its items take %llu bytes, more than the %s allowed (%s in tllocalstr.ini)\n",
+                 context.packageName.c_str(), (unsigned long long)room, Megabytes(ceiling).c_str(), kUpdateCeilingKey);
         return true;
     }
     int64_t free = plat::Files().FreeSpace(".");
     if (free >= 0 && room + kRoomToSpare > uint64_t(free)) {
-        reason = DiskReason(ENOSPC) + ": the package's items take " + Megabytes(room) + ", " + Megabytes(uint64_t(free), false)
-            + " free";
-        WriteLog("package %s refused: %s\n", context.packageName.c_str(), reason.c_str());
+        reason = "disk: " + Megabytes(room + kRoomToSpare) + " needed, " + Megabytes(uint64_t(free), false) + " free";
+        WriteLog("package %s refused: its items take %llu bytes, the game folder's disk has %lld free: %s\n",
+                 context.packageName.c_str(), (unsigned long long)room, (long long)free,
+                 plat::ErrorMessage(ENOSPC).c_str());
         return true;
     }
     return false;

@@ -401,13 +401,14 @@ TEST_F(UpdateFaults, PackagesThatWouldNotFitAreRefusedBeforeAnythingIsWritten)
         uint64_t claimed;          // the size the big item claims
         int64_t freeSpace;         // -1: the disk's own
         const char* ceilingMB;     // the setting; empty: none
-        const char* reason;        // the end of message 25's text
+        const char* reason;        // message 25's text
         bool packageKept;
     };
     const Case cases[] = {
-        { "1 GB of zeros over the ceiling", 1ull << 30, -1, "", "more than the 512 MB allowed (maxUpdateMB))", true },
+        { "1 GB of zeros over the ceiling", 1ull << 30, -1, "", "message 25 (package: 1025 MB, 512 MB allowed)",
+          true },
         { "ceiling raised, disk too small", 1ull << 30, 100 << 20, "2048",
-          "(disk: No space left on device: the package's items take 1025 MB, 100 MB free)", true },
+          "message 25 (disk: 1026 MB needed, 100 MB free)", true },
         { "claims less than it inflates to", 4096, -1, "", "message 25", false },
     };
     for (const Case& c : cases) {
@@ -430,7 +431,11 @@ TEST_F(UpdateFaults, PackagesThatWouldNotFitAreRefusedBeforeAnythingIsWritten)
         plat::InstallFiles(nullptr);
         EXPECT_EQ(Shown(), (std::vector<int32_t> { -kUpdateTemplate, 25 }));
         std::string text = LastMessageText();
-        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), strlen(c.reason))), c.reason) << text;
+        EXPECT_EQ(text, c.reason);
+        if (c.freeSpace >= 0) {
+            EXPECT_NE(m_folder.Read("log1.txt").find("the game folder's disk has 104857600 free: No space left on device"),
+                      std::string::npos) << m_folder.Read("log1.txt");
+        }
         EXPECT_EQ(State(), Game::Old) << Describe();
         EXPECT_FALSE(fs::exists(m_folder.Path("data/zeros.bin")));
         EXPECT_EQ(fs::exists(m_folder.Path("TLVR1042.tlupd")), c.packageKept);
@@ -438,6 +443,7 @@ TEST_F(UpdateFaults, PackagesThatWouldNotFitAreRefusedBeforeAnythingIsWritten)
     }
     std::string log = m_folder.Read("log1.txt");
     EXPECT_NE(log.find("item 6 \"Data/zeros.bin\" not extracted (0x5000000)"), std::string::npos) << log;
+
 }
 
 // The same on a real full disk, where one can be had: the download stops
@@ -482,8 +488,8 @@ TEST_F(UpdateFaults, ARealSmallDiskIsSaidAsSuch)
     plat::TheDialogModel().Reset();
     Start(true);
     EXPECT_EQ(Shown(), (std::vector<int32_t> { -kUpdateTemplate, 25 }));
-    EXPECT_NE(LastMessageText().find("(disk: No space left on device: the package's items take 7 MB, "), std::string::npos)
-        << LastMessageText();
+    std::string text = LastMessageText();
+    EXPECT_EQ(text.rfind("message 25 (disk: 8 MB needed, ", 0), 0u) << text;
     EXPECT_FALSE(fs::exists(m_folder.Path(kStagingFolder)));
     EXPECT_FALSE(fs::exists(m_folder.Path("data/zeros.bin")));
     EXPECT_EQ(plat::ReadProfileString("./tlversion.vsn", "VERSION", "build"), "1041");
