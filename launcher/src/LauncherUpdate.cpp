@@ -290,6 +290,15 @@ bool PackageAtFault(uint32_t code)
 
 enum class Extracted { Done, PackageFault, FolderFault };
 
+bool FlushStaged(const std::string& path)
+{
+    plat::FileLayer& files = plat::Files();
+    plat::FileHandle file = files.Open(path.c_str(), plat::FileOpen::Read);
+    bool flushed = file && files.Flush(file);
+    files.Close(file);
+    return flushed;
+}
+
 // Every item but the check file into the staging folder, in archive order.
 // A folder fault leaves the system's code in `error`.
 Extracted ExtractItems(ZipHandle* zip, int32_t count, const std::string& into, int32_t& error)
@@ -308,7 +317,12 @@ Extracted ExtractItems(ZipHandle* zip, int32_t count, const std::string& into, i
                 WriteLog("package %s: item %d has a refused name \"%s\"\n", context.packageName.c_str(), j, entry.name);
                 return Extracted::PackageFault;
             }
-            if (uint32_t code = UnzipItem(zip, j, into + "/" + path)) {
+            uint32_t code = UnzipItem(zip, j, into + "/" + path);
+            // On the disk before it is placed: a power cut after the placing
+            // must not find an empty file under the new name.
+            if (code == ZR_OK && !(entry.attributes & ZA_DIRECTORY) && !FlushStaged(into + "/" + path))
+                code = ZR_WRITE;
+            if (code) {
                 if (PackageAtFault(code)) {
                     WriteLog("package %s: item %d \"%s\" not extracted (0x%x)\n", context.packageName.c_str(), j,
                              entry.name, code);

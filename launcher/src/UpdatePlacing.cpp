@@ -6,6 +6,7 @@
 #include "SafeFolders.h"
 #include "ZipReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -370,6 +371,15 @@ bool Finish(const std::string& staging, const PlacingJournal& journal, Placer& p
 {
     if (!placer.Forward(journal.steps, result))
         return false;
+    // The names placed are on the disk before the version says they are.
+    std::vector<std::string> folders;
+    for (const PlacingStep& step : journal.steps) {
+        std::string folder = plat::FolderOfPath(step.path.c_str());
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    for (const std::string& folder : folders)
+        (void)plat::Files().FlushFolder(folder.empty() ? "." : folder.c_str());
     if (!WriteVersionFile(journal.newBuild, journal.newVersion)) {
         result.failed = Because("tlversion.vsn", plat::LastError());
         result.error = plat::LastError();
