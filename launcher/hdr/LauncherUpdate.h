@@ -43,12 +43,13 @@ bool CheckForUpdate();
 
 // Downloads url into targetPath. Without quiet, an address that is no
 // http/https address is reported in a system message box. True when the
-// whole body is in targetPath. A failure that showed message 14 or 32
+// whole body is in targetPath. A failure that showed message 14, 25 or 32
 // puts that number into shown.
 [[nodiscard]] bool DownloadToFile(const std::string& url, const std::string& targetPath, bool quiet,
                                   int32_t* shown = nullptr);
 
-// Appends the body of url to the partial file; shows messages 14 and 32.
+// Appends the body of url to the partial file; shows messages 14 and 32,
+// and 25 with the disk's reason when the partial file cannot be written.
 [[nodiscard]] bool DownloadFile(const std::string& url, const std::string& partialPath,
                                 const std::string& agent, int32_t* shown = nullptr);
 

@@ -294,7 +294,7 @@ bool FlushStaged(const std::string& path)
 {
     plat::FileLayer& files = plat::Files();
     plat::FileHandle file = files.Open(path.c_str(), plat::FileOpen::Read);
-    bool flushed = file && files.Flush(file);
+    bool flushed = file && files.Sync(file);
     files.Close(file);
     return flushed;
 }
@@ -339,7 +339,7 @@ Extracted ExtractItems(ZipHandle* zip, int32_t count, const std::string& into, i
     return Extracted::Done;
 }
 
-// The room `count` items starting at `first` (all: -1) take, by the sizes
+// The room the items take (item `only` alone when not -1), by the sizes
 // the archive gives, each rounded up to whole blocks of the disk.
 bool ItemsRoom(ZipHandle* zip, int32_t count, int32_t only, uint64_t& room)
 {

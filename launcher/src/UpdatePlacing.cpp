@@ -379,7 +379,7 @@ bool Finish(const std::string& staging, const PlacingJournal& journal, Placer& p
             folders.push_back(folder);
     }
     for (const std::string& folder : folders)
-        (void)plat::Files().FlushFolder(folder.empty() ? "." : folder.c_str());
+        (void)plat::Files().SyncFolder(folder.empty() ? "." : folder.c_str());
     if (!WriteVersionFile(journal.newBuild, journal.newVersion)) {
         result.failed = Because("tlversion.vsn", plat::LastError());
         result.error = plat::LastError();
@@ -513,7 +513,7 @@ PlaceResult PlaceUpdate(const std::string& staging, int32_t oldBuild, const std:
     plat::FileLayer& files = plat::Files();
     // Nothing has changed until the journal is there, whole.
     if (!files.MakeDirectory(kept.c_str())
-        || !plat::ReplaceFileBytes(JournalPath(staging).c_str(), FormatJournal(journal), true)) {
+        || !plat::ReplaceFileBytes(JournalPath(staging).c_str(), FormatJournal(journal))) {
         result.error = plat::LastError();
         result.failed = Because(JournalPath(staging), result.error);
         return result;

@@ -73,6 +73,9 @@ public:
     // has none or the file is shorter; the caller then reads them. The view
     // outlives the handle; ReleaseFileView releases it.
     virtual void* ViewFile(FileHandle, int64_t /*count*/) { return nullptr; }
+    // Waits until the file's bytes are on the disk (fsync); true where there
+    // is no disk.
+    virtual bool Sync(FileHandle) { return true; }
 
     // Names.
     virtual PathKind Kind(const char* path) = 0;
@@ -83,17 +86,14 @@ public:
     virtual bool Rename(const char* from, const char* to) = 0;
     // Creates one folder level; true also when the folder exists.
     virtual bool MakeDirectory(const char* path) = 0;
+    // Waits until the folder's names (a rename into it) are on the disk.
+    virtual bool SyncFolder(const char* /*path*/) { return true; }
     // Removes an empty folder.
     virtual bool RemoveFolder(const char*) { return Unsupported(); }
     // Gives an existing file a second name (a hard link): the file stays
     // under both until one is removed or replaced. False where the disk has
     // no such names; the caller then copies or moves.
     virtual bool Link(const char* /*existing*/, const char* /*name*/) { return Unsupported(); }
-    // Writes the file's data to the disk and waits until it is there, so
-    // that a power cut after a rename finds the new bytes.
-    virtual bool Flush(FileHandle) { return true; }
-    // The same for a folder's names, after a rename into it.
-    virtual bool FlushFolder(const char* /*path*/) { return true; }
     // The bytes the user may still write on the disk that holds path; -1
     // when unknown.
     virtual int64_t FreeSpace(const char* /*path*/) { return -1; }
@@ -145,15 +145,15 @@ public:
     int64_t Size(FileHandle file) override;
     void StartWriteback(FileHandle file, int64_t offset, int64_t count) override;
     void* ViewFile(FileHandle file, int64_t count) override;
+    bool Sync(FileHandle file) override;
     PathKind Kind(const char* path) override;
     bool ClearReadOnly(const char* path) override;
     bool Delete(const char* path) override;
     bool Rename(const char* from, const char* to) override;
     bool MakeDirectory(const char* path) override;
+    bool SyncFolder(const char* path) override;
     bool RemoveFolder(const char* path) override;
     bool Link(const char* existing, const char* name) override;
-    bool Flush(FileHandle file) override;
-    bool FlushFolder(const char* path) override;
     int64_t FreeSpace(const char* path) override;
     std::vector<std::string> List(const char* pattern, bool includeFiles, bool includeFolders) override;
 };
@@ -221,9 +221,12 @@ private:
 // Writes the bytes to path + ".tmp" and renames that over the file, so the
 // old content stays whole until the new one is. False, the old file kept and
 // no ".tmp" left, when the write or the rename fails (LastError tells why).
-// With flush, the bytes are on the disk before the rename and the rename
-// after it (for the installation and the user's work; caches need not).
-[[nodiscard]] bool ReplaceFileBytes(const char* path, std::string_view bytes, bool flush = false);
+// Durable (the user's work): the file reaches the disk before the rename and
+// the folder's new name after it, so that a power cut acts as a kill; a
+// cache need not wait.
+enum class Durability { Durable, Cache };
+[[nodiscard]] bool ReplaceFileBytes(const char* path, std::string_view bytes,
+                                    Durability durability = Durability::Durable);
 
 // Paths.
 // Backslashes to slashes, GBK second bytes kept.

@@ -401,7 +401,18 @@ bool ReadFileBytes(const char* path, std::string& bytes)
     return true;
 }
 
-bool ReplaceFileBytes(const char* path, std::string_view bytes, bool flush)
+namespace {
+
+// The folder part of a path for SyncFolder; "." for a bare name.
+std::string FolderForSync(const char* path)
+{
+    std::string folder = FolderOfPath(path);
+    return folder.empty() ? std::string(".") : folder;
+}
+
+} // namespace
+
+bool ReplaceFileBytes(const char* path, std::string_view bytes, Durability durability)
 {
     FileLayer& files = Files();
     std::string temporary = std::string(path) + ".tmp";
@@ -409,17 +420,17 @@ bool ReplaceFileBytes(const char* path, std::string_view bytes, bool flush)
     if (!file)
         return false;
     bool written = files.Write(file, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
-    if (written && flush)
-        written = files.Flush(file);
+    if (written && durability == Durability::Durable)
+        written = files.Sync(file);
+    int32_t code = LastError();
     files.Close(file);
+    SetLastError(code);
     if (written && files.Rename(temporary.c_str(), path)) {
-        if (flush) {
-            std::string folder = FolderOfPath(path);
-            (void)files.FlushFolder(folder.empty() ? "." : folder.c_str());
-        }
+        if (durability == Durability::Durable)
+            (void)files.SyncFolder(FolderForSync(path).c_str());
         return true;
     }
-    int32_t code = LastError();
+    code = LastError();
     (void)files.Delete(temporary.c_str());
     SetLastError(code);
     return false;
@@ -657,6 +668,32 @@ bool PosixFiles::Rename(const char* from, const char* to)
     return true;
 }
 
+bool PosixFiles::Sync(FileHandle file)
+{
+    if (!file) {
+        tLastError = EBADF;
+        return false;
+    }
+    while (fsync(file.fd) != 0) {
+        if (errno != EINTR)
+            return Failed();
+    }
+    return true;
+}
+
+bool PosixFiles::SyncFolder(const char* path)
+{
+    int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Failed();
+    // Some file systems refuse a folder's fsync; the rename stands anyway.
+    bool synced = fsync(fd) == 0 || errno == EINVAL;
+    if (!synced)
+        Failed();
+    close(fd);
+    return synced;
+}
+
 bool PosixFiles::MakeDirectory(const char* path)
 {
     std::string resolved = ResolvePath(path);
@@ -682,30 +719,6 @@ bool PosixFiles::Link(const char* existing, const char* name)
     if (link(ResolvePath(existing).c_str(), ResolvePath(name).c_str()) != 0)
         return Failed();
     return true;
-}
-
-bool PosixFiles::Flush(FileHandle file)
-{
-    if (!file) {
-        tLastError = EBADF;
-        return false;
-    }
-    while (fsync(file.fd) != 0)
-        if (errno != EINTR)
-            return Failed();
-    return true;
-}
-
-bool PosixFiles::FlushFolder(const char* path)
-{
-    int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return Failed();
-    bool flushed = fsync(fd) == 0;
-    if (!flushed)
-        Failed();
-    close(fd);
-    return flushed;
 }
 
 int64_t PosixFiles::FreeSpace(const char* path)

@@ -123,8 +123,7 @@ void SetValue(std::vector<std::string>& lines, const char* section, const char* 
     }
 }
 
-bool WriteValues(const char* file, const char* section, const std::vector<std::pair<std::string, std::string>>& values,
-                 bool flush)
+bool WriteValues(const char* file, const char* section, const std::vector<std::pair<std::string, std::string>>& values)
 {
     if (!file || !section)
         return false;
@@ -138,7 +137,7 @@ bool WriteValues(const char* file, const char* section, const std::vector<std::p
     std::string out;
     for (const std::string& line : lines)
         out += line + "\r\n";
-    return ReplaceFileBytes(file, out, flush);
+    return ReplaceFileBytes(file, out);
 }
 
 } // namespace
@@ -147,13 +146,13 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
 {
     if (!key)
         return false;
-    return WriteValues(file, section, { { key, value ? value : "" } }, false);
+    return WriteValues(file, section, { { key, value ? value : "" } });
 }
 
 bool WriteProfileValues(const char* file, const char* section,
                         const std::vector<std::pair<std::string, std::string>>& values)
 {
-    return WriteValues(file, section, values, true);
+    return WriteValues(file, section, values);
 }
 
 bool FileExists(const char* path)

@@ -346,7 +346,7 @@ TEST_F(PlatFiles, SecondNamesEmptyFoldersFlushesAndFreeSpace)
     EXPECT_TRUE(files.RemoveFolder(Path("FULL/Inner").c_str()));
     EXPECT_FALSE(fs::exists(Path("full/inner")));
 
-    ASSERT_TRUE(plat::ReplaceFileBytes(Path("flushed.txt").c_str(), "kept", true));
+    ASSERT_TRUE(plat::ReplaceFileBytes(Path("flushed.txt").c_str(), "kept", plat::Durability::Durable));
     EXPECT_EQ(ReadBack("flushed.txt"), "kept");
     EXPECT_FALSE(fs::exists(Path("flushed.txt.tmp")));
     EXPECT_GT(files.FreeSpace(Path("").c_str()), 0);
