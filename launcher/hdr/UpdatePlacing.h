@@ -24,11 +24,11 @@
 // by folder descriptors and never follow a symbolic link, and each step
 // looks at its folders again just before it is taken.
 
+#include "LauncherSettings.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-inline constexpr const char* kVersionFile = "./tlversion.vsn";
 
 struct PlacingStep {
     enum Kind : char { Folder = 'F', Add = 'A', Replace = 'R' };

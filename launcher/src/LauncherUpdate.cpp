@@ -409,7 +409,7 @@ void ShowFailedInstallation(const std::string& reason)
 
 uint64_t UpdateSizeCeiling()
 {
-    std::string value = plat::ReadProfileString("./tllocalstr.ini", "local_setting", kUpdateCeilingKey, "");
+    std::string value = plat::ReadProfileString(kMessageFile, "local_setting", kUpdateCeilingKey, "");
     char* end = nullptr;
     unsigned long long megabytes = std::strtoull(value.c_str(), &end, 10);
     if (value.empty() || *end || megabytes == 0 || megabytes > (1ull << 40))
