@@ -72,5 +72,6 @@ void ShowFailedInstallation(const std::string& reason);
 uint64_t UpdateSizeCeiling();
 // Run at every start before anything else: finishes or takes back a placing
 // that a kill left half-way and removes an unfinished extraction. False,
-// with what failed, when the game folder may still be half-placed.
+// with a reason for the screen (the log has the file), when the game
+// folder may still be half-placed.
 [[nodiscard]] bool RecoverUnfinishedUpdate(std::string& failed);

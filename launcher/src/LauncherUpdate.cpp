@@ -440,7 +440,8 @@ bool RecoverUnfinishedUpdate(std::string& failed)
     case Recovery::Failed:
         break;
     }
-    failed = recovery.failed;
+    // Short for the screen; the log says which file.
+    failed = "unfinished update: " + plat::ErrorMessage(recovery.error ? recovery.error : EIO);
     WriteLog("the update that %s holds can be neither finished nor taken back: %s\n", kStagingFolder,
              recovery.failed.c_str());
     return false;

@@ -323,7 +323,9 @@ TEST_F(UpdateFaults, AJournalThatCannotBeReadStopsTheStart)
     plat::TheDialogModel().Reset();
     EXPECT_EQ(Start(true), 0);
     EXPECT_EQ(Shown(), std::vector<int32_t> { 25 });
-    EXPECT_EQ(LastMessageText(), "message 25 (" + std::string(kStagingFolder) + "/journal (Invalid argument))");
+    EXPECT_EQ(LastMessageText(), "message 25 (unfinished update: Invalid argument)");
+    EXPECT_NE(m_folder.Read("log1.txt").find("neither finished nor taken back: .wendrel-staging/journal (Invalid argument)"),
+              std::string::npos);
     EXPECT_EQ(m_folder.Read(std::string(kStagingFolder) + "/kept/0"), "old b");
     EXPECT_TRUE(m_server.Requests().empty());
     EXPECT_TRUE(m_starts->Recorded().empty());
