@@ -11,7 +11,7 @@
 // beyond its size, and moved into the game folder only when every item
 // extracted with a good size and CRC: journalled, so that the next start
 // finishes it or puts every replaced file back (UpdatePlacing.h). The
-// version file is written last, in one piece.
+// version file is written last, whole.
 //
 // A file of the game folder that cannot be written (a full disk) is said
 // as such: message 25 with the system's reason, on screen and in the log.

@@ -5,7 +5,7 @@
 // The staging folder holds "new" (the extracted tree, every item's size and
 // CRC checked), "kept" (the files the update replaces, named by step
 // number) and "journal": the steps planned and the version before and
-// after, written in one piece before the first step is taken. A step is one
+// after, written whole before the first step is taken. A step is one
 // name: a folder made, a file added, or a file replaced, whose old copy
 // first gets a second name in "kept" (it is moved there where the disk has
 // no second names), so that the game's file is never missing. Every step
@@ -72,7 +72,7 @@ struct PlaceResult {
 [[nodiscard]] PlaceResult PlaceExtractedTree(const std::string& from, const std::string& to, const std::string& kept);
 
 // The launcher's installation: "<staging>/new" into the current folder,
-// journalled, then the version file (one piece) and the staging folder
+// journalled, then the version file (written whole) and the staging folder
 // removed. After a failure the game is put back as it was, the old version
 // written; when even that fails (restored false) the journal stays for the
 // next start.

@@ -27,7 +27,7 @@ std::string ReadProfileString(const char* file, const char* section, const char*
 [[nodiscard]] bool WriteProfileString(const char* file, const char* section, const char* key,
                                       const char* value);
 
-// Several keys of one section in one piece: the file holds either none of
+// Several keys of one section written at once: the file holds either none of
 // the new values or all of them, and they are on the disk when this returns
 // true (for files that must survive a power cut, as the version file).
 [[nodiscard]] bool WriteProfileValues(const char* file, const char* section,

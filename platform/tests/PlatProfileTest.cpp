@@ -86,7 +86,7 @@ TEST(PlatProfile, AFailedWriteKeepsTheOldFile)
     EXPECT_FALSE(std::filesystem::exists(folder.Path("s.ini.tmp")));
 }
 
-// Several values in one piece: a stop at any change of the write leaves the
+// Several values written at once: a stop at any change of the write leaves the
 // old file or the new one, never a file with one value new.
 TEST(PlatProfile, ValuesWrittenTogetherAreOldOrNewWhole)
 {
