@@ -16,7 +16,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <random>
+#include <csignal>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -56,6 +59,40 @@ bool WriteClaimingZip(const std::string& path, const std::vector<TestZipItem>& i
 }
 
 enum class Game { Old, New, Mixed };
+
+// The system's files, and the process killed outright (SIGKILL) at the
+// chosen change: nothing after it runs, no destructor, no flush.
+class KillingFiles final : public plat::PosixFiles {
+public:
+    explicit KillingFiles(int64_t killAt) : m_killAt(killAt) {}
+
+    plat::FileHandle Open(const char* path, plat::FileOpen mode) override
+    {
+        if (mode != plat::FileOpen::Read)
+            Change();
+        return PosixFiles::Open(path, mode);
+    }
+    int32_t Write(plat::FileHandle file, const void* data, int32_t count) override
+    {
+        Change();
+        return PosixFiles::Write(file, data, count);
+    }
+    bool Rename(const char* from, const char* to) override { return Change(), PosixFiles::Rename(from, to); }
+    bool Link(const char* from, const char* to) override { return Change(), PosixFiles::Link(from, to); }
+    bool Delete(const char* path) override { return Change(), PosixFiles::Delete(path); }
+    bool MakeDirectory(const char* path) override { return Change(), PosixFiles::MakeDirectory(path); }
+    bool RemoveFolder(const char* path) override { return Change(), PosixFiles::RemoveFolder(path); }
+
+private:
+    void Change()
+    {
+        if (++m_changes == m_killAt)
+            kill(getpid(), SIGKILL);
+    }
+
+    int64_t m_killAt;
+    int64_t m_changes { 0 };
+};
 
 // A small tmpfs over a folder, where this user may mount one (root with
 // the right to mount); gone again, with the test's own files, at the end.
@@ -274,6 +311,39 @@ TEST_F(UpdateFaults, AStopAtAnyChangeOfTheInstallIsMadeWholeByTheNextStartOfflin
         EXPECT_EQ(putBack, 0);
     }
     EXPECT_TRUE(m_server.RequestsTo("/upd/TLVR1042.tlupd").empty());
+}
+
+// The same with real kills: a child process installs and is killed with
+// SIGKILL at a change, every third one; the next start finds a whole game.
+TEST_F(UpdateFaults, AProcessKilledDuringTheInstallIsMadeWholeByTheNextStart)
+{
+    WritePackage(NewPackage());
+    OldGame();
+    plat::FaultyFiles& counting = InstallFaulty();
+    ASSERT_TRUE(ApplyUpdatePackage());
+    int64_t changes = counting.Changes();
+    plat::InstallFiles(nullptr);
+    int killed = 0;
+    for (int64_t killAt = 1; killAt <= changes; killAt += 3) {
+        SCOPED_TRACE("killed at change " + std::to_string(killAt));
+        OldGame();
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            plat::InstallFiles(std::make_unique<KillingFiles>(killAt));
+            (void)ApplyUpdatePackage();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ++killed;
+        plat::TheDialogModel().Reset();
+        Start(false);
+        EXPECT_NE(State(), Game::Mixed) << Describe();
+        EXPECT_EQ(Shown(), (std::vector<int32_t> { 14, 31 }));
+    }
+    EXPECT_GT(killed, 10);
 }
 
 // A kill half-way, and then a staged file lost: the placing cannot be
