@@ -39,6 +39,7 @@
 #include "TcpConnection.h"
 #include "ScriptArchive.h"
 #include "TestZip.h"
+#include "UpdatePlacing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -900,6 +901,20 @@ void ZipSeeds()
     fs::remove(path);
 }
 
+// The journal as an install writes it before its first step.
+void UpdateJournalSeeds()
+{
+    PlacingJournal journal { 1041, "1.0.1041", 1043, "1.0.1043",
+                             { { PlacingStep::Folder, "data/New", "Data/New" },
+                               { PlacingStep::Add, "data/New/c.txt", "Data/New/c.txt" },
+                               { PlacingStep::Replace, "data/a.txt", "Data/A.txt" },
+                               { PlacingStep::Replace, "Wendrel.exe", "Wendrel.exe" } } };
+    WriteSeed("update_journal_fuzzer", "install", FormatJournal(journal));
+    journal.newVersion = "v 2%\t";
+    journal.steps.resize(1);
+    WriteSeed("update_journal_fuzzer", "folder-only", FormatJournal(journal));
+}
+
 void LauncherReplySeeds()
 {
     WriteSeed("launcher_reply_fuzzer", "zone-list",
@@ -1710,6 +1725,7 @@ int main(int argc, char** argv)
     GuildMessageSeeds();
     PetBoothSeeds();
     ZipSeeds();
+    UpdateJournalSeeds();
     LauncherReplySeeds();
     TableSeeds();
     LauncherFileSeeds();

@@ -7,6 +7,7 @@
 // outside.
 
 #include "FuzzSupport.h"
+#include "UpdatePlacing.h"
 #include "ZipReader.h"
 
 #include <cstdlib>

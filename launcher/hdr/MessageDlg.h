@@ -46,5 +46,8 @@ private:
 
 // Shows message slot `slot` modally and returns when it is closed. Any thread may call it.
 void ShowMessageByCode(int32_t slot);
+// Shows message slot `slot` followed by " (" + reason + ")": what failed, in
+// the system's words.
+void ShowMessageWithReason(int32_t slot, const std::string& reason);
 // Shows a fixed text in the message window.
 void ShowMessageText(const std::string& text, plat::CodePage page = plat::CodePage::Gbk);

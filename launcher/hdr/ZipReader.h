@@ -53,7 +53,12 @@ struct ZipHandle;
 ZipHandle* OpenZip(const std::string& fileName, const char* password = nullptr);
 // Index -1 gives the item count in entry.index.
 uint32_t GetZipItem(ZipHandle* handle, int32_t index, ZipEntry& entry);
-// Extracts item `index` to `targetName` (relative to the base folder).
+// The item's size as the archive gives it, in full (beyond 32 bits too).
+uint32_t GetZipItemSize(ZipHandle* handle, int32_t index, uint64_t& size);
+// Extracts item `index` to `targetName` (relative to the base folder). An
+// item is never written beyond the size the archive gives it (ZR_FLATE); a
+// failure of the target file (ZR_NOFILE, ZR_WRITE) leaves the system's
+// reason in plat::LastError().
 uint32_t UnzipItem(ZipHandle* handle, int32_t index, const std::string& targetName);
 // Releases the archive file; the handle is gone afterwards.
 void CloseZip(ZipHandle* handle);
@@ -63,19 +68,3 @@ std::string CleanZipName(std::string name);
 // A cleaned name as relative path components joined by "/"; empty when the
 // name is refused (absolute, or a "..", or nothing left).
 std::string SafeRelativePath(const std::string& name);
-
-// What putting an extracted tree in place came to.
-struct PlaceResult {
-    bool placed { false };
-    bool restored { true };   // after a failure: everything was put back as it was
-    std::string failed;       // what failed: the path below the target and why
-};
-
-// Moves every file below folder `from` to the same place below `to`,
-// matching existing names there without regard to case and never through
-// a symbolic link. Each file replaced is first moved into folder `kept`
-// (made when missing), so a failure half-way takes every step back: new
-// files and folders go, the replaced files return. The kept files stay in
-// `kept` for the caller to remove; after a restore that failed they are
-// the only copy of what was replaced.
-[[nodiscard]] PlaceResult PlaceExtractedTree(const std::string& from, const std::string& to, const std::string& kept);

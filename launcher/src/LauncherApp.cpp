@@ -77,8 +77,17 @@ bool LauncherApp::InitInstance()
     SetLauncherContext(m_context.get());
     LauncherContext& context = *m_context;
 
+    // Before anything else and without the network: an update that a kill
+    // left half-placed is finished or taken back, so that nothing below
+    // (the version read, the client started) meets a half-placed game.
+    std::string unfinished;
+    bool whole = RecoverUnfinishedUpdate(unfinished);
     if (!LoadLocalSettings(context)) {
         ShowMessageText(kMissingFilesBig5, plat::CodePage::Big5);
+        return false;
+    }
+    if (!whole) {
+        ShowFailedInstallation(unfinished);
         return false;
     }
     if (!LoadEndpoints(context)) {

@@ -125,6 +125,15 @@ void ShowMessageByCode(int32_t slot)
     dialog.DoModal();
 }
 
+void ShowMessageWithReason(int32_t slot, const std::string& reason)
+{
+    LauncherContext* context = GetLauncherContext();
+    std::string text = context && slot >= 0 && slot < 256 ? context->messages[size_t(slot)] : std::string();
+    CMessageDlg dialog;
+    dialog.SetMessage(text + " (" + reason + ")", slot);
+    dialog.DoModal();
+}
+
 void ShowMessageText(const std::string& text, plat::CodePage page)
 {
     CMessageDlg dialog;

@@ -1,6 +1,7 @@
 #include "ZipReader.h"
 
 #include "PlatFiles.h"
+#include "SafeFolders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,85 +34,6 @@ timespec FileTimeToTimespec(uint64_t fileTime)
     time.tv_sec = time_t(int64_t(fileTime / 10000000ull) - int64_t(kUnixToFileTime));
     time.tv_nsec = long(fileTime % 10000000ull) * 100;
     return time;
-}
-
-struct FdCloser {
-    int fd { -1 };
-    explicit FdCloser(int value) : fd(value) {}
-    ~FdCloser()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-};
-
-std::vector<std::string> SplitComponents(const std::string& path)
-{
-    std::vector<std::string> components;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start)
-            components.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return components;
-}
-
-// Lists a folder's entries but "." and "..", sorted.
-bool ListFolder(int folder, std::vector<std::string>& names)
-{
-    int copy = dup(folder);
-    DIR* listing = copy >= 0 ? fdopendir(copy) : nullptr;
-    if (!listing) {
-        if (copy >= 0)
-            close(copy);
-        return false;
-    }
-    rewinddir(listing);
-    while (dirent* entry = readdir(listing))
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    closedir(listing);
-    std::sort(names.begin(), names.end());
-    return true;
-}
-
-// The existing entry of the folder whose name equals `name` without regard
-// to case (the name itself when it exists); `name` when none does.
-std::string MatchEntry(int folder, const std::string& name)
-{
-    struct stat info;
-    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-        return name;
-    std::vector<std::string> names;
-    ListFolder(folder, names);
-    for (const std::string& entry : names)
-        if (strcasecmp(entry.c_str(), name.c_str()) == 0)
-            return entry;
-    return name;
-}
-
-// Opens (creating when asked) each folder of `components` below `folder`,
-// never through a symbolic link. Answers the last folder's descriptor, -1 on failure.
-int OpenFolders(int folder, const std::vector<std::string>& components, size_t count, bool create)
-{
-    int current = dup(folder);
-    for (size_t i = 0; i < count && current >= 0; ++i) {
-        std::string name = MatchEntry(current, components[i]);
-        int next = openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && create) {
-            if (mkdirat(current, name.c_str(), 0755) == 0 || errno == EEXIST)
-                next = openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
-        close(current);
-        current = next;
-    }
-    return current;
 }
 
 // What extraction needs of an item beyond its entry.
@@ -194,7 +116,7 @@ std::string SafeRelativePath(const std::string& name)
     if (path.empty() || path[0] == '/' || (path.size() >= 2 && path[1] == ':'))
         return {};
     std::string joined;
-    for (const std::string& component : SplitComponents(path)) {
+    for (const std::string& component : safefs::SplitComponents(path)) {
         if (component == ".")
             continue;
         if (component == "..")
@@ -354,7 +276,7 @@ void ApplyExtendedTimes(const std::vector<unsigned char>& extra, ZipEntry& entry
 bool ReadLocalExtraDirectly(ZipHandle* handle, std::vector<unsigned char>& extra)
 {
     constexpr uint32_t kCentralSignature = 0x02014b50, kLocalSignature = 0x04034b50;
-    FdCloser file(open(handle->path.c_str(), O_RDONLY | O_CLOEXEC));
+    safefs::Fd file(open(handle->path.c_str(), O_RDONLY | O_CLOEXEC));
     uint64_t central = unzGetOffset64(handle->archive);
     unsigned char record[46];
     if (file.fd < 0 || !ReadAt(file.fd, record, sizeof record, central) || ReadLE32(record) != kCentralSignature)
@@ -456,6 +378,17 @@ uint32_t GetZipItem(ZipHandle* handle, int32_t index, ZipEntry& entry)
     return Describe(handle, index, entry);
 }
 
+uint32_t GetZipItemSize(ZipHandle* handle, int32_t index, uint64_t& size)
+{
+    ZipEntry entry;
+    if (uint32_t failed = GetZipItem(handle, index, entry))
+        return failed;
+    if (index < 0)
+        return ZR_ARGS;
+    size = handle->describedData.size;
+    return ZR_OK;
+}
+
 uint32_t UnzipItem(ZipHandle* handle, int32_t index, const std::string& targetName)
 {
     if (uint32_t bad = CheckIndex(handle, index))
@@ -468,10 +401,10 @@ uint32_t UnzipItem(ZipHandle* handle, int32_t index, const std::string& targetNa
     std::string path = SafeRelativePath(targetName);
     if (path.empty())
         return ZR_NOFILE;
-    std::vector<std::string> components = SplitComponents(path);
+    std::vector<std::string> components = safefs::SplitComponents(path);
 
     if (entry.attributes & ZA_DIRECTORY) {
-        int folder = OpenFolders(handle->baseFolder, components, components.size(), true);
+        int folder = safefs::OpenFolders(handle->baseFolder, components, components.size(), true);
         if (folder < 0)
             return ZR_NOFILE;
         close(folder);
@@ -483,10 +416,12 @@ uint32_t UnzipItem(ZipHandle* handle, int32_t index, const std::string& targetNa
     if (!CanDecode(data.method))
         return ZR_CORRUPT;
 
-    FdCloser folder(OpenFolders(handle->baseFolder, components, components.size() - 1, true));
-    if (folder.fd < 0)
+    safefs::Fd folder(safefs::OpenFolders(handle->baseFolder, components, components.size() - 1, true));
+    if (folder.fd < 0) {
+        plat::SetLastError(errno);
         return ZR_NOFILE;
-    std::string fileName = MatchEntry(folder.fd, components.back());
+    }
+    std::string fileName = safefs::MatchEntry(folder.fd, components.back());
     struct stat existing;
     if (fstatat(folder.fd, fileName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(existing.st_mode))
@@ -495,9 +430,11 @@ uint32_t UnzipItem(ZipHandle* handle, int32_t index, const std::string& targetNa
         if (!(existing.st_mode & S_IWUSR))
             fchmodat(folder.fd, fileName.c_str(), (existing.st_mode & 07777) | S_IWUSR, 0);
     }
-    FdCloser file(openat(folder.fd, fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (file.fd < 0)
+    safefs::Fd file(openat(folder.fd, fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (file.fd < 0) {
+        plat::SetLastError(errno);
         return ZR_NOFILE;
+    }
 
     MoveTo(handle, index);
     int opened = handle->hasPassword ? unzOpenCurrentFilePassword(handle->archive, handle->password.c_str())
@@ -518,7 +455,14 @@ uint32_t UnzipItem(ZipHandle* handle, int32_t index, const std::string& targetNa
         }
         if (got == 0)
             break;
-        if (write(file.fd, handle->buffer.get(), size_t(got)) != got) {
+        // The size the archive gives is all an item may take: a small
+        // package that inflates far beyond it stops here, not on a full disk.
+        if (written + uint64_t(got) > data.size) {
+            result = ZR_FLATE;
+            break;
+        }
+        // Through the file layer, which tells the disk's reason for a short write.
+        if (plat::Files().Write(plat::FileHandle { file.fd }, handle->buffer.get(), got) != got) {
             result = ZR_WRITE;
             break;
         }
@@ -535,138 +479,6 @@ uint32_t UnzipItem(ZipHandle* handle, int32_t index, const std::string& targetNa
         futimens(file.fd, times);
         if (entry.attributes & ZA_READONLY)
             fchmod(file.fd, 0444);
-    }
-    return result;
-}
-
-namespace {
-
-// Puts a tree in place step by step and remembers each step, so that a
-// failure half-way can be undone.
-class Placement {
-public:
-    Placement(int target, int kept) : m_target(target), m_kept(kept) {}
-
-    bool Place(int from, int to, std::vector<std::string>& folder)
-    {
-        std::vector<std::string> names;
-        if (!ListFolder(from, names))
-            return Fail(folder, ".");
-        for (const std::string& name : names) {
-            struct stat info;
-            if (fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-                return Fail(folder, name);
-            std::string target = MatchEntry(to, name);
-            struct stat existing;
-            bool exists = fstatat(to, target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-            if (S_ISDIR(info.st_mode)) {
-                if (exists && !S_ISDIR(existing.st_mode))
-                    return Fail(folder, target, ENOTDIR);
-                if (!exists) {
-                    if (mkdirat(to, target.c_str(), 0755) != 0)
-                        return Fail(folder, target);
-                    m_steps.push_back({ Step::MadeFolder, folder, target, {} });
-                }
-                FdCloser source(openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                FdCloser destination(openat(to, target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                if (source.fd < 0 || destination.fd < 0)
-                    return Fail(folder, target);
-                folder.push_back(target);
-                bool placed = Place(source.fd, destination.fd, folder);
-                folder.pop_back();
-                if (!placed)
-                    return false;
-            } else if (S_ISREG(info.st_mode)) {
-                if (exists && !S_ISREG(existing.st_mode))
-                    return Fail(folder, target, EISDIR);
-                // The file replaced is kept aside until the whole tree is in place.
-                if (exists) {
-                    std::string kept = std::to_string(m_steps.size());
-                    if (renameat(to, target.c_str(), m_kept, kept.c_str()) != 0)
-                        return Fail(folder, target);
-                    m_steps.push_back({ Step::Replaced, folder, target, kept });
-                }
-                if (renameat(from, name.c_str(), to, target.c_str()) != 0)
-                    return Fail(folder, target);
-                if (!exists)
-                    m_steps.push_back({ Step::Added, folder, target, {} });
-            } else {
-                return Fail(folder, name, EINVAL);
-            }
-        }
-        return true;
-    }
-
-    // Takes every step back, last first. False when one could not be taken back.
-    bool Undo()
-    {
-        bool restored = true;
-        for (auto step = m_steps.rbegin(); step != m_steps.rend(); ++step) {
-            FdCloser folder(OpenFolders(m_target, step->folder, step->folder.size(), false));
-            const char* name = step->name.c_str();
-            bool undone = folder.fd >= 0
-                && (step->kind == Step::MadeFolder ? unlinkat(folder.fd, name, AT_REMOVEDIR) == 0
-                    : step->kind == Step::Added    ? unlinkat(folder.fd, name, 0) == 0
-                                                   : renameat(m_kept, step->kept.c_str(), folder.fd, name) == 0);
-            if (!undone && restored) {
-                restored = false;
-                m_failed = Describe(step->folder, step->name, errno) + " not restored";
-            }
-        }
-        m_steps.clear();
-        return restored;
-    }
-
-    const std::string& Failed() const { return m_failed; }
-
-private:
-    struct Step {
-        enum Kind { MadeFolder, Added, Replaced } kind;
-        std::vector<std::string> folder;   // below the target, as found there
-        std::string name;
-        std::string kept;                  // Replaced: the old file's name among the kept ones
-    };
-
-    static std::string Describe(const std::vector<std::string>& folder, const std::string& name, int error)
-    {
-        std::string path;
-        for (const std::string& component : folder)
-            path += component + "/";
-        return path + name + " (" + strerror(error) + ")";
-    }
-    bool Fail(const std::vector<std::string>& folder, const std::string& name, int error = 0)
-    {
-        m_failed = Describe(folder, name, error ? error : errno);
-        return false;
-    }
-
-    int m_target;
-    int m_kept;
-    std::vector<Step> m_steps;
-    std::string m_failed;
-};
-
-} // namespace
-
-PlaceResult PlaceExtractedTree(const std::string& from, const std::string& to, const std::string& kept)
-{
-    PlaceResult result;
-    mkdir(kept.c_str(), 0700);
-    FdCloser source(open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    FdCloser destination(open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    FdCloser keptFolder(open(kept.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (source.fd < 0 || destination.fd < 0 || keptFolder.fd < 0) {
-        result.failed = std::string(source.fd < 0 ? from : destination.fd < 0 ? to : kept) + " (" + strerror(errno) + ")";
-        return result;
-    }
-    Placement placement(destination.fd, keptFolder.fd);
-    std::vector<std::string> folder;
-    result.placed = placement.Place(source.fd, destination.fd, folder);
-    result.failed = placement.Failed();
-    if (!result.placed) {
-        result.restored = placement.Undo();
-        if (!result.restored)
-            result.failed += "; " + placement.Failed();
     }
     return result;
 }

@@ -15,9 +15,11 @@
 // the calling thread in LastError(). Sharing modes of the original have no
 // meaning here: every file may be read by others while it is open.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +73,9 @@ public:
     // has none or the file is shorter; the caller then reads them. The view
     // outlives the handle; ReleaseFileView releases it.
     virtual void* ViewFile(FileHandle, int64_t /*count*/) { return nullptr; }
+    // Waits until the file's bytes are on the disk (fsync); true where there
+    // is no disk.
+    virtual bool Sync(FileHandle) { return true; }
 
     // Names.
     virtual PathKind Kind(const char* path) = 0;
@@ -81,10 +86,25 @@ public:
     virtual bool Rename(const char* from, const char* to) = 0;
     // Creates one folder level; true also when the folder exists.
     virtual bool MakeDirectory(const char* path) = 0;
+    // Waits until the folder's names (a rename into it) are on the disk.
+    virtual bool SyncFolder(const char* /*path*/) { return true; }
+    // Removes an empty folder.
+    virtual bool RemoveFolder(const char*) { return Unsupported(); }
+    // Gives an existing file a second name (a hard link): the file stays
+    // under both until one is removed or replaced. False where the disk has
+    // no such names; the caller then copies or moves.
+    virtual bool Link(const char* /*existing*/, const char* /*name*/) { return Unsupported(); }
+    // The bytes the user may still write on the disk that holds path; -1
+    // when unknown.
+    virtual int64_t FreeSpace(const char* /*path*/) { return -1; }
     // The names (without folder) that the pattern's last component matches
     // in the pattern's folder, sorted bytewise; empty when nothing matches.
     virtual std::vector<std::string> List(const char* pattern, bool includeFiles,
                                           bool includeFolders) = 0;
+
+protected:
+    // Answers false with "not supported" as the last error.
+    static bool Unsupported();
 };
 
 // The layer in use: the system's files until another is installed.
@@ -125,35 +145,74 @@ public:
     int64_t Size(FileHandle file) override;
     void StartWriteback(FileHandle file, int64_t offset, int64_t count) override;
     void* ViewFile(FileHandle file, int64_t count) override;
+    bool Sync(FileHandle file) override;
     PathKind Kind(const char* path) override;
     bool ClearReadOnly(const char* path) override;
     bool Delete(const char* path) override;
     bool Rename(const char* from, const char* to) override;
     bool MakeDirectory(const char* path) override;
+    bool SyncFolder(const char* path) override;
+    bool RemoveFolder(const char* path) override;
+    bool Link(const char* existing, const char* name) override;
+    int64_t FreeSpace(const char* path) override;
     std::vector<std::string> List(const char* pattern, bool includeFiles, bool includeFolders) override;
 };
 
 // The system's files with switches that make chosen operations fail, for
 // the error paths of the archives. Every switch is off by default.
+//
+// Changes to the disk (an open for writing, Write, Rename, Link, Delete,
+// MakeDirectory, RemoveFolder, ClearReadOnly) are counted from 1, on every
+// thread. At change number stopAt the layer stops as a killed process
+// would: that change and every later one fails and does nothing, so the
+// disk stays as the kill left it (reads go on). failAt fails that one
+// change alone.
 class FaultyFiles final : public PosixFiles {
 public:
     struct Faults {
         std::string unopenable;         // opening a path that contains this text fails
         int64_t writeBudget { -1 };     // bytes written before writes come up short (-1: no limit)
+        std::string unbudgeted;         // files opened by a path that contains this text write outside the budget
         int64_t readBudget { -1 };      // bytes read before reads come up short (-1: no limit)
         bool failSeek { false };
         int32_t errorCode { 5 };        // what LastError() reports for an injected failure (EIO)
+        int64_t stopAt { -1 };          // the change at which the layer stops (-1: never)
+        int64_t failAt { -1 };          // the one change that fails (-1: none)
+        int64_t freeSpace { -1 };       // what FreeSpace answers (-1: the disk's own)
+        bool noLinks { false };         // Link answers "not supported", as a disk without second names
     };
 
     Faults faults;
 
+    // The changes counted so far.
+    int64_t Changes() const { return m_changes.load(); }
+    // The change stopAt or failAt fell on, as "rename <from> <to>"; empty until then.
+    std::string Stopped() const;
+
     FileHandle Open(const char* path, FileOpen mode) override;
+    void Close(FileHandle file) override;
     int32_t Read(FileHandle file, void* data, int32_t count) override;
     int32_t Write(FileHandle file, const void* data, int32_t count) override;
     bool Seek(FileHandle file, int64_t position) override;
+    bool ClearReadOnly(const char* path) override;
+    bool Delete(const char* path) override;
+    bool Rename(const char* from, const char* to) override;
+    bool MakeDirectory(const char* path) override;
+    bool RemoveFolder(const char* path) override;
+    bool Link(const char* existing, const char* name) override;
+    int64_t FreeSpace(const char* path) override;
     // Reads go through Read, where the faults are.
     int32_t ReadAt(FileHandle, void*, int32_t, int64_t) override { return -1; }
     void* ViewFile(FileHandle, int64_t) override { return nullptr; }
+
+private:
+    // Counts a change; false, with the injected error, where it must fail.
+    bool MayChange(const char* what, const char* path, const char* other = nullptr);
+
+    std::atomic<int64_t> m_changes { 0 };
+    mutable std::mutex m_lock;
+    std::string m_stopped;
+    std::vector<int> m_unbudgeted;   // descriptors outside the write budget
 };
 
 // Whole files through the layer in use.
@@ -162,7 +221,12 @@ public:
 // Writes the bytes to path + ".tmp" and renames that over the file, so the
 // old content stays whole until the new one is. False, the old file kept and
 // no ".tmp" left, when the write or the rename fails (LastError tells why).
-[[nodiscard]] bool ReplaceFileBytes(const char* path, std::string_view bytes);
+// Durable (the user's work): the file reaches the disk before the rename and
+// the folder's new name after it, so that a power cut acts as a kill; a
+// cache need not wait.
+enum class Durability { Durable, Cache };
+[[nodiscard]] bool ReplaceFileBytes(const char* path, std::string_view bytes,
+                                    Durability durability = Durability::Durable);
 
 // Paths.
 // Backslashes to slashes, GBK second bytes kept.

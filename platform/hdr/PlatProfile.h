@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -24,6 +26,12 @@ std::string ReadProfileString(const char* file, const char* section, const char*
 // False when the file cannot be written.
 [[nodiscard]] bool WriteProfileString(const char* file, const char* section, const char* key,
                                       const char* value);
+
+// Several keys of one section written at once: the file holds either none of
+// the new values or all of them, and they are on the disk when this returns
+// true (for files that must survive a power cut, as the version file).
+[[nodiscard]] bool WriteProfileValues(const char* file, const char* section,
+                                      const std::vector<std::pair<std::string, std::string>>& values);
 
 // True when the path names an existing file.
 bool FileExists(const char* path);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <ucontext.h>
@@ -408,9 +409,12 @@ void CrashHandler(int signal, siginfo_t* info, void* context)
         for (;;)
             pause();    // another thread is reporting; it ends the process
     }
-    int fd = open(kCrashDumpFileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The stack copy may hold anything the program had in hand (a password
+    // being typed): readable by the user alone, an older dump included.
+    int fd = open(kCrashDumpFileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         _exit(1);
+    fchmod(fd, 0600);
     int32_t dumpResult = WriteCrashDump(fd, signal, info, context);
     close(fd);
     StartReportStage(dumpResult);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -400,7 +401,18 @@ bool ReadFileBytes(const char* path, std::string& bytes)
     return true;
 }
 
-bool ReplaceFileBytes(const char* path, std::string_view bytes)
+namespace {
+
+// The folder part of a path for SyncFolder; "." for a bare name.
+std::string FolderForSync(const char* path)
+{
+    std::string folder = FolderOfPath(path);
+    return folder.empty() ? std::string(".") : folder;
+}
+
+} // namespace
+
+bool ReplaceFileBytes(const char* path, std::string_view bytes, Durability durability)
 {
     FileLayer& files = Files();
     std::string temporary = std::string(path) + ".tmp";
@@ -408,10 +420,17 @@ bool ReplaceFileBytes(const char* path, std::string_view bytes)
     if (!file)
         return false;
     bool written = files.Write(file, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
-    files.Close(file);
-    if (written && files.Rename(temporary.c_str(), path))
-        return true;
+    if (written && durability == Durability::Durable)
+        written = files.Sync(file);
     int32_t code = LastError();
+    files.Close(file);
+    SetLastError(code);
+    if (written && files.Rename(temporary.c_str(), path)) {
+        if (durability == Durability::Durable)
+            (void)files.SyncFolder(FolderForSync(path).c_str());
+        return true;
+    }
+    code = LastError();
     (void)files.Delete(temporary.c_str());
     SetLastError(code);
     return false;
@@ -649,6 +668,32 @@ bool PosixFiles::Rename(const char* from, const char* to)
     return true;
 }
 
+bool PosixFiles::Sync(FileHandle file)
+{
+    if (!file) {
+        tLastError = EBADF;
+        return false;
+    }
+    while (fsync(file.fd) != 0) {
+        if (errno != EINTR)
+            return Failed();
+    }
+    return true;
+}
+
+bool PosixFiles::SyncFolder(const char* path)
+{
+    int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Failed();
+    // Some file systems refuse a folder's fsync; the rename stands anyway.
+    bool synced = fsync(fd) == 0 || errno == EINVAL;
+    if (!synced)
+        Failed();
+    close(fd);
+    return synced;
+}
+
 bool PosixFiles::MakeDirectory(const char* path)
 {
     std::string resolved = ResolvePath(path);
@@ -660,6 +705,30 @@ bool PosixFiles::MakeDirectory(const char* path)
         return true;
     tLastError = code;
     return false;
+}
+
+bool PosixFiles::RemoveFolder(const char* path)
+{
+    if (rmdir(ResolvePath(path).c_str()) != 0)
+        return Failed();
+    return true;
+}
+
+bool PosixFiles::Link(const char* existing, const char* name)
+{
+    if (link(ResolvePath(existing).c_str(), ResolvePath(name).c_str()) != 0)
+        return Failed();
+    return true;
+}
+
+int64_t PosixFiles::FreeSpace(const char* path)
+{
+    struct statvfs info;
+    if (statvfs(ResolvePath(path).c_str(), &info) != 0) {
+        Failed();
+        return -1;
+    }
+    return int64_t(info.f_bavail) * int64_t(info.f_frsize);
 }
 
 std::vector<std::string> PosixFiles::List(const char* pattern, bool includeFiles, bool includeFolders)
@@ -696,7 +765,33 @@ std::vector<std::string> PosixFiles::List(const char* pattern, bool includeFiles
     return names;
 }
 
+bool FileLayer::Unsupported()
+{
+    tLastError = ENOTSUP;
+    return false;
+}
+
 // FaultyFiles
+
+bool FaultyFiles::MayChange(const char* what, const char* path, const char* other)
+{
+    int64_t number = ++m_changes;
+    bool stopped = faults.stopAt >= 0 && number >= faults.stopAt;
+    if (!stopped && number != faults.failAt)
+        return true;
+    if (number == faults.stopAt || number == faults.failAt) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stopped = std::string(what) + " " + (path ? path : "") + (other ? std::string(" ") + other : "");
+    }
+    tLastError = faults.errorCode;
+    return false;
+}
+
+std::string FaultyFiles::Stopped() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_stopped;
+}
 
 FileHandle FaultyFiles::Open(const char* path, FileOpen mode)
 {
@@ -704,7 +799,60 @@ FileHandle FaultyFiles::Open(const char* path, FileOpen mode)
         tLastError = faults.errorCode;
         return {};
     }
-    return PosixFiles::Open(path, mode);
+    if (mode != FileOpen::Read && !MayChange("open", path))
+        return {};
+    FileHandle file = PosixFiles::Open(path, mode);
+    if (file && !faults.unbudgeted.empty() && path && strstr(path, faults.unbudgeted.c_str())) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_unbudgeted.push_back(file.fd);
+    }
+    return file;
+}
+
+void FaultyFiles::Close(FileHandle file)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::erase(m_unbudgeted, file.fd);
+    }
+    PosixFiles::Close(file);
+}
+
+bool FaultyFiles::ClearReadOnly(const char* path)
+{
+    return MayChange("clear-read-only", path) && PosixFiles::ClearReadOnly(path);
+}
+
+bool FaultyFiles::Delete(const char* path)
+{
+    return MayChange("delete", path) && PosixFiles::Delete(path);
+}
+
+bool FaultyFiles::Rename(const char* from, const char* to)
+{
+    return MayChange("rename", from, to) && PosixFiles::Rename(from, to);
+}
+
+bool FaultyFiles::MakeDirectory(const char* path)
+{
+    return MayChange("make-folder", path) && PosixFiles::MakeDirectory(path);
+}
+
+bool FaultyFiles::RemoveFolder(const char* path)
+{
+    return MayChange("remove-folder", path) && PosixFiles::RemoveFolder(path);
+}
+
+bool FaultyFiles::Link(const char* existing, const char* name)
+{
+    if (faults.noLinks)
+        return Unsupported();
+    return MayChange("link", existing, name) && PosixFiles::Link(existing, name);
+}
+
+int64_t FaultyFiles::FreeSpace(const char* path)
+{
+    return faults.freeSpace >= 0 ? faults.freeSpace : PosixFiles::FreeSpace(path);
 }
 
 namespace {
@@ -733,6 +881,15 @@ int32_t FaultyFiles::Read(FileHandle file, void* data, int32_t count)
 
 int32_t FaultyFiles::Write(FileHandle file, const void* data, int32_t count)
 {
+    if (!MayChange("write", std::to_string(file.fd).c_str()))
+        return 0;
+    bool unbudgeted;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        unbudgeted = std::find(m_unbudgeted.begin(), m_unbudgeted.end(), file.fd) != m_unbudgeted.end();
+    }
+    if (unbudgeted)
+        return PosixFiles::Write(file, data, count);
     return WithinBudget(faults.writeBudget, count, faults.errorCode,
                         [&](int32_t allowed) { return PosixFiles::Write(file, data, allowed); });
 }

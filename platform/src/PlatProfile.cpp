@@ -89,20 +89,16 @@ std::string ReadProfileString(const char* file, const char* section, const char*
     return result;
 }
 
-bool WriteProfileString(const char* file, const char* section, const char* key, const char* value)
-{
-    if (!file || !section || !key)
-        return false;
-    std::string bytes;
-    // An existing file that cannot be read must not be replaced by one value.
-    if (!ReadFileBytes(file, bytes) && Files().Kind(file) != PathKind::Missing)
-        return false;
-    std::vector<std::string> lines = SplitLines(bytes);
-    std::string entry = std::string(key) + "=" + (value ? value : "");
+namespace {
 
-    bool inSection = false, written = false;
+// Sets one key in the file's lines: in place, or at the end of its section,
+// or in a new section at the end.
+void SetValue(std::vector<std::string>& lines, const char* section, const char* key, const char* value)
+{
+    std::string entry = std::string(key) + "=" + (value ? value : "");
+    bool inSection = false;
     size_t sectionEnd = std::string::npos;   // where a new key of the section goes
-    for (size_t i = 0; i < lines.size() && !written; ++i) {
+    for (size_t i = 0; i < lines.size(); ++i) {
         std::string name, old;
         if (SectionOf(lines[i], name)) {
             if (inSection)
@@ -113,25 +109,50 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
         } else if (inSection) {
             if (KeyOf(lines[i], name, old) && SameName(name, key)) {
                 lines[i] = name + "=" + (value ? value : "");   // the file's spelling of the key stays
-                written = true;
-            } else if (!TrimBlanks(lines[i]).empty()) {
-                sectionEnd = i + 1;
+                return;
             }
+            if (!TrimBlanks(lines[i]).empty())
+                sectionEnd = i + 1;
         }
     }
-    if (!written) {
-        if (sectionEnd != std::string::npos) {
-            lines.insert(lines.begin() + std::ptrdiff_t(sectionEnd), entry);
-        } else {
-            lines.push_back("[" + std::string(section) + "]");
-            lines.push_back(entry);
-        }
+    if (sectionEnd != std::string::npos) {
+        lines.insert(lines.begin() + std::ptrdiff_t(sectionEnd), entry);
+    } else {
+        lines.push_back("[" + std::string(section) + "]");
+        lines.push_back(entry);
     }
+}
 
+bool WriteValues(const char* file, const char* section, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    if (!file || !section)
+        return false;
+    std::string bytes;
+    // An existing file that cannot be read must not be replaced by one value.
+    if (!ReadFileBytes(file, bytes) && Files().Kind(file) != PathKind::Missing)
+        return false;
+    std::vector<std::string> lines = SplitLines(bytes);
+    for (const auto& [key, value] : values)
+        SetValue(lines, section, key.c_str(), value.c_str());
     std::string out;
     for (const std::string& line : lines)
         out += line + "\r\n";
     return ReplaceFileBytes(file, out);
+}
+
+} // namespace
+
+bool WriteProfileString(const char* file, const char* section, const char* key, const char* value)
+{
+    if (!key)
+        return false;
+    return WriteValues(file, section, { { key, value ? value : "" } });
+}
+
+bool WriteProfileValues(const char* file, const char* section,
+                        const std::vector<std::pair<std::string, std::string>>& values)
+{
+    return WriteValues(file, section, values);
 }
 
 bool FileExists(const char* path)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -94,6 +95,33 @@ TEST_F(PlatCrash, StageThatFailsItselfEndsWithoutAnotherStage)
               Not(HasSubstr("text \"the stage failed\""))));
     // The dump is the crashed program's, not one of the stage.
     EXPECT_EQ(m_folder.Read(plat::kCrashDumpFileName).rfind("TalvorCrash 1\nsignal 5 ", 0), 0u);
+}
+
+TEST_F(PlatCrash, TheDumpIsReadableByTheUserAlone)
+{
+    // An older dump that others could read is no excuse to go on so.
+    std::ofstream(m_folder.Path(plat::kCrashDumpFileName)) << "old";
+    fs::permissions(m_folder.Path(plat::kCrashDumpFileName), fs::perms(0644));
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            umask(0);
+            plat::InstallCrashHandler();
+            raise(SIGSEGV);
+        },
+        ::testing::ExitedWithCode(1), HasSubstr("stage: result 0"));
+    EXPECT_EQ(fs::status(m_folder.Path(plat::kCrashDumpFileName)).permissions(), fs::perms(0600));
+    EXPECT_EQ(m_folder.Read(plat::kCrashDumpFileName).rfind("TalvorCrash 1\nsignal 11 ", 0), 0u);
+    fs::remove(m_folder.Path(plat::kCrashDumpFileName));
+    EXPECT_EXIT(
+        {
+            EnterFolder();
+            umask(0);
+            plat::InstallCrashHandler();
+            raise(SIGSEGV);
+        },
+        ::testing::ExitedWithCode(1), HasSubstr("stage: result 0"));
+    EXPECT_EQ(fs::status(m_folder.Path(plat::kCrashDumpFileName)).permissions(), fs::perms(0600));
 }
 
 // The stack copy holds the failing thread's own stack only: memory beyond

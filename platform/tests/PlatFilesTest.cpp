@@ -327,6 +327,96 @@ TEST_F(PlatFiles, FaultyLayerInjectsShortWritesReadsAndSeeks)
     EXPECT_FALSE(files.Open(Path("short.bin").c_str(), plat::FileOpen::Read));
 }
 
+TEST_F(PlatFiles, SecondNamesEmptyFoldersFlushesAndFreeSpace)
+{
+    Write("one.txt", "bytes");
+    plat::FileLayer& files = plat::Files();
+    ASSERT_TRUE(files.Link(Path("one.txt").c_str(), Path("two.txt").c_str()));
+    EXPECT_EQ(ReadBack("two.txt"), "bytes");
+    // A file put over one name leaves the other as it was.
+    Write("new.txt", "other");
+    ASSERT_TRUE(files.Rename(Path("new.txt").c_str(), Path("one.txt").c_str()));
+    EXPECT_EQ(ReadBack("two.txt"), "bytes");
+    EXPECT_FALSE(files.Link(Path("one.txt").c_str(), Path("two.txt").c_str()));
+    EXPECT_EQ(plat::LastError(), EEXIST);
+
+    fs::create_directories(Path("full/inner"));
+    EXPECT_FALSE(files.RemoveFolder(Path("full").c_str()));
+    EXPECT_EQ(plat::LastError(), ENOTEMPTY);
+    EXPECT_TRUE(files.RemoveFolder(Path("FULL/Inner").c_str()));
+    EXPECT_FALSE(fs::exists(Path("full/inner")));
+
+    ASSERT_TRUE(plat::ReplaceFileBytes(Path("flushed.txt").c_str(), "kept", plat::Durability::Durable));
+    EXPECT_EQ(ReadBack("flushed.txt"), "kept");
+    EXPECT_FALSE(fs::exists(Path("flushed.txt.tmp")));
+    EXPECT_GT(files.FreeSpace(Path("").c_str()), 0);
+    EXPECT_EQ(files.FreeSpace(Path("missing/x").c_str()), -1);
+}
+
+// The layer that stops as a killed process would: from the chosen change
+// on nothing reaches the disk, while reads go on.
+TEST_F(PlatFiles, FaultyLayerStopsAtAChosenChange)
+{
+    auto run = [&](plat::FaultyFiles& files) {
+        plat::FileHandle file = files.Open(Path("a.txt").c_str(), plat::FileOpen::CreateAlways);   // 1
+        (void)files.Write(file, "abc", 3);                                                         // 2
+        files.Close(file);
+        (void)files.Link(Path("a.txt").c_str(), Path("b.txt").c_str());                           // 3
+        (void)files.Rename(Path("b.txt").c_str(), Path("c.txt").c_str());                         // 4
+        (void)files.MakeDirectory(Path("d").c_str());                                              // 5
+        (void)files.RemoveFolder(Path("d").c_str());                                               // 6
+        (void)files.Delete(Path("c.txt").c_str());                                                 // 7
+    };
+    plat::FaultyFiles counting;
+    run(counting);
+    EXPECT_EQ(counting.Changes(), 7);
+    EXPECT_EQ(counting.Stopped(), "");
+
+    struct Case {
+        int64_t stopAt, failAt;
+        std::vector<std::string> present;   // afterwards, with their bytes
+        std::string stopped;
+    };
+    const Case cases[] = {
+        { 1, -1, {}, "open " + Path("a.txt") },
+        { 2, -1, { "a.txt=" }, "write" },
+        { 4, -1, { "a.txt=abc", "b.txt=abc" }, "rename " + Path("b.txt") + " " + Path("c.txt") },
+        { 7, -1, { "a.txt=abc", "c.txt=abc" }, "delete " + Path("c.txt") },
+        { -1, 3, { "a.txt=abc" }, "link " + Path("a.txt") + " " + Path("b.txt") },
+        { -1, 7, { "a.txt=abc", "c.txt=abc" }, "delete " + Path("c.txt") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAt * 100 + c.failAt);
+        for (const char* name : { "a.txt", "b.txt", "c.txt" })
+            fs::remove(Path(name));
+        plat::FaultyFiles files;
+        files.faults.stopAt = c.stopAt;
+        files.faults.failAt = c.failAt;
+        files.faults.errorCode = ENOSPC;
+        run(files);
+        std::vector<std::string> present;
+        for (const char* name : { "a.txt", "b.txt", "c.txt" })
+            if (fs::exists(Path(name)))
+                present.push_back(std::string(name) + "=" + ReadBack(name));
+        EXPECT_EQ(present, c.present);
+        EXPECT_EQ(files.Stopped().rfind(c.stopped, 0), 0u) << files.Stopped();
+        EXPECT_FALSE(fs::exists(Path("d")));
+        // Reads still answer after a stop.
+        std::string bytes;
+        if (!c.present.empty()) {
+            EXPECT_TRUE(plat::ReadFileBytes(Path("a.txt").c_str(), bytes));
+        }
+    }
+
+    plat::FaultyFiles files;
+    files.faults.noLinks = true;
+    files.faults.freeSpace = 1234;
+    Write("a.txt", "x");
+    EXPECT_FALSE(files.Link(Path("a.txt").c_str(), Path("b.txt").c_str()));
+    EXPECT_EQ(plat::LastError(), ENOTSUP);
+    EXPECT_EQ(files.FreeSpace(Path("").c_str()), 1234);
+}
+
 TEST(PlatModule, FileNameIsTheRunningProgramUnlessSet)
 {
     EXPECT_EQ(plat::BaseNameOfPath(plat::ModuleFileName().c_str()), "platform_tests");

@@ -85,3 +85,33 @@ TEST(PlatProfile, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(folder.Read("s.ini"), old);
     EXPECT_FALSE(std::filesystem::exists(folder.Path("s.ini.tmp")));
 }
+
+// Several values written at once: a stop at any change of the write leaves the
+// old file or the new one, never a file with one value new.
+TEST(PlatProfile, ValuesWrittenTogetherAreOldOrNewWhole)
+{
+    TempFolder folder;
+    const std::string old = "[VERSION]\r\nbuild=1041\r\nver=1.0.1041\r\n[other]\r\nkept=1\r\n";
+    const std::string fresh = "[VERSION]\r\nbuild=1043\r\nver=1.0.1043\r\n[other]\r\nkept=1\r\n";
+    const std::string path = folder.Path("tlversion.vsn");
+    const std::vector<std::pair<std::string, std::string>> values { { "build", "1043" }, { "ver", "1.0.1043" } };
+    for (int64_t stopAt = 1;; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        folder.Write("tlversion.vsn", old);
+        auto faulty = std::make_unique<plat::FaultyFiles>();
+        faulty->faults.stopAt = stopAt;
+        plat::FaultyFiles& layer = *faulty;
+        std::unique_ptr<plat::FileLayer> system = plat::InstallFiles(std::move(faulty));
+        bool written = plat::WriteProfileValues(path.c_str(), "VERSION", values);
+        bool stopped = !layer.Stopped().empty();
+        plat::InstallFiles(std::move(system));
+        std::string now = folder.Read("tlversion.vsn");
+        EXPECT_TRUE(now == old || now == fresh) << now;
+        EXPECT_EQ(written, now == fresh);
+        if (!stopped) {
+            EXPECT_EQ(now, fresh);
+            EXPECT_GE(stopAt, 4);   // the aside file opened, written, renamed
+            break;
+        }
+    }
+}
