@@ -304,6 +304,8 @@ const SessionCase kCases[] = {
       CheckPlay },
     // No feed and no time bound but the server's: the player plays.
     { "by-hand", false, false, false, "by-hand.server", "", {}, kByHandSeconds, CheckByHand },
+    // The same through the launcher, which the person works too.
+    { "launcher", true, false, false, "by-hand.server", "", {}, kByHandSeconds, CheckByHand, {}, "", {}, "", true },
     { "sound", true, false, false, "sound.server", "sound.feed", {}, 180, CheckSound,
       // Enter's answer brings in the selection's vale at once: the click's
       // moment ends before it.
@@ -354,6 +356,9 @@ std::vector<std::string> CheckSession(const SessionCase& scenario, const Session
                                       const SessionLauncher& launcher)
 {
     std::vector<std::string> faults;
+    // A person may close the launcher without playing.
+    if (scenario.personAtLauncher)
+        return faults;
     // The launcher ends with 1 once it started the client; a failed update
     // ends its run with 0 after the message.
     const int launcherCode = scenario.corruptUpdate ? 0 : 1;

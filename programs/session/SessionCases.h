@@ -45,6 +45,9 @@ struct SessionCase {
     // A folder of the sample laid over the game folder before the client
     // starts (another installation of the same data); none when empty.
     std::string overlay {};
+    // A person works the launcher's windows (no feed, no pictures), on the
+    // member site the game folder's "WendrelConfig.ini" names.
+    bool personAtLauncher { false };
 };
 
 struct SessionReport {
