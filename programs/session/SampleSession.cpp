@@ -107,6 +107,29 @@ int SettingsPort(const fs::path& game)
     return at == std::string::npos ? 0 : atoi(text.c_str() + at + key.size());
 }
 
+// The player at the client's window: the grave key opens the console,
+// a camera move is typed (the window kept as "typed") and run, then a shot
+// and the end of the program.
+std::vector<std::pair<std::string, Picture>> WorkConsole(SessionScreen& screen)
+{
+    std::vector<std::pair<std::string, Picture>> pictures;
+    std::optional<SessionScreen::Shown> window = screen.WaitFor(
+        [](const SessionScreen::Shown& shown) { return !shown.title.empty(); }, std::chrono::seconds(60));
+    if (!window)
+        return pictures;
+    // The editor opens on the level; keys go to the window under the pointer.
+    screen.TakeSettled(*window, std::chrono::milliseconds(3000));
+    screen.MoveTo(window->x + window->width - 20, window->y + window->height - 60);
+    screen.Type("`movecam -26 1 15 5000 0");
+    pictures.emplace_back("typed", screen.TakeSettled(*window, std::chrono::milliseconds(500)));
+    screen.Type("\n");
+    Pause(std::chrono::milliseconds(1000));
+    screen.Type("`shot\n");
+    Pause(std::chrono::milliseconds(2000));
+    screen.Type("`exit\n");
+    return pictures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -232,6 +255,19 @@ int main(int argc, char** argv)
         // The client shows its window on the same screen until it ends.
         if (report.client.Started())
             report.clientCode = report.client.Wait(std::chrono::seconds(scenario->boundSeconds));
+    } else if (scenario->playerAtConsole) {
+        SessionScreen screen(options.display);
+        if (!screen.Usable()) {
+            fprintf(stderr, "sample_session: no X server for the client's window\n");
+            return 1;
+        }
+        std::vector<std::string> shown = environment;
+        shown.push_back("DISPLAY=" + screen.Name());
+        report.client = launcher.StartClientDirectly(shown);
+        if (report.client.Started()) {
+            launcherPictures = KeepScreenPictures(options.work, "screen-", WorkConsole(screen));
+            report.clientCode = report.client.Wait(std::chrono::seconds(scenario->boundSeconds));
+        }
     } else {
         report.client = launcher.StartClientDirectly(environment);
     }
