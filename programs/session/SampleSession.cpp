@@ -117,8 +117,22 @@ std::vector<std::pair<std::string, Picture>> WorkConsole(SessionScreen& screen)
         [](const SessionScreen::Shown& shown) { return !shown.title.empty(); }, std::chrono::seconds(60));
     if (!window)
         return pictures;
-    // The editor opens on the level; keys go to the window under the pointer.
-    screen.TakeSettled(*window, std::chrono::milliseconds(3000));
+    // The editor has opened once its menu bar, light grey, lies along the
+    // top; keys go to the window under the pointer.
+    const auto menuBarShown = [&] {
+        const Picture shown = screen.Take(*window);
+        long light = 0, all = 0;
+        for (int32_t row = 2; row < 14 && row < shown.height; ++row)
+            for (int32_t column = 0; column < shown.width; ++column, ++all) {
+                const size_t at = 3 * (size_t(row) * size_t(shown.width) + size_t(column));
+                light += shown.bgr[at] > 190 && shown.bgr[at + 1] > 190 && shown.bgr[at + 2] > 190;
+            }
+        return all > 0 && light * 10 > all * 7;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!menuBarShown() && std::chrono::steady_clock::now() < deadline)
+        Pause(std::chrono::milliseconds(250));
+    screen.TakeSettled(*window, std::chrono::milliseconds(1000));
     screen.MoveTo(window->x + window->width - 20, window->y + window->height - 60);
     screen.Type("`movecam -26 1 15 5000 0");
     pictures.emplace_back("typed", screen.TakeSettled(*window, std::chrono::milliseconds(500)));
