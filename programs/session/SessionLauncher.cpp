@@ -216,6 +216,7 @@ public:
         } else { // Its timer shows the progress every half second.
             AwaitPage(kNavigationPage, 1);
             AwaitPage(kNewsPicture, 1);
+            AwaitNavigationShown(*update);
             run.pictures.emplace_back("update", m_screen.TakeSettled(*update, std::chrono::milliseconds(1200)));
         }
         return update;
@@ -237,6 +238,36 @@ public:
         }
         if (pagesAsked(path) < times)
             run.messages.push_back(std::string("the launcher did not load ") + path);
+    }
+
+    // The navigation page shows over the window's own picture once it has
+    // painted (the skin's strip beneath it has the same labels): its gold
+    // line along the strip's bottom, at y 178 of the window, which the skin
+    // lacks.
+    bool NavigationShown(const SessionScreen::Shown& window)
+    {
+        const ::Picture shown = m_screen.Take(window);
+        constexpr int32_t kLineRow = 178;
+        if (shown.height <= kLineRow || shown.width < 950)
+            return false;
+        int32_t gold = 0;
+        for (int32_t column = 100; column < 900; ++column) {
+            const size_t at = 3 * (size_t(kLineRow) * size_t(shown.width) + size_t(column));
+            gold += shown.bgr[at + 2] > 150 && shown.bgr[at + 1] > 120 && shown.bgr[at] < 110;
+        }
+        return gold > 700;
+    }
+    void AwaitNavigationShown(const SessionScreen::Shown& window)
+    {
+        if (!pagesAsked)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!NavigationShown(window) && std::chrono::steady_clock::now() < deadline) {
+            Answer();
+            Pause(std::chrono::milliseconds(50));
+        }
+        if (!NavigationShown(window))
+            run.messages.push_back("the launcher did not show its navigation page");
     }
 
     // A window of a program started later may get the number of one that
@@ -320,6 +351,7 @@ private:
     // The pointer rests away from the buttons while a picture is taken.
     void TakePicture(const char* name)
     {
+        AwaitNavigationShown(m_main);
         auto [x, y] = At(kRestingPlace);
         m_screen.MoveTo(x, y);
         run.pictures.emplace_back(name, m_screen.TakeSettled(m_main, std::chrono::milliseconds(500)));
