@@ -7,8 +7,11 @@
 // It starts closed: while closed it takes no key and draws nothing. While
 // open, Enter starts capturing the input line and the next Enter runs it
 // as a command; while capturing it swallows every key, mouse move and held
-// key, so nothing behind it sees them. Typed characters never reach its
-// input line: only the keys below and the clipboard (Ctrl+V) change it.
+// key, so nothing behind it sees them. The command "toggleConsole" opens it
+// capturing, or closes it while capturing; a key the controller binds to that command
+// always reaches the controller, so the same key closes it again. While
+// capturing, typed characters (printable ASCII) go into the input line, as
+// do the keys below and the clipboard (Ctrl+V).
 
 #include "KArray.h"
 #include "KEnumNames.h"
@@ -34,6 +37,9 @@ struct KConsoleLine {
 };
 K_RELOCATABLE(KConsoleLine);
 
+// The client's command that opens or closes the console.
+constexpr const char* kToggleConsoleCommand = "toggleConsole";
+
 // The most commands the history keeps.
 constexpr int32_t kConsoleHistorySize = 16;
 
@@ -46,6 +52,12 @@ public:
     void SetClient(KClient* owner) override { Init(owner); }
     bool OnMouseMove(float dx, float dy) override { return IsCapturing(); }
     bool OnKey(int32_t key, int32_t action) override;
+    // While capturing, a printable character goes in at the cursor; the
+    // character of the key that opened the console does not.
+    bool OnChar(int32_t code, const char* text) override;
+    // Capturing: closes it, the input line kept. Otherwise (closed, or open
+    // after a line ran): opens it, capturing.
+    void Toggle();
     bool OnKeyHeld(int32_t key, float dt) override { return IsCapturing(); }
     // Only while open: the shown lines, and the input bar while capturing.
     void Draw(KCanvas* canvas) override;
@@ -78,6 +90,8 @@ public:
     int32_t cursor { 0 };
     bool open { false };
     bool capturing { false };
+    // The toggle key was pressed: its character is not typed.
+    bool dropNextChar { false };
 
 private:
     void AddLine(EConsoleLineKind kind, const char* text);
@@ -86,6 +100,8 @@ private:
     void PageDown();
     void BrowseHistory(int32_t step);
     void Paste();
+    // The current controller binds the key to "toggleConsole".
+    bool IsToggleKey(int32_t key) const;
     // The client's ftFonts entry of font; null when font names none.
     const KFTFont* Font() const;
 };

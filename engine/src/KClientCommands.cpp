@@ -1,8 +1,9 @@
 // The client's console commands: the display mode, the texture-memory
-// query and the map shot.
+// query, the map shot and the console's opening and closing.
 #include "KClient.h"
 
 #include "KCanvas.h"
+#include "KConsole.h"
 #include "KController.h"
 #include "KEngine.h"
 #include "KLevelOps.h"
@@ -42,6 +43,14 @@ bool KClient::Exec(const char* command)
     }
     if (ParseKeyword(&cursor, "clacTerHeight"))
         return true;
+    if (ParseKeyword(&cursor, kToggleConsoleCommand)) {
+        for (KInteraction* interaction : interactions)
+            if (KConsole* console = Cast<KConsole>(interaction)) {
+                console->Toggle();
+                break;
+            }
+        return true;
+    }
     if (ParseKeyword(&cursor, "shotMap")) {
         int32_t blockSize = 0;
         // Without a block size the walk below would never advance.

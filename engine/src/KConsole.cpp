@@ -2,6 +2,8 @@
 
 #include "KCanvas.h"
 #include "KClient.h"
+#include "KController.h"
+#include "KEngine.h"
 #include "KFont.h"
 
 #include "KExecHandler.h"
@@ -56,8 +58,44 @@ int32_t KConsole::LinesPerPage() const
     return client->GetViewHeight() / entry->height - 1;
 }
 
+bool KConsole::IsToggleKey(int32_t key) const
+{
+    const KController* controller = TheEngine ? TheEngine->controller : nullptr;
+    return controller && key >= 0 && key < kKeyCommandCount
+        && controller->keyCommands[key].Equals(kToggleConsoleCommand);
+}
+
+void KConsole::Toggle()
+{
+    // Open after a line ran it shows nothing of itself: the key brings the
+    // input line back rather than closing what looks closed.
+    open = !(open && capturing);
+    capturing = open;
+}
+
+bool KConsole::OnChar(int32_t code, const char* text)
+{
+    if (dropNextChar) {
+        dropNextChar = false;
+        return true;
+    }
+    if (!open || !capturing || code < 32 || code > 126)
+        return false;
+    const char typed = char(code);
+    input.Insert(cursor, &typed, 1);
+    ++cursor;
+    return true;
+}
+
 bool KConsole::OnKey(int32_t key, int32_t action)
 {
+    if (action == 1)
+        dropNextChar = false;
+    // The controller runs the key's "toggleConsole", open or not.
+    if (action == 1 && IsToggleKey(key)) {
+        dropNextChar = true;
+        return false;
+    }
     if (action != 1 || !open)
         return false;
     switch (key) {

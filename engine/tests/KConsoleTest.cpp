@@ -2,6 +2,7 @@
 
 #include "KCanvas.h"
 #include "KConsole.h"
+#include "KController.h"
 #include "KExecHandler.h"
 #include "KFont.h"
 #include "KTexture.h"
@@ -189,9 +190,66 @@ TEST_F(ConsoleTest, WhileCapturingEveryKeyMoveAndHeldKeyIsConsumed)
     client->OnKey(IK_A, 1);
     client->OnMouseMove(1, 1);
     client->OnKeyHeld(IK_A, 0.1f);
-    // Characters and releases still pass.
+    // Releases still pass; typed characters go into the line.
     client->OnChar('a', "a");
-    EXPECT_EQ(ConsumerJournal(), (std::vector<std::string> { "controller key 13 3", "controller char 97 0" }));
+    EXPECT_EQ(ConsumerJournal(), (std::vector<std::string> { "controller key 13 3" }));
+    EXPECT_EQ(console->input, "a");
+}
+
+TEST_F(ConsoleTest, TypedCharactersGoInAtTheCursorOnlyWhileCapturing)
+{
+    UseController();
+    client->OnChar('x', "x");
+    EXPECT_TRUE(console->input.IsEmpty());
+    Press(IK_Enter);
+    for (char c : std::string("brush 2"))
+        client->OnChar(c, nullptr);
+    Press(IK_Home);
+    client->OnChar('>', ">");
+    EXPECT_EQ(console->input, ">brush 2");
+    EXPECT_EQ(console->cursor, 1);
+    // Control characters and bytes beyond ASCII are not typed.
+    client->OnChar(9, "\t");
+    client->OnChar(0xB0, nullptr);
+    EXPECT_EQ(console->input, ">brush 2");
+}
+
+TEST_F(ConsoleTest, ToggleConsoleOpensItCapturingAndClosesIt)
+{
+    console->open = false;
+    EXPECT_TRUE(client->Exec("toggleConsole"));
+    EXPECT_TRUE(console->open);
+    EXPECT_TRUE(console->capturing);
+    Type("half a line");
+    EXPECT_TRUE(client->Exec("toggleConsole"));
+    EXPECT_FALSE(console->open);
+    EXPECT_FALSE(console->capturing);
+    EXPECT_EQ(console->input, "half a line");
+    // Open after a line ran, it captures again rather than closing.
+    console->open = true;
+    console->capturing = false;
+    EXPECT_TRUE(client->Exec("toggleConsole"));
+    EXPECT_TRUE(console->open);
+    EXPECT_TRUE(console->capturing);
+}
+
+TEST_F(ConsoleTest, TheKeyBoundToToggleConsoleReachesTheControllerItsCharacterIsNotTyped)
+{
+    RecordingController* controller = UseController();
+    controller->keyCommands[IK_Tilde] = kToggleConsoleCommand;
+    for (bool open : { false, true }) {
+        console->open = open;
+        console->capturing = open;
+        ConsumerJournal().clear();
+        client->OnKey(IK_Tilde, 1);
+        client->OnChar('`', "`");
+        EXPECT_EQ(ConsumerJournal(), std::vector<std::string> { "controller key 192 1" }) << open;
+        EXPECT_TRUE(console->input.IsEmpty()) << open;
+    }
+    // Another key's character is typed.
+    client->OnKey(IK_A, 1);
+    client->OnChar('a', "a");
+    EXPECT_EQ(console->input, "a");
 }
 
 TEST_F(ConsoleTest, AClosedConsoleTakesNothing)

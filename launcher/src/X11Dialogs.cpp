@@ -107,7 +107,14 @@ plat::Window* ControlAt(plat::Window& window, plat::Point p)
     return nullptr;
 }
 
-void DrawControls(RasterPixels& out, plat::Window& window, const plat::Dialog& dialog)
+// What lies under a window that shows a page: its owner's picture, and
+// where the window's origin falls in it.
+struct Backdrop {
+    const RasterPixels* picture { nullptr };
+    plat::Point origin;
+};
+
+void DrawControls(RasterPixels& out, plat::Window& window, const plat::Dialog& dialog, const Backdrop& backdrop = {})
 {
     for (plat::Window* child : window.Children()) {
         if (!child->Visible())
@@ -148,12 +155,23 @@ void DrawControls(RasterPixels& out, plat::Window& window, const plat::Dialog& d
                                       {}, 0xFFB03030 });
                 }
         } else if (dynamic_cast<plat::WebView*>(child) && plat::InstalledWebPageHost()) {
-            // The page's own window lies over it; the window's shape must
-            // keep the place, and a browser is white until its page comes.
-            items.push_back({ plat::DrawItem::Kind::Fill, r, {}, {}, {}, {}, kEditBack });
+            // The page's own window lies over it once the page has painted;
+            // until then the owner's picture shows through, opaque, so that
+            // the window's shape keeps the place.
+            if (!backdrop.picture)
+                items.push_back({ plat::DrawItem::Kind::Fill, r, {}, {}, {}, {}, kEditBack });
+            else
+                for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, out.height); ++y)
+                    for (int32_t x = std::max(r.left, 0); x < std::min(r.right, out.width); ++x) {
+                        const int32_t bx = x + backdrop.origin.x, by = y + backdrop.origin.y;
+                        const bool inside = bx >= 0 && by >= 0 && bx < backdrop.picture->width
+                            && by < backdrop.picture->height;
+                        out.pixels[size_t(y) * size_t(out.width) + size_t(x)]
+                            = 0xFF000000u | (inside ? backdrop.picture->At(bx, by) : kPlainBackground);
+                    }
         }
         RasterOnto(out, items);
-        DrawControls(out, *child, dialog);
+        DrawControls(out, *child, dialog, backdrop);
     }
 }
 
@@ -279,7 +297,18 @@ RasterPixels X11Dialogs::Compose(const plat::Dialog& dialog)
     RasterPixels out = RasterDisplayList(found != m_impl->windows.end() ? found->second.items
                                                                         : std::vector<plat::DrawItem> {},
                                          place.Width(), place.Height());
-    DrawControls(out, const_cast<plat::Dialog&>(dialog), dialog);
+    // A page window lies over its owner's picture.
+    Backdrop backdrop;
+    RasterPixels under;
+    const auto* owner = dynamic_cast<const plat::Dialog*>(dialog.Owner());
+    auto shownOwner = owner ? m_impl->windows.find(owner) : m_impl->windows.end();
+    if (plat::InstalledWebPageHost() && shownOwner != m_impl->windows.end() && !shownOwner->second.items.empty()) {
+        const plat::Rect ownerPlace = Place(*owner);
+        under = RasterDisplayList(shownOwner->second.items, ownerPlace.Width(), ownerPlace.Height());
+        backdrop.picture = &under;
+        backdrop.origin = { place.left - ownerPlace.left, place.top - ownerPlace.top };
+    }
+    DrawControls(out, const_cast<plat::Dialog&>(dialog), dialog, backdrop);
     return out;
 }
 

@@ -14,6 +14,12 @@
 //   the section its "local_str" names; test endpoints selected, so the
 //   session's "WendrelConfig.ini" names the servers.
 // - tlversion.vsn: the installed build the session starts from.
+// - WendrelConfig.ini: every endpoint on the sample's member site on
+//   127.0.0.1:18643, where the session by hand (its case "launcher")
+//   serves it, so that Wendrel runs in a plain copy of the sample.
+// - Session/web/: the navigation page (its links those of the skin's strip
+//   beneath it, at the same places), the news page and its picture, and
+//   the page each navigation link opens.
 //
 // Labels are drawn with the launcher's own raster (FreeType, the serif face
 // and WenQuanYi Zen Hei for Chinese), so the pictures read as the launcher's
@@ -33,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -339,6 +346,28 @@ Picture Logo()
     });
 }
 
+// The site's navigation: each label and the page its link opens, the same
+// in the skin's strip and on the navigation page that lies over it.
+struct NavigationLink {
+    const char* label;
+    const char* page;
+    const char* text;
+};
+constexpr NavigationLink kNavigation[] = {
+    { "官方网站", "home.html", "欢迎来到山谷。这里是样例网站的首页。" },
+    { "新闻公告", "notices.html", "第 1043 版已经发布：山谷里的脚步声与小溪。" },
+    { "游戏资料", "guide.html", "山谷里有守望者、磨坊主和一座立石。" },
+    { "新手指南", "beginners.html", "和守望者说话，接下第一个任务，沿着小路走到水池边。" },
+    { "充值中心", "recharge.html", "样例网站不收费。" },
+    { "客服中心", "service.html", "样例安装的帮助在 README 里。" },
+};
+constexpr int kNavigationCount = int(std::size(kNavigation));
+// The navigation page lies at x 50 of the window, its links 156 pixels wide
+// from 2 pixels in, in the page's colour.
+constexpr double kNavigationLeft = 52;
+constexpr double kNavigationWidth = 156;
+constexpr uint32_t kNavigationText = 0xFFF1D58A;
+
 // The main window's background (the update window's too): a night-blue
 // panel framed in gold, a crest rising in the middle of its top edge, soft
 // shadowed edges that fade to nothing outside the shape.
@@ -361,9 +390,10 @@ Picture Background(bool loginView)
 
     // The navigation strip (its page lies over it) and the title band.
     Panel(p, { 46, 126, 997, 183 }, 8, 2, kGoldDark, Vertical({ 46, 126, 997, 183 }, kPanel, kDeep));
-    const char* menu[] = { "官方网站", "新闻公告", "游戏资料", "新手指南", "充值中心", "客服中心" };
-    for (int i = 0; i < 6; ++i)
-        Label(p, 130 + 156 * i, 154, menu[i], Face(15, true), kParchment);
+    // The page's own links, where the page puts them, until it has come.
+    for (int i = 0; i < kNavigationCount; ++i)
+        Label(p, kNavigationLeft + kNavigationWidth * (i + 0.5), 152.5, kNavigation[i].label, Face(19), kNavigationText,
+              0);
     Text(p, 40, 62, "Talvor Online", Face(20, true), kGold);
 
     // Left: the server lists (server view) or the news (login view).
@@ -747,16 +777,31 @@ Picture ValePicture()
 
 std::string NavigationPage()
 {
+    // A link opens its page in a window of its own (the desktop's browser).
     std::string links;
-    for (const char* link : { "首 页", "新闻公告", "游戏资料", "新手指南", "活动中心", "玩家论坛", "客服中心" })
-        links += std::string("<a href=\"#\">") + link + "</a>";
+    for (const NavigationLink& link : kNavigation)
+        links += std::string("<a href=\"") + link.page + "\" target=\"_blank\">" + link.label + "</a>";
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Talvor</title><style>\n"
            "body{margin:0;background:#1b2742;overflow:hidden;font-family:'Liberation Serif',serif}\n"
-           "nav{display:flex;justify-content:space-around;align-items:center;height:51px;margin:2px 0 0 2px;"
-           "width:943px;border-bottom:2px solid #c9a54a}\n"
-           "a{color:#f1d58a;text-decoration:none;font-size:19px;font-family:'WenQuanYi Zen Hei',sans-serif}\n"
+           "nav{display:flex;align-items:center;height:51px;margin:2px 0 0 2px;padding-left:2px;"
+           "box-sizing:border-box;width:943px;border-bottom:2px solid #c9a54a}\n"
+           "a{display:block;width:156px;text-align:center;color:#f1d58a;text-decoration:none;font-size:19px;"
+           "font-family:'WenQuanYi Zen Hei',sans-serif}\n"
            "</style></head><body><nav>"
         + links + "</nav></body></html>\n";
+}
+
+// The page a navigation link opens.
+std::string LinkPage(const NavigationLink& link)
+{
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Talvor - " + std::string(link.label)
+        + "</title><style>\n"
+          "body{margin:0;background:#f3ead3;color:#3a2c17;font-family:'WenQuanYi Zen Hei',sans-serif}\n"
+          "main{margin:24px auto;width:600px}\n"
+          "h1{font-size:24px;color:#7a4b12;border-bottom:2px solid #c9a54a;padding-bottom:4px}\n"
+          "p{font-size:16px;line-height:26px}\n"
+          "</style></head><body><main><h1>"
+        + link.label + "</h1><p>" + link.text + "</p></main></body></html>\n";
 }
 
 std::string NewsPage()
@@ -788,6 +833,30 @@ std::string NewsPage()
         + list + "</ul><p>欢迎来到山谷。和守望者说话，接下第一个任务，沿着小路走到水池边。</p></main></body></html>\n";
 }
 
+// The port of the sample's member site by hand; the session's own cases
+// write their own settings with a port of the system's choice.
+constexpr int kByHandPort = 18643;
+
+std::string ByHandSettings()
+{
+    const std::string site = "http://127.0.0.1:" + std::to_string(kByHandPort);
+    const std::pair<const char*, std::string> endpoints[] = {
+        { "enterURL", site + "/zonelist.xml" },
+        { "loginURL", site + "/interface/login.php" },
+        { "loginVcodeURL", "127.0.0.1:" + std::to_string(kByHandPort) },
+        { "loginVcodeFile", "/interface/vcode.php" },
+        { "loginVcodeCheckURL", site + "/interface/check_code.php" },
+        { "loginAreaURL", site + "/login_area.php" },
+        { "launcherNavURL", site + "/Client/Nav224.html" },
+        { "launcherURL", site + "/Client/index22224.php" },
+        { "manualUpdateURL", site + "/tlvrnews/tlvrnews-12.html" },
+    };
+    std::string text = "[testConfig]\r\n";
+    for (const auto& [key, value] : endpoints)
+        text += std::string(key) + "=" + value + "\r\n";
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -803,10 +872,13 @@ int main(int argc, char** argv)
                              EncodePng(resource.draw()));
     written &= WriteFile(folder / "tllocalstr.ini", MessageFile());
     written &= WriteFile(folder / "tlversion.vsn", "[VERSION]\r\nbuild=1041\r\nver=1.0.1041\r\n");
+    written &= WriteFile(folder / "WendrelConfig.ini", ByHandSettings());
     // The pages the sample session's web server gives the launcher's two page windows.
     const fs::path web = folder / "Session" / "web";
     written &= WriteFile(web / "nav.html", NavigationPage());
     written &= WriteFile(web / "news.html", NewsPage());
     written &= WriteFile(web / "vale.png", EncodePng(ValePicture()));
+    for (const NavigationLink& link : kNavigation)
+        written &= WriteFile(web / link.page, LinkPage(link));
     return written ? 0 : 1;
 }

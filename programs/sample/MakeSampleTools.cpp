@@ -4,12 +4,17 @@
 // "editorui" (the skin of the toolkit and the editor's toolbar pictures),
 // the toolkit's skin settings (the class file of KUILookAndFeel, which
 // names the skin texture and the rectangles of every control's pictures)
-// and the editor's brush settings (the class file of KEditorStateTerBrush);
+// the editor's brush settings (the class file of KEditorStateTerBrush),
+// the controllers' key-command table "KeyCommands.txt" (the grave key
+// opens and closes the console), the class file of KController naming it
+// and the console's colours (the class file of KConsole);
 // and for the actor viewer the hero's action package "heroacts".
 // The output depends on nothing but this program, so a rerun gives the same
 // bytes.
 
 #include "KClass.h"
+#include "KConsole.h"
+#include "KController.h"
 #include "KEditorController.h"
 #include "KEditorTerBrush.h"
 #include "KEngineClasses.h"
@@ -432,6 +437,39 @@ std::string BrushSettings()
     return s.Checked(KEditorStateTerBrush::StaticClass());
 }
 
+// The key-command table of every controller (the game's, the editor's):
+// the grave key opens and closes the console, as in games.
+constexpr const char* kKeyCommandFile = "KeyCommands.txt";
+
+std::string ControllerSettings()
+{
+    Settings s;
+    s.Comment("The key-command table of the game and the world editor.");
+    s.Line("keyCmdTableName", kKeyCommandFile);
+    return s.Checked(KController::StaticClass());
+}
+
+// The console's lines and input line in colours that read on the scene
+// and on the input bar's blue.
+std::string ConsoleSettings()
+{
+    Settings s;
+    s.Comment("The console: its font and the colours of its lines and input line.");
+    s.Line("font", "FS_Big");
+    s.Colour("normalClr", KColor { 1, 1, 1, 1 });
+    s.Colour("warnClr", KColor { 1, 0.85f, 0.3f, 1 });
+    s.Colour("chanClr", KColor { 0.6f, 1, 0.6f, 1 });
+    s.Colour("inputClr", KColor { 1, 1, 1, 1 });
+    return s.Checked(KConsole::StaticClass());
+}
+
+bool WriteKeyCommands(const fs::path& root)
+{
+    std::ofstream out(root / kKeyCommandFile, std::ios::binary);
+    out << "IK_Tilde=toggleConsole\r\n";
+    return bool(out);
+}
+
 /// \name The editor's toolbar pictures
 
 // The toolbar's buttons, top to bottom: the cell of the picture in the
@@ -605,7 +643,9 @@ bool MakeEditorPackage(const fs::path& root)
     package->Save();
 
     return WriteClassFile(root, "KUILookAndFeel", LookAndFeelSettings(skin))
-        && WriteClassFile(root, "KEditorStateTerBrush", BrushSettings());
+        && WriteClassFile(root, "KEditorStateTerBrush", BrushSettings())
+        && WriteClassFile(root, "KController", ControllerSettings()) && WriteKeyCommands(root)
+        && WriteClassFile(root, "KConsole", ConsoleSettings());
 }
 
 bool MakeSystemPackage(const fs::path& root)

@@ -305,7 +305,7 @@ std::string MakeUpdatePackage(const LauncherSessionSetup& setup)
     return package;
 }
 
-LauncherSession::LauncherSession(LauncherSessionSetup setup) : m_setup(std::move(setup)) { }
+LauncherSession::LauncherSession(LauncherSessionSetup setup) : m_setup(std::move(setup)), m_http(m_setup.httpPort) { }
 
 std::string LauncherSession::PackageName() const
 {
@@ -374,6 +374,8 @@ void LauncherSession::ServeRoutes()
         const std::string name = entry.path().filename().string();
         if (entry.path().extension() == ".png")
             m_http.Route("/Client/" + name, reply("image/png", ReadWholeFile(entry.path().string())));
+        else if (entry.path().extension() == ".html" && name != "nav.html" && name != "news.html")
+            m_http.Route("/Client/" + name, reply("text/html; charset=utf-8", ReadWholeFile(entry.path().string())));
     }
 }
 
@@ -390,6 +392,15 @@ void LauncherSession::WriteGameFolder() const
                       MakePng(picture.width, picture.height));
     }
 
+    if (m_setup.httpPort == 0)
+        WriteFile(folder / "WendrelConfig.ini", SettingsText());
+
+    std::string build = std::to_string(m_setup.installedBuild);
+    WriteFile(folder / "tlversion.vsn", "[VERSION]\r\nbuild=" + build + "\r\nver=1.0." + build + "\r\n");
+}
+
+std::string LauncherSession::SettingsText() const
+{
     // Every endpoint on the session's server; the code picture's host stands alone, with its port.
     const std::map<std::string, std::string> endpoints = {
         { "enterURL", m_http.Url(kZoneListPath) },
@@ -405,10 +416,7 @@ void LauncherSession::WriteGameFolder() const
     std::string config = "[testConfig]\r\n";
     for (const EndpointSetting& setting : kEndpoints)
         config += std::string(setting.key) + "=" + endpoints.at(setting.key) + "\r\n";
-    WriteFile(folder / "WendrelConfig.ini", config);
-
-    std::string build = std::to_string(m_setup.installedBuild);
-    WriteFile(folder / "tlversion.vsn", "[VERSION]\r\nbuild=" + build + "\r\nver=1.0." + build + "\r\n");
+    return config;
 }
 
 void LauncherSession::Prepare()

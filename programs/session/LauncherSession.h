@@ -59,6 +59,10 @@ struct LauncherSessionSetup {
     // The web site's pages: "nav.html" for the navigation page, "news.html"
     // for the news page and the files they name beside them; none: blank pages.
     std::filesystem::path pages;
+    // The member site's port; 0: one of the system's choice. A game folder
+    // whose "WendrelConfig.ini" names a port (a person's copy of the sample)
+    // keeps that file.
+    int32_t httpPort { 0 };
 };
 
 struct LauncherSessionResult {
@@ -103,6 +107,8 @@ public:
     // Sets the routes and writes the settings files into the game folder,
     // for a launcher that runs as its own program.
     void Prepare();
+    // The "WendrelConfig.ini" that names this session's server.
+    std::string SettingsText() const;
     // The zone list's address, the launcher's "enterURL".
     std::string ZoneListUrl() const;
 

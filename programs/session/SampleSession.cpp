@@ -17,7 +17,9 @@
 // an X server the session starts, or on the display given, where the
 // player's clicks and keys reach it; the client it starts opens its window
 // there too. The case "by-hand" has no feed: the player plays in the
-// client's window (DISPLAY).
+// client's window (DISPLAY); in the case "launcher" the player also works
+// the launcher's windows, on the member site the sample's
+// "WendrelConfig.ini" names.
 //
 // Exit code 0 when the case ended as it should; 1 with the reasons.
 
@@ -29,6 +31,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -94,6 +97,53 @@ fs::path InstallGame(const Options& options)
     return game;
 }
 
+// The port of the member site a game folder's settings name in enterURL
+// ("http://127.0.0.1:<port>/..."); 0 when they name none.
+int SettingsPort(const fs::path& game)
+{
+    const std::string text = ReadSessionFile(game / "WendrelConfig.ini");
+    const std::string key = "enterURL=http://127.0.0.1:";
+    const size_t at = text.find(key);
+    return at == std::string::npos ? 0 : atoi(text.c_str() + at + key.size());
+}
+
+// The player at the client's window: the grave key opens the console,
+// a camera move is typed (the window kept as "typed") and run, then a shot
+// and the end of the program.
+std::vector<std::pair<std::string, Picture>> WorkConsole(SessionScreen& screen)
+{
+    std::vector<std::pair<std::string, Picture>> pictures;
+    std::optional<SessionScreen::Shown> window = screen.WaitFor(
+        [](const SessionScreen::Shown& shown) { return !shown.title.empty(); }, std::chrono::seconds(60));
+    if (!window)
+        return pictures;
+    // The editor has opened once its menu bar, light grey, lies along the
+    // top; keys go to the window under the pointer.
+    const auto menuBarShown = [&] {
+        const Picture shown = screen.Take(*window);
+        long light = 0, all = 0;
+        for (int32_t row = 2; row < 14 && row < shown.height; ++row)
+            for (int32_t column = 0; column < shown.width; ++column, ++all) {
+                const size_t at = 3 * (size_t(row) * size_t(shown.width) + size_t(column));
+                light += shown.bgr[at] > 190 && shown.bgr[at + 1] > 190 && shown.bgr[at + 2] > 190;
+            }
+        return all > 0 && light * 10 > all * 7;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!menuBarShown() && std::chrono::steady_clock::now() < deadline)
+        Pause(std::chrono::milliseconds(250));
+    screen.TakeSettled(*window, std::chrono::milliseconds(1000));
+    screen.MoveTo(window->x + window->width - 20, window->y + window->height - 60);
+    screen.Type("`movecam -26 1 15 5000 0");
+    pictures.emplace_back("typed", screen.TakeSettled(*window, std::chrono::milliseconds(500)));
+    screen.Type("\n");
+    Pause(std::chrono::milliseconds(1000));
+    screen.Type("`shot\n");
+    Pause(std::chrono::milliseconds(2000));
+    screen.Type("`exit\n");
+    return pictures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,7 +173,25 @@ int main(int argc, char** argv)
         fs::copy(options.sample / scenario->overlay, game,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
-    SessionLauncher launcher(game);
+    const int sitePort = scenario->personAtLauncher ? SettingsPort(game) : 0;
+    if (scenario->personAtLauncher && sitePort == 0) {
+        fprintf(stderr, "sample_session: the sample's WendrelConfig.ini names no member site on 127.0.0.1\n");
+        return 1;
+    }
+    SessionLauncher launcher(game, sitePort);
+    if (scenario->personAtLauncher) {
+        if (launcher.Http().Port() == 0) {
+            fprintf(stderr, "sample_session: port %d of 127.0.0.1, where the sample's WendrelConfig.ini puts the"
+                            " member site, is taken (another session by hand?)\n", sitePort);
+            return 1;
+        }
+        // The settings the sample brings must name what the session serves.
+        if (ReadSessionFile(game / "WendrelConfig.ini") != launcher.SettingsText()) {
+            fprintf(stderr, "sample_session: the sample's WendrelConfig.ini names other addresses than the"
+                            " session serves:\n%s", launcher.SettingsText().c_str());
+            return 1;
+        }
+    }
     launcher.ServePages(sessionFiles / "web");
     SessionReport report;
     report.work = options.work;
@@ -156,6 +224,12 @@ int main(int argc, char** argv)
     if (!scenario->feed.empty()) {
         WriteSessionFile(feed, ReadSessionFile(sessionFiles / scenario->feed));
         environment.push_back("TALVOR_PLAY_FEED=" + feed.string());
+    } else if (scenario->personAtLauncher) {
+        printf("Wendrel is starting in %s; its member site is %s. It updates the game, then: pick the world"
+               " \"Vale\", click the enter button, log in as \"walker\" with the password \"vale-walker-7\","
+               " and in Talvor pick \"Vale\" and \"Aldric\". Close Talvor's window to end.\n",
+               game.c_str(), ("http://127.0.0.1:" + std::to_string(sitePort) + "/").c_str());
+        fflush(stdout);
     } else {
         printf("Talvor is starting in %s with the launcher's command line; the world \"Vale\" is on the game"
                " server of 127.0.0.1. Close its window to end.\n",
@@ -168,7 +242,14 @@ int main(int argc, char** argv)
         report.recording = SoundRecordingPath(options.work);
     }
     std::vector<SessionPicture> launcherPictures;
-    if (report.throughLauncher) {
+    if (report.throughLauncher && scenario->personAtLauncher) {
+        if (options.display.empty()) {
+            fprintf(stderr, "sample_session: the case \"launcher\" shows its windows on a display (--display)\n");
+            return 1;
+        }
+        report.client = launcher.PlayByHand(report.updateFolder, environment, options.display, options.wendrel,
+                                            std::chrono::seconds(scenario->boundSeconds));
+    } else if (report.throughLauncher) {
         SessionScreen screen(options.display);
         if (!screen.Usable()) {
             fprintf(stderr, "sample_session: no X server for the launcher's windows (%s)\n",
@@ -188,13 +269,28 @@ int main(int argc, char** argv)
         // The client shows its window on the same screen until it ends.
         if (report.client.Started())
             report.clientCode = report.client.Wait(std::chrono::seconds(scenario->boundSeconds));
+    } else if (scenario->playerAtConsole) {
+        SessionScreen screen(options.display);
+        if (!screen.Usable()) {
+            fprintf(stderr, "sample_session: no X server for the client's window\n");
+            return 1;
+        }
+        std::vector<std::string> shown = environment;
+        shown.push_back("DISPLAY=" + screen.Name());
+        report.client = launcher.StartClientDirectly(shown);
+        if (report.client.Started()) {
+            launcherPictures = KeepScreenPictures(options.work, "screen-", WorkConsole(screen));
+            report.clientCode = report.client.Wait(std::chrono::seconds(scenario->boundSeconds));
+        }
     } else {
         report.client = launcher.StartClientDirectly(environment);
     }
     if (report.client.Started())
         report.clientCode = report.client.Wait(std::chrono::seconds(scenario->boundSeconds));
+    // A person who closed the launcher without playing ends the game server too.
+    const bool nobodyPlays = scenario->personAtLauncher && !report.client.Started();
     if (server.Started())
-        report.serverCode = server.Wait(std::chrono::seconds(30));
+        report.serverCode = server.Wait(std::chrono::seconds(nobodyPlays ? 0 : 30));
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     report.launcherLog = ReadSessionFile(game / "log1.txt");

@@ -184,7 +184,12 @@ long PicturesDiffer(const SessionReport& report, const std::string& a, const std
     const SessionPicture* first = PictureAt(report, a);
     const SessionPicture* second = PictureAt(report, b);
     Picture one, two;
-    if (!first || !second || !ReadShot(ReadSessionFile(first->path), one) || !ReadShot(ReadSessionFile(second->path), two))
+    // A client's shot, or a picture taken from the screen.
+    const auto read = [](const SessionPicture* picture, Picture& into) {
+        const std::string bytes = ReadSessionFile(picture->path);
+        return ReadShot(bytes, into) || ReadPng(bytes, into);
+    };
+    if (!first || !second || !read(first, one) || !read(second, two))
         return -1;
     if (area && one.width >= area->right && one.height >= area->bottom && two.width >= area->right
         && two.height >= area->bottom)
@@ -291,6 +296,32 @@ void CheckActorViewer(const SessionReport& report, const SessionLauncher&, std::
                + std::to_string(grassTurned) + " grass pixels below its feet)", faults);
 }
 
+// The grave key opened the console over the editor with the typed line on
+// its blue bar; Enter ran it (the camera moved), and the "shot" and "exit"
+// typed after it ran too.
+void CheckConsole(const SessionReport& report, const SessionLauncher&, std::vector<std::string>& faults)
+{
+    ExpectClientEndedWell(report, faults);
+    const SessionPicture* typed = PictureAt(report, "screen-typed");
+    Picture picture;
+    Expect(typed && ReadPng(ReadSessionFile(typed->path), picture), "no picture of the typed console line", faults);
+    if (picture.width > 0) {
+        // The input bar: opaque blue along the bottom of the window.
+        long blue = 0;
+        for (int32_t row = picture.height - 8; row < picture.height; ++row)
+            for (int32_t column = 0; column < picture.width; ++column) {
+                const size_t at = 3 * (size_t(row) * size_t(picture.width) + size_t(column));
+                blue += picture.bgr[at] > 200 && picture.bgr[at + 1] < 60 && picture.bgr[at + 2] < 60;
+            }
+        Expect(blue > picture.width * 4, "the grave key did not open the console's input bar (" + std::to_string(blue)
+                   + " blue pixels at the bottom)", faults);
+    }
+    Expect(PictureAt(report, "moved") != nullptr, "the typed \"shot\" took no picture", faults);
+    const long moved = PicturesDiffer(report, "screen-typed", "moved", PictureArea { 0, 0, 640, 400 });
+    Expect(moved > 640L * 400 / 4, "the typed \"movecam\" did not move the camera (" + std::to_string(moved)
+               + " pixels differ)", faults);
+}
+
 const SessionCase kCases[] = {
     { "play", true, false, false, "play.server", "play.feed",
       { "login", "logging-in", "selection", "entering", "world", "target", "map", "walked", "turned", "walked-on", "typing", "said",
@@ -304,6 +335,8 @@ const SessionCase kCases[] = {
       CheckPlay },
     // No feed and no time bound but the server's: the player plays.
     { "by-hand", false, false, false, "by-hand.server", "", {}, kByHandSeconds, CheckByHand },
+    // The same through the launcher, which the person works too.
+    { "launcher", true, false, false, "by-hand.server", "", {}, kByHandSeconds, CheckByHand, {}, "", {}, "", true },
     { "sound", true, false, false, "sound.server", "sound.feed", {}, 180, CheckSound,
       // Enter's answer brings in the selection's vale at once: the click's
       // moment ends before it.
@@ -314,6 +347,8 @@ const SessionCase kCases[] = {
       {}, "editor-reload.feed", { "reloaded" } },
     { "actor-viewer", false, false, false, "", "actor-viewer.feed", { "walk", "walk-later", "stand", "turned" }, 120,
       CheckActorViewer, {}, "", {}, "ActorViewer" },
+    { "console", false, false, false, "", "console.feed", { "moved" }, 120, CheckConsole, {}, "", {}, "", false,
+      true },
 };
 
 } // namespace
@@ -354,6 +389,9 @@ std::vector<std::string> CheckSession(const SessionCase& scenario, const Session
                                       const SessionLauncher& launcher)
 {
     std::vector<std::string> faults;
+    // A person may close the launcher without playing.
+    if (scenario.personAtLauncher)
+        return faults;
     // The launcher ends with 1 once it started the client; a failed update
     // ends its run with 0 after the message.
     const int launcherCode = scenario.corruptUpdate ? 0 : 1;

@@ -45,6 +45,13 @@ struct SessionCase {
     // A folder of the sample laid over the game folder before the client
     // starts (another installation of the same data); none when empty.
     std::string overlay {};
+    // A person works the launcher's windows (no feed, no pictures), on the
+    // member site the game folder's "WendrelConfig.ini" names.
+    bool personAtLauncher { false };
+    // The player opens the client's console with the grave key through the
+    // X server and types commands into it; "screen-typed" is the window as
+    // the player sees it then.
+    bool playerAtConsole { false };
 };
 
 struct SessionReport {

@@ -32,10 +32,11 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
     return files;
 }
 
-LauncherSessionSetup SessionSetup(const fs::path& game)
+LauncherSessionSetup SessionSetup(const fs::path& game, int port)
 {
     LauncherSessionSetup setup;
     setup.gameFolder = game;
+    setup.httpPort = port;
     setup.password = "vale-walker-7";
     setup.serverName = "Vale";
     return setup;
@@ -78,6 +79,15 @@ std::pair<int, int> PngSize(const std::string& png)
             | int(uint8_t(png[at + 3]));
     };
     return { word(16), word(20) };
+}
+
+// The launcher's program under its installed name.
+void InstallLauncher(const fs::path& wendrel, const fs::path& game)
+{
+    std::error_code linked;
+    fs::create_hard_link(wendrel, game / kLauncherProgram, linked);
+    if (linked)
+        fs::copy_file(wendrel, game / kLauncherProgram, fs::copy_options::overwrite_existing);
 }
 
 // Holds the package's download halfway until the session opens it.
@@ -206,6 +216,7 @@ public:
         } else { // Its timer shows the progress every half second.
             AwaitPage(kNavigationPage, 1);
             AwaitPage(kNewsPicture, 1);
+            AwaitNavigationShown(*update);
             run.pictures.emplace_back("update", m_screen.TakeSettled(*update, std::chrono::milliseconds(1200)));
         }
         return update;
@@ -227,6 +238,36 @@ public:
         }
         if (pagesAsked(path) < times)
             run.messages.push_back(std::string("the launcher did not load ") + path);
+    }
+
+    // The navigation page shows over the window's own picture once it has
+    // painted (the skin's strip beneath it has the same labels): its gold
+    // line along the strip's bottom, at y 178 of the window, which the skin
+    // lacks.
+    bool NavigationShown(const SessionScreen::Shown& window)
+    {
+        const ::Picture shown = m_screen.Take(window);
+        constexpr int32_t kLineRow = 178;
+        if (shown.height <= kLineRow || shown.width < 950)
+            return false;
+        int32_t gold = 0;
+        for (int32_t column = 100; column < 900; ++column) {
+            const size_t at = 3 * (size_t(kLineRow) * size_t(shown.width) + size_t(column));
+            gold += shown.bgr[at + 2] > 150 && shown.bgr[at + 1] > 120 && shown.bgr[at] < 110;
+        }
+        return gold > 700;
+    }
+    void AwaitNavigationShown(const SessionScreen::Shown& window)
+    {
+        if (!pagesAsked)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!NavigationShown(window) && std::chrono::steady_clock::now() < deadline) {
+            Answer();
+            Pause(std::chrono::milliseconds(50));
+        }
+        if (!NavigationShown(window))
+            run.messages.push_back("the launcher did not show its navigation page");
     }
 
     // A window of a program started later may get the number of one that
@@ -310,6 +351,7 @@ private:
     // The pointer rests away from the buttons while a picture is taken.
     void TakePicture(const char* name)
     {
+        AwaitNavigationShown(m_main);
         auto [x, y] = At(kRestingPlace);
         m_screen.MoveTo(x, y);
         run.pictures.emplace_back(name, m_screen.TakeSettled(m_main, std::chrono::milliseconds(500)));
@@ -323,9 +365,9 @@ private:
 
 } // namespace
 
-SessionLauncher::SessionLauncher(fs::path game)
+SessionLauncher::SessionLauncher(fs::path game, int port)
     : m_game(game)
-    , m_session(SessionSetup(game))
+    , m_session(SessionSetup(game, port))
 {
     m_session.Setup().worldListUrl = m_session.Url("/worlds.xml");
 }
@@ -361,11 +403,7 @@ SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool co
                 setup.updateFiles[name] = bytes;
         }
     }
-    // The launcher's program under its installed name.
-    std::error_code linked;
-    fs::create_hard_link(wendrel, m_game / kLauncherProgram, linked);
-    if (linked)
-        fs::copy_file(wendrel, m_game / kLauncherProgram, fs::copy_options::overwrite_existing);
+    InstallLauncher(wendrel, m_game);
     m_before = Snapshot(m_game);
     m_session.Prepare();
 
@@ -400,6 +438,34 @@ SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool co
         }
     }
     return run;
+}
+
+ChildProcess SessionLauncher::PlayByHand(const fs::path& updateFolder, const std::vector<std::string>& environment,
+                                         const std::string& display, const fs::path& wendrel,
+                                         std::chrono::seconds bound)
+{
+    LauncherSessionSetup& setup = m_session.Setup();
+    setup.ownSkin = true;
+    for (const auto& [name, bytes] : Snapshot(updateFolder))
+        if (name.back() != '/')
+            setup.updateFiles[name] = bytes;
+    InstallLauncher(wendrel, m_game);
+    m_session.Prepare();
+    std::vector<std::string> launcherEnvironment = environment;
+    launcherEnvironment.push_back("DISPLAY=" + display);
+    launcherEnvironment.push_back("NO_PROXY=127.0.0.1");
+    launcherEnvironment.push_back("no_proxy=127.0.0.1");
+    launcherEnvironment.push_back("TALVOR_REGISTRY_ROOT=" + (m_game.parent_path() / "registry").string());
+    Launchers launchers;
+    launchers.Add(ChildProcess::Start({ (m_game / kLauncherProgram).string() }, launcherEnvironment, m_game,
+                                      m_game.parent_path() / "wendrel.out"));
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!launchers.AllEnded() && std::chrono::steady_clock::now() < deadline)
+        Pause(std::chrono::milliseconds(200));
+    for (const OwnChild& child : OwnChildren())
+        if (child.program == (m_game / kClientProgram).string())
+            return ChildProcess(child.pid);
+    return {};
 }
 
 std::string SessionLauncher::ClientCommandLine() const

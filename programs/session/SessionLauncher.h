@@ -9,6 +9,7 @@
 #include "SessionProcesses.h"
 #include "SessionScreen.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -18,7 +19,8 @@
 
 class SessionLauncher {
 public:
-    explicit SessionLauncher(std::filesystem::path game);
+    // The member site listens on the port given; 0: one of the system's choice.
+    explicit SessionLauncher(std::filesystem::path game, int port = 0);
     ~SessionLauncher();
 
     loopback::LoopbackHttpServer& Http() { return m_session.Http(); }
@@ -50,6 +52,15 @@ public:
     Run Play(const std::filesystem::path& updateFolder, bool corruptUpdate,
              const std::vector<std::string>& environment, SessionScreen& screen,
              const std::filesystem::path& wendrel);
+    // A person at the launcher: "Wendrel.exe" started in the game folder
+    // (the update installs the files of updateFolder),
+    // on the game folder's own settings, and left to the person until every
+    // launcher has ended (at most the bound); the client it started, if any.
+    ChildProcess PlayByHand(const std::filesystem::path& updateFolder, const std::vector<std::string>& environment,
+                            const std::string& display, const std::filesystem::path& wendrel,
+                            std::chrono::seconds bound);
+    // The settings file that names this session's member site.
+    std::string SettingsText() const { return m_session.SettingsText(); }
     // The command line the launcher must start the client with.
     std::string ClientCommandLine() const;
     // The client started as the launcher would start it, without it.

@@ -113,10 +113,16 @@ std::vector<SessionPicture> KeepPictures(const fs::path& game, const fs::path& w
 std::vector<SessionPicture> KeepLauncherPictures(const fs::path& work,
                                                  const std::vector<std::pair<std::string, Picture>>& pictures)
 {
+    return KeepScreenPictures(work, "launcher-", pictures);
+}
+
+std::vector<SessionPicture> KeepScreenPictures(const fs::path& work, const std::string& prefix,
+                                               const std::vector<std::pair<std::string, Picture>>& pictures)
+{
     std::vector<SessionPicture> kept;
     fs::create_directories(work / "pictures");
     for (const auto& [name, picture] : pictures) {
-        SessionPicture saved { "launcher-" + name, work / "pictures" / ("launcher-" + name + ".png") };
+        SessionPicture saved { prefix + name, work / "pictures" / (prefix + name + ".png") };
         std::ofstream(saved.path, std::ios::binary) << WritePng(picture);
         kept.push_back(saved);
     }

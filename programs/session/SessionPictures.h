@@ -28,6 +28,8 @@ std::vector<SessionPicture> KeepPictures(const std::filesystem::path& game, cons
 
 // The launcher's pictures, taken from the screen, kept as
 // <work>/pictures/launcher-<name>.png under the names "launcher-<name>".
+std::vector<SessionPicture> KeepScreenPictures(const std::filesystem::path& work, const std::string& prefix,
+                                               const std::vector<std::pair<std::string, Picture>>& pictures);
 std::vector<SessionPicture> KeepLauncherPictures(const std::filesystem::path& work,
                                                  const std::vector<std::pair<std::string, Picture>>& pictures);
 

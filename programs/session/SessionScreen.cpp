@@ -176,7 +176,7 @@ void SessionScreen::Type(const std::string& text)
     Display* display = Native(m_display);
     const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
     for (char c : text) {
-        const KeySym symbol = c == ' ' ? XK_space : c == '-' ? XK_minus : c == '_' ? XK_underscore
+        const KeySym symbol = c == '\n' ? XK_Return : c == ' ' ? XK_space : c == '-' ? XK_minus : c == '_' ? XK_underscore
                             : c == '.' ? XK_period : c == '@' ? XK_at : KeySym(static_cast<unsigned char>(c));
         const KeyCode code = XKeysymToKeycode(display, symbol);
         if (!code)

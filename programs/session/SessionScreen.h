@@ -48,7 +48,7 @@ public:
     // Screen coordinates.
     void MoveTo(int x, int y);
     void Click(int x, int y);
-    // Printable ASCII, as typed on the keyboard.
+    // Printable ASCII, as typed on the keyboard; "\n" is the Enter key.
     void Type(const std::string& text);
 
     // The screen over the window's place, as it is shown now.

@@ -3,13 +3,18 @@
 // it, and every message it shows has a text.
 
 #include "LauncherContext.h"
+#include "LauncherSession.h"
 #include "LauncherSettings.h"
 #include "PlatCodePage.h"
 #include "PngResource.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -92,3 +97,23 @@ TEST_F(SampleLauncher, EveryShownMessageHasAText)
 }
 
 } // namespace
+
+// The sample's "WendrelConfig.ini" (for a person's run of the launcher)
+// names what the session by hand serves, on the port it gives.
+TEST(SampleLauncherSettings, NameTheSessionsMemberSiteOnTheirPort)
+{
+    std::ifstream in(TALVOR_SAMPLE "/WendrelConfig.ini", std::ios::binary);
+    const std::string sample { std::istreambuf_iterator<char>(in), {} };
+    const std::string key = "enterURL=http://127.0.0.1:";
+    const size_t at = sample.find(key);
+    ASSERT_NE(at, std::string::npos) << sample;
+    const std::string port = std::to_string(std::atoi(sample.c_str() + at + key.size()));
+    ASSERT_NE(port, "0");
+
+    LauncherSession session { LauncherSessionSetup {} };
+    std::string served = session.SettingsText();
+    const std::string own = std::to_string(session.Http().Port());
+    for (size_t found = served.find(":" + own); found != std::string::npos; found = served.find(":" + own, found + 1))
+        served.replace(found + 1, own.size(), port);
+    EXPECT_EQ(sample, served);
+}

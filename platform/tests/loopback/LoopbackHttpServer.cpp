@@ -132,7 +132,7 @@ HttpReply NotFound()
     return reply;
 }
 
-LoopbackHttpServer::LoopbackHttpServer()
+LoopbackHttpServer::LoopbackHttpServer(int port)
 {
     // A proxy from the environment must never carry a request to the loopback server.
     setenv("NO_PROXY", "127.0.0.1,localhost", 1);
@@ -140,10 +140,12 @@ LoopbackHttpServer::LoopbackHttpServer()
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    m_port = ListenOnLoopback(m_listener, 16);
+    m_port = ListenOnLoopback(m_listener, 16, port);
     if (pipe2(m_wake, O_CLOEXEC) != 0)
         m_wake[0] = m_wake[1] = -1;
-    m_acceptor = std::thread([this] { AcceptLoop(); });
+    // A socket that never listened has nothing to accept.
+    if (m_port != 0)
+        m_acceptor = std::thread([this] { AcceptLoop(); });
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
@@ -151,7 +153,8 @@ LoopbackHttpServer::~LoopbackHttpServer()
     m_stop = true;
     if (m_wake[1] >= 0)
         (void)!write(m_wake[1], "x", 1);
-    m_acceptor.join();
+    if (m_acceptor.joinable())
+        m_acceptor.join();
     std::vector<std::thread> connections;
     {
         std::lock_guard lock(m_mutex);

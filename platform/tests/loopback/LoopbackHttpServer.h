@@ -53,7 +53,9 @@ HttpReply NotFound();
 
 class LoopbackHttpServer {
 public:
-    LoopbackHttpServer();
+    // On a port of the system's choice, or on the one given (a person's
+    // settings name it); Port() is 0 when that port is taken.
+    explicit LoopbackHttpServer(int port = 0);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -91,6 +92,7 @@ public:
         }
         if (found == m_pages.end()) {
             found = m_pages.emplace(&view, MakePage(parent)).first;
+            g_signal_connect(found->second.web, "load-changed", G_CALLBACK(LoadChanged), &found->second);
             std::string address = view.Address();
             if (!address.empty())
                 webkit_web_view_load_uri(found->second.web, address.c_str());
@@ -103,7 +105,10 @@ public:
         Display* x = gdk_x11_display_get_xdisplay(m_display);
         ::Window plug = gdk_x11_window_get_xid(gtk_widget_get_window(page.plug));
         XMoveResizeWindow(x, plug, rect.left, rect.top, unsigned(width), unsigned(height));
-        XMapWindow(x, plug);
+        // A page not yet painted would show the browser's white: the window
+        // that holds it shows its own picture until then (Pump maps it).
+        if (page.shown)
+            XMapWindow(x, plug);
         XFlush(x);
     }
 
@@ -128,6 +133,17 @@ public:
         // Bounded, so that a page that keeps the engine busy does not hold
         // the dialogs.
         for (int i = 0; i < 256 && g_main_context_iteration(nullptr, FALSE); ++i) { }
+        const auto now = std::chrono::steady_clock::now();
+        Display* x = nullptr;
+        for (auto& [view, page] : m_pages) {
+            if (page.shown || !page.loaded || now - page.loadedAt < kPaintTime)
+                continue;
+            page.shown = true;
+            x = gdk_x11_display_get_xdisplay(m_display);
+            XMapWindow(x, gdk_x11_window_get_xid(gtk_widget_get_window(page.plug)));
+        }
+        if (x)
+            XFlush(x);
     }
 
 private:
@@ -135,7 +151,24 @@ private:
         GtkWidget* plug { nullptr };
         WebKitWebView* web { nullptr };
         unsigned long parent { 0 };
+        // The first load finished (also with the engine's error page), when,
+        // and the plug shown since.
+        bool loaded { false };
+        std::chrono::steady_clock::time_point loadedAt;
+        bool shown { false };
     };
+
+    // What the engine takes to draw a finished page into the view.
+    static constexpr std::chrono::milliseconds kPaintTime { 150 };
+
+    static void LoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+    {
+        auto* page = static_cast<Page*>(data);
+        if (event != WEBKIT_LOAD_FINISHED || page->loaded)
+            return;
+        page->loaded = true;
+        page->loadedAt = std::chrono::steady_clock::now();
+    }
 
     Page MakePage(unsigned long parent)
     {

@@ -239,7 +239,11 @@ class KEditSetTerPropsDialogClient : public KWindowDialogClientWindow {
 public:
     void Created() override;
     void Destroyed() override;
+    // Shows the current brush's radius, strength, colour and shape.
+    void WindowShown() override;
     void Notify(KWindowDialogControl* control, int32_t event) override;
+    // The controls from the current brush state; untouched without one.
+    void Refresh();
 
     KWindowLabelControl* radiusLabel { nullptr };
     KWindowLabelControl* strengthLabel { nullptr };

@@ -39,6 +39,9 @@ struct SculptStroke {
 };
 K_RELOCATABLE(SculptStroke);
 
+// The brush's points over a sector that cannot be edited.
+constexpr KColor kUneditableColour { 0, 0.4f, 1, 0 };
+
 class KEditorStateTerBrush : public KEditorState {
     K_CLASS(KEditorStateTerBrush, KEditorState)
 public:
@@ -46,7 +49,8 @@ public:
     // the brush settings stay.
     void Activate() override;
     void Deactivate() override;
-    // The gathered vertices as points, red for full weight, green for none.
+    // The gathered vertices as points, red for full weight, green for none;
+    // blue over a sector that cannot be edited (CanEditTile).
     void Draw(KRenderInterface* drawInterface) override;
     // Follows the cursor over the terrain whatever the mouse did.
     void OnMouseMove(float dx, float dy) override;

@@ -14,6 +14,7 @@
 #include "KTexture.h"
 #include "KUILookAndFeel.h"
 
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 
@@ -394,6 +395,53 @@ void KEditSetTerPropsDialogClient::Created()
         }
 }
 
+void KEditSetTerPropsDialogClient::WindowShown()
+{
+    KWindowDialogClientWindow::WindowShown();
+    Refresh();
+}
+
+namespace {
+
+// The grass button names the brush's shape, as its clicks do.
+const char* GrassCaption(int32_t shape)
+{
+    return shape == 1 ? "Smooth Grass" : shape == 2 ? "Liner Grass" : "Rect";
+}
+
+} // namespace
+
+void KEditSetTerPropsDialogClient::Refresh()
+{
+    // The panel starts at zero; without this it would show zeros and a black
+    // swatch for a brush that paints white with radius 6.
+    const KEditorStateTerBrush* brush = CurrentBrush(root);
+    if (!brush)
+        return;
+    const auto show = [](KWindowEditBox* edit, KWindowHSliderControl* slider, float value) {
+        if (edit)
+            edit->text = FormatScratch("%.0f", value);
+        if (slider) {
+            slider->value = value;
+            slider->text = FormatScratch("%1.f", value);
+        }
+    };
+    show(radiusEdit, radiusSlider, float(brush->outerRadius));
+    show(strengthEdit, strengthSlider, brush->strength);
+    const std::tuple<KWindowHSliderControl*, float ColorTexture::*, float> colours[] = {
+        { redSlider, &ColorTexture::red, brush->colour.r },
+        { greenSlider, &ColorTexture::green, brush->colour.g },
+        { blueSlider, &ColorTexture::blue, brush->colour.b },
+    };
+    for (auto [slider, swatchPart, part] : colours) {
+        show(nullptr, slider, std::round(part * 255));
+        if (swatch)
+            swatch->*swatchPart = part;
+    }
+    if (grassButton)
+        grassButton->text = GrassCaption(brush->shape);
+}
+
 void KEditSetTerPropsDialogClient::Destroyed()
 {
     DestroyChildWindows(radiusLabel, strengthLabel, redLabel, greenLabel, blueLabel, radiusEdit, strengthEdit,
@@ -458,7 +506,7 @@ void KEditSetTerPropsDialogClient::Notify(KWindowDialogControl* control, int32_t
     } else if (control == grassButton && grassButton && brush) {
         const bool toLiner = brush->shape == 1;
         brush->shape = toLiner ? 2 : 1;
-        grassButton->text = toLiner ? "Liner Grass" : "Smooth Grass";
+        grassButton->text = GrassCaption(brush->shape);
     }
 }
 

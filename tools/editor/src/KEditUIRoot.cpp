@@ -1,9 +1,11 @@
 #include "KEditUIRoot.h"
 
 #include "KActor.h"
+#include "KGeom.h"
 #include "KClient.h"
 #include "KConfig.h"
 #include "KEnumNames.h"
+#include "KEditMaterialDialogs.h"
 #include "KEditWindows.h"
 #include "KEditorController.h"
 #include "KEditorState.h"
@@ -13,6 +15,8 @@
 #include "KObjectManager.h"
 #include "KPackage.h"
 #include "KTerrainSector.h"
+
+#include <cstring>
 
 namespace {
 
@@ -86,6 +90,22 @@ const EditPanelChange* FindPanelChange(int32_t state)
         if (change.state == state)
             return &change;
     return nullptr;
+}
+
+KString NewActorMesh(const KString& package)
+{
+    if (!EditModel.IsEmpty() && Cast<KGeom>(FindObjectByPath(EditModel.Text())))
+        return EditModel;
+    KArray<KObject*> objects;
+    if (KPackage* level = FindPackageByName(package.Text()))
+        level->GetObjects(objects);
+    // The first by name, as the package's own order follows its hashing.
+    KString first;
+    for (KObject* object : objects)
+        if (object && object->IsA(&KStaticMesh::StaticClass())
+            && (first.IsEmpty() || std::strcmp(object->name.Text(), first.Text()) < 0))
+            first = object->name;
+    return first;
 }
 
 } // namespace
@@ -283,8 +303,15 @@ void KEditUIRoot::SpawnActor(const KString& name, const KString& className, cons
     KString command = KString("spawn ") + name.Text() + " " + className.Text();
     command += FormatScratch(" %f %f %f", at.x, at.y, at.z);
     (void)RunCommand(command.Text());
-    if (className == "KActor")
-        (void)RunCommand((KString("set ") + package.Text() + "." + name.Text() + " useBCylinder false").Text());
+    if (className != "KActor")
+        return;
+    const KString actor = KString(package.Text()) + "." + name.Text();
+    (void)RunCommand((KString("set ") + actor.Text() + " useBCylinder false").Text());
+    // A KActor without a mesh draws nothing where it stands: it takes the
+    // model the model dialogs last chose, else the level's first static mesh.
+    const KString mesh = NewActorMesh(package);
+    if (!mesh.IsEmpty())
+        (void)RunCommand((KString("set ") + actor.Text() + " geom " + mesh.Text()).Text());
 }
 
 void KEditUIRoot::DestroyActor(const KString& fullName)

@@ -6,6 +6,7 @@
 #include "KEditorController.h"
 #include "KLevel.h"
 #include "KLineBatch.h"
+#include "KLog.h"
 #include "KMath.h"
 #include "KTerrainSector.h"
 #include "LineCheckResult.h"
@@ -63,9 +64,13 @@ void KEditorStateTerBrush::Draw(KRenderInterface* drawInterface)
     drawInterface->SetTransform(0, IdentityMatrix);
     {
         KLineBatch batch(*drawInterface, false);
-        for (const BrushTileVertices& entry : brushVertices)
+        for (const BrushTileVertices& entry : brushVertices) {
+            // Where the brush would do nothing, it shows so: blue.
+            const bool editable = CanEditTile(entry.tile->sector);
             for (const BrushVertex& vertex : entry.vertices)
-                batch.AddPoint(vertex.location, { vertex.weight, 1 - vertex.weight, 0, 0 });
+                batch.AddPoint(vertex.location, editable ? KColor { vertex.weight, 1 - vertex.weight, 0, 0 }
+                                                         : kUneditableColour);
+        }
         batch.Flush(false);
     }
     drawInterface->PopRenderState();
@@ -157,6 +162,14 @@ void KEditorStateTerBrush::OnKey(int32_t key, int32_t action)
     case EditorKey::RightButton:
         StepHook();
         ReleaseHook();
+        // Once a stroke, so a person learns why the terrain did not change.
+        for (const BrushTileVertices& entry : brushVertices)
+            if (!CanEditTile(entry.tile->sector)) {
+                LogLine("Terrain brush: sector (%d, %d) is not edited: only a sector whose eight neighbours are all"
+                        " loaded can be",
+                        int(entry.tile->sector->gridX), int(entry.tile->sector->gridY));
+                break;
+            }
         break;
     case EditorKey::End: strength = FMax(strength - 1, 1); break;
     case EditorKey::Home: strength += 1; break;

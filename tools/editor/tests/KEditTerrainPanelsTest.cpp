@@ -227,6 +227,33 @@ TEST_F(BrushPanelsTest, TheGrassButtonStepsTheShape)
     EXPECT_STREQ(props->grassButton->text.Text(), "Liner Grass");
 }
 
+TEST_F(BrushPanelsTest, ShownThePanelHoldsTheBrushsOwnValues)
+{
+    brush->outerRadius = 6;
+    brush->strength = 4;
+    brush->colour = { 1, 0.5f, 0, 1 };
+    brush->shape = 2;
+    root->HideFrame(EF_TerProps);
+    root->ShowFrame(EF_TerProps);
+    EXPECT_STREQ(props->radiusEdit->GetText().Text(), "6");
+    EXPECT_EQ(props->radiusSlider->value, 6);
+    EXPECT_STREQ(props->radiusSlider->text.Text(), "6");
+    EXPECT_STREQ(props->strengthEdit->GetText().Text(), "4");
+    EXPECT_EQ(props->strengthSlider->value, 4);
+    EXPECT_EQ(props->redSlider->value, 255);
+    EXPECT_EQ(props->greenSlider->value, 128);
+    EXPECT_EQ(props->blueSlider->value, 0);
+    EXPECT_FLOAT_EQ(props->swatch->red, 1.0f);
+    EXPECT_FLOAT_EQ(props->swatch->green, 0.5f);
+    EXPECT_FLOAT_EQ(props->swatch->blue, 0.0f);
+    EXPECT_STREQ(props->grassButton->text.Text(), "Liner Grass");
+    // Without a brush the panel keeps what it shows.
+    EXPECT_TRUE(editor->Exec("select"));
+    root->HideFrame(EF_TerProps);
+    root->ShowFrame(EF_TerProps);
+    EXPECT_STREQ(props->radiusEdit->GetText().Text(), "6");
+}
+
 TEST_F(BrushPanelsTest, TheSculptPanelSetsModeAndShape)
 {
     // The paint brush shows its shape but no mode.

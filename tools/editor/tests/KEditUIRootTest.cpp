@@ -3,7 +3,9 @@
 // dialog with the message box, and the Alt-pick into the property list.
 #include "EditUITesting.h"
 
+#include "KEditMaterialDialogs.h"
 #include "KEnumNames.h"
+#include "KGeom.h"
 
 #include <set>
 
@@ -271,6 +273,27 @@ protected:
     KEditActorDialogClient* dialog { nullptr };
     KEditMessageBoxDialogClient* box { nullptr };
 };
+
+TEST_F(CreateActorTest, ANewKActorTakesTheChosenModelElseTheLevelsFirstStaticMesh)
+{
+    editor->camLocation = {};
+    editor->camRotation = {};
+    Make<KStaticMesh>("Stone", &levelPackage);
+    Make<KStaticMesh>("Tree", &levelPackage);
+    const KString before = EditModel;
+    EditModel.Clear();
+    Create("Boulder");
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "spawn Boulder KActor 10.000000 0.000000 0.000000",
+                                                          "set lvl.Boulder useBCylinder false",
+                                                          "set lvl.Boulder geom lvl.Stone" }));
+    EditModel = "lvl.Tree";
+    Create("Oak");
+    EditModel = before;
+    EXPECT_EQ(journal.Take().back(), "set lvl.Oak geom lvl.Tree");
+    // Other classes bring their own looks.
+    Create("Guard", 2);
+    EXPECT_EQ(journal.Take().size(), 1u);
+}
 
 TEST_F(CreateActorTest, ShowingFillsTheCaptionsAndClasses)
 {

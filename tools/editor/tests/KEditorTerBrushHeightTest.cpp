@@ -144,6 +144,26 @@ TEST_F(HeightBrushTest, AnEdgeSectorIsNeverEditedYetItsStrokeCounts)
     Release(90, true);
     EXPECT_TRUE(brush->undoStack.IsEmpty());
 
+    // Its points show blue, where an editable sector's go red to green.
+    const auto pointColours = [&] {
+        RecordingDrawInterface draw;
+        brush->Draw(&draw);
+        std::vector<std::pair<float, float>> colours;
+        for (const RecordedCall& call : draw.Calls()) {
+            const auto* points = reinterpret_cast<const KLineVertex*>(call.vertices.begin());
+            for (size_t i = 0; i < size_t(call.vertices.Count()) / sizeof(KLineVertex); ++i)
+                colours.emplace_back(points[i].r, points[i].b);
+        }
+        return colours;
+    };
+    const auto edge = pointColours();
+    ASSERT_FALSE(edge.empty());
+    for (auto [red, blue] : edge)
+        EXPECT_TRUE(red == 0 && blue == 1) << red << " " << blue;
+    Aim(-40, 20);
+    for (auto [red, blue] : pointColours())
+        EXPECT_EQ(blue, 0);
+
     // A brush reaching over into an edge sector stops the whole step.
     Aim(-63.5f, 20);
     ASSERT_EQ(brush->brushVertices.Count(), 2);
