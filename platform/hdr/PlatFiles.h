@@ -71,6 +71,9 @@ public:
     // has none or the file is shorter; the caller then reads them. The view
     // outlives the handle; ReleaseFileView releases it.
     virtual void* ViewFile(FileHandle, int64_t /*count*/) { return nullptr; }
+    // Waits until the file's bytes are on the disk (fsync); true where there
+    // is no disk.
+    virtual bool Sync(FileHandle) { return true; }
 
     // Names.
     virtual PathKind Kind(const char* path) = 0;
@@ -81,6 +84,8 @@ public:
     virtual bool Rename(const char* from, const char* to) = 0;
     // Creates one folder level; true also when the folder exists.
     virtual bool MakeDirectory(const char* path) = 0;
+    // Waits until the folder's names (a rename into it) are on the disk.
+    virtual bool SyncFolder(const char* /*path*/) { return true; }
     // The names (without folder) that the pattern's last component matches
     // in the pattern's folder, sorted bytewise; empty when nothing matches.
     virtual std::vector<std::string> List(const char* pattern, bool includeFiles,
@@ -125,32 +130,54 @@ public:
     int64_t Size(FileHandle file) override;
     void StartWriteback(FileHandle file, int64_t offset, int64_t count) override;
     void* ViewFile(FileHandle file, int64_t count) override;
+    bool Sync(FileHandle file) override;
     PathKind Kind(const char* path) override;
     bool ClearReadOnly(const char* path) override;
     bool Delete(const char* path) override;
     bool Rename(const char* from, const char* to) override;
     bool MakeDirectory(const char* path) override;
+    bool SyncFolder(const char* path) override;
     std::vector<std::string> List(const char* pattern, bool includeFiles, bool includeFolders) override;
 };
 
-// The system's files with switches that make chosen operations fail, for
-// the error paths of the archives. Every switch is off by default.
+// The system's files with switches that make chosen operations fail, or end
+// the process as a kill would, for the error paths of the archives and the
+// saves. Every switch is off by default.
 class FaultyFiles final : public PosixFiles {
 public:
+    // What a stop ends the process with (_exit: nothing is flushed or closed).
+    static constexpr int kStopExitCode = 77;
+
     struct Faults {
         std::string unopenable;         // opening a path that contains this text fails
         int64_t writeBudget { -1 };     // bytes written before writes come up short (-1: no limit)
         int64_t readBudget { -1 };      // bytes read before reads come up short (-1: no limit)
         bool failSeek { false };
-        int32_t errorCode { 5 };        // what LastError() reports for an injected failure (EIO)
+        int32_t errorCode { 5 };        // what LastError() reports for an injected failure (EIO;
+                                        // 28, ENOSPC, for a full disk)
+        // The Nth call (counted from 1 since the layer was made) of a kind
+        // fails without doing anything (0: none).
+        int64_t failWriteAt { 0 };
+        int64_t failRenameAt { 0 };
+        int64_t failDeleteAt { 0 };
+        // The process ends at the start of the Nth call of a kind (0: never).
+        int64_t stopWriteAt { 0 };
+        int64_t stopRenameAt { 0 };
+        int64_t stopDeleteAt { 0 };
     };
 
     Faults faults;
+    // The calls of each kind made so far, those that failed included.
+    int64_t writes { 0 };
+    int64_t renames { 0 };
+    int64_t deletes { 0 };
 
     FileHandle Open(const char* path, FileOpen mode) override;
     int32_t Read(FileHandle file, void* data, int32_t count) override;
     int32_t Write(FileHandle file, const void* data, int32_t count) override;
     bool Seek(FileHandle file, int64_t position) override;
+    bool Rename(const char* from, const char* to) override;
+    bool Delete(const char* path) override;
     // Reads go through Read, where the faults are.
     int32_t ReadAt(FileHandle, void*, int32_t, int64_t) override { return -1; }
     void* ViewFile(FileHandle, int64_t) override { return nullptr; }
@@ -162,7 +189,47 @@ public:
 // Writes the bytes to path + ".tmp" and renames that over the file, so the
 // old content stays whole until the new one is. False, the old file kept and
 // no ".tmp" left, when the write or the rename fails (LastError tells why).
-[[nodiscard]] bool ReplaceFileBytes(const char* path, std::string_view bytes);
+// Durable (the user's work): the file reaches the disk before the rename and
+// the folder's new name after it, so that a power cut acts as a kill; a
+// cache need not wait.
+enum class Durability { Durable, Cache };
+[[nodiscard]] bool ReplaceFileBytes(const char* path, std::string_view bytes,
+                                    Durability durability = Durability::Durable);
+
+// The name a file is written under before it replaces path.
+std::string AsideName(const char* path);
+// Removes the aside files ("*.tmp") that a stopped save left in a folder;
+// returns how many went.
+int32_t RemoveAsideFiles(const char* folder);
+
+// Files saved together: each is written under its AsideName, then Commit
+// puts them all in place, or Abandon removes what was written, so that a
+// save stopped before Commit leaves every old file whole.
+class FileBatch {
+public:
+    ~FileBatch();
+    // The aside name to write path under; the file joins the batch.
+    std::string Add(const char* path);
+    // path is deleted at Commit (a file the new state no longer has).
+    void DeleteAtCommit(const char* path);
+    // Runs after the renames, with whether all were made.
+    void AfterCommit(std::function<void(bool placed)> work);
+    // Every aside file to the disk, renamed over its file, the folders'
+    // names to the disk. False, with LastError, when one could not: the
+    // files before it are placed, the rest stay old and their aside files go.
+    [[nodiscard]] bool Commit();
+    // Deletes the aside files; the old files stay. Runs the AfterCommit work
+    // with false. Also what a batch dropped without Commit does.
+    void Abandon();
+    bool IsEmpty() const { return m_files.empty() && m_deletes.empty(); }
+
+private:
+    void Finish(bool placed);
+
+    std::vector<std::string> m_files;
+    std::vector<std::string> m_deletes;
+    std::vector<std::function<void(bool)>> m_after;
+};
 
 // Paths.
 // Backslashes to slashes, GBK second bytes kept.
