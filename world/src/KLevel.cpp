@@ -327,7 +327,7 @@ void KLevel::RemoveLeftoverSaveFiles()
     KString::Format(terrain, "Resource\\Terrain\\%s", package->name.Text());
     int32_t removed = plat::RemoveAsideFiles(terrain.Text());
     std::string aside = plat::AsideName(package->folder.Concat(package->name.Text()).Text());
-    if (!package->folder.IsEmpty() && plat::Files().Kind(aside.c_str()) == plat::PathKind::File)
+    if (plat::Files().Kind(aside.c_str()) == plat::PathKind::File)
         removed += plat::Files().Delete(aside.c_str()) ? 1 : 0;
     if (removed > 0)
         LogLine("Removed %d files of an unfinished save of %s", removed, package->name.Text());

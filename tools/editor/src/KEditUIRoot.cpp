@@ -8,11 +8,13 @@
 #include "KEditorController.h"
 #include "KEditorState.h"
 #include "KExecHandler.h"
+#include "KFileHelpers.h"
 #include "KLevel.h"
 #include "KMath.h"
 #include "KObjectManager.h"
 #include "KPackage.h"
 #include "KTerrainSector.h"
+#include "PlatFiles.h"
 
 namespace {
 
@@ -316,14 +318,31 @@ void KEditUIRoot::SaveWorld()
 {
     KString levelName;
     GetConfigString("Zenthor", "Level", levelName);
-    (void)RunCommand((KString("save ") + levelName.Text()).Text());
+    // The level package and its terrain tiles are one save: every file is
+    // written aside first and renamed only when all are, so that a stop on
+    // the way leaves the old world whole, and a full disk keeps it.
+    plat::FileBatch batch;
+    KString failure;
+    // As "save <level>" does.
+    if (KPackage* package = OpenPackage(levelName.Text(), false))
+        (void)package->SavePackageFile(&batch, &failure);
     HideFrame(EF_Terrain);
     (void)RunCommand("select");
     KLevel* level = controller ? controller->level : nullptr;
-    if (!level)
+    if (level && failure.IsEmpty()) {
+        for (int32_t i = -(level->width / 2); i < level->width / 2 && failure.IsEmpty(); ++i)
+            for (int32_t j = -(level->length / 2); j < level->length / 2 && failure.IsEmpty(); ++j)
+                if (KTerrainSector* sector = level->GetSector(i, j))
+                    (void)sector->tile.Save(&batch, &failure);
+    }
+    if (failure.IsEmpty() && !batch.Commit())
+        failure = SaveFailureText(KString("the world ").Concat(levelName.Text()).Text(), plat::LastError());
+    if (failure.IsEmpty())
         return;
-    for (int32_t i = -(level->width / 2); i < level->width / 2; ++i)
-        for (int32_t j = -(level->length / 2); j < level->length / 2; ++j)
-            if (KTerrainSector* sector = level->GetSector(i, j))
-                (void)sector->tile.Save();
+    batch.Abandon();
+    // The work stays in memory: the user can free space and save again.
+    ReportSaveFailure(failure.Text());
+    ShowMessage(failure);
+    if (menuBar && Frame(EF_MessageBox))
+        menuBar->ShowModal(Frame(EF_MessageBox));
 }
