@@ -12,9 +12,9 @@ namespace {
 KLock* gLogLock = nullptr;
 KFileWriter* gLogSink = nullptr;
 
-// A failed write to the log raises an error, and the error path may log:
-// a line started while this thread is already writing one is dropped
-// instead of recursing under the (recursive) lock.
+// The error path may log while a line is being written (an error raised
+// from a format's argument): a line started while this thread is already
+// writing one is dropped instead of recursing under the (recursive) lock.
 thread_local bool tWritingLine = false;
 
 } // namespace
@@ -24,7 +24,8 @@ void OpenLogFile()
     gLogLock = CreateLock();
     KString path;
     KString::Format(path, "%s.ef", GetModuleBaseName());
-    gLogSink = OpenFileWriter(path.Text(), FWF_ShareRead, false, false);
+    // A full disk drops the lines from then on rather than end the program.
+    gLogSink = OpenFileWriter(path.Text(), FWF_ShareRead | FWF_KeepErrors, false, false);
 }
 
 void CloseLogFile()

@@ -1,4 +1,5 @@
 #include "KLog.h"
+#include "FaultyFolder.h"
 #include "KPlatform.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,23 @@ TEST_F(KLogTest, ALogThatCannotBeCreatedDropsItsLines)
     LogLine("dropped");
     CloseLogFile();
     EXPECT_TRUE(fs::is_directory(LogPath()));
+}
+
+// A full disk drops the lines that do not fit; the program goes on.
+TEST_F(KLogTest, AFullDiskDropsLinesAndEndsNothing)
+{
+    SmallFullFolder full((folder / "full").string(), 4096);
+    fs::current_path(folder / "full");
+    OpenLogFile();
+    LogLine("first");
+    for (int i = 0; i < 200; ++i)
+        LogLine("%s", std::string(100, 'x').c_str());
+    LogLine("after");
+    CloseLogFile();
+    std::string text = LogText();
+    fs::current_path(folder);
+    EXPECT_EQ(text.rfind("first\r\n", 0), 0u);
+    EXPECT_LE(text.size(), 4096u);
 }
 
 TEST_F(KLogTest, LinesOutsideOpenAndCloseAreDropped)
