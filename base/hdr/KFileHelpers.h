@@ -65,3 +65,4 @@ KString SaveFailureText(const char* what, int32_t errorCode);
 void ReportSaveFailure(const char* text);
 // Where ReportSaveFailure shows its text; null: the log alone.
 void SetSaveNoticeOutput(KOutputDevice* device);
+KOutputDevice* SaveNoticeOutput();

@@ -203,3 +203,8 @@ void SetSaveNoticeOutput(KOutputDevice* device)
 {
     gSaveNoticeOutput = device;
 }
+
+KOutputDevice* SaveNoticeOutput()
+{
+    return gSaveNoticeOutput;
+}

@@ -2,6 +2,7 @@
 
 #include "KCanvas.h"
 #include "KClient.h"
+#include "KFileHelpers.h"
 #include "KFont.h"
 
 #include "KExecHandler.h"
@@ -225,4 +226,10 @@ void KConsole::Draw(KCanvas* canvas)
                          0, 1, 1, kAlphaBlend, false, false);
     }
     canvas->Flush();
+}
+
+KConsole::~KConsole()
+{
+    if (SaveNoticeOutput() == this)
+        SetSaveNoticeOutput(nullptr);
 }
