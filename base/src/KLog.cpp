@@ -3,6 +3,7 @@
 #include "KFileArchive.h"
 #include "KPlatform.h"
 #include "KString.h"
+#include "PlatClock.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -63,4 +64,26 @@ void LogLine(const char* format, ...)
 
     Unlock(gLogLock);
     tWritingLine = false;
+}
+
+void KRepeatedLog::Line(const char* format, ...)
+{
+    uint32_t now = plat::Clock().TickCount();
+    if (m_logged >= kFirstLines) {
+        ++m_held;
+        if (now - m_lastLogMs < kIntervalMs)
+            return;
+    }
+    char text[kMaxLogLineLength + 1];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (m_held > 0)
+        LogLine("%s (%d times since the last line)", text, m_held);
+    else
+        LogLine("%s", text);
+    ++m_logged;
+    m_held = 0;
+    m_lastLogMs = now;
 }
