@@ -16,6 +16,8 @@
 #include "KTerrainSector.h"
 #include "PlatFiles.h"
 
+#include <string>
+
 namespace {
 
 // Where the root puts a frame: x is xAnchor halves of the view width plus
@@ -342,7 +344,13 @@ void KEditUIRoot::SaveWorld()
     batch.Abandon();
     // The work stays in memory: the user can free space and save again.
     ReportSaveFailure(failure.Text());
-    ShowMessage(failure);
-    if (menuBar && Frame(EF_MessageBox))
-        menuBar->ShowModal(Frame(EF_MessageBox));
+    // The box is one line: the reason first, so that it is not the part cut.
+    std::string text(failure.Text());
+    const size_t split = text.rfind(": ");
+    const std::string prefix = "Failed to save ";
+    if (split != std::string::npos && text.rfind(prefix, 0) == 0)
+        text = "World not saved: " + text.substr(split + 2) + " - " + text.substr(prefix.size(), split - prefix.size());
+    ShowMessage(KString(text.c_str()));
+    // Not modal over the menu bar, which would hold the menu shut after it.
+    ShowFrame(EF_MessageBox);
 }
