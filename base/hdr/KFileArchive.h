@@ -5,7 +5,8 @@
 // File streams are made by OpenFileReader and OpenFileWriter and deleted by
 // their caller; a writer's data is complete on the disk only after its
 // deletion or a Seek. I/O errors go through RaiseErrorf with the texts the
-// crash report shows. A stream belongs to one thread at a time.
+// crash report shows, except a writer's opened with FWF_KeepErrors. A stream
+// belongs to one thread at a time.
 
 #include "KArchive.h"
 #include "KArray.h"
@@ -63,9 +64,18 @@ public:
     // ReadWrittenFile; the writer then writes nothing more.
     [[nodiscard]] plat::FileHandle ReleaseFile();
 
+    // With FWF_KeepErrors: writes what is buffered; false when a write or
+    // seek has failed, ErrorCode then holding the system's code.
+    [[nodiscard]] bool Finish();
+    bool Failed() const { return m_error != 0; }
+    int32_t ErrorCode() const { return m_error; }
+
 private:
     friend KFileWriter* OpenFileWriter(const char* path, uint32_t flags, bool buffered, bool fatal);
-    KFileWriter(plat::FileHandle file, bool buffered);
+    KFileWriter(plat::FileHandle file, bool buffered, const char* path);
+
+    // A write or seek that failed: kept, or raised with the system's text.
+    void WriteFailed(const char* what);
 
     void WriteDirect(const void* data, int32_t length);
     void Flush();
@@ -83,6 +93,9 @@ private:
     bool m_handedOver { false };
     int64_t m_filePointer { 0 };        // the file's own, when writing behind
     int64_t m_behind { 0 };             // where the range not handed over begins
+    KString m_path;                     // for the error texts
+    bool m_keepErrors { false };
+    int32_t m_error { 0 };              // the first failure's system code; nothing is written after it
 };
 
 // Reads bytes that the caller keeps alive. A read or seek beyond the bytes
@@ -126,6 +139,7 @@ enum FileWriterFlags : uint32_t {
     FWF_Append = 4,         // open or create, write at the end; wins over FWF_CreateNew
     FWF_CreateNew = 8,      // fail when the file exists
     FWF_WriteBehind = 16,   // what is written goes to the disk as the file grows (see below)
+    FWF_KeepErrors = 32,    // a failed write ends the writing, not the program: see KFileWriter::Finish
 };
 
 // With FWF_WriteBehind, every this many bytes written in a row are handed to

@@ -4,13 +4,15 @@
 //
 // Nothing is converted: line ends and code page stay as the file has them.
 // Every helper reports failure as false and never raises an error. The
-// helpers keep no state and may run on any thread.
+// helpers keep no state and may run on any thread, but for where the
+// save notices go (set once by the client on the main thread).
 //
 // Scrambling is a fixed byte transform without a key (ScrambleBytes); it is
 // its own inverse and keeps the length, so a scrambled file is as long as
 // its plain text.
 
 #include "KArray.h"
+#include "KLog.h"
 #include "KString.h"
 
 #include <cstdint>
@@ -19,7 +21,8 @@
 // empty string). False, text untouched, when it cannot be opened.
 bool ReadTextFile(const char* path, KString& text);
 // Writes the text's bytes (no terminator) as the file's whole new content,
-// clearing a read-only attribute first. False when it cannot be created.
+// aside and renamed over a read-only file too. False, with a log line and
+// the old file whole, when it cannot be written.
 bool SaveTextFile(const char* path, const KString& text);
 // As ReadTextFile into a byte array; buffered is passed to the file reader.
 bool LoadFileBytes(const char* path, KArray<uint8_t>& bytes, bool buffered);
@@ -52,3 +55,14 @@ bool LoadScrambledFile(const char* path, const char* scrambledExtension, KString
 // name is cut at its first point (not counting a leading one); a file name
 // without a point keeps the whole path and gains the extension.
 KString ScrambledPath(const char* path, const char* scrambledExtension);
+
+// A save of the user's work that failed: "Failed to save <what>: <the
+// system's reason>".
+KString SaveFailureText(const char* what, int32_t errorCode);
+// Logs the text and hands it to where the program shows notices (the
+// client's console, set by the client), so that the user can free space and
+// save again.
+void ReportSaveFailure(const char* text);
+// Where ReportSaveFailure shows its text; null: the log alone.
+void SetSaveNoticeOutput(KOutputDevice* device);
+KOutputDevice* SaveNoticeOutput();

@@ -7,6 +7,8 @@
 // Pass outside texts (file names, texts read from data) as the argument of
 // "%s", never as the format.
 
+#include <cstdint>
+
 // Opens the log. When the file cannot be created nothing is reported and
 // lines are dropped.
 void OpenLogFile();
@@ -27,4 +29,24 @@ public:
     virtual void Write(const char* text) = 0;
     virtual void WriteChannel(const char* text) = 0;
     virtual void WriteWarning(const char* text) = 0;
+};
+
+// A complaint a peer can repeat at will (a server's bad frames): logged the
+// first kFirstLines times, then at most one line a second telling how many
+// came since, so that nothing sent can make the log grow without bound.
+// Time is the system's tick count. One thread at a time.
+class KRepeatedLog {
+public:
+    static constexpr int32_t kFirstLines = 5;
+    static constexpr uint32_t kIntervalMs = 1000;
+
+    // Formats and logs this one, or counts it.
+    void Line(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // How many were counted and not yet told.
+    int32_t Held() const { return m_held; }
+
+private:
+    int32_t m_logged { 0 };
+    int32_t m_held { 0 };
+    uint32_t m_lastLogMs { 0 };
 };

@@ -17,6 +17,10 @@
 
 #include <cstdint>
 
+namespace plat {
+class FileBatch;
+}
+
 class KArchive;
 class KClass;
 class KObject;
@@ -44,11 +48,16 @@ public:
     // first, and the index from there: for a load of all objects, which
     // needs the whole file anyway.
     void LoadPackageFile(bool wholeFile = false);
-    // Creates the empty file in PkgRootDir\subFolder; ready on success. Never
-    // replaces an existing file of the name.
+    // Makes a new package for PkgRootDir\subFolder; ready on success. Never
+    // replaces an existing file of the name. Its file is first written by
+    // its save: a stop before then leaves no empty file behind.
     void NewPackageFile(const char* subFolder);
-    // Writes the package to its file.
-    void SavePackageFile();
+    // Writes the package aside and renames it over its file. With a batch
+    // the rename waits for the batch's Commit (a save of several files);
+    // until then the package reads its old file. False when the file could
+    // not be written: the old file stays the package's, and the text saying
+    // why goes to failure when given, else to ReportSaveFailure.
+    bool SavePackageFile(plat::FileBatch* batch = nullptr, KString* failure = nullptr);
     // The object of the full name, loaded from the file when needed. Null
     // when the index has no such entry. Objects it refers to are loaded
     // first, one after another, so chains of any length fit on the stack.

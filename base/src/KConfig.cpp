@@ -220,6 +220,6 @@ bool WriteKeyValueFile(const char* path, const KArray<KKeyValue>& pairs)
     // disk) keeps the old settings whole.
     if (plat::ReplaceFileBytes(path, std::string_view(text.Text(), size_t(text.Length()))))
         return true;
-    LogLine("Failed to write \"%s\": %s", path, plat::ErrorMessage(plat::LastError()).c_str());
+    ReportSaveFailure(FormatScratch("Failed to write \"%s\": %s", path, plat::ErrorMessage(plat::LastError()).c_str()));
     return false;
 }

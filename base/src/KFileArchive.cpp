@@ -6,6 +6,7 @@
 #include "KString.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -14,33 +15,6 @@
 int32_t FileWriteBehindBytes = 4 << 20;
 
 namespace {
-
-// The last file opened for reading names the file in the unbuffered
-// writer's error text. Readers open on both threads, so the text is kept
-// in a fixed buffer under its own lock rather than in an unguarded string.
-constexpr int32_t kLastReadPathSize = 1024;
-char gLastReadPath[kLastReadPathSize];
-
-KLock* LastReadPathLock()
-{
-    static KLock* lock = CreateLock();
-    return lock;
-}
-
-void RememberReadPath(const char* path)
-{
-    Lock(LastReadPathLock());
-    FormatInto(gLastReadPath, kLastReadPathSize, "%s", path);
-    Unlock(LastReadPathLock());
-}
-
-KString LastReadPath()
-{
-    Lock(LastReadPathLock());
-    KString path(gLastReadPath);
-    Unlock(LastReadPathLock());
-    return path;
-}
 
 // The system's description of the calling thread's last error.
 KString SystemErrorText()
@@ -129,11 +103,31 @@ void KFileReader::Seek(int32_t position)
     m_position = position;
 }
 
-KFileWriter::KFileWriter(plat::FileHandle file, bool buffered)
+KFileWriter::KFileWriter(plat::FileHandle file, bool buffered, const char* path)
     : KArchive(false)
     , m_file(file)
     , m_buffer(buffered ? NewFileBuffer() : nullptr)
+    , m_path(path)
 {
+}
+
+bool KFileWriter::Finish()
+{
+    if (m_buffer)
+        Flush();
+    return !Failed();
+}
+
+void KFileWriter::WriteFailed(const char* what)
+{
+    int32_t code = plat::LastError();
+    if (m_keepErrors) {
+        if (!m_error)
+            m_error = code ? code : EIO;
+        return;
+    }
+    // Its own text: the system's reason for this file, not an older one.
+    RaiseErrorf("%s %s,OS error is : %s", what, m_path.Text(), plat::ErrorMessage(code).c_str());
 }
 
 KFileWriter::~KFileWriter()
@@ -174,15 +168,13 @@ void KFileWriter::Wrote(int32_t length)
 
 void KFileWriter::WriteDirect(const void* data, int32_t length)
 {
+    if (m_error)
+        return;
     if (plat::Files().Write(m_file, data, length) == length) {
         Wrote(length);
         return;
     }
-    // NOTE: the first text names the last file read, not this one; it is the
-    // text the crash reports have always shown. The system's text follows.
-    KString systemText = SystemErrorText();
-    RaiseErrorf("Error or invalid operation happened when try to read file %s", LastReadPath().Text());
-    RaiseErrorf("EOS error is : %s", systemText.Text());
+    WriteFailed("Failed to write file");
 }
 
 void KFileWriter::Flush()
@@ -204,13 +196,11 @@ void KFileWriter::Serialize(void* data, int32_t length)
         m_free -= length;
     } else if (m_buffer) {
         int32_t used = kFileBufferSize - m_free;
-        if (used > 0 && plat::Files().Write(m_file, m_buffer, used) != used)
-            RaiseErrorf("Failed to write file,OS error is : %s", SystemErrorText().Text());
         m_cursor = 0;
         m_free = kFileBufferSize;
-        if (plat::Files().Write(m_file, data, length) != length)
-            RaiseErrorf("Failed to write file,OS error is : %s", SystemErrorText().Text());
-        Wrote(used + length);
+        if (used > 0)
+            WriteDirect(m_buffer, used);
+        WriteDirect(data, length);
     } else {
         WriteDirect(data, length);
     }
@@ -221,12 +211,17 @@ void KFileWriter::Seek(int32_t position)
 {
     if (m_buffer)
         Flush();
+    if (m_error)
+        return;
     int64_t oldPointer = plat::Files().Tell(m_file);
     if (!plat::Files().Seek(m_file, position)) {
-        KString systemText = SystemErrorText();
+        int32_t code = plat::LastError();
         if (oldPointer >= 0)
             (void)plat::Files().Seek(m_file, oldPointer);
-        RaiseErrorf("Seek failed,OS error is %s", systemText.Text());
+        plat::SetLastError(code);
+        if (!m_keepErrors)
+            RaiseErrorf("Seek failed,OS error is %s", plat::ErrorMessage(code).c_str());
+        WriteFailed("Seek failed");
         return;
     }
     m_position = position;
@@ -242,7 +237,6 @@ KFileReader* OpenFileReader(const char* path, bool buffered, bool fatal)
             RaiseErrorf("Failed to read file: %s", path);
         return nullptr;
     }
-    RememberReadPath(path);
     int64_t size = plat::Files().Size(file);
     return new KFileReader(file, buffered, int32_t(std::clamp<int64_t>(size, 0, INT32_MAX)));
 }
@@ -254,7 +248,6 @@ KFileReader* ReadWrittenFile(plat::FileHandle file, const char* path, bool buffe
         plat::Files().Close(file);
         return nullptr;
     }
-    RememberReadPath(path);
     return new KFileReader(file, buffered, int32_t(std::min<int64_t>(size, INT32_MAX)));
 }
 
@@ -279,7 +272,8 @@ KFileWriter* OpenFileWriter(const char* path, uint32_t flags, bool buffered, boo
             RaiseErrorf("Failed to create file: %s", path);
         return nullptr;
     }
-    auto* writer = new KFileWriter(file, buffered);
+    auto* writer = new KFileWriter(file, buffered, path);
+    writer->m_keepErrors = (flags & FWF_KeepErrors) != 0;
     if (flags & FWF_WriteBehind) {
         writer->m_writeBehind = true;
         writer->m_filePointer = std::max<int64_t>(plat::Files().Tell(file), 0);

@@ -1,9 +1,11 @@
 #include "KFileHelpers.h"
 
 #include "KFileArchive.h"
+#include "KLog.h"
 #include "KPlatform.h"
 #include "PlatFiles.h"
 
+#include <algorithm>
 #include <memory>
 #include <strings.h>
 #include <cstring>
@@ -24,13 +26,13 @@ bool ReadWholeFile(const char* path, bool buffered, Reserve reserve)
     return true;
 }
 
+// Aside and renamed: a full disk keeps the old file and ends only this write.
 bool WriteWholeFile(const char* path, const void* data, int32_t size)
 {
-    std::unique_ptr<KFileWriter> writer(OpenFileWriter(path, FWF_ClearReadOnly, false, false));
-    if (!writer)
-        return false;
-    writer->Serialize(const_cast<void*>(data), size);
-    return true;
+    if (plat::ReplaceFileBytes(path, std::string_view(static_cast<const char*>(data), size_t(std::max(size, 0)))))
+        return true;
+    LogLine("Failed to write \"%s\": %s", path, plat::ErrorMessage(plat::LastError()).c_str());
+    return false;
 }
 
 } // namespace
@@ -177,4 +179,32 @@ bool LoadScrambledFile(const char* path, const char* scrambledExtension, KString
     if (!ReadTextFile(path, text))
         return false;
     return SaveScrambledFile(scrambledPath.Text(), text);
+}
+
+namespace {
+
+KOutputDevice* gSaveNoticeOutput = nullptr;
+
+} // namespace
+
+KString SaveFailureText(const char* what, int32_t errorCode)
+{
+    return KString(FormatScratch("Failed to save %s: %s", what, plat::ErrorMessage(errorCode).c_str()));
+}
+
+void ReportSaveFailure(const char* text)
+{
+    LogLine("%s", text);
+    if (gSaveNoticeOutput)
+        gSaveNoticeOutput->WriteWarning(text);
+}
+
+void SetSaveNoticeOutput(KOutputDevice* device)
+{
+    gSaveNoticeOutput = device;
+}
+
+KOutputDevice* SaveNoticeOutput()
+{
+    return gSaveNoticeOutput;
 }

@@ -3,6 +3,7 @@
 #include "KFileArchive.h"
 #include "KPlatform.h"
 #include "KString.h"
+#include "PlatClock.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,9 +13,9 @@ namespace {
 KLock* gLogLock = nullptr;
 KFileWriter* gLogSink = nullptr;
 
-// A failed write to the log raises an error, and the error path may log:
-// a line started while this thread is already writing one is dropped
-// instead of recursing under the (recursive) lock.
+// The error path may log while a line is being written (an error raised
+// from a format's argument): a line started while this thread is already
+// writing one is dropped instead of recursing under the (recursive) lock.
 thread_local bool tWritingLine = false;
 
 } // namespace
@@ -24,7 +25,8 @@ void OpenLogFile()
     gLogLock = CreateLock();
     KString path;
     KString::Format(path, "%s.ef", GetModuleBaseName());
-    gLogSink = OpenFileWriter(path.Text(), FWF_ShareRead, false, false);
+    // A full disk drops the lines from then on rather than end the program.
+    gLogSink = OpenFileWriter(path.Text(), FWF_ShareRead | FWF_KeepErrors, false, false);
 }
 
 void CloseLogFile()
@@ -62,4 +64,26 @@ void LogLine(const char* format, ...)
 
     Unlock(gLogLock);
     tWritingLine = false;
+}
+
+void KRepeatedLog::Line(const char* format, ...)
+{
+    uint32_t now = plat::Clock().TickCount();
+    if (m_logged >= kFirstLines) {
+        ++m_held;
+        if (now - m_lastLogMs < kIntervalMs)
+            return;
+    }
+    char text[kMaxLogLineLength + 1];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (m_held > 0)
+        LogLine("%s (%d times since the last line)", text, m_held);
+    else
+        LogLine("%s", text);
+    ++m_logged;
+    m_held = 0;
+    m_lastLogMs = now;
 }

@@ -858,14 +858,9 @@ void KPackage::NewPackageFile(const char* subFolder)
         return;
     if (!MakePackageFolder(subFolder, folder))
         return;
-    KString path = folder.Concat(name.Text());
-    {
-        std::unique_ptr<KFileWriter> file(OpenFileWriter(path.Text(), FWF_ClearReadOnly, false, false));
-        if (!file)
-            return;
-    }
-    reader = OpenFileReader(path.Text(), true, false);
-    ready = reader != nullptr;
+    // No file until the first save: an empty one left by a stop would be
+    // no package.
+    ready = true;
 }
 
 void KPackage::CopyIndex(PackageIndex& copy) const
@@ -875,14 +870,23 @@ void KPackage::CopyIndex(PackageIndex& copy) const
         copy.Set(node.key, node.value);
 }
 
-void KPackage::SavePackageFile()
+bool KPackage::SavePackageFile(plat::FileBatch* batch, KString* failure)
 {
     KString path = folder.Concat(name.Text());
-    KString temporary = path.Concat(".tmp");
+    KString temporary(plat::AsideName(path.Text()).c_str());
+    auto fail = [&](int32_t code) {
+        KString text = SaveFailureText(path.Text(), code);
+        if (failure)
+            *failure = text;
+        else
+            ReportSaveFailure(text.Text());
+        plat::SetLastError(code);
+        return false;
+    };
     std::unique_ptr<KFileWriter> file(
-        OpenFileWriter(temporary.Text(), FWF_ClearReadOnly | FWF_WriteBehind, true, false));
+        OpenFileWriter(temporary.Text(), FWF_ClearReadOnly | FWF_WriteBehind | FWF_KeepErrors, true, false));
     if (!file)
-        return;
+        return fail(plat::LastError());
 
     for (const KString& dropped : PackageDropList) {
         // A loaded object of a dropped name stays in memory but leaves the
@@ -984,25 +988,53 @@ void KPackage::SavePackageFile()
     // The new file stays open to become the package's reader: it is not
     // looked up and opened again.
     plat::FileHandle written = file->ReleaseFile();
+    int32_t writeError = file->ErrorCode();
     file.reset();
     // The old file's bytes are of no use once it is replaced.
     if (readWhole)
         fileBytes.Destroy();
 
-    // One rename replaces the file; when it fails the old file, reader and
-    // offsets stay as they were.
-    if (!ReplaceFileByName(path.Text(), temporary.Text())) {
+    // Until the new file is in place the package reads the old one, at the
+    // old places; the new ones are taken when the rename is made.
+    auto places = std::make_shared<KArray<OldPlace>>();
+    if (entries.Count() > 0)
+        places->AddUninitialized(entries.Count());
+    int32_t i = 0;
+    for (auto& node : index) {
+        (*places)[i] = { node.value.offset, node.value.size };
+        node.value.offset = old[i].offset;
+        node.value.size = old[i].size;
+        ++i;
+    }
+    if (writeError) {
+        // A full disk: the old file stays the package's, the aside one goes.
         plat::Files().Close(written);
         DeleteFileByName(temporary.Text(), true);
-        int32_t i = 0;
-        for (auto& node : index) {
-            node.value.offset = old[i].offset;
-            node.value.size = old[i].size;
-            ++i;
-        }
-        return;
+        return fail(writeError);
     }
-    ReleaseReplacedReader(reader);
-    reader = ReadWrittenFile(written, path.Text(), true);
-    fileBytes.Destroy();
+    plat::FileBatch own;
+    plat::FileBatch& into = batch ? *batch : own;
+    (void)into.Add(path.Text());
+    uint32_t changes = indexChanges;
+    into.AfterCommit([this, written, places, changes, path](bool placed) {
+        if (!placed || changes != indexChanges) {
+            // An index changed meanwhile no longer matches the places.
+            plat::Files().Close(written);
+            return;
+        }
+        int32_t at = 0;
+        for (auto& node : index) {
+            node.value.offset = (*places)[at].offset;
+            node.value.size = (*places)[at].size;
+            ++at;
+        }
+        ReleaseReplacedReader(reader);
+        reader = ReadWrittenFile(written, path.Text(), true);
+        fileBytes.Destroy();
+    });
+    if (batch)
+        return true;
+    if (!own.Commit())
+        return fail(plat::LastError());
+    return true;
 }

@@ -355,9 +355,11 @@ TEST_F(KFileArchiveTest, ShortWritesRaiseTheirTexts)
         writer->Serialize(big.data(), 4);
         writer->Serialize(big.data(), kFileBufferSize);
     };
-    EXPECT_EXIT(writeTooMuch(false), ::testing::ExitedWithCode(1),
-                "Error or invalid operation happened when try to read file .*read-last\\.bin");
-    EXPECT_EXIT(writeTooMuch(true), ::testing::ExitedWithCode(1), "Failed to write file,OS error is : ");
+    // The text names the file written and the system's reason, not the
+    // file read last.
+    for (bool buffered : { false, true })
+        EXPECT_EXIT(writeTooMuch(buffered), ::testing::ExitedWithCode(1),
+                    "Failed to write file .*full\\.bin,OS error is : Input/output error");
 }
 
 TEST_F(KFileArchiveTest, FailedSeeksRaiseTheirText)

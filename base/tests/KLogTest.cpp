@@ -1,5 +1,7 @@
 #include "KLog.h"
+#include "FaultyFolder.h"
 #include "KPlatform.h"
+#include "PlatClock.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,48 @@ TEST_F(KLogTest, ALogThatCannotBeCreatedDropsItsLines)
     LogLine("dropped");
     CloseLogFile();
     EXPECT_TRUE(fs::is_directory(LogPath()));
+}
+
+// A full disk drops the lines that do not fit; the program goes on.
+TEST_F(KLogTest, AFullDiskDropsLinesAndEndsNothing)
+{
+    SmallFullFolder full((folder / "full").string(), 4096);
+    fs::current_path(folder / "full");
+    OpenLogFile();
+    LogLine("first");
+    for (int i = 0; i < 200; ++i)
+        LogLine("%s", std::string(100, 'x').c_str());
+    LogLine("after");
+    CloseLogFile();
+    std::string text = LogText();
+    fs::current_path(folder);
+    EXPECT_EQ(text.rfind("first\r\n", 0), 0u);
+    EXPECT_LE(text.size(), 4096u);
+}
+
+// A repeated complaint: the first few lines, then one a second with the
+// count of those held back.
+TEST_F(KLogTest, ARepeatedComplaintIsLoggedAFewTimesThenOnceASecond)
+{
+    auto clock = std::make_unique<plat::FakeClock>();
+    plat::FakeClock& time = *clock;
+    auto previousClock = plat::InstallClock(std::move(clock));
+    OpenLogFile();
+    KRepeatedLog complaint;
+    for (int i = 0; i < 1000; ++i) {
+        complaint.Line("bad frame %d", i);
+        if (i % 100 == 99)
+            time.Advance(250);
+    }
+    CloseLogFile();
+    plat::InstallClock(std::move(previousClock));
+    std::vector<std::string> lines = SplitLines(LogText());
+    // Five, then one each time a second has gone: at 1000, 2000 ms.
+    ASSERT_EQ(lines.size(), 7u) << LogText();
+    EXPECT_EQ(lines[4], "bad frame 4");
+    EXPECT_EQ(lines[5], "bad frame 400 (396 times since the last line)");
+    EXPECT_EQ(lines[6], "bad frame 800 (400 times since the last line)");
+    EXPECT_EQ(complaint.Held(), 199);
 }
 
 TEST_F(KLogTest, LinesOutsideOpenAndCloseAreDropped)

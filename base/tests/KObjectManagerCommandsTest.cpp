@@ -55,6 +55,10 @@ protected:
         std::filesystem::create_directories(m_folder.Path(std::string("Packages/") + folder));
         KPackage* package = CreatePackage(name, folder);
         EXPECT_NE(package, nullptr) << name;
+        // A new package's file is first written by its save.
+        if (package) {
+            EXPECT_TRUE(package->SavePackageFile());
+        }
         return package;
     }
 
@@ -291,7 +295,8 @@ TEST_F(KObjectManagerCommandsTest, NewPkgSaveRefAndMntRoundTrip)
 {
     std::filesystem::create_directories(m_folder.Path("Packages/Level"));
     EXPECT_TRUE(Run("newPkg Fresh Level"));
-    EXPECT_TRUE(std::filesystem::exists(m_folder.Path("Packages/Level/fresh")));
+    // No file before the save: a stop between the two leaves no empty package.
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("Packages/Level/fresh")));
     EXPECT_TRUE(Run("new thing TextActor fresh"));
     EXPECT_TRUE(Run("new spare TextActor fresh"));
     EXPECT_TRUE(Run("set fresh.thing count 12"));
@@ -315,7 +320,7 @@ TEST_F(KObjectManagerCommandsTest, NewPkgTakesTheFolderAsOptional)
     KPackage* town = FindPackageByName("sm_town");
     ASSERT_NE(town, nullptr);
     EXPECT_STREQ(town->name.Text(), "sm_town");
-    EXPECT_TRUE(std::filesystem::exists(m_folder.Path("Packages/sm_town")));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("Packages/sm_town")));
     EXPECT_TRUE(Run("new house TextActor sm_town"));
     EXPECT_TRUE(Run("save Sm_Town"));
     EXPECT_GT(std::filesystem::file_size(m_folder.Path("Packages/sm_town")), 0u);

@@ -13,6 +13,8 @@
 #include "KName.h"
 #include "KWorker.h"
 #include "PlatFiles.h"
+#include "DeathTestChild.h"
+#include "FaultyFolder.h"
 #include "PackageTesting.h"
 #include "TempFolder.h"
 
@@ -253,7 +255,7 @@ TEST_F(PackageFileTest, SaveAndReloadKeepsNamesClassesAndData)
 {
     KPackage* package = CreatePackage("Town", "maps");
     ASSERT_NE(package, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(m_folder.Path("maps/town")));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("maps/town")));
     PkgItem* a = NewItem(package, "a", 7, "first");
     NewItem(package, "b", -3);
     a->link = nullptr;
@@ -446,6 +448,8 @@ TEST_F(PackageFileTest, NewPackageRefusals)
 
     KPackage* package = CreatePackage("fine", "a\\b");
     ASSERT_NE(package, nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder.Path("a/b")));
+    EXPECT_TRUE(package->SavePackageFile());
     EXPECT_TRUE(std::filesystem::is_regular_file(m_folder.Path("a/b/fine")));
 }
 
@@ -482,6 +486,108 @@ TEST_F(PackageFileTest, SaveThatCannotReplaceTheFileKeepsTheOldOne)
     EXPECT_EQ(m_folder.Read("keep"), before);
     EXPECT_EQ(PackageDropList.Count(), 1);
     EXPECT_TRUE(package->HasObject("keep.a"));
+}
+
+// A full disk ends the save, not the program: the old file stays the
+// package's, the aside file goes, the text says why, and once there is room
+// again the same objects save.
+TEST_F(PackageFileTest, AFullDiskEndsTheSaveAndKeepsTheOldFile)
+{
+    SmallFullFolder full(m_folder.Path("full"), 64 * 1024);
+    KPackage* package = CreatePackage("big", "full");
+    ASSERT_NE(package, nullptr);
+    NewItem(package, "a", 1, "small");
+    package = SaveAndReopen(package);
+    ASSERT_NE(package, nullptr);
+    const std::string before = m_folder.Read("full/big");
+    // Far more than the folder holds.
+    for (int32_t i = 0; i < 400; ++i)
+        NewItem(package, FormatScratch("filler%d", i), i, std::string(400, 'x').c_str());
+
+    KString failure;
+    EXPECT_FALSE(package->SavePackageFile(nullptr, &failure));
+    EXPECT_NE(strstr(failure.Text(), "No space left on device"), nullptr) << failure.Text();
+    EXPECT_NE(strstr(failure.Text(), "big"), nullptr) << failure.Text();
+    EXPECT_EQ(m_folder.Read("full/big"), before);
+    EXPECT_FALSE(std::filesystem::exists(m_folder.Path("full/big.tmp")));
+    // The package still reads its old file.
+    ClosePackage(package);
+    package = OpenPackage("big", false);
+    ASSERT_NE(package, nullptr);
+    ASSERT_NE(package->LoadObject("big.a"), nullptr);
+    EXPECT_EQ(Item("big.a")->label, KString("small"));
+
+    for (int32_t i = 0; i < 400; ++i)
+        NewItem(package, FormatScratch("filler%d", i), i, std::string(400, 'x').c_str());
+    EXPECT_FALSE(package->SavePackageFile(nullptr, &failure));
+    full.FreeSpace();
+    EXPECT_TRUE(package->SavePackageFile(nullptr, &failure));
+    package = SaveAndReopen(package);
+    ASSERT_NE(package, nullptr);
+    EXPECT_TRUE(package->HasObject("big.filler399"));
+}
+
+// A save in a batch leaves the old file in place, and the package reading
+// it, until the batch's Commit; an abandoned batch changes nothing.
+TEST_F(PackageFileTest, ASaveInABatchIsPlacedAtTheCommit)
+{
+    KPackage* package = CreatePackage("unit", "");
+    NewItem(package, "a", 1);
+    package = SaveAndReopen(package);
+    ASSERT_NE(package, nullptr);
+    const std::string before = m_folder.Read("unit");
+    NewItem(package, "b", 2);
+    for (bool commit : { false, true }) {
+        plat::FileBatch batch;
+        ASSERT_TRUE(package->SavePackageFile(&batch));
+        EXPECT_EQ(m_folder.Read("unit"), before);
+        ASSERT_NE(package->LoadObject("unit.a"), nullptr);
+        if (commit)
+            EXPECT_TRUE(batch.Commit());
+        else
+            batch.Abandon();
+        EXPECT_FALSE(std::filesystem::exists(m_folder.Path("unit.tmp")));
+        EXPECT_EQ(m_folder.Read("unit") == before, !commit);
+    }
+    package = SaveAndReopen(package);
+    ASSERT_NE(package, nullptr);
+    EXPECT_TRUE(package->HasObject("unit.b"));
+}
+
+// A kill anywhere in a save (at its nth write or at the rename), or after
+// "newPkg" before the first save, leaves the old file or the new one whole
+// and never an empty package.
+TEST_F(PackageFileTest, AStopAnywhereInASaveLeavesAWholePackage)
+{
+    KPackage* package = CreatePackage("whole", "");
+    NewItem(package, "a", 1);
+    package = SaveAndReopen(package);
+    ASSERT_NE(package, nullptr);
+    const std::string before = m_folder.Read("whole");
+    for (int32_t i = 0; i < 300; ++i)
+        NewItem(package, FormatScratch("more%d", i), i, std::string(300, 'y').c_str());
+    struct Stop {
+        int64_t write, rename;
+    };
+    for (Stop stop : { Stop { 1, 0 }, Stop { 2, 0 }, Stop { 0, 1 } }) {
+        auto saveAndStop = [&]() {
+            FaultyFilesScope faulty;
+            faulty->faults.stopWriteAt = stop.write;
+            faulty->faults.stopRenameAt = stop.rename;
+            (void)package->SavePackageFile();
+            EndDeathTestChild(0);
+        };
+        EXPECT_EXIT(saveAndStop(), ::testing::ExitedWithCode(plat::FaultyFiles::kStopExitCode), "");
+        EXPECT_EQ(m_folder.Read("whole"), before) << stop.write << " " << stop.rename;
+    }
+    auto newAndStop = [&]() {
+        ASSERT_NE(CreatePackage("fresh", ""), nullptr);
+        EndDeathTestChild(plat::FaultyFiles::kStopExitCode);
+    };
+    EXPECT_EXIT(newAndStop(), ::testing::ExitedWithCode(plat::FaultyFiles::kStopExitCode), "");
+    EXPECT_EQ(m_folder.Read("fresh"), "<missing>");
+    ASSERT_TRUE(package->SavePackageFile());
+    EXPECT_GT(m_folder.Read("whole").size(), before.size());
 }
 
 TEST_F(PackageFileTest, DamagedHeadersLeaveThePackageNotReady)

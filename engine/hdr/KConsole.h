@@ -46,6 +46,8 @@ constexpr int32_t kConsoleHistorySize = 16;
 class KConsole : public KInteraction, public KOutputDevice {
     K_CLASS(KConsole, KInteraction)
 public:
+    // No longer where save notices go.
+    ~KConsole() override;
     /// \name Interaction
     // Takes the client in; closed, not capturing, following the end.
     void Init(KClient* owner);

@@ -3,6 +3,7 @@
 #include "KAudioDevice.h"
 #include "KCanvas.h"
 #include "KConsole.h"
+#include "KFileHelpers.h"
 #include "KController.h"
 #include "KEngine.h"
 #include "KInteraction.h"
@@ -264,6 +265,8 @@ bool KClient::Init()
     if (KConsole* console = Cast<KConsole>(CreateObject(&KConsole::StaticClass(), nullptr, nullptr, nullptr))) {
         console->Init(this);
         interactions.Push(console);
+        // A failed save of the player's settings shows there, not only in the log.
+        SetSaveNoticeOutput(console);
     }
 
     ReportStartupStatus("ok", 1.0f);
@@ -286,6 +289,7 @@ void KClient::SaveConfig()
 bool KClient::Exit()
 {
     SaveConfig();
+    SetSaveNoticeOutput(nullptr);
 
     for (KInteraction* interaction : interactions) {
         if (interaction)

@@ -4,6 +4,7 @@
 #include "KClient.h"
 #include "KController.h"
 #include "KEngine.h"
+#include "KFileHelpers.h"
 #include "KFont.h"
 
 #include "KExecHandler.h"
@@ -263,4 +264,10 @@ void KConsole::Draw(KCanvas* canvas)
                          0, 1, 1, kAlphaBlend, false, false);
     }
     canvas->Flush();
+}
+
+KConsole::~KConsole()
+{
+    if (SaveNoticeOutput() == this)
+        SetSaveNoticeOutput(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "KCanvas.h"
 #include "KConsole.h"
 #include "KController.h"
+#include "KFileHelpers.h"
 #include "KExecHandler.h"
 #include "KFont.h"
 #include "KTexture.h"
@@ -270,6 +271,23 @@ TEST_F(ConsoleTest, LinesAreKeptWithTheirKind)
     EXPECT_EQ(console->lines[1].kind, CLK_Channel);
     EXPECT_EQ(console->lines[2].kind, CLK_Warning);
     EXPECT_TRUE(console->lines[2].text.IsEmpty());
+}
+
+// A save that fails tells the player in the console as a warning; a console
+// gone is no longer told.
+TEST_F(ConsoleTest, AFailedSaveIsShownAsAWarning)
+{
+    SetSaveNoticeOutput(console);
+    ReportSaveFailure("Failed to save client.ini: No space left on device");
+    ASSERT_EQ(console->lines.Count(), 1);
+    EXPECT_EQ(console->lines[0].kind, CLK_Warning);
+    EXPECT_STREQ(console->lines[0].text.Text(), "Failed to save client.ini: No space left on device");
+    auto* other = Cast<KConsole>(CreateObject(&KConsole::StaticClass(), nullptr, nullptr, nullptr));
+    ASSERT_NE(other, nullptr);
+    SetSaveNoticeOutput(other);
+    DeleteObject(other, ClearReferences::No, RemoveFromPackage::Yes);
+    EXPECT_EQ(SaveNoticeOutput(), nullptr);
+    SetSaveNoticeOutput(nullptr);
 }
 
 class ConsoleDrawTest : public ConsoleTest {

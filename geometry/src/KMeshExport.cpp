@@ -6,8 +6,10 @@
 
 #include "KExecHandler.h"
 #include "KFileArchive.h"
+#include "KLog.h"
 #include "KObjectManager.h"
 #include "KParse.h"
+#include "PlatFiles.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -69,19 +71,18 @@ void WriteGroup(std::string& text, const KArray<KVector>& positions, const KArra
     text += "\r\n";
 }
 
-// Replaces the file with text; false when it cannot be created.
+// Replaces the file with text, aside and renamed; false, the old file kept,
+// when it cannot be written (a full disk ends only the export).
 bool WriteObjFile(const char* folder, const char* name, const std::string& text)
 {
     KString path(folder);
     path.Append("\\");
     path.Append(name);
     path.Append(".obj");
-    KFileWriter* writer = OpenFileWriter(path.Text(), 0, true, false);
-    if (!writer)
-        return false;
-    writer->Serialize(const_cast<char*>(text.data()), int32_t(text.size()));
-    delete writer;
-    return true;
+    if (plat::ReplaceFileBytes(path.Text(), text))
+        return true;
+    LogLine("Failed to export %s: %s", path.Text(), plat::ErrorMessage(plat::LastError()).c_str());
+    return false;
 }
 
 } // namespace

@@ -158,8 +158,9 @@ public:
     std::vector<std::string> List(const char* pattern, bool includeFiles, bool includeFolders) override;
 };
 
-// The system's files with switches that make chosen operations fail, for
-// the error paths of the archives. Every switch is off by default.
+// The system's files with switches that make chosen operations fail, or end
+// the process as a kill would, for the error paths of the archives and the
+// saves. Every switch is off by default.
 //
 // Changes to the disk (an open for writing, Write, Rename, Link, Delete,
 // MakeDirectory, RemoveFolder, ClearReadOnly) are counted from 1, on every
@@ -167,22 +168,42 @@ public:
 // would: that change and every later one fails and does nothing, so the
 // disk stays as the kill left it (reads go on). failAt fails that one
 // change alone.
+//
+// Besides, the Nth call of a kind (write, rename, delete) can fail alone or
+// end the process with _exit at its start (failWriteAt, stopWriteAt, ...).
 class FaultyFiles final : public PosixFiles {
 public:
+    // What a stop ends the process with (_exit: nothing is flushed or closed).
+    static constexpr int kStopExitCode = 77;
+
     struct Faults {
         std::string unopenable;         // opening a path that contains this text fails
         int64_t writeBudget { -1 };     // bytes written before writes come up short (-1: no limit)
         std::string unbudgeted;         // files opened by a path that contains this text write outside the budget
         int64_t readBudget { -1 };      // bytes read before reads come up short (-1: no limit)
         bool failSeek { false };
-        int32_t errorCode { 5 };        // what LastError() reports for an injected failure (EIO)
+        int32_t errorCode { 5 };        // what LastError() reports for an injected failure (EIO;
+                                        // 28, ENOSPC, for a full disk)
         int64_t stopAt { -1 };          // the change at which the layer stops (-1: never)
         int64_t failAt { -1 };          // the one change that fails (-1: none)
         int64_t freeSpace { -1 };       // what FreeSpace answers (-1: the disk's own)
         bool noLinks { false };         // Link answers "not supported", as a disk without second names
+        // The Nth call (counted from 1 since the layer was made) of a kind
+        // fails without doing anything (0: none).
+        int64_t failWriteAt { 0 };
+        int64_t failRenameAt { 0 };
+        int64_t failDeleteAt { 0 };
+        // The process ends at the start of the Nth call of a kind (0: never).
+        int64_t stopWriteAt { 0 };
+        int64_t stopRenameAt { 0 };
+        int64_t stopDeleteAt { 0 };
     };
 
     Faults faults;
+    // The calls of each kind made so far, those that failed included.
+    int64_t writes { 0 };
+    int64_t renames { 0 };
+    int64_t deletes { 0 };
 
     // The changes counted so far.
     int64_t Changes() const { return m_changes.load(); }
@@ -227,6 +248,41 @@ private:
 enum class Durability { Durable, Cache };
 [[nodiscard]] bool ReplaceFileBytes(const char* path, std::string_view bytes,
                                     Durability durability = Durability::Durable);
+
+// The name a file is written under before it replaces path.
+std::string AsideName(const char* path);
+// Removes the aside files ("*.tmp") that a stopped save left in a folder;
+// returns how many went.
+int32_t RemoveAsideFiles(const char* folder);
+
+// Files saved together: each is written under its AsideName, then Commit
+// puts them all in place, or Abandon removes what was written, so that a
+// save stopped before Commit leaves every old file whole.
+class FileBatch {
+public:
+    ~FileBatch();
+    // The aside name to write path under; the file joins the batch.
+    std::string Add(const char* path);
+    // path is deleted at Commit (a file the new state no longer has).
+    void DeleteAtCommit(const char* path);
+    // Runs after the renames, with whether all were made.
+    void AfterCommit(std::function<void(bool placed)> work);
+    // Every aside file to the disk, renamed over its file, the folders'
+    // names to the disk. False, with LastError, when one could not: the
+    // files before it are placed, the rest stay old and their aside files go.
+    [[nodiscard]] bool Commit();
+    // Deletes the aside files; the old files stay. Runs the AfterCommit work
+    // with false. Also what a batch dropped without Commit does.
+    void Abandon();
+    bool IsEmpty() const { return m_files.empty() && m_deletes.empty(); }
+
+private:
+    void Finish(bool placed);
+
+    std::vector<std::string> m_files;
+    std::vector<std::string> m_deletes;
+    std::vector<std::function<void(bool)>> m_after;
+};
 
 // Paths.
 // Backslashes to slashes, GBK second bytes kept.

@@ -410,12 +410,25 @@ std::string FolderForSync(const char* path)
     return folder.empty() ? std::string(".") : folder;
 }
 
+// A written file's bytes to the disk, through a handle of its own.
+bool SyncWrittenFile(FileLayer& files, const char* path)
+{
+    FileHandle file = files.Open(path, FileOpen::Read);
+    if (!file)
+        return false;
+    bool synced = files.Sync(file);
+    int32_t code = LastError();
+    files.Close(file);
+    SetLastError(code);
+    return synced;
+}
+
 } // namespace
 
 bool ReplaceFileBytes(const char* path, std::string_view bytes, Durability durability)
 {
     FileLayer& files = Files();
-    std::string temporary = std::string(path) + ".tmp";
+    std::string temporary = AsideName(path);
     FileHandle file = files.Open(temporary.c_str(), FileOpen::CreateWritable);
     if (!file)
         return false;
@@ -434,6 +447,107 @@ bool ReplaceFileBytes(const char* path, std::string_view bytes, Durability durab
     (void)files.Delete(temporary.c_str());
     SetLastError(code);
     return false;
+}
+
+std::string AsideName(const char* path)
+{
+    return std::string(path) + ".tmp";
+}
+
+int32_t RemoveAsideFiles(const char* folder)
+{
+    FileLayer& files = Files();
+    std::string base(folder);
+    if (!base.empty() && base.back() != '\\' && base.back() != '/')
+        base += '\\';
+    int32_t removed = 0;
+    for (const std::string& name : files.List((base + "*.tmp").c_str(), true, false))
+        removed += files.Delete((base + name).c_str()) ? 1 : 0;
+    return removed;
+}
+
+FileBatch::~FileBatch()
+{
+    if (!IsEmpty() || !m_after.empty())
+        Abandon();
+}
+
+std::string FileBatch::Add(const char* path)
+{
+    m_files.emplace_back(path);
+    return AsideName(path);
+}
+
+void FileBatch::DeleteAtCommit(const char* path)
+{
+    m_deletes.emplace_back(path);
+}
+
+void FileBatch::AfterCommit(std::function<void(bool placed)> work)
+{
+    m_after.push_back(std::move(work));
+}
+
+bool FileBatch::Commit()
+{
+    FileLayer& files = Files();
+    // All on the disk before the first rename: a power cut then finds the
+    // old set or the new one.
+    for (const std::string& path : m_files) {
+        if (!SyncWrittenFile(files, AsideName(path.c_str()).c_str())) {
+            int32_t code = LastError();
+            Abandon();
+            SetLastError(code);
+            return false;
+        }
+    }
+    std::vector<std::string> folders;
+    size_t placed = 0;
+    for (; placed < m_files.size(); ++placed) {
+        const std::string& path = m_files[placed];
+        if (!files.Rename(AsideName(path.c_str()).c_str(), path.c_str()))
+            break;
+        std::string folder = FolderForSync(path.c_str());
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    bool whole = placed == m_files.size();
+    int32_t code = LastError();
+    for (size_t i = placed; i < m_files.size(); ++i)
+        (void)files.Delete(AsideName(m_files[i].c_str()).c_str());
+    if (whole) {
+        for (const std::string& path : m_deletes) {
+            if (files.Kind(path.c_str()) == PathKind::File)
+                (void)files.Delete(path.c_str());
+        }
+    }
+    for (const std::string& folder : folders)
+        (void)files.SyncFolder(folder.c_str());
+    m_files.clear();
+    m_deletes.clear();
+    Finish(whole);
+    SetLastError(code);
+    return whole;
+}
+
+void FileBatch::Abandon()
+{
+    FileLayer& files = Files();
+    int32_t code = LastError();
+    for (const std::string& path : m_files)
+        (void)files.Delete(AsideName(path.c_str()).c_str());
+    m_files.clear();
+    m_deletes.clear();
+    Finish(false);
+    SetLastError(code);
+}
+
+void FileBatch::Finish(bool placed)
+{
+    std::vector<std::function<void(bool)>> after = std::move(m_after);
+    m_after.clear();
+    for (auto& work : after)
+        work(placed);
 }
 
 std::string ModuleFileName()
@@ -773,6 +887,24 @@ bool FileLayer::Unsupported()
 
 // FaultyFiles
 
+namespace {
+
+// Counts a call of a kind; true when it is to fail. A stop ends the
+// process here, as a kill at that moment would.
+bool CountedFault(int64_t& calls, int64_t failAt, int64_t stopAt, int32_t errorCode)
+{
+    ++calls;
+    if (stopAt > 0 && calls == stopAt)
+        _exit(FaultyFiles::kStopExitCode);
+    if (failAt > 0 && calls == failAt) {
+        tLastError = errorCode;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool FaultyFiles::MayChange(const char* what, const char* path, const char* other)
 {
     int64_t number = ++m_changes;
@@ -825,11 +957,15 @@ bool FaultyFiles::ClearReadOnly(const char* path)
 
 bool FaultyFiles::Delete(const char* path)
 {
+    if (CountedFault(deletes, faults.failDeleteAt, faults.stopDeleteAt, faults.errorCode))
+        return false;
     return MayChange("delete", path) && PosixFiles::Delete(path);
 }
 
 bool FaultyFiles::Rename(const char* from, const char* to)
 {
+    if (CountedFault(renames, faults.failRenameAt, faults.stopRenameAt, faults.errorCode))
+        return false;
     return MayChange("rename", from, to) && PosixFiles::Rename(from, to);
 }
 
@@ -881,6 +1017,8 @@ int32_t FaultyFiles::Read(FileHandle file, void* data, int32_t count)
 
 int32_t FaultyFiles::Write(FileHandle file, const void* data, int32_t count)
 {
+    if (CountedFault(writes, faults.failWriteAt, faults.stopWriteAt, faults.errorCode))
+        return 0;
     if (!MayChange("write", std::to_string(file.fd).c_str()))
         return 0;
     bool unbudgeted;

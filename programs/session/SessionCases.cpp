@@ -88,6 +88,24 @@ void CheckServerCloses(const SessionReport& report, const SessionLauncher&, std:
     ExpectClientEndedWell(report, faults);
 }
 
+// The server flooded the player in the world with empty frames and hung up:
+// the log holds a few lines of the flood, not one a frame, the client said
+// the connection closed, and (the feed's "state 0") the message box's Enter
+// took the player back to the login screen.
+void CheckHangUp(const SessionReport& report, const SessionLauncher&, std::vector<std::string>& faults)
+{
+    Expect(report.serverCode == 0, "the game server ended with " + std::to_string(report.serverCode) + ":\n"
+               + report.serverOutput, faults);
+    ExpectClientEndedWell(report, faults);
+    size_t flood = 0;
+    for (size_t at = report.clientLog.find("Dropped an incoming frame"); at != std::string::npos;
+         at = report.clientLog.find("Dropped an incoming frame", at + 1))
+        ++flood;
+    Expect(flood >= 5 && flood <= 12, "the flood left " + std::to_string(flood) + " log lines, not a few", faults);
+    Expect(report.clientLog.find("The game server closed the connection") != std::string::npos,
+           "the client's log does not say the server closed the connection", faults);
+}
+
 // Message slot n of the game folder's message file, in UTF-8: key 1001 + n
 // of the section its "local_str" names.
 std::string LauncherMessage(const fs::path& game, int slot)
@@ -330,6 +348,7 @@ const SessionCase kCases[] = {
     { "wrong-key", false, false, true, "wrong-key.server", "wrong-key.feed", { "login" }, 120, CheckWrongKey },
     { "server-closes", false, false, false, "server-closes.server", "server-closes.feed", { "closed" }, 120,
       CheckServerCloses },
+    { "hang-up", false, false, false, "hang-up.server", "hang-up.feed", { "hung-up" }, 120, CheckHangUp },
     { "corrupt-update", true, true, false, "", "play.feed", {}, 60, CheckCorruptUpdate },
     { "create", false, false, false, "create.server", "create.feed", { "creation", "selection", "world" }, 180,
       CheckPlay },

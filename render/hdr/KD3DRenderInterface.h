@@ -336,8 +336,8 @@ public:
     // A compiled program file as words (a 32-bit count, then the words);
     // null when it cannot be opened or is shorter than its count.
     static KArray<uint32_t>* ReadShaderCode(const char* path);
-    // Writes size / 4 words after their count; false when the file cannot
-    // be created.
+    // Writes size / 4 words after their count, aside and renamed; false,
+    // with a log line and nothing else, when it cannot be written.
     static bool WriteShaderCode(const char* path, const void* bytes, int32_t size);
     KD3DRenderDevice& Owner() const { return *device; }
 

@@ -6,10 +6,13 @@
 #include "KFatal.h"
 #include "KFileArchive.h"
 #include "KGeom.h"
+#include "KLog.h"
 #include "KTexture.h"
+#include "PlatFiles.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace plat::gfx;
 
@@ -383,13 +386,15 @@ KArray<uint32_t>* KD3DRenderInterface::ReadShaderCode(const char* path)
 
 bool KD3DRenderInterface::WriteShaderCode(const char* path, const void* bytes, int32_t size)
 {
-    KFileWriter* writer = OpenFileWriter(path, 0, false, false);
-    if (!writer)
-        return false;
+    // A cache: written aside and renamed, never ending the program; when it
+    // cannot be written (a full disk) the program is compiled again next time.
     int32_t count = std::max(0, size / 4);
-    writer->Serialize(&count, 4);
+    std::string file(4 + size_t(count) * 4, '\0');
+    std::memcpy(file.data(), &count, 4);
     if (count > 0)
-        writer->Serialize(const_cast<void*>(bytes), count * 4);
-    delete writer;
-    return true;
+        std::memcpy(file.data() + 4, bytes, size_t(count) * 4);
+    if (plat::ReplaceFileBytes(path, file, plat::Durability::Cache))
+        return true;
+    LogLine("Shader cache %s not written: %s", path, plat::ErrorMessage(plat::LastError()).c_str());
+    return false;
 }

@@ -4,6 +4,7 @@
 #include "DrawingTesting.h"
 #include "KD3DResource.h"
 #include "KMaterial.h"
+#include "FaultyFolder.h"
 #include "TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -307,6 +308,20 @@ TEST_F(RenderInterfaceTest, ShaderCodeFilesRoundTrip)
     EXPECT_EQ(KD3DRenderInterface::ReadShaderCode(folder.Path("short.cv").c_str()), nullptr)
         << "a count beyond the file is not read past its end";
     EXPECT_FALSE(KD3DRenderInterface::WriteShaderCode(folder.Path("no/such/dir/x.cv").c_str(), words, 12));
+
+    // A full disk: the cache file is skipped, the old one kept whole, and
+    // the program runs on.
+    {
+        SmallFullFolder full(folder.Path("full"), 4096);
+        const std::string cached = folder.Path("full/b.cv");
+        ASSERT_TRUE(KD3DRenderInterface::WriteShaderCode(cached.c_str(), words, 12));
+        std::vector<uint32_t> big(4096, 7);
+        EXPECT_FALSE(KD3DRenderInterface::WriteShaderCode(cached.c_str(), big.data(), int32_t(big.size() * 4)));
+        std::unique_ptr<KArray<uint32_t>> kept(KD3DRenderInterface::ReadShaderCode(cached.c_str()));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->Count(), 3);
+        EXPECT_EQ(folder.Read("full/b.cv.tmp"), "<missing>");
+    }
 }
 
 TEST_F(RenderInterfaceTest, SkinsComeFromTheOverridesFirst)

@@ -113,6 +113,9 @@ public:
     // nothing built, unless width and length are even and above 0 and
     // zoneSize is above 0.
     bool Init() override;
+    // Removes the aside files of a world save that was stopped before its
+    // renames (the level package's and its terrain tiles'); Init runs it.
+    void RemoveLeftoverSaveFiles();
     bool Exit() override;
     // Exit's last step: every sector's terrain buffer on the render device
     // is freed for reuse.

@@ -15,6 +15,10 @@
 
 #include <cstdint>
 
+namespace plat {
+class FileBatch;
+}
+
 class KArchive;
 class KLevel;
 class KTerrainInfo;
@@ -104,9 +108,12 @@ public:
     // Reads the three files (the worker may yield between steps). A missing
     // ".ter" is logged and reported and leaves the tile as it was.
     void Load(bool yield);
-    // Writes the files of a modified tile. False, with modified kept and the
-    // failure logged, when the ".ter" cannot be created.
-    bool Save();
+    // Writes the files of a modified tile, each aside and renamed over the
+    // old one; with a batch the renames wait for its Commit (a world saved
+    // as one). False, with modified kept and no file changed, when one
+    // cannot be written: the text saying why goes to failure when given,
+    // else to ReportSaveFailure. The batch is then the caller's to abandon.
+    bool Save(plat::FileBatch* batch = nullptr, KString* failure = nullptr);
     // Sector unload: saves a modified tile, then frees the grid.
     void Release();
     // Makes the borders of the tile file (column, row) of package name equal
@@ -172,7 +179,9 @@ private:
     // Reads a ".ter" file into the grid, water and layers; false when it
     // cannot be opened.
     bool ReadTer(const KString& path, bool yield);
+    // The ".ter" file, aside and renamed.
     bool WriteTer(const KString& path);
+    bool WriteTerInto(plat::FileBatch& batch, const KString& path, int32_t& error);
 };
 
 /// \name Archive operators of the tile files

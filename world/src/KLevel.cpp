@@ -16,6 +16,7 @@
 #include "KStats.h"
 #include "KTerrainSector.h"
 #include "KTexture.h"
+#include "PlatFiles.h"
 
 #include <cmath>
 #include <cstring>
@@ -282,6 +283,9 @@ bool KLevel::Init()
             sector->tile.Setup(sector);
         }
 
+    if (package)
+        RemoveLeftoverSaveFiles();
+
     KArray<KActor*> actors;
     if (package) {
         KArray<KObject*> objects;
@@ -314,6 +318,19 @@ bool KLevel::Init()
     flareAlpha = 0;
     flareDir = 0;
     return true;
+}
+
+void KLevel::RemoveLeftoverSaveFiles()
+{
+    // What a save stopped before its renames left: the old files are whole.
+    KString terrain;
+    KString::Format(terrain, "Resource\\Terrain\\%s", package->name.Text());
+    int32_t removed = plat::RemoveAsideFiles(terrain.Text());
+    std::string aside = plat::AsideName(package->folder.Concat(package->name.Text()).Text());
+    if (plat::Files().Kind(aside.c_str()) == plat::PathKind::File)
+        removed += plat::Files().Delete(aside.c_str()) ? 1 : 0;
+    if (removed > 0)
+        LogLine("Removed %d files of an unfinished save of %s", removed, package->name.Text());
 }
 
 // The device keys terrain buffers by grid position and refills one only when

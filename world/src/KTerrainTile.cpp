@@ -1,6 +1,7 @@
 #include "KTerrainTile.h"
 
 #include "KFileArchive.h"
+#include "KFileHelpers.h"
 #include "KGeomArrays.h"
 #include "KLevel.h"
 #include "KLog.h"
@@ -9,6 +10,7 @@
 #include "KPlatform.h"
 #include "KResourceReport.h"
 #include "KTerrainSector.h"
+#include "PlatFiles.h"
 
 #include <cmath>
 #include <memory>
@@ -165,20 +167,57 @@ bool KTerrainTile::ReadTer(const KString& path, bool yield)
     return true;
 }
 
+namespace {
+
+// Writes one file of a tile under its aside name and enters it in the batch;
+// false, the aside file gone and the system's code in error, when a write
+// fails (a full disk).
+template <class Write>
+bool WriteTileFile(plat::FileBatch& batch, const KString& path, int32_t& error, Write write)
+{
+    std::string aside = plat::AsideName(path.Text());
+    std::unique_ptr<KFileWriter> writer(OpenFileWriter(aside.c_str(), FWF_KeepErrors, true, false));
+    if (!writer) {
+        error = plat::LastError();
+        return false;
+    }
+    write(*writer);
+    bool written = writer->Finish();
+    error = writer->ErrorCode();
+    writer.reset();
+    if (!written) {
+        (void)plat::Files().Delete(aside.c_str());
+        return false;
+    }
+    (void)batch.Add(path.Text());
+    return true;
+}
+
+} // namespace
+
+bool KTerrainTile::WriteTerInto(plat::FileBatch& batch, const KString& path, int32_t& error)
+{
+    return WriteTileFile(batch, path, error, [&](KArchive& writer) {
+        SerializeTerrainVertices(writer, vertices);
+        ArchiveU8(writer, hasWater);
+        ArchiveU32(writer, waterHeight);
+        SerializeWordArray(writer, layerIndices);
+        ArchiveU32(writer, waterColor.r);
+        ArchiveU32(writer, waterColor.g);
+        ArchiveU32(writer, waterColor.b);
+        ArchiveU32(writer, waterColor.a);
+    });
+}
+
 bool KTerrainTile::WriteTer(const KString& path)
 {
-    std::unique_ptr<KFileWriter> writer(OpenFileWriter(path.Text(), 0, true, false));
-    if (!writer)
+    plat::FileBatch batch;
+    int32_t error = 0;
+    if (!WriteTerInto(batch, path, error)) {
+        plat::SetLastError(error);
         return false;
-    SerializeTerrainVertices(*writer, vertices);
-    ArchiveU8(*writer, hasWater);
-    ArchiveU32(*writer, waterHeight);
-    SerializeWordArray(*writer, layerIndices);
-    ArchiveU32(*writer, waterColor.r);
-    ArchiveU32(*writer, waterColor.g);
-    ArchiveU32(*writer, waterColor.b);
-    ArchiveU32(*writer, waterColor.a);
-    return true;
+    }
+    return batch.Commit();
 }
 
 void KTerrainTile::Load(bool yield)
@@ -223,7 +262,7 @@ void KTerrainTile::AddEdgeParams()
     edgeParamC.Push(EdgeParam(edgeLimits[4], edgeLimits[5]));
 }
 
-bool KTerrainTile::Save()
+bool KTerrainTile::Save(plat::FileBatch* batch, KString* failure)
 {
     if (!modified)
         return true;
@@ -231,34 +270,65 @@ bool KTerrainTile::Save()
         modified = 0;
         return true;
     }
+    plat::FileBatch own;
+    plat::FileBatch& into = batch ? *batch : own;
+    KString failed;
+    int32_t error = 0;
     const KString ter = SectorPath(".ter");
-    if (ter.IsEmpty() || !WriteTer(ter)) {
-        // The editor's changes stay marked, so that a later save can write them.
-        LogLine("Failed to save terrain %s", ter.Text());
-        return false;
+    if (ter.IsEmpty()) {
+        failed = "Failed to save terrain: the tile has no level";
+    } else if (!WriteTerInto(into, ter, error)) {
+        failed = SaveFailureText(KString("terrain ").Concat(ter.Text()).Text(), error);
     }
-    if (!decorations.IsEmpty() && !decoLayerIndices.IsEmpty()) {
-        const KString path = SectorPath(".dec");
-        if (std::unique_ptr<KFileWriter> dec { OpenFileWriter(path.Text(), 0, true, false) }) {
-            SerializeDecorationLists(*dec, decorations);
-            SerializeRawArray(*dec, decoLayerIndices);
-        } else {
-            LogLine("Failed to save terrain %s", path.Text());
-        }
+    if (failed.IsEmpty() && !decorations.IsEmpty() && !decoLayerIndices.IsEmpty()) {
+        const KString dec = SectorPath(".dec");
+        if (!WriteTileFile(into, dec, error, [&](KArchive& writer) {
+                SerializeDecorationLists(writer, decorations);
+                SerializeRawArray(writer, decoLayerIndices);
+            }))
+            failed = SaveFailureText(KString("terrain ").Concat(dec.Text()).Text(), error);
     }
     const KString wat = SectorPath(".wat");
-    if (edgePoints.Count() != edgeValues.Count() || edgePoints.IsEmpty()) {
-        DeleteFileByName(wat.Text(), true);
-    } else if (std::unique_ptr<KFileWriter> writer { OpenFileWriter(wat.Text(), 0, true, false) }) {
-        for (float& limit : edgeLimits)
-            ArchiveU32(*writer, limit);
-        SerializeVectorArray(*writer, edgePoints);
-        SerializeWordArray(*writer, edgeValues);
-    } else {
-        LogLine("Failed to save terrain %s", wat.Text());
+    if (!failed.IsEmpty()) {
+    } else if (edgePoints.Count() != edgeValues.Count() || edgePoints.IsEmpty()) {
+        into.DeleteAtCommit(wat.Text());
+    } else if (!WriteTileFile(into, wat, error, [&](KArchive& writer) {
+                   for (float& limit : edgeLimits)
+                       ArchiveU32(writer, limit);
+                   SerializeVectorArray(writer, edgePoints);
+                   SerializeWordArray(writer, edgeValues);
+               })) {
+        failed = SaveFailureText(KString("terrain ").Concat(wat.Text()).Text(), error);
     }
-    modified = 0;
-    return true;
+    if (!failed.IsEmpty()) {
+        // Nothing is placed: the editor's changes stay marked, so that a
+        // later save can write them.
+        if (!batch)
+            own.Abandon();
+        if (failure)
+            *failure = failed;
+        else
+            ReportSaveFailure(failed.Text());
+        plat::SetLastError(error);
+        return false;
+    }
+    // The mark goes once the files are in place.
+    into.AfterCommit([this](bool placed) {
+        if (placed)
+            modified = 0;
+    });
+    if (batch)
+        return true;
+    if (own.Commit())
+        return true;
+    error = plat::LastError();
+    failed = SaveFailureText(KString("terrain ").Concat(ter.Text()).Text(), error);
+    if (failure)
+        *failure = failed;
+    else
+        ReportSaveFailure(failed.Text());
+    plat::SetLastError(error);
+    return false;
 }
 
 void KTerrainTile::Release()

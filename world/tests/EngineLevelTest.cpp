@@ -106,6 +106,8 @@ TEST_F(EngineLevelTest, CheckLevelListsActorsWithoutGeometry)
     auto* dressed = Cast<KActor>(CreateObject(&KActor::StaticClass(), "dressed", nullptr, package));
     dressed->geom = Cast<KGeom>(CreateObject(&KStaticMesh::StaticClass(), "rock", nullptr, package));
     ASSERT_TRUE(bare && dressed && dressed->geom);
+    // The level lists the packages whose files lie in the level folder.
+    ASSERT_TRUE(package->SavePackageFile());
     EXPECT_TRUE(engine->Exec("checkLevel"));
     EXPECT_EQ(folder.Read("checkLevel.txt"), "vale.bare\r\n");
     std::filesystem::current_path(previous);

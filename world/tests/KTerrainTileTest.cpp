@@ -1,8 +1,11 @@
 // Terrain tile files: ".ter", ".dec" and ".wat" loaded, saved and released,
 // the border welds and the conversion of neighbouring tile files.
+#include "DeathTestChild.h"
+#include "FaultyFolder.h"
 #include "KLevelOps.h"
 #include "KMath.h"
 #include "KTerrainTile.h"
+#include "PlatFiles.h"
 #include "WorldTestFixture.h"
 
 #include <cmath>
@@ -56,6 +59,20 @@ std::string WatBytes(int32_t points, int32_t values)
 
 class KTerrainTileTest : public WorldTest {
 protected:
+    // An edited tile of 4 vertices at height h with one water-edge point:
+    // it writes a ".ter" and a ".wat".
+    void Edit(KTerrainTile& tile, float h)
+    {
+        tile.vertices.Resize(4);
+        for (int32_t i = 0; i < 4; ++i)
+            tile.vertices[i] = { h, { 0, 0, 1 }, { 0, 0, 0, 1 }, uint32_t(i) };
+        tile.edgePoints.Empty();
+        tile.edgeValues.Empty();
+        tile.edgePoints.Push({ h, 2, 3 });
+        tile.edgeValues.Push(9);
+        tile.modified = 1;
+    }
+
     // Sector (0, 0) of the 4 x 4 level of package "lvl": file column and row 2.
     KTerrainTile& Tile() { return level->GetSector(0, 0)->tile; }
     static std::string File(const char* extension) { return std::string("Resource/Terrain/lvl/lvl_002_002") + extension; }
@@ -359,4 +376,69 @@ TEST_F(KTerrainTileTest, TheEngineCommandConvertsThroughTheWorld)
     // The file grid is unknown to a new tile: the east border is welded.
     EXPECT_NE(folder.Read(Grid(1, 0)), east);
     EXPECT_FALSE(ConvertLevelTerrain("grid", 7, 7));
+}
+
+// A full disk ends the tile's save: its files stay as they were, no aside
+// file is left, the changes stay marked and the text gives the system's
+// reason; with room again the same save goes through.
+TEST_F(KTerrainTileTest, AFullDiskKeepsTheOldTileFilesAndTheChangesMarked)
+{
+    KTerrainTile& tile = Tile();
+    SmallFullFolder full(folder.Path("Resource/Terrain/lvl"), 8 * 1024);
+    Edit(tile, 1);
+    ASSERT_TRUE(tile.Save());
+    const std::string ter = folder.Read(File(".ter"));
+    const std::string wat = folder.Read(File(".wat"));
+    // A grid far larger than the folder holds.
+    Edit(tile, 2);
+    tile.vertices.Resize(4096);
+    KString failure;
+    EXPECT_FALSE(tile.Save(nullptr, &failure));
+    EXPECT_NE(strstr(failure.Text(), "Failed to save terrain Resource\\Terrain\\lvl\\lvl_002_002.ter: No space left on device"),
+              nullptr) << failure.Text() << (full.Real() ? " (tmpfs)" : " (layer)");
+    EXPECT_EQ(tile.modified, 1);
+    EXPECT_EQ(folder.Read(File(".ter")), ter);
+    EXPECT_EQ(folder.Read(File(".wat")), wat);
+    EXPECT_EQ(folder.Read(File(".ter.tmp")), "<missing>");
+    full.FreeSpace();
+    ASSERT_TRUE(tile.Save());
+    EXPECT_EQ(tile.modified, 0);
+    EXPECT_EQ(folder.Read(File(".ter")).size(), 4u + 4096 * 36 + 1 + 4 + 4 + 16);
+}
+
+// A kill at any write or rename of a tile's save leaves each of its files
+// old or new, whole, never an emptied ".ter"; the level's next start sweeps
+// the aside files.
+TEST_F(KTerrainTileTest, AStopInATileSaveLeavesEachFileOldOrNew)
+{
+    KTerrainTile& tile = Tile();
+    std::filesystem::create_directories(folder.Path("Resource/Terrain/lvl"));
+    Edit(tile, 1);
+    ASSERT_TRUE(tile.Save());
+    const std::string oldTer = folder.Read(File(".ter"));
+    const std::string oldWat = folder.Read(File(".wat"));
+    Edit(tile, 5);
+    struct Stop {
+        int64_t write, rename;
+    };
+    for (Stop stop : { Stop { 1, 0 }, Stop { 2, 0 }, Stop { 0, 1 }, Stop { 0, 2 } }) {
+        auto saveAndStop = [&]() {
+            FaultyFilesScope faulty;
+            faulty->faults.stopWriteAt = stop.write;
+            faulty->faults.stopRenameAt = stop.rename;
+            (void)tile.Save();
+            EndDeathTestChild(0);
+        };
+        EXPECT_EXIT(saveAndStop(), ::testing::ExitedWithCode(plat::FaultyFiles::kStopExitCode), "");
+        const std::string ter = folder.Read(File(".ter"));
+        const std::string wat = folder.Read(File(".wat"));
+        EXPECT_EQ(ter.size(), oldTer.size()) << stop.write << " " << stop.rename;
+        EXPECT_EQ(wat.size(), oldWat.size());
+        // Until a rename nothing changes; the first rename places the ".ter".
+        EXPECT_EQ(ter == oldTer, stop.rename != 2);
+        EXPECT_EQ(wat, oldWat);
+        level->RemoveLeftoverSaveFiles();
+        EXPECT_TRUE(plat::Files().List("Resource\\Terrain\\lvl\\*.tmp", true, false).empty());
+        folder.Write(File(".ter"), oldTer);
+    }
 }

@@ -1,5 +1,7 @@
 #include "GameConnection.h"
 
+#include "KLog.h"
+
 #include "ClientState.h"
 #include "ClientStates.h"
 #include "FrontEndLists.h"
@@ -166,6 +168,8 @@ void GameConnection::OnDisconnected()
     // The change of line closed the connection itself.
     if (LineChangePending)
         return;
+    // Once a connection: the player's side of what the interface shows.
+    LogLine("The game server closed the connection");
     if (IsClientState(CS_InGame)) {
         InGameState& play = GetInGameState();
         play.camera.ReleaseMouse();

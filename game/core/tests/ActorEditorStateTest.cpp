@@ -421,9 +421,11 @@ TEST_F(ActorEditorStateTest, ActionPackagesOpenSortedRememberTheirNameAndSave)
     EXPECT_EQ(state.actionPackageNames.Count(), 1);
     EXPECT_EQ(ViewerEvents(), (IntEventList { { CLGE_EUnitActionsUpdate, {} } }));
 
-    const auto before = std::filesystem::file_size(folder.Path("acts"));
+    // A new package's file is first written by its save.
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("acts")));
     state.SaveActionPackage();
-    EXPECT_GT(std::filesystem::file_size(folder.Path("acts")), before);
+    ASSERT_TRUE(std::filesystem::exists(folder.Path("acts")));
+    EXPECT_GT(std::filesystem::file_size(folder.Path("acts")), 0u);
 
     state.GetPackageObjects("acts");
     const KArray<KObject*>* cached = state.packageObjectCache.Find("acts");

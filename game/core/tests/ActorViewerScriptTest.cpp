@@ -280,9 +280,11 @@ TEST_F(ActorViewerScriptTest, EditingTheCurrentAction)
     Run("EditorActor.createUnitAction('zz')");
     EXPECT_EQ(Run("return EditorActor.getUnitActionNum(), EditorActor.getUnitActionInfo(2)"),
               (Results { "3", "\"zz\"", "0", "0", "false", "0", "0", "0", "false" }));
-    const auto before = std::filesystem::file_size(folder.Path("acts"));
+    // The new package's file is first written by its save.
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("acts")));
     Run("EditorActor.saveActionPackage()");
-    EXPECT_GT(std::filesystem::file_size(folder.Path("acts")), before);
+    ASSERT_TRUE(std::filesystem::exists(folder.Path("acts")));
+    EXPECT_GT(std::filesystem::file_size(folder.Path("acts")), 0u);
 }
 
 TEST_F(ActorViewerScriptTest, PlayingAnActionIgnoresTheFirstArgument)

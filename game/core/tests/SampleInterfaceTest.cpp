@@ -655,3 +655,21 @@ TEST_F(SampleInterfaceTest, TheOwnUnitsLevelShowsAndWWalksItWithTheMoveRequest)
 }
 
 } // namespace
+
+// The server hangs up on the player in the world: the play interface's
+// message box shows and holds the keys (Enter opens no chat), and Enter
+// takes the player back to the first screen.
+TEST_F(SampleInterfaceTest, AHangUpInTheWorldShowsTheMessageBoxAndEnterGoesBackToTheLogin)
+{
+    StartInPlay();
+    EXPECT_FALSE(Shown("LostConnection"));
+    server->close();
+    EXPECT_TRUE(PumpConnectionUntil(*engine, [] { return Shown("LostConnection"); }));
+    EXPECT_EQ(TextOf("LostText"), "The server closed the connection");
+    Tap(IK_Enter);
+    EXPECT_FALSE(Shown("ChatInput"));
+    EXPECT_FALSE(Shown("LostConnection"));
+    ApplyClientState();
+    EXPECT_TRUE(IsClientState(CS_ServerList));
+    EXPECT_EQ(ScriptErrors(), std::vector<std::string> {});
+}

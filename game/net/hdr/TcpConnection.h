@@ -18,6 +18,7 @@
 // lock around Send; the pump takes no lock. Everything runs on the main thread.
 
 #include "KBlowfishCipher.h"
+#include "KLog.h"
 #include "NetKeys.h"
 #include "NetMessage.h"
 #include "PlatSockets.h"
@@ -114,6 +115,8 @@ private:
     void CutFrames();
 
     NetByteCount m_receivedByteCount;
+    // A server can send bad frames as fast as it likes.
+    KRepeatedLog m_droppedFrames;
     NetByteCount m_sentByteCount;
     int32_t m_state { TCP_Closed };
     int32_t m_loginField { 0 };

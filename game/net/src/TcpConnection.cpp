@@ -184,7 +184,7 @@ void TcpConnection::CutFrames()
             break;
         offset += 2 + length;
         if (length < 2) {
-            LogLine("Dropped an incoming frame of %d bytes: too short for a message id", length);
+            m_droppedFrames.Line("Dropped an incoming frame of %d bytes: too short for a message id", length);
             continue;
         }
         uint8_t* body = frame + 2;

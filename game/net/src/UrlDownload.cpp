@@ -64,7 +64,9 @@ bool DownloadUrlToFile(KString url, KString fileName, const DownloadPieceWatch& 
         LogLine("Download of %s answered HTTP %d", address.c_str(), request.Status());
         return false;
     }
-    plat::FileHandle file = plat::Files().Open(fileName.Text(), plat::FileOpen::CreateAlways);
+    // Aside, renamed once whole: a failed or broken download keeps the old file.
+    const std::string aside = plat::AsideName(fileName.Text());
+    plat::FileHandle file = plat::Files().Open(aside.c_str(), plat::FileOpen::CreateAlways);
     if (!file) {
         LogLine("Download of %s: cannot create %s: %s", address.c_str(), fileName.Text(),
                 plat::ErrorMessage(plat::LastError()).c_str());
@@ -88,5 +90,8 @@ bool DownloadUrlToFile(KString url, KString fileName, const DownloadPieceWatch& 
         LogLine("Download of %s broke off: %s", address.c_str(), request.ErrorText().c_str());
     plat::Files().Close(file);
     request.Close();
-    return stored && !broken;
+    if (stored && !broken && plat::Files().Rename(aside.c_str(), fileName.Text()))
+        return true;
+    (void)plat::Files().Delete(aside.c_str());
+    return false;
 }

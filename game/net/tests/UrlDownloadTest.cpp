@@ -146,7 +146,11 @@ TEST_F(UrlDownload, ATransferThatBreaksOffFails)
     loopback::HttpReply reply = Reply(answer);
     reply.closeAfter = 1500;
     http.Route("/cut", reply);
+    // The file from before stays whole, and nothing is left aside.
+    folder.Write("list.xml", "<old/>");
     EXPECT_FALSE(Download(http.Url("/cut"), Target()));
+    EXPECT_EQ(folder.Read("list.xml"), "<old/>");
+    EXPECT_EQ(folder.Read("list.xml.tmp"), "<missing>");
 }
 
 TEST_F(UrlDownload, AFileThatCannotBeWrittenFails)

@@ -174,7 +174,9 @@ public:
     // 1130 while the player is dead.
     void RequestRevive(int32_t kind);
     // 1195 once per exit: nothing while exitRequested is set; afterwards
-    // exitRequested is 1 and exitMode the mode (1 exit, 0 logout).
+    // exitRequested is 1 and exitMode the mode (1 exit, 0 logout). After the
+    // server went (serverDisconnected), a logout returns to the server list
+    // at the next tick and an exit closes the client.
     void RequestExit(int32_t mode);
     // 269 only while an exit is under way.
     void RequestLogoutNow();

@@ -76,7 +76,7 @@ void ConsoleWayPoint(InGameState& play, const char*)
 {
     if (!play.playerUnit)
         return;
-    std::unique_ptr<KFileWriter> writer(OpenFileWriter("wp.txt", FWF_Append, false, false));
+    std::unique_ptr<KFileWriter> writer(OpenFileWriter("wp.txt", FWF_Append | FWF_KeepErrors, false, false));
     if (!writer)
         return;
     const KVector& at = play.playerUnit->location;

@@ -7,6 +7,7 @@
 #include "KArchive.h"
 #include "KLog.h"
 #include "KPawn.h"
+#include "KPlatform.h"
 #include "KUnit.h"
 #include "SkillTable.h"
 
@@ -151,6 +152,15 @@ void InGameState::RequestRevive(int32_t kind)
 
 void InGameState::RequestExit(int32_t mode)
 {
+    // No server is left to end the play: a logout goes back to the first
+    // screen at the next tick, an exit closes the client.
+    if (serverDisconnected) {
+        if (mode == 0)
+            SetClientState(CS_ServerList, false);
+        else
+            RequestQuit(false);
+        return;
+    }
     if (exitRequested)
         return;
     SendFields(1195);

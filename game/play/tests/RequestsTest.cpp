@@ -95,6 +95,31 @@ TEST(ExitRequests, OneExitIsSentUntilItIsCancelled)
                                                     BodyWriter(1195) }));
 }
 
+// With the server gone nothing can end the play: a logout goes back to the
+// first screen at the next tick, sending nothing.
+TEST(ExitRequests, AfterTheServerWentALogoutGoesBackToTheFirstScreen)
+{
+    struct FirstScreen : ClientState {
+        int entered { 0 };
+        void Enter() override { ++entered; }
+        void RegisterHandlers() override { }
+    } first;
+    PlayHarness harness(36);
+    ClientState* previous = ReplaceClientState(CS_ServerList, &first);
+    InGameState& play = harness.play();
+    play.serverDisconnected = 1;
+    play.RequestExit(0);
+    EXPECT_EQ(play.exitRequested, 0);
+    EXPECT_TRUE(IsClientState(CS_InGame)) << "not within the interface's own call";
+    ApplyClientState();
+    EXPECT_TRUE(IsClientState(CS_ServerList));
+    EXPECT_EQ(first.entered, 1);
+    EXPECT_EQ(play.serverDisconnected, 0) << "leaving play clears it";
+    EXPECT_TRUE(harness.sent().empty());
+    ResetClientStateMachine();
+    ReplaceClientState(CS_ServerList, previous);
+}
+
 TEST(ExitRequests, GafFlagsChangeWordByWord)
 {
     PlayHarness harness(35);

@@ -319,14 +319,6 @@ TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t&
 
 bool WriteFileReplacing(const char* path, const KArray<uint8_t>& bytes)
 {
-    KString temporary = KString(path).Concat(".tmp");
-    if (!SaveFileBytes(temporary.Text(), bytes)) {
-        DeleteFileByName(temporary.Text(), true);
-        return false;
-    }
-    if (!ReplaceFileByName(path, temporary.Text())) {
-        DeleteFileByName(temporary.Text(), true);
-        return false;
-    }
-    return true;
+    // SaveFileBytes writes aside and renames.
+    return SaveFileBytes(path, bytes);
 }

@@ -363,13 +363,14 @@ TEST_F(TableFileDeathTest, CrashWhileWritingTheTblLeavesTheCsvInCharge)
     EXPECT_EXIT(
         {
             std::filesystem::current_path(where);
+            // Killed at the write of the ".tbl".
             auto faulty = std::make_unique<plat::FaultyFiles>();
-            faulty->faults.writeBudget = 20;
+            faulty->faults.stopWriteAt = 1;
             plat::InstallFiles(std::move(faulty));
             KTableFile table(base.c_str(), ',', false);
             EndDeathTestChild(0);
         },
-        ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(plat::FaultyFiles::kStopExitCode), "");
     EXPECT_FALSE(std::filesystem::exists(folder.Path("t.tbl")));
     auto table = Load();
     EXPECT_TRUE(table->loaded);

@@ -104,7 +104,10 @@ public:
     void ShowMessage(const KString& text);
     // Whether the package holds a KActor of that name.
     bool ActorExists(const KString& package, const KString& name);
-    // Saves the level package and the terrain of every sector.
+    // Saves the level package and the terrain of every sector as one: all
+    // written aside, then renamed. A file that cannot be written ends the
+    // save with the old world whole, the reason in the log and the message
+    // box; the edits stay in memory.
     void SaveWorld();
 
     // The panels of an editing state (an EditorStateIndex): the brush

@@ -10,11 +10,15 @@
 #include "KEditorController.h"
 #include "KEditorState.h"
 #include "KExecHandler.h"
+#include "KFileHelpers.h"
 #include "KLevel.h"
 #include "KMath.h"
 #include "KObjectManager.h"
 #include "KPackage.h"
 #include "KTerrainSector.h"
+#include "PlatFiles.h"
+
+#include <string>
 
 #include <cstring>
 
@@ -343,14 +347,37 @@ void KEditUIRoot::SaveWorld()
 {
     KString levelName;
     GetConfigString("Zenthor", "Level", levelName);
-    (void)RunCommand((KString("save ") + levelName.Text()).Text());
+    // The level package and its terrain tiles are one save: every file is
+    // written aside first and renamed only when all are, so that a stop on
+    // the way leaves the old world whole, and a full disk keeps it.
+    plat::FileBatch batch;
+    KString failure;
+    // As "save <level>" does.
+    if (KPackage* package = OpenPackage(levelName.Text(), false))
+        (void)package->SavePackageFile(&batch, &failure);
     HideFrame(EF_Terrain);
     (void)RunCommand("select");
     KLevel* level = controller ? controller->level : nullptr;
-    if (!level)
+    if (level && failure.IsEmpty()) {
+        for (int32_t i = -(level->width / 2); i < level->width / 2 && failure.IsEmpty(); ++i)
+            for (int32_t j = -(level->length / 2); j < level->length / 2 && failure.IsEmpty(); ++j)
+                if (KTerrainSector* sector = level->GetSector(i, j))
+                    (void)sector->tile.Save(&batch, &failure);
+    }
+    if (failure.IsEmpty() && !batch.Commit())
+        failure = SaveFailureText(KString("the world ").Concat(levelName.Text()).Text(), plat::LastError());
+    if (failure.IsEmpty())
         return;
-    for (int32_t i = -(level->width / 2); i < level->width / 2; ++i)
-        for (int32_t j = -(level->length / 2); j < level->length / 2; ++j)
-            if (KTerrainSector* sector = level->GetSector(i, j))
-                (void)sector->tile.Save();
+    batch.Abandon();
+    // The work stays in memory: the user can free space and save again.
+    ReportSaveFailure(failure.Text());
+    // The box is one line: the reason first, so that it is not the part cut.
+    std::string text(failure.Text());
+    const size_t split = text.rfind(": ");
+    const std::string prefix = "Failed to save ";
+    if (split != std::string::npos && text.rfind(prefix, 0) == 0)
+        text = "World not saved: " + text.substr(split + 2) + " - " + text.substr(prefix.size(), split - prefix.size());
+    ShowMessage(KString(text.c_str()));
+    // Not modal over the menu bar, which would hold the menu shut after it.
+    ShowFrame(EF_MessageBox);
 }

@@ -155,8 +155,15 @@ void KEditMessageBoxDialogClient::SetMessage(const KString& message)
 {
     if (okButton)
         okButton->text = "\xc8\xb7\xb6\xa8";
-    if (messageLabel)
+    if (messageLabel) {
         messageLabel->text = message;
+        // A long text (a failed save's file and reason) takes the box's
+        // width rather than being cut at the label's.
+        constexpr int32_t kLabelWidth = 200;
+        constexpr int32_t kBoxLabelWidth = 490; // the box is 500 wide
+        constexpr int32_t kLabelChars = 30;
+        messageLabel->region.width = message.Length() > kLabelChars ? kBoxLabelWidth : kLabelWidth;
+    }
 }
 
 void KEditMessageBoxDialogClient::Notify(KWindowDialogControl* control, int32_t event)

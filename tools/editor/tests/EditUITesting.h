@@ -137,6 +137,10 @@ protected:
         const std::string name = FreshPackageName(prefix);
         KPackage* package = CreatePackage(name.c_str(), "");
         EXPECT_NE(package, nullptr) << name;
+        // Its file is first written by its save, as after the editor's "newPkg".
+        if (package) {
+            EXPECT_TRUE(package->SavePackageFile());
+        }
         return package;
     }
 

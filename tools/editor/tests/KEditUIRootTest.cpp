@@ -3,9 +3,13 @@
 // dialog with the message box, and the Alt-pick into the property list.
 #include "EditUITesting.h"
 
+#include "DeathTestChild.h"
+#include "FaultyFolder.h"
 #include "KEditMaterialDialogs.h"
 #include "KEnumNames.h"
 #include "KGeom.h"
+#include "KTerrainSector.h"
+#include "PlatFiles.h"
 
 #include <set>
 
@@ -212,11 +216,101 @@ TEST_F(EditUIRootTest, SaveWorldSavesThePackageAndEverySectorsTerrain)
     ASSERT_EQ(marked, 16);
     root->ShowFrame(EF_Terrain);
     root->SaveWorld();
-    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "save Desert", "select" }));
+    // The package is saved with the tiles, as one, not by the "save" command.
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "select" }));
     EXPECT_FALSE(root->Frame(EF_Terrain)->isVisible);
     for (int32_t i = -2; i <= 1; ++i)
         for (int32_t j = -2; j <= 1; ++j)
             EXPECT_EQ(level->GetSector(i, j)->tile.modified, 0) << i << " " << j;
+}
+
+// Two sectors of the level "lvl" with heights h, marked edited; the grid has
+// `count` vertices.
+void EditTwoTiles(KLevel& level, float h, int32_t count)
+{
+    for (int32_t i : { -1, 0 }) {
+        KTerrainTile& tile = level.GetSector(i, 0)->tile;
+        tile.vertices.Resize(count);
+        for (TerrainVertex& vertex : tile.vertices)
+            vertex = { h, { 0, 0, 1 }, { 0, 0, 0, 1 }, 0 };
+        tile.modified = 1;
+    }
+}
+
+const char* const kWorldFiles[] = { "lvl", "Resource/Terrain/lvl/lvl_001_002.ter", "Resource/Terrain/lvl/lvl_002_002.ter" };
+
+// A full disk ends the world's save, not the editor: the old level and
+// terrain stay whole, the message box and the log give the system's reason,
+// the edits stay marked, and once there is room the same save goes through.
+TEST_F(EditUIRootTest, AWorldSaveOnAFullDiskKeepsTheOldWorldAndSaysWhy)
+{
+    UseLevelName("lvl");
+    Actor("rock", {});
+    SmallFullFolder full(folder.Path("Resource/Terrain/lvl"), 16 * 1024);
+    EditTwoTiles(*level, 1, 4);
+    root->SaveWorld();
+    std::vector<std::string> before;
+    for (const char* file : kWorldFiles) {
+        before.push_back(folder.Read(file));
+        ASSERT_NE(before.back(), "<missing>") << file;
+    }
+    ASSERT_FALSE(root->Frame(EF_MessageBox)->isVisible);
+
+    EditTwoTiles(*level, 2, 4096);
+    root->SaveWorld();
+    for (size_t i = 0; i < std::size(kWorldFiles); ++i)
+        EXPECT_EQ(folder.Read(kWorldFiles[i]), before[i]) << kWorldFiles[i];
+    EXPECT_TRUE(plat::Files().List("Resource\\Terrain\\lvl\\*.tmp", true, false).empty());
+    EXPECT_EQ(folder.Read("lvl.tmp"), "<missing>");
+    auto* box = root->Client<KEditMessageBoxDialogClient>(EF_MessageBox);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(strstr(box->messageLabel->text.Text(), "No space left on device"), nullptr) << box->messageLabel->text.Text();
+    EXPECT_TRUE(root->Frame(EF_MessageBox)->isVisible);
+    EXPECT_EQ(level->GetSector(0, 0)->tile.modified, 1);
+
+    full.FreeSpace();
+    root->Frame(EF_MessageBox)->HideWindow();
+    root->SaveWorld();
+    EXPECT_FALSE(root->Frame(EF_MessageBox)->isVisible);
+    EXPECT_EQ(level->GetSector(0, 0)->tile.modified, 0);
+    EXPECT_GT(folder.Read(kWorldFiles[2]).size(), before[2].size());
+}
+
+// A kill before the world's renames leaves the whole old world; the level's
+// next start sweeps the aside files.
+TEST_F(EditUIRootTest, AStopBeforeTheRenamesOfAWorldSaveLeavesTheOldWorld)
+{
+    UseLevelName("lvl");
+    std::filesystem::create_directories(folder.Path("Resource/Terrain/lvl"));
+    EditTwoTiles(*level, 1, 4);
+    root->SaveWorld();
+    std::vector<std::string> before;
+    for (const char* file : kWorldFiles)
+        before.push_back(folder.Read(file));
+    EditTwoTiles(*level, 3, 4);
+    for (int64_t write : { 1, 2, 3 }) {
+        auto saveAndStop = [&]() {
+            FaultyFilesScope faulty;
+            faulty->faults.stopWriteAt = write;
+            root->SaveWorld();
+            EndDeathTestChild(0);
+        };
+        EXPECT_EXIT(saveAndStop(), ::testing::ExitedWithCode(plat::FaultyFiles::kStopExitCode), "");
+        for (size_t i = 0; i < std::size(kWorldFiles); ++i)
+            EXPECT_EQ(folder.Read(kWorldFiles[i]), before[i]) << kWorldFiles[i] << " at write " << write;
+    }
+    auto renameAndStop = [&]() {
+        FaultyFilesScope faulty;
+        faulty->faults.stopRenameAt = 1;
+        root->SaveWorld();
+        EndDeathTestChild(0);
+    };
+    EXPECT_EXIT(renameAndStop(), ::testing::ExitedWithCode(plat::FaultyFiles::kStopExitCode), "");
+    for (size_t i = 0; i < std::size(kWorldFiles); ++i)
+        EXPECT_EQ(folder.Read(kWorldFiles[i]), before[i]) << kWorldFiles[i];
+    level->RemoveLeftoverSaveFiles();
+    EXPECT_TRUE(plat::Files().List("Resource\\Terrain\\lvl\\*.tmp", true, false).empty());
+    EXPECT_EQ(folder.Read("lvl.tmp"), "<missing>");
 }
 
 TEST_F(EditUIRootTest, ActorExistsLooksForAnActorOfThePackage)

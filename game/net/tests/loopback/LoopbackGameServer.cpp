@@ -334,6 +334,37 @@ void LoopbackGameServer::sendRaw(const Bytes& bytes, int listener)
     WriteAll(m_listeners.at(size_t(listener)), bytes);
 }
 
+int64_t LoopbackGameServer::flood(std::chrono::milliseconds time, int listenerIndex)
+{
+    Listener& listener = m_listeners.at(size_t(listenerIndex));
+    Bytes one = EncodeServerFrame(m_keys, {});
+    Bytes chunk;
+    while (chunk.size() + one.size() <= 65536)
+        chunk.insert(chunk.end(), one.begin(), one.end());
+    int64_t bytes = 0;
+    size_t from = 0;
+    auto end = std::chrono::steady_clock::now() + time;
+    while (listener.clientFd >= 0 && std::chrono::steady_clock::now() < end) {
+        ssize_t count = ::send(listener.clientFd, chunk.data() + from, chunk.size() - from, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count > 0) {
+            bytes += count;
+            from = (from + size_t(count)) % chunk.size();
+            continue;
+        }
+        if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        step();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    // A frame cut in two at the end is finished, so the stream stays whole.
+    size_t rest = (one.size() - from % one.size()) % one.size();
+    if (rest > 0 && listener.clientFd >= 0)
+        WriteAll(listener, Bytes(chunk.begin() + long(from), chunk.begin() + long(from + rest)));
+    int64_t frames = (bytes + int64_t(rest)) / int64_t(one.size());
+    m_log += "S flood of " + std::to_string(frames) + " empty frames\n";
+    return frames;
+}
+
 void LoopbackGameServer::close(int listenerIndex)
 {
     Listener& listener = m_listeners.at(size_t(listenerIndex));

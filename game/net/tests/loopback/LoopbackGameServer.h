@@ -225,6 +225,10 @@ public:
     void sendSplit(const Bytes& body, const std::vector<size_t>& cuts, const std::function<void()>& between,
                    int listener = 0);
     void sendRaw(const Bytes& bytes, int listener = 0);
+    // Empty frames (too short for a message id) as fast as the client takes
+    // them, for the time given, reading what arrives meanwhile; a hostile
+    // server's flood. Answers how many went.
+    int64_t flood(std::chrono::milliseconds time, int listener = 0);
     // From the next step on, answers each 906 with a 1210 carrying its float.
     void echoKeepAlive(bool on = true) { m_echoKeepAlive = on; }
     // Orderly close of the client connection, or an abortive one.

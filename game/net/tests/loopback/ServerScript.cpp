@@ -58,6 +58,7 @@ constexpr StepWord kStepWords[] = {
     { "expect", StepKind::Expect },       { "await", StepKind::Await },
     { "send", StepKind::Send },           { "batch", StepKind::Batch },
     { "echoKeepAlive", StepKind::EchoKeepAlive }, { "sleep", StepKind::Sleep },
+    { "flood", StepKind::Flood },
     { "close", StepKind::Close },         { "reset", StepKind::Reset },
     { "expectClosed", StepKind::ExpectClosed },
 };
@@ -414,12 +415,13 @@ bool ParseStep(const std::vector<Token>& tokens, int listens, ScriptStep& step, 
         }
         step.on = tokens[1].text == "on";
         return true;
-    case StepKind::Sleep: {
+    case StepKind::Sleep:
+    case StepKind::Flood: {
         uint64_t milliseconds = 0;
         if (!arguments(1))
             return false;
         if (tokens[1].quoted || !ParseUnsigned(tokens[1].text, 600000, milliseconds)) {
-            error = "sleep wants milliseconds from 0 to 600000";
+            error = std::string(word->name) + " wants milliseconds from 0 to 600000";
             return false;
         }
         step.milliseconds = int(milliseconds);
@@ -613,6 +615,9 @@ bool ScriptRun::RunStep(const ScriptStep& step)
         return true;
     case StepKind::Reset:
         m_server.reset(m_current);
+        return true;
+    case StepKind::Flood:
+        m_server.flood(std::chrono::milliseconds(step.milliseconds), m_current);
         return true;
     case StepKind::ExpectClosed:
         return ExpectClosed(step);
@@ -909,6 +914,7 @@ std::string DescribeStep(const ScriptStep& step)
     case StepKind::EchoKeepAlive:
         return text + (step.on ? " on" : " off");
     case StepKind::Sleep:
+    case StepKind::Flood:
         return text + " " + std::to_string(step.milliseconds);
     case StepKind::Batch:
         for (const ScriptStep& send : step.sends)

@@ -23,6 +23,8 @@
 //   batch ... end          the send lines between go out in one write
 //   echoKeepAlive on|off   answers each 906 with a 1210 carrying its float
 //   sleep <ms>             waits, reading what arrives
+//   flood <ms>             empty frames (too short for an id) as fast as the
+//                          client takes them, for that long, reading meanwhile
 //   close, reset           orderly or abortive close of the connection
 //   expectClosed           waits until the client closes its connection
 // Fields: u8 N, u16 N, u32 N, i32 N, u64 N, f32 X, str "text", raw <hex
@@ -55,7 +57,7 @@ struct ScriptField {
 };
 
 struct ScriptStep {
-    enum class Kind { Listen, Accept, Expect, Await, Send, Batch, EchoKeepAlive, Sleep, Close, Reset, ExpectClosed };
+    enum class Kind { Listen, Accept, Expect, Await, Send, Batch, EchoKeepAlive, Sleep, Flood, Close, Reset, ExpectClosed };
     Kind kind { Kind::Listen };
     int line { 0 };
     uint16_t id { 0 };                      // expect, await, send
@@ -64,7 +66,7 @@ struct ScriptStep {
     std::vector<ScriptStep> sends;          // batch: its send lines
     int listener { -1 };                    // accept; -1 the newest
     bool on { false };                      // echoKeepAlive
-    int milliseconds { 0 };                 // sleep
+    int milliseconds { 0 };                 // sleep, flood
 };
 
 struct ServerScript {

@@ -69,6 +69,11 @@ void AddLine(int32_t channel, const KString& sender, const KString& text, int32_
 void RequestExit(uint8_t mode)
 {
     InGameState& play = Play();
+    // No server to answer: the play state goes back or closes by itself.
+    if (play.serverDisconnected) {
+        play.RequestExit(mode);
+        return;
+    }
     if (play.exitRequested)
         return;
     Request(1195).send();
