@@ -45,6 +45,11 @@ struct SessionCase {
     // A folder of the sample laid over the game folder before the client
     // starts (another installation of the same data); none when empty.
     std::string overlay {};
+    // How long the game server waits for each step (0: its own bound).
+    int serverWaitSeconds { 0 };
+    // Options of the address sanitizer for the client, added to those the
+    // session was given (a build without it ignores them).
+    std::string sanitizerOptions {};
 };
 
 struct SessionReport {

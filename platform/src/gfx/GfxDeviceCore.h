@@ -8,6 +8,7 @@
 #include "gfx/GfxJournal.h"
 #include "gfx/GfxObjects.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     uint64_t videoMemory { 0 };
     uint64_t usedMemory { 0 };
     std::vector<Resource*> defaultPool;
+    // Objects alive, by kind.
+    std::array<int64_t, kResourceKinds> live {};
     // The device's backing while the device lives.
     DeviceBacking* backing { nullptr };
 
