@@ -35,6 +35,8 @@ struct KRenderMemory {
     int64_t textures { 0 };
     int64_t surfaces { 0 };
     int64_t buffers { 0 };
+    // Device objects made so far.
+    int64_t made { 0 };
     uint64_t deviceBytes { 0 };
 };
 

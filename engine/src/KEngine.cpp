@@ -247,12 +247,13 @@ void KEngine::LogMemory(const char* label) const
     if (client && client->renderDevice)
         device = client->renderDevice->GetMemoryCounts();
     LogLine("Memory%s%.32s%s at frame %d, %.1f s: heap %llu, resident %llu, objects %d, names %d, cached %d,"
-            " textures %lld, surfaces %lld, buffers %lld, device bytes %llu",
+            " textures %lld, surfaces %lld, buffers %lld, made %lld, device bytes %llu",
             *label ? " (" : "", label, *label ? ")" : "", frameCount, double(time),
             static_cast<unsigned long long>(plat::HeapBytesInUse()),
             static_cast<unsigned long long>(plat::ResidentBytes()), ObjectMap.Count(), NameCount(),
             device.cachedResources, static_cast<long long>(device.textures), static_cast<long long>(device.surfaces),
-            static_cast<long long>(device.buffers), static_cast<unsigned long long>(device.deviceBytes));
+            static_cast<long long>(device.buffers), static_cast<long long>(device.made),
+            static_cast<unsigned long long>(device.deviceBytes));
 }
 
 bool KEngine::Exec(const char* command)

@@ -299,22 +299,25 @@ struct MemorySample {
     // surfaces, buffers.
     std::vector<double> bytes;
     std::vector<long> counts;
+    // Device objects made so far.
+    long made { 0 };
 };
 
 std::vector<MemorySample> MemorySamples(const std::string& log)
 {
     static const std::regex line("Memory \\(([a-z]+)\\) at frame [0-9]+, ([0-9.]+) s: heap ([0-9]+), resident "
                                  "([0-9]+), objects ([0-9]+), names ([0-9]+), cached ([0-9]+), textures ([0-9]+), "
-                                 "surfaces ([0-9]+), buffers ([0-9]+), device bytes ([0-9]+)");
+                                 "surfaces ([0-9]+), buffers ([0-9]+), made ([0-9]+), device bytes ([0-9]+)");
     std::vector<MemorySample> samples;
     for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
         const std::smatch& found = *it;
         MemorySample sample;
         sample.phase = found[1];
         sample.seconds = std::stod(found[2]);
-        sample.bytes = { std::stod(found[3]), std::stod(found[4]), std::stod(found[11]) };
+        sample.bytes = { std::stod(found[3]), std::stod(found[4]), std::stod(found[12]) };
         for (int i = 5; i <= 10; ++i)
             sample.counts.push_back(std::stol(found[i]));
+        sample.made = std::stol(found[11]);
         samples.push_back(sample);
     }
     return samples;
@@ -323,7 +326,8 @@ std::vector<MemorySample> MemorySamples(const std::string& log)
 // Left standing at the login screen and then in the world, the client holds
 // no more after the first minute of each than it did at its end: no more
 // objects, names or device resources (two of each may come and go), heap
-// and device bytes within 2 % and a megabyte, the resident size within 5 %.
+// and device bytes within 2 % and a megabyte, the resident size within 5 %;
+// and it makes hardly any device object again (what it draws stays made).
 void CheckIdle(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults)
 {
     CheckPlay(report, launcher, faults);
@@ -358,6 +362,9 @@ void CheckIdle(const SessionReport& report, const SessionLauncher& launcher, std
                            + std::to_string(long(settled->seconds)) + " s to " + std::to_string(later->counts[i])
                            + " at " + std::to_string(long(later->seconds)) + " s", faults);
         }
+        Expect(seen.back().made - settled->made <= 8, std::string("the render device made ")
+                   + std::to_string(seen.back().made - settled->made) + " objects in the " + phase + " after "
+                   + std::to_string(long(settled->seconds)) + " s", faults);
     }
 }
 

@@ -397,6 +397,7 @@ KRenderMemory KD3DRenderDevice::GetMemoryCounts()
     counts.surfaces = device->LiveObjects(ResourceKind::Surface) + device->LiveObjects(ResourceKind::DepthSurface)
         + device->LiveObjects(ResourceKind::BackBuffer);
     counts.buffers = device->LiveObjects(ResourceKind::VertexBuffer) + device->LiveObjects(ResourceKind::IndexBuffer);
+    counts.made = device->ObjectsMade();
     counts.deviceBytes = device->UsedMemory();
     return counts;
 }

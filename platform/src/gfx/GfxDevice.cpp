@@ -338,6 +338,11 @@ int64_t Device::LiveObjects(ResourceKind kind) const
     return m_core->live[size_t(kind)];
 }
 
+int64_t Device::ObjectsMade() const
+{
+    return m_core->made;
+}
+
 uint64_t Device::UsedMemory() const
 {
     return m_core->usedMemory;

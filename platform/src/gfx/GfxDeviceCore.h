@@ -24,6 +24,8 @@ public:
     std::vector<Resource*> defaultPool;
     // Objects alive, by kind.
     std::array<int64_t, kResourceKinds> live {};
+    // Objects made since the device was, of every kind.
+    int64_t made { 0 };
     // The device's backing while the device lives.
     DeviceBacking* backing { nullptr };
 

@@ -321,6 +321,7 @@ std::string Buffer::Describe() const
 void DeviceCore::Add(Resource* resource)
 {
     ++live[size_t(resource->Kind())];
+    ++made;
     if (Counted(resource->Pool()))
         usedMemory += resource->Bytes();
     if (resource->Pool() == POOL_DEFAULT && resource->Bytes() != 0)
