@@ -17,6 +17,7 @@
 #include "TempFolder.h"
 #include "UnitDispTable.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using Calls = std::vector<std::string>;
@@ -200,6 +201,18 @@ TEST_F(GameEngineTest, TickRunsItsStepsInOrderAndAppliesTheRequestBeforeTheState
     engine->Tick(0.1f);
     EXPECT_FLOAT_EQ(UnitDispSweepClock, 0.1f) << "the display sweep ran first";
     EXPECT_EQ(Recorded(), (Calls { "Leave 0", "Enter 1", "SampleProcessStats", "Tick 1" }));
+}
+
+TEST_F(GameEngineTest, ALongRunOfTicksKeepsOnlyTheLatestCallsOnRecord)
+{
+    SeamCalls().clear();
+    for (size_t frame = 0; frame < 3 * kSeamCallLimit; ++frame)
+        engine->Tick(0.01f);
+    EXPECT_LE(SeamCalls().size(), kSeamCallLimit);
+    engine->Tick(0.01f);
+    const Calls calls = Recorded();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_NE(std::find(calls.end() - 4, calls.end(), "SampleProcessStats"), calls.end()) << "the latest are kept";
 }
 
 TEST_F(GameEngineTest, TheRequestWindowResetsOncePerSecondOfFrameTime)
