@@ -83,6 +83,9 @@ public:
     // rest as a command of its own. Command words compare exactly; every
     // other text goes to KEngineSystem::Exec.
     bool Exec(const char* command) override;
+    // "memory [label]": one log line of what the process holds (heap,
+    // objects, names, the render device's resources), for checks of long runs.
+    void LogMemory(const char* label = "") const;
 
     // Properties, in declaration order.
     KTexture* defWhiteTex { nullptr };

@@ -28,6 +28,18 @@ struct KDeviceInfo {
     float psVersion { 0 };
 };
 
+// What a render device holds now: its cache's resources, and the device
+// objects alive with the bytes they take.
+struct KRenderMemory {
+    int32_t cachedResources { 0 };
+    int64_t textures { 0 };
+    int64_t surfaces { 0 };
+    int64_t buffers { 0 };
+    // Device objects made so far.
+    int64_t made { 0 };
+    uint64_t deviceBytes { 0 };
+};
+
 // One entry of the display-mode list.
 struct KDisplayMode {
     int32_t width;
@@ -58,6 +70,7 @@ public:
     virtual uint32_t GetTextureMemory() { return 0; }
     virtual void GetDeviceInfo(KDeviceInfo& info) { }
     virtual void SetMaxLoadSize(uint32_t bytes) { }
+    virtual KRenderMemory GetMemoryCounts() { return {}; }
 
     /// \name Cursor
     virtual bool ShowCursor(bool show) { return true; }

@@ -5,6 +5,7 @@
 #include "KController.h"
 #include "KLevelOps.h"
 #include "KMaterial.h"
+#include "KRenderDevice.h"
 #include "KResourceTools.h"
 #include "KStats.h"
 #include "KTexture.h"
@@ -13,11 +14,13 @@
 #include "KConfig.h"
 #include "KFatal.h"
 #include "KLog.h"
+#include "KName.h"
 #include "KObjectManager.h"
 #include "KPackage.h"
 #include "KParse.h"
 #include "KPlatform.h"
 #include "PlatClock.h"
+#include "PlatMemory.h"
 
 #include <climits>
 #include <strings.h>
@@ -238,6 +241,21 @@ void KEngine::LoadLevel(const char* packageName)
         controller->level = level;
 }
 
+void KEngine::LogMemory(const char* label) const
+{
+    KRenderMemory device;
+    if (client && client->renderDevice)
+        device = client->renderDevice->GetMemoryCounts();
+    LogLine("Memory%s%.32s%s at frame %d, %.1f s: heap %llu, resident %llu, objects %d, names %d, cached %d,"
+            " textures %lld, surfaces %lld, buffers %lld, made %lld, device bytes %llu",
+            *label ? " (" : "", label, *label ? ")" : "", frameCount, double(time),
+            static_cast<unsigned long long>(plat::HeapBytesInUse()),
+            static_cast<unsigned long long>(plat::ResidentBytes()), ObjectMap.Count(), NameCount(),
+            device.cachedResources, static_cast<long long>(device.textures), static_cast<long long>(device.surfaces),
+            static_cast<long long>(device.buffers), static_cast<long long>(device.made),
+            static_cast<unsigned long long>(device.deviceBytes));
+}
+
 bool KEngine::Exec(const char* command)
 {
     const char* cursor = command;
@@ -255,6 +273,12 @@ bool KEngine::Exec(const char* command)
         KClass* cls = nullptr;
         ParseClass(&cursor, cls);
         ChangeController(cls);
+        return true;
+    }
+    if (ParseKeyword(&cursor, "memory")) {
+        KString label;
+        ParseToken(&cursor, label);
+        LogMemory(label.Text());
         return true;
     }
     if (ParseKeyword(&cursor, "stat")) {

@@ -206,7 +206,10 @@ int main(int argc, char** argv)
         WriteSessionFile(script, FillIn(ReadSessionFile(sessionFiles / scenario->serverScript), launcher.Values()));
         // Its first wait lasts as long as the launcher takes to update, log
         // in and start the client; by hand, as long as the player plays.
-        const int waitSeconds = scenario->feed.empty() ? kByHandSeconds : report.throughLauncher ? 120 : 0;
+        const int waitSeconds = scenario->feed.empty() ? kByHandSeconds
+            : scenario->serverWaitSeconds > 0          ? scenario->serverWaitSeconds
+            : report.throughLauncher                   ? 120
+                                                       : 0;
         server = StartGameServer(options.server, options.sample / "Talvor.ini", script, options.work, waitSeconds);
         std::optional<int> port = server.WaitForPort(options.work / "ports.txt");
         if (!port) {
@@ -220,6 +223,11 @@ int main(int argc, char** argv)
     // The player: the launcher, and the client it starts with the feed.
     // The client reports its own failures in its log.
     std::vector<std::string> environment { "TALVOR_NO_CRASH_HANDLER=1" };
+    if (!scenario->sanitizerOptions.empty()) {
+        const char* given = std::getenv("ASAN_OPTIONS");
+        environment.push_back("ASAN_OPTIONS=" + std::string(given && *given ? given + std::string(":") : "")
+                              + scenario->sanitizerOptions);
+    }
     const fs::path feed = options.work / "player.txt";
     if (!scenario->feed.empty()) {
         WriteSessionFile(feed, ReadSessionFile(sessionFiles / scenario->feed));

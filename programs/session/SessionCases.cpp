@@ -340,6 +340,83 @@ void CheckConsole(const SessionReport& report, const SessionLauncher&, std::vect
                + " pixels differ)", faults);
 }
 
+// One "memory" line of the client's log: what the process held then.
+struct MemorySample {
+    std::string phase;
+    double seconds { 0 };
+    // heap, resident, device bytes; then objects, names, cached, textures,
+    // surfaces, buffers.
+    std::vector<double> bytes;
+    std::vector<long> counts;
+    // Device objects made so far.
+    long made { 0 };
+};
+
+std::vector<MemorySample> MemorySamples(const std::string& log)
+{
+    static const std::regex line("Memory \\(([a-z]+)\\) at frame [0-9]+, ([0-9.]+) s: heap ([0-9]+), resident "
+                                 "([0-9]+), objects ([0-9]+), names ([0-9]+), cached ([0-9]+), textures ([0-9]+), "
+                                 "surfaces ([0-9]+), buffers ([0-9]+), made ([0-9]+), device bytes ([0-9]+)");
+    std::vector<MemorySample> samples;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+        const std::smatch& found = *it;
+        MemorySample sample;
+        sample.phase = found[1];
+        sample.seconds = std::stod(found[2]);
+        sample.bytes = { std::stod(found[3]), std::stod(found[4]), std::stod(found[12]) };
+        for (int i = 5; i <= 10; ++i)
+            sample.counts.push_back(std::stol(found[i]));
+        sample.made = std::stol(found[11]);
+        samples.push_back(sample);
+    }
+    return samples;
+}
+
+// Left standing at the login screen and then in the world, the client holds
+// no more after the first minute of each than it did at its end: no more
+// objects, names or device resources (two of each may come and go), heap
+// and device bytes within 2 % and a megabyte, the resident size within 5 %;
+// and it makes hardly any device object again (what it draws stays made).
+void CheckIdle(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults)
+{
+    CheckPlay(report, launcher, faults);
+    const std::vector<MemorySample> samples = MemorySamples(report.clientLog);
+    static const char* const kBytes[] = { "heap bytes", "resident bytes", "device bytes" };
+    static const char* const kCounts[] = { "objects", "names", "cached resources", "textures", "surfaces", "buffers" };
+    for (const char* phase : { "login", "world" }) {
+        std::vector<MemorySample> seen;
+        for (const MemorySample& sample : samples)
+            if (sample.phase == phase)
+                seen.push_back(sample);
+        const MemorySample* settled = nullptr;
+        for (const MemorySample& sample : seen)
+            if (!settled && sample.seconds >= seen.front().seconds + 60)
+                settled = &sample;
+        if (!settled || settled == &seen.back()) {
+            faults.push_back(std::string("the client's log has too few memory lines of the ") + phase
+                             + " for a minute and more");
+            continue;
+        }
+        for (const MemorySample* later = settled + 1; later <= &seen.back(); ++later) {
+            for (size_t i = 0; i < later->bytes.size(); ++i) {
+                const double bound = i == 1 ? settled->bytes[i] * 1.05 : settled->bytes[i] * 1.02 + 1048576;
+                Expect(later->bytes[i] <= bound, std::string("the ") + kBytes[i] + " of the " + phase + " grew from "
+                           + std::to_string(long(settled->bytes[i])) + " at " + std::to_string(long(settled->seconds))
+                           + " s to " + std::to_string(long(later->bytes[i])) + " at "
+                           + std::to_string(long(later->seconds)) + " s", faults);
+            }
+            for (size_t i = 0; i < later->counts.size(); ++i)
+                Expect(later->counts[i] <= settled->counts[i] + 2, std::string("the ") + kCounts[i] + " of the "
+                           + phase + " grew from " + std::to_string(settled->counts[i]) + " at "
+                           + std::to_string(long(settled->seconds)) + " s to " + std::to_string(later->counts[i])
+                           + " at " + std::to_string(long(later->seconds)) + " s", faults);
+        }
+        Expect(seen.back().made - settled->made <= 8, std::string("the render device made ")
+                   + std::to_string(seen.back().made - settled->made) + " objects in the " + phase + " after "
+                   + std::to_string(long(settled->seconds)) + " s", faults);
+    }
+}
+
 const SessionCase kCases[] = {
     { "play", true, false, false, "play.server", "play.feed",
       { "login", "logging-in", "selection", "entering", "world", "target", "map", "walked", "turned", "walked-on", "typing", "said",
@@ -368,6 +445,10 @@ const SessionCase kCases[] = {
       CheckActorViewer, {}, "", {}, "ActorViewer" },
     { "console", false, false, false, "", "console.feed", { "moved" }, 120, CheckConsole, {}, "", {}, "", false,
       true },
+    // The server waits while the player stands: through the whole run.
+    // Its memory is the client's own: freed blocks are not held back long.
+    { "idle", false, false, false, "by-hand.server", "idle.feed", {}, 600, CheckIdle, {}, "", {}, "", false, false, 600,
+      "quarantine_size_mb=4" },
 };
 
 } // namespace
@@ -441,6 +522,10 @@ void PrintSession(const SessionCase& scenario, const SessionReport& report, cons
         printf("  sound: %s\n", report.recording.c_str());
     for (const SoundMoment& moment : report.sounds)
         printf("  sound at %s", SoundSummaryText({ moment }).c_str());
+    std::istringstream log(report.clientLog);
+    for (std::string line; std::getline(log, line);)
+        if (line.rfind("Memory (", 0) == 0)
+            printf("  %s\n", line.substr(0, line.find_last_not_of('\r') + 1).c_str());
     for (const std::string& fault : faults)
         printf("FAULT: %s\n", fault.c_str());
     fflush(stdout);

@@ -52,6 +52,11 @@ struct SessionCase {
     // X server and types commands into it; "screen-typed" is the window as
     // the player sees it then.
     bool playerAtConsole { false };
+    // How long the game server waits for each step (0: its own bound).
+    int serverWaitSeconds { 0 };
+    // Options of the address sanitizer for the client, added to those the
+    // session was given (a build without it ignores them).
+    std::string sanitizerOptions {};
 };
 
 struct SessionReport {

@@ -74,6 +74,7 @@ public:
 
     /// \name Queries and limits
     uint32_t GetTextureMemory() override;
+    KRenderMemory GetMemoryCounts() override;
     void GetDeviceInfo(KDeviceInfo& info) override;
     void SetMaxLoadSize(uint32_t bytes) override { MaxLoadSize = int32_t(bytes); }
     KRenderInterface* GetRenderInterface() override { return renderInterface; }

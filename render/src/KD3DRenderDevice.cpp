@@ -386,6 +386,22 @@ void KD3DRenderDevice::ReadPendingSlice()
 
 /// Queries
 
+KRenderMemory KD3DRenderDevice::GetMemoryCounts()
+{
+    using plat::gfx::ResourceKind;
+    KRenderMemory counts;
+    counts.cachedResources = resources.LiveCount();
+    if (!device)
+        return counts;
+    counts.textures = device->LiveObjects(ResourceKind::Texture) + device->LiveObjects(ResourceKind::CubeTexture);
+    counts.surfaces = device->LiveObjects(ResourceKind::Surface) + device->LiveObjects(ResourceKind::DepthSurface)
+        + device->LiveObjects(ResourceKind::BackBuffer);
+    counts.buffers = device->LiveObjects(ResourceKind::VertexBuffer) + device->LiveObjects(ResourceKind::IndexBuffer);
+    counts.made = device->ObjectsMade();
+    counts.deviceBytes = device->UsedMemory();
+    return counts;
+}
+
 uint32_t KD3DRenderDevice::GetTextureMemory()
 {
     return device ? device->GetAvailableTextureMem() : 0;

@@ -33,6 +33,9 @@ class KClass;
 class KObject;
 
 /// \name The call record
+// The record keeps the latest calls only: the process statistics are
+// sampled every frame, and a long run must not keep every sample's line.
+constexpr size_t kSeamCallLimit = 16384;
 std::vector<std::string>& SeamCalls();
 void RecordSeamCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -25,6 +25,8 @@
 //   type <text>          the text's bytes as character messages
 //   click <x> <y>        left button down and up at that view position
 //   timeout <seconds>    bound of every later "state" (30 unless set)
+//   pace <seconds>       game time of each later frame (1/30 unless set;
+//                        above 0, at most 1), for long runs in few frames
 //   <anything else>      a console command ("shot", "quit", ...)
 //
 // The mouse buttons are the keys "LeftButton" and "RightButton": their
@@ -49,10 +51,10 @@ std::optional<uint32_t> KeyNameToCode(const std::string& name);
 class PlayFeed {
 public:
     struct Step {
-        enum Kind { State, Unit, Offline, Loaded, Loading, Until, Frames, Key, Hold, Down, Up, Move, Type, Click, Timeout, Command, Wait };
+        enum Kind { State, Unit, Offline, Loaded, Loading, Until, Frames, Key, Hold, Down, Up, Move, Type, Click, Timeout, Command, Wait, Pace };
         Kind kind { Command };
         int32_t line { 0 };
-        int32_t a { 0 };  // a wait's milliseconds
+        int32_t a { 0 };  // a wait's milliseconds, a pace's microseconds
         int32_t b { 0 };
         std::string text;
     };
@@ -110,6 +112,7 @@ private:
     // When the current wait began; -1 while none runs.
     double m_waitSince { -1 };
     double m_stateBound { 30 };
+    float m_frameTime { kFrameTime };
     bool m_failed { false };
     bool m_holding { false };
 };

@@ -53,7 +53,11 @@ void RecordSeamCall(const char* format, ...)
     va_start(arguments, format);
     vsnprintf(line, sizeof(line), format, arguments);
     va_end(arguments);
-    SeamCalls().push_back(line);
+    std::vector<std::string>& calls = SeamCalls();
+    // Half goes at once, so that a record at its limit is trimmed rarely.
+    if (calls.size() >= kSeamCallLimit)
+        calls.erase(calls.begin(), calls.begin() + kSeamCallLimit / 2);
+    calls.push_back(line);
 }
 
 void LoadUnbuiltGameTable(const char* key, const char* secondKey)

@@ -228,6 +228,13 @@ std::optional<PlayFeed> PlayFeed::Parse(const std::string& text, std::string& er
             if (first.empty() || *end != 0 || !(seconds > 0 && seconds <= 600) || !second.empty())
                 return bad("needs a number of seconds above 0, at most 600");
             step.a = int32_t(std::lround(seconds * 1000));
+        } else if (word == "pace") {
+            step.kind = Step::Pace;
+            char* end = nullptr;
+            const double seconds = first.empty() ? 0 : strtod(first.c_str(), &end);
+            if (first.empty() || *end != 0 || !(seconds > 0 && seconds <= 1) || !second.empty())
+                return bad("needs a number of seconds above 0, at most 1");
+            step.a = int32_t(std::lround(seconds * 1e6));
         } else if (word == "until") {
             step.kind = Step::Until;
             step.text = RestAfterWord(line);
@@ -261,7 +268,7 @@ void PlayFeed::Hold(bool waiting)
     if (waiting == m_holding)
         return;
     m_holding = waiting;
-    setFrameTime(waiting ? kHeldFrameTime : kFrameTime);
+    setFrameTime(waiting ? kHeldFrameTime : m_frameTime);
 }
 
 void PlayFeed::PostKey(uint32_t code, bool down)
@@ -303,6 +310,12 @@ void PlayFeed::AfterFrame()
         switch (step.kind) {
         case Step::Timeout:
             m_stateBound = step.a;
+            ++m_next;
+            continue;
+        case Step::Pace:
+            m_frameTime = float(step.a / 1e6);
+            if (!m_holding)
+                setFrameTime(m_frameTime);
             ++m_next;
             continue;
         case Step::State:
@@ -353,7 +366,7 @@ void PlayFeed::AfterFrame()
             if (now() - m_waitSince < step.a / 1000.0)
                 return;
             m_waitSince = -1;
-            setFrameTime(kFrameTime);
+            setFrameTime(m_frameTime);
             ++m_next;
             continue;
         case Step::Frames:

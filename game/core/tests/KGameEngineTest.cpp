@@ -19,6 +19,7 @@
 #include "TempFolder.h"
 #include "UnitDispTable.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using Calls = std::vector<std::string>;
@@ -230,6 +231,18 @@ TEST_F(GameEngineTest, TheProcessStatisticsAreSampledAfterMoreThan139Millisecond
         }
     }
     plat::InstallClock(std::move(previous));
+}
+
+TEST_F(GameEngineTest, ALongRunOfTicksKeepsOnlyTheLatestCallsOnRecord)
+{
+    SeamCalls().clear();
+    for (size_t frame = 0; frame < 3 * kSeamCallLimit; ++frame)
+        engine->Tick(0.01f);
+    EXPECT_LE(SeamCalls().size(), kSeamCallLimit);
+    engine->Tick(0.01f);
+    const Calls calls = Recorded();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_NE(std::find(calls.end() - 4, calls.end(), "SampleProcessStats"), calls.end()) << "the latest are kept";
 }
 
 TEST_F(GameEngineTest, TheRequestWindowResetsOncePerSecondOfFrameTime)

@@ -71,7 +71,8 @@ protected:
         feed->setFrameTime = [](float seconds) {
             feedCalls.push_back(seconds == PlayFeed::kHeldFrameTime ? "hold time"
                                     : seconds == 0                  ? "clock time"
-                                                                    : "run time");
+                                    : seconds == PlayFeed::kFrameTime ? "run time"
+                                                                    : "run time " + std::to_string(seconds));
         };
         return std::move(*feed);
     }
@@ -130,6 +131,10 @@ TEST(PlayFeedText, ABadLineIsNamedAndGivesNoFeed)
         { "loading", "line 1: needs a per cent" },
         { "loading 101", "line 1: needs a per cent" },
         { "loading 30 shot", "line 1: needs a per cent" },
+        { "pace", "line 1: needs a number of seconds above 0, at most 1" },
+        { "pace 0", "line 1: needs a number of seconds" },
+        { "pace 1.5", "line 1: needs a number of seconds" },
+        { "pace 0.1 s", "line 1: needs a number of seconds" },
     };
     for (const auto& [text, message] : cases) {
         std::string error;
@@ -259,6 +264,16 @@ TEST_F(PlayFeedRun, AWaitHoldsOnTheClockWithGameTimeAtItsPace)
 
 // Keys held together (Control with Z) and mouse buttons held over the
 // frames between their press and release, at the cursor's place.
+TEST_F(PlayFeedRun, APaceSetsTheGameTimeOfTheFramesAfterItAndOutlastsHolds)
+{
+    PlayFeed feed = Make("pace 0.1\nframes 1\nstate 2\nshot\nwait 1\nquit\n");
+    EXPECT_EQ(Frames(feed, 3), (std::vector<std::string> { "run time 0.100000", "hold time", "" }));
+    feedState = 2;
+    EXPECT_EQ(Frames(feed, 2), (std::vector<std::string> { "run time 0.100000; command shot", "clock time" }));
+    feedClock += 1.5;
+    EXPECT_EQ(Frames(feed, 1), (std::vector<std::string> { "run time 0.100000; command quit" }));
+}
+
 TEST_F(PlayFeedRun, KeysAndButtonsStayDownUntilTheirUp)
 {
     PlayFeed feed = Make("down Control\nkey Z\nup Control\nmove 300 200\ndown LeftButton\nframes 2\n"

@@ -187,6 +187,8 @@ struct RadarSectorTexture {
     int32_t x, y;
     KTexture* texture;
 };
+// The sector of an entry whose picture is to be rendered again: in no range.
+constexpr int32_t kStaleRadarSector = INT32_MIN;
 K_RELOCATABLE(RadarSectorTexture);
 
 // The radar's frame geometry around a centre.
@@ -232,8 +234,9 @@ public:
     void SetMarkLocation(float x, float y, float z, const KString& label, bool shown);
 
     /// \name Sector pictures
-    // Empties the cache (timer back to 30 s) after a failed frame or when
-    // the timer ran out.
+    // After a failed frame or when the timer ran out (timer back to 30 s),
+    // every entry is marked to be rendered again: its texture is kept and
+    // taken over by the next sector needed, so the pictures are made once.
     void RefreshSectorCache();
     // Every sector of the inclusive range has an entry.
     void PrepareSectors(KRenderInterface* drawing, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);

@@ -190,8 +190,10 @@ void KGUIRadarFrame::RefreshSectorCache()
     if (CurrentMapViewSource().FramesSinceFailedBegin() != 0 && refreshTimer > 0.0f)
         return;
     refreshTimer = kRadarRefreshSeconds;
-    DeleteSectorTextures();
-    sectorCache.Empty();
+    // Made again every half minute, the targets and their depth surfaces
+    // would come and go for as long as the radar shows.
+    for (RadarSectorTexture& entry : sectorCache)
+        entry.x = entry.y = kStaleRadarSector;
 }
 
 void KGUIRadarFrame::PrepareSectors(KRenderInterface* drawing, int32_t minX, int32_t minY, int32_t maxX,
@@ -266,7 +268,7 @@ void KGUIRadarFrame::Draw(KCanvas* canvasPointer)
     const float edge = 0.5f / float(view.m);
     for (const RadarSectorTexture& entry : sectorCache) {
         KVector low {}, high {};
-        if (!entry.texture || !source.SectorCorners(entry.x, entry.y, low, high))
+        if (!entry.texture || entry.x == kStaleRadarSector || !source.SectorCorners(entry.x, entry.y, low, high))
             continue;
         const KRect tile { int32_t((low.x - view.cx) * view.ppu + float(view.hm)),
                            int32_t((low.y - view.cy) * view.ppu + float(view.hm)),

@@ -489,22 +489,42 @@ TEST_F(MapFramesTest, SectorCacheTakesOverEntriesAndRefreshes)
                                                  "SetCubeMap", "PopRenderS" }));
     EXPECT_EQ(drawing.GetRenderState().target, nullptr);
 
-    // Thirty seconds of animation throw the cache away.
+    // Thirty seconds of animation have every picture rendered again, into
+    // the textures it has: none is made or deleted.
     radar->UpdateAnimation(29.0f);
     radar->RefreshSectorCache();
-    EXPECT_EQ(radar->sectorCache.Count(), 4);
+    world.rendered.clear();
+    radar->PrepareSectors(nullptr, 1, 0, 2, 1);
+    EXPECT_TRUE(world.rendered.empty());
     radar->UpdateAnimation(1.0f);
     radar->RefreshSectorCache();
-    EXPECT_EQ(radar->sectorCache.Count(), 0);
-    EXPECT_EQ(world.deleted, 4);
     EXPECT_FLOAT_EQ(radar->refreshTimer, 30.0f);
+    radar->PrepareSectors(nullptr, 1, 0, 2, 1);
+    EXPECT_EQ(world.rendered, (std::vector<std::string> { "1,0", "2,0", "1,1", "2,1" }));
+    EXPECT_EQ(radar->sectorCache.Count(), 4);
+    EXPECT_EQ(world.made.size(), 4u);
+    EXPECT_EQ(world.deleted, 0);
 
-    // So does a frame the device failed to begin.
-    radar->PrepareSectors(nullptr, 0, 0, 0, 0);
+    // So does a frame the device failed to begin; a smaller range leaves the
+    // other entries unused, their textures kept for the next sectors.
     world.framesOk = 0;
     radar->RefreshSectorCache();
-    EXPECT_EQ(radar->sectorCache.Count(), 0);
-    EXPECT_EQ(world.deleted, 5);
+    world.rendered.clear();
+    radar->PrepareSectors(nullptr, 0, 0, 0, 0);
+    EXPECT_EQ(world.rendered, (std::vector<std::string> { "0,0" }));
+    world.framesOk = 1;
+    for (int round = 0; round < 3; ++round) {
+        radar->UpdateAnimation(30.0f);
+        radar->RefreshSectorCache();
+        radar->PrepareSectors(nullptr, round, 0, round + 1, 1);
+    }
+    EXPECT_EQ(radar->sectorCache.Count(), 4);
+    EXPECT_EQ(world.made.size(), 4u);
+    EXPECT_EQ(world.deleted, 0);
+
+    // The frame's release deletes them.
+    radar->Release();
+    EXPECT_EQ(world.deleted, 4);
 }
 
 } // namespace

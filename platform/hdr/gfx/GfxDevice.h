@@ -116,6 +116,11 @@ public:
 
     /// \name Memory and surfaces
     uint32_t GetAvailableTextureMem() const;
+    // What the device's objects hold now: how many of a kind live, and the
+    // bytes of the pools counted against the video memory.
+    int64_t LiveObjects(ResourceKind kind) const;
+    int64_t ObjectsMade() const;
+    uint64_t UsedMemory() const;
     [[nodiscard]] Result EvictManagedResources();
     // The surfaces come with a reference of their own.
     [[nodiscard]] Result GetRenderTarget(uint32_t index, Surface** surface);

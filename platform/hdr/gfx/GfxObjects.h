@@ -53,6 +53,7 @@ private:
 
 // What a resource is, for journals and the reset rule's list of survivors.
 enum class ResourceKind { Surface, Texture, CubeTexture, VertexBuffer, IndexBuffer, BackBuffer, DepthSurface };
+constexpr int kResourceKinds = 7;
 
 // The memory of one surface or texture level.
 struct LevelMemory {

@@ -333,6 +333,21 @@ uint32_t Device::GetAvailableTextureMem() const
     return m_core->usedMemory >= m_core->videoMemory ? 0 : uint32_t(m_core->videoMemory - m_core->usedMemory);
 }
 
+int64_t Device::LiveObjects(ResourceKind kind) const
+{
+    return m_core->live[size_t(kind)];
+}
+
+int64_t Device::ObjectsMade() const
+{
+    return m_core->made;
+}
+
+uint64_t Device::UsedMemory() const
+{
+    return m_core->usedMemory;
+}
+
 Result Device::EvictManagedResources()
 {
     if (Result fault = m_core->faults->Take(FaultOp::EvictManaged); fault != kOk) {

@@ -8,6 +8,7 @@
 #include "gfx/GfxJournal.h"
 #include "gfx/GfxObjects.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,10 @@ public:
     uint64_t videoMemory { 0 };
     uint64_t usedMemory { 0 };
     std::vector<Resource*> defaultPool;
+    // Objects alive, by kind.
+    std::array<int64_t, kResourceKinds> live {};
+    // Objects made since the device was, of every kind.
+    int64_t made { 0 };
     // The device's backing while the device lives.
     DeviceBacking* backing { nullptr };
 

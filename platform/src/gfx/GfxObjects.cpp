@@ -320,6 +320,8 @@ std::string Buffer::Describe() const
 
 void DeviceCore::Add(Resource* resource)
 {
+    ++live[size_t(resource->Kind())];
+    ++made;
     if (Counted(resource->Pool()))
         usedMemory += resource->Bytes();
     if (resource->Pool() == POOL_DEFAULT && resource->Bytes() != 0)
@@ -328,6 +330,7 @@ void DeviceCore::Add(Resource* resource)
 
 void DeviceCore::Remove(Resource* resource)
 {
+    --live[size_t(resource->Kind())];
     if (Counted(resource->Pool()))
         usedMemory -= resource->Bytes();
     std::erase(defaultPool, resource);

@@ -144,6 +144,28 @@ TEST_F(NullDeviceTest, LocksDiscardNestAndUnlockByTheRules)
     SafeRelease(target);
 }
 
+TEST_F(NullDeviceTest, LiveObjectsAreCountedByKindUntilTheirLastRelease)
+{
+    const int64_t textures = device->LiveObjects(ResourceKind::Texture);
+    const int64_t surfaces = device->LiveObjects(ResourceKind::Surface);
+    const uint64_t used = device->UsedMemory();
+    const int64_t made = device->ObjectsMade();
+    Texture* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &target), kOk);
+    Surface* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), kOk);
+    EXPECT_EQ(device->LiveObjects(ResourceKind::Texture), textures + 1);
+    EXPECT_EQ(device->LiveObjects(ResourceKind::Surface), surfaces + 1);
+    EXPECT_EQ(device->UsedMemory(), used + 16 * 16 * 4);
+    SafeRelease(target);
+    EXPECT_EQ(device->LiveObjects(ResourceKind::Texture), textures + 1) << "its level holds it";
+    SafeRelease(level);
+    EXPECT_EQ(device->LiveObjects(ResourceKind::Texture), textures);
+    EXPECT_EQ(device->LiveObjects(ResourceKind::Surface), surfaces);
+    EXPECT_EQ(device->UsedMemory(), used);
+    EXPECT_EQ(device->ObjectsMade(), made + 2);
+}
+
 TEST_F(NullDeviceTest, MemoryBudgetAndInjectedCreationFailures)
 {
     uint32_t before = device->GetAvailableTextureMem();
