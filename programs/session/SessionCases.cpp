@@ -228,7 +228,7 @@ void CheckEditor(const SessionReport& report, const SessionLauncher&, std::vecto
 
     // The undo took the stroke back, and the world loaded again looks as it
     // was saved: the same heights from the same camera.
-    const long pixels = 640L * 480L;
+    const long pixels = 1024L * 768L;
     const long undone = PicturesDiffer(report, "brush", "undone");
     Expect(undone >= 0 && undone < pixels / 100, "the undone stroke still shows (" + std::to_string(undone)
                + " pixels differ from the level before it)", faults);
@@ -239,10 +239,10 @@ void CheckEditor(const SessionReport& report, const SessionLauncher&, std::vecto
                + std::to_string(reloaded) + " pixels", faults);
     // From the starting camera the rock stands in the grass below the pool,
     // where the opened level shows only grass.
-    const PictureArea rockArea { 405, 335, 455, 415 };
+    const PictureArea rockArea { 648, 536, 728, 664 };
     for (const char* moment : { "placed", "reloaded" }) {
         const long rockPixels = PicturesDiffer(report, "opened", moment, rockArea);
-        Expect(rockPixels > 500, std::string("the placed rock does not show in the picture at ") + moment + " ("
+        Expect(rockPixels > 1280, std::string("the placed rock does not show in the picture at ") + moment + " ("
                    + std::to_string(rockPixels) + " pixels differ from the opened level's grass)", faults);
     }
 }
@@ -270,24 +270,24 @@ void CheckActorViewer(const SessionReport& report, const SessionLauncher&, std::
     ExpectClientEndedWell(report, faults);
     // The hero stands in the middle, the camera level with its middle: the
     // band below its feet is the stage's grass, not the sky's haze.
-    const PictureArea belowTheFeet { 0, 280, 640, 420 };
+    const PictureArea belowTheFeet { 0, 448, 1024, 672 };
     const long grass = GrassPixels(report, "walk", belowTheFeet);
-    Expect(grass > 640L * 140 * 9 / 10, "the hero does not stand on the stage's grass (" + std::to_string(grass)
+    Expect(grass > 1024L * 224 * 9 / 10, "the hero does not stand on the stage's grass (" + std::to_string(grass)
                + " grass pixels below its feet)", faults);
     const long walked = PicturesDiffer(report, "walk", "walk-later");
-    Expect(walked > 50, "the hero did not walk between the two walk pictures (" + std::to_string(walked)
+    Expect(walked > 128, "the hero did not walk between the two walk pictures (" + std::to_string(walked)
                + " pixels differ)", faults);
     const long changed = PicturesDiffer(report, "walk-later", "stand");
-    Expect(changed > 200, "choosing the next action changed nothing (" + std::to_string(changed) + " pixels)",
+    Expect(changed > 512, "choosing the next action changed nothing (" + std::to_string(changed) + " pixels)",
            faults);
     // The hero seen from its side: its figure, where the picture before the
     // drag showed its back, differs, and the stage's grass still lies below.
-    const PictureArea hero { 290, 200, 350, 280 };
+    const PictureArea hero { 464, 320, 560, 448 };
     const long turned = PicturesDiffer(report, "stand", "turned", hero);
-    Expect(turned > 300, "the drag did not turn the camera round the hero (" + std::to_string(turned)
+    Expect(turned > 768, "the drag did not turn the camera round the hero (" + std::to_string(turned)
                + " pixels of the hero differ)", faults);
     const long grassTurned = GrassPixels(report, "turned", belowTheFeet);
-    Expect(grassTurned > 640L * 140 * 9 / 10, "after the drag the camera does not look at the hero on its stage ("
+    Expect(grassTurned > 1024L * 224 * 9 / 10, "after the drag the camera does not look at the hero on its stage ("
                + std::to_string(grassTurned) + " grass pixels below its feet)", faults);
 }
 
