@@ -302,12 +302,16 @@ const SessionCase kCases[] = {
     { "corrupt-update", true, true, false, "", "play.feed", {}, 60, CheckCorruptUpdate },
     { "create", false, false, false, "create.server", "create.feed", { "creation", "selection", "world" }, 180,
       CheckPlay },
+    // The by-hand world, left alone for half a minute: its people stand.
+    { "stand", false, false, false, "by-hand.server", "stand.feed", { "arrived", "later" }, 180, CheckPlay },
     // No feed and no time bound but the server's: the player plays.
     { "by-hand", false, false, false, "by-hand.server", "", {}, kByHandSeconds, CheckByHand },
     { "sound", true, false, false, "sound.server", "sound.feed", {}, 180, CheckSound,
       // Enter's answer brings in the selection's vale at once: the click's
-      // moment ends before it.
-      { "login", "click/0.45", "", "steps-far", "", "walking/0.5", "steps-near", "", "muted" } },
+      // moment ends before it. The walk's 30 frames take a second or more
+      // on the clock where a frame of the 1024 x 768 window takes 1/30 s or
+      // more: its moment holds the strides of the first 0.8 s.
+      { "login", "click/0.45", "", "steps-far", "", "walking/0.8", "steps-near", "", "muted" } },
     { "editor", false, false, false, "", "editor.feed",
       { "opened", "minimap", "brush", "raised", "undone", "redone", "painted", "create-actor", "placed", "file-menu",
         "saved" }, 120, CheckEditor,
