@@ -123,7 +123,8 @@ void CheckByHand(const SessionReport&, const SessionLauncher&, std::vector<std::
 // The play case's way in, heard: music at the login screen, the click of
 // Enter over it, the villager's steps from the selection's camera 12 units
 // away and louder from nearer in the world, the hero's own steps louder
-// still while walking, and nothing once the sound is muted.
+// still while walking, the vale's music in the world once the music is
+// turned up again, and nothing once the sound is muted.
 void CheckSound(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults)
 {
     CheckPlay(report, launcher, faults);
@@ -134,8 +135,8 @@ void CheckSound(const SessionReport& report, const SessionLauncher& launcher, st
     Expect(peak("login") > 0.01, "no music was heard at the login screen", faults);
     Expect(peak("click") > 1.2 * peak("login"), "Enter's click was not heard over the music", faults);
     Expect(peak("steps-far") > 0.01, "the villager's steps were not heard at the selection", faults);
-    // A step's peak depends on where in its stride the second starts; the
-    // loudness over whole seconds does not.
+    // The loudness over whole seconds: the music's, steady where a peak
+    // hangs on one note.
     auto loudness = [&](const char* name) {
         const SoundMoment* moment = FindMoment(report.sounds, name);
         if (!moment || moment->rmsPerSecond.empty())
@@ -145,9 +146,13 @@ void CheckSound(const SessionReport& report, const SessionLauncher& launcher, st
             sum += rms;
         return sum / moment->rmsPerSecond.size();
     };
-    Expect(loudness("steps-near") > 1.3 * loudness("steps-far"), "the villager's steps were not louder from nearer",
+    // The brook under them is quieter than a stride: over two seconds the
+    // loudest stride stands for the steps, where the loudness of the
+    // seconds is mostly the brook's.
+    Expect(peak("steps-near") > 1.3 * peak("steps-far"), "the villager's steps were not louder from nearer",
            faults);
     Expect(peak("walking") > 1.2 * peak("steps-far"), "the hero's steps were not heard while walking", faults);
+    Expect(loudness("vale") > 1.5 * loudness("steps-near"), "the vale's music was not heard in the world", faults);
     Expect(peak("muted") >= 0 && peak("muted") < 0.001, "sound was heard after the sound was muted", faults);
 }
 
@@ -302,8 +307,9 @@ const SessionCase kCases[] = {
     { "corrupt-update", true, true, false, "", "play.feed", {}, 60, CheckCorruptUpdate },
     { "create", false, false, false, "create.server", "create.feed", { "creation", "selection", "world" }, 180,
       CheckPlay },
-    // The by-hand world, left alone for half a minute: its people stand.
-    { "stand", false, false, false, "by-hand.server", "stand.feed", { "arrived", "later" }, 180, CheckPlay },
+    // The by-hand world, left alone for half a minute: its people stand;
+    // then the system menu, and its Quit ends the game.
+    { "stand", false, false, false, "by-hand.server", "stand.feed", { "arrived", "later", "menu" }, 180, CheckPlay },
     // No feed and no time bound but the server's: the player plays.
     { "by-hand", false, false, false, "by-hand.server", "", {}, kByHandSeconds, CheckByHand },
     { "sound", true, false, false, "sound.server", "sound.feed", {}, 180, CheckSound,
@@ -311,7 +317,8 @@ const SessionCase kCases[] = {
       // moment ends before it. The walk's 30 frames take a second or more
       // on the clock where a frame of the 1024 x 768 window takes 1/30 s or
       // more: its moment holds the strides of the first 0.8 s.
-      { "login", "click/0.45", "", "steps-far", "", "walking/0.8", "steps-near", "", "muted" } },
+      { "login", "click/0.45", "", "steps-far", "", "walking/0.8", "steps-near", "", "vale", "",
+        "muted" } },
     { "editor", false, false, false, "", "editor.feed",
       { "opened", "minimap", "brush", "raised", "undone", "redone", "painted", "create-actor", "placed", "file-menu",
         "saved" }, 120, CheckEditor,
