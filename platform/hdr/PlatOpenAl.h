@@ -11,8 +11,16 @@
 // of the listener (pan 0 left, 0.5 ahead, 1 right). Stereo files keep their
 // own channels. 3D samples fall off inversely from their minimum distance
 // (clamped there) and are silent beyond their maximum distance. Positions
-// arrive in the engine's left-handed frame and are mirrored on z for
-// OpenAL's right-handed one.
+// and the listener's facing arrive in the engine's left-handed frame.
+//
+// A 3D sample is placed relative to the listener by the layer itself, at
+// its true distance (so the falloff is OpenAL's) but, unless OpenAL runs
+// HRTF, at a third of its bearing, with sounds behind folded to the front:
+// OpenAL Soft's stereo panning spans only the speakers' +-30 degrees and
+// puts anything wider nearly in one ear alone (a brook 45 degrees to the
+// left was 20 dB softer on the right), where a listener's ears hear a
+// sound 45 degrees to one side in both, the nearer one about 6 dB louder;
+// a sound at the listener's side is then about 13 dB softer in the far ear.
 //
 // The 3D providers are kDefaultProvider, present on every machine (so that
 // settings can name it), then the output devices OpenAL reports; all 3D
@@ -99,6 +107,8 @@ private:
     void End(AudioHandle h);
     void Start(AudioHandle h);
     void ApplyGain(Object& o);
+    // Where a 3D sample is played, relative to the listener (AL's frame).
+    void Place(Object& o);
     unsigned BufferFor(const std::vector<uint8_t>* image);
     void ReleaseAll();
 
@@ -113,6 +123,11 @@ private:
     std::map<std::string, std::unique_ptr<std::vector<uint8_t>>> m_files;
     std::map<std::string, AudioHandle> m_providers;
     AudioVec m_listener;
+    // The listener's facing and up, in the engine's frame: OpenAL's own
+    // default (ahead -z, up +y) until it is given one.
+    AudioVec m_face { 0, 0, 1 };
+    AudioVec m_up { 0, 1, 0 };
+    bool m_hrtf { false };
 };
 
 // Decodes a sound file image to interleaved 16-bit samples; false when

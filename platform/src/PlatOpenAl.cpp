@@ -2,11 +2,15 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include <dlfcn.h>
 
 #include "PlatFiles.h"
 
@@ -57,14 +61,6 @@ float Distance(AudioVec a, AudioVec b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// The engine's left-handed frame to OpenAL's right-handed one.
-void Mirror(AudioVec v, float out[3])
-{
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = -v.z;
-}
-
 std::vector<std::string> SplitList(const ALCchar* list)
 {
     std::vector<std::string> names;
@@ -73,6 +69,27 @@ std::vector<std::string> SplitList(const ALCchar* list)
         list += names.back().size() + 1;
     }
     return names;
+}
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) { }
+
+// Without an output device ALSA and OpenAL Soft each write their own lines
+// to the error stream before the program's one line saying sound is silent:
+// ALSA's go to a handler set here (through the library OpenAL Soft loads
+// itself, kept loaded), OpenAL Soft's log is off unless ALSOFT_LOGLEVEL is
+// set. Before the first call into OpenAL, which reads its settings once.
+void QuietenOutputLibraries()
+{
+    static const bool quiet = [] {
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
+            using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+            if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+                set(&IgnoreAlsaError);
+        }
+        return true;
+    }();
+    (void)quiet;
 }
 
 } // namespace
@@ -130,6 +147,7 @@ OpenAlAudio::~OpenAlAudio() { ReleaseAll(); }
 
 bool OpenAlAudio::DeviceAvailable(const std::string& device)
 {
+    QuietenOutputLibraries();
     ALCdevice* d = alcOpenDevice(device.empty() ? nullptr : device.c_str());
     if (!d)
         return false;
@@ -175,6 +193,7 @@ AudioHandle OpenAlAudio::OpenDriver(int32_t freq, int32_t, int32_t)
         m_error = "the digital driver is already open";
         return 0;
     }
+    QuietenOutputLibraries();
     ALCdevice* device = alcOpenDevice(m_deviceName.empty() ? nullptr : m_deviceName.c_str());
     if (!device) {
         m_error = "no output device opens";
@@ -193,6 +212,12 @@ AudioHandle OpenAlAudio::OpenDriver(int32_t freq, int32_t, int32_t)
     m_context = context;
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     m_listener = {};
+    m_face = { 0, 0, 1 };
+    m_up = { 0, 1, 0 };
+    ALCint hrtf = ALC_FALSE;
+    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF"))
+        alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &hrtf);
+    m_hrtf = hrtf == ALC_TRUE;
     m_driver = m_next++;
     auto& o = m_objects[m_driver];
     o = std::make_unique<Object>();
@@ -228,7 +253,7 @@ AudioHandle OpenAlAudio::MakeSource(int kind, AudioHandle owner)
     o->owner = owner;
     o->source = source;
     bool flat = kind != kSample3D;
-    alSourcei(source, AL_SOURCE_RELATIVE, flat ? AL_TRUE : AL_FALSE);
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSourcef(source, AL_ROLLOFF_FACTOR, flat ? 0.0f : 1.0f);
     if (flat)
         SetSampleVolumePan(h, 1, 0.5f);
@@ -299,6 +324,27 @@ void OpenAlAudio::ApplyGain(Object& o)
     if (o.kind == kSample3D && o.maxDist > 0 && Distance(o.position, m_listener) > o.maxDist)
         gain = 0;
     alSourcef(o.source, AL_GAIN, std::max(gain, 0.0f));
+}
+
+void OpenAlAudio::Place(Object& o)
+{
+    auto dot = [](AudioVec a, AudioVec b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    // The engine's frame is left-handed: right is up x face.
+    const AudioVec right { m_up.y * m_face.z - m_up.z * m_face.y, m_up.z * m_face.x - m_up.x * m_face.z,
+                           m_up.x * m_face.y - m_up.y * m_face.x };
+    const AudioVec d { o.position.x - m_listener.x, o.position.y - m_listener.y, o.position.z - m_listener.z };
+    float ahead = dot(d, m_face), aside = dot(d, right);
+    const float above = dot(d, m_up);
+    if (!m_hrtf) {
+        const float flat = std::sqrt(ahead * ahead + aside * aside);
+        float bearing = std::atan2(aside, ahead);
+        if (std::fabs(bearing) > float(M_PI) / 2)
+            bearing = std::copysign(float(M_PI), bearing) - bearing;
+        bearing /= 3;
+        ahead = flat * std::cos(bearing);
+        aside = flat * std::sin(bearing);
+    }
+    alSource3f(o.source, AL_POSITION, aside, above, -ahead);
 }
 
 void OpenAlAudio::SetSampleVolumePan(AudioHandle sample, float volume, float pan)
@@ -372,6 +418,7 @@ void OpenAlAudio::Start(AudioHandle h)
 
 std::vector<std::string> OpenAlAudio::EnumerateProviders()
 {
+    QuietenOutputLibraries();
     std::vector<std::string> names { kDefaultProvider };
     const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT");
     for (std::string& name : SplitList(alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER)))
@@ -459,16 +506,15 @@ void OpenAlAudio::SetPosition(AudioHandle object, AudioVec at)
     if (!o)
         return;
     o->position = at;
-    float p[3];
-    Mirror(at, p);
     if (o->kind == kListener) {
         m_listener = at;
-        alListener3f(AL_POSITION, p[0], p[1], p[2]);
         for (auto& [h, s] : m_objects)
-            if (s->kind == kSample3D)
+            if (s->kind == kSample3D) {
+                Place(*s);
                 ApplyGain(*s);
+            }
     } else if (o->kind == kSample3D) {
-        alSource3f(o->source, AL_POSITION, p[0], p[1], p[2]);
+        Place(*o);
         ApplyGain(*o);
     }
 }
@@ -478,11 +524,11 @@ void OpenAlAudio::SetOrientation(AudioHandle object, AudioVec face, AudioVec up)
     Object* o = Find(object);
     if (!o || o->kind != kListener)
         return;
-    float f[3], u[3];
-    Mirror(face, f);
-    Mirror(up, u);
-    float both[6] = { f[0], f[1], f[2], u[0], u[1], u[2] };
-    alListenerfv(AL_ORIENTATION, both);
+    m_face = face;
+    m_up = up;
+    for (auto& [h, s] : m_objects)
+        if (s->kind == kSample3D)
+            Place(*s);
 }
 
 void OpenAlAudio::Set3DSampleDistances(AudioHandle sample, float maxDist, float minDist)

@@ -2,6 +2,7 @@
 
 #include "PlatCodePage.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -297,6 +298,12 @@ WindowHandle X11WindowSystem::CreateWindow(const char* className, const char* ti
     if (!window)
         return WindowHandle {};
     XSetWMProtocols(m_display, window, &m_deleteWindow, 1);
+    // The instance is the program's own name, the class the window class's,
+    // so a window manager or a task bar can tell the program's windows apart.
+    std::string instance = program_invocation_short_name;
+    std::string windowClass = className;
+    XClassHint classHint { instance.data(), windowClass.data() };
+    XSetClassHint(m_display, window, &classHint);
     Record record;
     record.x = window;
     record.className = className;
@@ -361,9 +368,12 @@ void X11WindowSystem::SetStyle(WindowHandle window, uint32_t style)
 }
 
 // What the window manager is asked for: the place and a fixed size (no
-// sizing border), and for a popup no frame at all.
+// sizing border, nothing to maximise: the functions offered are move,
+// minimise and close), and for a popup no frame at all.
 void X11WindowSystem::Decorate(const Record& record, int32_t x, int32_t y)
 {
+    constexpr long kMotifFunctions = 1, kMotifDecorations = 2;
+    constexpr long kMotifMove = 4, kMotifMinimize = 8, kMotifClose = 32;
     XSizeHints hints {};
     hints.flags = PPosition | PSize | PMinSize | PMaxSize;
     hints.x = x;
@@ -372,7 +382,8 @@ void X11WindowSystem::Decorate(const Record& record, int32_t x, int32_t y)
     hints.height = hints.min_height = hints.max_height = record.height;
     XSetWMNormalHints(m_display, record.x, &hints);
     // The flags, functions, decorations, input mode and status of the Motif hints.
-    long motif[5] = { 2, 0, (record.style & WST_Popup) ? 0 : 1, 0, 0 };
+    long motif[5] = { kMotifFunctions | kMotifDecorations, kMotifMove | kMotifMinimize | kMotifClose,
+                      (record.style & WST_Popup) ? 0 : 1, 0, 0 };
     XChangeProperty(m_display, record.x, m_motifHints, m_motifHints, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(motif), 5);
 }
@@ -647,10 +658,12 @@ void X11WindowSystem::Translate(const XEvent& original)
         PostSetCursor(window);
         break;
     case ConfigureNotify:
+        // The window's size is fixed (the hints say so): a window manager
+        // that sizes it all the same is asked back to the size the program
+        // draws, rather than leaving the picture in a corner of a larger window.
         if (event.xconfigure.width != record->width || event.xconfigure.height != record->height) {
-            record->width = event.xconfigure.width;
-            record->height = event.xconfigure.height;
-            Post(window, MSG_Size, kSizeRestored, PackPoint(record->width, record->height));
+            XResizeWindow(m_display, record->x, unsigned(record->width), unsigned(record->height));
+            XFlush(m_display);
         }
         break;
     case MapNotify:

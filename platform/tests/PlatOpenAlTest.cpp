@@ -153,6 +153,47 @@ TEST_F(OpenAlOutput, ThreeDSampleBeyondItsMaximumDistanceIsSilentUntilTheListene
     EXPECT_GT(r.PeakRight(), r.PeakLeft());
 }
 
+// A sound 45 degrees to the listener's left, ahead or behind, is heard in
+// both ears, the left louder by what a listener's ears give it (about
+// 6 dB), not in the left alone; one at the listener's side is more than
+// 10 dB softer in the far ear.
+TEST_F(OpenAlOutput, ThreeDSampleToOneSideIsHeardInBothEarsTheNearerLouder)
+{
+    std::vector<uint8_t> tone = SineWav(0.8f, 0.25f);
+    AudioHandle listener = 0;
+    AudioHandle provider = Open3D(listener);
+    ASSERT_NE(listener, 0u);
+    // Facing +x, up +z: the engine's right is +y, so -y is on the left.
+    audio.SetPosition(listener, { 0, 0, 0 });
+    audio.SetOrientation(listener, { 1, 0, 0 }, { 0, 0, 1 });
+    const plat::AudioVec places[] = { { 4, -4, 0 }, { -4, -4, 0 }, { 0, -5, 0 } };
+    for (const plat::AudioVec& at : places) {
+        AudioHandle sample = audio.Allocate3DSample(provider);
+        audio.Set3DSampleFile(sample, &tone);
+        audio.Set3DSampleDistances(sample, 50, 10);
+        audio.Set3DSampleVolume(sample, 1);
+        audio.SetPosition(sample, at);
+        audio.Set3DSampleLoopCount(sample, 1);
+        audio.Start3DSample(sample);
+        Wait(0.4);
+    }
+    Recording r = Finish();
+    size_t onset = r.Onset();
+    ASSERT_LT(onset, r.left.size()) << "never heard";
+    const size_t step = size_t(0.4 * kRate);
+    for (int k = 0; k < 2; ++k) {
+        const size_t from = onset + size_t(k) * step, to = from + size_t(0.25 * kRate);
+        const float left = r.Peak(r.left, from, to), right = r.Peak(r.right, from, to);
+        const float decibels = 20 * std::log10(left / std::max(right, 1e-6f));
+        EXPECT_GT(decibels, 4) << "place " << k;
+        EXPECT_LT(decibels, 12) << "place " << k;
+    }
+    const size_t side = onset + 2 * step;
+    const float sideLeft = r.Peak(r.left, side, side + size_t(0.25 * kRate));
+    EXPECT_GT(sideLeft, 0.5f);
+    EXPECT_LT(r.Peak(r.right, side, side + size_t(0.25 * kRate)), 0.3f * sideLeft);
+}
+
 TEST_F(OpenAlOutput, LoopCountPlaysTheSampleThatManyTimes)
 {
     std::vector<uint8_t> tone = SineWav(0.8f, 0.1f);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,44 @@ TEST_F(X11WindowTest, TheWindowHasItsTitleSizeAndPlace)
     ASSERT_TRUE(Seen(MSG_Size, kSizeRestored));
     EXPECT_EQ(gX11Seen.back().lParam, intptr_t(80 << 16 | 100));
     EXPECT_EQ(Windows().GetClientRect(window), (WinRect { 0, 0, 100, 80 }));
+}
+
+// The window names its program and class for the window manager, offers no
+// maximise, and a size forced on it all the same is given back, untold.
+TEST_F(X11WindowTest, TheWindowKeepsItsSizeAndNamesItsClass)
+{
+    XClassHint classHint {};
+    ASSERT_TRUE(XGetClassHint(user, native, &classHint));
+    EXPECT_STREQ(classHint.res_name, program_invocation_short_name);
+    EXPECT_STREQ(classHint.res_class, "Talvor");
+    XFree(classHint.res_name);
+    XFree(classHint.res_class);
+
+    Atom motifAtom = XInternAtom(user, "_MOTIF_WM_HINTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(user, native, motifAtom, 0, 5, False, motifAtom, &type, &format, &count, &after,
+                                 &data),
+              Success);
+    ASSERT_EQ(count, 5u);
+    const long* motif = reinterpret_cast<const long*>(data);
+    EXPECT_EQ(motif[0] & 1, 1);          // functions given
+    EXPECT_EQ(motif[1] & (2 | 16), 0);   // neither resize nor maximise
+    EXPECT_NE(motif[1] & 32, 0);         // close
+    XFree(data);
+
+    gX11Seen.clear();
+    XResizeWindow(user, native, 300, 200);
+    XSync(user, False);
+    EXPECT_TRUE(PumpUntil([&] {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes(user, native, &attributes);
+        return attributes.width == 64 && attributes.height == 48;
+    }));
+    EXPECT_FALSE(Seen(MSG_Size));
+    EXPECT_EQ(Windows().GetClientRect(window), (WinRect { 0, 0, 64, 48 }));
 }
 
 // Titles in the programs' code pages reach the window manager in UTF-8, and

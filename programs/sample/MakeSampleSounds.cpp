@@ -1,8 +1,8 @@
 // make_sample_sounds <folder>: writes the sounds of the sample installation
 // into the folder: the package "SampleSound" of their sound objects, each
 // object's file under Resource\Sound\samplesound (footsteps, the interface's
-// click, the brook of the vale's pool, a loop) and the music of the login
-// and selection screens. Every sound is synthesised here from tones, noise
+// click, the brook of the vale's pool, a loop), the music of the login
+// and selection screens and the vale's music in the world. Every sound is synthesised here from tones, noise
 // of a fixed seed and envelopes, in double precision, so that a rerun gives
 // the same bytes in every build.
 
@@ -108,37 +108,65 @@ Samples Click()
     return sound;
 }
 
-// The brook: noise in a middle band swelling and ebbing, with drops
-// falling in. Its end runs into its start, so that it loops without a seam.
+// The brook: water over stones is a bed of rushing noise whose colour
+// moves slowly (a broad band wandering between about 450 Hz and 1.5 kHz,
+// swelling and ebbing over seconds), and over it the babble: bubbles, each
+// a short tone whose pitch rises as it rings down, some sixty a second at
+// random pitches between 500 Hz and 2.5 kHz, in slowly drifting clusters.
+// Every slow movement turns a whole number of times in the loop's length,
+// and the end runs into the start, so that it loops without a seam.
 Samples Brook()
 {
-    constexpr double kLength = 4.0, kOverlap = 0.25;
+    constexpr double kLength = 8.0, kOverlap = 0.25;
     Samples made = Silence(kLength + kOverlap);
+    // A movement of k turns per loop, of phase p (in turns).
+    auto slow = [&](double t, double k, double p) { return std::sin(2 * kPi * (k * t / kLength + p)); };
+
+    // The bed: softened noise through a two-pole band-pass whose centre
+    // wanders, then its level swelling and ebbing.
     Noise noise(0xb200c0u);
-    double low = 0, lower = 0;
+    double soft = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     for (size_t i = 0; i < made.size(); ++i) {
         const double t = Time(i);
-        low += 0.3 * (noise.Next() - low);
-        lower += 0.02 * (low - lower);
-        const double swell = 0.7 + 0.2 * std::sin(2 * kPi * 2 * t / kLength) + 0.1 * std::sin(2 * kPi * 5 * t / kLength);
-        made[i] = (low - lower) * swell;
+        soft += 0.7 * (noise.Next() - soft);
+        const double centre = 800 * std::exp(0.4 * slow(t, 3, 0.1) + 0.15 * slow(t, 7, 0.6));
+        const double r = 0.92, theta = 2 * kPi * centre / kRate;
+        const double y = (1 - r) * (soft - x2) + 2 * r * std::cos(theta) * y1 - r * r * y2;
+        x2 = x1;
+        x1 = soft;
+        y2 = y1;
+        y1 = y;
+        const double level = 0.72 + 0.2 * slow(t, 2, 0.3) + 0.08 * slow(t, 5, 0.8);
+        made[i] = (2.0 * y + 0.2 * soft) * level;
     }
-    Noise drops(0xd209u);
-    for (int32_t drop = 0; drop < 9; ++drop) {
-        const double at = (drops.Next() + 1) / 2 * (kLength - 0.1);
-        const double pitch = 800 + 250 * (drops.Next() + 1);
-        for (size_t i = size_t(at * kRate); i < made.size() && Time(i) < at + 0.08; ++i) {
+
+    // The babble. How thick it is drifts too: more bubbles where the
+    // water runs faster.
+    Noise bubbles(0xd209u);
+    double at = 0;
+    while (at < kLength + kOverlap - 0.08) {
+        const double density = 60 * (1 + 0.7 * slow(at, 2, 0.3));
+        at += (bubbles.Next() + 1.05) / density;
+        const double pitch = 500 * std::pow(5.0, (bubbles.Next() + 1) / 2);
+        const double ring = 0.006 + 0.012 * (bubbles.Next() + 1) / 2;
+        const double loud = 0.12 + 0.4 * std::pow((bubbles.Next() + 1) / 2, 2) * (1 + 0.4 * slow(at, 5, 0.2));
+        double phase = 0;
+        for (size_t i = size_t(at * kRate); i < made.size() && Time(i) < at + 6 * ring; ++i) {
             const double t = Time(i) - at;
-            made[i] += 0.25 * std::sin(2 * kPi * pitch * (t + 8 * t * t)) * Strike(t, 0.002, 0.015);
+            // The pitch rises as the bubble rings down.
+            phase += 2 * kPi * pitch * (1 + 2.5 * t / (6 * ring)) / kRate;
+            made[i] += loud * std::sin(phase) * Strike(t, 0.0015, ring);
         }
     }
+
     const size_t length = size_t(std::lround(kLength * kRate)), overlap = made.size() - length;
     Samples sound(made.begin(), made.begin() + std::ptrdiff_t(length));
     for (size_t i = 0; i < overlap; ++i) {
         const double w = double(i) / double(overlap);
         sound[i] = made[i] * w + made[length + i] * (1 - w);
     }
-    Normalise(sound, 0.5);
+    // A background under the steps and the voices, not over them.
+    Normalise(sound, 0.35);
     return sound;
 }
 
@@ -192,6 +220,58 @@ Samples WelcomeMusic()
         });
     }
     Normalise(sound, 0.6);
+    return sound;
+}
+
+// The vale's music, heard in the world: a slow, quiet loop of sixteen
+// seconds in D major at 60 beats a minute, a low drone on D and its fifth
+// under soft chords (D, G, B minor, A) and a flute-like line of the
+// pentatonic scale with a slight vibrato, sparser than the welcome tune;
+// as even in loudness as a background under the world's sounds should be.
+Samples ValeMusic()
+{
+    constexpr double kBeat = 1.0;
+    Samples sound = Silence(16 * kBeat);
+    auto add = [&](double from, double seconds, const std::function<double(double)>& voice) {
+        const size_t first = size_t(std::lround(from * kRate));
+        const size_t last = std::min(sound.size(), size_t(std::lround((from + seconds) * kRate)));
+        for (size_t i = first; i < last; ++i)
+            sound[i] += voice(Time(i) - from);
+    };
+    const double drone = NoteHertz(38);
+    add(0, 16 * kBeat, [=](double t) {
+        return 0.11 * (1 + 0.1 * std::sin(2 * kPi * t / 8)) * (std::sin(2 * kPi * drone * t)
+                                                                 + 0.4 * std::sin(2 * kPi * 1.5 * drone * t));
+    });
+    const int32_t chords[4][3] = { { 62, 66, 69 }, { 62, 67, 71 }, { 62, 66, 71 }, { 61, 64, 69 } };
+    for (int32_t bar = 0; bar < 4; ++bar) {
+        const double start = bar * 4 * kBeat, length = 4 * kBeat;
+        for (int32_t note : chords[bar]) {
+            const double f = NoteHertz(note);
+            add(start, length, [=](double t) {
+                // Each chord swells in and out under the next, so the
+                // loop keeps one loudness.
+                const double swell = std::min({ 1.0, t / 0.8, (length - t) / 0.8 });
+                return 0.04 * swell * (std::sin(2 * kPi * f * t) + 0.25 * std::sin(4 * kPi * f * t));
+            });
+        }
+    }
+    struct Note {
+        double beat, beats;
+        int32_t midi;
+    };
+    const Note melody[] = { { 0.5, 1.5, 74 }, { 2, 1, 76 },  { 3, 1, 78 },   { 4.5, 2.5, 81 }, { 7, 1, 78 },
+                            { 8.5, 1.5, 83 }, { 10, 1, 81 }, { 11, 1, 78 },  { 12.5, 1, 76 },  { 13.5, 2, 74 } };
+    for (const Note& note : melody) {
+        const double f = NoteHertz(note.midi), seconds = note.beats * kBeat;
+        add(note.beat * kBeat, seconds, [=](double t) {
+            const double vibrato = 1 + 0.004 * std::sin(2 * kPi * 5 * t) * std::min(1.0, t / 0.4);
+            const double phase = 2 * kPi * f * vibrato * t;
+            const double shape = std::min({ 1.0, t / 0.12, (seconds - t) / 0.25 });
+            return 0.12 * shape * (std::sin(phase) + 0.15 * std::sin(2 * phase) + 0.05 * std::sin(3 * phase));
+        });
+    }
+    Normalise(sound, 0.5);
     return sound;
 }
 
@@ -257,9 +337,15 @@ int main(int argc, char** argv)
         }
     }
     package->Save();
-    if (!WriteWav(root / kEntryMusic, WelcomeMusic())) {
-        std::fprintf(stderr, "make_sample_sounds: cannot write the music %s in %s\n", kEntryMusic, root.c_str());
-        return 1;
+    const struct {
+        const char* file;
+        Samples sound;
+    } music[] = { { kEntryMusic, WelcomeMusic() }, { kValeMusic, ValeMusic() } };
+    for (const auto& piece : music) {
+        if (!WriteWav(root / piece.file, piece.sound)) {
+            std::fprintf(stderr, "make_sample_sounds: cannot write the music %s in %s\n", piece.file, root.c_str());
+            return 1;
+        }
     }
     return 0;
 }

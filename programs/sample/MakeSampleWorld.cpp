@@ -618,10 +618,11 @@ bool MakeVale(const fs::path& root)
     // A villager of the level's own, who walks on the spot for ever.
     KSkelMesh* villager = MakeFigure(root, package, "Villager", KColor { 0.78f, 0.3f, 0.15f, 1 }, "walk");
     PlaceActor(package, "Wanderer", villager, OnGround(1, -3), -16384 + 3000);
-    // The brook at the pool, heard from 25 units away, full within 3.
+    // The brook at the pool, heard from 25 units away, full within 2 (at
+    // its edge): a background that a step nearby is heard over.
     KActor* brook = PlaceActor(package, "Brook", nullptr, Vec(6, -5, kWaterHeight), 0);
     brook->ambientSound = SampleSound(kPoolSound);
-    brook->ambientMinDist = 3;
+    brook->ambientMinDist = 2;
     brook->ambientMaxDist = 25;
     package->Save();
     return true;
@@ -694,7 +695,8 @@ bool WriteRegionFile(const fs::path& root)
     fs::create_directories(folder);
     std::ofstream out(folder / "SampleVale.xml", std::ios::binary);
     // The reader takes the document's first node as the root: no declaration.
-    // The map picture and the player's arrow are the interface writer's.
+    // The map picture and the player's arrow are the interface writer's,
+    // the vale's music (kValeMusic) the sound writer's.
     out << "<RegionMap client_map=\"SampleVale\" player_rule=\"0\">\r\n"
            "  <ClientMaps>\r\n"
            "    <MyUnit tex=\"Interface.MapArrow\"/>\r\n"
@@ -702,7 +704,9 @@ bool WriteRegionFile(const fs::path& root)
            "         texminx=\"0\" texminy=\"0\" texmaxx=\"256\" texmaxy=\"256\"/>\r\n"
            "  </ClientMaps>\r\n"
            "  <Regions>\r\n"
-           "    <Region name=\"Vale\" player_rule=\"0\" client_map=\"1\" minx=\"-32\" miny=\"-32\" maxx=\"31\" maxy=\"31\"/>\r\n"
+           "    <DefaultBackground music=\"Resource\\Music\\Vale.wav\"/>\r\n"
+           "    <Region name=\"Vale\" player_rule=\"0\" client_map=\"1\" minx=\"-32\" miny=\"-32\" maxx=\"31\" maxy=\"31\"\r\n"
+           "            client_music=\"Resource\\Music\\Vale.wav\"/>\r\n"
            "  </Regions>\r\n"
            "</RegionMap>\r\n";
     return bool(out);

@@ -19,3 +19,6 @@ inline constexpr const char* kPoolSound = "Pool";
 // The music of the login and selection screens (the game engine's
 // entryMusic), relative to the installation.
 inline constexpr const char* kEntryMusic = "Resource/Music/Welcome.wav";
+// The vale's music in the world, the region file's music for the whole
+// level (Table\Regions\SampleVale.xml), relative to the installation.
+inline constexpr const char* kValeMusic = "Resource/Music/Vale.wav";

@@ -205,11 +205,11 @@ int main(int argc, char** argv)
         const fs::path script = options.work / "server.txt";
         WriteSessionFile(script, FillIn(ReadSessionFile(sessionFiles / scenario->serverScript), launcher.Values()));
         // Its first wait lasts as long as the launcher takes to update, log
-        // in and start the client; by hand, as long as the player plays.
-        const int waitSeconds = scenario->feed.empty() ? kByHandSeconds
+        // in and start the client, a later one as long as a feed's pause
+        // (half a minute in the world); by hand, as long as the player plays.
+        const int waitSeconds = scenario->feed.empty()    ? kByHandSeconds
             : scenario->serverWaitSeconds > 0          ? scenario->serverWaitSeconds
-            : report.throughLauncher                   ? 120
-                                                       : 0;
+                                                       : 120;
         server = StartGameServer(options.server, options.sample / "Talvor.ini", script, options.work, waitSeconds);
         std::optional<int> port = server.WaitForPort(options.work / "ports.txt");
         if (!port) {

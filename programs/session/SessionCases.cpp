@@ -141,7 +141,8 @@ void CheckByHand(const SessionReport&, const SessionLauncher&, std::vector<std::
 // The play case's way in, heard: music at the login screen, the click of
 // Enter over it, the villager's steps from the selection's camera 12 units
 // away and louder from nearer in the world, the hero's own steps louder
-// still while walking, and nothing once the sound is muted.
+// still while walking, the vale's music in the world once the music is
+// turned up again, and nothing once the sound is muted.
 void CheckSound(const SessionReport& report, const SessionLauncher& launcher, std::vector<std::string>& faults)
 {
     CheckPlay(report, launcher, faults);
@@ -152,8 +153,8 @@ void CheckSound(const SessionReport& report, const SessionLauncher& launcher, st
     Expect(peak("login") > 0.01, "no music was heard at the login screen", faults);
     Expect(peak("click") > 1.2 * peak("login"), "Enter's click was not heard over the music", faults);
     Expect(peak("steps-far") > 0.01, "the villager's steps were not heard at the selection", faults);
-    // A step's peak depends on where in its stride the second starts; the
-    // loudness over whole seconds does not.
+    // The loudness over whole seconds: the music's, steady where a peak
+    // hangs on one note.
     auto loudness = [&](const char* name) {
         const SoundMoment* moment = FindMoment(report.sounds, name);
         if (!moment || moment->rmsPerSecond.empty())
@@ -163,9 +164,13 @@ void CheckSound(const SessionReport& report, const SessionLauncher& launcher, st
             sum += rms;
         return sum / moment->rmsPerSecond.size();
     };
-    Expect(loudness("steps-near") > 1.3 * loudness("steps-far"), "the villager's steps were not louder from nearer",
+    // The brook under them is quieter than a stride: over two seconds the
+    // loudest stride stands for the steps, where the loudness of the
+    // seconds is mostly the brook's.
+    Expect(peak("steps-near") > 1.3 * peak("steps-far"), "the villager's steps were not louder from nearer",
            faults);
     Expect(peak("walking") > 1.2 * peak("steps-far"), "the hero's steps were not heard while walking", faults);
+    Expect(loudness("vale") > 1.5 * loudness("steps-near"), "the vale's music was not heard in the world", faults);
     Expect(peak("muted") >= 0 && peak("muted") < 0.001, "sound was heard after the sound was muted", faults);
 }
 
@@ -251,7 +256,7 @@ void CheckEditor(const SessionReport& report, const SessionLauncher&, std::vecto
 
     // The undo took the stroke back, and the world loaded again looks as it
     // was saved: the same heights from the same camera.
-    const long pixels = 640L * 480L;
+    const long pixels = 1024L * 768L;
     const long undone = PicturesDiffer(report, "brush", "undone");
     Expect(undone >= 0 && undone < pixels / 100, "the undone stroke still shows (" + std::to_string(undone)
                + " pixels differ from the level before it)", faults);
@@ -262,10 +267,10 @@ void CheckEditor(const SessionReport& report, const SessionLauncher&, std::vecto
                + std::to_string(reloaded) + " pixels", faults);
     // From the starting camera the rock stands in the grass below the pool,
     // where the opened level shows only grass.
-    const PictureArea rockArea { 405, 335, 455, 415 };
+    const PictureArea rockArea { 648, 536, 728, 664 };
     for (const char* moment : { "placed", "reloaded" }) {
         const long rockPixels = PicturesDiffer(report, "opened", moment, rockArea);
-        Expect(rockPixels > 500, std::string("the placed rock does not show in the picture at ") + moment + " ("
+        Expect(rockPixels > 1280, std::string("the placed rock does not show in the picture at ") + moment + " ("
                    + std::to_string(rockPixels) + " pixels differ from the opened level's grass)", faults);
     }
 }
@@ -293,24 +298,24 @@ void CheckActorViewer(const SessionReport& report, const SessionLauncher&, std::
     ExpectClientEndedWell(report, faults);
     // The hero stands in the middle, the camera level with its middle: the
     // band below its feet is the stage's grass, not the sky's haze.
-    const PictureArea belowTheFeet { 0, 280, 640, 420 };
+    const PictureArea belowTheFeet { 0, 448, 1024, 672 };
     const long grass = GrassPixels(report, "walk", belowTheFeet);
-    Expect(grass > 640L * 140 * 9 / 10, "the hero does not stand on the stage's grass (" + std::to_string(grass)
+    Expect(grass > 1024L * 224 * 9 / 10, "the hero does not stand on the stage's grass (" + std::to_string(grass)
                + " grass pixels below its feet)", faults);
     const long walked = PicturesDiffer(report, "walk", "walk-later");
-    Expect(walked > 50, "the hero did not walk between the two walk pictures (" + std::to_string(walked)
+    Expect(walked > 128, "the hero did not walk between the two walk pictures (" + std::to_string(walked)
                + " pixels differ)", faults);
     const long changed = PicturesDiffer(report, "walk-later", "stand");
-    Expect(changed > 200, "choosing the next action changed nothing (" + std::to_string(changed) + " pixels)",
+    Expect(changed > 512, "choosing the next action changed nothing (" + std::to_string(changed) + " pixels)",
            faults);
     // The hero seen from its side: its figure, where the picture before the
     // drag showed its back, differs, and the stage's grass still lies below.
-    const PictureArea hero { 290, 200, 350, 280 };
+    const PictureArea hero { 464, 320, 560, 448 };
     const long turned = PicturesDiffer(report, "stand", "turned", hero);
-    Expect(turned > 300, "the drag did not turn the camera round the hero (" + std::to_string(turned)
+    Expect(turned > 768, "the drag did not turn the camera round the hero (" + std::to_string(turned)
                + " pixels of the hero differ)", faults);
     const long grassTurned = GrassPixels(report, "turned", belowTheFeet);
-    Expect(grassTurned > 640L * 140 * 9 / 10, "after the drag the camera does not look at the hero on its stage ("
+    Expect(grassTurned > 1024L * 224 * 9 / 10, "after the drag the camera does not look at the hero on its stage ("
                + std::to_string(grassTurned) + " grass pixels below its feet)", faults);
 }
 
@@ -429,14 +434,20 @@ const SessionCase kCases[] = {
     { "corrupt-update", true, true, false, "", "play.feed", {}, 60, CheckCorruptUpdate },
     { "create", false, false, false, "create.server", "create.feed", { "creation", "selection", "world" }, 180,
       CheckPlay },
+    // The by-hand world, left alone for half a minute: its people stand;
+    // then the system menu, and its Quit ends the game.
+    { "stand", false, false, false, "by-hand.server", "stand.feed", { "arrived", "later", "menu" }, 180, CheckPlay },
     // No feed and no time bound but the server's: the player plays.
     { "by-hand", false, false, false, "by-hand.server", "", {}, kByHandSeconds, CheckByHand },
     // The same through the launcher, which the person works too.
     { "launcher", true, false, false, "by-hand.server", "", {}, kByHandSeconds, CheckByHand, {}, "", {}, "", true },
     { "sound", true, false, false, "sound.server", "sound.feed", {}, 180, CheckSound,
       // Enter's answer brings in the selection's vale at once: the click's
-      // moment ends before it.
-      { "login", "click/0.45", "", "steps-far", "", "walking/0.5", "steps-near", "", "muted" } },
+      // moment ends before it. The walk's 30 frames take a second or more
+      // on the clock where a frame of the 1024 x 768 window takes 1/30 s or
+      // more: its moment holds the strides of the first 0.8 s.
+      { "login", "click/0.45", "", "steps-far", "", "walking/0.8", "steps-near", "", "vale", "",
+        "muted" } },
     { "editor", false, false, false, "", "editor.feed",
       { "opened", "minimap", "brush", "raised", "undone", "redone", "painted", "create-actor", "placed", "file-menu",
         "saved" }, 120, CheckEditor,

@@ -130,7 +130,7 @@ bool KD3DRenderDevice::Exit()
     if (shotOnExit && device) {
         const KString shot = TakeScreenshot(false);
         if (!shot.IsEmpty())
-            LogLine("Wrote the last frame to %s", shot.Text());
+            LogLine("Wrote the last frame to %s", plat::ToSystemPath(shot.Text()).c_str());
     }
     ReleaseDevice();
     SafeRelease(d3d);
@@ -548,7 +548,7 @@ KString KD3DRenderDevice::TakeScreenshot(bool timestamped)
     if (!read
         || !WriteImageFile(name, ImageFileFormat::Bmp, backBuffer->Desc().width, backBuffer->Desc().height,
                            pixels)) {
-        LogLine("Failed to write screenshot %s", name);
+        LogLine("Failed to write screenshot %s", plat::ToSystemPath(name).c_str());
         return KString();
     }
     return KString(name);

@@ -299,7 +299,7 @@ TEST_F(RenderDeviceTest, ShotThatCannotBeWrittenIsLogged)
         if (entry.path().extension() == ".ef")
             log = folder.Read(entry.path().filename().string());
     std::filesystem::current_path(home);
-    EXPECT_THAT(log, HasSubstr("Failed to write screenshot shot\\c0.bmp\r\n"));
+    EXPECT_THAT(log, HasSubstr("Failed to write screenshot shot/c0.bmp\r\n"));
 }
 
 // An unattended run keeps its last frame; without the setting the end

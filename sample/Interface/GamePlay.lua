@@ -2,7 +2,7 @@
 -- the target's frame, the radar with the clock and its buttons, the quest
 -- tracker, the chat window with its edit line, the map window, and the keys
 -- (W/Up walk, S/Down back, A/D and Left/Right turn, Q/E strafe, Space jump,
--- Enter chat, M map, the wheel zooms).
+-- Enter chat, M map, Escape the system menu, the wheel zooms).
 
 Play_QuestRows = 5
 -- The bars' fill at full: the fill pictures are this many texels wide.
@@ -19,7 +19,7 @@ Play_Keys = {
     { "Sample_StrafeLeft", "Strafe left", IK_Q }, { "Sample_StrafeRight", "Strafe right", IK_E },
     { "Sample_Jump", "Jump", IK_Space }, { "Sample_Chat", "Chat", IK_Enter },
     { "Sample_ZoomIn", "Zoom in", IK_MouseWheelUp }, { "Sample_ZoomOut", "Zoom out", IK_MouseWheelDown },
-    { "Sample_Map", "Map", IK_M },
+    { "Sample_Map", "Map", IK_M }, { "Sample_Menu", "Menu", IK_Escape },
 }
 
 -- A press starts the movement, the release stops it.
@@ -169,6 +169,46 @@ function Sample_Map(down)
     if down then
         Play_ToggleMap()
     end
+end
+
+-- The system menu opens and closes on Escape and its Resume button. The
+-- sound switch is the client's mute setting; the logout asks the server,
+-- whose confirmation brings the character selection; Quit ends the game.
+function Play_ToggleMenu()
+    local shown = not Frame.getShow(SystemMenu)
+    Frame.show(SystemMenu, shown)
+    if shown then
+        Frame.setText(MenuNote, "Escape: back to the game")
+        Play_ShowSoundButton()
+    end
+end
+
+function Sample_Menu(down)
+    if down then
+        Play_ToggleMenu()
+    end
+end
+
+function Play_SoundMuted()
+    return System.getClientProp("audSetting.isMute") == "true"
+end
+
+function Play_ShowSoundButton()
+    Frame.setText(MenuSound, Play_SoundMuted() and "Sound on" or "Sound off")
+end
+
+function Play_ToggleSound()
+    System.setClientProp("audSetting.isMute", Play_SoundMuted() and "false" or "true")
+    Play_ShowSoundButton()
+end
+
+function Play_Logout()
+    System.logout()
+    Frame.setText(MenuNote, "Logging out...")
+end
+
+function Play_Quit()
+    System.exitNow()
 end
 
 function Play_ToggleQuests()

@@ -746,8 +746,13 @@ void KMoveSync::TickTurnKeys(float dt)
         }
     }
     mover->TurnTo(yaw);
-    if (owner && !owner->camera.lookAtUnit)
+    // The camera's place follows its new yaw in this frame: placed only by
+    // the next frame's camera update, the view would look along the new yaw
+    // from the old place, the player sliding aside while the key is held.
+    if (owner && !owner->camera.lookAtUnit) {
         owner->camera.yaw = yaw;
+        owner->camera.UpdateView();
+    }
 }
 
 void KMoveSync::TickJumpReport(float dt)

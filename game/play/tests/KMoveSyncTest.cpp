@@ -155,6 +155,25 @@ TEST_F(MoveSyncTest, TurnKeysTurnByTheTurnSpeedAndStrafeWithTheRightButtonAndFor
     client.keyDown[2] = false;
 }
 
+// A turn key's tick places the camera behind the new facing at once: the
+// view takes the camera's place and its rotation in the same frame.
+TEST_F(MoveSyncTest, ATurnKeyPlacesTheCameraBehindTheNewFacingInTheSameTick)
+{
+    KCameraController& camera = GetInGameState().camera;
+    own->turnSpeed = 16384.0f;
+    sync().yaw = 0;
+    camera.pitch = 0;
+    camera.yaw = 0;
+    camera.distance = camera.targetDistance = 8;
+    camera.UpdateView();
+    sync().TurnRight();
+    sync().Tick(0.25f);
+    ASSERT_EQ(camera.yaw, 4096);
+    const KVector ahead = own->location - camera.location;
+    EXPECT_NEAR(std::atan2(ahead.y, ahead.x), 3.14159265 / 8, 0.01);
+    EXPECT_NEAR(std::sqrt(ahead.x * ahead.x + ahead.y * ahead.y), 8.0, 0.01);
+}
+
 TEST_F(MoveSyncTest, AFollowStopsAtTheRangeAndWalksAgainOnlyAfterTwoSeconds)
 {
     KUnit* target = Spawn(30);
