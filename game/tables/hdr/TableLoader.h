@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -279,13 +280,14 @@ private:
             ReadRun(run);
             return;
         }
-        for (int32_t spins = 0; m_states[run].load(std::memory_order_acquire) != kDone; ++spins) {
+        auto spinUntil = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kSpinNanoseconds);
+        while (m_states[run].load(std::memory_order_acquire) != kDone) {
             if (m_tail - 1 > run) {
                 if (Claim(--m_tail))
                     ReadRun(m_tail);
                 continue;
             }
-            if (spins < kSpinsBeforeSleep)
+            if (std::chrono::steady_clock::now() < spinUntil)
                 SpinPause();
             else
                 std::this_thread::yield();
