@@ -165,9 +165,22 @@ void TimeAgainstGrid(benchmark::State& state, const std::vector<Obstacle>& obsta
     load(*finder, obstacles);
     std::vector<path_corpus::Query> queries = path_corpus::MakeQueries(obstacles, 200, minApart, 11);
     GridAStar anchor(obstacles);
+    // A search on an empty zone between iterations: the search keeps what it
+    // learnt of the last zones it scanned while it scans the same ones, and
+    // each iteration is to start as on a map newly entered.
+    auto empty = std::make_unique<KPathFinder>();
+    empty->zonesPerRow = 1;
+    empty->zoneSize = path_corpus::kZoneSide;
+    empty->InitZoneGrid();
     double searchSeconds = 0, anchorSeconds = 0;
     int64_t found = 0;
     for (auto _ : state) {
+        {
+            PathPoint points[kMaxPairPoints];
+            float cost = 0;
+            int32_t count = 0;
+            benchmark::DoNotOptimize(path_corpus::SearchQuery(*empty, queries.front(), points, cost, count));
+        }
         Clock::time_point started = Clock::now();
         for (const path_corpus::Query& query : queries) {
             PathPoint points[kMaxPairPoints];
