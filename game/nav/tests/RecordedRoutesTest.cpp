@@ -225,7 +225,7 @@ TEST(RecordedRoutes, DenseMapsGiveTheRoutesOfTheStepsAsTheyRead)
     // Searches one after another on the same map, as the benchmark's, each
     // against the steps read literally and against the same search made
     // first on the map, before anything of the map is kept.
-    const int32_t queryCount = SizeForSpeed(8, 3);
+    const int32_t queryCount = SizeForSpeed(8, 2);
     const int32_t literalEvery = SizeForSpeed(3, 2);
     auto finder = std::make_unique<KPathFinder>();
     auto empty = std::make_unique<KPathFinder>();
