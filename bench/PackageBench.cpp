@@ -13,7 +13,11 @@
 //   Save         SavePackageFile of the fully loaded package
 //   Close        ClosePackage of the fully loaded package
 // Compare Load with RawRead and Save with RawWrite at the same count. Times
-// are wall times: a large save or load works on several threads.
+// are wall times (a large save or load works on several threads); CPU is the
+// processor time of all threads, and cpu_x_wall that over the wall time of
+// the timed parts: helpers that spin while they wait show there. Run with
+// --benchmark_enable_random_interleaving=true for the cases' repetitions
+// alternated in one process, and their medians, spread and p75 compared.
 
 #include "KClass.h"
 #include "KFileArchive.h"
@@ -27,10 +31,12 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -217,12 +223,51 @@ void RawWrite(benchmark::State& state)
     SetBytes(state, path);
 }
 
+// The processor time of all the process's threads so far.
+double ProcessSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Processor and wall time of the timed parts, for cpu_x_wall.
+struct TimedParts {
+    double processor { 0 };
+    double wall { 0 };
+    double processorStart { 0 };
+    double wallStart { 0 };
+
+    void Begin()
+    {
+        processorStart = ProcessSeconds();
+        wallStart = WallSeconds();
+    }
+    void End()
+    {
+        wall += WallSeconds() - wallStart;
+        processor += ProcessSeconds() - processorStart;
+    }
+    void Report(benchmark::State& state) const
+    {
+        state.counters["cpu_x_wall"] = wall > 0 ? processor / wall : 0;
+    }
+};
+
 void Load(benchmark::State& state)
 {
     std::string path = MakePackage(state.range(0));
     std::string name = PackageName(state.range(0));
+    TimedParts parts;
     for (auto _ : state) {
+        parts.Begin();
         KPackage* package = OpenPackage(name.c_str(), true);
+        parts.End();
         state.PauseTiming();
         if (!package || package->index.Count() != state.range(0))
             state.SkipWithError("the package did not load");
@@ -230,6 +275,7 @@ void Load(benchmark::State& state)
             ClosePackage(package);
         state.ResumeTiming();
     }
+    parts.Report(state);
     SetBytes(state, path);
 }
 
@@ -247,7 +293,12 @@ void Counts(benchmark::internal::Benchmark* bench)
 {
     for (int64_t count : { 1000, 10000, 100000, 1000000 })
         bench->Arg(count);
-    bench->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+    bench->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Repetitions(7)->ReportAggregatesOnly(true);
+    bench->ComputeStatistics("p75", [](const std::vector<double>& values) {
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0.0 : sorted[sorted.size() * 3 / 4];
+    });
 }
 
 } // namespace
@@ -263,6 +314,7 @@ void Close(benchmark::State& state)
 {
     std::string path = MakePackage(state.range(0));
     std::string name = PackageName(state.range(0));
+    TimedParts parts;
     for (auto _ : state) {
         state.PauseTiming();
         KPackage* package = OpenPackage(name.c_str(), true);
@@ -271,8 +323,11 @@ void Close(benchmark::State& state)
             state.SkipWithError("the package did not load");
             break;
         }
+        parts.Begin();
         ClosePackage(package);
+        parts.End();
     }
+    parts.Report(state);
     SetBytes(state, path);
 }
 

@@ -6,6 +6,9 @@
 //              the anchor is an A* over the 512 x 512 grid of the same
 //              squares: 8-connected, octile distance, no corner cutting,
 //              binary heap.
+//   DenseCorners/N  the same with N rectangles of sides 8 to 40, which
+//              block about 41 % (250) and 54 % (350) of the zone, and pairs
+//              at least 150 apart; "blocked" gives the share.
 //   Zones      200 pairs of zones at least 20 apart on the 52 x 52 zone grid
 //              with one link in five shut; the anchor is an A* over the same
 //              links.
@@ -42,16 +45,23 @@ using OpenHeap = std::priority_queue<OpenCell, std::vector<OpenCell>, std::great
 
 class GridAStar {
 public:
-    explicit GridAStar(const std::vector<path_corpus::Square>& squares)
+    template <typename Obstacle>
+    explicit GridAStar(const std::vector<Obstacle>& obstacles)
         : m_blocked(kCells, false)
         , m_g(kCells)
         , m_closed(kCells)
     {
         for (int32_t y = 0; y < kSide; ++y)
             for (int32_t x = 0; x < kSide; ++x)
-                for (const path_corpus::Square& square : squares)
-                    if (square.Holds({ x, y }))
+                for (const Obstacle& obstacle : obstacles)
+                    if (obstacle.Holds({ x, y }))
                         m_blocked[size_t(y * kSide + x)] = true;
+    }
+
+    // The share of the grid's cells that are blocked.
+    double BlockedShare() const
+    {
+        return double(std::count(m_blocked.begin(), m_blocked.end(), true)) / double(kCells);
     }
 
     // The length of the shortest 8-connected path; -1 when there is none.
@@ -145,18 +155,32 @@ float ZoneAStar(const KPathFinder& finder, int32_t from, int32_t goal, std::vect
     return -1;
 }
 
-void Corners(benchmark::State& state)
+// Times the corner search of every query against the anchor's, alternated
+// iteration by iteration; load puts the obstacles into the finder.
+template <typename Obstacle, typename Load>
+void TimeAgainstGrid(benchmark::State& state, const std::vector<Obstacle>& obstacles, Load load, int32_t minApart)
 {
-    int32_t obstacles = int32_t(state.range(0));
     FreePathMapTables();
     auto finder = std::make_unique<KPathFinder>();
-    std::vector<path_corpus::Square> squares = path_corpus::MakeSquares(obstacles, uint64_t(obstacles));
-    path_corpus::LoadSquares(*finder, squares);
-    std::vector<path_corpus::Query> queries = path_corpus::MakeQueries(squares, 200, 200, 11);
-    GridAStar anchor(squares);
+    load(*finder, obstacles);
+    std::vector<path_corpus::Query> queries = path_corpus::MakeQueries(obstacles, 200, minApart, 11);
+    GridAStar anchor(obstacles);
+    // A search on an empty zone between iterations: the search keeps what it
+    // learnt of the last zones it scanned while it scans the same ones, and
+    // each iteration is to start as on a map newly entered.
+    auto empty = std::make_unique<KPathFinder>();
+    empty->zonesPerRow = 1;
+    empty->zoneSize = path_corpus::kZoneSide;
+    empty->InitZoneGrid();
     double searchSeconds = 0, anchorSeconds = 0;
     int64_t found = 0;
     for (auto _ : state) {
+        {
+            PathPoint points[kMaxPairPoints];
+            float cost = 0;
+            int32_t count = 0;
+            benchmark::DoNotOptimize(path_corpus::SearchQuery(*empty, queries.front(), points, cost, count));
+        }
         Clock::time_point started = Clock::now();
         for (const path_corpus::Query& query : queries) {
             PathPoint points[kMaxPairPoints];
@@ -175,9 +199,25 @@ void Corners(benchmark::State& state)
     }
     state.counters["ratio"] = searchSeconds / anchorSeconds;
     state.counters["found"] = double(found) / double(state.iterations()) / double(queries.size());
+    state.counters["blocked"] = anchor.BlockedShare();
     FreePathMapTables();
 }
+
+void Corners(benchmark::State& state)
+{
+    int32_t obstacles = int32_t(state.range(0));
+    TimeAgainstGrid(state, path_corpus::MakeSquares(obstacles, uint64_t(obstacles)), path_corpus::LoadSquares, 200);
+}
 BENCHMARK(Corners)->Arg(60)->Arg(150)->Arg(250)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Dense maps: 250 rectangles block about 41 % of the zone, 350 about 54 %.
+void DenseCorners(benchmark::State& state)
+{
+    int32_t obstacles = int32_t(state.range(0));
+    TimeAgainstGrid(state, path_corpus::MakeRectangles(obstacles, uint64_t(obstacles)), path_corpus::LoadRectangles,
+                    150);
+}
+BENCHMARK(DenseCorners)->Arg(250)->Arg(350)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void Zones(benchmark::State& state)
 {

@@ -18,8 +18,10 @@
 //
 // All but the first also read the same files raw before each run and report
 // x_raw, their time over that read's: with --benchmark_repetitions the
-// median and spread of that ratio come from one process, whatever else the
-// machine is doing.
+// median, spread and 75th percentile (p75) of that ratio come from one
+// process, whatever else the machine is doing. CPU is the processor time of
+// all threads, and cpu_x_wall that over the wall time: helpers that spin
+// while they wait show there.
 
 #include "AchievementTables.h"
 #include "ActivityTables.h"
@@ -39,8 +41,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -396,6 +400,14 @@ void ReadRaw(const BenchData& data)
     }
 }
 
+// The processor time of all the process's threads so far.
+double ProcessSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // Times a raw read of the set outside the measured time, for x_raw.
 class RawReadClock {
 public:
@@ -441,11 +453,14 @@ void AgainstRawRead(benchmark::State& state, Run run, void (*afterwards)() = nul
     BenchData& data = Data(state);
     RawReadClock raw(state);
     std::chrono::steady_clock::duration measured {};
+    double processor = 0;
     for (auto _ : state) {
         raw.Read(data);
+        double processorStart = ProcessSeconds();
         auto start = std::chrono::steady_clock::now();
         run(data);
         measured += std::chrono::steady_clock::now() - start;
+        processor += ProcessSeconds() - processorStart;
         if (afterwards) {
             state.PauseTiming();
             afterwards();
@@ -453,6 +468,7 @@ void AgainstRawRead(benchmark::State& state, Run run, void (*afterwards)() = nul
         }
     }
     raw.Report(measured);
+    state.counters["cpu_x_wall"] = processor / std::chrono::duration<double>(measured).count();
     state.SetBytesProcessed(state.iterations() * data.csvBytes);
 }
 
@@ -488,8 +504,24 @@ void BM_LoadersInTurn(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RawRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_TableFileOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_TableFilesTogether)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Loaders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_LoadersInTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+namespace {
+
+// Wall time and, as CPU, the processor time of all threads; the 75th
+// percentile beside median and spread, for a machine that others keep busy.
+void Timed(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+    bench->ComputeStatistics("p75", [](const std::vector<double>& values) {
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0.0 : sorted[sorted.size() * 3 / 4];
+    });
+}
+
+} // namespace
+
+BENCHMARK(BM_RawRead)->Apply(Timed)->Iterations(5);
+BENCHMARK(BM_TableFileOnly)->Apply(Timed)->Iterations(3);
+BENCHMARK(BM_TableFilesTogether)->Apply(Timed)->Iterations(3);
+BENCHMARK(BM_Loaders)->Apply(Timed)->Iterations(3);
+BENCHMARK(BM_LoadersInTurn)->Apply(Timed)->Iterations(3);

@@ -1,6 +1,7 @@
 #pragma once
 // Fixed search maps for the path finder's benchmark and its recorded-route
-// test: one zone of 512 x 512 path units with square obstacles, and a grid of
+// test: one zone of 512 x 512 path units with square (or, for dense maps,
+// rectangular) obstacles, and a grid of
 // 52 x 52 zones with some links shut. Both come from their own generator, so
 // the same seed gives the same map on every machine and build.
 
@@ -42,6 +43,20 @@ struct Square {
     bool Holds(PathPoint p, int32_t margin = 0) const
     {
         return p.x >= x - margin && p.x <= x + side + margin && p.y >= y - margin && p.y <= y + side + margin;
+    }
+};
+
+// A rectangle of width by height from its corner at x, y.
+struct Rectangle {
+    int32_t x { 0 };
+    int32_t y { 0 };
+    int32_t width { 0 };
+    int32_t height { 0 };
+
+    // Inside or on the border, with a margin around it.
+    bool Holds(PathPoint p, int32_t margin = 0) const
+    {
+        return p.x >= x - margin && p.x <= x + width + margin && p.y >= y - margin && p.y <= y + height + margin;
     }
 };
 
@@ -89,18 +104,59 @@ inline void LoadSquares(KPathFinder& finder, const std::vector<Square>& squares)
     }
 }
 
-// Start and goal pairs at least minApart apart, both clear of every square
-// by a few units.
-inline std::vector<Query> MakeQueries(const std::vector<Square>& squares, int32_t count, int32_t minApart,
-                                      uint64_t seed)
+// Rectangles of sides 8 to 40 anywhere in the zone, for dense maps.
+inline std::vector<Rectangle> MakeRectangles(int32_t count, uint64_t seed)
+{
+    Lcg random(seed);
+    std::vector<Rectangle> rectangles;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t width = random.Between(8, 40);
+        int32_t height = random.Between(8, 40);
+        rectangles.push_back({ random.Between(4, kZoneSide - 5 - width), random.Between(4, kZoneSide - 5 - height),
+                               width, height });
+    }
+    return rectangles;
+}
+
+// Loads the rectangles into zone 0 of a one-zone map as LoadSquares does.
+inline void LoadRectangles(KPathFinder& finder, const std::vector<Rectangle>& rectangles)
+{
+    finder.zonesPerRow = 1;
+    finder.zoneSize = kZoneSide;
+    finder.InitZoneGrid();
+    PathZone& zone = finder.zones[0];
+    zone.polygons.Empty();
+    for (const Rectangle& rectangle : rectangles) {
+        ZonePolygon polygon;
+        const PathPoint corners[4] = { { rectangle.x, rectangle.y },
+                                       { rectangle.x + rectangle.width, rectangle.y },
+                                       { rectangle.x + rectangle.width, rectangle.y + rectangle.height },
+                                       { rectangle.x, rectangle.y + rectangle.height } };
+        for (PathPoint corner : corners) {
+            polygon.vertices[polygon.sNum++] = VtTable.Count();
+            VtTable.Push({ corner.x, corner.y });
+        }
+        polygon.isPoly = true;
+        polygon.cX = rectangle.x + rectangle.width / 2;
+        polygon.cY = rectangle.y + rectangle.height / 2;
+        polygon.nR = int32_t(std::ceil(std::hypot(rectangle.width, rectangle.height) * 0.5001)) + 1;
+        zone.polygons.Push(polygon);
+    }
+}
+
+// Start and goal pairs at least minApart apart, both clear of every
+// obstacle (squares or rectangles) by a few units.
+template <typename Obstacle>
+std::vector<Query> MakeQueries(const std::vector<Obstacle>& obstacles, int32_t count, int32_t minApart,
+                               uint64_t seed)
 {
     Lcg random(seed);
     auto clearPoint = [&] {
         for (;;) {
             PathPoint p { random.Between(2, kZoneSide - 3), random.Between(2, kZoneSide - 3) };
             bool clear = true;
-            for (const Square& square : squares)
-                clear = clear && !square.Holds(p, 3);
+            for (const Obstacle& obstacle : obstacles)
+                clear = clear && !obstacle.Holds(p, 3);
             if (clear)
                 return p;
         }

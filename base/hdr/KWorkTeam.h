@@ -1,10 +1,14 @@
 #pragma once
 // The process's helper threads, for work split into runs of numbered
 // items. They are started on first use and then kept, asleep between jobs:
-// starting threads costs more than a load of some thousand objects.
+// starting threads costs more than a load of some thousand objects. An idle
+// helper spins a few microseconds and then sleeps in the kernel; a job wakes
+// only as many as it has runs for, and a job of one run is done by the
+// calling thread alone.
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 // Tells the processor that this thread spins on memory another one writes.
@@ -15,35 +19,51 @@ inline void SpinPause()
 #endif
 }
 
-// Rounds a waiting thread looks again before it sleeps: what it waits for
-// mostly comes a little later.
-constexpr int32_t kSpinsBeforeSleep = 20000;
+// How long a waiting thread looks again before it sleeps. What it waits for
+// often comes within some microseconds, and falling asleep and being woken
+// cost about as much; a longer spin takes the processor from the threads
+// doing the work, on a busy machine most of all. Timed, as a pause takes
+// from some to some hundred cycles on different processors.
+constexpr int64_t kSpinNanoseconds = 8000;
 
-// Returns once signal no longer holds seen.
+// Spins until done() holds or the spin time is up; true when it holds.
+template <typename Done>
+bool SpinUntil(Done done)
+{
+    if (done())
+        return true;
+    constexpr int32_t kPausesPerLook = 16;
+    auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kSpinNanoseconds);
+    for (;;) {
+        for (int32_t i = 0; i < kPausesPerLook; ++i) {
+            SpinPause();
+            if (done())
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
+
+// Returns once signal no longer holds seen; the writer notifies.
 inline void AwaitChange(const std::atomic<uint32_t>& signal, uint32_t seen)
 {
-    for (int32_t spins = 0; spins < kSpinsBeforeSleep; ++spins) {
-        if (signal.load(std::memory_order_relaxed) != seen)
-            return;
-        SpinPause();
-    }
+    if (SpinUntil([&] { return signal.load(std::memory_order_acquire) != seen; }))
+        return;
     signal.wait(seen, std::memory_order_acquire);
 }
 
-// Returns once counter holds wanted, with what was written before it.
+// Returns once counter holds wanted, with what was written before it; the
+// writer notifies.
 inline void AwaitCount(const std::atomic<int32_t>& counter, int32_t wanted)
 {
-    int32_t spins = 0;
+    if (SpinUntil([&] { return counter.load(std::memory_order_acquire) == wanted; }))
+        return;
     for (;;) {
         int32_t now = counter.load(std::memory_order_acquire);
         if (now == wanted)
             return;
-        if (spins < kSpinsBeforeSleep) {
-            SpinPause();
-            ++spins;
-        } else {
-            counter.wait(now, std::memory_order_acquire);
-        }
+        counter.wait(now, std::memory_order_acquire);
     }
 }
 
@@ -94,16 +114,18 @@ public:
     // Opens all items, does runs itself until none is left and returns once
     // every item is done.
     void Finish();
-    // Start and Finish.
-    void Run(Work work, void* context, int32_t count, int32_t run)
-    {
-        Start(work, context, count, run, count);
-        Finish();
-    }
+    // Start and Finish; a job of one run is done here alone, without
+    // waking anyone.
+    void Run(Work work, void* context, int32_t count, int32_t run);
 
     struct Crew;
 
 private:
+    // Start, waking helpers for the open runs but the calling thread's own
+    // when it takes part at once.
+    void Begin(Work work, void* context, int32_t count, int32_t run, int32_t limit, bool callerTakes);
+    void DoAlone(Work work, void* context, int32_t count, int32_t run);
+
     Crew* m_crew { nullptr };
     int32_t m_threads { 1 };
     bool m_started { false };

@@ -610,10 +610,11 @@ constexpr int32_t kIndexRun = 512;
 constexpr int32_t kShortestIndexRun = 64;
 // How many entries ahead a thread making index nodes fetches the node.
 constexpr int32_t kFillAhead = 4;
-// Below this many entries helpers cost more than they save (measured): from
-// 512 on a machine of 4 threads or more, from 2,048 on fewer.
-constexpr uint32_t kIndexHelpersFrom = 512;
-constexpr uint32_t kIndexHelpersOnFewFrom = 2048;
+// Below this many entries helpers cost more processor time than the index
+// takes, and on a busy machine more wall time too (measured); below the
+// next one a single helper gains what there is to gain.
+constexpr uint32_t kIndexHelpersFrom = 4096;
+constexpr uint32_t kIndexHelpersAllFrom = 32768;
 
 int32_t IndexHelpers(uint32_t entryCount)
 {
@@ -622,9 +623,9 @@ int32_t IndexHelpers(uint32_t entryCount)
     if (PackageIndexThreads > 1)
         return PackageIndexThreads - 1;
     int32_t machine = MachineThreads();
-    if (machine < 2 || entryCount < (machine >= kManyThreads ? kIndexHelpersFrom : kIndexHelpersOnFewFrom))
+    if (machine < 2 || entryCount < kIndexHelpersFrom)
         return 0;
-    return machine - 1;
+    return entryCount < kIndexHelpersAllFrom ? 1 : machine - 1;
 }
 
 // Makes the index's nodes for the entries that start at the given places.

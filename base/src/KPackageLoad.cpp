@@ -17,10 +17,8 @@
 #include "KObjectManager.h"
 #include "KPackageLoadAll.h"
 #include "KPackageLoadValues.h"
-#include "KWorkTeam.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -302,45 +300,9 @@ private:
 // A file below this size is read rather than viewed: unmapping a view waits
 // on every processor that read it, which costs a load of some thousand
 // objects more than the copy does (measured). Larger views are released on
-// the file thread.
+// the file thread. The read is one call on the loading thread: cut among
+// helpers, waking them cost more than a copy of less than a mebibyte.
 constexpr int32_t kViewFrom = 1 << 20;
-// From this size the work team reads the file, a chunk a thread at a time;
-// below it waking the helpers costs more than they save (measured).
-constexpr int32_t kReadOnTeamFrom = 160 << 10;
-constexpr int32_t kReadChunk = 16 << 10;
-
-struct ChunkReads {
-    const KFileReader& file;
-    uint8_t* data;
-    int32_t size;
-    std::atomic<bool> failed { false };
-
-    static void Read(void* self, int32_t, int32_t from, int32_t to)
-    {
-        auto& reads = *static_cast<ChunkReads*>(self);
-        for (int32_t chunk = from; chunk < to; ++chunk) {
-            int32_t at = chunk * kReadChunk;
-            int32_t count = std::min(kReadChunk, reads.size - at);
-            if (!reads.file.ReadAt(reads.data + at, count, at))
-                reads.failed.store(true, std::memory_order_relaxed);
-        }
-    }
-};
-
-// Reads the whole file into bytes with positioned reads, on the work team
-// when it is large enough; false when any read comes up short.
-bool ReadInChunks(const KFileReader& file, int32_t size, KPageBuffer& bytes)
-{
-    if (!bytes.Allocate(size))
-        FatalError("Out of memory.");
-    if (size < kReadOnTeamFrom)
-        return file.ReadAt(bytes.Data(), size, 0);
-    ChunkReads reads { file, bytes.Data(), size };
-    int32_t chunks = (size + kReadChunk - 1) / kReadChunk;
-    KWorkTeam team(MachineThreads());
-    team.Run(&ChunkReads::Read, &reads, chunks, 1);
-    return !reads.failed.load(std::memory_order_relaxed);
-}
 
 } // namespace
 
@@ -348,8 +310,12 @@ void KPackage::ReadWholeFile()
 {
     int32_t size = reader->TotalSize();
     auto* file = dynamic_cast<KFileReader*>(reader);
-    if (file && size < kViewFrom && ReadInChunks(*file, size, fileBytes))
-        return;
+    if (file && size < kViewFrom) {
+        if (!fileBytes.Allocate(size))
+            FatalError("Out of memory.");
+        if (file->ReadAt(fileBytes.Data(), size, 0))
+            return;
+    }
     // A larger file, where the files allow, is the system's cached pages
     // themselves: nothing is copied, and only what the load reaches is
     // brought in.

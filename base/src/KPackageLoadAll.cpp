@@ -40,13 +40,17 @@ int32_t PackageLoadsAtOnce = 0;
 
 namespace {
 
-// Below this many objects the threads' hand-overs cost about what they save
-// (measured): from 512 on a machine of 4 threads or more, whose runs are
-// short enough to keep them all busy; from 1,536 on fewer.
+// From this many objects a load is done at once, as below. Even on the
+// calling thread alone it takes about half the time of a load in turn, as
+// the index's names are looked up in one table made for the purpose.
 constexpr int32_t kAtOnceFrom = 512;
-constexpr int32_t kAtOnceOnFewFrom = 1536;
-// The most threads. Even a load of 600 objects was done sooner by all 8 of
-// a machine's threads than by 4 or 6 (measured).
+// Below this many the calling thread does it alone, and below the next one
+// with one helper: waking more helpers for every step costs more processor
+// time than the step takes, and on a busy machine also more wall time, as
+// each step waits for its slowest thread (measured).
+constexpr int32_t kAloneBelow = 4096;
+constexpr int32_t kOneHelperBelow = 32768;
+// The most threads for larger loads.
 constexpr int32_t kMostThreads = 8;
 // Entries a thread takes at a time: the most, and the least when a small
 // load is cut into some runs per thread.
@@ -83,7 +87,9 @@ public:
     bool Load(int32_t threads)
     {
         KWorkTeam team(threads);
-        if (team.Threads() < 2)
+        // Helpers asked for but held by another job: the load in turn, as
+        // a load on several threads is asked for.
+        if (team.Threads() < std::min(threads, 2))
             return false;
         m_run = team.RunFor(m_count, kShortestRun, kRun);
         m_readers.resize(size_t(team.Threads()));
@@ -555,9 +561,13 @@ int32_t AtOnceThreads(int32_t count)
         return 0;
     if (PackageLoadThreads > 1)
         return PackageLoadThreads;
-    int32_t machine = MachineThreads();
-    if (count < (machine >= kManyThreads ? kAtOnceFrom : kAtOnceOnFewFrom))
+    if (count < kAtOnceFrom)
         return 0;
+    int32_t machine = MachineThreads();
+    if (count < kAloneBelow || machine < 2)
+        return 1;
+    if (count < kOneHelperBelow)
+        return 2;
     return std::min(machine, kMostThreads);
 }
 
@@ -566,7 +576,7 @@ int32_t AtOnceThreads(int32_t count)
 bool LoadAllAtOnce(KPackage& package, PackageIndexEntry* const* entries, int32_t count)
 {
     int32_t threads = AtOnceThreads(count);
-    if (threads < 2 || package.fileBytes.IsEmpty() || count == 0)
+    if (threads < 1 || package.fileBytes.IsEmpty() || count == 0)
         return false;
     AtOnceLoader loader(package, entries, count);
     if (!loader.Load(threads))

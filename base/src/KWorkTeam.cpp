@@ -1,5 +1,7 @@
 #include "KWorkTeam.h"
 
+#include "PlatThreads.h"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -13,7 +15,7 @@ namespace {
 
 constexpr int32_t kMostHelpers = 7;
 // In the join count: no job is open for helpers to join.
-constexpr int64_t kClosed = int64_t(1) << 40;
+constexpr int32_t kClosed = int32_t(1) << 30;
 
 } // namespace
 
@@ -39,20 +41,41 @@ struct KWorkTeam::Crew {
     int32_t count { 0 };
     int32_t run { 1 };
     int32_t taking { 0 };       // helpers numbered up to this one take part
+    uint32_t job { 0 };         // counts the jobs: a helper keeps its number within one
 
     alignas(64) std::atomic<int32_t> next { 0 };
     alignas(64) std::atomic<int32_t> limit { 0 };
     alignas(64) std::atomic<int32_t> done { 0 };
     // Helpers in the job, and kClosed while no job takes any more.
-    alignas(64) std::atomic<int64_t> joined { kClosed };
+    alignas(64) std::atomic<int32_t> joined { kClosed };
+    // Numbers handed to the helpers that joined the job.
+    alignas(64) std::atomic<int32_t> numbered { 0 };
     // Changes when a job starts or opens more items: what idle helpers
-    // wait on.
-    alignas(64) std::atomic<uint32_t> signal { 0 };
+    // spin and then sleep on.
+    alignas(64) std::atomic<uint32_t> calls { 0 };
+    std::atomic<int32_t> sleeping { 0 };
 
-    void Signal()
+    // Calls the helpers to the job, waking at most wanted of those asleep:
+    // the others sleep on, at no cost.
+    void Call(int32_t wanted)
     {
-        signal.fetch_add(1, std::memory_order_release);
-        signal.notify_all();
+        calls.fetch_add(1, std::memory_order_seq_cst);
+        int32_t asleep = sleeping.load(std::memory_order_seq_cst);
+        if (asleep > 0 && wanted > 0)
+            plat::WakeSleepers(calls, std::min(wanted, asleep));
+    }
+
+    // Returns once a call after seen came.
+    void AwaitCall(uint32_t seen)
+    {
+        if (SpinUntil([&] { return calls.load(std::memory_order_relaxed) != seen; }))
+            return;
+        // Counted first: a caller that sees no sleeper has bumped the calls
+        // before this thread looks at them again.
+        sleeping.fetch_add(1, std::memory_order_seq_cst);
+        while (calls.load(std::memory_order_seq_cst) == seen)
+            plat::SleepWhileEqual(calls, seen);
+        sleeping.fetch_sub(1, std::memory_order_relaxed);
     }
 
     // Takes and does one run; false when none is open.
@@ -73,25 +96,34 @@ struct KWorkTeam::Crew {
         }
     }
 
-    // Does what the open job has for helper number; a helper that joins
-    // reads the job only once it is in, and the job waits for it to leave.
-    void Join(int32_t number)
+    // Does what the open job has for a helper; a helper that joins reads
+    // the job only once it is in, and the job waits for it to leave. The
+    // first helpers in take the numbers, each keeping its own for the job.
+    void Join(uint32_t& lastJob, int32_t& number)
     {
-        int64_t before = joined.fetch_add(1, std::memory_order_acq_rel);
-        if (!(before & kClosed) && number <= taking) {
-            while (Take(number)) {
+        int32_t before = joined.fetch_add(1, std::memory_order_acq_rel);
+        if (!(before & kClosed)) {
+            if (lastJob != job) {
+                lastJob = job;
+                number = numbered.fetch_add(1, std::memory_order_relaxed) + 1;
+            }
+            if (number <= taking) {
+                while (Take(number)) {
+                }
             }
         }
-        joined.fetch_sub(1, std::memory_order_release);
+        if (joined.fetch_sub(1, std::memory_order_acq_rel) == (kClosed | 1))
+            joined.notify_all();
     }
 
-    void Help(int32_t number)
+    void Help()
     {
+        uint32_t lastJob = 0;
+        int32_t number = 0;
         for (;;) {
-            uint32_t seen = signal.load(std::memory_order_acquire);
-            Join(number);
-            // A job's next items often open a little later.
-            AwaitChange(signal, seen);
+            uint32_t seen = calls.load(std::memory_order_acquire);
+            Join(lastJob, number);
+            AwaitCall(seen);
         }
     }
 };
@@ -121,7 +153,7 @@ KWorkTeam::Crew* TheCrew()
         int32_t wanted = std::clamp(machine - 1, 0, kMostHelpers);
         for (int32_t i = 0; i < wanted; ++i) {
             try {
-                std::thread(&KWorkTeam::Crew::Help, crew, i + 1).detach();
+                std::thread(&KWorkTeam::Crew::Help, crew).detach();
                 ++crew->helpers;
             } catch (const std::system_error&) {
                 break;
@@ -155,6 +187,38 @@ KWorkTeam::~KWorkTeam()
 
 void KWorkTeam::Start(Work work, void* context, int32_t count, int32_t run, int32_t limit)
 {
+    Begin(work, context, count, run, limit, false);
+}
+
+void KWorkTeam::Run(Work work, void* context, int32_t count, int32_t run)
+{
+    Finish();
+    run = std::max(run, 1);
+    if (!m_crew || count <= run) {
+        DoAlone(work, context, count, run);
+        return;
+    }
+    Begin(work, context, count, run, count, true);
+    Finish();
+}
+
+void KWorkTeam::DoAlone(Work work, void* context, int32_t count, int32_t run)
+{
+    for (int32_t from = 0; from < count; from += run)
+        work(context, 0, from, std::min(from + run, count));
+}
+
+namespace {
+
+int32_t RunsIn(int32_t items, int32_t run)
+{
+    return items <= 0 ? 0 : (items - 1) / run + 1;
+}
+
+} // namespace
+
+void KWorkTeam::Begin(Work work, void* context, int32_t count, int32_t run, int32_t limit, bool callerTakes)
+{
     if (m_started)
         Finish();
     m_started = true;
@@ -171,12 +235,16 @@ void KWorkTeam::Start(Work work, void* context, int32_t count, int32_t run, int3
     crew.count = count;
     crew.run = std::max(run, 1);
     crew.taking = m_threads - 1;
+    crew.job++;
+    crew.numbered.store(0, std::memory_order_relaxed);
     crew.next.store(0, std::memory_order_relaxed);
     crew.done.store(0, std::memory_order_relaxed);
-    crew.limit.store(std::clamp(limit, 0, count), std::memory_order_relaxed);
+    limit = std::clamp(limit, 0, count);
+    crew.limit.store(limit, std::memory_order_relaxed);
     // Helpers that join from here on see the job above.
     crew.joined.fetch_and(~kClosed, std::memory_order_release);
-    crew.Signal();
+    int32_t runs = RunsIn(limit, crew.run) - (callerTakes ? 1 : 0);
+    crew.Call(std::min(runs, crew.taking));
 }
 
 void KWorkTeam::Open(int32_t limit)
@@ -192,7 +260,7 @@ void KWorkTeam::Open(int32_t limit)
     if (limit <= open)
         return;
     crew.limit.store(limit, std::memory_order_release);
-    crew.Signal();
+    crew.Call(std::min(RunsIn(limit - open, crew.run), crew.taking));
 }
 
 void KWorkTeam::Finish()
@@ -201,8 +269,7 @@ void KWorkTeam::Finish()
         return;
     m_started = false;
     if (!m_crew) {
-        for (int32_t from = 0; from < m_count; from += m_run)
-            m_work(m_context, 0, from, std::min(from + m_run, m_count));
+        DoAlone(m_work, m_context, m_count, m_run);
         return;
     }
     Crew& crew = *m_crew;
@@ -212,6 +279,12 @@ void KWorkTeam::Finish()
     AwaitCount(crew.done, crew.count);
     // No helper may still read the job when the next one is written.
     crew.joined.fetch_or(kClosed, std::memory_order_acq_rel);
-    while (crew.joined.load(std::memory_order_acquire) != kClosed)
-        SpinPause();
+    if (SpinUntil([&] { return crew.joined.load(std::memory_order_acquire) == kClosed; }))
+        return;
+    for (;;) {
+        int32_t now = crew.joined.load(std::memory_order_acquire);
+        if (now == kClosed)
+            return;
+        crew.joined.wait(now, std::memory_order_acquire);
+    }
 }

@@ -686,30 +686,30 @@ TEST_F(PackageLoadThreadsTest, PackagesTakenAtOnceLoadAsOnOneThread)
     }
 }
 
-// The system's files, counting positioned reads; short past the file's
-// first bytes when asked.
+// The system's files, counting positioned reads; a read of the whole file
+// comes up short when asked.
 class CountedPositionedReads final : public plat::PosixFiles {
 public:
-    CountedPositionedReads(bool shortPastStart, std::atomic<int32_t>& reads)
-        : m_shortPastStart(shortPastStart)
+    CountedPositionedReads(bool shortWhole, std::atomic<int32_t>& reads)
+        : m_shortWhole(shortWhole)
         , m_reads(reads)
     {
     }
     int32_t ReadAt(plat::FileHandle file, void* data, int32_t count, int64_t offset) override
     {
         ++m_reads;
-        return m_shortPastStart && offset > 0 ? 0 : PosixFiles::ReadAt(file, data, count, offset);
+        constexpr int32_t kWholeFrom = 64 << 10;
+        return m_shortWhole && count >= kWholeFrom ? 0 : PosixFiles::ReadAt(file, data, count, offset);
     }
 
 private:
-    bool m_shortPastStart;
+    bool m_shortWhole;
     std::atomic<int32_t>& m_reads;
 };
 
 TEST_F(PackageLoadThreadsTest, HoweverTheFileIsReadThePackageLoadsTheSame)
 {
-    // Large enough for the work team to read it in chunks, small enough to
-    // be read rather than viewed.
+    // Small enough to be read rather than viewed.
     Make([](KPackage* p) { BuildPlain(p, 4000, Refs::Mixed); }, NoDamage);
     size_t size = m_folder.Read("lvbulk").size();
     ASSERT_GE(size, size_t(200) << 10);
@@ -719,10 +719,10 @@ TEST_F(PackageLoadThreadsTest, HoweverTheFileIsReadThePackageLoadsTheSame)
     struct Case {
         const char* name;
         std::function<std::unique_ptr<plat::FileLayer>()> layer;
-        bool chunksRead;
+        bool positioned;
     } cases[] = {
-        { "in chunks", [&] { return std::make_unique<CountedPositionedReads>(false, reads); }, true },
-        { "viewed after a short chunk", [&] { return std::make_unique<CountedPositionedReads>(true, reads); },
+        { "in one read", [&] { return std::make_unique<CountedPositionedReads>(false, reads); }, true },
+        { "viewed after a short read", [&] { return std::make_unique<CountedPositionedReads>(true, reads); },
           true },
         { "through the reader", [] { return std::make_unique<plat::FaultyFiles>(); }, false },
     };
@@ -731,9 +731,8 @@ TEST_F(PackageLoadThreadsTest, HoweverTheFileIsReadThePackageLoadsTheSame)
             SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
             reads = 0;
             EXPECT_EQ(Load(threads, [&] { plat::InstallFiles(c.layer()); }), expected);
-            // In several chunks.
-            if (c.chunksRead) {
-                EXPECT_GT(reads, 1);
+            if (c.positioned) {
+                EXPECT_GE(reads, 1);
             }
             plat::InstallFiles(nullptr);
         }

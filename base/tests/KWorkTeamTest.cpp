@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -53,6 +55,13 @@ struct Meeting {
     }
 };
 
+double ProcessSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 } // namespace
 
 TEST(WorkTeamTest, DoesEveryItemOnceWithRunsOfAnySize)
@@ -90,4 +99,35 @@ TEST(WorkTeamTest, HelpersComeBackAfterSleeping)
         for (int32_t i = 0; i < 64; ++i)
             ASSERT_EQ(after.done[size_t(i)].load(), 1);
     }
+}
+
+TEST(WorkTeamTest, JobOfOneRunIsDoneOnTheCallingThread)
+{
+    KWorkTeam team(MachineThreads());
+    for (int32_t count : { 1, 5, 64 }) {
+        Tally tally(count);
+        team.Run(&Tally::Work, &tally, count, 64);
+        for (int32_t i = 0; i < count; ++i)
+            ASSERT_EQ(tally.done[size_t(i)].load(), 1);
+        EXPECT_EQ(tally.threads, std::set<int32_t> { 0 }) << "count " << count;
+    }
+}
+
+TEST(WorkTeamTest, IdleHelpersCostNoProcessorTime)
+{
+    // Jobs with pauses between them, as a game loads a package now and then:
+    // helpers that spun for long after each job would add up to a good part
+    // of the pauses (7 helpers spinning 0.6 ms each made 170 ms here).
+    constexpr int32_t kJobs = 40;
+    KWorkTeam team(MachineThreads());
+    if (team.Threads() < 2)
+        GTEST_SKIP() << "no helpers on this machine";
+    double before = ProcessSeconds();
+    for (int32_t job = 0; job < kJobs; ++job) {
+        Tally tally(64);
+        team.Run(&Tally::Work, &tally, 64, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    double spent = ProcessSeconds() - before;
+    EXPECT_LT(spent, 0.04) << "processor seconds for " << kJobs << " small jobs and their pauses";
 }

@@ -3,6 +3,7 @@
 // Threads are started detached (nobody waits on them); locks are recursive
 // for the thread that holds them.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -31,6 +32,13 @@ int32_t ProcessorCount();
 // Binds the calling thread to the processors of the mask (bit n = processor n);
 // false when the system refuses. The previous mask is returned through previous.
 bool SetCurrentThreadAffinity(uint64_t mask, uint64_t* previous = nullptr);
+
+// Sleeps while word holds seen; may also return early, so callers look
+// again. For threads of this process only.
+void SleepWhileEqual(const std::atomic<uint32_t>& word, uint32_t seen);
+// Wakes at most count threads sleeping on word; a change to word comes
+// first. Returns how many were woken.
+int32_t WakeSleepers(const std::atomic<uint32_t>& word, int32_t count);
 
 // A small number naming the calling thread for logs and crash dumps.
 uint64_t CurrentThreadId();

@@ -2,10 +2,13 @@
 
 #include "PlatCrash.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <climits>
 
 namespace plat {
 
@@ -45,6 +48,23 @@ bool StartThread(ThreadProcedure procedure, void* parameter)
 void ExitCurrentThread(uint32_t code)
 {
     pthread_exit(reinterpret_cast<void*>(uintptr_t(code)));
+}
+
+// The word itself is what the kernel compares and queues on.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+
+void SleepWhileEqual(const std::atomic<uint32_t>& word, uint32_t seen)
+{
+    syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+}
+
+int32_t WakeSleepers(const std::atomic<uint32_t>& word, int32_t count)
+{
+    if (count <= 0)
+        return 0;
+    long woken = syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAKE_PRIVATE,
+                         count < INT_MAX ? count : INT_MAX, nullptr, nullptr, 0);
+    return woken > 0 ? int32_t(woken) : 0;
 }
 
 int32_t ProcessorCount()

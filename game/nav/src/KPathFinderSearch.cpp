@@ -166,13 +166,16 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
     auto expand = [&](SearchLists& lists) {
         const PathSearchRecord& current = lists.closed.back();
         int32_t parent = int32_t(lists.closed.size()) - 1;
-        for (const ScannedObstacles::Corner& corner : obstacles.Corners()) {
+        int32_t from = obstacles.CornerPointOf(current.point);
+        const std::vector<ScannedObstacles::Corner>& corners = obstacles.Corners();
+        for (int32_t i = 0; i < int32_t(corners.size()); ++i) {
+            const ScannedObstacles::Corner& corner = corners[size_t(i)];
             if (lists.IsClosed(corner.vertex))
                 continue;
             if (!IsZoneIndex(corner.vertexZone))
                 return false;
             if (corner.vertexZone != corner.zone || lists.open.HoldsPoint(corner.corner)
-                || obstacles.Blocked(current.point, corner.corner))
+                || obstacles.BlockedBetween(from, current.point, i))
                 continue;
             PathSearchRecord next = current;
             next.point = corner.corner;

@@ -36,14 +36,14 @@ bool BoxOnOneSide(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, PathPo
 
 void ScannedObstacles::Load(const KPathFinder& finder, const int32_t* scanned, int32_t scannedCount)
 {
-    m_obstacles.clear();
-    m_points.clear();
-    m_corners.clear();
+    std::vector<Obstacle> obstacles;
+    std::vector<PathPoint> points;
+    std::vector<Corner> corners;
     for (int32_t i = 0; i < scannedCount; ++i) {
         int32_t zone = scanned[i];
         for (const ZonePolygon& polygon : finder.zones[zone].polygons) {
             Obstacle obstacle;
-            obstacle.first = int32_t(m_points.size());
+            obstacle.first = int32_t(points.size());
             obstacle.count = polygon.sNum;
             obstacle.ring = polygon.isPoly && polygon.sNum >= 3;
             obstacle.centre = { polygon.cX, polygon.cY };
@@ -52,18 +52,109 @@ void ScannedObstacles::Load(const KPathFinder& finder, const int32_t* scanned, i
             int32_t n = polygon.sNum;
             for (int32_t k = 0; k < n; ++k) {
                 PathPoint v = vertex(k);
-                m_points.push_back(v);
+                points.push_back(v);
                 Box& box = obstacle.box;
                 box = { std::min(box.minX, v.x), std::min(box.minY, v.y), std::max(box.maxX, v.x),
                         std::max(box.maxY, v.y) };
                 // The neighbours wrap around, open chains too.
-                m_corners.push_back({ v, CornerOffsetPoint(vertex((k - 1 + n) % n), v, vertex((k + 1) % n)),
-                                      finder.ZoneIndexAt(v), zone });
+                corners.push_back({ v, CornerOffsetPoint(vertex((k - 1 + n) % n), v, vertex((k + 1) % n)),
+                                    finder.ZoneIndexAt(v), zone });
             }
-            m_obstacles.push_back(obstacle);
+            obstacles.push_back(obstacle);
         }
     }
+    if (SameAsKept(points, obstacles, corners))
+        return;
+    m_obstacles = std::move(obstacles);
+    m_points = std::move(points);
+    m_corners = std::move(corners);
     MakeCells();
+    NumberCornerPoints();
+}
+
+bool ScannedObstacles::SameAsKept(const std::vector<PathPoint>& points, const std::vector<Obstacle>& obstacles,
+                                  const std::vector<Corner>& corners) const
+{
+    if (points != m_points || obstacles != m_obstacles || corners.size() != m_corners.size())
+        return false;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const Corner& a = corners[i];
+        const Corner& b = m_corners[i];
+        if (a.vertex != b.vertex || a.corner != b.corner || a.vertexZone != b.vertexZone || a.zone != b.zone)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+uint32_t HashPoint(PathPoint p)
+{
+    uint64_t key = (uint64_t(uint32_t(p.x)) << 32) | uint32_t(p.y);
+    key *= 0x9E3779B97F4A7C15ull;
+    return uint32_t(key >> 32);
+}
+
+} // namespace
+
+void ScannedObstacles::NumberCornerPoints()
+{
+    m_cornerPoints.clear();
+    m_cornerPointOf.assign(m_corners.size(), -1);
+    size_t slots = 16;
+    while (slots < m_corners.size() * 2)
+        slots *= 2;
+    m_pointSlots.assign(slots, 0);
+    for (size_t i = 0; i < m_corners.size(); ++i) {
+        PathPoint p = m_corners[i].corner;
+        for (size_t slot = HashPoint(p) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+            int32_t taken = m_pointSlots[slot];
+            if (!taken) {
+                m_cornerPoints.push_back(p);
+                m_pointSlots[slot] = int32_t(m_cornerPoints.size());
+                m_cornerPointOf[i] = int32_t(m_cornerPoints.size()) - 1;
+                break;
+            }
+            if (m_cornerPoints[size_t(taken - 1)] == p) {
+                m_cornerPointOf[i] = taken - 1;
+                break;
+            }
+        }
+    }
+    m_answers.clear();
+    size_t count = m_cornerPoints.size();
+    if (count <= size_t(kMostRemembered))
+        m_answers.assign((count * count + 3) / 4, 0);
+}
+
+int32_t ScannedObstacles::CornerPointOf(PathPoint p) const
+{
+    if (m_answers.empty())
+        return -1;
+    size_t slots = m_pointSlots.size();
+    for (size_t slot = HashPoint(p) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+        int32_t taken = m_pointSlots[slot];
+        if (!taken)
+            return -1;
+        if (m_cornerPoints[size_t(taken - 1)] == p)
+            return taken - 1;
+    }
+}
+
+bool ScannedObstacles::BlockedBetween(int32_t from, PathPoint a, int32_t to) const
+{
+    PathPoint b = m_corners[size_t(to)].corner;
+    if (from < 0)
+        return Blocked(a, b);
+    size_t pair = size_t(from) * m_cornerPoints.size() + size_t(m_cornerPointOf[size_t(to)]);
+    uint8_t& byte = m_answers[pair / 4];
+    int shift = int(pair % 4) * 2;
+    uint8_t known = uint8_t((byte >> shift) & 3);
+    if (known)
+        return known == 2;
+    bool blocked = Blocked(a, b);
+    byte = uint8_t(byte | ((blocked ? 2 : 1) << shift));
+    return blocked;
 }
 
 bool ScannedObstacles::Blocked(PathPoint a, PathPoint b) const

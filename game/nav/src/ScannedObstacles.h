@@ -5,6 +5,11 @@
 // for many obstacles, a grid of cells that lists them, so a segment is
 // tested only against those in the cells it passes through. Blocked gives
 // what the scanned zones' SegmentBlocked give.
+//
+// Searches mostly scan the same zones as the one before. While they do, the
+// layout is kept and the answers of sight tests between corners are
+// remembered: Blocked is a function of the two points and the obstacles
+// alone, so a remembered answer is the one the test would give.
 
 #include "KPathFinder.h"
 
@@ -28,6 +33,12 @@ public:
     bool Blocked(PathPoint a, PathPoint b) const;
     // Every vertex of the obstacles in the zones' own order, with its corner.
     const std::vector<Corner>& Corners() const { return m_corners; }
+    // The number of the corner point p, for BlockedBetween; -1 when p is no
+    // corner's point or no answers are remembered.
+    int32_t CornerPointOf(PathPoint p) const;
+    // Blocked(from's corner point, Corners()[to].corner), from a corner
+    // point's number (or -1, then tested).
+    bool BlockedBetween(int32_t from, PathPoint a, int32_t to) const;
 
 private:
     struct Box {
@@ -43,8 +54,19 @@ private:
         int32_t first { 0 };
         int32_t count { 0 };
         bool ring { false };
+
+        bool operator==(const Obstacle& other) const
+        {
+            return box.minX == other.box.minX && box.minY == other.box.minY && box.maxX == other.box.maxX
+                && box.maxY == other.box.maxY && centre == other.centre && radius == other.radius
+                && first == other.first && count == other.count && ring == other.ring;
+        }
     };
 
+    // The layout read is the one kept: same points, obstacles and corners.
+    bool SameAsKept(const std::vector<PathPoint>& points, const std::vector<Obstacle>& obstacles,
+                    const std::vector<Corner>& corners) const;
+    void NumberCornerPoints();
     bool BlockedBy(const Obstacle& obstacle, const Box& box, PathPoint a, PathPoint b) const;
     bool CrossesEdge(const Obstacle& obstacle, PathPoint a, PathPoint b) const;
     int64_t CellOf(int64_t value, int32_t origin) const;
@@ -62,4 +84,13 @@ private:
     std::vector<int32_t> m_fill;
     mutable std::vector<uint32_t> m_visited; // by obstacle, the last visit that tested it
     mutable uint32_t m_visit { 0 };
+
+    // The distinct corner points, numbered; by corner, its point's number.
+    std::vector<PathPoint> m_cornerPoints;
+    std::vector<int32_t> m_cornerPointOf;
+    std::vector<int32_t> m_pointSlots;      // open addressing: number + 1, 0 free
+    // Two bits for each ordered pair of corner points: unknown, clear or
+    // blocked. Kept up to kMostRemembered points (4 MiB).
+    static constexpr int32_t kMostRemembered = 4096;
+    mutable std::vector<uint8_t> m_answers;
 };

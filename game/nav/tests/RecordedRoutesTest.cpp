@@ -6,9 +6,11 @@
 
 #include "KPathFinder.h"
 #include "PathSearchCorpus.h"
+#include "SanitizerSizes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,3 +96,179 @@ TEST(RecordedRoutes, EveryQueryOfTheCorpusFindsItsRecordedRoute)
 }
 
 } // namespace
+
+namespace {
+
+// The corner search in zone 0 as its steps read, with nothing kept between
+// searches and no index: every corner of every obstacle tested from each
+// record closed, every sight test against every obstacle (circle, then
+// edges; an obstacle whose box the segment's box misses has no edge it
+// could cross).
+struct LiteralRoute {
+    bool found { false };
+    float cost { 0 };
+    std::vector<PathPoint> points;
+};
+
+LiteralRoute LiteralCornerSearch(const KPathFinder& finder, PathPoint from, PathPoint goal)
+{
+    const PathZone& zone = finder.zones[0];
+    auto blocked = [&](PathPoint a, PathPoint b) {
+        for (const ZonePolygon& polygon : zone.polygons) {
+            int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+            for (int32_t k = 0; k < polygon.sNum; ++k) {
+                PathPoint v = VtTable[polygon.vertices[k]].Point();
+                minX = std::min(minX, v.x), minY = std::min(minY, v.y);
+                maxX = std::max(maxX, v.x), maxY = std::max(maxY, v.y);
+            }
+            if (std::max(a.x, b.x) < minX || std::min(a.x, b.x) > maxX || std::max(a.y, b.y) < minY
+                || std::min(a.y, b.y) > maxY)
+                continue;
+            if (!SegmentNearCircle(a, b, { polygon.cX, polygon.cY }, polygon.nR))
+                continue;
+            auto vertex = [&](int32_t k) { return VtTable[polygon.vertices[k]].Point(); };
+            for (int32_t j = 0; j + 1 < polygon.sNum; ++j)
+                if (SegmentsIntersect(a, b, vertex(j), vertex(j + 1)))
+                    return true;
+            if (polygon.isPoly && polygon.sNum >= 3 && SegmentsIntersect(a, b, vertex(polygon.sNum - 1), vertex(0)))
+                return true;
+        }
+        return false;
+    };
+    struct Open {
+        PathSearchRecord record;
+        uint32_t order;
+    };
+    std::vector<Open> open;
+    std::vector<PathSearchRecord> closed;
+    uint32_t pushed = 0;
+    PathSearchRecord first;
+    first.point = from;
+    first.key = from;
+    first.h = PointDistance(from, goal);
+    open.push_back({ first, pushed++ });
+    auto isClosed = [&](PathPoint key) {
+        return std::any_of(closed.begin(), closed.end(), [&](const PathSearchRecord& r) { return r.key == key; });
+    };
+    LiteralRoute route;
+    while (!open.empty()) {
+        auto cheapest = std::min_element(open.begin(), open.end(), [](const Open& a, const Open& b) {
+            return a.record.f < b.record.f || (a.record.f == b.record.f && a.order < b.order);
+        });
+        PathSearchRecord current = cheapest->record;
+        open.erase(cheapest);
+        if (isClosed(current.key))
+            continue;
+        if (int32_t(closed.size()) == kMaxClosedRecords)
+            return route;
+        int32_t parent = int32_t(closed.size());
+        closed.push_back(current);
+        if (!blocked(current.point, goal)) {
+            if (int32_t(closed.size()) == kMaxClosedRecords)
+                return route;
+            PathSearchRecord last = current;
+            last.point = goal;
+            last.key = goal;
+            last.g = current.g + PointDistance(current.point, goal);
+            last.h = 0;
+            last.f = last.g;
+            last.parent = parent;
+            closed.push_back(last);
+            break;
+        }
+        for (const ZonePolygon& polygon : zone.polygons) {
+            int32_t n = polygon.sNum;
+            auto vertex = [&](int32_t k) { return VtTable[polygon.vertices[k]].Point(); };
+            for (int32_t k = 0; k < n; ++k) {
+                PathPoint v = vertex(k);
+                if (isClosed(v))
+                    continue;
+                PathPoint corner = CornerOffsetPoint(vertex((k - 1 + n) % n), v, vertex((k + 1) % n));
+                if (finder.ZoneIndexAt(v) != 0)
+                    continue;
+                bool held = std::any_of(open.begin(), open.end(), [&](const Open& o) { return o.record.point == corner; });
+                if (held || blocked(current.point, corner))
+                    continue;
+                PathSearchRecord next = current;
+                next.point = corner;
+                next.key = v;
+                next.g = current.g + PointDistance(current.point, corner);
+                next.h = PointDistance(goal, corner);
+                next.f = next.g + 1.2f * next.h;
+                next.parent = parent;
+                open.push_back({ next, pushed++ });
+            }
+        }
+    }
+    if (closed.empty() || closed.back().point != goal)
+        return route;
+    for (int32_t at = int32_t(closed.size()) - 1; at >= 0; at = closed[size_t(at)].parent)
+        route.points.push_back(closed[size_t(at)].point);
+    route.found = true;
+    route.cost = closed.back().g;
+    return route;
+}
+
+std::string RouteText(bool found, float cost, const PathPoint* points, int32_t count)
+{
+    std::ostringstream line;
+    line << (found ? "found " : "failed ") << count << " " << CostText(found ? cost : 0);
+    for (int32_t k = 0; k < count; ++k)
+        line << " " << points[k].x << "," << points[k].y;
+    return line.str();
+}
+
+} // namespace
+
+TEST(RecordedRoutes, DenseMapsGiveTheRoutesOfTheStepsAsTheyRead)
+{
+    // Searches one after another on the same map, as the benchmark's, each
+    // against the steps read literally and against the same search made
+    // first on the map, before anything of the map is kept.
+    const int32_t queryCount = SizeForSpeed(8, 2);
+    const int32_t literalEvery = SizeForSpeed(3, 2);
+    auto finder = std::make_unique<KPathFinder>();
+    auto empty = std::make_unique<KPathFinder>();
+    empty->zonesPerRow = 1;
+    empty->zoneSize = path_corpus::kZoneSide;
+    empty->InitZoneGrid();
+    int32_t found = 0;
+    for (int32_t rectangles : { 250, 350 }) {
+        FreePathMapTables();
+        std::vector<path_corpus::Rectangle> map = path_corpus::MakeRectangles(rectangles, uint64_t(rectangles));
+        path_corpus::LoadRectangles(*finder, map);
+        std::vector<path_corpus::Query> queries = path_corpus::MakeQueries(map, queryCount, 150, 11);
+        auto search = [&](const path_corpus::Query& query) {
+            PathPoint points[kMaxPairPoints];
+            float cost = 0;
+            int32_t count = 0;
+            bool ok = path_corpus::SearchQuery(*finder, query, points, cost, count);
+            return RouteText(ok, cost, points, count);
+        };
+        std::vector<std::string> inTurn;
+        for (const path_corpus::Query& query : queries)
+            inTurn.push_back(search(query));
+        for (size_t i = 0; i < queries.size(); ++i) {
+            SCOPED_TRACE(std::to_string(rectangles) + " rectangles, query " + std::to_string(i));
+            found += inTurn[i].rfind("found ", 0) == 0;
+            // Made first on the map: an empty zone searched before it.
+            PathPoint points[kMaxPairPoints];
+            float cost = 0;
+            int32_t count = 0;
+            path_corpus::SearchQuery(*empty, queries[i], points, cost, count);
+            EXPECT_EQ(search(queries[i]), inTurn[i]);
+            if (i % size_t(literalEvery) == 0) {
+                LiteralRoute literal = LiteralCornerSearch(*finder, queries[i].from, queries[i].goal);
+                int32_t literalCount = int32_t(literal.points.size());
+                if (literalCount > kMaxPairPoints) {
+                    literal.found = false;
+                    literalCount = 0;
+                }
+                EXPECT_EQ(RouteText(literal.found, literal.cost, literal.points.data(), literalCount), inTurn[i]);
+            }
+        }
+    }
+    FreePathMapTables();
+    EXPECT_GT(found, queryCount);
+}
+

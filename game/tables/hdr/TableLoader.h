@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -234,7 +235,7 @@ public:
     RowsAhead(KTableFile& table, const TableColumns<T, Columns...>& columns, const Numbers& numbers)
         : m_table(table), m_columns(columns), m_numbers(numbers), m_runs((table.RowCount() + kRun - 1) / kRun),
           m_records(new T*[size_t(table.RowCount())]), m_states(new std::atomic<uint8_t>[size_t(m_runs)]),
-          m_team(InTableBatchLoad() ? 1 : MachineThreads())
+          m_team(InTableBatchLoad() || m_runs < kRunsForHelpers ? 1 : MachineThreads())
     {
         for (int32_t run = 0; run < m_runs; ++run)
             m_states[run].store(kFree, std::memory_order_relaxed);
@@ -252,6 +253,9 @@ public:
 
 private:
     static constexpr int32_t kRun = 32;
+    // Below this many runs the filing thread reads them all: waking helpers
+    // costs more than the rows take.
+    static constexpr int32_t kRunsForHelpers = 32;
     enum : uint8_t { kFree, kTaken, kDone };
 
     bool Claim(int32_t run)
@@ -279,13 +283,14 @@ private:
             ReadRun(run);
             return;
         }
-        for (int32_t spins = 0; m_states[run].load(std::memory_order_acquire) != kDone; ++spins) {
+        auto spinUntil = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kSpinNanoseconds);
+        while (m_states[run].load(std::memory_order_acquire) != kDone) {
             if (m_tail - 1 > run) {
                 if (Claim(--m_tail))
                     ReadRun(m_tail);
                 continue;
             }
-            if (spins < kSpinsBeforeSleep)
+            if (std::chrono::steady_clock::now() < spinUntil)
                 SpinPause();
             else
                 std::this_thread::yield();
