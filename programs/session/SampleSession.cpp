@@ -326,7 +326,7 @@ int main(int argc, char** argv)
     std::vector<std::string> faults = CheckSession(*scenario, report, launcher);
     faults.insert(faults.end(), soundFaults.begin(), soundFaults.end());
     if (!options.golden.empty()) {
-        ComparePictures(report.pictures, options.golden, scenario->name, faults);
+        ComparePictures(report.pictures, options.golden, scenario->name, scenario->pictureTolerance, faults);
         CompareSound(report.sounds, options.golden, scenario->name, faults);
     }
     PrintSession(*scenario, report, faults);

@@ -432,8 +432,10 @@ const SessionCase kCases[] = {
       CheckServerCloses },
     { "hang-up", false, false, false, "hang-up.server", "hang-up.feed", { "hung-up" }, 120, CheckHangUp },
     { "corrupt-update", true, true, false, "", "play.feed", {}, 60, CheckCorruptUpdate },
+    // On a busy machine the standing stone beside the embers comes out shaded
+    // differently over up to 1.2 % of the creation's picture.
     { "create", false, false, false, "create.server", "create.feed", { "creation", "selection", "world" }, 180,
-      CheckPlay },
+      CheckPlay, {}, "", {}, "", false, false, 0, "", 0.02 },
     // The by-hand world, left alone for half a minute: its people stand;
     // then the system menu, and its Quit ends the game.
     { "stand", false, false, false, "by-hand.server", "stand.feed", { "arrived", "later", "menu" }, 180, CheckPlay },

@@ -57,6 +57,8 @@ struct SessionCase {
     // Options of the address sanitizer for the client, added to those the
     // session was given (a build without it ignores them).
     std::string sanitizerOptions {};
+    // The share of a picture's pixels that may differ from its golden one.
+    double pictureTolerance { 0.01 };
 };
 
 struct SessionReport {

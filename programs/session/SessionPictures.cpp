@@ -130,7 +130,7 @@ std::vector<SessionPicture> KeepScreenPictures(const fs::path& work, const std::
 }
 
 void ComparePictures(const std::vector<SessionPicture>& pictures, const fs::path& golden, const std::string& prefix,
-                     std::vector<std::string>& faults)
+                     double tolerance, std::vector<std::string>& faults)
 {
     const char* write = std::getenv("TALVOR_WRITE_GOLDENS");
     for (const SessionPicture& picture : pictures) {
@@ -148,7 +148,7 @@ void ComparePictures(const std::vector<SessionPicture>& pictures, const fs::path
         }
         Picture wanted;
         const long differing = ReadPng(Bytes(expected), wanted) ? DifferingPixels(shot, wanted) : -1;
-        const long allowed = long(shot.bgr.size() / 3 / 100);
+        const long allowed = long(double(shot.bgr.size() / 3) * tolerance);
         if (differing < 0)
             faults.push_back("the picture at " + picture.name + " is no picture of the size of " + expected.string());
         else if (differing > allowed)

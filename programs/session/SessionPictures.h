@@ -34,14 +34,15 @@ std::vector<SessionPicture> KeepLauncherPictures(const std::filesystem::path& wo
                                                  const std::vector<std::pair<std::string, Picture>>& pictures);
 
 // Each picture (a shot or a kept PNG) against golden/<prefix>-<name>.png;
-// a fault line for each that is missing, of another size or differs in more than one pixel of a
-// hundred (each channel within 1). The embers' particles take random values
-// as often as frames pass, and the client's waits for the server and its
-// loads take as many frames as the machine needs, so the few pixels of the
-// embers may differ from run to run. TALVOR_WRITE_GOLDENS=1 writes the
-// golden pictures anew instead, for review.
+// a fault line for each that is missing, of another size or differs in
+// more than the tolerance's share of its pixels (a case's own, one in a
+// hundred unless set; each channel within 1). The embers' particles take
+// random values as often as frames pass, and the client's waits for the
+// server and its loads take as many frames as the machine needs, so the
+// few pixels of the embers may differ from run to run.
+// TALVOR_WRITE_GOLDENS=1 writes the golden pictures anew instead, for review.
 void ComparePictures(const std::vector<SessionPicture>& pictures, const std::filesystem::path& golden,
-                     const std::string& prefix, std::vector<std::string>& faults);
+                     const std::string& prefix, double tolerance, std::vector<std::string>& faults);
 
 // A "shot" BMP (24 bits, rows from the bottom); false for anything else.
 bool ReadShot(const std::string& bmp, Picture& picture);
