@@ -32,6 +32,7 @@ public:
     void Present(const plat::Dialog& dialog, const plat::Canvas& canvas) override;
     void Pump(plat::Dialog& modal, uint32_t milliseconds) override;
     void Sync() override;
+    void Forget(const plat::Window* window) override;
 
     // For tests and the log.
     bool Argb() const { return m_argb; }

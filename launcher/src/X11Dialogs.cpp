@@ -6,6 +6,7 @@
 #include "PlatX11Window.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
@@ -209,12 +210,29 @@ struct X11Dialogs::Impl {
     std::vector<std::tuple<const plat::Dialog*, plat::Rect, bool, std::string>> seen;
 };
 
+namespace {
+
+XErrorHandler gOtherXErrors = nullptr;
+
+// A window hidden while the request that focuses it is on its way answers
+// BadMatch: no reason to end the launcher, which Xlib's own handler does.
+int KeepFocusErrors(Display* display, XErrorEvent* error)
+{
+    if (error->request_code == X_SetInputFocus && error->error_code == BadMatch)
+        return 0;
+    return gOtherXErrors ? gOtherXErrors(display, error) : 0;
+}
+
+} // namespace
+
 std::unique_ptr<X11Dialogs> X11Dialogs::Open(const char* name)
 {
     XInitThreads();
     Display* display = XOpenDisplay(name);
     if (!display)
         return nullptr;
+    if (XErrorHandler previous = XSetErrorHandler(KeepFocusErrors); previous != KeepFocusErrors)
+        gOtherXErrors = previous;
     std::unique_ptr<X11Dialogs> self(new X11Dialogs());
     self->m_impl = std::make_unique<Impl>();
     Impl& x = *self->m_impl;
@@ -240,6 +258,9 @@ std::unique_ptr<X11Dialogs> X11Dialogs::Open(const char* name)
 
 X11Dialogs::~X11Dialogs()
 {
+    // Windows that go after this must not reach it.
+    if (plat::TheDialogModel().Backing() == this)
+        plat::TheDialogModel().SetBacking(nullptr);
     if (!m_impl)
         return;
     // The pages go before the windows that hold them.
@@ -326,6 +347,18 @@ RasterPixels X11Dialogs::Shown(const RasterPixels& raster) const
             | scale(0, kPlainBackground);
     }
     return out;
+}
+
+void X11Dialogs::Forget(const plat::Window* window)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    Impl& x = *m_impl;
+    if (x.hovered == window)
+        x.hovered = nullptr;
+    if (x.captured == window)
+        x.captured = nullptr;
+    if (static_cast<const plat::Window*>(x.dragging) == window)
+        x.dragging = nullptr;
 }
 
 void X11Dialogs::Sync()

@@ -43,6 +43,8 @@ public:
     virtual void Pump(Dialog& modal, uint32_t milliseconds) = 0;
     // A modal loop ended: windows of hidden dialogs go.
     virtual void Sync() = 0;
+    // A window went: the backing lets go of any pointer it kept to it.
+    virtual void Forget(const Window* /*window*/) { }
 };
 
 class DialogModel {

@@ -181,14 +181,22 @@ void DialogModel::Register(Window* window)
 
 void DialogModel::Unregister(Window* window)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
-    m_posted.erase(std::remove_if(m_posted.begin(), m_posted.end(),
-                                  [window](const Posted& p) { return p.window == window; }),
-                   m_posted.end());
-    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
-                                  [window](const Timer& t) { return t.dialog == window; }),
-                   m_timers.end());
+    DialogBacking* backing;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
+        m_posted.erase(std::remove_if(m_posted.begin(), m_posted.end(),
+                                      [window](const Posted& p) { return p.window == window; }),
+                       m_posted.end());
+        m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
+                                      [window](const Timer& t) { return t.dialog == window; }),
+                       m_timers.end());
+        backing = m_backing;
+    }
+    // A window made later at the same address would otherwise pass for the
+    // one that went (a message box's button hovered when it closed).
+    if (backing)
+        backing->Forget(window);
 }
 
 bool DialogModel::Alive(Window* window) const
