@@ -3,10 +3,8 @@
 // Every registered handler must stay inside the body, whatever its length,
 // and a body cut short must change nothing.
 
-#include "FuzzSupport.h"
-#include "InGameHandlers.h"
-#include "InGameState.h"
 #include "NetMessage.h"
+#include "PlayStateFuzzing.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,11 +12,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    PrepareFuzzing();
-    InGameState& play = GetInGameState();
-    play.messageHandlers = MessageHandlerTable {};
-    play.RegisterHandlers();
-    SetClientState(CS_InGame, true);
+    PreparePlayStateFuzzing();
     return 0;
 }
 

@@ -5,18 +5,12 @@
 // before it made. The stay then ends as leaving the world ends it, and the
 // next input starts a stay of its own.
 
-#include "FuzzSupport.h"
-#include "InGameHandlers.h"
-#include "InGameState.h"
 #include "NetMessage.h"
+#include "PlayStateFuzzing.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    PrepareFuzzing();
-    InGameState& play = GetInGameState();
-    play.messageHandlers = MessageHandlerTable {};
-    play.RegisterHandlers();
-    SetClientState(CS_InGame, true);
+    PreparePlayStateFuzzing();
     return 0;
 }
 
