@@ -187,6 +187,10 @@ public:
     // byte. A font index outside ftFonts gives 0 by 0.
     void MeasureText(const char* text, int32_t fontIndex, int32_t& width, int32_t& height) const;
     static void MeasureTextHeight(const char* text, int32_t fontHeight, int32_t& width, int32_t& height);
+    // The rows a glyph of the font is drawn in below its pen, its baseline
+    // at three quarters of them: a few more than the font's height. 0 for a
+    // font index outside ftFonts or a font the device has not made.
+    int32_t GlyphCellHeight(int32_t fontIndex) const;
 
     /// \name Batches
     // Draws the pending quads, triangles and lines in that order under the

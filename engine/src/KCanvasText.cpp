@@ -154,6 +154,12 @@ void KCanvas::MeasureText(const char* text, int32_t fontIndex, int32_t& width, i
     MeasureTextHeight(text, font->height, width, height);
 }
 
+int32_t KCanvas::GlyphCellHeight(int32_t fontIndex) const
+{
+    const KFTFont* font = FindFont(fontIndex);
+    return font ? font->cellHeight : 0;
+}
+
 void KCanvas::MeasureTextHeight(const char* text, int32_t fontHeight, int32_t& width, int32_t& height)
 {
     height = fontHeight;

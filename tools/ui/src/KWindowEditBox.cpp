@@ -375,12 +375,31 @@ void KWindowEditBox::Paint(KCanvas* canvas, KPoint point)
     if (lookAndFeel)
         canvas->DrawFramedRectUniform({ 0, 0, region.width, region.height }, lookAndFeel->texture, bgImage,
                                       lookAndFeel->borderSize, background, kSkinAlphaBlend, false, false);
-    textStartPt = { int32_t(scrollOffset) + 2, 0 };
-    canvas->DrawText(text.Text(), textStartPt.x, textStartPt.y, fontSize, foreground, foreground, 0, false);
-
-    BlinkCaret(isHasKeyboardFocus && isEditing, EngineTime(), isCaretShown, caretBlinkTime);
-    if (isCaretShown)
-        canvas->DrawText("|", textStartPt.x + caretX - fontHeight / 4, textStartPt.y, fontSize, foreground,
-                         foreground, 0, false);
     canvas->PopClip();
+
+    // The box is as high as the font, but a glyph is drawn in a cell two to
+    // four rows higher with its baseline at three quarters of it (at the
+    // box's bottom edge for a 12-pixel font): drawn from the box's top, the
+    // text lost its bottom row under the frame and all below the baseline.
+    // Its line is that cell, centred on the box and clipped to the box's
+    // width only: capitals, digits and the two-byte characters lie within
+    // the box, and what hangs below the baseline is not cut off by it (in a
+    // combo control its own rectangle still bounds it).
+    const int32_t cellHeight = std::max(fontHeight, canvas->GlyphCellHeight(fontSize));
+    const int32_t lineTop = (fontHeight - cellHeight) / 2;
+    textStartPt = { int32_t(scrollOffset) + 2, 0 };
+    if (canvas->PushClip(region.x, region.y + lineTop, region.x + region.width, region.y + lineTop + cellHeight, true,
+                         nullptr)) {
+        canvas->DrawText(text.Text(), textStartPt.x, textStartPt.y, fontSize, foreground, foreground, 0, false);
+        canvas->PopClip();
+    }
+
+    // The caret stays inside the box.
+    BlinkCaret(isHasKeyboardFocus && isEditing, EngineTime(), isCaretShown, caretBlinkTime);
+    if (isCaretShown
+        && canvas->PushClip(region.x, region.y, region.x + region.width, region.y + region.height, true, nullptr)) {
+        canvas->DrawText("|", textStartPt.x + caretX - fontHeight / 4, textStartPt.y + lineTop, fontSize, foreground,
+                         foreground, 0, false);
+        canvas->PopClip();
+    }
 }

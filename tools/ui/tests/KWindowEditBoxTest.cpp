@@ -3,6 +3,7 @@
 #include "KWindowEditBox.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using ::testing::ElementsAre;
@@ -317,4 +318,40 @@ TEST_F(KWindowEditBoxTest, ClosingForgetsAPendingKeyPress)
     EXPECT_FALSE(edit->isVisible);
     edit->KeyType('a', {});
     EXPECT_STREQ(edit->text.Text(), "");
+}
+
+// A glyph is drawn in a cell higher than the font (the box's height), its
+// baseline at three quarters of it: the cell is centred on the box and
+// drawn whole, so that nothing below the baseline is cut; the caret stays
+// inside the box.
+TEST_F(KWindowEditBoxTest, TheTextsGlyphCellsAreCentredOnTheBoxAndDrawnWhole)
+{
+    KFTFont& font = client->ftFonts[0];
+    font.cellHeight = 16;
+    for (auto& node : font.byteMap)
+        node.value.height = 16;
+    edit->text = "gy";
+    edit->caret = 2;
+    edit->KeyFocusEnter();
+    edit->caretBlinkTime = engine->time;
+    engine->time += 0.31f;
+    {
+        KCanvas canvas(draw, *client);
+        edit->BeforePaint(&canvas, {});
+        edit->Paint(&canvas, {});
+    }
+    ASSERT_TRUE(edit->isCaretShown);
+    // The box lies from y 10 to 22.
+    std::vector<std::string> glyphs;
+    for (const RecordedCall& call : draw.Calls()) {
+        if (call.texture != font.texture || std::strncmp(call.text.Text(), "DrawScreenQuads ", 16) != 0)
+            continue;
+        const auto* vertices = reinterpret_cast<const KScreenVertex*>(call.vertices.Data());
+        for (size_t i = 0; i + 3 < size_t(call.vertices.Count()) / sizeof(KScreenVertex); i += 4)
+            glyphs.push_back(std::to_string(int(vertices[i].x)) + " " + std::to_string(int(vertices[i].y)) + " to "
+                             + std::to_string(int(vertices[i + 2].y)));
+    }
+    // "g", "y", then the caret at the end (x 10 + 2 + 12 - 12 / 4, by the
+    // estimate of 6 pixels a byte).
+    EXPECT_THAT(glyphs, ElementsAre("12 8 to 24", "22 8 to 24", "21 10 to 22"));
 }
