@@ -392,7 +392,7 @@ void LauncherSession::WriteGameFolder() const
                       MakePng(picture.width, picture.height));
     }
 
-    if (m_setup.httpPort == 0)
+    if (!m_setup.ownSettings)
         WriteFile(folder / "WendrelConfig.ini", SettingsText());
 
     std::string build = std::to_string(m_setup.installedBuild);

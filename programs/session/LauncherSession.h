@@ -59,10 +59,11 @@ struct LauncherSessionSetup {
     // The web site's pages: "nav.html" for the navigation page, "news.html"
     // for the news page and the files they name beside them; none: blank pages.
     std::filesystem::path pages;
-    // The member site's port; 0: one of the system's choice. A game folder
-    // whose "WendrelConfig.ini" names a port (a person's copy of the sample)
-    // keeps that file.
+    // The member site's port; 0: one of the system's choice.
     int32_t httpPort { 0 };
+    // The game folder brings its own "WendrelConfig.ini" (a person's copy of
+    // the sample), kept as it is; otherwise the one naming this site is written.
+    bool ownSettings { false };
 };
 
 struct LauncherSessionResult {

@@ -29,6 +29,11 @@
 #include "SessionProcesses.h"
 #include "SessionScreen.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +112,62 @@ int SettingsPort(const fs::path& game)
     return at == std::string::npos ? 0 : atoi(text.c_str() + at + key.size());
 }
 
+// The game folder's settings with the member site's port changed, and
+// nothing else: every "127.0.0.1:<from>" names "127.0.0.1:<to>".
+void ChangeSettingsPort(const fs::path& game, int from, int to)
+{
+    std::string text = ReadSessionFile(game / "WendrelConfig.ini");
+    const std::string was = "127.0.0.1:" + std::to_string(from), now = "127.0.0.1:" + std::to_string(to);
+    for (size_t at = text.find(was); at != std::string::npos; at = text.find(was, at + now.size()))
+        text.replace(at, was.size(), now);
+    WriteSessionFile(game / "WendrelConfig.ini", text);
+}
+
+// True when something on 127.0.0.1 takes a connection on the port.
+bool Answers(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool taken = fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    return taken;
+}
+
+// The person at Talvor's window, once the launcher that started it has
+// ended: its first screen, the world list (its chosen world's gold bar
+// shown), with the pointer resting on the picture, kept as "talvor"; then
+// the window's close button.
+std::vector<std::pair<std::string, Picture>> WorkTalvorWindow(SessionScreen& screen)
+{
+    std::vector<std::pair<std::string, Picture>> pictures;
+    std::optional<SessionScreen::Shown> window = screen.WaitFor(
+        [](const SessionScreen::Shown& shown) { return !shown.title.empty(); }, std::chrono::seconds(60));
+    if (!window)
+        return pictures;
+    const auto worldShown = [&] {
+        const Picture shown = screen.Take(*window);
+        long gold = 0, all = 0;
+        for (int32_t row = 458; row < 484 && row < shown.height; ++row)
+            for (int32_t column = 320; column < 700 && column < shown.width; ++column, ++all) {
+                const size_t at = 3 * (size_t(row) * size_t(shown.width) + size_t(column));
+                gold += shown.bgr[at + 2] > 100 && shown.bgr[at + 2] > shown.bgr[at + 1] + 20
+                    && shown.bgr[at + 1] > shown.bgr[at] + 20;
+            }
+        return all > 0 && gold * 10 > all * 7;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!worldShown() && std::chrono::steady_clock::now() < deadline)
+        Pause(std::chrono::milliseconds(250));
+    screen.MoveTo(window->x + 900, window->y + 300);
+    pictures.emplace_back("talvor", screen.TakeSettled(*window, std::chrono::milliseconds(500)));
+    screen.Close(window->window);
+    return pictures;
+}
+
 // The player at the client's window: the grave key opens the console,
 // a camera move is typed (the window kept as "typed") and run, then a shot
 // and the end of the program.
@@ -173,17 +234,27 @@ int main(int argc, char** argv)
         fs::copy(options.sample / scenario->overlay, game,
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
-    const int sitePort = scenario->personAtLauncher ? SettingsPort(game) : 0;
-    if (scenario->personAtLauncher && sitePort == 0) {
+    // A person's copy of the sample brings its own settings, which name the
+    // member site's port; the session as the person takes a port of the
+    // system's choice and changes only that in the copy.
+    const int samplePort = scenario->personAtLauncher ? SettingsPort(game) : 0;
+    if (scenario->personAtLauncher && samplePort == 0) {
         fprintf(stderr, "sample_session: the sample's WendrelConfig.ini names no member site on 127.0.0.1\n");
         return 1;
     }
-    SessionLauncher launcher(game, sitePort);
+    SessionLauncher launcher(game, scenario->sessionIsPerson ? 0 : samplePort, scenario->personAtLauncher);
+    const int sitePort = launcher.Http().Port();
     if (scenario->personAtLauncher) {
-        if (launcher.Http().Port() == 0) {
+        if (sitePort == 0) {
             fprintf(stderr, "sample_session: port %d of 127.0.0.1, where the sample's WendrelConfig.ini puts the"
-                            " member site, is taken (another session by hand?)\n", sitePort);
+                            " member site, is taken (another session by hand?)\n", samplePort);
             return 1;
+        }
+        if (sitePort != samplePort) {
+            ChangeSettingsPort(game, samplePort, sitePort);
+            printf("The copy's WendrelConfig.ini names the member site on port %d of 127.0.0.1 in place of the"
+                   " sample's %d, its only change, so that sessions run side by side.\n", sitePort, samplePort);
+            fflush(stdout);
         }
         // The settings the sample brings must name what the session serves.
         if (ReadSessionFile(game / "WendrelConfig.ini") != launcher.SettingsText()) {
@@ -232,13 +303,13 @@ int main(int argc, char** argv)
     if (!scenario->feed.empty()) {
         WriteSessionFile(feed, ReadSessionFile(sessionFiles / scenario->feed));
         environment.push_back("TALVOR_PLAY_FEED=" + feed.string());
-    } else if (scenario->personAtLauncher) {
+    } else if (scenario->personAtLauncher && !scenario->sessionIsPerson) {
         printf("Wendrel is starting in %s; its member site is %s. It updates the game, then: pick the world"
                " \"Vale\", click the enter button, log in as \"walker\" with the password \"vale-walker-7\","
                " and in Talvor pick \"Vale\" and \"Aldric\". Close Talvor's window to end.\n",
                game.c_str(), ("http://127.0.0.1:" + std::to_string(sitePort) + "/").c_str());
         fflush(stdout);
-    } else {
+    } else if (!scenario->sessionIsPerson) {
         printf("Talvor is starting in %s with the launcher's command line; the world \"Vale\" is on the game"
                " server of 127.0.0.1. Close its window to end.\n",
                game.c_str());
@@ -250,7 +321,7 @@ int main(int argc, char** argv)
         report.recording = SoundRecordingPath(options.work);
     }
     std::vector<SessionPicture> launcherPictures;
-    if (report.throughLauncher && scenario->personAtLauncher) {
+    if (report.throughLauncher && scenario->personAtLauncher && !scenario->sessionIsPerson) {
         if (options.display.empty()) {
             fprintf(stderr, "sample_session: the case \"launcher\" shows its windows on a display (--display)\n");
             return 1;
@@ -272,8 +343,11 @@ int main(int argc, char** argv)
         report.client = run.client;
         // A case that keeps no pictures of the client's (the sound case)
         // keeps none of the launcher's either.
-        if (!scenario->pictures.empty() || scenario->corruptUpdate)
+        if (!scenario->pictures.empty() || scenario->corruptUpdate || scenario->sessionIsPerson)
             launcherPictures = KeepLauncherPictures(options.work, run.pictures);
+        if (report.client.Started() && scenario->sessionIsPerson)
+            for (const SessionPicture& picture : KeepScreenPictures(options.work, "screen-", WorkTalvorWindow(screen)))
+                launcherPictures.push_back(picture);
         // The client shows its window on the same screen until it ends.
         if (report.client.Started())
             report.clientCode = report.client.Wait(std::chrono::seconds(scenario->boundSeconds));
@@ -295,10 +369,21 @@ int main(int argc, char** argv)
     }
     if (report.client.Started())
         report.clientCode = report.client.Wait(std::chrono::seconds(scenario->boundSeconds));
-    // A person who closed the launcher without playing ends the game server too.
+    // A person who closed the launcher without playing ends the game server
+    // too; one who closed Talvor ends it with Talvor: it ends by itself once
+    // it has seen the client go (after the world), or, still waiting for
+    // the client, is ended. The member site ends with them.
+    const auto clientEnded = std::chrono::steady_clock::now();
+    const bool byHand = scenario->feed.empty();
     const bool nobodyPlays = scenario->personAtLauncher && !report.client.Started();
     if (server.Started())
-        report.serverCode = server.Wait(std::chrono::seconds(nobodyPlays ? 0 : 30));
+        report.serverCode = server.Wait(std::chrono::seconds(nobodyPlays ? 0 : byHand ? 2 : 30));
+    if (byHand) {
+        launcher.StopSite();
+        report.serversEndSeconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - clientEnded).count();
+        report.siteAnswersAfterEnd = Answers(sitePort);
+    }
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     report.launcherLog = ReadSessionFile(game / "log1.txt");

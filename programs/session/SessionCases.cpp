@@ -345,6 +345,26 @@ void CheckConsole(const SessionReport& report, const SessionLauncher&, std::vect
                + " pixels differ)", faults);
 }
 
+// The session as the person at the launcher, on the sample's own settings
+// (their port changed): the update installed, the client started with the
+// launcher's command line, Talvor's window shown and, closed by its close
+// button, the client ended with 0, and the game server and the member site
+// ended with it.
+void CheckLauncherByHand(const SessionReport& report, const SessionLauncher& launcher,
+                         std::vector<std::string>& faults)
+{
+    ExpectUpdateInstalled(report, faults);
+    Expect(report.clientCommandLine == launcher.ClientCommandLine(),
+           "the launcher started the client with another command line than its own", faults);
+    ExpectNoErrorLines("the launcher", report.launcherLog, faults);
+    Expect(PictureAt(report, "screen-talvor") != nullptr, "Talvor showed no window", faults);
+    ExpectClientEndedWell(report, faults);
+    Expect(report.serversEndSeconds >= 0 && report.serversEndSeconds < 10,
+           "the game server and the member site did not end within 10 s of Talvor's end ("
+               + std::to_string(report.serversEndSeconds) + " s)", faults);
+    Expect(!report.siteAnswersAfterEnd, "the member site still took connections after it ended", faults);
+}
+
 // One "memory" line of the client's log: what the process held then.
 struct MemorySample {
     std::string phase;
@@ -443,6 +463,9 @@ const SessionCase kCases[] = {
     { "by-hand", false, false, false, "by-hand.server", "", {}, kByHandSeconds, CheckByHand },
     // The same through the launcher, which the person works too.
     { "launcher", true, false, false, "by-hand.server", "", {}, kByHandSeconds, CheckByHand, {}, "", {}, "", true },
+    // The same with the session as the person, as far as Talvor's window.
+    { "launcher-by-hand", true, false, false, "by-hand.server", "", {}, 120, CheckLauncherByHand, {}, "", {}, "", true,
+      false, 0, "", 0.01, true },
     { "sound", true, false, false, "sound.server", "sound.feed", {}, 180, CheckSound,
       // Enter's answer brings in the selection's vale at once: the click's
       // moment ends before it. The walk's 30 frames take a second or more
@@ -503,7 +526,7 @@ std::vector<std::string> CheckSession(const SessionCase& scenario, const Session
 {
     std::vector<std::string> faults;
     // A person may close the launcher without playing.
-    if (scenario.personAtLauncher)
+    if (scenario.personAtLauncher && !scenario.sessionIsPerson)
         return faults;
     // The launcher ends with 1 once it started the client; a failed update
     // ends its run with 0 after the message.
@@ -529,6 +552,8 @@ void PrintSession(const SessionCase& scenario, const SessionReport& report, cons
         printf("  client: exit code %d, log %s\n", report.clientCode, (report.game / "Talvor.ef").c_str());
     if (report.serverCode != -1 || !report.serverLog.empty())
         printf("  game server: exit code %d, log %s\n", report.serverCode, (report.work / "server.log").c_str());
+    if (report.serversEndSeconds >= 0)
+        printf("  the game server and the member site ended %.1f s after the client\n", report.serversEndSeconds);
     for (const SessionPicture& picture : report.pictures)
         printf("  picture at %s: %s\n", picture.name.c_str(), picture.path.empty() ? "(none)" : picture.path.c_str());
     if (!report.recording.empty())

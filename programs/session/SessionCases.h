@@ -59,6 +59,12 @@ struct SessionCase {
     std::string sanitizerOptions {};
     // The share of a picture's pixels that may differ from its golden one.
     double pictureTolerance { 0.01 };
+    // With personAtLauncher, the session plays the person through the X
+    // server: the launcher's windows as in "play" (their pictures kept), then
+    // Talvor's window ("screen-talvor"), closed by its close button. The
+    // member site listens on a port of the system's choice, and the copy's
+    // settings are changed to name it, so that sessions run side by side.
+    bool sessionIsPerson { false };
 };
 
 struct SessionReport {
@@ -78,6 +84,11 @@ struct SessionReport {
     // The sample the game folder was copied from.
     std::filesystem::path sample;
     int serverCode { -1 };
+    // By hand: the seconds from the client's end until the game server and
+    // the member site had ended (-1: they did not), and whether the site's
+    // port still took a connection after it.
+    double serversEndSeconds { -1 };
+    bool siteAnswersAfterEnd { false };
     double seconds { 0 };
     std::string launcherLog;
     std::string clientLog;

@@ -32,11 +32,12 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
     return files;
 }
 
-LauncherSessionSetup SessionSetup(const fs::path& game, int port)
+LauncherSessionSetup SessionSetup(const fs::path& game, int port, bool ownSettings)
 {
     LauncherSessionSetup setup;
     setup.gameFolder = game;
     setup.httpPort = port;
+    setup.ownSettings = ownSettings;
     setup.password = "vale-walker-7";
     setup.serverName = "Vale";
     return setup;
@@ -365,9 +366,9 @@ private:
 
 } // namespace
 
-SessionLauncher::SessionLauncher(fs::path game, int port)
+SessionLauncher::SessionLauncher(fs::path game, int port, bool ownSettings)
     : m_game(game)
-    , m_session(SessionSetup(game, port))
+    , m_session(SessionSetup(game, port, ownSettings))
 {
     m_session.Setup().worldListUrl = m_session.Url("/worlds.xml");
 }

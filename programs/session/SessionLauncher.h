@@ -19,11 +19,15 @@
 
 class SessionLauncher {
 public:
-    // The member site listens on the port given; 0: one of the system's choice.
-    explicit SessionLauncher(std::filesystem::path game, int port = 0);
+    // The member site listens on the port given; 0: one of the system's
+    // choice. With ownSettings the game folder's "WendrelConfig.ini" is kept
+    // (a person's copy of the sample), else one naming the site is written.
+    SessionLauncher(std::filesystem::path game, int port = 0, bool ownSettings = false);
     ~SessionLauncher();
 
     loopback::LoopbackHttpServer& Http() { return m_session.Http(); }
+    // The member site ends: nothing answers on its port any more.
+    void StopSite() { m_session.Http().Stop(); }
     // "/worlds.xml": one world of that name on 127.0.0.1 at the port.
     void ServeWorldList(const std::string& name, int port);
     // The web site's pages the launcher's page windows show (see

@@ -195,6 +195,22 @@ void SessionScreen::Type(const std::string& text)
     Pause(std::chrono::milliseconds(150));
 }
 
+void SessionScreen::Close(unsigned long window)
+{
+    if (!m_display)
+        return;
+    Display* display = Native(m_display);
+    XEvent close {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = Window(window);
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, Window(window), False, NoEventMask, &close);
+    XSync(display, False);
+}
+
 Picture SessionScreen::Take(const Shown& window)
 {
     Picture picture;

@@ -50,6 +50,9 @@ public:
     void Click(int x, int y);
     // Printable ASCII, as typed on the keyboard; "\n" is the Enter key.
     void Type(const std::string& text);
+    // The window's close button, as a window manager passes it on: a
+    // WM_DELETE_WINDOW message (Xvfb has no window manager).
+    void Close(unsigned long window);
 
     // The screen over the window's place, as it is shown now.
     Picture Take(const Shown& window);

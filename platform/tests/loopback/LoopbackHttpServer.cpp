@@ -150,6 +150,11 @@ LoopbackHttpServer::LoopbackHttpServer(int port)
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
+    Stop();
+}
+
+void LoopbackHttpServer::Stop()
+{
     m_stop = true;
     if (m_wake[1] >= 0)
         (void)!write(m_wake[1], "x", 1);
@@ -162,9 +167,11 @@ LoopbackHttpServer::~LoopbackHttpServer()
     }
     for (auto& connection : connections)
         connection.join();
-    close(m_listener);
-    close(m_wake[0]);
-    close(m_wake[1]);
+    for (int* fd : { &m_listener, &m_wake[0], &m_wake[1] }) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
 }
 
 std::string LoopbackHttpServer::Url(const std::string& path) const

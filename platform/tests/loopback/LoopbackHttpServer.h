@@ -61,6 +61,9 @@ public:
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     int Port() const { return m_port; }
+    // Stops listening and waits for the connections being served; the
+    // destructor does the same.
+    void Stop();
     // "http://127.0.0.1:<port>" + path.
     std::string Url(const std::string& path) const;
 
