@@ -553,7 +553,7 @@ void PrintSession(const SessionCase& scenario, const SessionReport& report, cons
     if (report.serverCode != -1 || !report.serverLog.empty())
         printf("  game server: exit code %d, log %s\n", report.serverCode, (report.work / "server.log").c_str());
     if (report.serversEndSeconds >= 0)
-        printf("  the game server and the member site ended %.1f s after the client\n", report.serversEndSeconds);
+        printf("  the game server and the member site ended %.1f s after the player left\n", report.serversEndSeconds);
     for (const SessionPicture& picture : report.pictures)
         printf("  picture at %s: %s\n", picture.name.c_str(), picture.path.empty() ? "(none)" : picture.path.c_str());
     if (!report.recording.empty())
