@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstddef>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -47,7 +47,13 @@ public:
         std::ifstream in(m_path / relative, std::ios::binary);
         if (!in)
             return "<missing>";
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // In blocks: a character at a time through the stream's iterator
+        // took most of some tests' time under the sanitizers.
+        std::string bytes;
+        char block[65536];
+        while (in.read(block, sizeof block) || in.gcount() > 0)
+            bytes.append(block, size_t(in.gcount()));
+        return bytes;
     }
 
 private:

@@ -110,12 +110,23 @@ struct IndexRead {
     bool operator==(const IndexRead&) const = default;
 };
 
+// Appended piece by piece: the reads are described some thousand entries
+// at a time, and a sum of strings' temporaries cost more than the reads
+// under the sanitizers.
 std::string Describe(const KString& name, const PackageIndexEntry* entry)
 {
-    if (!entry)
-        return std::string(name.Text()) + " absent";
-    return std::string(name.Text()) + " " + std::to_string(entry->offset) + " " + std::to_string(entry->size) + " "
-        + (entry->cls ? entry->cls->name.Text() : "null");
+    std::string text = name.Text();
+    if (!entry) {
+        text += " absent";
+        return text;
+    }
+    text += ' ';
+    text += std::to_string(entry->offset);
+    text += ' ';
+    text += std::to_string(entry->size);
+    text += ' ';
+    text += entry->cls ? entry->cls->name.Text() : "null";
+    return text;
 }
 
 struct ReadMode {
@@ -142,8 +153,10 @@ IndexRead ReadIndex(const std::string& bytes, int32_t start, const ReadMode& mod
     PackageIndexThreads = 0;
     read.count = index.Count();
     read.buckets = index.BucketCount();
+    read.nodes.reserve(size_t(index.Count()));
     for (const auto& node : index)
         read.nodes.push_back(Describe(node.key, &node.value));
+    read.found.reserve(names.size());
     for (const std::string& name : names)
         read.found.push_back(Describe(KString(name.c_str()), index.Find(name.c_str())));
     return read;

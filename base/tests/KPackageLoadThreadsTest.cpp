@@ -141,38 +141,81 @@ void DeclareLvCloser(KStruct& type)
     KMemberList<LvCloser>(type).Add(&LvCloser::victim, "victim").Add(&LvCloser::spare, "spare");
 }
 
-std::string NameOf(const KObject* object)
+// Appended in place, piece by piece: the watchers describe the whole
+// package at each of their post-loads, and the temporaries of a sum of
+// strings cost most of these tests' time under the sanitizers.
+void AppendNameOf(std::string& text, const KObject* object)
 {
-    return object ? object->name.Text() : "null";
+    text += object ? object->name.Text() : "null";
 }
 
-// Everything a load gives the object.
+// Everything a load gives the object, appended to text.
+void AppendDescription(std::string& text, const KObject* object)
+{
+    AppendNameOf(text, object);
+    if (const auto* item = Cast<LvItem>(const_cast<KObject*>(object))) {
+        text += ' ';
+        text += std::to_string(item->count);
+        text += ' ';
+        text += std::to_string(item->weight);
+        text += ' ';
+        text += std::to_string(item->flag);
+        text += " '";
+        text += item->label.Text();
+        text += "' ";
+        text += item->tag.Text();
+        text += " -> ";
+        AppendNameOf(text, item->link);
+        text += " [";
+        for (int32_t value : item->values) {
+            text += std::to_string(value);
+            text += ',';
+        }
+        text += "] [";
+        for (const KString& note : item->notes) {
+            text += note.Text();
+            text += ',';
+        }
+        text += ']';
+    } else if (const auto* listed = Cast<LvListed>(const_cast<KObject*>(object))) {
+        text += ' ';
+        text += std::to_string(listed->count);
+        text += " '";
+        text += listed->text.Text();
+        text += "' [";
+        for (KObject* ref : listed->refs) {
+            AppendNameOf(text, ref);
+            text += ',';
+        }
+        text += ']';
+    } else if (const auto* pair = Cast<LvPair>(const_cast<KObject*>(object))) {
+        text += ' ';
+        text += std::to_string(pair->weight);
+        text += ' ';
+        text += pair->kind.Text();
+        text += ' ';
+        AppendNameOf(text, pair->left);
+        text += ' ';
+        AppendNameOf(text, pair->right);
+    } else if (const auto* watcher = Cast<LvWatcher>(const_cast<KObject*>(object))) {
+        text += ' ';
+        text += std::to_string(watcher->count);
+        text += ' ';
+        AppendNameOf(text, watcher->first);
+        text += ' ';
+        AppendNameOf(text, watcher->second);
+    } else if (const auto* closer = Cast<LvCloser>(const_cast<KObject*>(object))) {
+        text += ' ';
+        text += closer->victim.Text();
+        text += ' ';
+        text += closer->spare.Text();
+    }
+}
+
 std::string Describe(const KObject* object)
 {
-    std::string text = NameOf(object);
-    if (const auto* item = Cast<LvItem>(const_cast<KObject*>(object))) {
-        text += " " + std::to_string(item->count) + " " + std::to_string(item->weight) + " "
-            + std::to_string(item->flag) + " '" + item->label.Text() + "' " + item->tag.Text() + " -> "
-            + NameOf(item->link) + " [";
-        for (int32_t value : item->values)
-            text += std::to_string(value) + ",";
-        text += "] [";
-        for (const KString& note : item->notes)
-            text += std::string(note.Text()) + ",";
-        text += "]";
-    } else if (const auto* listed = Cast<LvListed>(const_cast<KObject*>(object))) {
-        text += " " + std::to_string(listed->count) + " '" + listed->text.Text() + "' [";
-        for (KObject* ref : listed->refs)
-            text += NameOf(ref) + ",";
-        text += "]";
-    } else if (const auto* pair = Cast<LvPair>(const_cast<KObject*>(object))) {
-        text += " " + std::to_string(pair->weight) + " " + pair->kind.Text() + " " + NameOf(pair->left) + " "
-            + NameOf(pair->right);
-    } else if (const auto* watcher = Cast<LvWatcher>(const_cast<KObject*>(object))) {
-        text += " " + std::to_string(watcher->count) + " " + NameOf(watcher->first) + " " + NameOf(watcher->second);
-    } else if (const auto* closer = Cast<LvCloser>(const_cast<KObject*>(object))) {
-        text += std::string(" ") + closer->victim.Text() + " " + closer->spare.Text();
-    }
+    std::string text;
+    AppendDescription(text, object);
     return text;
 }
 
@@ -180,8 +223,15 @@ std::string Describe(const KObject* object)
 std::string DescribePackage(const KPackage* package)
 {
     std::string text;
-    for (const auto& node : package->index)
-        text += std::string(node.key.Text()) + ": " + (node.value.object ? Describe(node.value.object) : "-") + "\n";
+    for (const auto& node : package->index) {
+        text += node.key.Text();
+        text += ": ";
+        if (node.value.object)
+            AppendDescription(text, node.value.object);
+        else
+            text += '-';
+        text += '\n';
+    }
     return text;
 }
 
@@ -198,8 +248,16 @@ uint64_t Hash(const std::string& text)
 void LvWatcher::PostLoad()
 {
     // The watched objects in full; all the others by a hash of their state.
-    Journal() += "watch " + Describe(this) + " | " + Describe(first) + " | " + Describe(second) + " | "
-        + std::to_string(Hash(DescribePackage(package))) + "\n";
+    std::string& journal = Journal();
+    journal += "watch ";
+    AppendDescription(journal, this);
+    journal += " | ";
+    AppendDescription(journal, first);
+    journal += " | ";
+    AppendDescription(journal, second);
+    journal += " | ";
+    journal += std::to_string(Hash(DescribePackage(package)));
+    journal += '\n';
 }
 
 void LvCloser::PostLoad()

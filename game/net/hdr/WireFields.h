@@ -36,15 +36,35 @@
 #include "NetMessage.h"
 #include "WireIn.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace wire {
 
+// A list's entries, each in a slot of its own. std::tuple would do, but its
+// constructors' constraints cost the compiler more than the lists themselves,
+// in every file that sees the records.
+template <size_t Index, typename Entry>
+struct FieldSlot {
+    Entry entry;
+};
+template <typename Indices, typename... Entries>
+struct FieldSlots;
+template <size_t... Indices, typename... Entries>
+struct FieldSlots<std::index_sequence<Indices...>, Entries...> : FieldSlot<Indices, Entries>... {
+    // Calls visit with each entry, in order.
+    template <typename Visit>
+    constexpr void Each(Visit&& visit) const
+    {
+        (visit(static_cast<const FieldSlot<Indices, Entries>&>(*this).entry), ...);
+    }
+};
+
 template <typename... Entries>
 struct FieldList {
-    std::tuple<Entries...> entries;
+    FieldSlots<std::index_sequence_for<Entries...>, Entries...> entries;
 };
 
 // A count of CountType, then the entries; the count comes from the list.
@@ -127,10 +147,15 @@ constexpr Entry MakeField(Entry entry)
 }
 
 /// \name Building a list
+template <size_t... Indices, typename... Entries>
+constexpr FieldList<Entries...> MakeFieldList(std::index_sequence<Indices...>, Entries... entries)
+{
+    return { { FieldSlot<Indices, Entries> { entries }... } };
+}
 template <typename... Entries>
 constexpr auto fields(Entries... entries)
 {
-    return FieldList<decltype(MakeField(entries))...> { { MakeField(entries)... } };
+    return MakeFieldList(std::index_sequence_for<Entries...> {}, MakeField(entries)...);
 }
 template <typename CountType, typename S, typename T>
 constexpr CountedField<CountType, S, T> counted(KArray<T> S::*member)
@@ -152,12 +177,12 @@ constexpr DroppedField<T> dropped()
 template <typename S, typename... Entries>
 void readOver(S& record, WireIn& in, const FieldList<Entries...>& list)
 {
-    std::apply([&](const auto&... entry) { (entry.ReadOver(record, in), ...); }, list.entries);
+    list.entries.Each([&](const auto& entry) { entry.ReadOver(record, in); });
 }
 template <typename S, typename... Entries>
 void write(NetMessage& message, const S& record, const FieldList<Entries...>& list)
 {
-    std::apply([&](const auto&... entry) { (entry.Write(message, record), ...); }, list.entries);
+    list.entries.Each([&](const auto& entry) { entry.Write(message, record); });
 }
 template <typename... Entries>
 constexpr int32_t MinBytes(const FieldList<Entries...>&)

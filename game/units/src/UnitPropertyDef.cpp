@@ -1,6 +1,8 @@
 #include "UnitPropertyDef.h"
 
+#include <iterator>
 #include <utility>
+#include <vector>
 
 UnitPropertyDef::UnitPropertyDef(KString name, uint16_t index, int32_t kind, uint32_t flags)
     : name(std::move(name))
@@ -10,15 +12,36 @@ UnitPropertyDef::UnitPropertyDef(KString name, uint16_t index, int32_t kind, uin
 {
 }
 
-std::span<UnitPropertyDef> UnitPropertyDefs()
-{
-    // Built on first use, so that no other initialiser can see it half made.
-    static UnitPropertyDef definitions[] = {
+namespace {
+
+struct UnitPropertyRow {
+    const char* name;
+    uint16_t index;
+    int32_t kind;
+    uint32_t flags;
+};
+
+constexpr UnitPropertyRow kUnitPropertyRows[] = {
 #define UNIT_PROPERTY(name, index, kind, flags) { #name, index, kind, flags },
 #include "UnitPropertyTable.inc"
 #undef UNIT_PROPERTY
-    };
-    static_assert(std::size(definitions) == kUnitPropertyCount);
+};
+static_assert(std::size(kUnitPropertyRows) == kUnitPropertyCount);
+
+} // namespace
+
+std::span<UnitPropertyDef> UnitPropertyDefs()
+{
+    // Built on first use, so that no other initialiser can see it half made.
+    // Made in a loop from plain rows: an array of 805 initialisers, each
+    // making a string, cost g++ most of a minute at -O2.
+    static std::vector<UnitPropertyDef> definitions = [] {
+        std::vector<UnitPropertyDef> made;
+        made.reserve(std::size(kUnitPropertyRows));
+        for (const UnitPropertyRow& row : kUnitPropertyRows)
+            made.emplace_back(row.name, row.index, row.kind, row.flags);
+        return made;
+    }();
     return definitions;
 }
 

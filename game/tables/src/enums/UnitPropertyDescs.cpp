@@ -1,17 +1,35 @@
 #include "UnitPropertyDescs.h"
 
+#include <cstddef>
 #include <iterator>
+
+namespace {
+
+constexpr int32_t kUnitPropertyKinds[] = {
+#define UNIT_PROPERTY(name, index, kind, flags) kind,
+#include "UnitPropertyTable.inc"
+#undef UNIT_PROPERTY
+};
+static_assert(std::size(kUnitPropertyKinds) == kUnitPropertyDescCount);
+
+// The descriptors given their kinds in a loop: 805 initialisers of a class
+// with two strings cost g++ many seconds at -O2.
+struct UnitPropertyDescTable {
+    UnitPropertyDescTable()
+    {
+        for (size_t i = 0; i < std::size(rows); ++i)
+            rows[i].kind = kUnitPropertyKinds[i];
+    }
+    UnitPropertyDesc rows[kUnitPropertyDescCount];
+};
+
+} // namespace
 
 std::span<UnitPropertyDesc> UnitPropertyDescs()
 {
     // Built on first use, so that no other initialiser can see it half made.
-    static UnitPropertyDesc descriptors[] = {
-#define UNIT_PROPERTY(name, index, kind, flags) UnitPropertyDesc(kind),
-#include "UnitPropertyTable.inc"
-#undef UNIT_PROPERTY
-    };
-    static_assert(std::size(descriptors) == kUnitPropertyDescCount);
-    return descriptors;
+    static UnitPropertyDescTable table;
+    return table.rows;
 }
 
 void WriteUnitPropertyDesc(std::span<UnitPropertyDesc> descriptors, int32_t index, const UnitPropertyDesc& shown)
