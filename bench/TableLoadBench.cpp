@@ -26,7 +26,9 @@
 // process, whatever else the machine is doing. CPU is the processor time of
 // all threads (with the busy machine's spinners), and cpu_x_wall that of
 // the measured work alone over the wall time: helpers that spin while they
-// wait show there.
+// wait show there. main_x_wall is the processor time of the thread that
+// loads (and files the records) over the wall time: below 1 while it waits
+// for helpers or, on a busy machine, for a processor.
 
 #include "AchievementTables.h"
 #include "ActivityTables.h"
@@ -535,7 +537,8 @@ void AgainstRawRead(benchmark::State& state, Run run, void (*afterwards)() = nul
     RawReadClock raw(state);
     std::chrono::steady_clock::duration measured {};
     double processor = 0;
-    double mainCpu = 0;
+    double loading = 0;   // the processor time of this thread, which loads
+    const pid_t self = pid_t(gettid());
     for (auto _ : state) {
         raw.Read(data);
         std::map<pid_t, double> before = ThreadSeconds();
@@ -543,9 +546,11 @@ void AgainstRawRead(benchmark::State& state, Run run, void (*afterwards)() = nul
         run(data);
         measured += std::chrono::steady_clock::now() - start;
         for (const auto& [thread, seconds] : ThreadSeconds()) {
+            double spent = seconds - (before.contains(thread) ? before[thread] : 0.0);
             if (!busy || !busy->Owns(thread))
-                processor += seconds - (before.contains(thread) ? before[thread] : 0.0);
-            if (thread == gettid()) mainCpu += seconds - before[thread];
+                processor += spent;
+            if (thread == self)
+                loading += spent;
         }
         if (afterwards) {
             state.PauseTiming();
@@ -554,7 +559,7 @@ void AgainstRawRead(benchmark::State& state, Run run, void (*afterwards)() = nul
         }
     }
     raw.Report(measured);
-    state.counters["main_x_wall"] = mainCpu / std::chrono::duration<double>(measured).count();
+    state.counters["main_x_wall"] = loading / std::chrono::duration<double>(measured).count();
     state.counters["cpu_x_wall"] = processor / std::chrono::duration<double>(measured).count();
     state.SetBytesProcessed(state.iterations() * data.csvBytes);
 }
