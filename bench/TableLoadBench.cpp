@@ -15,13 +15,20 @@
 //   BM_Loaders             the loaders, side by side on the work team: the
 //                          files read plus every record filled
 //   BM_LoadersInTurn       the loaders one after another
+//   BM_LoadersInTurnBusy   the same on a busy machine: the benchmark keeps
+//                          kSpinnersPerCore threads spinning on each
+//                          processor it may use, raw reads and loads alike
+//                          sharing them
 //
 // All but the first also read the same files raw before each run and report
 // x_raw, their time over that read's: with --benchmark_repetitions the
 // median, spread and 75th percentile (p75) of that ratio come from one
 // process, whatever else the machine is doing. CPU is the processor time of
-// all threads, and cpu_x_wall that over the wall time: helpers that spin
-// while they wait show there.
+// all threads (with the busy machine's spinners), and cpu_x_wall that of
+// the measured work alone over the wall time: helpers that spin while they
+// wait show there. main_x_wall is the processor time of the thread that
+// loads (and files the records) over the wall time: below 1 while it waits
+// for helpers or, on a busy machine, for a processor.
 
 #include "AchievementTables.h"
 #include "ActivityTables.h"
@@ -41,16 +48,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -400,12 +412,22 @@ void ReadRaw(const BenchData& data)
     }
 }
 
-// The processor time of all the process's threads so far.
-double ProcessSeconds()
+// The processor time of each of the process's threads so far, by thread id,
+// read thread by thread: that counts a thread running elsewhere up to now,
+// where the process's clock may lag by a tick for each.
+std::map<pid_t, double> ThreadSeconds()
 {
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    std::map<pid_t, double> seconds;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        pid_t thread = pid_t(std::stol(entry.path().filename().string()));
+        // The kernel's number for a thread's own clock.
+        clockid_t clock = clockid_t((~uint32_t(thread) << 3) | 6);
+        timespec spent {};
+        if (clock_gettime(clock, &spent) == 0)
+            seconds[thread] = double(spent.tv_sec) + double(spent.tv_nsec) * 1e-9;
+    }
+    return seconds;
 }
 
 // Times a raw read of the set outside the measured time, for x_raw.
@@ -445,22 +467,91 @@ void ReadTableFile(const std::string& path, char separator)
     benchmark::DoNotOptimize(table.RowCount());
 }
 
+// Other work on the machine, made here so that a busy machine's figures come
+// from one process: threads that only compute, each pinned to one of the
+// processors this process may use, so that the loads' threads get a share of
+// each processor and a helper may wait for one.
+class BusyMachine {
+public:
+    explicit BusyMachine(int32_t perCore)
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        sched_getaffinity(0, sizeof(allowed), &allowed);
+        m_ids.resize(size_t(CPU_COUNT(&allowed) * perCore));
+        for (int32_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &allowed))
+                continue;
+            for (int32_t i = 0; i < perCore; ++i) {
+                m_threads.emplace_back([this] {
+                    m_ids[size_t(m_next.fetch_add(1))] = pid_t(gettid());
+                    m_started.fetch_add(1);
+                    m_started.notify_all();
+                    Spin();
+                });
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                pthread_setaffinity_np(m_threads.back().native_handle(), sizeof(one), &one);
+            }
+        }
+        for (int32_t started = 0; (started = m_started.load()) < int32_t(m_ids.size());)
+            m_started.wait(started);
+    }
+    // Whether the thread is one of the spinners.
+    bool Owns(pid_t thread) const { return std::find(m_ids.begin(), m_ids.end(), thread) != m_ids.end(); }
+    ~BusyMachine()
+    {
+        m_stop.store(true, std::memory_order_relaxed);
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    BusyMachine(const BusyMachine&) = delete;
+    BusyMachine& operator=(const BusyMachine&) = delete;
+
+private:
+    void Spin()
+    {
+        uint64_t sum = 0;
+        while (!m_stop.load(std::memory_order_relaxed)) {
+            for (uint64_t i = 0; i < 4096; ++i)
+                benchmark::DoNotOptimize(sum += i);
+        }
+    }
+
+    std::atomic<bool> m_stop { false };
+    std::atomic<int32_t> m_next { 0 };      // the next spinner's place in m_ids
+    std::atomic<int32_t> m_started { 0 };   // spinners whose ids are in
+    std::vector<pid_t> m_ids;
+    std::vector<std::thread> m_threads;
+};
+
 // Times run(data) against a raw read before each run; afterwards() goes
-// outside the measured time.
+// outside the measured time. The processor time of busy's spinners is no
+// part of cpu_x_wall.
 template <typename Run>
-void AgainstRawRead(benchmark::State& state, Run run, void (*afterwards)() = nullptr)
+void AgainstRawRead(benchmark::State& state, Run run, void (*afterwards)() = nullptr,
+                    const BusyMachine* busy = nullptr)
 {
     BenchData& data = Data(state);
     RawReadClock raw(state);
     std::chrono::steady_clock::duration measured {};
     double processor = 0;
+    double loading = 0;   // the processor time of this thread, which loads
+    const pid_t self = pid_t(gettid());
     for (auto _ : state) {
         raw.Read(data);
-        double processorStart = ProcessSeconds();
+        std::map<pid_t, double> before = ThreadSeconds();
         auto start = std::chrono::steady_clock::now();
         run(data);
         measured += std::chrono::steady_clock::now() - start;
-        processor += ProcessSeconds() - processorStart;
+        for (const auto& [thread, seconds] : ThreadSeconds()) {
+            double spent = seconds - (before.contains(thread) ? before[thread] : 0.0);
+            if (!busy || !busy->Owns(thread))
+                processor += spent;
+            if (thread == self)
+                loading += spent;
+        }
         if (afterwards) {
             state.PauseTiming();
             afterwards();
@@ -468,6 +559,7 @@ void AgainstRawRead(benchmark::State& state, Run run, void (*afterwards)() = nul
         }
     }
     raw.Report(measured);
+    state.counters["main_x_wall"] = loading / std::chrono::duration<double>(measured).count();
     state.counters["cpu_x_wall"] = processor / std::chrono::duration<double>(measured).count();
     state.SetBytesProcessed(state.iterations() * data.csvBytes);
 }
@@ -502,6 +594,17 @@ void BM_LoadersInTurn(benchmark::State& state)
     AgainstRawRead(state, [](const BenchData& data) { data.LoadInTurn(); }, BenchData::FreeAll);
 }
 
+// Spinners per processor: with the loads' own threads, three threads for
+// each processor, as on the machine shared by builds and other benchmarks.
+constexpr int32_t kSpinnersPerCore = 2;
+
+void BM_LoadersInTurnBusy(benchmark::State& state)
+{
+    Data(state);   // made before the machine gets busy
+    BusyMachine busy(kSpinnersPerCore);
+    AgainstRawRead(state, [](const BenchData& data) { data.LoadInTurn(); }, BenchData::FreeAll, &busy);
+}
+
 } // namespace
 
 namespace {
@@ -525,3 +628,4 @@ BENCHMARK(BM_TableFileOnly)->Apply(Timed)->Iterations(3);
 BENCHMARK(BM_TableFilesTogether)->Apply(Timed)->Iterations(3);
 BENCHMARK(BM_Loaders)->Apply(Timed)->Iterations(3);
 BENCHMARK(BM_LoadersInTurn)->Apply(Timed)->Iterations(3);
+BENCHMARK(BM_LoadersInTurnBusy)->Apply(Timed)->Iterations(3);

@@ -385,26 +385,26 @@ bool GuidSlots<T, N>::put(int32_t key, T* record)
 template <typename K, typename V, RecordOwnership ownership>
 void KeyedMap<K, V, ownership>::setLastWins(const K& key, V value)
 {
+    // One look-up: a new key's node comes empty (null), and holds nothing to free.
+    V& held = m_map.FindOrAdd(key);
     if constexpr (kHoldsRecords) {
-        if (V* held = m_map.Find(key)) {
-            if (*held != value)
-                DeleteRecord(*held);
-            *held = value;
-            return;
-        }
+        if (held && held != value)
+            DeleteRecord(held);
     }
-    m_map.Set(key, value);
+    held = value;
 }
 
 template <typename K, typename V, RecordOwnership ownership>
 bool KeyedMap<K, V, ownership>::addFirstWins(const K& key, V value)
 {
-    if (m_map.Find(key)) {
+    int32_t before = m_map.Count();
+    V& held = m_map.FindOrAdd(key);
+    if (m_map.Count() == before) {
         if constexpr (kHoldsRecords)
             DeleteRecord(value);
         return false;
     }
-    m_map.Set(key, value);
+    held = value;
     return true;
 }
 

@@ -75,6 +75,17 @@ int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Fi
                 const std::type_identity_t<CsvOptions<T>>& options = {});
 
 /// \name Filings
+// A record's key field as the container's key type: the field itself when
+// it has that type, so a text key is not copied for every row's look-up.
+template <typename Key, typename M>
+decltype(auto) KeyOf(const M& field)
+{
+    if constexpr (std::is_same_v<Key, M>)
+        return (field);
+    else
+        return Key(field);
+}
+
 template <typename T, RecordOwnership ownership>
 struct AppendFiling {
     RecordList<T, ownership>& list;
@@ -142,10 +153,10 @@ struct KeyedFiling {
     bool File(T* record, int32_t)
     {
         if (lastWins) {
-            map.setLastWins(Key(record->*key), record);
+            map.setLastWins(KeyOf<Key>(record->*key), record);
             return true;
         }
-        return map.addFirstWins(Key(record->*key), record);
+        return map.addFirstWins(KeyOf<Key>(record->*key), record);
     }
 };
 template <typename Key, typename T, RecordOwnership ownership, typename K>
@@ -169,7 +180,7 @@ struct ValueFiling {
     void Begin(int32_t) { }
     bool File(T* record, int32_t)
     {
-        map.setLastWins(Key(record->*key), record->*value);
+        map.setLastWins(KeyOf<Key>(record->*key), record->*value);
         DeleteRecord(record);
         return true;
     }
@@ -198,7 +209,7 @@ struct GroupingFiling {
     K T::*key;
     void Clear() { grouping.clearAndFree(); }
     void Begin(int32_t) { }
-    bool File(T* record, int32_t) { grouping.add(Key(record->*key), record); return true; }
+    bool File(T* record, int32_t) { grouping.add(KeyOf<Key>(record->*key), record); return true; }
 };
 template <typename Key, typename T, typename K>
 GroupingFiling<Key, T, K> appendToList(Grouping<Key, T>& grouping, K T::*key) { return { grouping, key }; }

@@ -112,17 +112,33 @@ struct RowCutter {
         auto& cutter = *static_cast<RowCutter*>(context);
         for (int32_t index = from; index < to; ++index) {
             TextPart& part = cutter.parts[index];
-            int32_t rows = 0;
-            char* lineStart = part.begin;
-            for (char* at = part.begin; (at = static_cast<char*>(memchr(at, '\n', size_t(part.end - at)))) != nullptr;
-                 ++at) {
-                if (at > lineStart && at[-1] == '\r') {
-                    rows += at - 1 > lineStart;
-                    lineStart = at + 1;
-                }
-            }
-            part.rows = rows + (lineStart < part.end);
+            part.rows = CountRows(part.begin, part.end);
         }
+    }
+
+    // The line ends of 64 bytes at once, as bits: a search per line cost more
+    // than the line in a table of short rows. A line end is an LF behind a
+    // CR that lies in the part; the line is empty when the line end before
+    // it is two bytes back (or, for the first line, the part starts with
+    // its CR).
+    static int32_t CountRows(const char* begin, const char* end)
+    {
+        int64_t breaks = 0;
+        int64_t empty = 0;
+        uint64_t returnBefore = 0;               // a CR as the byte before the block
+        uint64_t breaksBefore = uint64_t(1) << 63;   // as if a line ended just before the part
+        const char* lineStart = begin;
+        for (const char* block = begin; block < end; block += BlockStops::kBlock) {
+            BlockStops stops(block, end, '\n');
+            uint64_t ends = stops.separators & (stops.returns << 1 | returnBefore);
+            breaks += __builtin_popcountll(ends);
+            empty += __builtin_popcountll(ends & (ends << 2 | breaksBefore >> 62));
+            if (ends)
+                lineStart = block + (63 - __builtin_clzll(ends)) + 1;
+            returnBefore = stops.returns >> 63;
+            breaksBefore = ends;
+        }
+        return int32_t(breaks - empty + (lineStart < end));
     }
 
     // One pass over each line: fields go to the row's cells up to the column

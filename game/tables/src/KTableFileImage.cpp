@@ -3,6 +3,7 @@
 #include "KAesCipher.h"
 #include "KFileArchive.h"
 #include "KFileHelpers.h"
+#include "KMemory.h"
 #include "KPlatform.h"
 #include "KString.h"
 #include "KWorkTeam.h"
@@ -62,10 +63,11 @@ public:
     }
     bool Ready() const { return m_ready; }
 
-    void Decipher(uint8_t* bytes, int32_t length) const
+    // Deciphers length bytes of from into to, which may be from itself.
+    void Decipher(const uint8_t* from, uint8_t* to, int32_t length) const
     {
-        int32_t at = m_wide ? DecipherWide(bytes, length) : 0;
-        DecipherFrom(bytes, length, at);
+        int32_t at = m_wide ? DecipherWide(from, to, length) : 0;
+        DecipherFrom(from, to, length, at);
     }
 
 private:
@@ -73,12 +75,14 @@ private:
 
     // Two blocks per instruction where the processor has the wide AES
     // instructions, sixteen in flight; answers the blocks done.
-    __attribute__((target("vaes,avx2,aes"))) int32_t DecipherWide(uint8_t* bytes, int32_t length) const
+    __attribute__((target("vaes,avx2,aes"))) int32_t DecipherWide(const uint8_t* from, uint8_t* to,
+                                                                  int32_t length) const
     {
         __m256i keys[11];
         for (int32_t i = 0; i < 11; ++i)
             keys[i] = _mm256_broadcastsi128_si256(m_keys[i]);
-        auto* pairs = reinterpret_cast<__m256i*>(bytes);
+        auto* pairs = reinterpret_cast<const __m256i*>(from);
+        auto* out = reinterpret_cast<__m256i*>(to);
         int32_t count = length / (2 * kBlockSize);
         int32_t at = 0;
         for (; at + 8 <= count; at += 8) {
@@ -104,19 +108,21 @@ private:
                 b4 = _mm256_aesdeclast_epi128(b4, key), b5 = _mm256_aesdeclast_epi128(b5, key);
                 b6 = _mm256_aesdeclast_epi128(b6, key), b7 = _mm256_aesdeclast_epi128(b7, key);
             }
-            _mm256_storeu_si256(pairs + at, b0), _mm256_storeu_si256(pairs + at + 1, b1);
-            _mm256_storeu_si256(pairs + at + 2, b2), _mm256_storeu_si256(pairs + at + 3, b3);
-            _mm256_storeu_si256(pairs + at + 4, b4), _mm256_storeu_si256(pairs + at + 5, b5);
-            _mm256_storeu_si256(pairs + at + 6, b6), _mm256_storeu_si256(pairs + at + 7, b7);
+            _mm256_storeu_si256(out + at, b0), _mm256_storeu_si256(out + at + 1, b1);
+            _mm256_storeu_si256(out + at + 2, b2), _mm256_storeu_si256(out + at + 3, b3);
+            _mm256_storeu_si256(out + at + 4, b4), _mm256_storeu_si256(out + at + 5, b5);
+            _mm256_storeu_si256(out + at + 6, b6), _mm256_storeu_si256(out + at + 7, b7);
         }
         return at * 2;
     }
 
     // The blocks from number at on, eight in flight.
-    __attribute__((target("aes,sse4.1"))) void DecipherFrom(uint8_t* bytes, int32_t length, int32_t at) const
+    __attribute__((target("aes,sse4.1"))) void DecipherFrom(const uint8_t* from, uint8_t* to, int32_t length,
+                                                           int32_t at) const
     {
         const __m128i* keys = m_keys;
-        auto* blocks = reinterpret_cast<__m128i*>(bytes);
+        auto* blocks = reinterpret_cast<const __m128i*>(from);
+        auto* out = reinterpret_cast<__m128i*>(to);
         int32_t count = length / kBlockSize;
         // Written out: the eight blocks must stay in registers.
         for (; at + 8 <= count; at += 8) {
@@ -141,10 +147,10 @@ private:
                 b4 = _mm_aesdeclast_si128(b4, key), b5 = _mm_aesdeclast_si128(b5, key);
                 b6 = _mm_aesdeclast_si128(b6, key), b7 = _mm_aesdeclast_si128(b7, key);
             }
-            _mm_storeu_si128(blocks + at, b0), _mm_storeu_si128(blocks + at + 1, b1);
-            _mm_storeu_si128(blocks + at + 2, b2), _mm_storeu_si128(blocks + at + 3, b3);
-            _mm_storeu_si128(blocks + at + 4, b4), _mm_storeu_si128(blocks + at + 5, b5);
-            _mm_storeu_si128(blocks + at + 6, b6), _mm_storeu_si128(blocks + at + 7, b7);
+            _mm_storeu_si128(out + at, b0), _mm_storeu_si128(out + at + 1, b1);
+            _mm_storeu_si128(out + at + 2, b2), _mm_storeu_si128(out + at + 3, b3);
+            _mm_storeu_si128(out + at + 4, b4), _mm_storeu_si128(out + at + 5, b5);
+            _mm_storeu_si128(out + at + 6, b6), _mm_storeu_si128(out + at + 7, b7);
         }
         for (; at < count; ++at) {
             __m128i block = _mm_loadu_si128(blocks + at);
@@ -154,7 +160,7 @@ private:
                     block = _mm_aesdec_si128(block, keys[round]);
                 block = _mm_aesdeclast_si128(block, keys[10]);
             }
-            _mm_storeu_si128(blocks + at, block);
+            _mm_storeu_si128(out + at, block);
         }
     }
 
@@ -222,7 +228,7 @@ private:
 class ImageDecipher {
 public:
     bool Ready() const { return false; }
-    void Decipher(uint8_t*, int32_t) const { }
+    void Decipher(const uint8_t*, uint8_t*, int32_t) const { }
 };
 #endif
 
@@ -231,6 +237,7 @@ constexpr int32_t kPart = 256 << 10;
 
 struct ImageParts {
     const KFileReader& file;
+    const uint8_t* view;  // the file's cached pages, or null: the parts are read
     KAesCipher* cipher;   // only without the processor's instructions
     const ImageDecipher& decipher;
     uint8_t* image;
@@ -245,23 +252,31 @@ struct ImageParts {
             int32_t offset = part * kPart;
             int32_t length = std::min(kPart, parts.size - offset);
             uint8_t* bytes = parts.image + offset;
-            if (!parts.file.ReadAt(bytes, length, offset)) {
-                parts.failed.store(true, std::memory_order_relaxed);
-                return;
+            if (parts.view) {
+                parts.Decipher(parts.view + offset, bytes, length);
+            } else {
+                if (!parts.file.ReadAt(bytes, length, offset)) {
+                    parts.failed.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                parts.Decipher(bytes, bytes, length);
             }
-            parts.Decipher(bytes, length);
             // Byte 0 is the pad count, not text.
             int32_t text = offset == 0 ? 1 : 0;
             if (const void* zero = memchr(bytes + text, 0, size_t(length - text)))
                 parts.NoteZero(int32_t(static_cast<const uint8_t*>(zero) - parts.image));
         }
     }
-    void Decipher(uint8_t* bytes, int32_t length)
+    // Deciphers length bytes of from into to, which may be from itself.
+    void Decipher(const uint8_t* from, uint8_t* to, int32_t length)
     {
-        if (decipher.Ready())
-            decipher.Decipher(bytes, length);
-        else
-            cipher->Decrypt(bytes, length, kPasses, kExtra);
+        if (decipher.Ready()) {
+            decipher.Decipher(from, to, length);
+            return;
+        }
+        if (from != to)
+            memcpy(to, from, size_t(length));
+        cipher->Decrypt(to, length, kPasses, kExtra);
     }
     void NoteZero(int32_t at)
     {
@@ -294,8 +309,16 @@ TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t&
         cipher.emplace();
         cipher->SetKey(TableFileKey, kTableFileKeySize);
     }
-    ImageParts parts { *file, cipher ? &*cipher : nullptr, decipher, bytes, size, false, size };
     int32_t count = (size + kPart - 1) / kPart;
+    // A file of several parts is deciphered straight from the system's
+    // cached pages: reading it first copied every byte once more, which
+    // cost about as much as deciphering it.
+    KPageBuffer viewed;
+    if (count > 1) {
+        if (void* view = file->ViewWholeFile())
+            viewed.TakeFileView(view, size);
+    }
+    ImageParts parts { *file, viewed.Data(), cipher ? &*cipher : nullptr, decipher, bytes, size, false, size };
     if (count > 1) {
         KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());
         team.Run(&ImageParts::Do, &parts, count, 1);
@@ -307,7 +330,7 @@ TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t&
         file->Seek(0);
         file->Serialize(bytes, size);
         parts.firstZero.store(size, std::memory_order_relaxed);
-        parts.Decipher(bytes, size);
+        parts.Decipher(bytes, bytes, size);
         if (size > 1) {
             if (const void* zero = memchr(bytes + 1, 0, size_t(size - 1)))
                 parts.firstZero.store(int32_t(static_cast<const uint8_t*>(zero) - bytes), std::memory_order_relaxed);

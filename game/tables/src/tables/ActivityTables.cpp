@@ -81,18 +81,18 @@ struct ActivityOrder {
     int32_t Priority;
     int32_t BeginTime;
 };
-ActivityOrder OrderOf(const ActivityInfo& activity)
-{
+// Lambdas rather than functions, so that the sort's compares are inlined
+// and not called through a pointer.
+constexpr auto OrderOf = [](const ActivityInfo& activity) {
     return ActivityOrder { activity.isCurrent, activity.Priority, activity.BeginTime };
-}
-bool ActivityBefore(const ActivityOrder& a, const ActivityOrder& b)
-{
+};
+constexpr auto ActivityBefore = [](const ActivityOrder& a, const ActivityOrder& b) {
     if (a.isCurrent != b.isCurrent)
         return a.isCurrent;
     if (a.Priority != b.Priority)
         return a.Priority > b.Priority;
     return a.BeginTime < b.BeginTime;
-}
+};
 
 void SortActivities()
 {

@@ -14,23 +14,48 @@ struct CampRow : CampInfo, CampOfficeInfo, CampBattleInfo {
     int32_t flag { 0 };
 };
 
+// A column of one kind's part, read only in rows of that kind: the parts a
+// row does not make were read only to be freed again.
+template <typename Column>
+struct OfKind {
+    using Record = CampRow;
+    static constexpr int32_t kWidth = Column::kWidth;
+    static constexpr bool kAnyOrder = Column::kAnyOrder;
+    int32_t flag;
+    Column column;
+
+    void Resolve(KTableFile& table, int32_t* numbers) const { column.Resolve(table, numbers); }
+    void ReadIn(KTableFile& table, int32_t row, const KTableFile::RowView& view, const int32_t* numbers,
+                CampRow& record) const
+    {
+        if (record.flag == flag)
+            column.ReadIn(table, row, view, numbers, record);
+    }
+};
+template <typename Column>
+constexpr OfKind<Column> ofKind(int32_t flag, Column column)
+{
+    return { flag, column };
+}
+
+// The flag first: it says which part the row's other columns fill.
 constexpr auto kCampColumns = columns<CampRow>(
     col("flag", &CampRow::flag),
-    col("camp_id", &CampInfo::camp_id),
-    col("camp_name", &CampInfo::camp_name),
-    col("camp_desc", &CampInfo::camp_desc),
-    col("camp_icon", &CampInfo::camp_icon),
-    col("camp_id", &CampOfficeInfo::camp_id),
-    col("office_id", &CampOfficeInfo::office_id),
-    col("office_name", &CampOfficeInfo::office_name),
-    col("office_icon", &CampOfficeInfo::office_icon),
-    col("office_needrank", &CampOfficeInfo::office_needrank),
-    col("office_money", &CampOfficeInfo::office_money),
-    numbered("office_items%d", 1, &CampOfficeInfo::office_items, list(ParseIntItems16)),
-    col("battle", &CampBattleInfo::battle),
-    col("battle_name", &CampBattleInfo::battle_name),
-    col("battle_desc", &CampBattleInfo::battle_desc),
-    col("battle_needlvl", &CampBattleInfo::battle_needlvl));
+    ofKind(1, col("camp_id", &CampInfo::camp_id)),
+    ofKind(1, col("camp_name", &CampInfo::camp_name)),
+    ofKind(1, col("camp_desc", &CampInfo::camp_desc)),
+    ofKind(1, col("camp_icon", &CampInfo::camp_icon)),
+    ofKind(2, col("camp_id", &CampOfficeInfo::camp_id)),
+    ofKind(2, col("office_id", &CampOfficeInfo::office_id)),
+    ofKind(2, col("office_name", &CampOfficeInfo::office_name)),
+    ofKind(2, col("office_icon", &CampOfficeInfo::office_icon)),
+    ofKind(2, col("office_needrank", &CampOfficeInfo::office_needrank)),
+    ofKind(2, col("office_money", &CampOfficeInfo::office_money)),
+    ofKind(2, numbered("office_items%d", 1, &CampOfficeInfo::office_items, list(ParseIntItems16))),
+    ofKind(3, col("battle", &CampBattleInfo::battle)),
+    ofKind(3, col("battle_name", &CampBattleInfo::battle_name)),
+    ofKind(3, col("battle_desc", &CampBattleInfo::battle_desc)),
+    ofKind(3, col("battle_needlvl", &CampBattleInfo::battle_needlvl)));
 
 template <typename T>
 void AppendPart(RecordList<T>& list, CampRow& row)
