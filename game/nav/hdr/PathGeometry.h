@@ -41,6 +41,12 @@ float PointSegmentDistance(PathPoint p, PathPoint a, PathPoint b);
 bool SegmentsIntersect(PathPoint a0, PathPoint a1, PathPoint b0, PathPoint b1);
 // True when the segment a-b comes within radius of the centre.
 bool SegmentNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t radius);
+// True only where SegmentNearCircle is, and cheaper: the segment's true
+// distance from the centre is below the radius by more than the rounding of
+// the foot can add. False says nothing.
+bool SegmentSurelyNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t radius);
+// The same with largest, no smaller than any coordinate's magnitude, known.
+bool SegmentSurelyNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t radius, int64_t largest);
 
 /// \name Offset points
 // The point on the line p1-p2 at distance beyond p2, away from p1; a

@@ -5,6 +5,8 @@
 
 namespace {
 
+int64_t Magnitude(int64_t value) { return value < 0 ? -value : value; }
+
 bool BoxesApart(int32_t aMin, int32_t aMax, int32_t bMin, int32_t bMax) { return aMax < bMin || aMin > bMax; }
 
 template <typename Wide>
@@ -60,6 +62,14 @@ void ScannedObstacles::Load(const KPathFinder& finder, const int32_t* scanned, i
                 corners.push_back({ v, CornerOffsetPoint(vertex((k - 1 + n) % n), v, vertex((k + 1) % n)),
                                     finder.ZoneIndexAt(v), zone });
             }
+            if (obstacle.ring) {
+                int64_t area = 0;
+                for (int32_t k = 0; k < n; ++k) {
+                    PathPoint p = vertex(k), q = vertex((k + 1) % n);
+                    area += int64_t(p.x) * q.y - int64_t(q.x) * p.y;
+                }
+                obstacle.turn = int8_t((area > 0) - (area < 0));
+            }
             obstacles.push_back(obstacle);
         }
     }
@@ -68,6 +78,14 @@ void ScannedObstacles::Load(const KPathFinder& finder, const int32_t* scanned, i
     m_obstacles = std::move(obstacles);
     m_points = std::move(points);
     m_corners = std::move(corners);
+    m_shaded = false;
+    m_largest = 0;
+    for (PathPoint p : m_points)
+        m_largest = std::max({ m_largest, Magnitude(p.x), Magnitude(p.y) });
+    for (const Corner& corner : m_corners)
+        m_largest = std::max({ m_largest, Magnitude(corner.corner.x), Magnitude(corner.corner.y) });
+    for (const Obstacle& obstacle : m_obstacles)
+        m_largest = std::max({ m_largest, Magnitude(obstacle.centre.x), Magnitude(obstacle.centre.y) });
     MakeCells();
     NumberCornerPoints();
 }
@@ -145,14 +163,14 @@ bool ScannedObstacles::BlockedBetween(int32_t from, PathPoint a, int32_t to) con
 {
     PathPoint b = m_corners[size_t(to)].corner;
     if (from < 0)
-        return Blocked(a, b);
+        return BlockedFrom(a, b);
     size_t pair = size_t(from) * m_cornerPoints.size() + size_t(m_cornerPointOf[size_t(to)]);
     uint8_t& byte = m_answers[pair / 4];
     int shift = int(pair % 4) * 2;
     uint8_t known = uint8_t((byte >> shift) & 3);
     if (known)
         return known == 2;
-    bool blocked = Blocked(a, b);
+    bool blocked = BlockedFrom(a, b);
     byte = uint8_t(byte | ((blocked ? 2 : 1) << shift));
     return blocked;
 }
@@ -284,4 +302,116 @@ void ScannedObstacles::MakeCells()
         eachCell(m_obstacles[i], [&](size_t cell) { m_cellItems[size_t(m_fill[cell]++)] = int32_t(i); });
     m_visited.assign(m_obstacles.size(), 0u);
     m_visit = 0;
+}
+
+namespace {
+
+// A number that grows with the direction of (dx, dy) from the x axis round,
+// 0 to kDirections - 1: cheaper than the angle and in the same order.
+int32_t DirectionOf(int64_t dx, int64_t dy, int32_t directions)
+{
+    if (dx == 0 && dy == 0)
+        return 0;
+    double turn = double(dy) / double(Magnitude(dx) + Magnitude(dy)); // -1 to 1
+    if (dx < 0)
+        turn = 2 - turn;
+    else if (dy < 0)
+        turn = 4 + turn;
+    int32_t direction = int32_t(turn * directions / 4);
+    return std::clamp(direction, 0, directions - 1);
+}
+
+int64_t SquaredLength(int64_t dx, int64_t dy) { return dx * dx + dy * dy; }
+
+} // namespace
+
+void ScannedObstacles::Shade(PathPoint a) const
+{
+    m_shadeFrom = a;
+    m_shaded = true;
+    m_shadeLargest = std::max({ m_largest, Magnitude(a.x), Magnitude(a.y) });
+    m_shadows.assign(size_t(kDirections), Shadow { INT64_MAX, -1, -1 });
+    auto cast = [&](int32_t from, int32_t to, int64_t reach, int32_t obstacle, int32_t edge) {
+        for (Shadow* shadow = &m_shadows[size_t(from)]; shadow <= &m_shadows[size_t(to)]; ++shadow)
+            if (reach < shadow->reach)
+                *shadow = { reach, obstacle, edge };
+    };
+    auto shadeBy = [&](int32_t o) {
+        const Obstacle& obstacle = m_obstacles[size_t(o)];
+        int32_t edges = obstacle.ring ? obstacle.count : obstacle.count - 1;
+        const PathPoint* points = m_points.data() + obstacle.first;
+        int32_t firstDirection = DirectionOf(int64_t(points[0].x) - a.x, int64_t(points[0].y) - a.y, kDirections);
+        int32_t direction = firstDirection;
+        for (int32_t j = 0; j < edges; ++j) {
+            PathPoint pu = points[j], pw = points[(j + 1) % obstacle.count];
+            int64_t ux = int64_t(pu.x) - a.x, uy = int64_t(pu.y) - a.y;
+            int64_t wx = int64_t(pw.x) - a.x, wy = int64_t(pw.y) - a.y;
+            int32_t from = direction;
+            int32_t to = j + 1 == obstacle.count ? firstDirection : DirectionOf(wx, wy, kDirections);
+            direction = to;
+            // A segment from a meets a ring's edges that face it first.
+            int64_t facing = ux * wy - uy * wx;
+            if (facing == 0 || (obstacle.turn != 0 && (facing > 0) != (obstacle.turn > 0)))
+                continue;
+            if (facing < 0)
+                std::swap(from, to);
+            int32_t span = (to - from + kDirections) % kDirections;
+            // An edge seen almost end on or passing by a shows no shadow.
+            if (span >= kDirections / 2 - 8)
+                continue;
+            int64_t reach = std::max(SquaredLength(ux, uy), SquaredLength(wx, wy));
+            if (from + span < kDirections) {
+                cast(from, from + span, reach, o, j);
+            } else {
+                cast(from, kDirections - 1, reach, o, j);
+                cast(0, from + span - kDirections, reach, o, j);
+            }
+        }
+    };
+    if (m_columns == 0) {
+        for (int32_t o = 0; o < int32_t(m_obstacles.size()); ++o)
+            shadeBy(o);
+        return;
+    }
+    // The obstacles near a: they hide the most, and a test the shadows do
+    // not settle is made in full.
+    constexpr int64_t kNear = 2;
+    if (++m_visit == 0) {
+        std::fill(m_visited.begin(), m_visited.end(), 0u);
+        m_visit = 1;
+    }
+    int64_t row = CellOf(a.y, m_origin.y), column = CellOf(a.x, m_origin.x);
+    for (int64_t r = std::max<int64_t>(0, row - kNear); r <= std::min(m_rows - 1, row + kNear); ++r)
+        for (int64_t c = std::max<int64_t>(0, column - kNear); c <= std::min(m_columns - 1, column + kNear); ++c) {
+            size_t cell = size_t(r * m_columns + c);
+            for (int32_t at = m_cellStart[cell]; at < m_cellStart[cell + 1]; ++at) {
+                int32_t listed = m_cellItems[size_t(at)];
+                if (m_visited[size_t(listed)] != m_visit) {
+                    m_visited[size_t(listed)] = m_visit;
+                    shadeBy(listed);
+                }
+            }
+        }
+}
+
+bool ScannedObstacles::BlockedFrom(PathPoint a, PathPoint b) const
+{
+    if (!m_shaded || m_shadeFrom != a)
+        Shade(a);
+    const Shadow& shadow = m_shadows[size_t(DirectionOf(int64_t(b.x) - a.x, int64_t(b.y) - a.y, kDirections))];
+    if (shadow.obstacle >= 0) {
+        const Obstacle& obstacle = m_obstacles[size_t(shadow.obstacle)];
+        PathPoint u = m_points[size_t(obstacle.first + shadow.edge)];
+        PathPoint w = m_points[size_t(obstacle.first + (shadow.edge + 1) % obstacle.count)];
+        if (SegmentsIntersect(a, b, u, w)
+            && (SurelyNear(a, b, obstacle) || SegmentNearCircle(a, b, obstacle.centre, obstacle.radius)))
+            return true;
+    }
+    return Blocked(a, b);
+}
+
+bool ScannedObstacles::SurelyNear(PathPoint a, PathPoint b, const Obstacle& obstacle) const
+{
+    int64_t largest = std::max({ m_shadeLargest, Magnitude(b.x), Magnitude(b.y) });
+    return SegmentSurelyNearCircle(a, b, obstacle.centre, obstacle.radius, largest);
 }
