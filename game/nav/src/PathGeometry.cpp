@@ -123,43 +123,12 @@ bool SegmentNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t radiu
         || PointSegmentDistance(centre, a, b) <= reach;
 }
 
-// The foot of SegmentNearCircle's measure is off the true one by under one
-// unit in each coordinate from its rounding, and by its arithmetic in 32-bit
-// reals by less than (1 + the slope) x the largest coordinate x 2^-19; its
-// distance from the centre, or from the nearer end when it lies outside the
-// segment's extents, then stays within the radius when the true distance is
-// below the radius less 4 units and a share of that arithmetic's error.
 bool SegmentSurelyNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t radius)
 {
     int64_t largest = 0;
     for (PathPoint p : { a, b, centre })
         largest = std::max({ largest, std::abs(int64_t(p.x)), std::abs(int64_t(p.y)) });
     return SegmentSurelyNearCircle(a, b, centre, radius, largest);
-}
-
-bool SegmentSurelyNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t radius, int64_t largest)
-{
-    if (largest >= (int64_t(1) << 22))
-        return false;
-    int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
-    // Up to a slope of 64 the margin is one of a few values.
-    double slope = dx == 0 || dy == 0 ? 0 : std::abs(dy) <= 64 * std::abs(dx) ? 64 : double(std::abs(dy)) / double(std::abs(dx));
-    double reach = double(radius) - 4 - double(largest) * (1 + slope) / 65536;
-    if (reach <= 0)
-        return false;
-    // The centre's distance from the segment, squared, against reach squared;
-    // from the foot, times the segment's length squared.
-    double cx = double(centre.x) - a.x, cy = double(centre.y) - a.y;
-    double fx = double(dx), fy = double(dy);
-    double length = fx * fx + fy * fy;
-    double along = cx * fx + cy * fy;
-    double limit = reach * reach;
-    if (along <= 0)
-        return cx * cx + cy * cy <= limit;
-    if (along >= length)
-        return (cx - fx) * (cx - fx) + (cy - fy) * (cy - fy) <= limit;
-    double across = cx * fy - cy * fx;
-    return across * across <= limit * length;
 }
 
 PathPoint PointBeyond(PathPoint p1, PathPoint p2, float distance)

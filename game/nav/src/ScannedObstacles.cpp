@@ -308,7 +308,7 @@ namespace {
 
 // A number that grows with the direction of (dx, dy) from the x axis round,
 // 0 to kDirections - 1: cheaper than the angle and in the same order.
-int32_t DirectionOf(int64_t dx, int64_t dy, int32_t directions)
+inline __attribute__((always_inline)) int32_t DirectionOf(int64_t dx, int64_t dy, int32_t directions)
 {
     if (dx == 0 && dy == 0)
         return 0;
@@ -322,6 +322,20 @@ int32_t DirectionOf(int64_t dx, int64_t dy, int32_t directions)
 }
 
 int64_t SquaredLength(int64_t dx, int64_t dy) { return dx * dx + dy * dy; }
+
+int Side(PathPoint origin, PathPoint to, PathPoint p)
+{
+    int64_t cross = (int64_t(to.x) - origin.x) * (int64_t(p.y) - origin.y)
+        - (int64_t(to.y) - origin.y) * (int64_t(p.x) - origin.x);
+    return (cross > 0) - (cross < 0);
+}
+
+// Each segment's ends strictly on either side of the other's line: a meeting
+// SegmentsIntersect finds, of points whose differences' products fit 64 bits.
+bool CrossesProperly(PathPoint a, PathPoint b, PathPoint u, PathPoint w)
+{
+    return Side(a, b, u) * Side(a, b, w) < 0 && Side(u, w, a) * Side(u, w, b) < 0;
+}
 
 } // namespace
 
@@ -398,20 +412,17 @@ bool ScannedObstacles::BlockedFrom(PathPoint a, PathPoint b) const
 {
     if (!m_shaded || m_shadeFrom != a)
         Shade(a);
-    const Shadow& shadow = m_shadows[size_t(DirectionOf(int64_t(b.x) - a.x, int64_t(b.y) - a.y, kDirections))];
-    if (shadow.obstacle >= 0) {
+    int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+    const Shadow& shadow = m_shadows[size_t(DirectionOf(dx, dy, kDirections))];
+    int64_t largest = std::max(m_shadeLargest, std::max(Magnitude(b.x), Magnitude(b.y)));
+    constexpr int64_t kNarrow = int64_t(1) << 30;
+    if (shadow.obstacle >= 0 && largest < kNarrow) {
         const Obstacle& obstacle = m_obstacles[size_t(shadow.obstacle)];
         PathPoint u = m_points[size_t(obstacle.first + shadow.edge)];
         PathPoint w = m_points[size_t(obstacle.first + (shadow.edge + 1) % obstacle.count)];
-        if (SegmentsIntersect(a, b, u, w)
-            && (SurelyNear(a, b, obstacle) || SegmentNearCircle(a, b, obstacle.centre, obstacle.radius)))
+        if (CrossesProperly(a, b, u, w)
+            && (SegmentSurelyNearCircle(a, b, obstacle.centre, obstacle.radius, largest) || SegmentNearCircle(a, b, obstacle.centre, obstacle.radius)))
             return true;
     }
     return Blocked(a, b);
-}
-
-bool ScannedObstacles::SurelyNear(PathPoint a, PathPoint b, const Obstacle& obstacle) const
-{
-    int64_t largest = std::max({ m_shadeLargest, Magnitude(b.x), Magnitude(b.y) });
-    return SegmentSurelyNearCircle(a, b, obstacle.centre, obstacle.radius, largest);
 }

@@ -81,8 +81,6 @@ private:
     bool CrossesEdge(const Obstacle& obstacle, PathPoint a, PathPoint b) const;
     int64_t CellOf(int64_t value, int32_t origin) const;
     void Shade(PathPoint a) const;
-    // SegmentSurelyNearCircle for a segment from the faced point.
-    bool SurelyNear(PathPoint a, PathPoint b, const Obstacle& obstacle) const;
     void MakeCells();
 
     std::vector<Obstacle> m_obstacles;
