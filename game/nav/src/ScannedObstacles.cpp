@@ -310,15 +310,11 @@ namespace {
 // 0 to kDirections - 1: cheaper than the angle and in the same order.
 inline __attribute__((always_inline)) int32_t DirectionOf(int64_t dx, int64_t dy, int32_t directions)
 {
-    if (dx == 0 && dy == 0)
-        return 0;
-    double turn = double(dy) / double(Magnitude(dx) + Magnitude(dy)); // -1 to 1
-    if (dx < 0)
-        turn = 2 - turn;
-    else if (dy < 0)
-        turn = 4 + turn;
-    int32_t direction = int32_t(turn * directions / 4);
-    return std::clamp(direction, 0, directions - 1);
+    float sum = float(Magnitude(dx) + Magnitude(dy));
+    float turn = sum > 0 ? float(dy) / sum : 0; // -1 to 1
+    turn = dx < 0 ? 2 - turn : dy < 0 ? 4 + turn : turn;
+    int32_t direction = int32_t(turn * float(directions / 4));
+    return std::min(direction, directions - 1);
 }
 
 int64_t SquaredLength(int64_t dx, int64_t dy) { return dx * dx + dy * dy; }
