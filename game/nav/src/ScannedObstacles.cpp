@@ -340,11 +340,11 @@ void ScannedObstacles::Shade(PathPoint a) const
     m_shadeFrom = a;
     m_shaded = true;
     m_shadeLargest = std::max({ m_largest, Magnitude(a.x), Magnitude(a.y) });
-    m_shadows.assign(size_t(kDirections), Shadow { INT64_MAX, -1, -1 });
-    auto cast = [&](int32_t from, int32_t to, int64_t reach, int32_t obstacle, int32_t edge) {
+    m_shadows.assign(size_t(kDirections), Shadow { INT64_MAX, -1, -1, -1 });
+    auto cast = [&](int32_t from, int32_t to, const Shadow& cast) {
         for (Shadow* shadow = &m_shadows[size_t(from)]; shadow <= &m_shadows[size_t(to)]; ++shadow)
-            if (reach < shadow->reach)
-                *shadow = { reach, obstacle, edge };
+            if (cast.reach < shadow->reach)
+                *shadow = cast;
     };
     auto shadeBy = [&](int32_t o) {
         const Obstacle& obstacle = m_obstacles[size_t(o)];
@@ -353,11 +353,12 @@ void ScannedObstacles::Shade(PathPoint a) const
         int32_t firstDirection = DirectionOf(int64_t(points[0].x) - a.x, int64_t(points[0].y) - a.y, kDirections);
         int32_t direction = firstDirection;
         for (int32_t j = 0; j < edges; ++j) {
-            PathPoint pu = points[j], pw = points[(j + 1) % obstacle.count];
+            int32_t next = j + 1 == obstacle.count ? 0 : j + 1;
+            PathPoint pu = points[j], pw = points[next];
             int64_t ux = int64_t(pu.x) - a.x, uy = int64_t(pu.y) - a.y;
             int64_t wx = int64_t(pw.x) - a.x, wy = int64_t(pw.y) - a.y;
             int32_t from = direction;
-            int32_t to = j + 1 == obstacle.count ? firstDirection : DirectionOf(wx, wy, kDirections);
+            int32_t to = next == 0 ? firstDirection : DirectionOf(wx, wy, kDirections);
             direction = to;
             // A segment from a meets a ring's edges that face it first.
             int64_t facing = ux * wy - uy * wx;
@@ -369,12 +370,13 @@ void ScannedObstacles::Shade(PathPoint a) const
             // An edge seen almost end on or passing by a shows no shadow.
             if (span >= kDirections / 2 - 8)
                 continue;
-            int64_t reach = std::max(SquaredLength(ux, uy), SquaredLength(wx, wy));
+            Shadow edge { std::max(SquaredLength(ux, uy), SquaredLength(wx, wy)), o, obstacle.first + j,
+                          obstacle.first + next };
             if (from + span < kDirections) {
-                cast(from, from + span, reach, o, j);
+                cast(from, from + span, edge);
             } else {
-                cast(from, kDirections - 1, reach, o, j);
-                cast(0, from + span - kDirections, reach, o, j);
+                cast(from, kDirections - 1, edge);
+                cast(0, from + span - kDirections, edge);
             }
         }
     };
@@ -414,8 +416,8 @@ bool ScannedObstacles::BlockedFrom(PathPoint a, PathPoint b) const
     constexpr int64_t kNarrow = int64_t(1) << 30;
     if (shadow.obstacle >= 0 && largest < kNarrow) {
         const Obstacle& obstacle = m_obstacles[size_t(shadow.obstacle)];
-        PathPoint u = m_points[size_t(obstacle.first + shadow.edge)];
-        PathPoint w = m_points[size_t(obstacle.first + (shadow.edge + 1) % obstacle.count)];
+        PathPoint u = m_points[size_t(shadow.from)];
+        PathPoint w = m_points[size_t(shadow.to)];
         if (CrossesProperly(a, b, u, w)
             && (SegmentSurelyNearCircle(a, b, obstacle.centre, obstacle.radius, largest) || SegmentNearCircle(a, b, obstacle.centre, obstacle.radius)))
             return true;

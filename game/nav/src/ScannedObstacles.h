@@ -100,7 +100,8 @@ private:
     struct Shadow {
         int64_t reach;  // squared distance to the edge's farther end
         int32_t obstacle;
-        int32_t edge;   // the edge from the obstacle's vertex edge to the next
+        int32_t from;   // the edge's ends in m_points
+        int32_t to;
     };
     static constexpr int32_t kDirections = 1024;
     mutable std::vector<Shadow> m_shadows;
