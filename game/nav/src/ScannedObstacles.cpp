@@ -63,10 +63,10 @@ void ScannedObstacles::Load(const KPathFinder& finder, const int32_t* scanned, i
                                     finder.ZoneIndexAt(v), zone });
             }
             if (obstacle.ring) {
-                int64_t area = 0;
+                __int128 area = 0;
                 for (int32_t k = 0; k < n; ++k) {
                     PathPoint p = vertex(k), q = vertex((k + 1) % n);
-                    area += int64_t(p.x) * q.y - int64_t(q.x) * p.y;
+                    area += __int128(p.x) * q.y - __int128(q.x) * p.y;
                 }
                 obstacle.turn = int8_t((area > 0) - (area < 0));
             }
@@ -317,6 +317,10 @@ inline __attribute__((always_inline)) int32_t DirectionOf(int64_t dx, int64_t dy
     return std::min(direction, directions - 1);
 }
 
+// Coordinates below this in magnitude have differences whose products, and
+// sums of two, fit 64 bits.
+constexpr int64_t kNarrowest = int64_t(1) << 30;
+
 int64_t SquaredLength(int64_t dx, int64_t dy) { return dx * dx + dy * dy; }
 
 int Side(PathPoint origin, PathPoint to, PathPoint p)
@@ -341,6 +345,10 @@ void ScannedObstacles::Shade(PathPoint a) const
     m_shaded = true;
     m_shadeLargest = std::max({ m_largest, Magnitude(a.x), Magnitude(a.y) });
     m_shadows.assign(size_t(kDirections), Shadow { INT64_MAX, -1, -1, -1 });
+    // Beyond this the products below would not fit 64 bits; the tests are
+    // then made in full.
+    if (m_shadeLargest >= kNarrowest)
+        return;
     auto cast = [&](int32_t from, int32_t to, const Shadow& cast) {
         for (Shadow* shadow = &m_shadows[size_t(from)]; shadow <= &m_shadows[size_t(to)]; ++shadow)
             if (cast.reach < shadow->reach)
@@ -413,13 +421,13 @@ bool ScannedObstacles::BlockedFrom(PathPoint a, PathPoint b) const
     int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
     const Shadow& shadow = m_shadows[size_t(DirectionOf(dx, dy, kDirections))];
     int64_t largest = std::max(m_shadeLargest, std::max(Magnitude(b.x), Magnitude(b.y)));
-    constexpr int64_t kNarrow = int64_t(1) << 30;
-    if (shadow.obstacle >= 0 && largest < kNarrow) {
+    if (shadow.obstacle >= 0 && largest < kNarrowest) {
         const Obstacle& obstacle = m_obstacles[size_t(shadow.obstacle)];
         PathPoint u = m_points[size_t(shadow.from)];
         PathPoint w = m_points[size_t(shadow.to)];
         if (CrossesProperly(a, b, u, w)
-            && (SegmentSurelyNearCircle(a, b, obstacle.centre, obstacle.radius, largest) || SegmentNearCircle(a, b, obstacle.centre, obstacle.radius)))
+            && (SegmentSurelyNearCircle(a, b, obstacle.centre, obstacle.radius, largest)
+                || SegmentNearCircle(a, b, obstacle.centre, obstacle.radius)))
             return true;
     }
     return Blocked(a, b);

@@ -107,8 +107,8 @@ private:
     mutable std::vector<Shadow> m_shadows;
     mutable PathPoint m_shadeFrom;
     mutable bool m_shaded { false };
-    // The largest coordinate of any vertex or corner, for the margin of
-    // SegmentSurelyNearCircle.
+    // The largest magnitude of any coordinate of a vertex, corner or centre
+    // (and of the faced point), for the margin of SegmentSurelyNearCircle.
     int64_t m_largest { 0 };
     mutable int64_t m_shadeLargest { 0 };
 
