@@ -9,6 +9,10 @@
 //   DenseCorners/N  the same with N rectangles of sides 8 to 40, which
 //              block about 41 % (250) and 54 % (350) of the zone, and pairs
 //              at least 150 apart; "blocked" gives the share.
+//   ColdCorners/N, ColdDenseCorners/N  the same maps, every query searched
+//              as the first search on its map, with nothing of the map kept
+//              from the search before, each query timed against the
+//              anchor's in turn.
 //   Zones      200 pairs of zones at least 20 apart on the 52 x 52 zone grid
 //              with one link in five shut; the anchor is an A* over the same
 //              links.
@@ -203,6 +207,48 @@ void TimeAgainstGrid(benchmark::State& state, const std::vector<Obstacle>& obsta
     FreePathMapTables();
 }
 
+// Times each query as the first search on its map: a search on an empty zone
+// before it drops what the path finder keeps of the last zones scanned.
+template <typename Obstacle, typename Load>
+void TimeColdAgainstGrid(benchmark::State& state, const std::vector<Obstacle>& obstacles, Load load,
+                         int32_t minApart)
+{
+    FreePathMapTables();
+    auto finder = std::make_unique<KPathFinder>();
+    load(*finder, obstacles);
+    std::vector<path_corpus::Query> queries = path_corpus::MakeQueries(obstacles, 40, minApart, 11);
+    GridAStar anchor(obstacles);
+    auto empty = std::make_unique<KPathFinder>();
+    empty->zonesPerRow = 1;
+    empty->zoneSize = path_corpus::kZoneSide;
+    empty->InitZoneGrid();
+    double searchSeconds = 0, anchorSeconds = 0;
+    int64_t found = 0;
+    for (auto _ : state) {
+        double iterationSeconds = 0;
+        for (const path_corpus::Query& query : queries) {
+            PathPoint points[kMaxPairPoints];
+            float cost = 0;
+            int32_t count = 0;
+            benchmark::DoNotOptimize(path_corpus::SearchQuery(*empty, query, points, cost, count));
+            Clock::time_point started = Clock::now();
+            found += path_corpus::SearchQuery(*finder, query, points, cost, count);
+            benchmark::DoNotOptimize(cost);
+            Clock::time_point searched = Clock::now();
+            benchmark::DoNotOptimize(anchor.Search(query.from, query.goal));
+            Clock::time_point anchored = Clock::now();
+            iterationSeconds += Seconds(searched - started);
+            anchorSeconds += Seconds(anchored - searched);
+        }
+        state.SetIterationTime(iterationSeconds);
+        searchSeconds += iterationSeconds;
+    }
+    state.counters["ratio"] = searchSeconds / anchorSeconds;
+    state.counters["found"] = double(found) / double(state.iterations()) / double(queries.size());
+    state.counters["blocked"] = anchor.BlockedShare();
+    FreePathMapTables();
+}
+
 void Corners(benchmark::State& state)
 {
     int32_t obstacles = int32_t(state.range(0));
@@ -218,6 +264,22 @@ void DenseCorners(benchmark::State& state)
                     150);
 }
 BENCHMARK(DenseCorners)->Arg(250)->Arg(350)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void ColdCorners(benchmark::State& state)
+{
+    int32_t obstacles = int32_t(state.range(0));
+    TimeColdAgainstGrid(state, path_corpus::MakeSquares(obstacles, uint64_t(obstacles)), path_corpus::LoadSquares,
+                        200);
+}
+BENCHMARK(ColdCorners)->Arg(60)->Arg(150)->Arg(250)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void ColdDenseCorners(benchmark::State& state)
+{
+    int32_t obstacles = int32_t(state.range(0));
+    TimeColdAgainstGrid(state, path_corpus::MakeRectangles(obstacles, uint64_t(obstacles)),
+                        path_corpus::LoadRectangles, 150);
+}
+BENCHMARK(ColdDenseCorners)->Arg(250)->Arg(350)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void Zones(benchmark::State& state)
 {

@@ -9,6 +9,7 @@
 // coordinates are truncated toward zero and held to the 32-bit range.
 
 #include <cstdint>
+#include <cstdlib>
 
 // A point of a route or of the path map's tables.
 struct PathPoint {
@@ -41,6 +42,42 @@ float PointSegmentDistance(PathPoint p, PathPoint a, PathPoint b);
 bool SegmentsIntersect(PathPoint a0, PathPoint a1, PathPoint b0, PathPoint b1);
 // True when the segment a-b comes within radius of the centre.
 bool SegmentNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t radius);
+// True only where SegmentNearCircle is, and cheaper: the segment's true
+// distance from the centre is below the radius by more than the rounding of
+// the foot can add. False says nothing.
+bool SegmentSurelyNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t radius);
+// The same with largest, no smaller than any coordinate's magnitude, known;
+// inline, as the corner search makes it for nearly every corner.
+inline bool SegmentSurelyNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t radius, int64_t largest)
+{
+    // The foot of SegmentNearCircle's measure is off the true one by under one
+    // unit in each coordinate from its rounding, and by its arithmetic in 32-bit
+    // reals by less than (1 + the slope) x the largest coordinate x 2^-19; its
+    // distance from the centre, or from the nearer end when it lies outside the
+    // segment's extents, then stays within the radius when the true distance is
+    // below the radius less 4 units and eight times that arithmetic's error.
+    if (largest >= (int64_t(1) << 22))
+        return false;
+    int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+    // Up to a slope of 64 the margin is one of a few values.
+    double slope = dx == 0 || dy == 0 ? 0 : std::abs(dy) <= 64 * std::abs(dx) ? 64 : double(std::abs(dy)) / double(std::abs(dx));
+    double reach = double(radius) - 4 - double(largest) * (1 + slope) / 65536;
+    if (reach <= 0)
+        return false;
+    // The centre's distance from the segment, squared, against reach squared;
+    // from the foot, times the segment's length squared.
+    double cx = double(centre.x) - a.x, cy = double(centre.y) - a.y;
+    double fx = double(dx), fy = double(dy);
+    double length = fx * fx + fy * fy;
+    double along = cx * fx + cy * fy;
+    double limit = reach * reach;
+    if (along <= 0)
+        return cx * cx + cy * cy <= limit;
+    if (along >= length)
+        return (cx - fx) * (cx - fx) + (cy - fy) * (cy - fy) <= limit;
+    double across = cx * fy - cy * fx;
+    return across * across <= limit * length;
+}
 
 /// \name Offset points
 // The point on the line p1-p2 at distance beyond p2, away from p1; a

@@ -123,6 +123,14 @@ bool SegmentNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t radiu
         || PointSegmentDistance(centre, a, b) <= reach;
 }
 
+bool SegmentSurelyNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t radius)
+{
+    int64_t largest = 0;
+    for (PathPoint p : { a, b, centre })
+        largest = std::max({ largest, std::abs(int64_t(p.x)), std::abs(int64_t(p.y)) });
+    return SegmentSurelyNearCircle(a, b, centre, radius, largest);
+}
+
 PathPoint PointBeyond(PathPoint p1, PathPoint p2, float distance)
 {
     if (p1.x == p2.x)

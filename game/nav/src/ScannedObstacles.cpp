@@ -5,6 +5,8 @@
 
 namespace {
 
+int64_t Magnitude(int64_t value) { return value < 0 ? -value : value; }
+
 bool BoxesApart(int32_t aMin, int32_t aMax, int32_t bMin, int32_t bMax) { return aMax < bMin || aMin > bMax; }
 
 template <typename Wide>
@@ -60,6 +62,14 @@ void ScannedObstacles::Load(const KPathFinder& finder, const int32_t* scanned, i
                 corners.push_back({ v, CornerOffsetPoint(vertex((k - 1 + n) % n), v, vertex((k + 1) % n)),
                                     finder.ZoneIndexAt(v), zone });
             }
+            if (obstacle.ring) {
+                __int128 area = 0;
+                for (int32_t k = 0; k < n; ++k) {
+                    PathPoint p = vertex(k), q = vertex((k + 1) % n);
+                    area += __int128(p.x) * q.y - __int128(q.x) * p.y;
+                }
+                obstacle.turn = int8_t((area > 0) - (area < 0));
+            }
             obstacles.push_back(obstacle);
         }
     }
@@ -68,6 +78,14 @@ void ScannedObstacles::Load(const KPathFinder& finder, const int32_t* scanned, i
     m_obstacles = std::move(obstacles);
     m_points = std::move(points);
     m_corners = std::move(corners);
+    m_shaded = false;
+    m_largest = 0;
+    for (PathPoint p : m_points)
+        m_largest = std::max({ m_largest, Magnitude(p.x), Magnitude(p.y) });
+    for (const Corner& corner : m_corners)
+        m_largest = std::max({ m_largest, Magnitude(corner.corner.x), Magnitude(corner.corner.y) });
+    for (const Obstacle& obstacle : m_obstacles)
+        m_largest = std::max({ m_largest, Magnitude(obstacle.centre.x), Magnitude(obstacle.centre.y) });
     MakeCells();
     NumberCornerPoints();
 }
@@ -145,14 +163,14 @@ bool ScannedObstacles::BlockedBetween(int32_t from, PathPoint a, int32_t to) con
 {
     PathPoint b = m_corners[size_t(to)].corner;
     if (from < 0)
-        return Blocked(a, b);
+        return BlockedFrom(a, b);
     size_t pair = size_t(from) * m_cornerPoints.size() + size_t(m_cornerPointOf[size_t(to)]);
     uint8_t& byte = m_answers[pair / 4];
     int shift = int(pair % 4) * 2;
     uint8_t known = uint8_t((byte >> shift) & 3);
     if (known)
         return known == 2;
-    bool blocked = Blocked(a, b);
+    bool blocked = BlockedFrom(a, b);
     byte = uint8_t(byte | ((blocked ? 2 : 1) << shift));
     return blocked;
 }
@@ -284,4 +302,133 @@ void ScannedObstacles::MakeCells()
         eachCell(m_obstacles[i], [&](size_t cell) { m_cellItems[size_t(m_fill[cell]++)] = int32_t(i); });
     m_visited.assign(m_obstacles.size(), 0u);
     m_visit = 0;
+}
+
+namespace {
+
+// A number that grows with the direction of (dx, dy) from the x axis round,
+// 0 to kDirections - 1: cheaper than the angle and in the same order.
+inline __attribute__((always_inline)) int32_t DirectionOf(int64_t dx, int64_t dy, int32_t directions)
+{
+    float sum = float(Magnitude(dx) + Magnitude(dy));
+    float turn = sum > 0 ? float(dy) / sum : 0; // -1 to 1
+    turn = dx < 0 ? 2 - turn : dy < 0 ? 4 + turn : turn;
+    int32_t direction = int32_t(turn * float(directions / 4));
+    return std::min(direction, directions - 1);
+}
+
+// Coordinates below this in magnitude have differences whose products, and
+// sums of two, fit 64 bits.
+constexpr int64_t kNarrowest = int64_t(1) << 30;
+
+int64_t SquaredLength(int64_t dx, int64_t dy) { return dx * dx + dy * dy; }
+
+int Side(PathPoint origin, PathPoint to, PathPoint p)
+{
+    int64_t cross = (int64_t(to.x) - origin.x) * (int64_t(p.y) - origin.y)
+        - (int64_t(to.y) - origin.y) * (int64_t(p.x) - origin.x);
+    return (cross > 0) - (cross < 0);
+}
+
+// Each segment's ends strictly on either side of the other's line: a meeting
+// SegmentsIntersect finds, of points whose differences' products fit 64 bits.
+bool CrossesProperly(PathPoint a, PathPoint b, PathPoint u, PathPoint w)
+{
+    return Side(a, b, u) * Side(a, b, w) < 0 && Side(u, w, a) * Side(u, w, b) < 0;
+}
+
+} // namespace
+
+void ScannedObstacles::Shade(PathPoint a) const
+{
+    m_shadeFrom = a;
+    m_shaded = true;
+    m_shadeLargest = std::max({ m_largest, Magnitude(a.x), Magnitude(a.y) });
+    m_shadows.assign(size_t(kDirections), Shadow { INT64_MAX, -1, -1, -1 });
+    // Beyond this the products below would not fit 64 bits; the tests are
+    // then made in full.
+    if (m_shadeLargest >= kNarrowest)
+        return;
+    auto cast = [&](int32_t from, int32_t to, const Shadow& cast) {
+        for (Shadow* shadow = &m_shadows[size_t(from)]; shadow <= &m_shadows[size_t(to)]; ++shadow)
+            if (cast.reach < shadow->reach)
+                *shadow = cast;
+    };
+    auto shadeBy = [&](int32_t o) {
+        const Obstacle& obstacle = m_obstacles[size_t(o)];
+        int32_t edges = obstacle.ring ? obstacle.count : obstacle.count - 1;
+        const PathPoint* points = m_points.data() + obstacle.first;
+        int32_t firstDirection = DirectionOf(int64_t(points[0].x) - a.x, int64_t(points[0].y) - a.y, kDirections);
+        int32_t direction = firstDirection;
+        for (int32_t j = 0; j < edges; ++j) {
+            int32_t next = j + 1 == obstacle.count ? 0 : j + 1;
+            PathPoint pu = points[j], pw = points[next];
+            int64_t ux = int64_t(pu.x) - a.x, uy = int64_t(pu.y) - a.y;
+            int64_t wx = int64_t(pw.x) - a.x, wy = int64_t(pw.y) - a.y;
+            int32_t from = direction;
+            int32_t to = next == 0 ? firstDirection : DirectionOf(wx, wy, kDirections);
+            direction = to;
+            // A segment from a meets a ring's edges that face it first.
+            int64_t facing = ux * wy - uy * wx;
+            if (facing == 0 || (obstacle.turn != 0 && (facing > 0) != (obstacle.turn > 0)))
+                continue;
+            if (facing < 0)
+                std::swap(from, to);
+            int32_t span = (to - from + kDirections) % kDirections;
+            // An edge seen almost end on or passing by a shows no shadow.
+            if (span >= kDirections / 2 - 8)
+                continue;
+            Shadow edge { std::max(SquaredLength(ux, uy), SquaredLength(wx, wy)), o, obstacle.first + j,
+                          obstacle.first + next };
+            if (from + span < kDirections) {
+                cast(from, from + span, edge);
+            } else {
+                cast(from, kDirections - 1, edge);
+                cast(0, from + span - kDirections, edge);
+            }
+        }
+    };
+    if (m_columns == 0) {
+        for (int32_t o = 0; o < int32_t(m_obstacles.size()); ++o)
+            shadeBy(o);
+        return;
+    }
+    // The obstacles near a: they hide the most, and a test the shadows do
+    // not settle is made in full.
+    constexpr int64_t kNear = 2;
+    if (++m_visit == 0) {
+        std::fill(m_visited.begin(), m_visited.end(), 0u);
+        m_visit = 1;
+    }
+    int64_t row = CellOf(a.y, m_origin.y), column = CellOf(a.x, m_origin.x);
+    for (int64_t r = std::max<int64_t>(0, row - kNear); r <= std::min(m_rows - 1, row + kNear); ++r)
+        for (int64_t c = std::max<int64_t>(0, column - kNear); c <= std::min(m_columns - 1, column + kNear); ++c) {
+            size_t cell = size_t(r * m_columns + c);
+            for (int32_t at = m_cellStart[cell]; at < m_cellStart[cell + 1]; ++at) {
+                int32_t listed = m_cellItems[size_t(at)];
+                if (m_visited[size_t(listed)] != m_visit) {
+                    m_visited[size_t(listed)] = m_visit;
+                    shadeBy(listed);
+                }
+            }
+        }
+}
+
+bool ScannedObstacles::BlockedFrom(PathPoint a, PathPoint b) const
+{
+    if (!m_shaded || m_shadeFrom != a)
+        Shade(a);
+    int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+    const Shadow& shadow = m_shadows[size_t(DirectionOf(dx, dy, kDirections))];
+    int64_t largest = std::max(m_shadeLargest, std::max(Magnitude(b.x), Magnitude(b.y)));
+    if (shadow.obstacle >= 0 && largest < kNarrowest) {
+        const Obstacle& obstacle = m_obstacles[size_t(shadow.obstacle)];
+        PathPoint u = m_points[size_t(shadow.from)];
+        PathPoint w = m_points[size_t(shadow.to)];
+        if (CrossesProperly(a, b, u, w)
+            && (SegmentSurelyNearCircle(a, b, obstacle.centre, obstacle.radius, largest)
+                || SegmentNearCircle(a, b, obstacle.centre, obstacle.radius)))
+            return true;
+    }
+    return Blocked(a, b);
 }

@@ -10,6 +10,12 @@
 // layout is kept and the answers of sight tests between corners are
 // remembered: Blocked is a function of the two points and the obstacles
 // alone, so a remembered answer is the one the test would give.
+//
+// The tests from one point are many, and nearly all blocked. From that point
+// the edges are laid out by their direction: for a segment from it, the edge
+// nearest in that direction is tried first, and when the segment crosses
+// that edge and surely comes near its obstacle's circle, the segment is
+// blocked; otherwise the whole test is made.
 
 #include "KPathFinder.h"
 
@@ -36,6 +42,9 @@ public:
     // The number of the corner point p, for BlockedBetween; -1 when p is no
     // corner's point or no answers are remembered.
     int32_t CornerPointOf(PathPoint p) const;
+    // Blocked(a, b), from the edges laid out by direction from a when they
+    // show a blocker.
+    bool BlockedFrom(PathPoint a, PathPoint b) const;
     // Blocked(from's corner point, Corners()[to].corner), from a corner
     // point's number (or -1, then tested).
     bool BlockedBetween(int32_t from, PathPoint a, int32_t to) const;
@@ -54,6 +63,7 @@ private:
         int32_t first { 0 };
         int32_t count { 0 };
         bool ring { false };
+        int8_t turn { 0 }; // of a ring: 1 when its vertices run counter-clockwise, -1 clockwise
 
         bool operator==(const Obstacle& other) const
         {
@@ -70,6 +80,7 @@ private:
     bool BlockedBy(const Obstacle& obstacle, const Box& box, PathPoint a, PathPoint b) const;
     bool CrossesEdge(const Obstacle& obstacle, PathPoint a, PathPoint b) const;
     int64_t CellOf(int64_t value, int32_t origin) const;
+    void Shade(PathPoint a) const;
     void MakeCells();
 
     std::vector<Obstacle> m_obstacles;
@@ -84,6 +95,22 @@ private:
     std::vector<int32_t> m_fill;
     mutable std::vector<uint32_t> m_visited; // by obstacle, the last visit that tested it
     mutable uint32_t m_visit { 0 };
+
+    // By direction from m_shadeFrom, the edge whose farther end is nearest.
+    struct Shadow {
+        int64_t reach;  // squared distance to the edge's farther end
+        int32_t obstacle;
+        int32_t from;   // the edge's ends in m_points
+        int32_t to;
+    };
+    static constexpr int32_t kDirections = 1024;
+    mutable std::vector<Shadow> m_shadows;
+    mutable PathPoint m_shadeFrom;
+    mutable bool m_shaded { false };
+    // The largest magnitude of any coordinate of a vertex, corner or centre
+    // (and of the faced point), for the margin of SegmentSurelyNearCircle.
+    int64_t m_largest { 0 };
+    mutable int64_t m_shadeLargest { 0 };
 
     // The distinct corner points, numbered; by corner, its point's number.
     std::vector<PathPoint> m_cornerPoints;

@@ -96,6 +96,43 @@ TEST(PathGeometry, SegmentNearCircle)
     EXPECT_TRUE(SegmentNearCircle({ 0, 0 }, { 100, 0 }, { 105, 0 }, 5));
 }
 
+// The sure test may say false where the rounded test says true, never the
+// other way: segments of every slope, steep ones too, at the scale of a zone
+// and of a whole map, with circles about the segments' extent.
+TEST(PathGeometry, SegmentSurelyNearCircleOnlyWhereSegmentNearCircle)
+{
+    uint64_t state = 12345;
+    auto next = [&](int32_t lo, int32_t hi) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + int32_t((state >> 33) % uint64_t(int64_t(hi) - lo + 1));
+    };
+    int32_t sure = 0, near = 0;
+    for (int32_t scale : { 512, 100000, 3000000 }) {
+        for (int32_t i = 0; i < 40000; ++i) {
+            PathPoint a { next(-scale, scale), next(-scale, scale) };
+            int32_t reach = next(1, 600);
+            PathPoint b { a.x + next(-reach, reach), a.y + next(-reach, reach) };
+            if (i % 4 == 0)
+                b.x = a.x + next(-2, 2); // steep
+            PathPoint centre { a.x + next(-reach, reach), a.y + next(-reach, reach) };
+            int32_t radius = next(0, 60);
+            bool surely = SegmentSurelyNearCircle(a, b, centre, radius);
+            bool rounded = SegmentNearCircle(a, b, centre, radius);
+            ASSERT_TRUE(!surely || rounded) << a.x << "," << a.y << " " << b.x << "," << b.y << " " << centre.x << ","
+                                            << centre.y << " r " << radius;
+            if (scale == 512) {
+                sure += surely;
+                near += rounded;
+            }
+        }
+    }
+    // In a zone it settles most of the segments that come near.
+    EXPECT_GT(sure, near / 2);
+    EXPECT_TRUE(SegmentSurelyNearCircle({ 0, 0 }, { 100, 0 }, { 50, 5 }, 10));
+    EXPECT_FALSE(SegmentSurelyNearCircle({ 0, 0 }, { 100, 0 }, { 50, 8 }, 10)); // within the margin
+    EXPECT_FALSE(SegmentSurelyNearCircle({ 0, 0 }, { 100, 0 }, { 50, 20 }, 10));
+}
+
 TEST(PathGeometry, PointBeyond)
 {
     struct Case {

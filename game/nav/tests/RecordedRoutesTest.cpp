@@ -7,6 +7,7 @@
 #include "KPathFinder.h"
 #include "PathSearchCorpus.h"
 #include "SanitizerSizes.h"
+#include "ScannedObstacles.h"
 
 #include <gtest/gtest.h>
 
@@ -272,3 +273,39 @@ TEST(RecordedRoutes, DenseMapsGiveTheRoutesOfTheStepsAsTheyRead)
     EXPECT_GT(found, queryCount);
 }
 
+
+namespace {
+
+// The sight tests made from the edges laid out by direction answer as the
+// whole test and as the steps' obstacle test, from corners and from points
+// anywhere, on a dense map and on a sparse one.
+TEST(RecordedRoutes, SightTestsFromOnePointAnswerAsTheWholeTest)
+{
+    auto finder = std::make_unique<KPathFinder>();
+    int32_t blocked = 0, clear = 0;
+    for (int32_t rectangles : { 350, 60, 12 }) {
+        FreePathMapTables();
+        path_corpus::LoadRectangles(*finder, path_corpus::MakeRectangles(rectangles, uint64_t(rectangles) + 3));
+        ScannedObstacles obstacles;
+        const int32_t scanned[1] = { 0 };
+        obstacles.Load(*finder, scanned, 1);
+        const std::vector<ScannedObstacles::Corner>& corners = obstacles.Corners();
+        path_corpus::Lcg random { uint64_t(rectangles) };
+        for (int32_t from = 0; from < SizeForSpeed(40, 8); ++from) {
+            PathPoint a = from % 2 ? corners[random.Next() % corners.size()].corner
+                                   : PathPoint { random.Between(-20, 530), random.Between(-20, 530) };
+            for (size_t to = 0; to < corners.size(); to += 1 + size_t(rectangles) / 60) {
+                PathPoint b = corners[to].corner;
+                bool whole = obstacles.Blocked(a, b);
+                ASSERT_EQ(obstacles.BlockedFrom(a, b), whole) << a.x << "," << a.y << " to " << b.x << "," << b.y;
+                ASSERT_EQ(finder->zones[0].SegmentBlocked(a, b), whole);
+                (whole ? blocked : clear) += 1;
+            }
+        }
+    }
+    FreePathMapTables();
+    EXPECT_GT(blocked, 100);
+    EXPECT_GT(clear, 100);
+}
+
+} // namespace
