@@ -44,6 +44,11 @@ public:
     // To the dialog client's Notify; nothing without one.
     virtual void Notify(int32_t event);
 
+    // A clip for drawing the caption: the control's width, from its top down
+    // to its bottom or, when that is lower, to the bottom of the caption's
+    // glyph cell. False when the canvas has no room for another clip.
+    bool PushCaptionClip(KCanvas* canvas) const;
+
     /// \name Data, in order
     KWindowDialogClientWindow* notifyWindow { nullptr };
     // The dialog's ring of controls, in creation order.

@@ -112,9 +112,11 @@ void KWindowButton::Paint(KCanvas* canvas, KPoint point)
             canvas->DrawFramedRectUniform(imageRect, btnTexs[entry], btnTexels[entry], 0, kSkinWhite, kSkinAlphaBlend,
                                           false, false);
     }
-    if (!text.IsEmpty())
-        canvas->DrawText(text.Text(), textStartPt.x, textStartPt.y, fontSize, textColor, textColor, 0, false);
     canvas->PopClip();
+    if (!text.IsEmpty() && PushCaptionClip(canvas)) {
+        canvas->DrawText(text.Text(), textStartPt.x, textStartPt.y, fontSize, textColor, textColor, 0, false);
+        canvas->PopClip();
+    }
 }
 
 void KWindowAutoButton::BeforePaint(KCanvas* canvas, KPoint point)

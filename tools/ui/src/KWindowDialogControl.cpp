@@ -4,6 +4,8 @@
 #include "KUILookAndFeel.h"
 #include "KWindowClientWindow.h"
 
+#include <algorithm>
+
 namespace {
 
 void DeclareDialogControl(KStruct& type)
@@ -67,6 +69,17 @@ void KWindowDialogControl::Created()
         SetAcceptsKeyFocus(true);
 }
 
+bool KWindowDialogControl::PushCaptionClip(KCanvas* canvas) const
+{
+    // A glyph is drawn below its pen in a cell two to four rows higher than
+    // the font, its baseline at three quarters of it: a control as high as
+    // its font, clipped to itself, cut off what hangs below the baseline (the
+    // tails of g, p and y). The caption keeps its place and is not cut above
+    // its cell's bottom.
+    const int32_t bottom = std::max(region.height, textStartPt.y + canvas->GlyphCellHeight(fontSize));
+    return canvas->PushClip(region.x, region.y, region.x + region.width, region.y + bottom, true, nullptr);
+}
+
 void KWindowLabelControl::BeforePaint(KCanvas* canvas, KPoint point)
 {
     int32_t textWidth = 0;
@@ -85,8 +98,7 @@ void KWindowLabelControl::BeforePaint(KCanvas* canvas, KPoint point)
 
 void KWindowLabelControl::Paint(KCanvas* canvas, KPoint point)
 {
-    if (text.IsEmpty()
-        || !canvas->PushClip(region.x, region.y, region.x + region.width, region.y + region.height, true, nullptr))
+    if (text.IsEmpty() || !PushCaptionClip(canvas))
         return;
     canvas->DrawText(text.Text(), textStartPt.x, textStartPt.y, fontSize, textColor, textColor, 0, false);
     canvas->PopClip();

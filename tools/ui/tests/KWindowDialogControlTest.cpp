@@ -2,6 +2,8 @@
 #include "KWindowButton.h"
 #include "KWindowEditBox.h"
 
+#include <cstring>
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -156,4 +158,57 @@ TEST_F(KWindowDialogControlTest, AButtonImageFromAPathThatNamesNoTextureIsNull)
     EXPECT_EQ(button->btnTexels[2].bottom, 4);
     button->SetButtonImage("nowhere.nothing", 4, { 1, 2, 3, 4 });
     EXPECT_EQ(button->btnTexs.Count(), 4);
+}
+
+// A glyph is drawn below its pen in a cell higher than the font, its baseline
+// at three quarters of it: a caption in a control as high as the font keeps
+// its place and is drawn down to its cell's bottom, so that nothing below the
+// baseline is cut; it is still cut at the control's right edge.
+TEST_F(KWindowDialogControlTest, CaptionsKeepTheirPlaceAndAreDrawnDownToTheirGlyphCellsBottom)
+{
+    KFTFont& font = client->ftFonts[0];
+    font.cellHeight = 16;
+    for (auto& node : font.byteMap)
+        node.value.height = 16;
+    struct Case {
+        const char* name;
+        KWindowDialogControl* control;
+        int32_t height;
+        const char* glyphs;
+    };
+    const KColor black { 0, 0, 0, 1 };
+    auto* label = Control<KWindowLabelControl>("gy", { 10, 10, 40, 30 });
+    label->lookAndFeel->labTextClr = black;
+    auto* box = Control<KWindowCheckBox>("gy", { 10, 10, 40, 30 });
+    box->lookAndFeel->chkUpImg = { 0, 0, 14, 12 };
+    box->lookAndFeel->chkTextClr = black;
+    auto* button = Control<KWindowAutoButton>("gy", { 10, 10, 40, 30 });
+    button->lookAndFeel->borderSize = 0;
+    button->lookAndFeel->abLenMin = 20;
+    button->lookAndFeel->abTextClr = black;
+    // Each 12 high by the font (the label one more); "gy" measures 12 wide
+    // and is drawn 18 wide. The check box's caption starts after its 14-wide
+    // image, the button's is centred in its 20.
+    for (const Case& c : { Case { "label", label, 13, "10-18 10-26 20-28 10-26" },
+                           Case { "check box", box, 12, "24-32 10-26 34-36 10-26" },
+                           Case { "button", button, 12, "14-22 10-26 24-30 10-26" } }) {
+        draw.ClearCalls();
+        {
+            KCanvas canvas(draw, *client);
+            c.control->BeforePaint(&canvas, {});
+            c.control->Paint(&canvas, {});
+        }
+        EXPECT_EQ(c.control->region.height, c.height) << c.name;
+        std::string glyphs;
+        for (const RecordedCall& call : draw.Calls()) {
+            if (call.texture != font.texture || std::strncmp(call.text.Text(), "DrawScreenQuads ", 16) != 0)
+                continue;
+            const auto* vertices = reinterpret_cast<const KScreenVertex*>(call.vertices.Data());
+            for (size_t i = 0; i + 3 < size_t(call.vertices.Count()) / sizeof(KScreenVertex); i += 4)
+                glyphs += (glyphs.empty() ? "" : " ") + std::to_string(int(vertices[i].x)) + "-"
+                          + std::to_string(int(vertices[i + 2].x)) + " " + std::to_string(int(vertices[i].y)) + "-"
+                          + std::to_string(int(vertices[i + 2].y));
+        }
+        EXPECT_EQ(glyphs, c.glyphs) << c.name;
+    }
 }
