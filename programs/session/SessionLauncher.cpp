@@ -258,6 +258,36 @@ public:
         }
         return gold > 700;
     }
+    // The login view's news page has painted once its title's gold rule
+    // (y 233 of the window) and the vale picture's sky below it show; before
+    // that a loaded machine can still show the page blank.
+    bool NewsShown(const SessionScreen::Shown& window)
+    {
+        const ::Picture shown = m_screen.Take(window);
+        constexpr int32_t kRuleRow = 233, kSkyRow = 260;
+        if (shown.height <= kSkyRow || shown.width < 540)
+            return false;
+        int32_t rule = 0, sky = 0;
+        for (int32_t column = 80; column < 520; ++column) {
+            const size_t at = 3 * (size_t(kRuleRow) * size_t(shown.width) + size_t(column));
+            rule += shown.bgr[at + 2] > 170 && shown.bgr[at + 1] > 130 && shown.bgr[at] < 110;
+            const size_t below = 3 * (size_t(kSkyRow) * size_t(shown.width) + size_t(column));
+            sky += shown.bgr[below] > 190 && shown.bgr[below + 2] < 170;
+        }
+        return rule > 400 && sky > 300;
+    }
+    void AwaitNewsShown(const SessionScreen::Shown& window)
+    {
+        if (!pagesAsked)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!NewsShown(window) && std::chrono::steady_clock::now() < deadline) {
+            Answer();
+            Pause(std::chrono::milliseconds(50));
+        }
+        if (!NewsShown(window))
+            run.messages.push_back("the launcher did not show its news page");
+    }
     void AwaitNavigationShown(const SessionScreen::Shown& window)
     {
         if (!pagesAsked)
@@ -316,6 +346,7 @@ public:
         ClickIntoBox(kPasswordBox);
         m_screen.Type(password);
         AwaitPage(kNewsPicture, 2);
+        AwaitNewsShown(m_main);
         TakePicture("login");
         Click(kLoginButton);
     }
