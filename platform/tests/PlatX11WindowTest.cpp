@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -121,10 +122,19 @@ TEST_F(X11WindowTest, TheWindowHasItsTitleSizeAndPlace)
     EXPECT_EQ(Windows().ClientToScreen(window, WinPoint { 1, 2 }), (WinPoint { 21, 32 }));
     EXPECT_EQ(Windows().GetScreenSize().width, 1024);
 
+    // The title goes out on the layer's own connection, which the server may
+    // read after this one's question: asked again until it has come.
     Windows().SetTitle(window, "Other");
-    ASSERT_TRUE(XFetchName(user, native, &name));
-    EXPECT_STREQ(name, "Other");
-    XFree(name);
+    std::string title;
+    PumpUntil([&] {
+        char* fetched = nullptr;
+        if (XFetchName(user, native, &fetched)) {
+            title = fetched;
+            XFree(fetched);
+        }
+        return title == "Other";
+    });
+    EXPECT_EQ(title, "Other");
 
     // No sizing border: the window manager is asked for a fixed size.
     XSizeHints hints {};
