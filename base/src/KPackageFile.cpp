@@ -645,11 +645,11 @@ constexpr int32_t kIndexRun = 512;
 constexpr int32_t kShortestIndexRun = 64;
 // How many entries ahead a thread making index nodes fetches the node.
 constexpr int32_t kFillAhead = 4;
-// Below this many entries helpers cost more processor time than the index
-// takes, and on a busy machine more wall time too (measured); below the
-// next one a single helper gains what there is to gain.
-constexpr uint32_t kIndexHelpersFrom = 4096;
-constexpr uint32_t kIndexHelpersAllFrom = 32768;
+// Below this many entries a helper costs more processor time than it
+// spares wall time, and on a busy machine more wall time too (measured):
+// a load of 10,000 objects with one helper here and in the making took
+// 1.9 times its wall time in processor time.
+constexpr uint32_t kIndexHelpersFrom = 32768;
 
 int32_t IndexHelpers(uint32_t entryCount)
 {
@@ -660,7 +660,7 @@ int32_t IndexHelpers(uint32_t entryCount)
     int32_t machine = MachineThreads();
     if (machine < 2 || entryCount < kIndexHelpersFrom)
         return 0;
-    return entryCount < kIndexHelpersAllFrom ? 1 : machine - 1;
+    return machine - 1;
 }
 
 // Makes the index's nodes for the entries that start at the given places.

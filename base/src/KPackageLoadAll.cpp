@@ -44,12 +44,12 @@ namespace {
 // calling thread alone it takes about half the time of a load in turn, as
 // the index's names are looked up in one table made for the purpose.
 constexpr int32_t kAtOnceFrom = 512;
-// Below this many the calling thread does it alone, and below the next one
-// with one helper: waking more helpers for every step costs more processor
-// time than the step takes, and on a busy machine also more wall time, as
-// each step waits for its slowest thread (measured).
-constexpr int32_t kAloneBelow = 4096;
-constexpr int32_t kOneHelperBelow = 32768;
+// Below this many the calling thread does it alone: waking helpers for
+// every step costs more processor time than the step takes, and on a busy
+// machine also more wall time, as each step waits for its slowest thread.
+// At 10,000 objects one helper took the load's processor time to 1.9 times
+// its wall time, and one for the making of objects alone to 1.5 (measured).
+constexpr int32_t kAloneBelow = 32768;
 // The most threads for larger loads.
 constexpr int32_t kMostThreads = 8;
 // Entries a thread takes at a time: the most, and the least when a small
@@ -600,8 +600,6 @@ int32_t AtOnceThreads(int32_t count)
     int32_t machine = MachineThreads();
     if (count < kAloneBelow || machine < 2)
         return 1;
-    if (count < kOneHelperBelow)
-        return 2;
     return std::min(machine, kMostThreads);
 }
 
