@@ -57,6 +57,10 @@
 uint32_t HashString(const char* text);
 // The same, also giving the text's length, read on the way.
 uint32_t HashString(const char* text, size_t& length);
+// HashString of a text that begins with a prefix whose HashString is
+// prefixHash: the hash taken on over the rest, of at most length bytes up
+// to its first zero; length becomes the count of bytes hashed.
+uint32_t HashStringFrom(uint32_t prefixHash, const char* rest, size_t& length);
 
 // The hash of each key type.
 inline uint32_t KMapHash(const KString& key) { return HashString(key.Text()); }
@@ -77,6 +81,16 @@ class KMapKey {
 public:
     explicit KMapKey(const char* text)
         : m_text(text)
+    {
+    }
+
+    // A text of the given length whose HashString is known already.
+    KMapKey(const char* text, size_t length, uint32_t bucketHash)
+        : m_text(text)
+        , m_length(length)
+        , m_bucketHash(bucketHash)
+        , m_bucketKnown(true)
+        , m_lengthKnown(true)
     {
     }
 
@@ -145,6 +159,10 @@ public:
     // Forgets the key; returns the node that was found, null when none.
     void* Take(const char* key) { return Take(key, Hash(key)); }
     void* Take(const char* key, uint64_t hash);
+    // As Take when wanted(node, context) holds for the node found; else
+    // null, with nothing changed.
+    void* TakeIf(const char* key, uint64_t hash, bool (*wanted)(const void* node, const void* context),
+                 const void* context);
     void Clear();
     // Makes room for count more keys at once, instead of growing step by
     // step while they arrive.
@@ -413,6 +431,10 @@ public:
     void RemoveAll(const K& key) { RemoveEvery(key); }
     // As RemoveAll, with the key's hashes already worked out.
     void RemoveAll(const KMapKey& key) requires std::same_as<K, KString>;
+    // As RemoveAll when the newest node of the key holds value; false, with
+    // nothing changed, when it holds another or there is none. With fast
+    // look-ups the key is looked up once.
+    bool RemoveAllIfNewest(const KMapKey& key, V value) requires(std::same_as<K, KString> && std::is_scalar_v<V>);
     // As RemoveAll, then may shrink, even when no node had the key.
     void RemoveAllShrink(const K& key);
     // Destroys every node and returns to 8 empty buckets. An empty map is
@@ -875,6 +897,25 @@ void KMap<K, V>::RemoveAll(const KMapKey& key) requires std::same_as<K, KString>
         RemoveTaken(static_cast<Node*>(m_fast->Take(key.Text(), key.IndexHash())));
     else
         RemoveEvery(KString(key.Text()));
+}
+
+template <typename K, typename V>
+bool KMap<K, V>::RemoveAllIfNewest(const KMapKey& key, V value) requires(std::same_as<K, KString> && std::is_scalar_v<V>)
+{
+    if (!m_fast) {
+        if (FindValue(key) != value || !FindIn(key))
+            return false;
+        RemoveAll(key);
+        return true;
+    }
+    auto holds = [](const void* node, const void* wanted) {
+        return static_cast<const Node*>(node)->value == *static_cast<const V*>(wanted);
+    };
+    auto* node = static_cast<Node*>(m_fast->TakeIf(key.Text(), key.IndexHash(), holds, &value));
+    if (!node)
+        return false;
+    RemoveTaken(node);
+    return true;
 }
 
 template <typename K, typename V>

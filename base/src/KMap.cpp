@@ -24,6 +24,20 @@ uint32_t HashString(const char* text, size_t& length)
     return hash;
 }
 
+uint32_t HashStringFrom(uint32_t prefixHash, const char* rest, size_t& length)
+{
+    uint32_t hash = prefixHash;
+    size_t i = 0;
+    for (; i < length && rest[i]; ++i) {
+        hash = (hash << 4) + uint32_t(int32_t(int8_t(rest[i])));
+        uint32_t top = hash & 0xF0000000u;
+        if (top)
+            hash ^= top ^ (top >> 24);
+    }
+    length = i;
+    return hash;
+}
+
 uint32_t HashString(const char* text)
 {
     size_t length = 0;
@@ -238,6 +252,17 @@ void* KMapFastIndex::Take(const char* key, uint64_t hash)
 {
     Table::Slot* slot = m_table->Lookup(key, hash);
     if (!slot)
+        return nullptr;
+    void* node = slot->node;
+    m_table->Free(slot);
+    return node;
+}
+
+void* KMapFastIndex::TakeIf(const char* key, uint64_t hash, bool (*wanted)(const void* node, const void* context),
+                            const void* context)
+{
+    Table::Slot* slot = m_table->Lookup(key, hash);
+    if (!slot || !wanted(slot->node, context))
         return nullptr;
     void* node = slot->node;
     m_table->Free(slot);

@@ -121,9 +121,7 @@ void DeleteObject(KObject* object, const KMapKey& fullName)
 {
     // Found under the key, the object was entered under its own name: its
     // name's text need not be read.
-    if (ObjectMap.FindValue(fullName) == object)
-        ObjectMap.RemoveAll(fullName);
-    else
+    if (!ObjectMap.RemoveAllIfNewest(fullName, object))
         ObjectMap.RemoveAll(object->name);
     object->~KObject();
     KFree(object);

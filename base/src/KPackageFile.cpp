@@ -75,6 +75,41 @@ private:
     bool m_known { false };
 };
 
+// The bucket hashes of an index's full names, which mostly begin with the
+// same package part: its hash is worked out once and taken on from.
+class IndexNameHashes {
+public:
+    // The text is the name's length bytes, then a zero.
+    KMapKey KeyOf(const char* text, int32_t length)
+    {
+        if (m_length == 0 || length <= m_length || std::memcmp(text, m_prefix, size_t(m_length)) != 0)
+            Learn(text, length);
+        size_t rest = size_t(length - m_length);
+        uint32_t hash = HashStringFrom(m_hash, text + m_length, rest);
+        return KMapKey(text, size_t(m_length) + rest, hash);
+    }
+
+private:
+    // The text up to its first point, when no zero comes before it.
+    void Learn(const char* text, int32_t length)
+    {
+        int32_t point = 0;
+        while (point < length && text[point] && text[point] != '.')
+            ++point;
+        m_length = point < length && text[point] == '.' ? point + 1 : 0;
+        size_t hashed = size_t(m_length);
+        m_hash = HashStringFrom(0, text, hashed);
+        m_text.Assign(text, m_length);
+        m_prefix = m_text.Text();
+    }
+
+    KString m_text;
+    const char* m_prefix { "" };
+    // 0 while no prefix is known.
+    int32_t m_length { 0 };
+    uint32_t m_hash { 0 };
+};
+
 enum class Fetch { Object, Values, Names };
 
 void PrefetchEntry(const PackageIndexEntry& entry, Fetch what)
@@ -610,11 +645,11 @@ constexpr int32_t kIndexRun = 512;
 constexpr int32_t kShortestIndexRun = 64;
 // How many entries ahead a thread making index nodes fetches the node.
 constexpr int32_t kFillAhead = 4;
-// Below this many entries helpers cost more processor time than the index
-// takes, and on a busy machine more wall time too (measured); below the
-// next one a single helper gains what there is to gain.
-constexpr uint32_t kIndexHelpersFrom = 4096;
-constexpr uint32_t kIndexHelpersAllFrom = 32768;
+// Below this many entries a helper costs more processor time than it
+// spares wall time, and on a busy machine more wall time too (measured):
+// a load of 10,000 objects with one helper here and in the making took
+// 1.9 times its wall time in processor time.
+constexpr uint32_t kIndexHelpersFrom = 32768;
 
 int32_t IndexHelpers(uint32_t entryCount)
 {
@@ -625,7 +660,7 @@ int32_t IndexHelpers(uint32_t entryCount)
     int32_t machine = MachineThreads();
     if (machine < 2 || entryCount < kIndexHelpersFrom)
         return 0;
-    return entryCount < kIndexHelpersAllFrom ? 1 : machine - 1;
+    return machine - 1;
 }
 
 // Makes the index's nodes for the entries that start at the given places.
@@ -638,6 +673,7 @@ public:
         , m_index(index)
         , m_nodes(size_t(count))
         , m_classes(size_t(threads))
+        , m_hashes(size_t(threads))
         , m_withoutClass(size_t(threads))
     {
     }
@@ -685,8 +721,7 @@ private:
             if (!entry.cls)
                 m_withoutClass[size_t(thread)] = 1;
             KString name(reinterpret_cast<const char*>(at + 2), nameLength);
-            KMapKey hashed(name.Text());
-            hashed.BucketHash();
+            KMapKey hashed = m_hashes[size_t(thread)].KeyOf(name.Text(), name.Length());
             hashed.IndexHash();
             m_index.FillNode(m_nodes[size_t(i)], std::move(name), hashed, entry);
         }
@@ -699,6 +734,7 @@ private:
     PackageIndex& m_index;
     std::vector<Node*> m_nodes;
     std::vector<IndexClassNames> m_classes;
+    std::vector<IndexNameHashes> m_hashes;
     std::vector<uint8_t> m_withoutClass;
     std::atomic<bool> m_repeated { false };
 };

@@ -44,12 +44,12 @@ namespace {
 // calling thread alone it takes about half the time of a load in turn, as
 // the index's names are looked up in one table made for the purpose.
 constexpr int32_t kAtOnceFrom = 512;
-// Below this many the calling thread does it alone, and below the next one
-// with one helper: waking more helpers for every step costs more processor
-// time than the step takes, and on a busy machine also more wall time, as
-// each step waits for its slowest thread (measured).
-constexpr int32_t kAloneBelow = 4096;
-constexpr int32_t kOneHelperBelow = 32768;
+// Below this many the calling thread does it alone: waking helpers for
+// every step costs more processor time than the step takes, and on a busy
+// machine also more wall time, as each step waits for its slowest thread.
+// At 10,000 objects one helper took the load's processor time to 1.9 times
+// its wall time, and one for the making of objects alone to 1.5 (measured).
+constexpr int32_t kAloneBelow = 32768;
 // The most threads for larger loads.
 constexpr int32_t kMostThreads = 8;
 // Entries a thread takes at a time: the most, and the least when a small
@@ -170,6 +170,19 @@ private:
         KObjectBlockReader block { nothing };
         std::vector<KBlockLink> found;
         KString text;
+        // The last names looked up in the table, and their indexes (-1 when
+        // the table had none): blocks of a class mostly hold the same few.
+        struct KnownName {
+            const char* text;
+            int32_t length;
+            int32_t name;
+        };
+        KnownName names[4] {};
+        int32_t nextName { 0 };
+        // Entries listed so far, for the room their links will take.
+        int64_t entriesListed { 0 };
+
+        int32_t FindName(const char* nameText, int32_t length);
     };
     struct Frame {
         int32_t entry;
@@ -285,6 +298,14 @@ private:
         const KString& packageName = m_package.name;
         int32_t nameLength = packageName.Length();
         reader.asked.clear();
+        // Room for the run's links as many as the entries so far had, so
+        // that the list is not copied as it grows.
+        size_t perEntry = reader.entriesListed ? (links.size() + size_t(reader.entriesListed) - 1)
+                / size_t(reader.entriesListed) : 2;
+        size_t wanted = links.size() + size_t(to - from) * std::max<size_t>(perEntry, 1);
+        if (wanted > links.capacity())
+            links.reserve(std::max(wanted, links.capacity() * 2));
+        reader.entriesListed += to - from;
         for (int32_t i = from; i < to && !m_refused.load(std::memory_order_relaxed); ++i) {
             // Entries come in the index's order, not the file's: fetch the
             // index node a few entries ahead, then its block and name.
@@ -317,10 +338,7 @@ private:
                     return;
                 }
                 if (found.member->kind == KStoredKind::Name) {
-                    reader.text.Assign(found.text, found.length);
-                    KName name;
-                    if (KName::Find(reader.text.Text(), name))
-                        link.name = name.Index();
+                    link.name = reader.FindName(found.text, found.length);
                 } else if (found.length == 4 && std::memcmp(found.text, "none", 4) == 0) {
                     link.target = kNone;
                 } else if (found.length <= nameLength || found.text[nameLength] != '.'
@@ -555,6 +573,22 @@ private:
     std::vector<NewName> m_newNames;
 };
 
+// The name's index in the table, or -1. Nothing enters the table while
+// the objects are made, so an answer holds for the whole step.
+int32_t AtOnceLoader::Reader::FindName(const char* nameText, int32_t length)
+{
+    for (const KnownName& known : names) {
+        if (known.text && known.length == length && std::memcmp(known.text, nameText, size_t(length)) == 0)
+            return known.name;
+    }
+    text.Assign(nameText, length);
+    KName name;
+    int32_t found = KName::Find(text.Text(), name) ? name.Index() : -1;
+    names[nextName] = { nameText, length, found };
+    nextName = (nextName + 1) % int32_t(std::size(names));
+    return found;
+}
+
 int32_t AtOnceThreads(int32_t count)
 {
     if (!kKnowsVirtualCalls || PackageLoadThreads == 1)
@@ -566,8 +600,6 @@ int32_t AtOnceThreads(int32_t count)
     int32_t machine = MachineThreads();
     if (count < kAloneBelow || machine < 2)
         return 1;
-    if (count < kOneHelperBelow)
-        return 2;
     return std::min(machine, kMostThreads);
 }
 

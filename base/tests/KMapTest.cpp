@@ -54,6 +54,27 @@ TEST(HashString, KeepsTheTopNibbleClear)
         EXPECT_LT(HashString(text), 0x10000000u) << text;
 }
 
+TEST(HashString, TakenOnFromAPrefixGivesTheWholeTextsHash)
+{
+    std::string high(30, '\xC4');
+    const std::string texts[] = { "pkg.Item_1234", "items1000000.Item_999999", "a.", "." + high, high + ".x" };
+    for (const std::string& text : texts) {
+        for (size_t cut = 0; cut <= text.size(); ++cut) {
+            size_t length = text.size() - cut;
+            uint32_t prefix = HashString(text.substr(0, cut).c_str());
+            EXPECT_EQ(HashStringFrom(prefix, text.c_str() + cut, length), HashString(text.c_str())) << text << cut;
+            EXPECT_EQ(length, text.size() - cut);
+        }
+    }
+    // At most the length given, and up to a zero.
+    size_t length = 2;
+    EXPECT_EQ(HashStringFrom(0, "abc", length), HashString("ab"));
+    EXPECT_EQ(length, 2u);
+    length = 9;
+    EXPECT_EQ(HashStringFrom(HashString("x"), "ab\0cd", length), HashString("xab"));
+    EXPECT_EQ(length, 2u);
+}
+
 TEST(KMap, IntegerKeysHashToTheirBitsWithoutSign)
 {
     EXPECT_EQ(KMapHash(int32_t(-1)), 0xFFFFFFFFu);
@@ -451,6 +472,28 @@ TEST(KMap, RemovingEveryNodeOfAKeyTakenFromOneOfThem)
     EXPECT_EQ(objects.FindValue("b"), 2);
     objects.Add(KString("a")) = 4;
     EXPECT_EQ(objects.FindValue("a"), 4);
+}
+
+TEST(KMap, RemovesEveryNodeOfAKeyOnlyWhenItsNewestHoldsTheValue)
+{
+    for (bool fast : { true, false }) {
+        KMap<KString, int> map;
+        if (fast)
+            map.UseFastLookup();
+        map.Add(KString("a")) = 1;
+        map.Add(KString("b")) = 2;
+        map.Add(KString("a")) = 3;
+        // The older node's value does not count.
+        EXPECT_FALSE(map.RemoveAllIfNewest(KMapKey("a"), 1));
+        EXPECT_FALSE(map.RemoveAllIfNewest(KMapKey("c"), 0));
+        EXPECT_EQ(map.Count(), 3);
+        EXPECT_TRUE(map.RemoveAllIfNewest(KMapKey("a"), 3));
+        EXPECT_EQ(map.Count(), 1);
+        EXPECT_EQ(map.Find("a"), nullptr);
+        EXPECT_EQ(map.FindValue("b"), 2);
+        EXPECT_TRUE(map.RemoveAllIfNewest(KMapKey("b"), 2));
+        EXPECT_EQ(map.Count(), 0);
+    }
 }
 
 TEST(KMapKey, HashesAreThoseOfTheText)

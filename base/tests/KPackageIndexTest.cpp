@@ -238,6 +238,15 @@ std::vector<IndexCase> IndexCases()
         longNames[i].name += std::string(300 + i % 64, char('a' + i % 26));
     add("long names", longNames, true);
 
+    // Names of other packages, without a point, with a zero, high bytes, or
+    // a package part that another name's begins with.
+    std::vector<IndexRow> mixed = many;
+    const std::string odd[] = { "pk2.Item_1", "nopoint", "pk", "pk.", ".lead", std::string("pk\0.z", 5),
+                                std::string("pk.a\0b", 6), "\xC4\xE3.\xC4", "pkk.Item_3", "p.Item_4" };
+    for (size_t i = 0; i < mixed.size(); i += 5)
+        mixed[i].name = odd[(i / 5) % std::size(odd)] + (i % 3 ? std::to_string(i) : "");
+    add("names of several kinds", mixed, true);
+
     for (size_t i : { size_t(0), size_t(count / 2), size_t(count - 1) }) {
         add("offset past the file", many, false, [&, i](std::string& b) { set32(b, valuesAt(i), kFileSize + 1); });
         add("data ending past the file", many, false,
