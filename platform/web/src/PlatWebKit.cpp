@@ -68,6 +68,30 @@ gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
     return TRUE;
 }
 
+// The plugs live inside the owner's windows, which the owner destroys on a
+// connection of its own: a request of ours the server reads after that is
+// answered with BadWindow, which GDK would end the process for. Such errors
+// are ignored, and requests that take a plug away are seen through by the
+// server before the owner goes on.
+class IgnoredXErrors {
+public:
+    explicit IgnoredXErrors(GdkDisplay* display)
+        : m_display(display)
+    {
+        gdk_x11_display_error_trap_push(m_display);
+    }
+    ~IgnoredXErrors()
+    {
+        gdk_display_sync(m_display);
+        gdk_x11_display_error_trap_pop_ignored(m_display);
+    }
+    IgnoredXErrors(const IgnoredXErrors&) = delete;
+    IgnoredXErrors& operator=(const IgnoredXErrors&) = delete;
+
+private:
+    GdkDisplay* m_display;
+};
+
 class WebKitHost final : public WebPageHost {
 public:
     explicit WebKitHost(GdkDisplay* display)
@@ -76,8 +100,11 @@ public:
     }
     ~WebKitHost() override
     {
-        for (auto& [view, page] : m_pages)
-            gtk_widget_destroy(page.plug);
+        {
+            IgnoredXErrors ignored(m_display);
+            for (auto& [view, page] : m_pages)
+                gtk_widget_destroy(page.plug);
+        }
         m_pages.clear();
         Pump();
     }
@@ -85,6 +112,7 @@ public:
     void Place(WebView& view, unsigned long parent, Rect rect) override
     {
         auto found = m_pages.find(&view);
+        IgnoredXErrors ignored(m_display);
         if (found != m_pages.end() && found->second.parent != parent) {
             gtk_widget_destroy(found->second.plug);
             m_pages.erase(found);
@@ -124,12 +152,16 @@ public:
         auto found = m_pages.find(&view);
         if (found == m_pages.end())
             return;
-        gtk_widget_destroy(found->second.plug);
+        {
+            IgnoredXErrors ignored(m_display);
+            gtk_widget_destroy(found->second.plug);
+        }
         m_pages.erase(found);
     }
 
     void Pump() override
     {
+        IgnoredXErrors ignored(m_display);
         // Bounded, so that a page that keeps the engine busy does not hold
         // the dialogs.
         for (int i = 0; i < 256 && g_main_context_iteration(nullptr, FALSE); ++i) { }
@@ -142,8 +174,6 @@ public:
             x = gdk_x11_display_get_xdisplay(m_display);
             XMapWindow(x, gdk_x11_window_get_xid(gtk_widget_get_window(page.plug)));
         }
-        if (x)
-            XFlush(x);
     }
 
 private:
