@@ -276,29 +276,27 @@ public:
         }
         return rule > 400 && sky > 300;
     }
-    void AwaitNewsShown(const SessionScreen::Shown& window)
+    // Waits, up to 30 s, until the page's test holds of the window's picture.
+    using PaintedTest = bool (LauncherPlayer::*)(const SessionScreen::Shown&);
+    void AwaitPainted(const SessionScreen::Shown& window, PaintedTest painted, const char* page)
     {
         if (!pagesAsked)
             return;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!NewsShown(window) && std::chrono::steady_clock::now() < deadline) {
+        while (!(this->*painted)(window) && std::chrono::steady_clock::now() < deadline) {
             Answer();
             Pause(std::chrono::milliseconds(50));
         }
-        if (!NewsShown(window))
-            run.messages.push_back("the launcher did not show its news page");
+        if (!(this->*painted)(window))
+            run.messages.push_back(std::string("the launcher did not show its ") + page + " page");
+    }
+    void AwaitNewsShown(const SessionScreen::Shown& window)
+    {
+        AwaitPainted(window, &LauncherPlayer::NewsShown, "news");
     }
     void AwaitNavigationShown(const SessionScreen::Shown& window)
     {
-        if (!pagesAsked)
-            return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!NavigationShown(window) && std::chrono::steady_clock::now() < deadline) {
-            Answer();
-            Pause(std::chrono::milliseconds(50));
-        }
-        if (!NavigationShown(window))
-            run.messages.push_back("the launcher did not show its navigation page");
+        AwaitPainted(window, &LauncherPlayer::NavigationShown, "navigation");
     }
 
     // A window of a program started later may get the number of one that
