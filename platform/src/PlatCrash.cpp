@@ -411,12 +411,20 @@ void CrashHandler(int signal, siginfo_t* info, void* context)
     }
     // The stack copy may hold anything the program had in hand (a password
     // being typed): readable by the user alone, an older dump included.
-    int fd = open(kCrashDumpFileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Written aside and renamed over the older dump: a kill while it is
+    // being written leaves that one, not a torn file under the dump's name.
+    static constexpr char kAside[] = "TalvorCrash.dmp.tmp";
+    unlink(kAside);
+    int fd = open(kAside, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         _exit(1);
     fchmod(fd, 0600);
     int32_t dumpResult = WriteCrashDump(fd, signal, info, context);
     close(fd);
+    if (rename(kAside, kCrashDumpFileName) != 0) {
+        unlink(kAside);
+        _exit(1);   // no dump to report, as when it cannot be opened
+    }
     StartReportStage(dumpResult);
     _exit(1);
 }

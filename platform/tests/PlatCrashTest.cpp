@@ -112,6 +112,8 @@ TEST_F(PlatCrash, TheDumpIsReadableByTheUserAlone)
         ::testing::ExitedWithCode(1), HasSubstr("stage: result 0"));
     EXPECT_EQ(fs::status(m_folder.Path(plat::kCrashDumpFileName)).permissions(), fs::perms(0600));
     EXPECT_EQ(m_folder.Read(plat::kCrashDumpFileName).rfind("TalvorCrash 1\nsignal 11 ", 0), 0u);
+    // Written aside and renamed: nothing is left beside it.
+    EXPECT_FALSE(fs::exists(m_folder.Path(std::string(plat::kCrashDumpFileName) + ".tmp")));
     fs::remove(m_folder.Path(plat::kCrashDumpFileName));
     EXPECT_EXIT(
         {
