@@ -159,94 +159,102 @@ float ZoneAStar(const KPathFinder& finder, int32_t from, int32_t goal, std::vect
     return -1;
 }
 
+// A map's path finder, its queries, the grid A* on the same obstacles, and a
+// finder of one empty zone: a search there drops what the path finder keeps
+// of the last zones it scanned, so the next search starts as on a map newly
+// entered.
+struct GridRace {
+    template <typename Obstacle, typename Load>
+    GridRace(const std::vector<Obstacle>& obstacles, Load load, int32_t queryCount, int32_t minApart)
+        : queries(path_corpus::MakeQueries(obstacles, queryCount, minApart, 11))
+        , anchor(obstacles)
+    {
+        load(*finder, obstacles);
+        empty->zonesPerRow = 1;
+        empty->zoneSize = path_corpus::kZoneSide;
+        empty->InitZoneGrid();
+    }
+    ~GridRace() { FreePathMapTables(); }
+
+    void Forget(const path_corpus::Query& query)
+    {
+        PathPoint points[kMaxPairPoints];
+        float cost = 0;
+        int32_t count = 0;
+        benchmark::DoNotOptimize(path_corpus::SearchQuery(*empty, query, points, cost, count));
+    }
+    bool Search(const path_corpus::Query& query)
+    {
+        PathPoint points[kMaxPairPoints];
+        float cost = 0;
+        int32_t count = 0;
+        bool reached = path_corpus::SearchQuery(*finder, query, points, cost, count);
+        benchmark::DoNotOptimize(cost);
+        return reached;
+    }
+    void Report(benchmark::State& state) const
+    {
+        state.counters["ratio"] = searchSeconds / anchorSeconds;
+        state.counters["found"] = double(found) / double(state.iterations()) / double(queries.size());
+        state.counters["blocked"] = anchor.BlockedShare();
+    }
+
+    // The tables of an earlier map go before this one's finder is made.
+    bool tablesFreed = (FreePathMapTables(), true);
+    std::unique_ptr<KPathFinder> finder = std::make_unique<KPathFinder>();
+    std::vector<path_corpus::Query> queries;
+    GridAStar anchor;
+    std::unique_ptr<KPathFinder> empty = std::make_unique<KPathFinder>();
+    double searchSeconds = 0, anchorSeconds = 0;
+    int64_t found = 0;
+};
+
 // Times the corner search of every query against the anchor's, alternated
-// iteration by iteration; load puts the obstacles into the finder.
+// iteration by iteration; load puts the obstacles into the finder. Each
+// iteration starts as on a map newly entered.
 template <typename Obstacle, typename Load>
 void TimeAgainstGrid(benchmark::State& state, const std::vector<Obstacle>& obstacles, Load load, int32_t minApart)
 {
-    FreePathMapTables();
-    auto finder = std::make_unique<KPathFinder>();
-    load(*finder, obstacles);
-    std::vector<path_corpus::Query> queries = path_corpus::MakeQueries(obstacles, 200, minApart, 11);
-    GridAStar anchor(obstacles);
-    // A search on an empty zone between iterations: the search keeps what it
-    // learnt of the last zones it scanned while it scans the same ones, and
-    // each iteration is to start as on a map newly entered.
-    auto empty = std::make_unique<KPathFinder>();
-    empty->zonesPerRow = 1;
-    empty->zoneSize = path_corpus::kZoneSide;
-    empty->InitZoneGrid();
-    double searchSeconds = 0, anchorSeconds = 0;
-    int64_t found = 0;
+    GridRace race(obstacles, load, 200, minApart);
     for (auto _ : state) {
-        {
-            PathPoint points[kMaxPairPoints];
-            float cost = 0;
-            int32_t count = 0;
-            benchmark::DoNotOptimize(path_corpus::SearchQuery(*empty, queries.front(), points, cost, count));
-        }
+        race.Forget(race.queries.front());
         Clock::time_point started = Clock::now();
-        for (const path_corpus::Query& query : queries) {
-            PathPoint points[kMaxPairPoints];
-            float cost = 0;
-            int32_t count = 0;
-            found += path_corpus::SearchQuery(*finder, query, points, cost, count);
-            benchmark::DoNotOptimize(cost);
-        }
+        for (const path_corpus::Query& query : race.queries)
+            race.found += race.Search(query);
         Clock::time_point searched = Clock::now();
-        for (const path_corpus::Query& query : queries)
-            benchmark::DoNotOptimize(anchor.Search(query.from, query.goal));
+        for (const path_corpus::Query& query : race.queries)
+            benchmark::DoNotOptimize(race.anchor.Search(query.from, query.goal));
         Clock::time_point anchored = Clock::now();
         state.SetIterationTime(Seconds(searched - started));
-        searchSeconds += Seconds(searched - started);
-        anchorSeconds += Seconds(anchored - searched);
+        race.searchSeconds += Seconds(searched - started);
+        race.anchorSeconds += Seconds(anchored - searched);
     }
-    state.counters["ratio"] = searchSeconds / anchorSeconds;
-    state.counters["found"] = double(found) / double(state.iterations()) / double(queries.size());
-    state.counters["blocked"] = anchor.BlockedShare();
-    FreePathMapTables();
+    race.Report(state);
 }
 
-// Times each query as the first search on its map: a search on an empty zone
-// before it drops what the path finder keeps of the last zones scanned.
+// Times each query as the first search on its map, against the anchor's on
+// the same query, one after the other.
 template <typename Obstacle, typename Load>
 void TimeColdAgainstGrid(benchmark::State& state, const std::vector<Obstacle>& obstacles, Load load,
                          int32_t minApart)
 {
-    FreePathMapTables();
-    auto finder = std::make_unique<KPathFinder>();
-    load(*finder, obstacles);
-    std::vector<path_corpus::Query> queries = path_corpus::MakeQueries(obstacles, 40, minApart, 11);
-    GridAStar anchor(obstacles);
-    auto empty = std::make_unique<KPathFinder>();
-    empty->zonesPerRow = 1;
-    empty->zoneSize = path_corpus::kZoneSide;
-    empty->InitZoneGrid();
-    double searchSeconds = 0, anchorSeconds = 0;
-    int64_t found = 0;
+    GridRace race(obstacles, load, 40, minApart);
     for (auto _ : state) {
         double iterationSeconds = 0;
-        for (const path_corpus::Query& query : queries) {
-            PathPoint points[kMaxPairPoints];
-            float cost = 0;
-            int32_t count = 0;
-            benchmark::DoNotOptimize(path_corpus::SearchQuery(*empty, query, points, cost, count));
+        for (const path_corpus::Query& query : race.queries) {
+            race.Forget(query);
             Clock::time_point started = Clock::now();
-            found += path_corpus::SearchQuery(*finder, query, points, cost, count);
-            benchmark::DoNotOptimize(cost);
+            race.found += race.Search(query);
             Clock::time_point searched = Clock::now();
-            benchmark::DoNotOptimize(anchor.Search(query.from, query.goal));
+            benchmark::DoNotOptimize(race.anchor.Search(query.from, query.goal));
             Clock::time_point anchored = Clock::now();
             iterationSeconds += Seconds(searched - started);
-            anchorSeconds += Seconds(anchored - searched);
+            race.anchorSeconds += Seconds(anchored - searched);
         }
         state.SetIterationTime(iterationSeconds);
-        searchSeconds += iterationSeconds;
+        race.searchSeconds += iterationSeconds;
     }
-    state.counters["ratio"] = searchSeconds / anchorSeconds;
-    state.counters["found"] = double(found) / double(state.iterations()) / double(queries.size());
-    state.counters["blocked"] = anchor.BlockedShare();
-    FreePathMapTables();
+    race.Report(state);
 }
 
 void Corners(benchmark::State& state)
