@@ -182,6 +182,8 @@ public:
     // Threads may place keys at once, after a Reserve for all of them, while
     // nothing else uses the index; CountPlaced then counts them in.
     [[nodiscard]] bool PlaceShared(const char* key, uint64_t hash, void* node);
+    // As PlaceShared, when no other thread places keys meanwhile.
+    [[nodiscard]] bool PlaceAlone(const char* key, uint64_t hash, void* node);
     void CountPlaced(int32_t count);
 
 private:
@@ -406,6 +408,18 @@ public:
             if (i + kAhead < to)
                 m_fast->Prefetch(Linked(nodes[i + kAhead])->indexHash, false);
             if (!m_fast->PlaceShared(nodes[i]->key.Text(), Linked(nodes[i])->indexHash, nodes[i]))
+                return false;
+        }
+        return true;
+    }
+    // As IndexNodes, when no other thread indexes nodes meanwhile.
+    [[nodiscard]] bool IndexNodesAlone(Node* const* nodes, int32_t from, int32_t to) requires std::same_as<K, KString>
+    {
+        constexpr int32_t kAhead = 4;
+        for (int32_t i = from; i < to; ++i) {
+            if (i + kAhead < to)
+                m_fast->Prefetch(Linked(nodes[i + kAhead])->indexHash, false);
+            if (!m_fast->PlaceAlone(nodes[i]->key.Text(), Linked(nodes[i])->indexHash, nodes[i]))
                 return false;
         }
         return true;

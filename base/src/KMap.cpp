@@ -317,6 +317,20 @@ bool KMapFastIndex::PlaceShared(const char* key, uint64_t hash, void* node)
     }
 }
 
+bool KMapFastIndex::PlaceAlone(const char* key, uint64_t hash, void* node)
+{
+    Table& table = *m_table;
+    for (size_t i = hash & table.Mask();; i = (i + 1) & table.Mask()) {
+        Table::Slot& slot = table.slots[i];
+        if (!slot.key) {
+            slot = { hash, key, node };
+            return true;
+        }
+        if (slot.hash == hash && std::strcmp(slot.key, key) == 0)
+            return false;
+    }
+}
+
 void KMapFastIndex::CountPlaced(int32_t count)
 {
     m_table->live += size_t(count);

@@ -425,29 +425,195 @@ void KObjectBlockReader::ApplyValues(const KBlockValues& values)
     }
 }
 
+namespace {
+
+// Whether the first length bytes (at least 3, at most kMostHead) are the
+// same, in a few loads that overlap when the length is not theirs.
+inline bool SameHead(const uint8_t* a, const uint8_t* b, int32_t length)
+{
+    auto load8 = [](const uint8_t* at) {
+        uint64_t value;
+        std::memcpy(&value, at, 8);
+        return value;
+    };
+    if (length > 16) {
+        return ((load8(a) ^ load8(b)) | (load8(a + 8) ^ load8(b + 8)) | (load8(a + length - 16) ^ load8(b + length - 16))
+                | (load8(a + length - 8) ^ load8(b + length - 8)))
+            == 0;
+    }
+    return SamePathText(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), size_t(length));
+}
+
+// The step for an entry just read whole, as found for the layout; false
+// when it is not one a step takes: a value of a size its kind does not
+// have (which the reader skips), or a path too long for a head.
+bool LearnStep(const uint8_t* at, int32_t pathLength, int32_t valueSize, const KStoredMember& member, int32_t index,
+               KKnownPaths::Step& step)
+{
+    using Op = KKnownPaths::Step::Op;
+    int32_t fixed = -1;
+    if (member.array) {
+        if (index < 0) {
+            step.op = Op::Count;
+            fixed = 2;
+        } else if (member.kind == KStoredKind::Raw) {
+            step.op = Op::RawElement;
+            fixed = member.size;
+        } else if (member.kind == KStoredKind::Bool) {
+            step.op = Op::BoolElement;
+            fixed = 1;
+        } else if (member.kind == KStoredKind::String) {
+            step.op = Op::StringElement;
+        } else {
+            return false;
+        }
+    } else if (member.kind == KStoredKind::Raw) {
+        step.op = Op::Raw;
+        fixed = member.size;
+    } else if (member.kind == KStoredKind::Bool) {
+        step.op = Op::Bool;
+        fixed = 1;
+    } else if (member.kind == KStoredKind::String) {
+        step.op = Op::String;
+    } else {
+        step.op = Op::Link;
+    }
+    if (fixed >= 0 && fixed != valueSize)
+        return false;
+    int32_t headLength = 2 + pathLength + (fixed >= 0 ? 2 : 0);
+    if (pathLength < 1 || headLength > KKnownPaths::Step::kMostHead)
+        return false;
+    std::memcpy(step.head, at, size_t(headLength));
+    step.headLength = headLength;
+    step.valueSize = fixed;
+    step.index = index;
+    step.member = &member;
+    return true;
+}
+
+// The element's place in the array member of the object, or null when the
+// array has no such element.
+inline uint8_t* ElementOf(KObject* object, const KStoredMember& member, int32_t index)
+{
+    auto* address = reinterpret_cast<uint8_t*>(object) + member.offset;
+    const auto& bytes = *reinterpret_cast<const KArray<uint8_t>*>(address);
+    int32_t elementSize = member.size;
+    if (elementSize <= 0 || int64_t(index) * elementSize + elementSize > bytes.Count())
+        return nullptr;
+    return const_cast<uint8_t*>(bytes.Data()) + ptrdiff_t(index) * elementSize;
+}
+
+} // namespace
+
 bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* data, int32_t size,
                                    std::vector<KBlockLink>& links, KObject* valuesTo)
 {
+    using Op = KKnownPaths::Step::Op;
     m_object = valuesTo;
     m_layout = layout;
     KnowLayout();
     if (!m_known->splits || size < 2)
         return false;
+    std::vector<KKnownPaths::Step>& steps = m_known->steps;
     int32_t remaining = Read16(data);
     int32_t position = 2;
     size_t entry = 0;
     while (remaining > 0 && position < size) {
         const uint8_t* at = data + position;
+        int32_t left = size - position;
+        // An entry as the last blocks had it at this place: its head says
+        // what it is, and the value is applied as ApplyStored would.
+        if (entry < steps.size()) {
+            const KKnownPaths::Step& step = steps[entry];
+            int32_t headLength = step.headLength;
+            if (left >= headLength && SameHead(at, step.head, headLength)) {
+                const uint8_t* value = at + headLength;
+                int32_t valueSize = step.valueSize;
+                if (valueSize < 0) {
+                    if (left - headLength < 2)
+                        return false;
+                    valueSize = Read16(value);
+                    value += 2;
+                    if (left - headLength - 2 < valueSize)
+                        return false;   // as WholeEntry finds it
+                } else if (left - headLength < valueSize) {
+                    return false;
+                }
+                --remaining;
+                position = int32_t(value - data) + valueSize;
+                ++entry;
+                const KStoredMember& member = *step.member;
+                if (step.op == Op::Link) {
+                    KBlockLink link { &member, nullptr, 0 };
+                    if (!WholeText(value, valueSize, link.text, link.length))
+                        return false;
+                    links.push_back(link);
+                    continue;
+                }
+                if (!valuesTo)
+                    continue;
+                auto* address = reinterpret_cast<uint8_t*>(valuesTo) + member.offset;
+                const char* text = nullptr;
+                int32_t length = 0;
+                switch (step.op) {
+                case Op::Raw:
+                    if (valueSize == 4)
+                        std::memcpy(address, value, 4);
+                    else
+                        std::memcpy(address, value, size_t(valueSize));
+                    break;
+                case Op::RawElement:
+                    if (uint8_t* element = ElementOf(valuesTo, member, step.index)) {
+                        if (valueSize == 4)
+                            std::memcpy(element, value, 4);
+                        else
+                            std::memcpy(element, value, size_t(valueSize));
+                    }
+                    break;
+                case Op::Bool:
+                    *address = *value != 0;
+                    break;
+                case Op::BoolElement:
+                    if (uint8_t* element = ElementOf(valuesTo, member, step.index))
+                        *element = *value != 0;
+                    break;
+                case Op::String:
+                    if (WholeText(value, valueSize, text, length))
+                        reinterpret_cast<KString*>(address)->Assign(text, length);
+                    break;
+                case Op::StringElement:
+                    if (uint8_t* element = ElementOf(valuesTo, member, step.index)) {
+                        if (WholeText(value, valueSize, text, length))
+                            reinterpret_cast<KString*>(element)->Assign(text, length);
+                    }
+                    break;
+                case Op::Count:
+                    member.array->SetCount(address, Read16(value));
+                    break;
+                case Op::Link:
+                    break;
+                }
+                continue;
+            }
+            // This block goes otherwise from here: its entries are learnt.
+            steps.resize(entry);
+        }
         int32_t pathLength = 0;
         int32_t valueSize = 0;
-        if (!WholeEntry(at, size - position, pathLength, valueSize))
+        if (!WholeEntry(at, left, pathLength, valueSize))
             return false;
         --remaining;
         position += 4 + pathLength + valueSize;
         int32_t index = -1;
-        const KStoredMember* member = FindMemberAt(entry++, reinterpret_cast<const char*>(at + 2), pathLength, index);
+        const KStoredMember* member = FindMemberAt(entry, reinterpret_cast<const char*>(at + 2), pathLength, index);
         if (!member)
             return false;
+        if (entry == steps.size()) {
+            KKnownPaths::Step step;
+            if (LearnStep(at, pathLength, valueSize, *member, index, step))
+                steps.push_back(step);
+        }
+        ++entry;
         if (IsPlainValue(*member)) {
             if (valuesTo)
                 (void)ApplyStored(*member, index, at + 4 + pathLength, valueSize);
@@ -519,6 +685,7 @@ void KObjectBlockReader::KnowLayout()
 void KKnownPaths::OfLayout::Start(const KStoredLayout* layout)
 {
     paths.clear();
+    steps.clear();
     splits = layout != nullptr;
     if (!layout)
         return;

@@ -67,6 +67,24 @@ inline bool SamePathText(const char* a, const char* b, size_t length)
     return true;
 }
 
+// The same for texts of any length: names are mostly some tens of bytes,
+// compared in place rather than by a call.
+inline bool SameText(const char* a, const char* b, size_t length)
+{
+    if (length <= 16)
+        return SamePathText(a, b, length);
+    auto load8 = [](const char* at) {
+        uint64_t value;
+        std::memcpy(&value, at, 8);
+        return value;
+    };
+    for (size_t i = 0; i + 8 < length; i += 8) {
+        if (load8(a + i) != load8(b + i))
+            return false;
+    }
+    return load8(a + length - 8) == load8(b + length - 8);
+}
+
 // The paths met at each position of the last blocks of a layout, and what
 // they named: blocks of one class mostly list the same paths, which a
 // compare answers faster than a look-up. Readers of one thread may share
@@ -78,8 +96,25 @@ public:
         const KStoredMember* member { nullptr };
         int32_t index { -1 };
     };
+    // One entry of the blocks ListLinks has met, as it lies in them: the
+    // bytes before its value (the path with its length, and the size when
+    // the kind fixes it) and what applying it takes.
+    struct Step {
+        enum class Op : uint8_t { Raw, RawElement, Bool, BoolElement, String, StringElement, Count, Link };
+        static constexpr int32_t kMostHead = 32;
+        uint8_t head[kMostHead];
+        int32_t headLength { 0 };
+        // The value's size when the head holds it; -1 when the entry gives it.
+        int32_t valueSize { -1 };
+        Op op { Op::Raw };
+        int32_t index { -1 };
+        const KStoredMember* member { nullptr };
+    };
     struct OfLayout {
         std::vector<Path> paths;
+        // The entries of the last blocks ListLinks read whole, from the first
+        // on: a block that lies as they do is read by comparing its heads.
+        std::vector<Step> steps;
         // Whether the layout's values can be left to another thread: no
         // reference or name lies in an array, whose count the values set.
         bool splits { false };

@@ -9,6 +9,7 @@
 #include "KFileHelpers.h"
 #include "KLog.h"
 #include "KObject.h"
+#include "KObjectBlock.h"
 #include "KObjectManager.h"
 #include "KPackageSave.h"
 #include "KPlatform.h"
@@ -82,7 +83,7 @@ public:
     // The text is the name's length bytes, then a zero.
     KMapKey KeyOf(const char* text, int32_t length)
     {
-        if (m_length == 0 || length <= m_length || std::memcmp(text, m_prefix, size_t(m_length)) != 0)
+        if (m_length == 0 || length <= m_length || !SameText(text, m_prefix, size_t(m_length)))
             Learn(text, length);
         size_t rest = size_t(length - m_length);
         uint32_t hash = HashStringFrom(m_hash, text + m_length, rest);
@@ -725,7 +726,9 @@ private:
             hashed.IndexHash();
             m_index.FillNode(m_nodes[size_t(i)], std::move(name), hashed, entry);
         }
-        if (!m_index.IndexNodes(m_nodes.data(), from, to))
+        bool indexed = m_classes.size() == 1 ? m_index.IndexNodesAlone(m_nodes.data(), from, to)
+                                             : m_index.IndexNodes(m_nodes.data(), from, to);
+        if (!indexed)
             m_repeated.store(true, std::memory_order_relaxed);
     }
 

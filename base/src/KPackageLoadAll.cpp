@@ -92,6 +92,7 @@ public:
         if (team.Threads() < std::min(threads, 2))
             return false;
         m_run = team.RunFor(m_count, kShortestRun, kRun);
+        m_alone = team.Threads() == 1;
         m_readers.resize(size_t(team.Threads()));
         for (auto& reader : m_readers)
             reader = std::make_unique<Reader>();
@@ -259,6 +260,14 @@ private:
             uint64_t hash = key.IndexHash();
             m_hashes[size_t(i)] = hash;
             for (uint32_t slot = uint32_t(hash) & m_mask;; slot = (slot + 1) & m_mask) {
+                // Alone, the slot is taken without a locked exchange.
+                if (m_alone) {
+                    if (!m_slots[slot].load(std::memory_order_relaxed)) {
+                        m_slots[slot].store(i + 1, std::memory_order_relaxed);
+                        break;
+                    }
+                    continue;
+                }
                 int32_t empty = 0;
                 if (m_slots[slot].compare_exchange_strong(empty, i + 1, std::memory_order_relaxed))
                     break;
@@ -277,7 +286,7 @@ private:
             int32_t entry = taken - 1;
             const KString& name = NameOf(entry);
             if (m_hashes[size_t(entry)] == hash && length <= name.Length()
-                && std::memcmp(name.Text(), text, size_t(length)) == 0 && !name.Text()[length])
+                && SameText(name.Text(), text, size_t(length)) && !name.Text()[length])
                 return entry;
         }
     }
@@ -342,7 +351,7 @@ private:
                 } else if (found.length == 4 && std::memcmp(found.text, "none", 4) == 0) {
                     link.target = kNone;
                 } else if (found.length <= nameLength || found.text[nameLength] != '.'
-                           || std::memcmp(found.text, packageName.Text(), size_t(nameLength)) != 0) {
+                           || !SameText(found.text, packageName.Text(), size_t(nameLength))) {
                     // Only full names of this package, as its index has them.
                     m_refused.store(true, std::memory_order_relaxed);
                     return;
@@ -543,7 +552,8 @@ private:
                                m_objects[size_t(i)]);
         }
         // The names were all found free.
-        (void)ObjectMap.IndexNodes(m_nodes.get(), from, to);
+        (void)(m_alone ? ObjectMap.IndexNodesAlone(m_nodes.get(), from, to)
+                       : ObjectMap.IndexNodes(m_nodes.get(), from, to));
     }
 
     // The entry's full name, as the index holds it.
@@ -554,6 +564,8 @@ private:
     int32_t m_count;
     // Entries a thread takes at a time.
     int32_t m_run { kRun };
+    // Whether the loading thread does every step alone.
+    bool m_alone { false };
 
     std::atomic<bool> m_refused { false };
     // Each thread's reader and the links it listed.
@@ -578,7 +590,7 @@ private:
 int32_t AtOnceLoader::Reader::FindName(const char* nameText, int32_t length)
 {
     for (const KnownName& known : names) {
-        if (known.text && known.length == length && std::memcmp(known.text, nameText, size_t(length)) == 0)
+        if (known.text && known.length == length && SameText(known.text, nameText, size_t(length)))
             return known.name;
     }
     text.Assign(nameText, length);

@@ -62,6 +62,19 @@ class LayoutOther : public KObject {
     int32_t spare { 0 };
 };
 
+// Names and references only outside arrays: its blocks can be listed.
+class LayoutListed : public KObject {
+    K_CLASS(LayoutListed, KObject)
+    int32_t count { 0 };
+    bool enabled { false };
+    KString label;
+    KName tag;
+    KObject* target { nullptr };
+    KArray<int32_t> values;
+    KArray<KString> texts;
+    float weight { 0 };
+};
+
 namespace {
 
 void DeclareLayoutBase(KStruct& type)
@@ -103,8 +116,22 @@ void DeclareLayoutOther(KStruct& type)
     KMemberList<LayoutOther>(type).Add(&LayoutOther::count, "count").Add(&LayoutOther::spare, "spare");
 }
 
+void DeclareLayoutListed(KStruct& type)
+{
+    KMemberList<LayoutListed>(type)
+        .Add(&LayoutListed::count, "count")
+        .Add(&LayoutListed::enabled, "enabled")
+        .Add(&LayoutListed::label, "label")
+        .Add(&LayoutListed::tag, "tag")
+        .Add(&LayoutListed::target, "target")
+        .Add(&LayoutListed::values, "values")
+        .Add(&LayoutListed::texts, "texts")
+        .Add(&LayoutListed::weight, "weight");
+}
+
 } // namespace
 
+K_IMPLEMENT_CLASS(LayoutListed, "Base", DeclareLayoutListed)
 K_IMPLEMENT_CLASS(LayoutBase, "Base", DeclareLayoutBase)
 K_IMPLEMENT_CLASS(LayoutOther, "Base", DeclareLayoutOther)
 K_IMPLEMENT_CLASS(LayoutThing, "Base", DeclareLayoutThing)
@@ -231,6 +258,7 @@ protected:
         LayoutThing::StaticClass();
         LayoutTwin::StaticClass();
         LayoutOther::StaticClass();
+        LayoutListed::StaticClass();
         FinishClassRegistry();
         SetDefaults(LayoutThing::StaticClass());
         SetDefaults(LayoutTwin::StaticClass());
@@ -502,7 +530,7 @@ TEST(SamePathTextTest, AgreesWithMemcmp)
     // Each way of comparing (byte by byte, two 4-byte or 8-byte loads, the
     // library call) at its lengths and edges, with the texts alike and with
     // one byte changed at the start, the middle and the end.
-    const size_t lengths[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 24, 40 };
+    const size_t lengths[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 23, 24, 25, 40 };
     for (size_t length : lengths) {
         std::string text;
         for (size_t i = 0; i < length; ++i)
@@ -523,6 +551,83 @@ TEST(SamePathTextTest, AgreesWithMemcmp)
             bool same = std::memcmp(first.data(), second.data(), length) == 0;
             EXPECT_EQ(SamePathText(first.data(), second.data(), length), same)
                 << "length " << length << ", changed at " << at;
+            EXPECT_EQ(SameText(first.data(), second.data(), length), same)
+                << "length " << length << ", changed at " << at;
+        }
+    }
+}
+
+namespace {
+
+// What ListLinks gave for a block: its answer, the names and references it
+// listed, and the values it applied as the walk writes them.
+struct Listed {
+    bool whole { false };
+    std::vector<std::string> links;
+    std::string values;
+
+    bool operator==(const Listed&) const = default;
+};
+
+Listed ListBlock(KObjectBlockReader& reader, const std::string& block, LayoutListed* object)
+{
+    Listed listed;
+    std::vector<KBlockLink> links;
+    listed.whole = reader.ListLinks(KStoredLayout::Of(&LayoutListed::StaticClass()),
+                                    reinterpret_cast<const uint8_t*>(block.data()), int32_t(block.size()), links,
+                                    object);
+    for (const KBlockLink& link : links)
+        listed.links.push_back(link.member->path + "=" + std::string(link.text, size_t(link.length)));
+    listed.values = WalkBlock(object);
+    return listed;
+}
+
+} // namespace
+
+TEST_F(StoredLayoutTest, ListedBlocksReadAsAFreshReaderReadsThem)
+{
+    // A reader that has listed blocks of a class compares the next ones with
+    // them, entry by entry: a block that differs anywhere, or is cut short
+    // anywhere, must list and apply what a reader new to the class gives.
+    auto* model = Make<LayoutListed>("model", m_package);
+    model->count = 7;
+    model->enabled = true;
+    model->label = "some label";
+    model->tag = KName::FromText("Tagged");
+    model->target = m_outside;
+    for (int32_t v : { 4, 5, 6 })
+        model->values.Push(v);
+    model->texts.Push(KString("first"));
+    model->texts.Push(KString("second text"));
+    model->weight = 2.5f;
+    const std::string base = WalkBlock(model);
+    ASSERT_GT(base.size(), size_t(100));
+
+    std::vector<std::string> blocks;
+    for (size_t length = 0; length < base.size(); ++length)
+        blocks.push_back(base.substr(0, length));
+    for (size_t at = 0; at < base.size(); ++at) {
+        for (uint8_t flip : { 0x01, 0x20, 0x80 }) {
+            std::string changed = base;
+            changed[at] = char(changed[at] ^ flip);
+            blocks.push_back(changed);
+        }
+    }
+    KMemoryReader memory(nullptr, 0);
+    KObjectBlockReader warm(memory);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(ListBlock(warm, base, Make<LayoutListed>()).whole);
+        KObjectBlockReader fresh(memory);
+        Listed expected = ListBlock(fresh, blocks[b], Make<LayoutListed>());
+        EXPECT_EQ(ListBlock(warm, blocks[b], Make<LayoutListed>()), expected) << "block " << b;
+        // And the next block like the first ones reads as they did.
+        KObjectBlockReader again(memory);
+        EXPECT_EQ(ListBlock(warm, base, Make<LayoutListed>()), ListBlock(again, base, Make<LayoutListed>()))
+            << "after block " << b;
+        if (made.size() > 200) {
+            DeleteMade();
+            m_outside = Make<LayoutThing>("loose");
         }
     }
 }
