@@ -180,6 +180,10 @@ private:
         };
         KnownName names[4] {};
         int32_t nextName { 0 };
+        // The layout of the class of the last entry: entries come in runs of
+        // a class.
+        KClass* layoutClass { nullptr };
+        const KStoredLayout* layout { nullptr };
         // Entries listed so far, for the room their links will take.
         int64_t entriesListed { 0 };
 
@@ -333,7 +337,11 @@ private:
             m_objects[size_t(i)] = object;
             m_keys[size_t(i)] = KString(fullName, object->name.Length());
             reader.found.clear();
-            if (!reader.block.ListLinks(KStoredLayout::Of(entry.cls), file + entry.offset, entry.size, reader.found,
+            if (entry.cls != reader.layoutClass) {
+                reader.layoutClass = entry.cls;
+                reader.layout = KStoredLayout::Of(entry.cls);
+            }
+            if (!reader.block.ListLinks(reader.layout, file + entry.offset, entry.size, reader.found,
                                         object)) {
                 m_refused.store(true, std::memory_order_relaxed);
                 return;
