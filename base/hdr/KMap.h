@@ -435,6 +435,12 @@ public:
     // nothing changed, when it holds another or there is none. With fast
     // look-ups the key is looked up once.
     bool RemoveAllIfNewest(const KMapKey& key, V value) requires(std::same_as<K, KString> && std::is_scalar_v<V>);
+    // As RemoveAll of each of count keys in turn. With fast look-ups, when the
+    // keys' nodes make up much of the map, the chains they lie in are each
+    // walked once instead of every node's neighbours being written apart:
+    // the nodes that stay keep their order. The keys' texts must not lie in
+    // this map's nodes.
+    void RemoveAllOfEach(const KMapKey* keys, int32_t count) requires std::same_as<K, KString>;
     // As RemoveAll, then may shrink, even when no node had the key.
     void RemoveAllShrink(const K& key);
     // Destroys every node and returns to 8 empty buckets. An empty map is
@@ -916,6 +922,121 @@ bool KMap<K, V>::RemoveAllIfNewest(const KMapKey& key, V value) requires(std::sa
         return false;
     RemoveTaken(node);
     return true;
+}
+
+template <typename K, typename V>
+void KMap<K, V>::RemoveAllOfEach(const KMapKey* keys, int32_t count) requires std::same_as<K, KString>
+{
+    if (!m_fast) {
+        for (int32_t i = 0; i < count; ++i)
+            RemoveAll(keys[i]);
+        return;
+    }
+    // The slots lie all over the table: asked for some keys ahead, their
+    // key texts a few steps later.
+    constexpr int32_t kSlotAhead = 16;
+    constexpr int32_t kNodeAhead = 8;
+    std::vector<Node*> taken;
+    taken.reserve(size_t(count));
+    int32_t takenShadowed = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i + kSlotAhead < count)
+            m_fast->PrefetchSlotForWrite(keys[i + kSlotAhead].IndexHash());
+        if (i + kNodeAhead < count)
+            m_fast->Prefetch(keys[i + kNodeAhead].IndexHash(), true);
+        if (Node* node = static_cast<Node*>(m_fast->Take(keys[i].Text(), keys[i].IndexHash())))
+            taken.push_back(node);
+    }
+    if (taken.empty())
+        return;
+    // Walking a chain reads every node in it, the staying ones too; taking
+    // nodes out one by one writes both neighbours of each. Chains hold
+    // count / buckets nodes on average.
+    int32_t buckets = BucketCount();
+    std::vector<uint64_t> touched(size_t(buckets + 63) / 64, 0);
+    int32_t touchedCount = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t bucket = keys[i].BucketHash() & uint32_t(buckets - 1);
+        uint64_t bit = uint64_t(1) << (bucket & 63);
+        if (!(touched[bucket >> 6] & bit)) {
+            touched[bucket >> 6] |= bit;
+            ++touchedCount;
+        }
+    }
+    if (double(touchedCount) * double(m_count) / double(buckets) > 2.0 * double(taken.size())) {
+        for (Node* node : taken)
+            RemoveTaken(node);
+        return;
+    }
+    // A node that goes is marked by a null link; the walk below relinks
+    // every node that stays.
+    constexpr size_t kMarkAhead = 32;
+    size_t takenCount = taken.size();
+    for (size_t i = 0; i < takenCount; ++i) {
+        if (i + kMarkAhead < takenCount)
+            __builtin_prefetch(taken[i + kMarkAhead], 1);
+        for (Node* node = taken[i]; node; node = Linked(node)->older) {
+            Linked(node)->link = nullptr;
+            if (node != taken[i])
+                ++takenShadowed;
+        }
+    }
+    m_shadowed -= takenShadowed;
+    // Chains are walked several at a time, so that the misses of their
+    // nodes overlap.
+    constexpr int32_t kWalks = 24;
+    struct Walk {
+        Node* node;
+        Node** tail;
+    };
+    Walk walks[kWalks];
+    int32_t active = 0;
+    // The touched buckets in ascending order, a word of them at a time.
+    size_t word = 0;
+    uint64_t bits = touched.empty() ? 0 : touched[0];
+    auto start = [&](Walk& walk) {
+        while (!bits) {
+            if (++word >= touched.size())
+                return false;
+            bits = touched[word];
+        }
+        int32_t bucket = int32_t(word * 64) + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        walk.tail = &m_buckets[bucket];
+        walk.node = m_buckets[bucket];
+        return true;
+    };
+    for (; active < kWalks && start(walks[active]); ++active) {
+    }
+    while (active > 0) {
+        for (int32_t w = 0; w < active;) {
+            Walk& walk = walks[w];
+            Node* node = walk.node;
+            if (!node) {
+                *walk.tail = nullptr;
+                if (!start(walk)) {
+                    walk = walks[--active];
+                    continue;
+                }
+                ++w;
+                continue;
+            }
+            Node* following = node->next;
+            if (following)
+                __builtin_prefetch(following, 1);
+            if (!Linked(node)->link) {
+                DeleteNode(node);
+                --m_count;
+            } else {
+                *walk.tail = node;
+                Linked(node)->link = walk.tail;
+                walk.tail = &node->next;
+            }
+            walk.node = following;
+            ++w;
+        }
+    }
+    ReleaseIfEmpty();
 }
 
 template <typename K, typename V>

@@ -5,6 +5,7 @@
 #include "KObjectManager.h"
 #include "KPackageSave.h"
 
+#include <cstring>
 #include <vector>
 
 KPackage::KPackage(const char* name)
@@ -55,20 +56,25 @@ void KPackage::GetObjects(KArray<KObject*>& objects) const
     }
 }
 
-void KPackage::DeleteLoadedObjects()
+namespace {
+
+// From this many entries a package's objects leave the object map together
+// (see DeleteTogether); fewer are deleted one by one, which costs less while
+// everything they touch fits in the processor's caches.
+constexpr size_t kTogetherFrom = 32768;
+
+// A deletion writes to the object map's slot, node and the node's
+// neighbours, and reads the object: all over the heap. Each step asks for
+// what the deletion some entries on will touch, a few steps apart as each
+// address becomes known, so that the misses of many objects overlap instead
+// of following each other. The index's hashes of a name serve the object map
+// too: the name is not hashed again.
+void DeleteInTurn(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes)
 {
-    // A deletion writes to the object map's slot, node and the node's
-    // neighbours, and reads the object: all over the heap. Each step asks
-    // for what the deletion some entries on will touch, a few steps apart as
-    // each address becomes known, so that the misses of many objects overlap
-    // instead of following each other. The index's hashes of a name serve
-    // the object map too: the name is not hashed again.
     constexpr size_t kNodeAhead = 24;
     constexpr size_t kObjectAhead = 16;
     constexpr size_t kMapNodeAhead = 10;
     constexpr size_t kNeighboursAhead = 5;
-    std::vector<PackageIndexNode*> nodes;
-    PackageIndexNodes(index, nodes);
     size_t count = nodes.size();
     auto keyAt = [&](size_t at) { return index.KeyOf(nodes[at]->value); };
     for (size_t i = 0; i < count; ++i) {
@@ -94,4 +100,59 @@ void KPackage::DeleteLoadedObjects()
         // The entry stays; it no longer names freed memory.
         entry.object = nullptr;
     }
+}
+
+// The objects leave the object map together, then are destroyed in index
+// order: taken out one by one, each object's map node would be read and both
+// its neighbours written, all over the heap, while a walk of the chains reads
+// each node once. No destructor looks at the object map.
+void DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes)
+{
+    constexpr size_t kNodeAhead = 16;
+    constexpr size_t kObjectAhead = 8;
+    size_t count = nodes.size();
+    std::vector<KMapKey> keys;
+    std::vector<PackageIndexEntry*> loaded;
+    keys.reserve(count);
+    loaded.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kNodeAhead < count)
+            PrefetchIndexNode(nodes[i + kNodeAhead]);
+        if (i + kObjectAhead < count && nodes[i + kObjectAhead]->value.object)
+            __builtin_prefetch(nodes[i + kObjectAhead]->value.object);
+        PackageIndexEntry& entry = nodes[i]->value;
+        KObject* object = entry.object;
+        if (!object)
+            continue;
+        // An object goes under its own name, which is its entry's unless
+        // something gave it another.
+        KMapKey key = index.KeyOf(entry);
+        if (std::strcmp(key.Text(), object->name.Text()) != 0)
+            key = KMapKey(object->name.Text());
+        keys.push_back(key);
+        loaded.push_back(&entry);
+    }
+    ObjectMap.RemoveAllOfEach(keys.data(), int32_t(keys.size()));
+    size_t loadedCount = loaded.size();
+    for (size_t i = 0; i < loadedCount; ++i) {
+        if (i + kObjectAhead < loadedCount)
+            PrefetchEntryObject(*loaded[i + kObjectAhead]);
+        PackageIndexEntry& entry = *loaded[i];
+        KObject* object = entry.object;
+        object->~KObject();
+        KFree(object);
+        entry.object = nullptr;
+    }
+}
+
+} // namespace
+
+void KPackage::DeleteLoadedObjects()
+{
+    std::vector<PackageIndexNode*> nodes;
+    PackageIndexNodes(index, nodes);
+    if (nodes.size() >= kTogetherFrom)
+        DeleteTogether(index, nodes);
+    else
+        DeleteInTurn(index, nodes);
 }
