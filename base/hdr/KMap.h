@@ -932,23 +932,6 @@ void KMap<K, V>::RemoveAllOfEach(const KMapKey* keys, int32_t count) requires st
             RemoveAll(keys[i]);
         return;
     }
-    // The slots lie all over the table: asked for some keys ahead, their
-    // key texts a few steps later.
-    constexpr int32_t kSlotAhead = 16;
-    constexpr int32_t kNodeAhead = 8;
-    std::vector<Node*> taken;
-    taken.reserve(size_t(count));
-    int32_t takenShadowed = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (i + kSlotAhead < count)
-            m_fast->PrefetchSlotForWrite(keys[i + kSlotAhead].IndexHash());
-        if (i + kNodeAhead < count)
-            m_fast->Prefetch(keys[i + kNodeAhead].IndexHash(), true);
-        if (Node* node = static_cast<Node*>(m_fast->Take(keys[i].Text(), keys[i].IndexHash())))
-            taken.push_back(node);
-    }
-    if (taken.empty())
-        return;
     // Walking a chain reads every node in it, the staying ones too; taking
     // nodes out one by one writes both neighbours of each. Chains hold
     // count / buckets nodes on average.
@@ -963,24 +946,35 @@ void KMap<K, V>::RemoveAllOfEach(const KMapKey* keys, int32_t count) requires st
             ++touchedCount;
         }
     }
-    if (double(touchedCount) * double(m_count) / double(buckets) > 2.0 * double(taken.size())) {
-        for (Node* node : taken)
-            RemoveTaken(node);
-        return;
-    }
-    // A node that goes is marked by a null link; the walk below relinks
-    // every node that stays.
-    constexpr size_t kMarkAhead = 32;
-    size_t takenCount = taken.size();
-    for (size_t i = 0; i < takenCount; ++i) {
-        if (i + kMarkAhead < takenCount)
-            __builtin_prefetch(taken[i + kMarkAhead], 1);
-        for (Node* node = taken[i]; node; node = Linked(node)->older) {
+    bool sweep = double(touchedCount) * double(m_count) / double(buckets) <= 2.0 * double(count);
+    // The slots lie all over the table: asked for some keys ahead, their
+    // key texts and nodes a few steps later. A node that goes is marked by
+    // a null link; the walk below relinks every node that stays.
+    constexpr int32_t kSlotAhead = 16;
+    constexpr int32_t kNodeAhead = 8;
+    int32_t takenShadowed = 0;
+    bool anyTaken = false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i + kSlotAhead < count)
+            m_fast->PrefetchSlotForWrite(keys[i + kSlotAhead].IndexHash());
+        if (i + kNodeAhead < count)
+            m_fast->Prefetch(keys[i + kNodeAhead].IndexHash(), true);
+        auto* taken = static_cast<Node*>(m_fast->Take(keys[i].Text(), keys[i].IndexHash()));
+        if (!taken)
+            continue;
+        if (!sweep) {
+            RemoveTaken(taken);
+            continue;
+        }
+        anyTaken = true;
+        for (Node* node = taken; node; node = Linked(node)->older) {
             Linked(node)->link = nullptr;
-            if (node != taken[i])
+            if (node != taken)
                 ++takenShadowed;
         }
     }
+    if (!anyTaken)
+        return;
     m_shadowed -= takenShadowed;
     // Chains are walked several at a time, so that the misses of their
     // nodes overlap.

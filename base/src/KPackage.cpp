@@ -56,12 +56,15 @@ void KPackage::GetObjects(KArray<KObject*>& objects) const
     }
 }
 
+int32_t PackageCloseTogetherFrom = 0;
+
 namespace {
 
 // From this many entries a package's objects leave the object map together
 // (see DeleteTogether); fewer are deleted one by one, which costs less while
-// everything they touch fits in the processor's caches.
-constexpr size_t kTogetherFrom = 32768;
+// most of what they touch stays in the processor's last cache (measured: at
+// 100,000 objects one by one is still faster, at 1,000,000 together).
+constexpr size_t kTogetherFrom = 262144;
 
 // A deletion writes to the object map's slot, node and the node's
 // neighbours, and reads the object: all over the heap. Each step asks for
@@ -151,7 +154,8 @@ void KPackage::DeleteLoadedObjects()
 {
     std::vector<PackageIndexNode*> nodes;
     PackageIndexNodes(index, nodes);
-    if (nodes.size() >= kTogetherFrom)
+    size_t together = PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kTogetherFrom;
+    if (nodes.size() >= together)
         DeleteTogether(index, nodes);
     else
         DeleteInTurn(index, nodes);

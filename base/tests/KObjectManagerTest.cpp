@@ -6,6 +6,7 @@
 #include "KLog.h"
 #include "KObject.h"
 #include "KPackage.h"
+#include "KPackageSave.h"
 #include "KParse.h"
 #include "KPlatform.h"
 #include "PropertyTestTypes.h"
@@ -658,12 +659,14 @@ TEST_F(KObjectManagerTest, FactoriesAnswerTheirClassName)
 
 TEST_F(KObjectManagerTest, ClosingAPackageLeavesTheObjectMapAsDeletingItsObjectsInTurnWould)
 {
-    // A small package and one large enough that its objects leave the map
-    // together. Among its names, one is also held by a newer object outside
+    // Objects deleted one by one and taken out of the map together. Among
+    // the package's names, one is also held by a newer object outside
     // any package, and another by an object of another package made before
     // the package's own: every node of those names goes, those two objects
     // stay alive, and every other node keeps its place in the map's order.
-    for (int count : { 300, 40000 }) {
+    for (int32_t together : { 0, 100 }) {
+        PackageCloseTogetherFrom = together;
+        constexpr int count = 3000;
         int32_t before = ObjectMap.Count();
         KPackage* other = Package("other");
         TestThing* older = static_cast<TestThing*>(AllocObject(&TestThing::StaticClass(), "lvl.item9", nullptr));
@@ -693,7 +696,7 @@ TEST_F(KObjectManagerTest, ClosingAPackageLeavesTheObjectMapAsDeletingItsObjects
         std::vector<std::pair<std::string, KObject*>> listed;
         for (const auto& node : ObjectMap)
             listed.emplace_back(node.key.Text(), node.value);
-        EXPECT_EQ(listed, expected) << count;
+        EXPECT_EQ(listed, expected) << together;
         for (const std::string& name : names)
             ASSERT_EQ(ObjectMap.FindValue(name.c_str()), nullptr) << name;
         EXPECT_STREQ(newer->name.Text(), "lvl.item3");
@@ -707,6 +710,7 @@ TEST_F(KObjectManagerTest, ClosingAPackageLeavesTheObjectMapAsDeletingItsObjects
         for (KObject* object : made)
             DeleteObject(object, ClearReferences::No, RemoveFromPackage::Yes);
         made.clear();
-        EXPECT_EQ(ObjectMap.Count(), before) << count;
+        EXPECT_EQ(ObjectMap.Count(), before) << together;
     }
+    PackageCloseTogetherFrom = 0;
 }
