@@ -448,6 +448,12 @@ public:
     void Clear();
     // Destroys every node and keeps the bucket count (object map).
     void ClearNodes();
+    // As ClearNodes, for a caller that holds the list of every node (in any
+    // order): runs before(i) ahead of destroying nodes[i], in the list's
+    // order, and reads no chain. A list of another length than the map's
+    // count is not trusted: before runs for each, then ClearNodes.
+    template <typename F>
+    void ClearListedNodes(Node* const* nodes, int32_t count, F&& before);
 
     // Relinks every node for n buckets (a power of two); nodes stay where
     // they are.
@@ -1086,6 +1092,34 @@ void KMap<K, V>::ClearNodes()
     DeleteNodes();
     for (Node*& head : m_buckets)
         head = nullptr;
+}
+
+template <typename K, typename V>
+template <typename F>
+void KMap<K, V>::ClearListedNodes(Node* const* nodes, int32_t count, F&& before)
+{
+    if (count != m_count) {
+        for (int32_t i = 0; i < count; ++i)
+            before(i);
+        ClearNodes();
+        return;
+    }
+    if constexpr (std::same_as<K, KString>) {
+        if (m_fast)
+            m_fast->Clear();
+    }
+    constexpr int32_t kAhead = 16;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(nodes[i + kAhead], 1);
+        before(i);
+        DeleteNode(nodes[i]);
+    }
+    for (Node*& head : m_buckets)
+        head = nullptr;
+    m_count = 0;
+    m_shadowed = 0;
+    ReleaseIfEmpty();
 }
 
 template <typename K, typename V>

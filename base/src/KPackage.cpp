@@ -108,21 +108,27 @@ void DeleteInTurn(KMap<KString, PackageIndexEntry>& index, const std::vector<Pac
 // The objects leave the object map together, then are destroyed in index
 // order: taken out one by one, each object's map node would be read and both
 // its neighbours written, all over the heap, while a walk of the chains reads
-// each node once. No destructor looks at the object map.
-void DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes)
+// each node once. No destructor looks at the object map. With emptyIndex the
+// index's nodes go in the same pass as the objects.
+void DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
+                    bool emptyIndex)
 {
     constexpr size_t kNodeAhead = 16;
     constexpr size_t kObjectAhead = 8;
+    constexpr size_t kTextAhead = 4;
     size_t count = nodes.size();
     std::vector<KMapKey> keys;
-    std::vector<PackageIndexEntry*> loaded;
+    std::vector<KObject*> objects(count);
     keys.reserve(count);
-    loaded.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         if (i + kNodeAhead < count)
             PrefetchIndexNode(nodes[i + kNodeAhead]);
         if (i + kObjectAhead < count && nodes[i + kObjectAhead]->value.object)
             __builtin_prefetch(nodes[i + kObjectAhead]->value.object);
+        if (i + kTextAhead < count && nodes[i + kTextAhead]->value.object) {
+            __builtin_prefetch(nodes[i + kTextAhead]->key.Text());
+            __builtin_prefetch(nodes[i + kTextAhead]->value.object->name.Text());
+        }
         PackageIndexEntry& entry = nodes[i]->value;
         KObject* object = entry.object;
         if (!object)
@@ -130,22 +136,35 @@ void DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<P
         // An object goes under its own name, which is its entry's unless
         // something gave it another.
         KMapKey key = index.KeyOf(entry);
-        if (std::strcmp(key.Text(), object->name.Text()) != 0)
+        const KString& stored = nodes[i]->key;
+        if (stored.Length() != object->name.Length() || std::strcmp(key.Text(), object->name.Text()) != 0)
             key = KMapKey(object->name.Text());
         keys.push_back(key);
-        loaded.push_back(&entry);
+        objects[i] = object;
     }
     ObjectMap.RemoveAllOfEach(keys.data(), int32_t(keys.size()));
-    size_t loadedCount = loaded.size();
-    for (size_t i = 0; i < loadedCount; ++i) {
-        if (i + kObjectAhead < loadedCount)
-            PrefetchEntryObject(*loaded[i + kObjectAhead]);
-        PackageIndexEntry& entry = *loaded[i];
-        KObject* object = entry.object;
-        object->~KObject();
-        KFree(object);
-        entry.object = nullptr;
+    auto destroy = [&](int32_t at) {
+        size_t i = size_t(at);
+        if (i + kObjectAhead < count)
+            PrefetchEntryObject(nodes[i + kObjectAhead]->value);
+        if (KObject* object = objects[i]) {
+            object->~KObject();
+            KFree(object);
+            // The entry stays, when it does, without naming freed memory.
+            nodes[i]->value.object = nullptr;
+        }
+    };
+    if (emptyIndex) {
+        index.ClearListedNodes(nodes.data(), int32_t(count), destroy);
+        return;
     }
+    for (size_t i = 0; i < count; ++i)
+        destroy(int32_t(i));
+}
+
+size_t CloseTogetherFrom()
+{
+    return PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kTogetherFrom;
 }
 
 } // namespace
@@ -154,9 +173,20 @@ void KPackage::DeleteLoadedObjects()
 {
     std::vector<PackageIndexNode*> nodes;
     PackageIndexNodes(index, nodes);
-    size_t together = PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kTogetherFrom;
-    if (nodes.size() >= together)
-        DeleteTogether(index, nodes);
+    if (nodes.size() >= CloseTogetherFrom())
+        DeleteTogether(index, nodes, false);
     else
         DeleteInTurn(index, nodes);
+}
+
+void KPackage::DeleteLoadedObjectsAndIndex()
+{
+    std::vector<PackageIndexNode*> nodes;
+    PackageIndexNodes(index, nodes);
+    if (nodes.size() >= CloseTogetherFrom()) {
+        DeleteTogether(index, nodes, true);
+        return;
+    }
+    DeleteInTurn(index, nodes);
+    index.ClearNodes();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -785,5 +786,36 @@ TEST(KMap, RemovingManyKeysTogetherLeavesWhatRemovingThemInTurnWould)
         EXPECT_EQ(Listed(together), Listed(inTurn)) << removed;
         for (const std::string& name : names)
             ASSERT_EQ(together.FindValue(name.c_str()), inTurn.FindValue(name.c_str())) << name;
+    }
+}
+
+TEST(KMap, ClearingFromAListOfItsNodesRunsTheStepForEachAndEmptiesTheMap)
+{
+    // The whole list, in an order of its own; then a list that lacks a node,
+    // which is not trusted.
+    for (bool whole : { true, false }) {
+        KMap<KString, int> map;
+        map.UseFastLookup();
+        for (int i = 0; i < 300; ++i)
+            map.Set(KString(("key" + std::to_string(i)).c_str()), i);
+        map.Add(KString("key7")) = -7;
+        std::vector<KMap<KString, int>::Node*> nodes;
+        for (auto& node : map)
+            nodes.push_back(&node);
+        std::reverse(nodes.begin(), nodes.end());
+        if (!whole)
+            nodes.pop_back();
+        std::vector<int> seen;
+        map.ClearListedNodes(nodes.data(), int32_t(nodes.size()), [&](int32_t i) { seen.push_back(nodes[size_t(i)]->value); });
+        std::vector<int> expected;
+        for (auto* node : nodes)
+            expected.push_back(node->value);
+        EXPECT_EQ(seen, expected) << whole;
+        EXPECT_EQ(map.Count(), 0);
+        EXPECT_EQ(map.Find("key7"), nullptr);
+        EXPECT_EQ(map.begin(), map.end());
+        map.Set(KString("key7"), 70);
+        EXPECT_EQ(map.FindValue("key7"), 70);
+        EXPECT_EQ(map.Count(), 1);
     }
 }
