@@ -805,11 +805,11 @@ TEST(KMap, ClearingFromAListOfItsNodesRunsTheStepForEachAndEmptiesTheMap)
         std::reverse(nodes.begin(), nodes.end());
         if (!whole)
             nodes.pop_back();
-        std::vector<int> seen;
-        map.ClearListedNodes(nodes.data(), int32_t(nodes.size()), [&](int32_t i) { seen.push_back(nodes[size_t(i)]->value); });
         std::vector<int> expected;
         for (auto* node : nodes)
             expected.push_back(node->value);
+        std::vector<int> seen;
+        map.ClearListedNodes(nodes.data(), int32_t(nodes.size()), [&](int32_t i) { seen.push_back(nodes[size_t(i)]->value); });
         EXPECT_EQ(seen, expected) << whole;
         EXPECT_EQ(map.Count(), 0);
         EXPECT_EQ(map.Find("key7"), nullptr);
