@@ -449,6 +449,12 @@ public:
     // nothing changed, when it holds another or there is none. With fast
     // look-ups the key is looked up once.
     bool RemoveAllIfNewest(const KMapKey& key, V value) requires(std::same_as<K, KString> && std::is_scalar_v<V>);
+    // As RemoveAll of each of count keys in turn. With fast look-ups, when the
+    // keys' nodes make up much of the map, the chains they lie in are each
+    // walked once instead of every node's neighbours being written apart:
+    // the nodes that stay keep their order. The keys' texts must not lie in
+    // this map's nodes.
+    void RemoveAllOfEach(const KMapKey* keys, int32_t count) requires std::same_as<K, KString>;
     // As RemoveAll, then may shrink, even when no node had the key.
     void RemoveAllShrink(const K& key);
     // Destroys every node and returns to 8 empty buckets. An empty map is
@@ -456,6 +462,12 @@ public:
     void Clear();
     // Destroys every node and keeps the bucket count (object map).
     void ClearNodes();
+    // As ClearNodes, for a caller that holds the list of every node (in any
+    // order): runs before(i) ahead of destroying nodes[i], in the list's
+    // order, and reads no chain. A list of another length than the map's
+    // count is not trusted: before runs for each, then ClearNodes.
+    template <typename F>
+    void ClearListedNodes(Node* const* nodes, int32_t count, F&& before);
 
     // Relinks every node for n buckets (a power of two); nodes stay where
     // they are.
@@ -933,6 +945,115 @@ bool KMap<K, V>::RemoveAllIfNewest(const KMapKey& key, V value) requires(std::sa
 }
 
 template <typename K, typename V>
+void KMap<K, V>::RemoveAllOfEach(const KMapKey* keys, int32_t count) requires std::same_as<K, KString>
+{
+    if (!m_fast) {
+        for (int32_t i = 0; i < count; ++i)
+            RemoveAll(keys[i]);
+        return;
+    }
+    // Walking a chain reads every node in it, the staying ones too; taking
+    // nodes out one by one writes both neighbours of each. Chains hold
+    // count / buckets nodes on average.
+    int32_t buckets = BucketCount();
+    std::vector<uint64_t> touched(size_t(buckets + 63) / 64, 0);
+    int32_t touchedCount = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t bucket = keys[i].BucketHash() & uint32_t(buckets - 1);
+        uint64_t bit = uint64_t(1) << (bucket & 63);
+        if (!(touched[bucket >> 6] & bit)) {
+            touched[bucket >> 6] |= bit;
+            ++touchedCount;
+        }
+    }
+    bool sweep = double(touchedCount) * double(m_count) / double(buckets) <= 2.0 * double(count);
+    // The slots lie all over the table: asked for some keys ahead, their
+    // key texts and nodes a few steps later. A node that goes is marked by
+    // a null link; the walk below relinks every node that stays.
+    constexpr int32_t kSlotAhead = 16;
+    constexpr int32_t kNodeAhead = 8;
+    int32_t takenShadowed = 0;
+    bool anyTaken = false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i + kSlotAhead < count)
+            m_fast->PrefetchSlotForWrite(keys[i + kSlotAhead].IndexHash());
+        if (i + kNodeAhead < count)
+            m_fast->Prefetch(keys[i + kNodeAhead].IndexHash(), true);
+        auto* taken = static_cast<Node*>(m_fast->Take(keys[i].Text(), keys[i].IndexHash()));
+        if (!taken)
+            continue;
+        if (!sweep) {
+            RemoveTaken(taken);
+            continue;
+        }
+        anyTaken = true;
+        for (Node* node = taken; node; node = Linked(node)->older) {
+            Linked(node)->link = nullptr;
+            if (node != taken)
+                ++takenShadowed;
+        }
+    }
+    if (!anyTaken)
+        return;
+    m_shadowed -= takenShadowed;
+    // Chains are walked several at a time, so that the misses of their
+    // nodes overlap.
+    constexpr int32_t kWalks = 24;
+    struct Walk {
+        Node* node;
+        Node** tail;
+    };
+    Walk walks[kWalks];
+    int32_t active = 0;
+    // The touched buckets in ascending order, a word of them at a time.
+    size_t word = 0;
+    uint64_t bits = touched.empty() ? 0 : touched[0];
+    auto start = [&](Walk& walk) {
+        while (!bits) {
+            if (++word >= touched.size())
+                return false;
+            bits = touched[word];
+        }
+        int32_t bucket = int32_t(word * 64) + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        walk.tail = &m_buckets[bucket];
+        walk.node = m_buckets[bucket];
+        return true;
+    };
+    for (; active < kWalks && start(walks[active]); ++active) {
+    }
+    while (active > 0) {
+        for (int32_t w = 0; w < active;) {
+            Walk& walk = walks[w];
+            Node* node = walk.node;
+            if (!node) {
+                *walk.tail = nullptr;
+                if (!start(walk)) {
+                    walk = walks[--active];
+                    continue;
+                }
+                ++w;
+                continue;
+            }
+            Node* following = node->next;
+            if (following)
+                __builtin_prefetch(following, 1);
+            if (!Linked(node)->link) {
+                DeleteNode(node);
+                --m_count;
+            } else {
+                *walk.tail = node;
+                Linked(node)->link = walk.tail;
+                walk.tail = &node->next;
+            }
+            walk.node = following;
+            ++w;
+        }
+    }
+    ReleaseIfEmpty();
+}
+
+template <typename K, typename V>
 void KMap<K, V>::PrefetchRemoval(const KMapKey& key, int32_t step) const requires std::same_as<K, KString>
 {
     if (!m_fast)
@@ -985,6 +1106,34 @@ void KMap<K, V>::ClearNodes()
     DeleteNodes();
     for (Node*& head : m_buckets)
         head = nullptr;
+}
+
+template <typename K, typename V>
+template <typename F>
+void KMap<K, V>::ClearListedNodes(Node* const* nodes, int32_t count, F&& before)
+{
+    if (count != m_count) {
+        for (int32_t i = 0; i < count; ++i)
+            before(i);
+        ClearNodes();
+        return;
+    }
+    if constexpr (std::same_as<K, KString>) {
+        if (m_fast)
+            m_fast->Clear();
+    }
+    constexpr int32_t kAhead = 16;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(nodes[i + kAhead], 1);
+        before(i);
+        DeleteNode(nodes[i]);
+    }
+    for (Node*& head : m_buckets)
+        head = nullptr;
+    m_count = 0;
+    m_shadowed = 0;
+    ReleaseIfEmpty();
 }
 
 template <typename K, typename V>

@@ -82,6 +82,10 @@ public:
     void CopyIndex(KMap<KString, PackageIndexEntry>& copy) const;
     // Deletes every loaded object (references kept, index untouched).
     void DeleteLoadedObjects();
+    // As DeleteLoadedObjects, then empties the index: for ClosePackage,
+    // which destroys the package next. A large package's index goes in the
+    // same pass as its objects.
+    void DeleteLoadedObjectsAndIndex();
     void Save() { SavePackageFile(); }
 
     bool IsReady() const { return ready; }

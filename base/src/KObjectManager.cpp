@@ -190,7 +190,7 @@ KPackage* CreatePackage(const char* name, const char* subFolder)
 
 bool ClosePackage(KPackage* package)
 {
-    package->DeleteLoadedObjects();
+    package->DeleteLoadedObjectsAndIndex();
     PackageMap.Remove(package->name);
     delete package;
     return true;

@@ -5,6 +5,7 @@
 #include "KObjectManager.h"
 #include "KPackageSave.h"
 
+#include <cstring>
 #include <vector>
 
 KPackage::KPackage(const char* name)
@@ -55,20 +56,28 @@ void KPackage::GetObjects(KArray<KObject*>& objects) const
     }
 }
 
-void KPackage::DeleteLoadedObjects()
+int32_t PackageCloseTogetherFrom = 0;
+
+namespace {
+
+// From this many entries a package's objects leave the object map together
+// (see DeleteTogether); fewer are deleted one by one, which costs less while
+// most of what they touch stays in the processor's last cache (measured: at
+// 100,000 objects one by one is still faster, at 1,000,000 together).
+constexpr size_t kTogetherFrom = 262144;
+
+// A deletion writes to the object map's slot, node and the node's
+// neighbours, and reads the object: all over the heap. Each step asks for
+// what the deletion some entries on will touch, a few steps apart as each
+// address becomes known, so that the misses of many objects overlap instead
+// of following each other. The index's hashes of a name serve the object map
+// too: the name is not hashed again.
+void DeleteInTurn(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes)
 {
-    // A deletion writes to the object map's slot, node and the node's
-    // neighbours, and reads the object: all over the heap. Each step asks
-    // for what the deletion some entries on will touch, a few steps apart as
-    // each address becomes known, so that the misses of many objects overlap
-    // instead of following each other. The index's hashes of a name serve
-    // the object map too: the name is not hashed again.
     constexpr size_t kNodeAhead = 24;
     constexpr size_t kObjectAhead = 16;
     constexpr size_t kMapNodeAhead = 10;
     constexpr size_t kNeighboursAhead = 5;
-    std::vector<PackageIndexNode*> nodes;
-    PackageIndexNodes(index, nodes);
     size_t count = nodes.size();
     auto keyAt = [&](size_t at) { return index.KeyOf(nodes[at]->value); };
     for (size_t i = 0; i < count; ++i) {
@@ -94,4 +103,90 @@ void KPackage::DeleteLoadedObjects()
         // The entry stays; it no longer names freed memory.
         entry.object = nullptr;
     }
+}
+
+// The objects leave the object map together, then are destroyed in index
+// order: taken out one by one, each object's map node would be read and both
+// its neighbours written, all over the heap, while a walk of the chains reads
+// each node once. No destructor looks at the object map. With emptyIndex the
+// index's nodes go in the same pass as the objects.
+void DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
+                    bool emptyIndex)
+{
+    constexpr size_t kNodeAhead = 16;
+    constexpr size_t kObjectAhead = 8;
+    constexpr size_t kTextAhead = 4;
+    size_t count = nodes.size();
+    std::vector<KMapKey> keys;
+    std::vector<KObject*> objects(count);
+    keys.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kNodeAhead < count)
+            PrefetchIndexNode(nodes[i + kNodeAhead]);
+        if (i + kObjectAhead < count && nodes[i + kObjectAhead]->value.object)
+            __builtin_prefetch(nodes[i + kObjectAhead]->value.object);
+        if (i + kTextAhead < count && nodes[i + kTextAhead]->value.object) {
+            __builtin_prefetch(nodes[i + kTextAhead]->key.Text());
+            __builtin_prefetch(nodes[i + kTextAhead]->value.object->name.Text());
+        }
+        PackageIndexEntry& entry = nodes[i]->value;
+        KObject* object = entry.object;
+        if (!object)
+            continue;
+        // An object goes under its own name, which is its entry's unless
+        // something gave it another.
+        KMapKey key = index.KeyOf(entry);
+        const KString& stored = nodes[i]->key;
+        if (stored.Length() != object->name.Length() || std::strcmp(key.Text(), object->name.Text()) != 0)
+            key = KMapKey(object->name.Text());
+        keys.push_back(key);
+        objects[i] = object;
+    }
+    ObjectMap.RemoveAllOfEach(keys.data(), int32_t(keys.size()));
+    auto destroy = [&](int32_t at) {
+        size_t i = size_t(at);
+        if (i + kObjectAhead < count)
+            PrefetchEntryObject(nodes[i + kObjectAhead]->value);
+        if (KObject* object = objects[i]) {
+            object->~KObject();
+            KFree(object);
+            // The entry stays, when it does, without naming freed memory.
+            nodes[i]->value.object = nullptr;
+        }
+    };
+    if (emptyIndex) {
+        index.ClearListedNodes(nodes.data(), int32_t(count), destroy);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        destroy(int32_t(i));
+}
+
+size_t CloseTogetherFrom()
+{
+    return PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kTogetherFrom;
+}
+
+} // namespace
+
+void KPackage::DeleteLoadedObjects()
+{
+    std::vector<PackageIndexNode*> nodes;
+    PackageIndexNodes(index, nodes);
+    if (nodes.size() >= CloseTogetherFrom())
+        DeleteTogether(index, nodes, false);
+    else
+        DeleteInTurn(index, nodes);
+}
+
+void KPackage::DeleteLoadedObjectsAndIndex()
+{
+    std::vector<PackageIndexNode*> nodes;
+    PackageIndexNodes(index, nodes);
+    if (nodes.size() >= CloseTogetherFrom()) {
+        DeleteTogether(index, nodes, true);
+        return;
+    }
+    DeleteInTurn(index, nodes);
+    index.ClearNodes();
 }

@@ -40,6 +40,11 @@ extern int32_t PackageLoadThreads;
 // for tests and measurements.
 extern int32_t PackageReleaseLaterFrom;
 
+// Index entries from which a close takes the package's objects out of the
+// object map together rather than one by one; 0 for the usual count. For
+// tests, which want it from a few hundred objects.
+extern int32_t PackageCloseTogetherFrom;
+
 // Deletes the reader of a file the save has replaced. The last close of the
 // replaced file frees its pages and waits for their writeback, which for a
 // large file takes long: that close is left to the files layer's thread.

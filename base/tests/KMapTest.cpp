@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -727,4 +728,94 @@ TEST(KMap, FastLookupOfAMillionKeysAnswersFromItsLargeTable)
     EXPECT_EQ(map->Find(keys[1].Text()), nullptr);
     map->Add(keys[1]) = 7;
     EXPECT_EQ(map->FindValue(keys[1].Text()), 7);
+}
+
+namespace {
+
+std::vector<std::pair<std::string, int>> Listed(const KMap<KString, int>& map)
+{
+    std::vector<std::pair<std::string, int>> listed;
+    for (const auto& node : map)
+        listed.emplace_back(node.key.Text(), node.value);
+    return listed;
+}
+
+} // namespace
+
+TEST(KMap, RemovingManyKeysTogetherLeavesWhatRemovingThemInTurnWould)
+{
+    // Most of the map (walked chain by chain) and a few keys of it (taken
+    // out node by node); keys repeat, as a newer object of a name does, and
+    // some asked for are absent.
+    constexpr int kKeys = 50000;
+    for (int removed : { 40000, 20 }) {
+        KMap<KString, int> together(kObjectMapForm);
+        KMap<KString, int> inTurn(kObjectMapForm);
+        std::vector<std::string> names;
+        for (int i = 0; i < kKeys; ++i)
+            names.push_back("pkg.Item_" + std::to_string(i));
+        for (KMap<KString, int>* map : { &together, &inTurn }) {
+            for (int i = 0; i < kKeys; ++i)
+                map->Add(KString(names[size_t(i)].c_str())) = i;
+            for (int i = 0; i < kKeys; i += 97)
+                map->Add(KString(names[size_t(i)].c_str())) = -i;
+        }
+        std::vector<std::string> asked;
+        for (int i = 0; i < removed; ++i)
+            asked.push_back(names[size_t(i * 7 % kKeys)]);
+        asked.push_back("pkg.Absent");
+        asked.push_back(asked.front());
+        std::vector<KMapKey> keys;
+        for (const std::string& name : asked)
+            keys.emplace_back(name.c_str());
+        together.RemoveAllOfEach(keys.data(), int32_t(keys.size()));
+        for (const std::string& name : asked)
+            inTurn.RemoveAll(KString(name.c_str()));
+        ASSERT_EQ(together.Count(), inTurn.Count()) << removed;
+        EXPECT_EQ(Listed(together), Listed(inTurn)) << removed;
+        for (const std::string& name : names)
+            ASSERT_EQ(together.FindValue(name.c_str()), inTurn.FindValue(name.c_str())) << name;
+        // The nodes that stay are linked as before: they leave and come
+        // back as the others do.
+        for (KMap<KString, int>* map : { &together, &inTurn }) {
+            for (int i = 1; i < kKeys; i += 3)
+                map->RemoveAll(KString(names[size_t(i)].c_str()));
+            for (int i = 0; i < kKeys; i += 5)
+                map->Add(KString(names[size_t(i)].c_str())) = i + 1;
+        }
+        EXPECT_EQ(Listed(together), Listed(inTurn)) << removed;
+        for (const std::string& name : names)
+            ASSERT_EQ(together.FindValue(name.c_str()), inTurn.FindValue(name.c_str())) << name;
+    }
+}
+
+TEST(KMap, ClearingFromAListOfItsNodesRunsTheStepForEachAndEmptiesTheMap)
+{
+    // The whole list, in an order of its own; then a list that lacks a node,
+    // which is not trusted.
+    for (bool whole : { true, false }) {
+        KMap<KString, int> map;
+        map.UseFastLookup();
+        for (int i = 0; i < 300; ++i)
+            map.Set(KString(("key" + std::to_string(i)).c_str()), i);
+        map.Add(KString("key7")) = -7;
+        std::vector<KMap<KString, int>::Node*> nodes;
+        for (auto& node : map)
+            nodes.push_back(&node);
+        std::reverse(nodes.begin(), nodes.end());
+        if (!whole)
+            nodes.pop_back();
+        std::vector<int> expected;
+        for (auto* node : nodes)
+            expected.push_back(node->value);
+        std::vector<int> seen;
+        map.ClearListedNodes(nodes.data(), int32_t(nodes.size()), [&](int32_t i) { seen.push_back(nodes[size_t(i)]->value); });
+        EXPECT_EQ(seen, expected) << whole;
+        EXPECT_EQ(map.Count(), 0);
+        EXPECT_EQ(map.Find("key7"), nullptr);
+        EXPECT_EQ(map.begin(), map.end());
+        map.Set(KString("key7"), 70);
+        EXPECT_EQ(map.FindValue("key7"), 70);
+        EXPECT_EQ(map.Count(), 1);
+    }
 }

@@ -6,6 +6,7 @@
 #include "KLog.h"
 #include "KObject.h"
 #include "KPackage.h"
+#include "KPackageSave.h"
 #include "KParse.h"
 #include "KPlatform.h"
 #include "PropertyTestTypes.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Counts its PostLoad calls.
@@ -654,3 +656,61 @@ TEST_F(KObjectManagerTest, FactoriesAnswerTheirClassName)
 }
 
 } // namespace
+
+TEST_F(KObjectManagerTest, ClosingAPackageLeavesTheObjectMapAsDeletingItsObjectsInTurnWould)
+{
+    // Objects deleted one by one and taken out of the map together. Among
+    // the package's names, one is also held by a newer object outside
+    // any package, and another by an object of another package made before
+    // the package's own: every node of those names goes, those two objects
+    // stay alive, and every other node keeps its place in the map's order.
+    for (int32_t together : { 0, 100 }) {
+        PackageCloseTogetherFrom = together;
+        constexpr int count = 3000;
+        int32_t before = ObjectMap.Count();
+        KPackage* other = Package("other");
+        TestThing* older = static_cast<TestThing*>(AllocObject(&TestThing::StaticClass(), "lvl.item9", nullptr));
+        other->AddObject(older);
+        KPackage* lvl = Package("lvl");
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back("lvl.item" + std::to_string(i));
+            KObject* object = i == 9 ? AllocObject(&TestThing::StaticClass(), names.back().c_str(), nullptr)
+                                     : CreateObject(&TestThing::StaticClass(), names.back().c_str() + 4, nullptr, lvl);
+            ASSERT_NE(object, nullptr);
+            if (i == 9)
+                lvl->AddObject(object);
+        }
+        TestThing* newer = static_cast<TestThing*>(AllocObject(&TestThing::StaticClass(), "lvl.item3", nullptr));
+        made.push_back(newer);
+        for (int i = 0; i < 200; ++i)
+            Make(("kept" + std::to_string(i)).c_str());
+        std::unordered_set<std::string> gone(names.begin(), names.end());
+        std::vector<std::pair<std::string, KObject*>> expected;
+        for (const auto& node : ObjectMap) {
+            if (!gone.contains(node.key.Text()))
+                expected.emplace_back(node.key.Text(), node.value);
+        }
+        std::erase(packages, lvl);
+        EXPECT_TRUE(ClosePackage(lvl));
+        std::vector<std::pair<std::string, KObject*>> listed;
+        for (const auto& node : ObjectMap)
+            listed.emplace_back(node.key.Text(), node.value);
+        EXPECT_EQ(listed, expected) << together;
+        for (const std::string& name : names)
+            ASSERT_EQ(ObjectMap.FindValue(name.c_str()), nullptr) << name;
+        EXPECT_STREQ(newer->name.Text(), "lvl.item3");
+        EXPECT_EQ(other->index.Find("lvl.item9")->object, older);
+        // Made again, a name of the closed package is found again.
+        KObject* again = AllocObject(&TestThing::StaticClass(), "lvl.item5", nullptr);
+        EXPECT_EQ(ObjectMap.FindValue("lvl.item5"), again);
+        DeleteObject(again, ClearReferences::No, RemoveFromPackage::No);
+        std::erase(packages, other);
+        ClosePackage(other);
+        for (KObject* object : made)
+            DeleteObject(object, ClearReferences::No, RemoveFromPackage::Yes);
+        made.clear();
+        EXPECT_EQ(ObjectMap.Count(), before) << together;
+    }
+    PackageCloseTogetherFrom = 0;
+}
