@@ -168,23 +168,29 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
         int32_t parent = int32_t(lists.closed.size()) - 1;
         int32_t from = obstacles.CornerPointOf(current.point);
         const std::vector<ScannedObstacles::Corner>& corners = obstacles.Corners();
-        for (int32_t i = 0; i < int32_t(corners.size()); ++i) {
-            const ScannedObstacles::Corner& corner = corners[size_t(i)];
-            if (lists.IsClosed(corner.vertex))
-                continue;
-            if (!IsZoneIndex(corner.vertexZone))
-                return false;
-            if (corner.vertexZone != corner.zone || lists.open.HoldsPoint(corner.corner)
-                || obstacles.BlockedBetween(from, current.point, i))
-                continue;
-            PathSearchRecord next = current;
-            next.point = corner.corner;
-            next.key = corner.vertex;
-            next.g = current.g + PointDistance(current.point, corner.corner);
-            next.h = PointDistance(goal, corner.corner);
-            next.f = next.g + kEstimateWeight * next.h;
-            next.parent = parent;
-            lists.open.Push(next);
+        // The corners proven hidden go as blocked ones would, closed or not;
+        // the rest in their order.
+        const std::vector<uint64_t>& toTest = obstacles.CornersToTest(current.point);
+        for (size_t word = 0; word < toTest.size(); ++word) {
+            for (uint64_t bits = toTest[word]; bits != 0; bits &= bits - 1) {
+                int32_t i = int32_t(word * 64) + __builtin_ctzll(bits);
+                const ScannedObstacles::Corner& corner = corners[size_t(i)];
+                if (lists.IsClosed(corner.vertex))
+                    continue;
+                if (!IsZoneIndex(corner.vertexZone))
+                    return false;
+                if (corner.vertexZone != corner.zone || lists.open.HoldsPoint(corner.corner)
+                    || obstacles.BlockedBetween(from, current.point, i))
+                    continue;
+                PathSearchRecord next = current;
+                next.point = corner.corner;
+                next.key = corner.vertex;
+                next.g = current.g + PointDistance(current.point, corner.corner);
+                next.h = PointDistance(goal, corner.corner);
+                next.f = next.g + kEstimateWeight * next.h;
+                next.parent = parent;
+                lists.open.Push(next);
+            }
         }
         return true;
     };

@@ -88,6 +88,7 @@ void ScannedObstacles::Load(const KPathFinder& finder, const int32_t* scanned, i
         m_largest = std::max({ m_largest, Magnitude(obstacle.centre.x), Magnitude(obstacle.centre.y) });
     MakeCells();
     NumberCornerPoints();
+    MakeCornerCells();
 }
 
 bool ScannedObstacles::SameAsKept(const std::vector<PathPoint>& points, const std::vector<Obstacle>& obstacles,
@@ -343,8 +344,12 @@ void ScannedObstacles::Shade(PathPoint a) const
 {
     m_shadeFrom = a;
     m_shaded = true;
+    if (++m_shadeStamp == 0) {
+        std::fill(m_cornerCellStamp.begin(), m_cornerCellStamp.end(), 0u);
+        m_shadeStamp = 1;
+    }
     m_shadeLargest = std::max({ m_largest, Magnitude(a.x), Magnitude(a.y) });
-    m_shadows.assign(size_t(kDirections), Shadow { INT64_MAX, -1, -1, -1 });
+    m_shadows.assign(size_t(kDirections), Shadow { INT64_MAX, -1, -1, -1, -1 });
     // Beyond this the products below would not fit 64 bits; the tests are
     // then made in full.
     if (m_shadeLargest >= kNarrowest)
@@ -379,7 +384,7 @@ void ScannedObstacles::Shade(PathPoint a) const
             if (span >= kDirections / 2 - 8)
                 continue;
             Shadow edge { std::max(SquaredLength(ux, uy), SquaredLength(wx, wy)), o, obstacle.first + j,
-                          obstacle.first + next };
+                          obstacle.first + next, -1 };
             if (from + span < kDirections) {
                 cast(from, from + span, edge);
             } else {
@@ -391,6 +396,7 @@ void ScannedObstacles::Shade(PathPoint a) const
     if (m_columns == 0) {
         for (int32_t o = 0; o < int32_t(m_obstacles.size()); ++o)
             shadeBy(o);
+        MakeWedges();
         return;
     }
     // The obstacles near a: they hide the most, and a test the shadows do
@@ -411,7 +417,7 @@ void ScannedObstacles::Shade(PathPoint a) const
                     shadeBy(listed);
                 }
             }
-        }
+        }    MakeWedges();
 }
 
 bool ScannedObstacles::BlockedFrom(PathPoint a, PathPoint b) const
@@ -431,4 +437,194 @@ bool ScannedObstacles::BlockedFrom(PathPoint a, PathPoint b) const
             return true;
     }
     return Blocked(a, b);
+}
+
+// Cells of a few corners each over the corners' points, each with the box
+// around its corners' points.
+void ScannedObstacles::MakeCornerCells()
+{
+    constexpr int64_t kCornersPerCell = 8;
+    constexpr int64_t kMaxSide = 256;
+    m_cornerCellOf.clear();
+    m_cornerBoxes.clear();
+    m_cornerCellStamp.clear();
+    m_cornerCellHidden.clear();
+    if (m_corners.empty())
+        return;
+    Box all { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
+    for (const Corner& corner : m_corners) {
+        PathPoint p = corner.corner;
+        all = { std::min(all.minX, p.x), std::min(all.minY, p.y), std::max(all.maxX, p.x), std::max(all.maxY, p.y) };
+    }
+    int64_t side = std::clamp<int64_t>(
+        int64_t(std::ceil(std::sqrt(double(m_corners.size()) / double(kCornersPerCell)))), 1, kMaxSide);
+    int64_t width = int64_t(all.maxX) - all.minX + 1, height = int64_t(all.maxY) - all.minY + 1;
+    int64_t cellSize = std::max<int64_t>(1, (std::max(width, height) + side - 1) / side);
+    int64_t columns = (width + cellSize - 1) / cellSize;
+    int64_t rows = (height + cellSize - 1) / cellSize;
+    std::vector<int32_t> numbered(size_t(columns * rows), -1);
+    m_cornerCellOf.resize(m_corners.size());
+    for (size_t i = 0; i < m_corners.size(); ++i) {
+        PathPoint p = m_corners[i].corner;
+        size_t cell = size_t(((int64_t(p.y) - all.minY) / cellSize) * columns + (int64_t(p.x) - all.minX) / cellSize);
+        if (numbered[cell] < 0) {
+            numbered[cell] = int32_t(m_cornerBoxes.size());
+            m_cornerBoxes.push_back({ p.x, p.y, p.x, p.y });
+        }
+        Box& box = m_cornerBoxes[size_t(numbered[cell])];
+        box = { std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y) };
+        m_cornerCellOf[i] = numbered[cell];
+    }
+    m_cornerCellStamp.assign(m_cornerBoxes.size(), 0u);
+    m_cornerCellHidden.assign(m_cornerBoxes.size(), 0);
+    m_cellCornerStart.assign(m_cornerBoxes.size() + 1, 0);
+    m_offZoneCorners.clear();
+    for (size_t i = 0; i < m_corners.size(); ++i)
+        if (KPathFinder::IsZoneIndex(m_corners[i].vertexZone))
+            ++m_cellCornerStart[size_t(m_cornerCellOf[i]) + 1];
+        else
+            m_offZoneCorners.push_back(int32_t(i));
+    for (size_t cell = 1; cell < m_cellCornerStart.size(); ++cell)
+        m_cellCornerStart[cell] += m_cellCornerStart[cell - 1];
+    m_cellCorners.resize(size_t(m_cellCornerStart.back()));
+    std::vector<int32_t> fill(m_cellCornerStart.begin(), m_cellCornerStart.end() - 1);
+    for (size_t i = 0; i < m_corners.size(); ++i)
+        if (KPathFinder::IsZoneIndex(m_corners[i].vertexZone))
+            m_cellCorners[size_t(fill[size_t(m_cornerCellOf[i])]++)] = int32_t(i);
+}
+
+const std::vector<uint64_t>& ScannedObstacles::CornersToTest(PathPoint a) const
+{
+    if (!m_shaded || m_shadeFrom != a)
+        Shade(a);
+    m_toTest.assign((m_corners.size() + 63) / 64, 0);
+    for (size_t cell = 0; cell < m_cornerBoxes.size(); ++cell) {
+        if (CellHidden(cell))
+            continue;
+        for (int32_t at = m_cellCornerStart[cell]; at < m_cellCornerStart[cell + 1]; ++at) {
+            int32_t corner = m_cellCorners[size_t(at)];
+            m_toTest[size_t(corner) / 64] |= uint64_t(1) << (corner % 64);
+        }
+    }
+    for (int32_t corner : m_offZoneCorners)
+        m_toTest[size_t(corner) / 64] |= uint64_t(1) << (corner % 64);
+    return m_toTest;
+}
+
+bool ScannedObstacles::CornerHidden(PathPoint a, int32_t to) const
+{
+    if (!m_shaded || m_shadeFrom != a)
+        Shade(a);
+    return CellHidden(size_t(m_cornerCellOf[size_t(to)]));
+}
+
+bool ScannedObstacles::CellHidden(size_t cell) const
+{
+    if (m_cornerCellStamp[cell] == m_shadeStamp)
+        return m_cornerCellHidden[cell];
+    m_cornerCellStamp[cell] = m_shadeStamp;
+    const Box& box = m_cornerBoxes[cell];
+    PathPoint a = m_shadeFrom;
+    // The edge shading the box's middle is the likely one to hide it.
+    const Shadow& shadow = m_shadows[size_t(DirectionOf(
+        (int64_t(box.minX) + box.maxX) / 2 - a.x, (int64_t(box.minY) + box.maxY) / 2 - a.y, kDirections))];
+    bool hidden = shadow.wedge >= 0 && BoxHiddenBy(box, m_wedges[size_t(shadow.wedge)]);
+    m_cornerCellHidden[cell] = hidden;
+    return hidden;
+}
+
+// For each run of directions shaded by one edge, that edge's wedge. A
+// segment from a to a point strictly between the edge's rays and beyond its
+// line crosses the edge properly; one to a point strictly between the near
+// points' rays and beyond their line crosses the chord between them, which
+// lies in the disc of the reach (the disc is convex), so its true distance
+// from the centre is below SegmentSurelyNearCircle's reach: it is blocked.
+void ScannedObstacles::MakeWedges() const
+{
+    m_wedges.clear();
+    PathPoint a = m_shadeFrom;
+    if (m_shadeLargest >= (int64_t(1) << 22))
+        return;
+    // One unit more than SegmentSurelyNearCircle's margin at kWedgeSlope.
+    double margin = 4 + double(m_shadeLargest) * double(1 + kWedgeSlope) / 65536 + 1;
+    auto line = [](int64_t fromX, int64_t fromY, int64_t toX, int64_t toY) {
+        return Line { fromX, fromY, toX, toY, (toX - fromX) * (-fromY) - (toY - fromY) * (-fromX) };
+    };
+    const Shadow* last = nullptr;
+    for (Shadow& shadow : m_shadows) {
+        if (shadow.obstacle < 0)
+            continue;
+        if (last && last->from == shadow.from && last->to == shadow.to) {
+            shadow.wedge = last->wedge;
+            last = &shadow;
+            continue;
+        }
+        last = &shadow;
+        const Obstacle& obstacle = m_obstacles[size_t(shadow.obstacle)];
+        PathPoint u = m_points[size_t(shadow.from)], w = m_points[size_t(shadow.to)];
+        double reach = double(obstacle.radius) - margin;
+        if (reach <= 2)
+            continue;
+        Wedge wedge {};
+        wedge.edge = line(int64_t(u.x) - a.x, int64_t(u.y) - a.y, int64_t(w.x) - a.x, int64_t(w.y) - a.y);
+        if (wedge.edge.at == 0)
+            continue;
+        double cx = double(obstacle.centre.x) - a.x, cy = double(obstacle.centre.y) - a.y;
+        double distance = std::sqrt(cx * cx + cy * cy);
+        if (distance <= reach - 1) {
+            wedge.nearAll = true;
+        } else {
+            // The tangent points of the circle a unit inside the reach, to
+            // the nearest point: within the reach by a quarter unit at least.
+            double inner = reach - 1;
+            double nx = -cx / distance, ny = -cy / distance;
+            double along = inner * inner / distance;
+            double across = inner * std::sqrt(std::max(0.0, 1 - (inner / distance) * (inner / distance)));
+            int64_t q[2][2];
+            bool within = true;
+            for (int side = 0; side < 2; ++side) {
+                double sign = side ? -1 : 1;
+                double x = cx + along * nx - sign * across * ny, y = cy + along * ny + sign * across * nx;
+                q[side][0] = std::llround(x);
+                q[side][1] = std::llround(y);
+                double dx = double(q[side][0]) - cx, dy = double(q[side][1]) - cy;
+                within = within && dx * dx + dy * dy <= (reach - 0.25) * (reach - 0.25);
+            }
+            if (!within)
+                continue;
+            wedge.near = line(q[0][0], q[0][1], q[1][0], q[1][1]);
+            if (wedge.near.at == 0)
+                continue;
+        }
+        shadow.wedge = int32_t(m_wedges.size());
+        m_wedges.push_back(wedge);
+    }
+}
+
+// The box is hidden when all its points, seen from a, lie strictly between
+// the wedge's rays and strictly beyond its lines, and no segment to it is
+// steeper than kWedgeSlope. Each test is linear in the point, so its least
+// and greatest values over the box are at corners chosen by the signs.
+bool ScannedObstacles::BoxHiddenBy(const Box& box, const Wedge& wedge) const
+{
+    PathPoint a = m_shadeFrom;
+    int64_t x0 = int64_t(box.minX) - a.x, x1 = int64_t(box.maxX) - a.x;
+    int64_t y0 = int64_t(box.minY) - a.y, y1 = int64_t(box.maxY) - a.y;
+    int64_t nearestDx = x0 > 0 ? x0 : x1 < 0 ? -x1 : 0;
+    int64_t farthestDy = std::max(Magnitude(y0), Magnitude(y1));
+    if (farthestDy > kWedgeSlope * nearestDx)
+        return false;
+    // Of x cx + y cy over the box.
+    auto least = [&](int64_t cx, int64_t cy) { return (cx > 0 ? x0 : x1) * cx + (cy > 0 ? y0 : y1) * cy; };
+    auto most = [&](int64_t cx, int64_t cy) { return (cx > 0 ? x1 : x0) * cx + (cy > 0 ? y1 : y0) * cy; };
+    // The cross product of the point with the rays to the ends, x ry - y rx,
+    // of opposite signs; and the line's, at + ex y - ey x, of the sign
+    // opposite to the origin's.
+    auto hides = [&](const Line& line) {
+        bool between = (least(line.fromY, -line.fromX) > 0 && most(line.toY, -line.toX) < 0)
+            || (most(line.fromY, -line.fromX) < 0 && least(line.toY, -line.toX) > 0);
+        int64_t ex = line.toX - line.fromX, ey = line.toY - line.fromY;
+        return between && (line.at > 0 ? line.at + most(-ey, ex) < 0 : line.at + least(-ey, ex) > 0);
+    };
+    return hides(wedge.edge) && (wedge.nearAll || hides(wedge.near));
 }

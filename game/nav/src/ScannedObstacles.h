@@ -15,7 +15,10 @@
 // the edges are laid out by their direction: for a segment from it, the edge
 // nearest in that direction is tried first, and when the segment crosses
 // that edge and surely comes near its obstacle's circle, the segment is
-// blocked; otherwise the whole test is made.
+// blocked; otherwise the whole test is made. The corners are also grouped by
+// cells of the plane: when one edge near that point hides the box around a
+// cell's corners wholly (every segment to the box crosses it and surely comes
+// near its circle), every corner of the cell is blocked without a test.
 
 #include "KPathFinder.h"
 
@@ -48,6 +51,12 @@ public:
     // Blocked(from's corner point, Corners()[to].corner), from a corner
     // point's number (or -1, then tested).
     bool BlockedBetween(int32_t from, PathPoint a, int32_t to) const;
+    // True only where Blocked(a, Corners()[to].corner) is: the corner's cell
+    // is hidden from a by one edge. False says nothing.
+    bool CornerHidden(PathPoint a, int32_t to) const;
+    // By corner, a bit set for each corner not proven hidden from a (so
+    // blocked) and for each whose vertex is off the zones.
+    const std::vector<uint64_t>& CornersToTest(PathPoint a) const;
 
 private:
     struct Box {
@@ -82,6 +91,7 @@ private:
     int64_t CellOf(int64_t value, int32_t origin) const;
     void Shade(PathPoint a) const;
     void MakeCells();
+    void MakeCornerCells();
 
     std::vector<Obstacle> m_obstacles;
     std::vector<PathPoint> m_points;
@@ -102,8 +112,29 @@ private:
         int32_t obstacle;
         int32_t from;   // the edge's ends in m_points
         int32_t to;
+        int32_t wedge;  // in m_wedges, or -1
+    };
+    // Of a shadow's edge u-w, seen from m_shadeFrom as the origin: the edge
+    // and its line, and two points within SegmentSurelyNearCircle's reach of
+    // its obstacle's centre (for segments as steep as kWedgeSlope) near where
+    // the tangents from the origin touch the circle of that reach, and their
+    // line. A point strictly between both pairs of rays and strictly beyond
+    // both lines is blocked.
+    struct Line {
+        int64_t fromX, fromY; // the ends, from the origin
+        int64_t toX, toY;
+        int64_t at;           // the cross product (to - from) x (origin - from)
+    };
+    struct Wedge {
+        Line edge;
+        Line near;
+        bool nearAll;         // the origin is within the reach: any segment comes near
     };
     static constexpr int32_t kDirections = 1024;
+    static constexpr int64_t kWedgeSlope = 64;
+    void MakeWedges() const;
+    bool BoxHiddenBy(const Box& box, const Wedge& wedge) const;
+    mutable std::vector<Wedge> m_wedges;
     mutable std::vector<Shadow> m_shadows;
     mutable PathPoint m_shadeFrom;
     mutable bool m_shaded { false };
@@ -111,6 +142,20 @@ private:
     // (and of the faced point), for the margin of SegmentSurelyNearCircle.
     int64_t m_largest { 0 };
     mutable int64_t m_shadeLargest { 0 };
+
+    // The corners by cell: by corner, its cell; by cell, the box around its
+    // corners' points, and whether it is hidden from m_shadeFrom (known when
+    // its stamp is m_shadeStamp).
+    bool CellHidden(size_t cell) const;
+    std::vector<int32_t> m_cornerCellOf;
+    std::vector<Box> m_cornerBoxes;
+    std::vector<int32_t> m_cellCornerStart; // by cell, where its corners start in m_cellCorners
+    std::vector<int32_t> m_cellCorners;
+    std::vector<int32_t> m_offZoneCorners;
+    mutable std::vector<uint64_t> m_toTest;
+    mutable std::vector<uint32_t> m_cornerCellStamp;
+    mutable std::vector<uint8_t> m_cornerCellHidden;
+    mutable uint32_t m_shadeStamp { 0 };
 
     // The distinct corner points, numbered; by corner, its point's number.
     std::vector<PathPoint> m_cornerPoints;
