@@ -55,8 +55,11 @@ public:
     // is hidden from a by one edge. False says nothing.
     bool CornerHidden(PathPoint a, int32_t to) const;
     // By corner, a bit set for each corner not proven hidden from a (so
-    // blocked) and for each whose vertex is off the zones.
-    const std::vector<uint64_t>& CornersToTest(PathPoint a) const;
+    // blocked) and for each whose vertex is off the zones. From a corner
+    // point's number (or -1), the hidden ones are also remembered as blocked
+    // for BlockedBetween; when they were already, every bit is set, as the
+    // remembered answers are cheaper than the cells.
+    const std::vector<uint64_t>& CornersToTest(int32_t from, PathPoint a) const;
 
 private:
     struct Box {
@@ -153,6 +156,8 @@ private:
     std::vector<int32_t> m_cellCorners;
     std::vector<int32_t> m_offZoneCorners;
     mutable std::vector<uint64_t> m_toTest;
+    std::vector<uint64_t> m_everyCorner;
+    mutable std::vector<uint8_t> m_hiddenRemembered; // by corner point
     mutable std::vector<uint32_t> m_cornerCellStamp;
     mutable std::vector<uint8_t> m_cornerCellHidden;
     mutable uint32_t m_shadeStamp { 0 };
