@@ -160,6 +160,13 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
     static ScannedObstacles obstacles;
     obstacles.Load(*this, scanned, scannedCount);
     auto reachesGoal = [&](const PathSearchRecord& current) { return !obstacles.Blocked(current.point, goal); };
+    // By vertex, closed: every record closed before an expansion has been
+    // expanded itself (the one that reaches the goal ends the search), so
+    // marking each expanded record's key keeps this as the closed keys that
+    // are vertices.
+    static std::vector<uint8_t> closedVertex;
+    closedVertex.assign(size_t(obstacles.VertexCount()), 0);
+    const std::vector<int32_t>& vertexOf = obstacles.VertexNumbers();
     // Every corner of the scanned zones' obstacles that current sees. A
     // corner whose point is open already is not queued again, so that test
     // comes before the costlier one of sight.
@@ -167,6 +174,8 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
         const PathSearchRecord& current = lists.closed.back();
         int32_t parent = int32_t(lists.closed.size()) - 1;
         int32_t from = obstacles.CornerPointOf(current.point);
+        if (int32_t vertex = obstacles.VertexNumberOf(current.key); vertex >= 0)
+            closedVertex[size_t(vertex)] = 1;
         const std::vector<ScannedObstacles::Corner>& corners = obstacles.Corners();
         // The corners proven hidden go as blocked ones would, closed or not;
         // the rest in their order.
@@ -175,7 +184,7 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
             for (uint64_t bits = toTest[word]; bits != 0; bits &= bits - 1) {
                 int32_t i = int32_t(word * 64) + __builtin_ctzll(bits);
                 const ScannedObstacles::Corner& corner = corners[size_t(i)];
-                if (lists.IsClosed(corner.vertex))
+                if (closedVertex[size_t(vertexOf[size_t(i)])])
                     continue;
                 if (!IsZoneIndex(corner.vertexZone))
                     return false;

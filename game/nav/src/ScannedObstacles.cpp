@@ -114,32 +114,59 @@ uint32_t HashPoint(PathPoint p)
     return uint32_t(key >> 32);
 }
 
-} // namespace
-
-void ScannedObstacles::NumberCornerPoints()
+// Numbers the distinct points, in order of first showing: by point, its
+// number in distinct; slots for open addressing (number + 1, 0 free).
+void NumberPoints(const std::vector<PathPoint>& points, std::vector<PathPoint>& distinct,
+                  std::vector<int32_t>& numberOf, std::vector<int32_t>& slots)
 {
-    m_cornerPoints.clear();
-    m_cornerPointOf.assign(m_corners.size(), -1);
-    size_t slots = 16;
-    while (slots < m_corners.size() * 2)
-        slots *= 2;
-    m_pointSlots.assign(slots, 0);
-    for (size_t i = 0; i < m_corners.size(); ++i) {
-        PathPoint p = m_corners[i].corner;
-        for (size_t slot = HashPoint(p) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
-            int32_t taken = m_pointSlots[slot];
+    distinct.clear();
+    numberOf.assign(points.size(), -1);
+    size_t size = 16;
+    while (size < points.size() * 2)
+        size *= 2;
+    slots.assign(size, 0);
+    for (size_t i = 0; i < points.size(); ++i) {
+        PathPoint p = points[i];
+        for (size_t slot = HashPoint(p) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+            int32_t taken = slots[slot];
             if (!taken) {
-                m_cornerPoints.push_back(p);
-                m_pointSlots[slot] = int32_t(m_cornerPoints.size());
-                m_cornerPointOf[i] = int32_t(m_cornerPoints.size()) - 1;
+                distinct.push_back(p);
+                slots[slot] = int32_t(distinct.size());
+                numberOf[i] = int32_t(distinct.size()) - 1;
                 break;
             }
-            if (m_cornerPoints[size_t(taken - 1)] == p) {
-                m_cornerPointOf[i] = taken - 1;
+            if (distinct[size_t(taken - 1)] == p) {
+                numberOf[i] = taken - 1;
                 break;
             }
         }
     }
+}
+
+int32_t NumberOfPoint(PathPoint p, const std::vector<PathPoint>& distinct, const std::vector<int32_t>& slots)
+{
+    size_t size = slots.size();
+    for (size_t slot = HashPoint(p) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+        int32_t taken = slots[slot];
+        if (!taken)
+            return -1;
+        if (distinct[size_t(taken - 1)] == p)
+            return taken - 1;
+    }
+}
+
+} // namespace
+
+void ScannedObstacles::NumberCornerPoints()
+{
+    std::vector<PathPoint> points;
+    for (const Corner& corner : m_corners)
+        points.push_back(corner.corner);
+    NumberPoints(points, m_cornerPoints, m_cornerPointOf, m_pointSlots);
+    points.clear();
+    for (const Corner& corner : m_corners)
+        points.push_back(corner.vertex);
+    NumberPoints(points, m_vertices, m_vertexOf, m_vertexSlots);
     m_answers.clear();
     size_t count = m_cornerPoints.size();
     if (count <= size_t(kMostRemembered))
@@ -151,15 +178,10 @@ int32_t ScannedObstacles::CornerPointOf(PathPoint p) const
 {
     if (m_answers.empty())
         return -1;
-    size_t slots = m_pointSlots.size();
-    for (size_t slot = HashPoint(p) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
-        int32_t taken = m_pointSlots[slot];
-        if (!taken)
-            return -1;
-        if (m_cornerPoints[size_t(taken - 1)] == p)
-            return taken - 1;
-    }
+    return NumberOfPoint(p, m_cornerPoints, m_pointSlots);
 }
+
+int32_t ScannedObstacles::VertexNumberOf(PathPoint p) const { return NumberOfPoint(p, m_vertices, m_vertexSlots); }
 
 bool ScannedObstacles::BlockedBetween(int32_t from, PathPoint a, int32_t to) const
 {

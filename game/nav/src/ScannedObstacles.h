@@ -45,6 +45,11 @@ public:
     // The number of the corner point p, for BlockedBetween; -1 when p is no
     // corner's point or no answers are remembered.
     int32_t CornerPointOf(PathPoint p) const;
+    // The distinct vertices of Corners(), numbered: by corner, its vertex's
+    // number; the number of the vertex at p, or -1.
+    int32_t VertexCount() const { return int32_t(m_vertices.size()); }
+    const std::vector<int32_t>& VertexNumbers() const { return m_vertexOf; }
+    int32_t VertexNumberOf(PathPoint p) const;
     // Blocked(a, b), from the edges laid out by direction from a when they
     // show a blocker.
     bool BlockedFrom(PathPoint a, PathPoint b) const;
@@ -166,6 +171,9 @@ private:
     std::vector<PathPoint> m_cornerPoints;
     std::vector<int32_t> m_cornerPointOf;
     std::vector<int32_t> m_pointSlots;      // open addressing: number + 1, 0 free
+    std::vector<PathPoint> m_vertices;
+    std::vector<int32_t> m_vertexOf;
+    std::vector<int32_t> m_vertexSlots;
     // Two bits for each ordered pair of corner points: unknown, clear or
     // blocked. Kept up to kMostRemembered points (4 MiB).
     static constexpr int32_t kMostRemembered = 4096;
