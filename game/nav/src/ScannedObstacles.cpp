@@ -407,7 +407,7 @@ void ScannedObstacles::Shade(PathPoint a) const
             if (span >= kDirections / 2 - 8)
                 continue;
             Shadow edge { std::max(SquaredLength(ux, uy), SquaredLength(wx, wy)), o, obstacle.first + j,
-                          obstacle.first + next, -1 };
+                          obstacle.first + next, kUnmade };
             if (from + span < kDirections) {
                 cast(from, from + span, edge);
             } else {
@@ -440,7 +440,8 @@ void ScannedObstacles::Shade(PathPoint a) const
                     shadeBy(listed);
                 }
             }
-        }    MakeWedges();
+        }
+    MakeWedges();
 }
 
 bool ScannedObstacles::BlockedFrom(PathPoint a, PathPoint b) const
@@ -564,79 +565,86 @@ bool ScannedObstacles::CellHidden(size_t cell) const
     const Box& box = m_cornerBoxes[cell];
     PathPoint a = m_shadeFrom;
     // The edge shading the box's middle is the likely one to hide it.
-    const Shadow& shadow = m_shadows[size_t(DirectionOf(
-        (int64_t(box.minX) + box.maxX) / 2 - a.x, (int64_t(box.minY) + box.maxY) / 2 - a.y, kDirections))];
-    bool hidden = shadow.wedge >= 0 && BoxHiddenBy(box, m_wedges[size_t(shadow.wedge)]);
+    int32_t wedge = WedgeAt(DirectionOf((int64_t(box.minX) + box.maxX) / 2 - a.x,
+                                        (int64_t(box.minY) + box.maxY) / 2 - a.y, kDirections));
+    bool hidden = wedge >= 0 && BoxHiddenBy(box, m_wedges[size_t(wedge)]);
     m_cornerCellHidden[cell] = hidden;
     return hidden;
 }
 
-// For each run of directions shaded by one edge, that edge's wedge. A
-// segment from a to a point strictly between the edge's rays and beyond its
-// line crosses the edge properly; one to a point strictly between the near
-// points' rays and beyond their line crosses the chord between them, which
-// lies in the disc of the reach (the disc is convex), so its true distance
-// from the centre is below SegmentSurelyNearCircle's reach: it is blocked.
-void ScannedObstacles::MakeWedges() const
+// The wedges are made when a cell first asks for them.
+void ScannedObstacles::MakeWedges() const { m_wedges.clear(); }
+
+// The wedge of the edge shading direction, made for the run of directions
+// it shades, or -1. A segment from a to a point strictly between the edge's
+// rays and beyond its line crosses the edge properly; one to a point
+// strictly between the near points' rays and beyond their line crosses the
+// chord between them, which lies in the disc of the reach (the disc is
+// convex), so its true distance from the centre is below
+// SegmentSurelyNearCircle's reach: it is blocked.
+int32_t ScannedObstacles::WedgeAt(int32_t direction) const
 {
-    m_wedges.clear();
+    Shadow& shadow = m_shadows[size_t(direction)];
+    if (shadow.obstacle < 0)
+        return -1;
+    if (shadow.wedge != kUnmade)
+        return shadow.wedge;
+    int32_t made = MakeWedge(shadow);
+    for (int32_t d = direction; d >= 0 && m_shadows[size_t(d)].from == shadow.from
+         && m_shadows[size_t(d)].to == shadow.to; --d)
+        m_shadows[size_t(d)].wedge = made;
+    for (int32_t d = direction + 1; d < kDirections && m_shadows[size_t(d)].from == shadow.from
+         && m_shadows[size_t(d)].to == shadow.to; ++d)
+        m_shadows[size_t(d)].wedge = made;
+    return made;
+}
+
+int32_t ScannedObstacles::MakeWedge(const Shadow& shadow) const
+{
     PathPoint a = m_shadeFrom;
     if (m_shadeLargest >= (int64_t(1) << 22))
-        return;
+        return -1;
     // One unit more than SegmentSurelyNearCircle's margin at kWedgeSlope.
     double margin = 4 + double(m_shadeLargest) * double(1 + kWedgeSlope) / 65536 + 1;
     auto line = [](int64_t fromX, int64_t fromY, int64_t toX, int64_t toY) {
         return Line { fromX, fromY, toX, toY, (toX - fromX) * (-fromY) - (toY - fromY) * (-fromX) };
     };
-    const Shadow* last = nullptr;
-    for (Shadow& shadow : m_shadows) {
-        if (shadow.obstacle < 0)
-            continue;
-        if (last && last->from == shadow.from && last->to == shadow.to) {
-            shadow.wedge = last->wedge;
-            last = &shadow;
-            continue;
+    const Obstacle& obstacle = m_obstacles[size_t(shadow.obstacle)];
+    PathPoint u = m_points[size_t(shadow.from)], w = m_points[size_t(shadow.to)];
+    double reach = double(obstacle.radius) - margin;
+    if (reach <= 2)
+        return -1;
+    Wedge wedge {};
+    wedge.edge = line(int64_t(u.x) - a.x, int64_t(u.y) - a.y, int64_t(w.x) - a.x, int64_t(w.y) - a.y);
+    if (wedge.edge.at == 0)
+        return -1;
+    double cx = double(obstacle.centre.x) - a.x, cy = double(obstacle.centre.y) - a.y;
+    double distance = std::sqrt(cx * cx + cy * cy);
+    if (distance <= reach - 1) {
+        wedge.nearAll = true;
+    } else {
+        // The tangent points from a of the circle a unit inside the reach,
+        // to the nearest point: within the reach by a quarter unit at least.
+        double inner = reach - 1;
+        double nx = -cx / distance, ny = -cy / distance;
+        double along = inner * inner / distance;
+        double across = inner * std::sqrt(std::max(0.0, 1 - (inner / distance) * (inner / distance)));
+        int64_t q[2][2];
+        for (int side = 0; side < 2; ++side) {
+            double sign = side ? -1 : 1;
+            double x = cx + along * nx - sign * across * ny, y = cy + along * ny + sign * across * nx;
+            q[side][0] = std::llround(x);
+            q[side][1] = std::llround(y);
+            double dx = double(q[side][0]) - cx, dy = double(q[side][1]) - cy;
+            if (dx * dx + dy * dy > (reach - 0.25) * (reach - 0.25))
+                return -1;
         }
-        last = &shadow;
-        const Obstacle& obstacle = m_obstacles[size_t(shadow.obstacle)];
-        PathPoint u = m_points[size_t(shadow.from)], w = m_points[size_t(shadow.to)];
-        double reach = double(obstacle.radius) - margin;
-        if (reach <= 2)
-            continue;
-        Wedge wedge {};
-        wedge.edge = line(int64_t(u.x) - a.x, int64_t(u.y) - a.y, int64_t(w.x) - a.x, int64_t(w.y) - a.y);
-        if (wedge.edge.at == 0)
-            continue;
-        double cx = double(obstacle.centre.x) - a.x, cy = double(obstacle.centre.y) - a.y;
-        double distance = std::sqrt(cx * cx + cy * cy);
-        if (distance <= reach - 1) {
-            wedge.nearAll = true;
-        } else {
-            // The tangent points of the circle a unit inside the reach, to
-            // the nearest point: within the reach by a quarter unit at least.
-            double inner = reach - 1;
-            double nx = -cx / distance, ny = -cy / distance;
-            double along = inner * inner / distance;
-            double across = inner * std::sqrt(std::max(0.0, 1 - (inner / distance) * (inner / distance)));
-            int64_t q[2][2];
-            bool within = true;
-            for (int side = 0; side < 2; ++side) {
-                double sign = side ? -1 : 1;
-                double x = cx + along * nx - sign * across * ny, y = cy + along * ny + sign * across * nx;
-                q[side][0] = std::llround(x);
-                q[side][1] = std::llround(y);
-                double dx = double(q[side][0]) - cx, dy = double(q[side][1]) - cy;
-                within = within && dx * dx + dy * dy <= (reach - 0.25) * (reach - 0.25);
-            }
-            if (!within)
-                continue;
-            wedge.near = line(q[0][0], q[0][1], q[1][0], q[1][1]);
-            if (wedge.near.at == 0)
-                continue;
-        }
-        shadow.wedge = int32_t(m_wedges.size());
-        m_wedges.push_back(wedge);
+        wedge.near = line(q[0][0], q[0][1], q[1][0], q[1][1]);
+        if (wedge.near.at == 0)
+            return -1;
     }
+    m_wedges.push_back(wedge);
+    return int32_t(m_wedges.size()) - 1;
 }
 
 // The box is hidden when all its points, seen from a, lie strictly between

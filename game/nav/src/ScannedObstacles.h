@@ -120,7 +120,7 @@ private:
         int32_t obstacle;
         int32_t from;   // the edge's ends in m_points
         int32_t to;
-        int32_t wedge;  // in m_wedges, or -1
+        int32_t wedge;  // in m_wedges, -1 for none or kUnmade
     };
     // Of a shadow's edge u-w, seen from m_shadeFrom as the origin: the edge
     // and its line, and two points within SegmentSurelyNearCircle's reach of
@@ -140,7 +140,10 @@ private:
     };
     static constexpr int32_t kDirections = 1024;
     static constexpr int64_t kWedgeSlope = 64;
+    static constexpr int32_t kUnmade = -2;
     void MakeWedges() const;
+    int32_t WedgeAt(int32_t direction) const;
+    int32_t MakeWedge(const Shadow& shadow) const;
     bool BoxHiddenBy(const Box& box, const Wedge& wedge) const;
     mutable std::vector<Wedge> m_wedges;
     mutable std::vector<Shadow> m_shadows;
