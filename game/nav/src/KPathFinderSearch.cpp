@@ -97,9 +97,10 @@ bool ListHolds(const int32_t* list, int32_t count, int32_t value) { return std::
 // can be reached from it; else expand it. expand(lists) queues the records
 // that follow the one just closed, lists.closed.back(); false fails the
 // search. On success the points run from the goal back to first.
-template <typename ReachesGoal, typename Expand>
+template <typename ReachesGoal, typename Expand, typename Taken = void (*)(const PathSearchRecord&)>
 bool RunBestFirst(const PathSearchRecord& first, PathPoint goal, ReachesGoal reachesGoal, Expand expand,
-                  PathPoint* points, int32_t capacity, float& cost, int32_t& count)
+                  PathPoint* points, int32_t capacity, float& cost, int32_t& count,
+                  Taken taken = [](const PathSearchRecord&) {})
 {
     count = 0;
     SearchLists& lists = Lists();
@@ -108,6 +109,7 @@ bool RunBestFirst(const PathSearchRecord& first, PathPoint goal, ReachesGoal rea
     std::vector<PathSearchRecord>& closed = lists.closed;
     while (!lists.open.IsEmpty()) {
         PathSearchRecord current = lists.open.TakeFirst();
+        taken(current);
         if (lists.IsClosed(current.key))
             continue;
         if (int32_t(closed.size()) == kMaxClosedRecords)
@@ -167,6 +169,16 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
     static std::vector<uint8_t> closedVertex;
     closedVertex.assign(size_t(obstacles.VertexCount()), 0);
     const std::vector<int32_t>& vertexOf = obstacles.VertexNumbers();
+    // By corner point, the records in the open list at it, as the open
+    // list's own count of its points.
+    static std::vector<int32_t> openAt;
+    openAt.assign(size_t(obstacles.CornerPointCount()), 0);
+    const std::vector<int32_t>& cornerPointOf = obstacles.CornerPointNumbers();
+    auto countOpen = [&](PathPoint p, int32_t change) {
+        if (int32_t number = obstacles.CornerPointNumberOf(p); number >= 0)
+            openAt[size_t(number)] += change;
+    };
+    countOpen(first.point, 1);
     // Every corner of the scanned zones' obstacles that current sees. A
     // corner whose point is open already is not queued again, so that test
     // comes before the costlier one of sight.
@@ -188,7 +200,7 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
                     continue;
                 if (!IsZoneIndex(corner.vertexZone))
                     return false;
-                if (corner.vertexZone != corner.zone || lists.open.HoldsPoint(corner.corner)
+                if (corner.vertexZone != corner.zone || openAt[size_t(cornerPointOf[size_t(i)])] > 0
                     || obstacles.BlockedBetween(from, current.point, i))
                     continue;
                 PathSearchRecord next = current;
@@ -199,11 +211,13 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
                 next.f = next.g + kEstimateWeight * next.h;
                 next.parent = parent;
                 lists.open.Push(next);
+                ++openAt[size_t(cornerPointOf[size_t(i)])];
             }
         }
         return true;
     };
-    return RunBestFirst(first, goal, reachesGoal, expand, points, capacity, cost, count);
+    return RunBestFirst(first, goal, reachesGoal, expand, points, capacity, cost, count,
+                        [&](const PathSearchRecord& record) { countOpen(record.point, -1); });
 }
 
 bool KPathFinder::SearchNodePath(int32_t entryEdge)

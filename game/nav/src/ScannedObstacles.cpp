@@ -146,6 +146,8 @@ void NumberPoints(const std::vector<PathPoint>& points, std::vector<PathPoint>& 
 int32_t NumberOfPoint(PathPoint p, const std::vector<PathPoint>& distinct, const std::vector<int32_t>& slots)
 {
     size_t size = slots.size();
+    if (size == 0)
+        return -1;
     for (size_t slot = HashPoint(p) & (size - 1);; slot = (slot + 1) & (size - 1)) {
         int32_t taken = slots[slot];
         if (!taken)
@@ -180,6 +182,8 @@ int32_t ScannedObstacles::CornerPointOf(PathPoint p) const
         return -1;
     return NumberOfPoint(p, m_cornerPoints, m_pointSlots);
 }
+
+int32_t ScannedObstacles::CornerPointNumberOf(PathPoint p) const { return NumberOfPoint(p, m_cornerPoints, m_pointSlots); }
 
 int32_t ScannedObstacles::VertexNumberOf(PathPoint p) const { return NumberOfPoint(p, m_vertices, m_vertexSlots); }
 

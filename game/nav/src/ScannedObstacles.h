@@ -45,6 +45,11 @@ public:
     // The number of the corner point p, for BlockedBetween; -1 when p is no
     // corner's point or no answers are remembered.
     int32_t CornerPointOf(PathPoint p) const;
+    // The distinct corner points of Corners(), numbered: by corner, its
+    // point's number; the number of the corner point p, or -1.
+    int32_t CornerPointCount() const { return int32_t(m_cornerPoints.size()); }
+    const std::vector<int32_t>& CornerPointNumbers() const { return m_cornerPointOf; }
+    int32_t CornerPointNumberOf(PathPoint p) const;
     // The distinct vertices of Corners(), numbered: by corner, its vertex's
     // number; the number of the vertex at p, or -1.
     int32_t VertexCount() const { return int32_t(m_vertices.size()); }
