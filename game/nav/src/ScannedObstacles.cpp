@@ -608,14 +608,16 @@ int32_t ScannedObstacles::MakeWedge(const Shadow& shadow) const
     PathPoint a = m_shadeFrom;
     if (m_shadeLargest >= (int64_t(1) << 22))
         return -1;
-    // One unit more than SegmentSurelyNearCircle's margin at kWedgeSlope.
-    double margin = 4 + double(m_shadeLargest) * double(1 + kWedgeSlope) / 65536 + 1;
     auto line = [](int64_t fromX, int64_t fromY, int64_t toX, int64_t toY) {
         return Line { fromX, fromY, toX, toY, (toX - fromX) * (-fromY) - (toY - fromY) * (-fromX) };
     };
     const Obstacle& obstacle = m_obstacles[size_t(shadow.obstacle)];
     PathPoint u = m_points[size_t(shadow.from)], w = m_points[size_t(shadow.to)];
-    double reach = double(obstacle.radius) - margin;
+    // One unit inside SegmentSurelyNearCircle's reach at kWedgeSlope.
+    double error = double(m_shadeLargest) * double(1 + kWedgeSlope) / 65536 + double(obstacle.radius) / (1 << 20);
+    if (double(obstacle.radius) < 3 + error)
+        return -1;
+    double reach = double(obstacle.radius) - 1.5 - error - 1;
     if (reach <= 2)
         return -1;
     Wedge wedge {};
