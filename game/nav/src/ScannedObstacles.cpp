@@ -206,9 +206,10 @@ bool ScannedObstacles::BlockedBetween(int32_t from, PathPoint a, int32_t to) con
 bool ScannedObstacles::Blocked(PathPoint a, PathPoint b) const
 {
     Box box { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y) };
+    int64_t largest = std::max({ m_largest, Magnitude(a.x), Magnitude(a.y), Magnitude(b.x), Magnitude(b.y) });
     if (m_columns == 0) {
         for (const Obstacle& obstacle : m_obstacles)
-            if (BlockedBy(obstacle, box, a, b))
+            if (BlockedBy(obstacle, box, a, b, largest))
                 return true;
         return false;
     }
@@ -252,7 +253,7 @@ bool ScannedObstacles::Blocked(PathPoint a, PathPoint b) const
                 if (m_visited[size_t(listed)] == m_visit)
                     continue;
                 m_visited[size_t(listed)] = m_visit;
-                if (BlockedBy(m_obstacles[size_t(listed)], box, a, b))
+                if (BlockedBy(m_obstacles[size_t(listed)], box, a, b, largest))
                     return true;
             }
         }
@@ -262,13 +263,16 @@ bool ScannedObstacles::Blocked(PathPoint a, PathPoint b) const
 
 // The box and the line's sides first: they are the cheap tests, and most
 // segments miss most obstacles; the circle only for a crossing found.
-bool ScannedObstacles::BlockedBy(const Obstacle& obstacle, const Box& box, PathPoint a, PathPoint b) const
+bool ScannedObstacles::BlockedBy(const Obstacle& obstacle, const Box& box, PathPoint a, PathPoint b,
+                                 int64_t largest) const
 {
     const Box& around = obstacle.box;
     if (BoxesApart(box.minX, box.maxX, around.minX, around.maxX) || BoxesApart(box.minY, box.maxY, around.minY, around.maxY)
         || BoxOnOneSide(around.minX, around.minY, around.maxX, around.maxY, a, b))
         return false;
-    return CrossesEdge(obstacle, a, b) && SegmentNearCircle(a, b, obstacle.centre, obstacle.radius);
+    return CrossesEdge(obstacle, a, b)
+        && (SegmentSurelyNearCircle(a, b, obstacle.centre, obstacle.radius, largest)
+            || SegmentNearCircle(a, b, obstacle.centre, obstacle.radius));
 }
 
 bool ScannedObstacles::CrossesEdge(const Obstacle& obstacle, PathPoint a, PathPoint b) const

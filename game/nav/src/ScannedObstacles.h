@@ -99,7 +99,8 @@ private:
     bool SameAsKept(const std::vector<PathPoint>& points, const std::vector<Obstacle>& obstacles,
                     const std::vector<Corner>& corners) const;
     void NumberCornerPoints();
-    bool BlockedBy(const Obstacle& obstacle, const Box& box, PathPoint a, PathPoint b) const;
+    // largest: no smaller than any coordinate's magnitude, of a and b too.
+    bool BlockedBy(const Obstacle& obstacle, const Box& box, PathPoint a, PathPoint b, int64_t largest) const;
     bool CrossesEdge(const Obstacle& obstacle, PathPoint a, PathPoint b) const;
     int64_t CellOf(int64_t value, int32_t origin) const;
     void Shade(PathPoint a) const;
