@@ -191,8 +191,8 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
         const std::vector<ScannedObstacles::Corner>& corners = obstacles.Corners();
         // The corners proven hidden go as blocked ones would, closed or not;
         // the rest in their order.
-        const std::vector<uint64_t>& toTest = obstacles.CornersToTest(from, current.point);
-        for (size_t word = 0; word < toTest.size(); ++word) {
+        const uint64_t* toTest = obstacles.CornersToTest(from, current.point);
+        for (size_t word = 0; word < obstacles.CornerWords(); ++word) {
             for (uint64_t bits = toTest[word]; bits != 0; bits &= bits - 1) {
                 int32_t i = int32_t(word * 64) + __builtin_ctzll(bits);
                 const ScannedObstacles::Corner& corner = corners[size_t(i)];

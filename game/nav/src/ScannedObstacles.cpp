@@ -173,7 +173,7 @@ void ScannedObstacles::NumberCornerPoints()
     size_t count = m_cornerPoints.size();
     if (count <= size_t(kMostRemembered))
         m_answers.assign((count * count + 3) / 4, 0);
-    m_hiddenRemembered.assign(count, 0);
+    m_rowKnown.assign(m_answers.empty() ? 0 : count, 0);
 }
 
 int32_t ScannedObstacles::CornerPointOf(PathPoint p) const
@@ -481,6 +481,10 @@ void ScannedObstacles::MakeCornerCells()
     m_cornerBoxes.clear();
     m_cornerCellStamp.clear();
     m_cornerCellHidden.clear();
+    m_cellCornerStart.assign(1, 0);
+    m_cellCorners.clear();
+    m_offZoneCorners.clear();
+    m_everyCorner.clear();
     if (m_corners.empty())
         return;
     Box all { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
@@ -521,6 +525,8 @@ void ScannedObstacles::MakeCornerCells()
     m_everyCorner.assign((m_corners.size() + 63) / 64, ~uint64_t(0));
     if (m_corners.size() % 64)
         m_everyCorner.back() = (uint64_t(1) << (m_corners.size() % 64)) - 1;
+    m_toTest.resize(m_everyCorner.size());
+    m_rowsToTest.resize(m_rowKnown.size() * m_everyCorner.size());
     m_cellCorners.resize(size_t(m_cellCornerStart.back()));
     std::vector<int32_t> fill(m_cellCornerStart.begin(), m_cellCornerStart.end() - 1);
     for (size_t i = 0; i < m_corners.size(); ++i)
@@ -528,34 +534,30 @@ void ScannedObstacles::MakeCornerCells()
             m_cellCorners[size_t(fill[size_t(m_cornerCellOf[i])]++)] = int32_t(i);
 }
 
-const std::vector<uint64_t>& ScannedObstacles::CornersToTest(int32_t from, PathPoint a) const
+const uint64_t* ScannedObstacles::CornersToTest(int32_t from, PathPoint a) const
 {
-    if (from >= 0 && m_hiddenRemembered[size_t(from)])
-        return m_everyCorner;
+    size_t words = m_everyCorner.size();
+    uint64_t* toTest = m_toTest.data();
+    if (from >= 0) {
+        toTest = m_rowsToTest.data() + size_t(from) * words;
+        if (m_rowKnown[size_t(from)])
+            return toTest;
+        m_rowKnown[size_t(from)] = 1;
+    }
     if (!m_shaded || m_shadeFrom != a)
         Shade(a);
-    m_toTest.assign(m_everyCorner.size(), 0);
-    size_t row = from >= 0 ? size_t(from) * m_cornerPoints.size() : 0;
+    std::fill(toTest, toTest + words, 0);
     for (size_t cell = 0; cell < m_cornerBoxes.size(); ++cell) {
-        bool hidden = CellHidden(cell);
+        if (CellHidden(cell))
+            continue;
         for (int32_t at = m_cellCornerStart[cell]; at < m_cellCornerStart[cell + 1]; ++at) {
             int32_t corner = m_cellCorners[size_t(at)];
-            if (!hidden) {
-                m_toTest[size_t(corner) / 64] |= uint64_t(1) << (corner % 64);
-            } else if (from >= 0) {
-                size_t pair = row + size_t(m_cornerPointOf[size_t(corner)]);
-                uint8_t& byte = m_answers[pair / 4];
-                int shift = int(pair % 4) * 2;
-                if (((byte >> shift) & 3) == 0)
-                    byte = uint8_t(byte | (2 << shift));
-            }
+            toTest[size_t(corner) / 64] |= uint64_t(1) << (corner % 64);
         }
     }
-    if (from >= 0)
-        m_hiddenRemembered[size_t(from)] = 1;
     for (int32_t corner : m_offZoneCorners)
-        m_toTest[size_t(corner) / 64] |= uint64_t(1) << (corner % 64);
-    return m_toTest;
+        toTest[size_t(corner) / 64] |= uint64_t(1) << (corner % 64);
+    return toTest;
 }
 
 bool ScannedObstacles::CornerHidden(PathPoint a, int32_t to) const

@@ -64,12 +64,11 @@ public:
     // True only where Blocked(a, Corners()[to].corner) is: the corner's cell
     // is hidden from a by one edge. False says nothing.
     bool CornerHidden(PathPoint a, int32_t to) const;
-    // By corner, a bit set for each corner not proven hidden from a (so
-    // blocked) and for each whose vertex is off the zones. From a corner
-    // point's number (or -1), the hidden ones are also remembered as blocked
-    // for BlockedBetween; when they were already, every bit is set, as the
-    // remembered answers are cheaper than the cells.
-    const std::vector<uint64_t>& CornersToTest(int32_t from, PathPoint a) const;
+    // By corner, in CornerWords() words, a bit set for each corner not
+    // proven hidden from a (so blocked) and for each whose vertex is off the
+    // zones. From a corner point's number (or -1), remembered.
+    const uint64_t* CornersToTest(int32_t from, PathPoint a) const;
+    size_t CornerWords() const { return m_everyCorner.size(); }
 
 private:
     struct Box {
@@ -171,7 +170,10 @@ private:
     std::vector<int32_t> m_offZoneCorners;
     mutable std::vector<uint64_t> m_toTest;
     std::vector<uint64_t> m_everyCorner;
-    mutable std::vector<uint8_t> m_hiddenRemembered; // by corner point
+    // By corner point, while answers are remembered: whether its row of
+    // corners to test is made, and the rows.
+    mutable std::vector<uint8_t> m_rowKnown;
+    mutable std::vector<uint64_t> m_rowsToTest;
     mutable std::vector<uint32_t> m_cornerCellStamp;
     mutable std::vector<uint8_t> m_cornerCellHidden;
     mutable uint32_t m_shadeStamp { 0 };

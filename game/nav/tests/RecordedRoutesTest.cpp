@@ -368,7 +368,7 @@ TEST(RecordedRoutes, CornersProvenHiddenAreBlocked)
         for (int32_t from = 0; from < SizeForSpeed(40, 6); ++from) {
             PathPoint a = from % 2 ? corners[random.Next() % corners.size()].corner
                                    : PathPoint { random.Between(-20, 530), random.Between(-20, 530) };
-            const std::vector<uint64_t> toTest = obstacles.CornersToTest(-1, a);
+            const uint64_t* toTest = obstacles.CornersToTest(-1, a);
             for (size_t to = 0; to < corners.size(); ++to) {
                 bool left = (toTest[to / 64] >> (to % 64)) & 1;
                 ASSERT_EQ(left, !obstacles.CornerHidden(a, int32_t(to)));
