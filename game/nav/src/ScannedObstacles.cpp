@@ -69,6 +69,16 @@ void ScannedObstacles::Load(const KPathFinder& finder, const int32_t* scanned, i
                     area += __int128(p.x) * q.y - __int128(q.x) * p.y;
                 }
                 obstacle.turn = int8_t((area > 0) - (area < 0));
+                obstacle.convex = obstacle.turn != 0;
+                for (int32_t k = 0; k < n && obstacle.convex; ++k) {
+                    PathPoint p = vertex(k), q = vertex((k + 1) % n);
+                    for (int32_t j = 0; j < n && obstacle.convex; ++j) {
+                        PathPoint v = vertex(j);
+                        __int128 cross = __int128(int64_t(q.x) - p.x) * (int64_t(v.y) - p.y)
+                            - __int128(int64_t(q.y) - p.y) * (int64_t(v.x) - p.x);
+                        obstacle.convex = obstacle.turn > 0 ? cross >= 0 : cross <= 0;
+                    }
+                }
             }
             obstacles.push_back(obstacle);
         }
@@ -626,6 +636,30 @@ int32_t ScannedObstacles::MakeWedge(const Shadow& shadow) const
     double reach = double(obstacle.radius) - 1.5 - error - 1;
     if (reach <= 2)
         return -1;
+    // Of a convex obstacle, the vertices a sees it between: a segment that
+    // crosses the chord between them strictly inside it meets the obstacle,
+    // whose near side lies between a and that chord, so crosses an edge or
+    // touches one, which is as blocked.
+    if (obstacle.convex) {
+        const PathPoint* points = m_points.data() + obstacle.first;
+        auto turn = [&](PathPoint p, PathPoint q) {
+            return (int64_t(p.x) - a.x) * (int64_t(q.y) - a.y) - (int64_t(p.y) - a.y) * (int64_t(q.x) - a.x);
+        };
+        PathPoint first = points[0], last = points[0];
+        for (int32_t k = 1; k < obstacle.count; ++k) {
+            if (turn(first, points[k]) < 0)
+                first = points[k];
+            if (turn(last, points[k]) > 0)
+                last = points[k];
+        }
+        bool seen = turn(first, last) > 0;
+        for (int32_t k = 0; k < obstacle.count && seen; ++k)
+            seen = turn(first, points[k]) >= 0 && turn(last, points[k]) <= 0;
+        if (seen) {
+            u = first;
+            w = last;
+        }
+    }
     Wedge wedge {};
     wedge.edge = line(int64_t(u.x) - a.x, int64_t(u.y) - a.y, int64_t(w.x) - a.x, int64_t(w.y) - a.y);
     if (wedge.edge.at == 0)

@@ -85,6 +85,7 @@ private:
         int32_t count { 0 };
         bool ring { false };
         int8_t turn { 0 }; // of a ring: 1 when its vertices run counter-clockwise, -1 clockwise
+        bool convex { false }; // a ring with every vertex on the inner side of each edge's line, or on it
 
         bool operator==(const Obstacle& other) const
         {
