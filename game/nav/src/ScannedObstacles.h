@@ -16,9 +16,10 @@
 // nearest in that direction is tried first, and when the segment crosses
 // that edge and surely comes near its obstacle's circle, the segment is
 // blocked; otherwise the whole test is made. The corners are also grouped by
-// cells of the plane: when one edge near that point hides the box around a
-// cell's corners wholly (every segment to the box crosses it and surely comes
-// near its circle), every corner of the cell is blocked without a test.
+// cells of the plane: when one obstacle near that point hides the box around
+// a cell's corners wholly (every segment to the box meets an edge of it and
+// surely comes near its circle, shown by a few tests that are linear in the
+// box's corners), every corner of the cell is blocked without a test.
 
 #include "KPathFinder.h"
 
@@ -62,7 +63,7 @@ public:
     // point's number (or -1, then tested).
     bool BlockedBetween(int32_t from, PathPoint a, int32_t to) const;
     // True only where Blocked(a, Corners()[to].corner) is: the corner's cell
-    // is hidden from a by one edge. False says nothing.
+    // is hidden from a by one obstacle. False says nothing.
     bool CornerHidden(PathPoint a, int32_t to) const;
     // By corner, in CornerWords() words, a bit set for each corner not
     // proven hidden from a (so blocked) and for each whose vertex is off the
@@ -129,7 +130,8 @@ private:
         int32_t wedge;  // in m_wedges, -1 for none or kUnmade
     };
     // Of a shadow's edge u-w, seen from m_shadeFrom as the origin: the edge
-    // and its line, and two points within SegmentSurelyNearCircle's reach of
+    // and its line (for a convex obstacle, the vertices the origin sees it
+    // between instead), and two points within SegmentSurelyNearCircle's reach of
     // its obstacle's centre (for segments as steep as kWedgeSlope) near where
     // the tangents from the origin touch the circle of that reach, and their
     // line. A point strictly between both pairs of rays and strictly beyond
@@ -172,7 +174,7 @@ private:
     mutable std::vector<uint64_t> m_toTest;
     std::vector<uint64_t> m_everyCorner;
     // By corner point, while answers are remembered: whether its row of
-    // corners to test is made, and the rows.
+    // corners to test is made, and the rows (2 MiB at kMostRemembered).
     mutable std::vector<uint8_t> m_rowKnown;
     mutable std::vector<uint64_t> m_rowsToTest;
     mutable std::vector<uint32_t> m_cornerCellStamp;
