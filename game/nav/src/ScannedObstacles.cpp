@@ -390,15 +390,19 @@ void ScannedObstacles::Shade(PathPoint a) const
         m_shadeStamp = 1;
     }
     m_shadeLargest = std::max({ m_largest, Magnitude(a.x), Magnitude(a.y) });
-    m_shadows.assign(size_t(kDirections), Shadow { INT64_MAX, -1, -1, -1, -1 });
+    m_shadows.clear();
+    m_shadowReach.assign(size_t(kDirections), INT64_MAX);
+    m_shadowOf.assign(size_t(kDirections), -1);
     // Beyond this the products below would not fit 64 bits; the tests are
     // then made in full.
     if (m_shadeLargest >= kNarrowest)
         return;
-    auto cast = [&](int32_t from, int32_t to, const Shadow& cast) {
-        for (Shadow* shadow = &m_shadows[size_t(from)]; shadow <= &m_shadows[size_t(to)]; ++shadow)
-            if (cast.reach < shadow->reach)
-                *shadow = cast;
+    auto cast = [&](int32_t from, int32_t to, int64_t reach, int32_t shadow) {
+        for (int32_t d = from; d <= to; ++d)
+            if (reach < m_shadowReach[size_t(d)]) {
+                m_shadowReach[size_t(d)] = reach;
+                m_shadowOf[size_t(d)] = shadow;
+            }
     };
     auto shadeBy = [&](int32_t o) {
         const Obstacle& obstacle = m_obstacles[size_t(o)];
@@ -424,13 +428,14 @@ void ScannedObstacles::Shade(PathPoint a) const
             // An edge seen almost end on or passing by a shows no shadow.
             if (span >= kDirections / 2 - 8)
                 continue;
-            Shadow edge { std::max(SquaredLength(ux, uy), SquaredLength(wx, wy)), o, obstacle.first + j,
-                          obstacle.first + next, kUnmade };
+            int64_t reach = std::max(SquaredLength(ux, uy), SquaredLength(wx, wy));
+            int32_t shadow = int32_t(m_shadows.size());
+            m_shadows.push_back({ o, obstacle.first + j, obstacle.first + next, kUnmade });
             if (from + span < kDirections) {
-                cast(from, from + span, edge);
+                cast(from, from + span, reach, shadow);
             } else {
-                cast(from, kDirections - 1, edge);
-                cast(0, from + span - kDirections, edge);
+                cast(from, kDirections - 1, reach, shadow);
+                cast(0, from + span - kDirections, reach, shadow);
             }
         }
     };
@@ -467,9 +472,10 @@ bool ScannedObstacles::BlockedFrom(PathPoint a, PathPoint b) const
     if (!m_shaded || m_shadeFrom != a)
         Shade(a);
     int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
-    const Shadow& shadow = m_shadows[size_t(DirectionOf(dx, dy, kDirections))];
+    int32_t at = m_shadowOf[size_t(DirectionOf(dx, dy, kDirections))];
     int64_t largest = std::max(m_shadeLargest, std::max(Magnitude(b.x), Magnitude(b.y)));
-    if (shadow.obstacle >= 0 && largest < kNarrowest) {
+    if (at >= 0 && largest < kNarrowest) {
+        const Shadow& shadow = m_shadows[size_t(at)];
         const Obstacle& obstacle = m_obstacles[size_t(shadow.obstacle)];
         PathPoint u = m_points[size_t(shadow.from)];
         PathPoint w = m_points[size_t(shadow.to)];
@@ -595,8 +601,8 @@ bool ScannedObstacles::CellHidden(size_t cell) const
 // The wedges are made when a cell first asks for them.
 void ScannedObstacles::MakeWedges() const { m_wedges.clear(); }
 
-// The wedge of the edge shading direction, made for the run of directions
-// it shades, or -1. A segment from a to a point strictly between the edge's
+// The wedge of the edge shading direction, made when first asked for, or
+// -1. A segment from a to a point strictly between the edge's
 // rays and beyond its line crosses the edge properly; one to a point
 // strictly between the near points' rays and beyond their line crosses the
 // chord between them, which lies in the disc of the reach (the disc is
@@ -604,19 +610,13 @@ void ScannedObstacles::MakeWedges() const { m_wedges.clear(); }
 // SegmentSurelyNearCircle's reach: it is blocked.
 int32_t ScannedObstacles::WedgeAt(int32_t direction) const
 {
-    Shadow& shadow = m_shadows[size_t(direction)];
-    if (shadow.obstacle < 0)
+    int32_t at = m_shadowOf[size_t(direction)];
+    if (at < 0)
         return -1;
-    if (shadow.wedge != kUnmade)
-        return shadow.wedge;
-    int32_t made = MakeWedge(shadow);
-    for (int32_t d = direction; d >= 0 && m_shadows[size_t(d)].from == shadow.from
-         && m_shadows[size_t(d)].to == shadow.to; --d)
-        m_shadows[size_t(d)].wedge = made;
-    for (int32_t d = direction + 1; d < kDirections && m_shadows[size_t(d)].from == shadow.from
-         && m_shadows[size_t(d)].to == shadow.to; ++d)
-        m_shadows[size_t(d)].wedge = made;
-    return made;
+    Shadow& shadow = m_shadows[size_t(at)];
+    if (shadow.wedge == kUnmade)
+        shadow.wedge = MakeWedge(shadow);
+    return shadow.wedge;
 }
 
 int32_t ScannedObstacles::MakeWedge(const Shadow& shadow) const

@@ -121,9 +121,9 @@ private:
     mutable std::vector<uint32_t> m_visited; // by obstacle, the last visit that tested it
     mutable uint32_t m_visit { 0 };
 
-    // By direction from m_shadeFrom, the edge whose farther end is nearest.
+    // The edges that face m_shadeFrom, and by direction from it the one
+    // whose farther end is nearest, with that end's squared distance.
     struct Shadow {
-        int64_t reach;  // squared distance to the edge's farther end
         int32_t obstacle;
         int32_t from;   // the edge's ends in m_points
         int32_t to;
@@ -155,6 +155,8 @@ private:
     bool BoxHiddenBy(const Box& box, const Wedge& wedge) const;
     mutable std::vector<Wedge> m_wedges;
     mutable std::vector<Shadow> m_shadows;
+    mutable std::vector<int32_t> m_shadowOf; // in m_shadows, or -1
+    mutable std::vector<int64_t> m_shadowReach;
     mutable PathPoint m_shadeFrom;
     mutable bool m_shaded { false };
     // The largest magnitude of any coordinate of a vertex, corner or centre
