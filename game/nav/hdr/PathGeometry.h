@@ -50,18 +50,27 @@ bool SegmentSurelyNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t
 // inline, as the corner search makes it for nearly every corner.
 inline bool SegmentSurelyNearCircle(PathPoint a, PathPoint b, PathPoint centre, int32_t radius, int64_t largest)
 {
-    // The foot of SegmentNearCircle's measure is off the true one by under one
-    // unit in each coordinate from its rounding, and by its arithmetic in 32-bit
-    // reals by less than (1 + the slope) x the largest coordinate x 2^-19; its
-    // distance from the centre, or from the nearer end when it lies outside the
-    // segment's extents, then stays within the radius when the true distance is
-    // below the radius less 4 units and eight times that arithmetic's error.
+    // SegmentNearCircle measures from the end when the true nearest point is
+    // an end, else from a foot that is off the true one by under one unit in
+    // each coordinate from its rounding (half a unit above zero), and by its
+    // arithmetic in 32-bit reals by less than (1 + the slope) x the largest
+    // coordinate x 2^-19 = e. Within the segment's extents that foot is then
+    // within the radius when the true distance is below it by sqrt(2) (1 + e).
+    // A foot rounded outside both extents lies within (1 + e) in each
+    // coordinate of a point of the segment that is itself within
+    // sqrt(2) (1 + e) of an end, and that end's distance from the foot is
+    // measured: under 3 + 8e, so a radius of that much covers it. The margins
+    // below take 8e, and radius x 2^-20 for the rounding of the root and of
+    // the radius.
     if (largest >= (int64_t(1) << 22))
         return false;
     int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
     // Up to a slope of 64 the margin is one of a few values.
     double slope = dx == 0 || dy == 0 ? 0 : std::abs(dy) <= 64 * std::abs(dx) ? 64 : double(std::abs(dy)) / double(std::abs(dx));
-    double reach = double(radius) - 4 - double(largest) * (1 + slope) / 65536;
+    double error = double(largest) * (1 + slope) / 65536 + double(radius) / (1 << 20);
+    if (double(radius) < 3 + error)
+        return false;
+    double reach = double(radius) - 1.5 - error;
     if (reach <= 0)
         return false;
     // The centre's distance from the segment, squared, against reach squared;

@@ -97,9 +97,10 @@ bool ListHolds(const int32_t* list, int32_t count, int32_t value) { return std::
 // can be reached from it; else expand it. expand(lists) queues the records
 // that follow the one just closed, lists.closed.back(); false fails the
 // search. On success the points run from the goal back to first.
-template <typename ReachesGoal, typename Expand>
+template <typename ReachesGoal, typename Expand, typename Taken = void (*)(const PathSearchRecord&)>
 bool RunBestFirst(const PathSearchRecord& first, PathPoint goal, ReachesGoal reachesGoal, Expand expand,
-                  PathPoint* points, int32_t capacity, float& cost, int32_t& count)
+                  PathPoint* points, int32_t capacity, float& cost, int32_t& count,
+                  Taken taken = [](const PathSearchRecord&) {})
 {
     count = 0;
     SearchLists& lists = Lists();
@@ -108,6 +109,7 @@ bool RunBestFirst(const PathSearchRecord& first, PathPoint goal, ReachesGoal rea
     std::vector<PathSearchRecord>& closed = lists.closed;
     while (!lists.open.IsEmpty()) {
         PathSearchRecord current = lists.open.TakeFirst();
+        taken(current);
         if (lists.IsClosed(current.key))
             continue;
         if (int32_t(closed.size()) == kMaxClosedRecords)
@@ -160,6 +162,23 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
     static ScannedObstacles obstacles;
     obstacles.Load(*this, scanned, scannedCount);
     auto reachesGoal = [&](const PathSearchRecord& current) { return !obstacles.Blocked(current.point, goal); };
+    // By vertex, closed: every record closed before an expansion has been
+    // expanded itself (the one that reaches the goal ends the search), so
+    // marking each expanded record's key keeps this as the closed keys that
+    // are vertices.
+    static std::vector<uint8_t> closedVertex;
+    closedVertex.assign(size_t(obstacles.VertexCount()), 0);
+    const std::vector<int32_t>& vertexOf = obstacles.VertexNumbers();
+    // By corner point, the records in the open list at it, as the open
+    // list's own count of its points.
+    static std::vector<int32_t> openAt;
+    openAt.assign(size_t(obstacles.CornerPointCount()), 0);
+    const std::vector<int32_t>& cornerPointOf = obstacles.CornerPointNumbers();
+    auto countOpen = [&](PathPoint p, int32_t change) {
+        if (int32_t number = obstacles.CornerPointNumberOf(p); number >= 0)
+            openAt[size_t(number)] += change;
+    };
+    countOpen(first.point, 1);
     // Every corner of the scanned zones' obstacles that current sees. A
     // corner whose point is open already is not queued again, so that test
     // comes before the costlier one of sight.
@@ -167,28 +186,38 @@ bool KPathFinder::SearchCorners(const int32_t* scanned, int32_t scannedCount, Pa
         const PathSearchRecord& current = lists.closed.back();
         int32_t parent = int32_t(lists.closed.size()) - 1;
         int32_t from = obstacles.CornerPointOf(current.point);
+        if (int32_t vertex = obstacles.VertexNumberOf(current.key); vertex >= 0)
+            closedVertex[size_t(vertex)] = 1;
         const std::vector<ScannedObstacles::Corner>& corners = obstacles.Corners();
-        for (int32_t i = 0; i < int32_t(corners.size()); ++i) {
-            const ScannedObstacles::Corner& corner = corners[size_t(i)];
-            if (lists.IsClosed(corner.vertex))
-                continue;
-            if (!IsZoneIndex(corner.vertexZone))
-                return false;
-            if (corner.vertexZone != corner.zone || lists.open.HoldsPoint(corner.corner)
-                || obstacles.BlockedBetween(from, current.point, i))
-                continue;
-            PathSearchRecord next = current;
-            next.point = corner.corner;
-            next.key = corner.vertex;
-            next.g = current.g + PointDistance(current.point, corner.corner);
-            next.h = PointDistance(goal, corner.corner);
-            next.f = next.g + kEstimateWeight * next.h;
-            next.parent = parent;
-            lists.open.Push(next);
+        // The corners proven hidden go as blocked ones would, closed or not;
+        // the rest in their order.
+        const uint64_t* toTest = obstacles.CornersToTest(from, current.point);
+        for (size_t word = 0; word < obstacles.CornerWords(); ++word) {
+            for (uint64_t bits = toTest[word]; bits != 0; bits &= bits - 1) {
+                int32_t i = int32_t(word * 64) + __builtin_ctzll(bits);
+                const ScannedObstacles::Corner& corner = corners[size_t(i)];
+                if (closedVertex[size_t(vertexOf[size_t(i)])])
+                    continue;
+                if (!IsZoneIndex(corner.vertexZone))
+                    return false;
+                if (corner.vertexZone != corner.zone || openAt[size_t(cornerPointOf[size_t(i)])] > 0
+                    || obstacles.BlockedBetween(from, current.point, i))
+                    continue;
+                PathSearchRecord next = current;
+                next.point = corner.corner;
+                next.key = corner.vertex;
+                next.g = current.g + PointDistance(current.point, corner.corner);
+                next.h = PointDistance(goal, corner.corner);
+                next.f = next.g + kEstimateWeight * next.h;
+                next.parent = parent;
+                lists.open.Push(next);
+                ++openAt[size_t(cornerPointOf[size_t(i)])];
+            }
         }
         return true;
     };
-    return RunBestFirst(first, goal, reachesGoal, expand, points, capacity, cost, count);
+    return RunBestFirst(first, goal, reachesGoal, expand, points, capacity, cost, count,
+                        [&](const PathSearchRecord& record) { countOpen(record.point, -1); });
 }
 
 bool KPathFinder::SearchNodePath(int32_t entryEdge)

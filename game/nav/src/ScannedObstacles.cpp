@@ -69,6 +69,16 @@ void ScannedObstacles::Load(const KPathFinder& finder, const int32_t* scanned, i
                     area += __int128(p.x) * q.y - __int128(q.x) * p.y;
                 }
                 obstacle.turn = int8_t((area > 0) - (area < 0));
+                obstacle.convex = obstacle.turn != 0;
+                for (int32_t k = 0; k < n && obstacle.convex; ++k) {
+                    PathPoint p = vertex(k), q = vertex((k + 1) % n);
+                    for (int32_t j = 0; j < n && obstacle.convex; ++j) {
+                        PathPoint v = vertex(j);
+                        __int128 cross = __int128(int64_t(q.x) - p.x) * (int64_t(v.y) - p.y)
+                            - __int128(int64_t(q.y) - p.y) * (int64_t(v.x) - p.x);
+                        obstacle.convex = obstacle.turn > 0 ? cross >= 0 : cross <= 0;
+                    }
+                }
             }
             obstacles.push_back(obstacle);
         }
@@ -88,6 +98,7 @@ void ScannedObstacles::Load(const KPathFinder& finder, const int32_t* scanned, i
         m_largest = std::max({ m_largest, Magnitude(obstacle.centre.x), Magnitude(obstacle.centre.y) });
     MakeCells();
     NumberCornerPoints();
+    MakeCornerCells();
 }
 
 bool ScannedObstacles::SameAsKept(const std::vector<PathPoint>& points, const std::vector<Obstacle>& obstacles,
@@ -113,51 +124,78 @@ uint32_t HashPoint(PathPoint p)
     return uint32_t(key >> 32);
 }
 
-} // namespace
-
-void ScannedObstacles::NumberCornerPoints()
+// Numbers the distinct points, in order of first showing: by point, its
+// number in distinct; slots for open addressing (number + 1, 0 free).
+void NumberPoints(const std::vector<PathPoint>& points, std::vector<PathPoint>& distinct,
+                  std::vector<int32_t>& numberOf, std::vector<int32_t>& slots)
 {
-    m_cornerPoints.clear();
-    m_cornerPointOf.assign(m_corners.size(), -1);
-    size_t slots = 16;
-    while (slots < m_corners.size() * 2)
-        slots *= 2;
-    m_pointSlots.assign(slots, 0);
-    for (size_t i = 0; i < m_corners.size(); ++i) {
-        PathPoint p = m_corners[i].corner;
-        for (size_t slot = HashPoint(p) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
-            int32_t taken = m_pointSlots[slot];
+    distinct.clear();
+    numberOf.assign(points.size(), -1);
+    size_t size = 16;
+    while (size < points.size() * 2)
+        size *= 2;
+    slots.assign(size, 0);
+    for (size_t i = 0; i < points.size(); ++i) {
+        PathPoint p = points[i];
+        for (size_t slot = HashPoint(p) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+            int32_t taken = slots[slot];
             if (!taken) {
-                m_cornerPoints.push_back(p);
-                m_pointSlots[slot] = int32_t(m_cornerPoints.size());
-                m_cornerPointOf[i] = int32_t(m_cornerPoints.size()) - 1;
+                distinct.push_back(p);
+                slots[slot] = int32_t(distinct.size());
+                numberOf[i] = int32_t(distinct.size()) - 1;
                 break;
             }
-            if (m_cornerPoints[size_t(taken - 1)] == p) {
-                m_cornerPointOf[i] = taken - 1;
+            if (distinct[size_t(taken - 1)] == p) {
+                numberOf[i] = taken - 1;
                 break;
             }
         }
     }
+}
+
+int32_t NumberOfPoint(PathPoint p, const std::vector<PathPoint>& distinct, const std::vector<int32_t>& slots)
+{
+    size_t size = slots.size();
+    if (size == 0)
+        return -1;
+    for (size_t slot = HashPoint(p) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+        int32_t taken = slots[slot];
+        if (!taken)
+            return -1;
+        if (distinct[size_t(taken - 1)] == p)
+            return taken - 1;
+    }
+}
+
+} // namespace
+
+void ScannedObstacles::NumberCornerPoints()
+{
+    std::vector<PathPoint> points;
+    for (const Corner& corner : m_corners)
+        points.push_back(corner.corner);
+    NumberPoints(points, m_cornerPoints, m_cornerPointOf, m_pointSlots);
+    points.clear();
+    for (const Corner& corner : m_corners)
+        points.push_back(corner.vertex);
+    NumberPoints(points, m_vertices, m_vertexOf, m_vertexSlots);
     m_answers.clear();
     size_t count = m_cornerPoints.size();
     if (count <= size_t(kMostRemembered))
         m_answers.assign((count * count + 3) / 4, 0);
+    m_rowKnown.assign(m_answers.empty() ? 0 : count, 0);
 }
 
 int32_t ScannedObstacles::CornerPointOf(PathPoint p) const
 {
     if (m_answers.empty())
         return -1;
-    size_t slots = m_pointSlots.size();
-    for (size_t slot = HashPoint(p) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
-        int32_t taken = m_pointSlots[slot];
-        if (!taken)
-            return -1;
-        if (m_cornerPoints[size_t(taken - 1)] == p)
-            return taken - 1;
-    }
+    return NumberOfPoint(p, m_cornerPoints, m_pointSlots);
 }
+
+int32_t ScannedObstacles::CornerPointNumberOf(PathPoint p) const { return NumberOfPoint(p, m_cornerPoints, m_pointSlots); }
+
+int32_t ScannedObstacles::VertexNumberOf(PathPoint p) const { return NumberOfPoint(p, m_vertices, m_vertexSlots); }
 
 bool ScannedObstacles::BlockedBetween(int32_t from, PathPoint a, int32_t to) const
 {
@@ -178,9 +216,10 @@ bool ScannedObstacles::BlockedBetween(int32_t from, PathPoint a, int32_t to) con
 bool ScannedObstacles::Blocked(PathPoint a, PathPoint b) const
 {
     Box box { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y) };
+    int64_t largest = std::max({ m_largest, Magnitude(a.x), Magnitude(a.y), Magnitude(b.x), Magnitude(b.y) });
     if (m_columns == 0) {
         for (const Obstacle& obstacle : m_obstacles)
-            if (BlockedBy(obstacle, box, a, b))
+            if (BlockedBy(obstacle, box, a, b, largest))
                 return true;
         return false;
     }
@@ -224,7 +263,7 @@ bool ScannedObstacles::Blocked(PathPoint a, PathPoint b) const
                 if (m_visited[size_t(listed)] == m_visit)
                     continue;
                 m_visited[size_t(listed)] = m_visit;
-                if (BlockedBy(m_obstacles[size_t(listed)], box, a, b))
+                if (BlockedBy(m_obstacles[size_t(listed)], box, a, b, largest))
                     return true;
             }
         }
@@ -234,13 +273,16 @@ bool ScannedObstacles::Blocked(PathPoint a, PathPoint b) const
 
 // The box and the line's sides first: they are the cheap tests, and most
 // segments miss most obstacles; the circle only for a crossing found.
-bool ScannedObstacles::BlockedBy(const Obstacle& obstacle, const Box& box, PathPoint a, PathPoint b) const
+bool ScannedObstacles::BlockedBy(const Obstacle& obstacle, const Box& box, PathPoint a, PathPoint b,
+                                 int64_t largest) const
 {
     const Box& around = obstacle.box;
     if (BoxesApart(box.minX, box.maxX, around.minX, around.maxX) || BoxesApart(box.minY, box.maxY, around.minY, around.maxY)
         || BoxOnOneSide(around.minX, around.minY, around.maxX, around.maxY, a, b))
         return false;
-    return CrossesEdge(obstacle, a, b) && SegmentNearCircle(a, b, obstacle.centre, obstacle.radius);
+    return CrossesEdge(obstacle, a, b)
+        && (SegmentSurelyNearCircle(a, b, obstacle.centre, obstacle.radius, largest)
+            || SegmentNearCircle(a, b, obstacle.centre, obstacle.radius));
 }
 
 bool ScannedObstacles::CrossesEdge(const Obstacle& obstacle, PathPoint a, PathPoint b) const
@@ -343,16 +385,24 @@ void ScannedObstacles::Shade(PathPoint a) const
 {
     m_shadeFrom = a;
     m_shaded = true;
+    if (++m_shadeStamp == 0) {
+        std::fill(m_cornerCellStamp.begin(), m_cornerCellStamp.end(), 0u);
+        m_shadeStamp = 1;
+    }
     m_shadeLargest = std::max({ m_largest, Magnitude(a.x), Magnitude(a.y) });
-    m_shadows.assign(size_t(kDirections), Shadow { INT64_MAX, -1, -1, -1 });
+    m_shadows.clear();
+    m_shadowReach.assign(size_t(kDirections), INT64_MAX);
+    m_shadowOf.assign(size_t(kDirections), -1);
     // Beyond this the products below would not fit 64 bits; the tests are
     // then made in full.
     if (m_shadeLargest >= kNarrowest)
         return;
-    auto cast = [&](int32_t from, int32_t to, const Shadow& cast) {
-        for (Shadow* shadow = &m_shadows[size_t(from)]; shadow <= &m_shadows[size_t(to)]; ++shadow)
-            if (cast.reach < shadow->reach)
-                *shadow = cast;
+    auto cast = [&](int32_t from, int32_t to, int64_t reach, int32_t shadow) {
+        for (int32_t d = from; d <= to; ++d)
+            if (reach < m_shadowReach[size_t(d)]) {
+                m_shadowReach[size_t(d)] = reach;
+                m_shadowOf[size_t(d)] = shadow;
+            }
     };
     auto shadeBy = [&](int32_t o) {
         const Obstacle& obstacle = m_obstacles[size_t(o)];
@@ -378,19 +428,21 @@ void ScannedObstacles::Shade(PathPoint a) const
             // An edge seen almost end on or passing by a shows no shadow.
             if (span >= kDirections / 2 - 8)
                 continue;
-            Shadow edge { std::max(SquaredLength(ux, uy), SquaredLength(wx, wy)), o, obstacle.first + j,
-                          obstacle.first + next };
+            int64_t reach = std::max(SquaredLength(ux, uy), SquaredLength(wx, wy));
+            int32_t shadow = int32_t(m_shadows.size());
+            m_shadows.push_back({ o, obstacle.first + j, obstacle.first + next, kUnmade });
             if (from + span < kDirections) {
-                cast(from, from + span, edge);
+                cast(from, from + span, reach, shadow);
             } else {
-                cast(from, kDirections - 1, edge);
-                cast(0, from + span - kDirections, edge);
+                cast(from, kDirections - 1, reach, shadow);
+                cast(0, from + span - kDirections, reach, shadow);
             }
         }
     };
     if (m_columns == 0) {
         for (int32_t o = 0; o < int32_t(m_obstacles.size()); ++o)
             shadeBy(o);
+        MakeWedges();
         return;
     }
     // The obstacles near a: they hide the most, and a test the shadows do
@@ -412,6 +464,7 @@ void ScannedObstacles::Shade(PathPoint a) const
                 }
             }
         }
+    MakeWedges();
 }
 
 bool ScannedObstacles::BlockedFrom(PathPoint a, PathPoint b) const
@@ -419,9 +472,10 @@ bool ScannedObstacles::BlockedFrom(PathPoint a, PathPoint b) const
     if (!m_shaded || m_shadeFrom != a)
         Shade(a);
     int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
-    const Shadow& shadow = m_shadows[size_t(DirectionOf(dx, dy, kDirections))];
+    int32_t at = m_shadowOf[size_t(DirectionOf(dx, dy, kDirections))];
     int64_t largest = std::max(m_shadeLargest, std::max(Magnitude(b.x), Magnitude(b.y)));
-    if (shadow.obstacle >= 0 && largest < kNarrowest) {
+    if (at >= 0 && largest < kNarrowest) {
+        const Shadow& shadow = m_shadows[size_t(at)];
         const Obstacle& obstacle = m_obstacles[size_t(shadow.obstacle)];
         PathPoint u = m_points[size_t(shadow.from)];
         PathPoint w = m_points[size_t(shadow.to)];
@@ -431,4 +485,238 @@ bool ScannedObstacles::BlockedFrom(PathPoint a, PathPoint b) const
             return true;
     }
     return Blocked(a, b);
+}
+
+// Cells of a few corners each over the corners' points, each with the box
+// around its corners' points.
+void ScannedObstacles::MakeCornerCells()
+{
+    constexpr int64_t kCornersPerCell = 8;
+    constexpr int64_t kMaxSide = 256;
+    m_cornerCellOf.clear();
+    m_cornerBoxes.clear();
+    m_cornerCellStamp.clear();
+    m_cornerCellHidden.clear();
+    m_cellCornerStart.assign(1, 0);
+    m_cellCorners.clear();
+    m_offZoneCorners.clear();
+    m_everyCorner.clear();
+    if (m_corners.empty())
+        return;
+    Box all { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
+    for (const Corner& corner : m_corners) {
+        PathPoint p = corner.corner;
+        all = { std::min(all.minX, p.x), std::min(all.minY, p.y), std::max(all.maxX, p.x), std::max(all.maxY, p.y) };
+    }
+    int64_t side = std::clamp<int64_t>(
+        int64_t(std::ceil(std::sqrt(double(m_corners.size()) / double(kCornersPerCell)))), 1, kMaxSide);
+    int64_t width = int64_t(all.maxX) - all.minX + 1, height = int64_t(all.maxY) - all.minY + 1;
+    int64_t cellSize = std::max<int64_t>(1, (std::max(width, height) + side - 1) / side);
+    int64_t columns = (width + cellSize - 1) / cellSize;
+    int64_t rows = (height + cellSize - 1) / cellSize;
+    std::vector<int32_t> numbered(size_t(columns * rows), -1);
+    m_cornerCellOf.resize(m_corners.size());
+    for (size_t i = 0; i < m_corners.size(); ++i) {
+        PathPoint p = m_corners[i].corner;
+        size_t cell = size_t(((int64_t(p.y) - all.minY) / cellSize) * columns + (int64_t(p.x) - all.minX) / cellSize);
+        if (numbered[cell] < 0) {
+            numbered[cell] = int32_t(m_cornerBoxes.size());
+            m_cornerBoxes.push_back({ p.x, p.y, p.x, p.y });
+        }
+        Box& box = m_cornerBoxes[size_t(numbered[cell])];
+        box = { std::min(box.minX, p.x), std::min(box.minY, p.y), std::max(box.maxX, p.x), std::max(box.maxY, p.y) };
+        m_cornerCellOf[i] = numbered[cell];
+    }
+    m_cornerCellStamp.assign(m_cornerBoxes.size(), 0u);
+    m_cornerCellHidden.assign(m_cornerBoxes.size(), 0);
+    m_cellCornerStart.assign(m_cornerBoxes.size() + 1, 0);
+    m_offZoneCorners.clear();
+    for (size_t i = 0; i < m_corners.size(); ++i)
+        if (KPathFinder::IsZoneIndex(m_corners[i].vertexZone))
+            ++m_cellCornerStart[size_t(m_cornerCellOf[i]) + 1];
+        else
+            m_offZoneCorners.push_back(int32_t(i));
+    for (size_t cell = 1; cell < m_cellCornerStart.size(); ++cell)
+        m_cellCornerStart[cell] += m_cellCornerStart[cell - 1];
+    m_everyCorner.assign((m_corners.size() + 63) / 64, ~uint64_t(0));
+    if (m_corners.size() % 64)
+        m_everyCorner.back() = (uint64_t(1) << (m_corners.size() % 64)) - 1;
+    m_toTest.resize(m_everyCorner.size());
+    m_rowsToTest.resize(m_rowKnown.size() * m_everyCorner.size());
+    m_cellCorners.resize(size_t(m_cellCornerStart.back()));
+    std::vector<int32_t> fill(m_cellCornerStart.begin(), m_cellCornerStart.end() - 1);
+    for (size_t i = 0; i < m_corners.size(); ++i)
+        if (KPathFinder::IsZoneIndex(m_corners[i].vertexZone))
+            m_cellCorners[size_t(fill[size_t(m_cornerCellOf[i])]++)] = int32_t(i);
+}
+
+const uint64_t* ScannedObstacles::CornersToTest(int32_t from, PathPoint a) const
+{
+    size_t words = m_everyCorner.size();
+    uint64_t* toTest = m_toTest.data();
+    if (from >= 0) {
+        toTest = m_rowsToTest.data() + size_t(from) * words;
+        if (m_rowKnown[size_t(from)])
+            return toTest;
+        m_rowKnown[size_t(from)] = 1;
+    }
+    if (!m_shaded || m_shadeFrom != a)
+        Shade(a);
+    std::fill(toTest, toTest + words, 0);
+    for (size_t cell = 0; cell < m_cornerBoxes.size(); ++cell) {
+        if (CellHidden(cell))
+            continue;
+        for (int32_t at = m_cellCornerStart[cell]; at < m_cellCornerStart[cell + 1]; ++at) {
+            int32_t corner = m_cellCorners[size_t(at)];
+            toTest[size_t(corner) / 64] |= uint64_t(1) << (corner % 64);
+        }
+    }
+    for (int32_t corner : m_offZoneCorners)
+        toTest[size_t(corner) / 64] |= uint64_t(1) << (corner % 64);
+    return toTest;
+}
+
+bool ScannedObstacles::CornerHidden(PathPoint a, int32_t to) const
+{
+    if (!m_shaded || m_shadeFrom != a)
+        Shade(a);
+    return CellHidden(size_t(m_cornerCellOf[size_t(to)]));
+}
+
+bool ScannedObstacles::CellHidden(size_t cell) const
+{
+    if (m_cornerCellStamp[cell] == m_shadeStamp)
+        return m_cornerCellHidden[cell];
+    m_cornerCellStamp[cell] = m_shadeStamp;
+    const Box& box = m_cornerBoxes[cell];
+    PathPoint a = m_shadeFrom;
+    // The edge shading the box's middle is the likely one to hide it.
+    int32_t wedge = WedgeAt(DirectionOf((int64_t(box.minX) + box.maxX) / 2 - a.x,
+                                        (int64_t(box.minY) + box.maxY) / 2 - a.y, kDirections));
+    bool hidden = wedge >= 0 && BoxHiddenBy(box, m_wedges[size_t(wedge)]);
+    m_cornerCellHidden[cell] = hidden;
+    return hidden;
+}
+
+// The wedges are made when a cell first asks for them.
+void ScannedObstacles::MakeWedges() const { m_wedges.clear(); }
+
+// The wedge of the edge shading direction, made when first asked for, or
+// -1. A segment from a to a point strictly between the edge's
+// rays and beyond its line crosses the edge properly; one to a point
+// strictly between the near points' rays and beyond their line crosses the
+// chord between them, which lies in the disc of the reach (the disc is
+// convex), so its true distance from the centre is below
+// SegmentSurelyNearCircle's reach: it is blocked.
+int32_t ScannedObstacles::WedgeAt(int32_t direction) const
+{
+    int32_t at = m_shadowOf[size_t(direction)];
+    if (at < 0)
+        return -1;
+    Shadow& shadow = m_shadows[size_t(at)];
+    if (shadow.wedge == kUnmade)
+        shadow.wedge = MakeWedge(shadow);
+    return shadow.wedge;
+}
+
+int32_t ScannedObstacles::MakeWedge(const Shadow& shadow) const
+{
+    PathPoint a = m_shadeFrom;
+    if (m_shadeLargest >= (int64_t(1) << 22))
+        return -1;
+    auto line = [](int64_t fromX, int64_t fromY, int64_t toX, int64_t toY) {
+        return Line { fromX, fromY, toX, toY, (toX - fromX) * (-fromY) - (toY - fromY) * (-fromX) };
+    };
+    const Obstacle& obstacle = m_obstacles[size_t(shadow.obstacle)];
+    PathPoint u = m_points[size_t(shadow.from)], w = m_points[size_t(shadow.to)];
+    // One unit inside SegmentSurelyNearCircle's reach at kWedgeSlope.
+    double error = double(m_shadeLargest) * double(1 + kWedgeSlope) / 65536 + double(obstacle.radius) / (1 << 20);
+    if (double(obstacle.radius) < 3 + error)
+        return -1;
+    double reach = double(obstacle.radius) - 1.5 - error - 1;
+    if (reach <= 2)
+        return -1;
+    // Of a convex obstacle, the vertices a sees it between: a segment that
+    // crosses the chord between them strictly inside it meets the obstacle,
+    // whose near side lies between a and that chord, so crosses an edge or
+    // touches one, which is as blocked.
+    if (obstacle.convex) {
+        const PathPoint* points = m_points.data() + obstacle.first;
+        auto turn = [&](PathPoint p, PathPoint q) {
+            return (int64_t(p.x) - a.x) * (int64_t(q.y) - a.y) - (int64_t(p.y) - a.y) * (int64_t(q.x) - a.x);
+        };
+        PathPoint first = points[0], last = points[0];
+        for (int32_t k = 1; k < obstacle.count; ++k) {
+            if (turn(first, points[k]) < 0)
+                first = points[k];
+            if (turn(last, points[k]) > 0)
+                last = points[k];
+        }
+        bool seen = turn(first, last) > 0;
+        for (int32_t k = 0; k < obstacle.count && seen; ++k)
+            seen = turn(first, points[k]) >= 0 && turn(last, points[k]) <= 0;
+        if (seen) {
+            u = first;
+            w = last;
+        }
+    }
+    Wedge wedge {};
+    wedge.edge = line(int64_t(u.x) - a.x, int64_t(u.y) - a.y, int64_t(w.x) - a.x, int64_t(w.y) - a.y);
+    if (wedge.edge.at == 0)
+        return -1;
+    double cx = double(obstacle.centre.x) - a.x, cy = double(obstacle.centre.y) - a.y;
+    double distance = std::sqrt(cx * cx + cy * cy);
+    if (distance <= reach - 1) {
+        wedge.nearAll = true;
+    } else {
+        // The tangent points from a of the circle a unit inside the reach,
+        // to the nearest point: within the reach by a quarter unit at least.
+        double inner = reach - 1;
+        double nx = -cx / distance, ny = -cy / distance;
+        double along = inner * inner / distance;
+        double across = inner * std::sqrt(std::max(0.0, 1 - (inner / distance) * (inner / distance)));
+        int64_t q[2][2];
+        for (int side = 0; side < 2; ++side) {
+            double sign = side ? -1 : 1;
+            double x = cx + along * nx - sign * across * ny, y = cy + along * ny + sign * across * nx;
+            q[side][0] = std::llround(x);
+            q[side][1] = std::llround(y);
+            double dx = double(q[side][0]) - cx, dy = double(q[side][1]) - cy;
+            if (dx * dx + dy * dy > (reach - 0.25) * (reach - 0.25))
+                return -1;
+        }
+        wedge.near = line(q[0][0], q[0][1], q[1][0], q[1][1]);
+        if (wedge.near.at == 0)
+            return -1;
+    }
+    m_wedges.push_back(wedge);
+    return int32_t(m_wedges.size()) - 1;
+}
+
+// The box is hidden when all its points, seen from a, lie strictly between
+// the wedge's rays and strictly beyond its lines, and no segment to it is
+// steeper than kWedgeSlope. Each test is linear in the point, so its least
+// and greatest values over the box are at corners chosen by the signs.
+bool ScannedObstacles::BoxHiddenBy(const Box& box, const Wedge& wedge) const
+{
+    PathPoint a = m_shadeFrom;
+    int64_t x0 = int64_t(box.minX) - a.x, x1 = int64_t(box.maxX) - a.x;
+    int64_t y0 = int64_t(box.minY) - a.y, y1 = int64_t(box.maxY) - a.y;
+    int64_t nearestDx = x0 > 0 ? x0 : x1 < 0 ? -x1 : 0;
+    int64_t farthestDy = std::max(Magnitude(y0), Magnitude(y1));
+    if (farthestDy > kWedgeSlope * nearestDx)
+        return false;
+    // Of x cx + y cy over the box.
+    auto least = [&](int64_t cx, int64_t cy) { return (cx > 0 ? x0 : x1) * cx + (cy > 0 ? y0 : y1) * cy; };
+    auto most = [&](int64_t cx, int64_t cy) { return (cx > 0 ? x1 : x0) * cx + (cy > 0 ? y1 : y0) * cy; };
+    // The cross product of the point with the rays to the ends, x ry - y rx,
+    // of opposite signs; and the line's, at + ex y - ey x, of the sign
+    // opposite to the origin's.
+    auto hides = [&](const Line& line) {
+        bool between = (least(line.fromY, -line.fromX) > 0 && most(line.toY, -line.toX) < 0)
+            || (most(line.fromY, -line.fromX) < 0 && least(line.toY, -line.toX) > 0);
+        int64_t ex = line.toX - line.fromX, ey = line.toY - line.fromY;
+        return between && (line.at > 0 ? line.at + most(-ey, ex) < 0 : line.at + least(-ey, ex) > 0);
+    };
+    return hides(wedge.edge) && (wedge.nearAll || hides(wedge.near));
 }

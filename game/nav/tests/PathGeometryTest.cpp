@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -129,8 +130,46 @@ TEST(PathGeometry, SegmentSurelyNearCircleOnlyWhereSegmentNearCircle)
     // In a zone it settles most of the segments that come near.
     EXPECT_GT(sure, near / 2);
     EXPECT_TRUE(SegmentSurelyNearCircle({ 0, 0 }, { 100, 0 }, { 50, 5 }, 10));
-    EXPECT_FALSE(SegmentSurelyNearCircle({ 0, 0 }, { 100, 0 }, { 50, 8 }, 10)); // within the margin
+    EXPECT_TRUE(SegmentSurelyNearCircle({ 0, 0 }, { 100, 0 }, { 50, 8 }, 10));
+    EXPECT_FALSE(SegmentSurelyNearCircle({ 0, 0 }, { 100, 0 }, { 50, 9 }, 10)); // within the margin
+    EXPECT_FALSE(SegmentSurelyNearCircle({ 0, 0 }, { 100, 0 }, { 50, 0 }, 2));  // too small a circle
     EXPECT_FALSE(SegmentSurelyNearCircle({ 0, 0 }, { 100, 0 }, { 50, 20 }, 10));
+}
+
+// Centres placed just inside the sure reach of segments, so that the
+// rounded test's foot is at its worst: beside the segment, near its ends and
+// past them, at zone and map scale, steep and not.
+TEST(PathGeometry, SegmentSurelyNearCircleAtTheEdgeOfItsReach)
+{
+    uint64_t state = 777;
+    auto next = [&](int32_t lo, int32_t hi) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + int32_t((state >> 33) % uint64_t(int64_t(hi) - lo + 1));
+    };
+    int32_t sure = 0;
+    for (int32_t scale : { 512, 100000, 3000000 }) {
+        for (int32_t i = 0; i < 40000; ++i) {
+            PathPoint a { next(-scale, scale), next(-scale, scale) };
+            int32_t reach = next(1, 600);
+            PathPoint b { a.x + next(-reach, reach), a.y + next(-reach, reach) };
+            if (i % 4 == 0)
+                b.x = a.x + next(-3, 3);
+            double dx = double(b.x) - a.x, dy = double(b.y) - a.y, length = std::hypot(dx, dy);
+            if (length == 0)
+                continue;
+            double t = next(-50, 1050) / 1000.0;
+            int32_t radius = next(0, 60);
+            double distance = radius - 1.5 - next(0, 1000) / 1000.0;
+            double side = i % 2 ? 1 : -1;
+            PathPoint centre { int32_t(std::lround(a.x + t * dx - side * dy / length * distance)),
+                               int32_t(std::lround(a.y + t * dy + side * dx / length * distance)) };
+            bool surely = SegmentSurelyNearCircle(a, b, centre, radius);
+            ASSERT_TRUE(!surely || SegmentNearCircle(a, b, centre, radius))
+                << a.x << "," << a.y << " " << b.x << "," << b.y << " " << centre.x << "," << centre.y << " r " << radius;
+            sure += surely;
+        }
+    }
+    EXPECT_GT(sure, 40000 / 4);
 }
 
 TEST(PathGeometry, PointBeyond)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -306,6 +307,84 @@ TEST(RecordedRoutes, SightTestsFromOnePointAnswerAsTheWholeTest)
     FreePathMapTables();
     EXPECT_GT(blocked, 100);
     EXPECT_GT(clear, 100);
+}
+
+// Quadrilaterals at any slant, some not convex, and open chains of three
+// vertices, around random centres in zone 0, with circles just around them.
+void LoadSlantedShapes(KPathFinder& finder, int32_t count, uint64_t seed)
+{
+    finder.zonesPerRow = 1;
+    finder.zoneSize = path_corpus::kZoneSide;
+    finder.InitZoneGrid();
+    PathZone& zone = finder.zones[0];
+    zone.polygons.Empty();
+    path_corpus::Lcg random { seed };
+    for (int32_t i = 0; i < count; ++i) {
+        ZonePolygon polygon;
+        PathPoint centre { random.Between(30, 480), random.Between(30, 480) };
+        int32_t vertices = i % 5 == 4 ? 3 : 4;
+        double radius = 0;
+        for (int32_t k = 0; k < vertices; ++k) {
+            double angle = (k + random.Between(0, 60) / 100.0) * 6.2831853 / vertices;
+            double reach = random.Between(6, 24);
+            PathPoint v { centre.x + int32_t(std::lround(reach * std::cos(angle))),
+                          centre.y + int32_t(std::lround(reach * std::sin(angle))) };
+            radius = std::max(radius, std::hypot(v.x - centre.x, v.y - centre.y));
+            polygon.vertices[polygon.sNum++] = VtTable.Count();
+            VtTable.Push({ v.x, v.y });
+        }
+        polygon.isPoly = vertices == 4;
+        polygon.cX = centre.x;
+        polygon.cY = centre.y;
+        polygon.nR = int32_t(std::ceil(radius)) + random.Between(0, 2);
+        zone.polygons.Push(polygon);
+    }
+}
+
+// The corners proven hidden from a point, whole cells of them at once, are
+// blocked by the whole test; the corners left to test are exactly the rest.
+// From corners and from points anywhere, on dense and sparse maps of
+// rectangles and of slanted shapes.
+TEST(RecordedRoutes, CornersProvenHiddenAreBlocked)
+{
+    auto finder = std::make_unique<KPathFinder>();
+    int32_t hidden = 0, tested = 0;
+    struct Map {
+        bool slanted;
+        int32_t count;
+    };
+    for (Map map : { Map { false, 350 }, Map { false, 250 }, Map { false, 60 }, Map { true, 400 }, Map { true, 150 },
+                     Map { true, 20 } }) {
+        FreePathMapTables();
+        if (map.slanted)
+            LoadSlantedShapes(*finder, map.count, uint64_t(map.count) + 7);
+        else
+            path_corpus::LoadRectangles(*finder, path_corpus::MakeRectangles(map.count, uint64_t(map.count) + 5));
+        ScannedObstacles obstacles;
+        const int32_t scanned[1] = { 0 };
+        obstacles.Load(*finder, scanned, 1);
+        const std::vector<ScannedObstacles::Corner>& corners = obstacles.Corners();
+        path_corpus::Lcg random { uint64_t(map.count) + 1 };
+        for (int32_t from = 0; from < SizeForSpeed(40, 6); ++from) {
+            PathPoint a = from % 2 ? corners[random.Next() % corners.size()].corner
+                                   : PathPoint { random.Between(-20, 530), random.Between(-20, 530) };
+            const uint64_t* toTest = obstacles.CornersToTest(-1, a);
+            for (size_t to = 0; to < corners.size(); ++to) {
+                bool left = (toTest[to / 64] >> (to % 64)) & 1;
+                ASSERT_EQ(left, !obstacles.CornerHidden(a, int32_t(to)));
+                if (left) {
+                    ++tested;
+                    continue;
+                }
+                ++hidden;
+                ASSERT_TRUE(obstacles.Blocked(a, corners[to].corner))
+                    << a.x << "," << a.y << " to " << corners[to].corner.x << "," << corners[to].corner.y;
+            }
+        }
+    }
+    FreePathMapTables();
+    EXPECT_GT(hidden, 10000);
+    EXPECT_GT(tested, 1000);
 }
 
 } // namespace
