@@ -34,8 +34,10 @@
 #include "KString.h"
 
 #include <cstdint>
+#include <optional>
 
 class KClass;
+class TableImageReader;
 class KObject;
 
 class KTableFile {
@@ -76,7 +78,7 @@ public:
         // One unsigned compare each also refuses -1.
         if (uint32_t(column) >= uint32_t(cellColumns) || uint32_t(row) >= uint32_t(rowCount))
             return "";
-        return reinterpret_cast<const char*>(text.Data()) + cells[row * cellColumns + column];
+        return reinterpret_cast<const char*>(text.Data()) + rowCells[row][column];
     }
     // One row's cells, its place in the table found once: a loader reads
     // each row's cells in turn.
@@ -94,8 +96,7 @@ public:
     {
         if (uint32_t(row) >= uint32_t(rowCount))
             return RowView { "", nullptr, 0 };
-        return RowView { reinterpret_cast<const char*>(text.Data()), cells.Data() + int64_t(row) * cellColumns,
-                         cellColumns };
+        return RowView { reinterpret_cast<const char*>(text.Data()), rowCells[row], cellColumns };
     }
     int32_t GetIntAt(int32_t row, int32_t column) const;
     double GetFloatAt(int32_t row, int32_t column) const;
@@ -123,21 +124,30 @@ private:
     // Cuts the plain text, bytes 1 to textEnd of `text` (a NUL there), into
     // the header and the rows.
     bool Parse(char separator, int32_t textEnd);
+    // Names the columns from the header line [at, end), cut in place; false
+    // for a repeated name.
+    bool ReadHeader(char* at, char* end, char separator);
+    // A large ".tbl" deciphered and cut part by part on the work team; no
+    // value when it is to be read whole instead.
+    std::optional<bool> LoadInParts(TableImageReader& reader, char separator);
     // The cell's column number, recorded when found; -1 when absent.
     int32_t FindColumn(const char* column);
     // A cell by position, both in range.
     const char* CellText(int32_t row, int32_t column) const
     {
-        return reinterpret_cast<const char*>(text.Data()) + cells[row * ColumnCount() + column];
+        return reinterpret_cast<const char*>(text.Data()) + rowCells[row][column];
     }
 
     // The deciphered image (the pad count, then the plain text) and a zero
     // behind it; the text is cut in place: separators and line ends became
     // NULs, so each cell is a C string inside it.
     KArray<uint8_t> text;
-    // rowCount rows of ColumnCount() cells each, row by row, as offsets into
-    // `text` (half the size of pointers: large tables have millions).
-    KArray<int32_t> cells;
+    // Rows of ColumnCount() cells each, as offsets into `text` (half the
+    // size of pointers: large tables have millions), in blocks of rows: a
+    // table cut in parts has a block for each part.
+    KArray<KArray<int32_t>> cellBlocks;
+    // Each row's cells, in its block.
+    KArray<const int32_t*> rowCells;
     int32_t rowCount { 0 };
     int32_t cellColumns { 0 };   // cells per row: the column count once cut
 };

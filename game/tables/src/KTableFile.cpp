@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -85,13 +86,13 @@ void CutFields(char* start, char* end, char separator, Take take)
     }
 }
 
-// A run of whole lines of the rows, cut on one thread; its first row is
-// known once every run before it is counted.
+// A run of whole lines of the rows, cut on one thread; its cells are known
+// once every run before it is counted, or when it has cells of its own.
 struct TextPart {
     char* begin;
     char* end;
     int32_t rows;
-    int32_t firstRow;
+    int32_t* cells;
 };
 
 // Cuts the rows' text into cells, in parts that start behind a CR LF pair:
@@ -99,7 +100,6 @@ struct TextPart {
 struct RowCutter {
     char* base;                // cell offsets count from here
     TextPart* parts;
-    int32_t* cells;
     int32_t columns;
     int32_t emptyCell;         // the text's final NUL
     char separator;
@@ -160,7 +160,7 @@ struct RowCutter {
         const char separator = this->separator;
         // The row's cells and how many of them are filled; the pointer moves
         // on only behind a whole row, so it never passes the array's end.
-        int32_t* row = cells + int64_t(part.firstRow) * columns;
+        int32_t* row = part.cells;
         int32_t filled = 0;
         char* line = part.begin;
         char* field = line;
@@ -226,8 +226,15 @@ bool KTableFile::Load(const char* path, char separator)
 {
     KString tbl = KString(path).Concat(".tbl");
     int32_t firstZero = 0;
-    switch (ReadTableImage(tbl.Text(), text, firstZero)) {
-    case TableImageRead::Deciphered:
+    TableImageReader reader;
+    switch (reader.Open(tbl.Text(), text)) {
+    case TableImageRead::Opened:
+        tblPath = tbl;
+        if (reader.Size() > kTableImagePart) {
+            if (std::optional<bool> cut = LoadInParts(reader, separator))
+                return *cut;
+        }
+        reader.DecipherAll(firstZero);
         break;
     case TableImageRead::Refused:
         tblPath = tbl;
@@ -271,24 +278,14 @@ bool KTableFile::Load(const char* path, char separator)
     return Parse(separator, std::min(firstZero, count - text[0]));
 }
 
-bool KTableFile::Parse(char separator, int32_t textEnd)
+bool KTableFile::ReadHeader(char* at, char* end, char separator)
 {
-    char* base = reinterpret_cast<char*>(text.Data());
-    char* end = base + textEnd;
-    char* at = base + 1;
-    while (at < end && IsBreak(at))
-        at += 2;
-    if (at >= end)
-        return false;
-
     columnNames.Empty();
     bool repeated = false;
-    char* headerEnd = LineEnd(at, end);
-    char* body = headerEnd < end ? headerEnd + 2 : end;
     // Sized at once: the names list grows by three otherwise, over and over
     // for a wide header.
-    columnNames.EnsureCapacity(int32_t(std::count(at, headerEnd, separator)) + 1);
-    CutFields(at, headerEnd, separator, [&](const char* name) {
+    columnNames.EnsureCapacity(int32_t(std::count(at, end, separator)) + 1);
+    CutFields(at, end, separator, [&](const char* name) {
         if (repeated)
             return;
         int32_t known = columnIndex.Count();
@@ -300,7 +297,22 @@ bool KTableFile::Parse(char separator, int32_t textEnd)
         index = columnNames.Count();
         columnNames.InsertOne(columnNames.Count())->AssignCStr(name);
     });
-    if (repeated)
+    return !repeated;
+}
+
+bool KTableFile::Parse(char separator, int32_t textEnd)
+{
+    char* base = reinterpret_cast<char*>(text.Data());
+    char* end = base + textEnd;
+    char* at = base + 1;
+    while (at < end && IsBreak(at))
+        at += 2;
+    if (at >= end)
+        return false;
+
+    char* headerEnd = LineEnd(at, end);
+    char* body = headerEnd < end ? headerEnd + 2 : end;
+    if (!ReadHeader(at, headerEnd, separator))
         return false;
 
     // The rows' text in parts, each starting behind a CR LF pair.
@@ -322,28 +334,266 @@ bool KTableFile::Parse(char separator, int32_t textEnd)
                 }
             }
         }
-        parts.Push(TextPart { partStart, partEnd, 0, 0 });
+        parts.Push(TextPart { partStart, partEnd, 0, nullptr });
         partStart = partEnd;
     }
 
     RowCutter cutter(base, parts.Data(), separator);
     team.Run(&RowCutter::Count, &cutter, parts.Count(), 1);
     int64_t rows = 0;
-    for (TextPart& part : parts) {
-        part.firstRow = int32_t(std::min<int64_t>(rows, INT32_MAX));
+    for (TextPart& part : parts)
         rows += part.rows;
-    }
     int32_t columns = columnNames.Count();
     // Short rows under a very wide header could ask for more cells than an
     // array can count.
     if (rows * columns > INT32_MAX)
         return false;
     // Cells missing from short rows point at the text's final NUL.
-    cells.Empty();
-    cutter.cells = cells.AddUninitialized(int32_t(rows) * columns);
+    cellBlocks.Empty();
+    int32_t* cells = cellBlocks.InsertOne(0)->AddUninitialized(int32_t(rows) * columns);
+    rows = 0;
+    for (TextPart& part : parts) {
+        part.cells = cells + rows * columns;
+        rows += part.rows;
+    }
     cutter.columns = columns;
     cutter.emptyCell = textEnd;
     team.Run(&RowCutter::Cut, &cutter, parts.Count(), 1);
+    cellColumns = columns;
+    rowCount = int32_t(rows);
+    rowCells.Empty();
+    const int32_t** row = rowCells.AddUninitialized(rowCount);
+    for (int32_t index = 0; index < rowCount; ++index)
+        row[index] = cells + int64_t(index) * columns;
+    return true;
+}
+
+namespace {
+
+// The CR LF pairs in a part, found from the part's bytes alone: a pair that
+// spans two parts is left to the thread that joins them.
+// The first line's start behind a CR LF pair in [from, to), or null.
+char* FirstLineStart(char* from, char* to)
+{
+    for (char* lf = from + 1; lf < to && (lf = static_cast<char*>(memchr(lf, '\n', size_t(to - lf)))) != nullptr;
+         ++lf) {
+        if (lf[-1] == '\r')
+            return lf + 1;
+    }
+    return nullptr;
+}
+
+// The end of the last CR LF pair in [from, to), or from.
+char* LastLineEnd(char* from, char* to)
+{
+    for (char* at = to; at - from >= 2;) {
+        char* lf = static_cast<char*>(memrchr(from + 1, '\n', size_t(at - from - 1)));
+        if (!lf)
+            break;
+        if (lf[-1] == '\r')
+            return lf + 1;
+        at = lf;
+    }
+    return from;
+}
+
+// A large table's image in parts, each deciphered and cut on one thread:
+// the lines that lie in the part go to cells of the part's own; the lines
+// across two parts, and a part without a line end, are cut afterwards.
+struct ImageCutter {
+    struct Part {
+        char* begin { nullptr };   // its first line's start; null without one
+        char* end { nullptr };     // behind its last line
+        char* stop { nullptr };    // its text's end: the part's, the text's or its first NUL
+        bool textEnds { false };   // the text ends in it, at stop
+        bool failed { false };     // could not be read
+        bool tooLarge { false };   // more cells than an array counts
+        int32_t rows { 0 };
+        KArray<int32_t> cells;
+    };
+
+    const TableImageReader& reader;
+    char* base;
+    Part* parts;
+    int32_t partCount;
+    int32_t deciphered;   // bytes before this were deciphered first
+    char* body;           // the rows' start, behind the header
+    char* textLimit;      // the text's end when no zero comes before
+    int32_t columns;
+    int32_t emptyCell;
+    char separator;
+
+    static void Do(void* context, int32_t, int32_t from, int32_t to)
+    {
+        auto& cutter = *static_cast<ImageCutter*>(context);
+        for (int32_t index = from; index < to; ++index)
+            cutter.DoPart(index);
+    }
+
+    void DoPart(int32_t index)
+    {
+        Part& part = parts[index];
+        int32_t first = index * kTableImagePart;
+        int32_t last = std::min(first + kTableImagePart, reader.Size());
+        int32_t decipherFrom = std::max(first, deciphered);
+        if (decipherFrom < last && !reader.Decipher(decipherFrom, last)) {
+            part.failed = true;
+            return;
+        }
+        char* start = index == 0 ? body : base + first;
+        char* stop = std::min(base + last, textLimit);
+        // The text ends at its first NUL.
+        if (decipherFrom < last) {
+            if (char* zero = static_cast<char*>(memchr(base + decipherFrom, 0, size_t(last - decipherFrom))))
+                stop = std::min(stop, zero);
+        }
+        part.stop = stop;
+        part.textEnds = stop < base + last || index == partCount - 1;
+        part.begin = index == 0 ? start : FirstLineStart(start, stop);
+        if (!part.begin)
+            return;
+        part.end = part.textEnds ? stop : LastLineEnd(part.begin, stop);
+        part.rows = RowCutter::CountRows(part.begin, part.end);
+        if (int64_t(part.rows) * columns > INT32_MAX) {
+            part.tooLarge = true;
+            return;
+        }
+        TextPart text { part.begin, part.end, part.rows, part.cells.AddUninitialized(part.rows * columns) };
+        RowCutter cutter(base, &text, separator);
+        cutter.columns = columns;
+        cutter.emptyCell = emptyCell;
+        cutter.CutPart(text);
+    }
+};
+
+} // namespace
+
+std::optional<bool> KTableFile::LoadInParts(TableImageReader& reader, char separator)
+{
+    char* base = reinterpret_cast<char*>(text.Data());
+    int32_t size = reader.Size();
+    // The header first, on this thread, deciphered a little at a time: its
+    // column count is needed to cut any row. Anything unusual before the
+    // rows (a NUL, no header line end, a bad pad count) is left to the
+    // whole read.
+    int32_t deciphered = 0;
+    char* headerEnd = nullptr;
+    char* at = base + 1;
+    constexpr int32_t kHeaderStep = 4 << 10;
+    while (!headerEnd) {
+        if (deciphered >= kTableImagePart)
+            return std::nullopt;
+        int32_t next = std::min(deciphered + kHeaderStep, kTableImagePart);
+        if (!reader.Decipher(deciphered, next))
+            return std::nullopt;
+        deciphered = next;
+        if (memchr(base + 1, 0, size_t(deciphered - 1)))
+            return std::nullopt;
+        char* end = base + deciphered;
+        // A pair is seen only with both its bytes in.
+        while (at + 1 < end && IsBreak(at))
+            at += 2;
+        if (at + 1 >= end)
+            continue;
+        char* header = LineEnd(at, end);
+        if (header + 1 < end)
+            headerEnd = header;
+    }
+    if (text[0] > 15)
+        return std::nullopt;
+    char* body = headerEnd + 2;
+    if (!ReadHeader(at, headerEnd, separator))
+        return false;
+
+    int32_t partCount = (size + kTableImagePart - 1) / kTableImagePart;
+    std::unique_ptr<ImageCutter::Part[]> parts(new ImageCutter::Part[size_t(partCount)]);
+    int32_t columns = columnNames.Count();
+    // Cells missing from short rows point at the zero behind the image.
+    ImageCutter cutter { reader, base, parts.get(), partCount, deciphered, body, base + size - text[0],
+                         columns, size, separator };
+    {
+        KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());
+        team.Run(&ImageCutter::Do, &cutter, partCount, 1);
+    }
+
+    // The parts up to the one the text ends in, the lines between them cut
+    // here.
+    int32_t used = 1;
+    while (used < partCount && !parts[used - 1].textEnds)
+        ++used;
+    for (int32_t index = 0; index < used; ++index) {
+        if (parts[index].failed) {
+            columnNames.Empty();
+            columnIndex.Clear();
+            return std::nullopt;
+        }
+    }
+    char* textEnd = parts[used - 1].stop;
+    KArray<TextPart> between;
+    char* cursor = body;
+    for (int32_t index = 0; index < used; ++index) {
+        ImageCutter::Part& part = parts[index];
+        if (!part.begin)
+            continue;
+        if (cursor < part.begin)
+            between.Push(TextPart { cursor, part.begin, 0, nullptr });
+        cursor = part.end;
+    }
+    // The text ends in a part without a line end of its own.
+    if (cursor < textEnd)
+        between.Push(TextPart { cursor, textEnd, 0, nullptr });
+    int64_t rows = 0;
+    for (int32_t index = 0; index < used; ++index) {
+        if (parts[index].tooLarge)
+            return false;
+        rows += parts[index].rows;
+    }
+    int64_t betweenRows = 0;
+    for (TextPart& lines : between) {
+        lines.rows = RowCutter::CountRows(lines.begin, lines.end);
+        betweenRows += lines.rows;
+    }
+    rows += betweenRows;
+    // Short rows under a very wide header could ask for more cells than an
+    // array can count.
+    if (rows * columns > INT32_MAX)
+        return false;
+
+    cellBlocks.Empty();
+    cellBlocks.Reserve(used + 1);
+    int32_t* cells = cellBlocks.InsertOne(0)->AddUninitialized(int32_t(betweenRows) * columns);
+    for (TextPart& lines : between) {
+        lines.cells = cells;
+        cells += int64_t(lines.rows) * columns;
+    }
+    RowCutter lineCutter(base, between.Data(), separator);
+    lineCutter.columns = columns;
+    lineCutter.emptyCell = size;
+    for (const TextPart& lines : between)
+        lineCutter.CutPart(lines);
+
+    // The rows in the text's order: each part's own, the lines before it
+    // between them.
+    rowCells.Empty();
+    const int32_t** row = rowCells.AddUninitialized(int32_t(rows));
+    const TextPart* next = between.begin();
+    auto take = [&](const int32_t* from, int32_t count) {
+        for (int32_t index = 0; index < count; ++index)
+            *row++ = from + int64_t(index) * columns;
+    };
+    for (int32_t index = 0; index < used; ++index) {
+        ImageCutter::Part& part = parts[index];
+        if (!part.begin)
+            continue;
+        if (next != between.end() && next->end == part.begin) {
+            take(next->cells, next->rows);
+            ++next;
+        }
+        take(part.cells.Data(), part.rows);
+        *cellBlocks.InsertOne(cellBlocks.Count()) = std::move(part.cells);
+    }
+    for (; next != between.end(); ++next)
+        take(next->cells, next->rows);
     cellColumns = columns;
     rowCount = int32_t(rows);
     return true;

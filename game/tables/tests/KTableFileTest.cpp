@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -223,6 +224,115 @@ TEST_F(TableFileTest, LongTextsCutAsTheRulesSay)
     }
 }
 
+// A large ".tbl" is deciphered and cut in parts of this many bytes of its
+// image, the text starting at byte 1.
+constexpr size_t kImagePart = 256 << 10;
+
+// Rows of three short cells up to the text length at, then 'a's to it.
+void RowsUntil(std::string& text, size_t at)
+{
+    while (text.size() + 7 <= at)
+        text += "1,2,3\r\n";
+    text.append(at - std::min(at, text.size()), 'a');
+}
+
+struct LargeCase {
+    std::string name;
+    std::string text;
+};
+
+std::vector<LargeCase> LargeCases()
+{
+    std::vector<LargeCase> cases;
+    const std::string header = "c0,c1,c2\r\n";
+    // Line ends, empty lines and lone CRs on each side of the parts' edges
+    // (text index k * kImagePart - 1 is image byte k * kImagePart).
+    const std::string stops[] = { "\r\n", "\r\n\r\n", "\r\r\n", ",\r\n", "\r" };
+    for (const std::string& stop : stops) {
+        for (int shift = -2; shift <= 2; ++shift) {
+            std::string text = header;
+            for (size_t part = 1; part <= 2; ++part) {
+                RowsUntil(text, part * kImagePart - 1 + size_t(shift * int(part % 2 ? 1 : -1)));
+                text += stop;
+            }
+            RowsUntil(text, 2 * kImagePart + 5000);
+            cases.push_back({ "Stop" + std::to_string(stop.size()) + stop.substr(0, 1) + std::to_string(shift), text });
+        }
+    }
+    std::string text = header;
+    RowsUntil(text, 100000);
+    text += std::string(2 * kImagePart, 'q') + ",x\r\n";   // a line over whole parts
+    RowsUntil(text, 3 * kImagePart + 100);
+    cases.push_back({ "LineOverWholeParts", text });
+    text = header;
+    RowsUntil(text, 2 * kImagePart + 10);
+    text += "\r\n" + std::string(kImagePart + 3000, 'q');   // the last line, with no line end
+    cases.push_back({ "LastLineOverAPart", text });
+    for (size_t at : { size_t(400000), kImagePart - 1, kImagePart, 2 * kImagePart - 2 }) {
+        text = header;
+        RowsUntil(text, at);
+        text += std::string(1, '\0') + "9,9\r\n";
+        RowsUntil(text, 3 * kImagePart);
+        cases.push_back({ "NulAt" + std::to_string(at), text });
+    }
+    // The image ending on a part's edge, and just past it.
+    for (size_t length : { 2 * kImagePart - 1, 2 * kImagePart + 15, 2 * kImagePart + 14 }) {
+        text = header;
+        RowsUntil(text, length);
+        cases.push_back({ "Length" + std::to_string(length), text });
+    }
+    // Empty lines first, and headers past the first bytes or a whole part.
+    text = "\r\n\r\n\r\n" + header;
+    RowsUntil(text, kImagePart + 100);
+    cases.push_back({ "EmptyLinesFirst", text });
+    for (int32_t columns : { 3000, 40000 }) {
+        text.clear();
+        for (int32_t column = 0; column < columns; ++column)
+            text += (column ? "," : "") + std::string("h") + std::to_string(column);
+        text += "\r\n";
+        while (text.size() < 2 * kImagePart + 1000)
+            text += std::string(size_t(columns / 2), ',') + "7\r\n";
+        cases.push_back({ "Columns" + std::to_string(columns), text });
+    }
+    return cases;
+}
+
+TEST_F(TableFileTest, LargeTblCutInPartsAsTheRulesSay)
+{
+    for (const LargeCase& c : LargeCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text.substr(0, c.text.find('\0'));
+        size_t headerEnd = text.find("\r\n", text.find_first_not_of("\r\n"));
+        size_t columns = std::count(text.begin(), text.begin() + int64_t(headerEnd), ',') + 1;
+        folder.Write("large.tbl", ReferenceImage(c.text, Key()));
+        KTableFile table(folder.Path("large").c_str(), ',', false);
+        ASSERT_TRUE(table.loaded);
+        ASSERT_EQ(size_t(table.ColumnCount()), columns);
+        Rows expected = ReferenceCut(text, ',', columns);
+        ASSERT_EQ(size_t(table.RowCount()), expected.size());
+        // Wide tables: the first and last columns of each row.
+        for (int32_t row = 0; row < table.RowCount(); ++row) {
+            ASSERT_EQ(table.GetTextAt(row, 0), expected[size_t(row)][0]) << row;
+            ASSERT_EQ(table.GetTextAt(row, int32_t(columns) - 1), expected[size_t(row)].back()) << row;
+        }
+        if (columns < 10) {
+            EXPECT_EQ(Cells(table), expected);
+        }
+    }
+    std::filesystem::remove(folder.Path("large.tbl"));
+}
+
+TEST_F(TableFileTest, LargeTblWithARepeatedColumnFails)
+{
+    std::string text = "id,name,id\r\n";
+    RowsUntil(text, 3 * kImagePart);
+    folder.Write("large.tbl", ReferenceImage(text, Key()));
+    KTableFile table(folder.Path("large").c_str(), ',', false);
+    EXPECT_FALSE(table.loaded);
+    EXPECT_EQ(table.RowCount(), 0);
+    EXPECT_EQ(Columns(table), (std::vector<std::string> { "id", "name" }));
+}
+
 TEST_F(TableFileTest, RepeatedColumnNameFailsAndKeepsTheNamesBefore)
 {
     auto table = LoadCsv("id,name,id,x\r\n1,2,3,4\r\n");
@@ -348,6 +458,14 @@ protected:
 TEST_F(TableFileDeathTest, PadCountOf16IsFatal)
 {
     Die(ReferenceImage("a,b\r\n1,2\r\n123", Key(), 16), "Bug report: fileTable is err\\.\\.\\.\\.\\.\\.\n");
+}
+
+TEST_F(TableFileDeathTest, PadCountOf16IsFatalInALargeTbl)
+{
+    std::string text = "a,b\r\n";
+    while (text.size() < 3 * kImagePart)
+        text += "1,2\r\n";
+    Die(ReferenceImage(text, Key(), 16), "Bug report: fileTable is err\\.\\.\\.\\.\\.\\.\n");
 }
 
 TEST_F(TableFileDeathTest, EmptyTblIsFatal)
