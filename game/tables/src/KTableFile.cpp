@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -220,21 +222,31 @@ KTableFile::KTableFile(const char* path, char separator, bool recordUsed)
     loaded = Load(path, separator);
 }
 
-KTableFile::~KTableFile() = default;
+KTableFile::KTableFile(const char* path, char separator, bool recordUsed, KWorkTeam& team)
+    : recordUsed(recordUsed), m_team(&team)
+{
+    loaded = Load(path, separator);
+}
+
+KTableFile::~KTableFile()
+{
+    // No helper may still cut a part when the parts go.
+    FinishTeam();
+}
 
 bool KTableFile::Load(const char* path, char separator)
 {
     KString tbl = KString(path).Concat(".tbl");
     int32_t firstZero = 0;
-    TableImageReader reader;
-    switch (reader.Open(tbl.Text(), text)) {
+    auto reader = std::make_unique<TableImageReader>();
+    switch (reader->Open(tbl.Text(), text)) {
     case TableImageRead::Opened:
         tblPath = tbl;
-        if (reader.Size() > kTableImagePart) {
+        if (reader->Size() > kTableImagePart) {
             if (std::optional<bool> cut = LoadInParts(reader, separator))
                 return *cut;
         }
-        reader.DecipherAll(firstZero);
+        reader->DecipherAll(firstZero);
         break;
     case TableImageRead::Refused:
         tblPath = tbl;
@@ -362,16 +374,18 @@ bool KTableFile::Parse(char separator, int32_t textEnd)
     cellColumns = columns;
     rowCount = int32_t(rows);
     rowCells.Empty();
-    const int32_t** row = rowCells.AddUninitialized(rowCount);
+    RowCells* row = rowCells.AddUninitialized(rowCount);
     for (int32_t index = 0; index < rowCount; ++index)
-        row[index] = cells + int64_t(index) * columns;
+        row[index] = RowCells { base, cells + int64_t(index) * columns };
     return true;
 }
+
+void (*gHelperBeginsTablePart)(int32_t part) = nullptr;
 
 namespace {
 
 // The CR LF pairs in a part, found from the part's bytes alone: a pair that
-// spans two parts is left to the thread that joins them.
+// spans two parts is left to the lines between parts.
 // The first line's start behind a CR LF pair in [from, to), or null.
 char* FirstLineStart(char* from, char* to)
 {
@@ -397,81 +411,161 @@ char* LastLineEnd(char* from, char* to)
     return from;
 }
 
+} // namespace
+
 // A large table's image in parts, each deciphered and cut on one thread:
 // the lines that lie in the part go to cells of the part's own; the lines
 // across two parts, and a part without a line end, are cut afterwards.
-struct ImageCutter {
-    struct Part {
-        char* begin { nullptr };   // its first line's start; null without one
-        char* end { nullptr };     // behind its last line
-        char* stop { nullptr };    // its text's end: the part's, the text's or its first NUL
-        bool textEnds { false };   // the text ends in it, at stop
-        bool failed { false };     // could not be read
-        bool tooLarge { false };   // more cells than an array counts
+// The loading thread does not wait for a helper that the machine keeps
+// from its part: it does the part once more into bytes of its own, and
+// the first to finish is kept.
+struct KTableFile::PartsJob {
+    // One doing of a part, in the image (the team's) or in bytes of its
+    // own (the loading thread's, taking the part over).
+    struct Cut {
+        char* base { nullptr };      // the part's first byte; cells count from here
+        KArray<uint8_t> own;         // the bytes of a part taken over, and a zero
+        int32_t length { 0 };
+        int32_t begin { -1 };        // its first line's start; -1 without one
+        int32_t end { 0 };           // behind its last line
+        int32_t stop { 0 };          // its text's end: the part's, the text's or its first NUL
+        bool textEnds { false };     // the text ends in it, at stop
+        bool failed { false };       // could not be read
+        bool tooLarge { false };     // more cells than an array counts
         int32_t rows { 0 };
         KArray<int32_t> cells;
     };
+    struct Part {
+        std::atomic<bool> begun { false };
+        std::atomic<Cut*> done { nullptr };
+        Cut team;
+        Cut taken;
+    };
 
-    const TableImageReader& reader;
-    char* base;
-    Part* parts;
-    int32_t partCount;
-    int32_t deciphered;   // bytes before this were deciphered first
-    char* body;           // the rows' start, behind the header
-    char* textLimit;      // the text's end when no zero comes before
-    int32_t columns;
-    int32_t emptyCell;
-    char separator;
+    std::unique_ptr<TableImageReader> reader;
+    char* image { nullptr };
+    int32_t size { 0 };
+    int32_t partCount { 0 };
+    int32_t body { 0 };         // the rows' start, behind the header
+    int32_t textLimit { 0 };    // the text's end when no zero comes before
+    int32_t columns { 0 };
+    char separator { ',' };
+    std::unique_ptr<Part[]> parts;
+    // Whether the team's job still runs; its items from partCount on are
+    // rows's.
+    bool open { false };
+    KWorkTeam::Work rows { nullptr };
+    void* rowsContext { nullptr };
+    // The lines between the parts' own, cut apart.
+    KArray<uint8_t> between;
+    // How long a part took the loading thread, when it did one.
+    std::chrono::steady_clock::duration partTime {};
 
-    static void Do(void* context, int32_t, int32_t from, int32_t to)
+    static void Do(void* context, int32_t thread, int32_t from, int32_t to)
     {
-        auto& cutter = *static_cast<ImageCutter*>(context);
-        for (int32_t index = from; index < to; ++index)
-            cutter.DoPart(index);
+        auto& job = *static_cast<PartsJob*>(context);
+        for (int32_t index = from; index < to; ++index) {
+            if (index >= job.partCount) {
+                job.rows(job.rowsContext, thread, index - job.partCount, index - job.partCount + 1);
+                continue;
+            }
+            Part& part = job.parts[index];
+            bool begun = false;
+            if (!part.begun.compare_exchange_strong(begun, true, std::memory_order_acq_rel))
+                continue;
+            if (thread != 0 && gHelperBeginsTablePart)
+                gHelperBeginsTablePart(index);
+            auto start = std::chrono::steady_clock::now();
+            job.CutInPlace(index);
+            if (thread == 0)
+                job.partTime = std::max(job.partTime, std::chrono::steady_clock::now() - start);
+        }
     }
 
-    void DoPart(int32_t index)
+    void Publish(Part& part, Cut& cut)
+    {
+        Cut* none = nullptr;
+        part.done.compare_exchange_strong(none, &cut, std::memory_order_acq_rel);
+    }
+
+    // The team's doing of a part, in the image.
+    void CutInPlace(int32_t index)
     {
         Part& part = parts[index];
         int32_t first = index * kTableImagePart;
-        int32_t last = std::min(first + kTableImagePart, reader.Size());
-        int32_t decipherFrom = std::max(first, deciphered);
-        if (decipherFrom < last && !reader.Decipher(decipherFrom, last)) {
-            part.failed = true;
+        CutPart(index, part.team, image + first, size - first);
+        Publish(part, part.team);
+    }
+
+    // Deciphers part index into into and cuts its lines there; missing
+    // cells point at the zero at emptyCell.
+    void CutPart(int32_t index, Cut& cut, char* into, int32_t emptyCell)
+    {
+        int32_t first = index * kTableImagePart;
+        int32_t last = std::min(first + kTableImagePart, size);
+        cut.base = into;
+        cut.length = last - first;
+        if (!reader->DecipherTo(first, last, reinterpret_cast<uint8_t*>(into))) {
+            cut.failed = true;
             return;
         }
-        char* start = index == 0 ? body : base + first;
-        char* stop = std::min(base + last, textLimit);
+        char* start = index == 0 ? into + body : into;
+        char* stop = into + (std::min(last, textLimit) - first);
         // The text ends at its first NUL.
-        if (decipherFrom < last) {
-            if (char* zero = static_cast<char*>(memchr(base + decipherFrom, 0, size_t(last - decipherFrom))))
-                stop = std::min(stop, zero);
-        }
-        part.stop = stop;
-        part.textEnds = stop < base + last || index == partCount - 1;
-        part.begin = index == 0 ? start : FirstLineStart(start, stop);
-        if (!part.begin)
+        if (char* zero = static_cast<char*>(memchr(start, 0, size_t(stop - start))))
+            stop = zero;
+        cut.stop = int32_t(stop - into);
+        cut.textEnds = cut.stop < cut.length || index == partCount - 1;
+        char* begin = index == 0 ? start : FirstLineStart(start, stop);
+        if (!begin)
             return;
-        part.end = part.textEnds ? stop : LastLineEnd(part.begin, stop);
-        part.rows = RowCutter::CountRows(part.begin, part.end);
-        if (int64_t(part.rows) * columns > INT32_MAX) {
-            part.tooLarge = true;
+        char* end = cut.textEnds ? stop : LastLineEnd(begin, stop);
+        cut.begin = int32_t(begin - into);
+        cut.end = int32_t(end - into);
+        cut.rows = RowCutter::CountRows(begin, end);
+        if (int64_t(cut.rows) * columns > INT32_MAX) {
+            cut.tooLarge = true;
             return;
         }
-        TextPart text { part.begin, part.end, part.rows, part.cells.AddUninitialized(part.rows * columns) };
-        RowCutter cutter(base, &text, separator);
+        TextPart text { begin, end, cut.rows, cut.cells.AddUninitialized(cut.rows * columns) };
+        RowCutter cutter(into, &text, separator);
         cutter.columns = columns;
         cutter.emptyCell = emptyCell;
         cutter.CutPart(text);
     }
+
+    // The part's cut once it is done: after waiting until until for the
+    // one that began it, this thread's own.
+    Cut& Await(int32_t index, std::chrono::steady_clock::time_point until)
+    {
+        Part& part = parts[index];
+        auto done = [&] { return part.done.load(std::memory_order_acquire) != nullptr; };
+        while (!SpinUntil(done)) {
+            if (std::chrono::steady_clock::now() >= until)
+                break;
+        }
+        if (done())
+            return *part.done.load(std::memory_order_acquire);
+        bool begun = false;
+        if (part.begun.compare_exchange_strong(begun, true, std::memory_order_acq_rel)) {
+            // Taken by a helper that has not begun it: done here, in place.
+            CutInPlace(index);
+        } else {
+            Cut& taken = part.taken;
+            int32_t length = std::min(kTableImagePart, size - index * kTableImagePart);
+            uint8_t* bytes = taken.own.AddUninitialized(length + 1);
+            bytes[length] = 0;   // the empty cell
+            CutPart(index, taken, reinterpret_cast<char*>(bytes), length);
+            Publish(part, taken);
+        }
+        return *part.done.load(std::memory_order_acquire);
+    }
 };
 
-} // namespace
-
-std::optional<bool> KTableFile::LoadInParts(TableImageReader& reader, char separator)
+std::optional<bool> KTableFile::LoadInParts(std::unique_ptr<TableImageReader>& reader, char separator)
 {
     char* base = reinterpret_cast<char*>(text.Data());
-    int32_t size = reader.Size();
+    int32_t size = reader->Size();
     // The header first, on this thread, deciphered a little at a time: its
     // column count is needed to cut any row. Anything unusual before the
     // rows (a NUL, no header line end, a bad pad count) is left to the
@@ -484,7 +578,7 @@ std::optional<bool> KTableFile::LoadInParts(TableImageReader& reader, char separ
         if (deciphered >= kTableImagePart)
             return std::nullopt;
         int32_t next = std::min(deciphered + kHeaderStep, kTableImagePart);
-        if (!reader.Decipher(deciphered, next))
+        if (!reader->Decipher(deciphered, next))
             return std::nullopt;
         deciphered = next;
         if (memchr(base + 1, 0, size_t(deciphered - 1)))
@@ -501,57 +595,100 @@ std::optional<bool> KTableFile::LoadInParts(TableImageReader& reader, char separ
     }
     if (text[0] > 15)
         return std::nullopt;
-    char* body = headerEnd + 2;
     if (!ReadHeader(at, headerEnd, separator))
         return false;
 
-    int32_t partCount = (size + kTableImagePart - 1) / kTableImagePart;
-    std::unique_ptr<ImageCutter::Part[]> parts(new ImageCutter::Part[size_t(partCount)]);
-    int32_t columns = columnNames.Count();
-    // Cells missing from short rows point at the zero behind the image.
-    ImageCutter cutter { reader, base, parts.get(), partCount, deciphered, body, base + size - text[0],
-                         columns, size, separator };
-    {
+    m_parts = std::make_unique<PartsJob>();
+    PartsJob& job = *m_parts;
+    job.reader = std::move(reader);
+    job.image = base;
+    job.size = size;
+    job.partCount = (size + kTableImagePart - 1) / kTableImagePart;
+    job.body = int32_t(headerEnd + 2 - base);
+    job.textLimit = size - text[0];
+    job.columns = columnNames.Count();
+    job.separator = separator;
+    job.parts.reset(new PartsJob::Part[size_t(job.partCount)]);
+    // The header's names are copied out: part 0 may decipher its bytes again.
+    // A helper's part is waited for about twice as long as one took this
+    // thread, then done here.
+    auto until = std::chrono::steady_clock::now();
+    if (m_team && m_team->Threads() > 1) {
+        m_team->Start(&PartsJob::Do, &job, job.partCount, 1, job.partCount);
+        job.open = true;
+        m_team->DoOpen();
+        constexpr auto kShortestWait = std::chrono::microseconds(50);
+        until = std::chrono::steady_clock::now() + 2 * std::max<std::chrono::steady_clock::duration>(job.partTime, kShortestWait);
+    } else {
         KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());
-        team.Run(&ImageCutter::Do, &cutter, partCount, 1);
+        team.Run(&PartsJob::Do, &job, job.partCount, 1);
     }
 
-    // The parts up to the one the text ends in, the lines between them cut
-    // here.
-    int32_t used = 1;
-    while (used < partCount && !parts[used - 1].textEnds)
-        ++used;
-    for (int32_t index = 0; index < used; ++index) {
-        if (parts[index].failed) {
+    // The parts up to the one the text ends in.
+    KArray<PartsJob::Cut*> cuts;
+    for (int32_t index = 0; index < job.partCount; ++index) {
+        PartsJob::Cut& cut = job.Await(index, until);
+        if (cut.failed) {
+            FinishTeam();
+            reader = std::move(m_parts->reader);
+            m_parts.reset();
             columnNames.Empty();
             columnIndex.Clear();
             return std::nullopt;
         }
+        cuts.Push(&cut);
+        if (cut.textEnds)
+            break;
     }
-    char* textEnd = parts[used - 1].stop;
-    KArray<TextPart> between;
-    char* cursor = body;
-    for (int32_t index = 0; index < used; ++index) {
-        ImageCutter::Part& part = parts[index];
-        if (!part.begin)
-            continue;
-        if (cursor < part.begin)
-            between.Push(TextPart { cursor, part.begin, 0, nullptr });
-        cursor = part.end;
-    }
-    // The text ends in a part without a line end of its own.
-    if (cursor < textEnd)
-        between.Push(TextPart { cursor, textEnd, 0, nullptr });
+    int32_t columns = job.columns;
     int64_t rows = 0;
-    for (int32_t index = 0; index < used; ++index) {
-        if (parts[index].tooLarge)
+    for (PartsJob::Cut* cut : cuts) {
+        if (cut->tooLarge)
             return false;
-        rows += parts[index].rows;
+        rows += cut->rows;
     }
+
+    // The lines between the parts' own, copied together with a zero behind
+    // each: (offset, length) in `between`, before the part of the same number
+    // or, the last, behind all.
+    KArray<uint8_t>& between = m_parts->between;
+    between.Push(0);   // the empty cell
+    struct Lines {
+        int32_t beforePart;
+        int32_t from;
+        int32_t to;
+        int32_t rows;
+    };
+    KArray<Lines> lines;
+    int32_t from = 1;
+    auto append = [&](const char* bytes, int32_t count) {
+        if (count > 0)
+            between.InsertNExact(between.Count(), reinterpret_cast<const uint8_t*>(bytes), count);
+    };
+    auto close = [&](int32_t beforePart) {
+        if (between.Count() > from) {
+            lines.Push(Lines { beforePart, from, between.Count(), 0 });
+            between.Push(0);
+            from = between.Count();
+        }
+    };
+    for (int32_t index = 0; index < cuts.Count(); ++index) {
+        PartsJob::Cut& cut = *cuts[index];
+        if (cut.begin < 0) {
+            append(cut.base, cut.stop);
+            continue;
+        }
+        if (index > 0)
+            append(cut.base, cut.begin);
+        close(index);
+        append(cut.base + cut.end, cut.stop - cut.end);
+    }
+    close(cuts.Count());
+    char* betweenBase = reinterpret_cast<char*>(between.Data());
     int64_t betweenRows = 0;
-    for (TextPart& lines : between) {
-        lines.rows = RowCutter::CountRows(lines.begin, lines.end);
-        betweenRows += lines.rows;
+    for (Lines& run : lines) {
+        run.rows = RowCutter::CountRows(betweenBase + run.from, betweenBase + run.to);
+        betweenRows += run.rows;
     }
     rows += betweenRows;
     // Short rows under a very wide header could ask for more cells than an
@@ -560,43 +697,60 @@ std::optional<bool> KTableFile::LoadInParts(TableImageReader& reader, char separ
         return false;
 
     cellBlocks.Empty();
-    cellBlocks.Reserve(used + 1);
     int32_t* cells = cellBlocks.InsertOne(0)->AddUninitialized(int32_t(betweenRows) * columns);
-    for (TextPart& lines : between) {
-        lines.cells = cells;
-        cells += int64_t(lines.rows) * columns;
+    KArray<TextPart> betweenParts;
+    for (const Lines& run : lines) {
+        betweenParts.Push(TextPart { betweenBase + run.from, betweenBase + run.to, run.rows, cells });
+        cells += int64_t(run.rows) * columns;
     }
-    RowCutter lineCutter(base, between.Data(), separator);
+    RowCutter lineCutter(betweenBase, betweenParts.Data(), separator);
     lineCutter.columns = columns;
-    lineCutter.emptyCell = size;
-    for (const TextPart& lines : between)
-        lineCutter.CutPart(lines);
+    lineCutter.emptyCell = 0;
+    for (const TextPart& part : betweenParts)
+        lineCutter.CutPart(part);
 
-    // The rows in the text's order: each part's own, the lines before it
-    // between them.
+    // The rows in the text's order.
     rowCells.Empty();
-    const int32_t** row = rowCells.AddUninitialized(int32_t(rows));
-    const TextPart* next = between.begin();
-    auto take = [&](const int32_t* from, int32_t count) {
+    RowCells* row = rowCells.AddUninitialized(int32_t(rows));
+    auto take = [&](const char* from, const int32_t* cells, int32_t count) {
         for (int32_t index = 0; index < count; ++index)
-            *row++ = from + int64_t(index) * columns;
+            *row++ = RowCells { from, cells + int64_t(index) * columns };
     };
-    for (int32_t index = 0; index < used; ++index) {
-        ImageCutter::Part& part = parts[index];
-        if (!part.begin)
-            continue;
-        if (next != between.end() && next->end == part.begin) {
-            take(next->cells, next->rows);
-            ++next;
-        }
-        take(part.cells.Data(), part.rows);
-        *cellBlocks.InsertOne(cellBlocks.Count()) = std::move(part.cells);
+    int32_t next = 0;
+    for (int32_t index = 0; index <= cuts.Count(); ++index) {
+        for (; next < lines.Count() && lines[next].beforePart == index; ++next)
+            take(betweenBase, betweenParts[next].cells, betweenParts[next].rows);
+        if (index < cuts.Count())
+            take(cuts[index]->base, cuts[index]->cells.Data(), cuts[index]->rows);
     }
-    for (; next != between.end(); ++next)
-        take(next->cells, next->rows);
     cellColumns = columns;
     rowCount = int32_t(rows);
     return true;
+}
+
+bool KTableFile::StartOnTeam(KWorkTeam::Work work, void* context, int32_t count)
+{
+    if (!m_team || m_team->Threads() < 2)
+        return false;
+    if (m_parts && m_parts->open) {
+        m_parts->rows = work;
+        m_parts->rowsContext = context;
+        int32_t total = m_parts->partCount + count;
+        m_team->Grow(total);
+        m_team->Open(total);
+        return true;
+    }
+    m_team->Start(work, context, count, 1, count);
+    return true;
+}
+
+void KTableFile::FinishTeam()
+{
+    if (!m_team)
+        return;
+    m_team->Finish();
+    if (m_parts)
+        m_parts->open = false;
 }
 
 int32_t KTableFile::FindColumn(const char* column)

@@ -289,8 +289,12 @@ TableImageRead TableImageReader::Open(const char* path, KArray<uint8_t>& image)
 
 bool TableImageReader::Decipher(int32_t from, int32_t to) const
 {
+    return DecipherTo(from, to, m_image + from);
+}
+
+bool TableImageReader::DecipherTo(int32_t from, int32_t to, uint8_t* bytes) const
+{
     State& state = *m_state;
-    uint8_t* bytes = m_image + from;
     if (const uint8_t* view = state.view.Data()) {
         state.Decipher(view + from, bytes, to - from);
         return true;

@@ -40,6 +40,8 @@ public:
     // size, into the image; false when they could not be read. Threads may
     // do parts that do not overlap at once.
     [[nodiscard]] bool Decipher(int32_t from, int32_t to) const;
+    // As Decipher, into the to - from bytes at into instead of the image.
+    [[nodiscard]] bool DecipherTo(int32_t from, int32_t to, uint8_t* into) const;
     // The whole image, a large one in parts on the work team; firstZero is
     // the index of the first zero byte after byte 0 (the file's size when
     // there is none).
@@ -52,6 +54,10 @@ private:
     uint8_t* m_image { nullptr };
     int32_t m_size { 0 };
 };
+
+// Where set, called as a helper (not the loading thread) begins a part of a
+// table cut in parts: tests hold a helper up with it.
+extern void (*gHelperBeginsTablePart)(int32_t part);
 
 // While one lives, this thread does a batch load (TableLoadBatch.h): a table
 // file loaded on it keeps its fatal error in `kept` rather than raising it

@@ -1,5 +1,8 @@
 #include "KTableFile.h"
 
+#include "KTableFileImage.h"
+#include "KWorkTeam.h"
+
 #include "DeathTestChild.h"
 #include "KClass.h"
 #include "KConfig.h"
@@ -18,10 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Two unrelated object classes for the object cells.
@@ -320,6 +326,51 @@ TEST_F(TableFileTest, LargeTblCutInPartsAsTheRulesSay)
         }
     }
     std::filesystem::remove(folder.Path("large.tbl"));
+}
+
+// The helper that began a part, held until the test lets it go.
+std::atomic<bool> gHelperHeld { false };     // one was, in this load
+std::atomic<bool> gHelperInside { false };   // and is still
+std::atomic<bool> gHelperLetGo { false };
+
+void HoldTheFirstHelper(int32_t)
+{
+    if (gHelperHeld.exchange(true))
+        return;
+    gHelperInside = true;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!gHelperLetGo.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gHelperInside = false;
+}
+
+TEST_F(TableFileTest, LargeTblIsCutWithoutWaitingForAHelperHeldInAPart)
+{
+    std::string text = "c0,c1,c2\r\n";
+    for (int32_t row = 0; text.size() < 8 * kImagePart; ++row)
+        text += std::to_string(row) + ",\xb0\xa1" + std::string(size_t(row % 97), 'x') + "," +
+                (row % 7 ? "\r\n" : "\r\n\r\n");
+    const Rows expected = ReferenceCut(text, ',', 3);
+    folder.Write("held.tbl", ReferenceImage(text, Key()));
+    gHelperBeginsTablePart = HoldTheFirstHelper;
+    // The loading thread may do every part before a helper comes.
+    for (int32_t attempt = 0; attempt < 50 && !gHelperHeld.load(); ++attempt) {
+        gHelperLetGo = false;
+        KWorkTeam team(MachineThreads());
+        if (team.Threads() < 2)
+            GTEST_SKIP() << "no helpers on this machine";
+        KTableFile table(folder.Path("held").c_str(), ',', false, team);
+        ASSERT_TRUE(table.loaded);
+        EXPECT_EQ(Cells(table), expected);
+        // Cut while the helper still holds its part.
+        EXPECT_EQ(gHelperInside.load(), gHelperHeld.load());
+        gHelperLetGo = true;
+        table.FinishTeam();
+        EXPECT_FALSE(gHelperInside.load());
+    }
+    gHelperBeginsTablePart = nullptr;
+    EXPECT_TRUE(gHelperHeld.load());
+    gHelperHeld = false;
 }
 
 TEST_F(TableFileTest, LargeTblWithARepeatedColumnFails)
