@@ -458,8 +458,9 @@ struct KTableFile::PartsJob {
     void* rowsContext { nullptr };
     // The lines between the parts' own, cut apart.
     KArray<uint8_t> between;
-    // How long a part took the loading thread, when it did one.
-    std::chrono::steady_clock::duration partTime {};
+    // The shortest time a part took the loading thread, when it did one:
+    // a longer one was held up by the machine.
+    std::chrono::steady_clock::duration partTime { std::chrono::steady_clock::duration::max() };
 
     static void Do(void* context, int32_t thread, int32_t from, int32_t to)
     {
@@ -478,7 +479,7 @@ struct KTableFile::PartsJob {
             auto start = std::chrono::steady_clock::now();
             job.CutInPlace(index);
             if (thread == 0)
-                job.partTime = std::max(job.partTime, std::chrono::steady_clock::now() - start);
+                job.partTime = std::min(job.partTime, std::chrono::steady_clock::now() - start);
         }
     }
 
@@ -617,8 +618,10 @@ std::optional<bool> KTableFile::LoadInParts(std::unique_ptr<TableImageReader>& r
         m_team->Start(&PartsJob::Do, &job, job.partCount, 1, job.partCount);
         job.open = true;
         m_team->DoOpen();
-        constexpr auto kShortestWait = std::chrono::microseconds(50);
-        until = std::chrono::steady_clock::now() + 2 * std::max<std::chrono::steady_clock::duration>(job.partTime, kShortestWait);
+        // Without a part of its own, about what one takes on a quiet machine.
+        constexpr std::chrono::steady_clock::duration kWithoutPart = std::chrono::microseconds(300);
+        until = std::chrono::steady_clock::now() +
+                2 * (job.partTime == std::chrono::steady_clock::duration::max() ? kWithoutPart : job.partTime);
     } else {
         KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());
         team.Run(&PartsJob::Do, &job, job.partCount, 1);
