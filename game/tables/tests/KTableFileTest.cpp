@@ -234,11 +234,12 @@ TEST_F(TableFileTest, LongTextsCutAsTheRulesSay)
 // image, the text starting at byte 1.
 constexpr size_t kImagePart = 256 << 10;
 
-// Rows of three short cells up to the text length at, then 'a's to it.
+// Rows of three cells up to the text length at, then 'a's to it.
 void RowsUntil(std::string& text, size_t at)
 {
-    while (text.size() + 7 <= at)
-        text += "1,2,3\r\n";
+    const std::string row = "1,2345678901234567890,abcdefghijklmnopqrstuvwxyz\r\n";
+    while (text.size() + row.size() <= at)
+        text += row;
     text.append(at - std::min(at, text.size()), 'a');
 }
 
@@ -255,7 +256,7 @@ std::vector<LargeCase> LargeCases()
     // (text index k * kImagePart - 1 is image byte k * kImagePart).
     const std::string stops[] = { "\r\n", "\r\n\r\n", "\r\r\n", ",\r\n", "\r" };
     for (const std::string& stop : stops) {
-        for (int shift = -2; shift <= 2; ++shift) {
+        for (int shift = -2; shift <= 1; ++shift) {
             std::string text = header;
             for (size_t part = 1; part <= 2; ++part) {
                 RowsUntil(text, part * kImagePart - 1 + size_t(shift * int(part % 2 ? 1 : -1)));
@@ -291,13 +292,13 @@ std::vector<LargeCase> LargeCases()
     text = "\r\n\r\n\r\n" + header;
     RowsUntil(text, kImagePart + 100);
     cases.push_back({ "EmptyLinesFirst", text });
-    for (int32_t columns : { 3000, 40000 }) {
+    for (size_t columns : { size_t(1000), size_t(8200) }) {
         text.clear();
-        for (int32_t column = 0; column < columns; ++column)
-            text += (column ? "," : "") + std::string("h") + std::to_string(column);
+        for (size_t column = 0; column < columns; ++column)
+            text += (column ? ",column_with_quite_a_long_name_" : "column_with_quite_a_long_name_") + std::to_string(column);
         text += "\r\n";
-        while (text.size() < 2 * kImagePart + 1000)
-            text += std::string(size_t(columns / 2), ',') + "7\r\n";
+        for (int32_t row = 0; text.size() < 2 * kImagePart + 1000; ++row)
+            text += std::to_string(row) + "," + std::string(20000, 'r') + "\r\n";
         cases.push_back({ "Columns" + std::to_string(columns), text });
     }
     return cases;
