@@ -242,7 +242,7 @@ bool KTableFile::Load(const char* path, char separator)
     switch (reader->Open(tbl.Text(), text)) {
     case TableImageRead::Opened:
         tblPath = tbl;
-        if (reader->Size() > kTableImagePart) {
+        if (reader->Size() > reader->PartSize()) {
             if (std::optional<bool> cut = LoadInParts(reader, separator))
                 return *cut;
         }
@@ -445,6 +445,7 @@ struct KTableFile::PartsJob {
     std::unique_ptr<TableImageReader> reader;
     char* image { nullptr };
     int32_t size { 0 };
+    int32_t partSize { kTableImagePart };
     int32_t partCount { 0 };
     int32_t body { 0 };         // the rows' start, behind the header
     int32_t textLimit { 0 };    // the text's end when no zero comes before
@@ -493,7 +494,7 @@ struct KTableFile::PartsJob {
     void CutInPlace(int32_t index)
     {
         Part& part = parts[index];
-        int32_t first = index * kTableImagePart;
+        int32_t first = index * partSize;
         CutPart(index, part.team, image + first, size - first);
         Publish(part, part.team);
     }
@@ -502,8 +503,8 @@ struct KTableFile::PartsJob {
     // cells point at the zero at emptyCell.
     void CutPart(int32_t index, Cut& cut, char* into, int32_t emptyCell)
     {
-        int32_t first = index * kTableImagePart;
-        int32_t last = std::min(first + kTableImagePart, size);
+        int32_t first = index * partSize;
+        int32_t last = std::min(first + partSize, size);
         cut.base = into;
         cut.length = last - first;
         if (!reader->DecipherTo(first, last, reinterpret_cast<uint8_t*>(into))) {
@@ -553,7 +554,7 @@ struct KTableFile::PartsJob {
             CutInPlace(index);
         } else {
             Cut& taken = part.taken;
-            int32_t length = std::min(kTableImagePart, size - index * kTableImagePart);
+            int32_t length = std::min(partSize, size - index * partSize);
             uint8_t* bytes = taken.own.AddUninitialized(length + 1);
             bytes[length] = 0;   // the empty cell
             CutPart(index, taken, reinterpret_cast<char*>(bytes), length);
@@ -567,6 +568,7 @@ std::optional<bool> KTableFile::LoadInParts(std::unique_ptr<TableImageReader>& r
 {
     char* base = reinterpret_cast<char*>(text.Data());
     int32_t size = reader->Size();
+    int32_t partSize = reader->PartSize();
     // The header first, on this thread, deciphered a little at a time: its
     // column count is needed to cut any row. Anything unusual before the
     // rows (a NUL, no header line end, a bad pad count) is left to the
@@ -574,11 +576,12 @@ std::optional<bool> KTableFile::LoadInParts(std::unique_ptr<TableImageReader>& r
     int32_t deciphered = 0;
     char* headerEnd = nullptr;
     char* at = base + 1;
-    constexpr int32_t kHeaderStep = 4 << 10;
+    // A few steps a part at least, so that small test parts take several.
+    const int32_t headerStep = std::min(4 << 10, std::max(16, partSize / 4 / 16 * 16));
     while (!headerEnd) {
-        if (deciphered >= kTableImagePart)
+        if (deciphered >= partSize)
             return std::nullopt;
-        int32_t next = std::min(deciphered + kHeaderStep, kTableImagePart);
+        int32_t next = std::min(deciphered + headerStep, partSize);
         if (!reader->Decipher(deciphered, next))
             return std::nullopt;
         deciphered = next;
@@ -604,7 +607,8 @@ std::optional<bool> KTableFile::LoadInParts(std::unique_ptr<TableImageReader>& r
     job.reader = std::move(reader);
     job.image = base;
     job.size = size;
-    job.partCount = (size + kTableImagePart - 1) / kTableImagePart;
+    job.partSize = partSize;
+    job.partCount = (size + partSize - 1) / partSize;
     job.body = int32_t(headerEnd + 2 - base);
     job.textLimit = size - text[0];
     job.columns = columnNames.Count();

@@ -254,6 +254,8 @@ struct TableImageReader::State {
     }
 };
 
+int32_t gTableImagePart = kTableImagePart;
+
 TableImageReader::TableImageReader() = default;
 TableImageReader::~TableImageReader() = default;
 
@@ -273,6 +275,7 @@ TableImageRead TableImageReader::Open(const char* path, KArray<uint8_t>& image)
     m_image = image.AddUninitialized(size + 1);
     m_image[size] = 0;
     m_size = size;
+    m_part = gTableImagePart;
     if (!m_state->decipher.Ready()) {
         m_state->cipher.emplace();
         m_state->cipher->SetKey(TableFileKey, kTableFileKeySize);
@@ -280,7 +283,7 @@ TableImageRead TableImageReader::Open(const char* path, KArray<uint8_t>& image)
     // A file of several parts is deciphered straight from the system's
     // cached pages: reading it first copied every byte once more, which
     // cost about as much as deciphering it.
-    if (size > kTableImagePart) {
+    if (size > m_part) {
         if (void* view = m_state->file->ViewWholeFile())
             m_state->view.TakeFileView(view, size);
     }
@@ -309,6 +312,7 @@ namespace {
 
 struct ImageParts {
     const TableImageReader& reader;
+    int32_t partSize;
     uint8_t* image;
     int32_t size;
     std::atomic<bool> failed { false };
@@ -318,8 +322,8 @@ struct ImageParts {
     {
         auto& parts = *static_cast<ImageParts*>(context);
         for (int32_t part = from; part < to; ++part) {
-            int32_t offset = part * kTableImagePart;
-            int32_t length = std::min(kTableImagePart, parts.size - offset);
+            int32_t offset = part * parts.partSize;
+            int32_t length = std::min(parts.partSize, parts.size - offset);
             if (!parts.reader.Decipher(offset, offset + length)) {
                 parts.failed.store(true, std::memory_order_relaxed);
                 return;
@@ -345,8 +349,8 @@ void TableImageReader::DecipherAll(int32_t& firstZero)
 {
     int32_t size = m_size;
     uint8_t* bytes = m_image;
-    ImageParts parts { *this, bytes, size, false, size };
-    int32_t count = (size + kTableImagePart - 1) / kTableImagePart;
+    ImageParts parts { *this, m_part, bytes, size, false, size };
+    int32_t count = (size + m_part - 1) / m_part;
     if (count > 1) {
         KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());
         team.Run(&ImageParts::Do, &parts, count, 1);

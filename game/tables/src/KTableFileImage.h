@@ -20,6 +20,10 @@ enum class TableImageRead : uint8_t {
 
 // Parts of a ".tbl" read and deciphered apart; a multiple of the block size.
 constexpr int32_t kTableImagePart = 256 << 10;
+// The part size a load uses, read once as it opens the file: kTableImagePart,
+// where tests and the fuzz target set a small multiple of the block size (at
+// least 64) to reach the part edges with small texts.
+extern int32_t gTableImagePart;
 
 // A ".tbl" read and deciphered under TableFileKey into its image, whole or
 // part by part: a large table is cut into cells part by part, each part
@@ -36,6 +40,8 @@ public:
     // still ends in a NUL. Nothing is deciphered yet.
     TableImageRead Open(const char* path, KArray<uint8_t>& image);
     int32_t Size() const { return m_size; }
+    // The part size for this file (gTableImagePart as it was opened).
+    int32_t PartSize() const { return m_part; }
     // Reads and deciphers the bytes [from, to), both multiples of the block
     // size, into the image; false when they could not be read. Threads may
     // do parts that do not overlap at once.
@@ -53,6 +59,7 @@ private:
     std::unique_ptr<State> m_state;
     uint8_t* m_image { nullptr };
     int32_t m_size { 0 };
+    int32_t m_part { kTableImagePart };
 };
 
 // Where set, called as a helper (not the loading thread) begins a part of a
