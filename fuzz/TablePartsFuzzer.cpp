@@ -20,6 +20,7 @@
 #include "TableFileKey.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -118,6 +119,16 @@ struct Loaded {
     }
 };
 
+// A difference, shown before the abort.
+void Tell(const char* how, const Loaded& load)
+{
+    fprintf(stderr, "%s: loaded %d, fatal \"%s\", %d rows, %d columns, %d cells\n", how, int(load.loaded),
+            load.fatal.Text(), load.rows, load.columns.Count(), load.cells.Count());
+    for (int32_t i = 0; i < load.cells.Count() && i < 400; ++i)
+        fprintf(stderr, "[%s]", load.cells[i].Text());
+    fprintf(stderr, "\n");
+}
+
 void HoldEveryOtherPart(int32_t part)
 {
     if (part % 2 == 1)
@@ -190,8 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     gHelperBeginsTablePart = nullptr;
     gTableImagePart = kTableImagePart;
-    if (!(parts == whole))
+    if (!(parts == whole)) {
+        Tell("whole", whole);
+        Tell("in parts", parts);
         abort();
+    }
     ForgetFuzzState();
     return 0;
 }

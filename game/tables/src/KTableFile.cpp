@@ -316,6 +316,9 @@ bool KTableFile::Parse(char separator, int32_t textEnd)
 {
     char* base = reinterpret_cast<char*>(text.Data());
     char* end = base + textEnd;
+    // A pad that is not zeros must not close a CR at the text's end into a
+    // line end: the text ends here.
+    *end = '\0';
     char* at = base + 1;
     while (at < end && IsBreak(at))
         at += 2;
@@ -518,6 +521,9 @@ struct KTableFile::PartsJob {
             stop = zero;
         cut.stop = int32_t(stop - into);
         cut.textEnds = cut.stop < cut.length || index == partCount - 1;
+        // As in a whole read, a pad that is not zeros closes no line.
+        if (cut.textEnds)
+            *stop = '\0';
         char* begin = index == 0 ? start : FirstLineStart(start, stop);
         if (!begin)
             return;

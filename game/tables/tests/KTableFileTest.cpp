@@ -51,12 +51,12 @@ using Rows = std::vector<std::vector<std::string>>;
 
 // The enciphered form as an independent AES computes it: pad count, the
 // plain bytes, zero pad, then every block enciphered twice with no chaining.
-std::string ReferenceImage(const std::string& plain, const uint8_t* key, int padOverride = -1)
+std::string ReferenceImage(const std::string& plain, const uint8_t* key, int padOverride = -1, char padByte = '\0')
 {
     size_t pad = (16 - (plain.size() + 1) % 16) % 16;
     std::string block(1, char(padOverride >= 0 ? padOverride : int(pad)));
     block += plain;
-    block.append(pad, '\0');
+    block.append(pad, padByte);
     CryptoPP::ECB_Mode<CryptoPP::AES>::Encryption aes(key, 16);
     for (int pass = 0; pass < 2; ++pass) {
         std::string out(block.size(), '\0');
@@ -327,6 +327,28 @@ TEST_F(TableFileTest, LargeTblCutInPartsAsTheRulesSay)
         }
     }
     std::filesystem::remove(folder.Path("large.tbl"));
+}
+
+TEST_F(TableFileTest, TextEndsAtThePadWhateverThePadHolds)
+{
+    // A CR that ends the text stays in its cell even where the pad's first
+    // byte is an LF, read whole and in small parts alike.
+    std::string text = "id,name\r\n";
+    for (int32_t row = 0; row < 40; ++row)
+        text += std::to_string(row) + ",n\r\n";
+    text += "last,x\r";
+    folder.Write("pad.tbl", ReferenceImage(text, Key(), -1, '\n'));
+    for (int32_t part : { kTableImagePart, 64, 112 }) {
+        SCOPED_TRACE(part);
+        gTableImagePart = part;
+        KTableFile table(folder.Path("pad").c_str(), ',', false);
+        gTableImagePart = kTableImagePart;
+        ASSERT_TRUE(table.loaded);
+        ASSERT_EQ(table.RowCount(), 41);
+        EXPECT_STREQ(table.GetText(40, "id"), "last");
+        EXPECT_STREQ(table.GetText(40, "name"), "x\r");
+        EXPECT_STREQ(table.GetText(39, "name"), "n");
+    }
 }
 
 // The helper that began a part, held until the test lets it go.
