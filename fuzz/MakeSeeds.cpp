@@ -958,6 +958,35 @@ void TableSeeds()
                           ",3,short\r\n,4,a,b,c,d,e,f,g\r\n"));
     WriteSeed("table_file_fuzzer", "tabs", std::string("\x01id\tvalue\tnote\r\n7\t-3\tx\ry\r\n8\t2147483648\t\r\n"));
     WriteSeed("table_file_fuzzer", "repeated-column", std::string(",a,b,a\r\n1,2,3\r\n"));
+
+    // The parts target: the first byte chooses separator, part size (bits
+    // 1-2: 64, 112, 256, 1024 bytes), held-up helpers (8), a team (16) and a
+    // raw image (32). The small sample tables, and rows whose line ends
+    // walk over the part edges.
+    int32_t samples = 0;
+    for (const auto& [name, csv] : kSampleTables) {
+        if (csv.size() > 3000 || samples == 6)
+            continue;
+        const char choice = char((samples % 4) << 1 | (samples & 1 ? 16 | 8 : 0));
+        WriteSeed("table_parts_fuzzer", ("sample-" + name).c_str(), choice + csv);
+        ++samples;
+    }
+    std::string edges = "id,name,note\r\n";
+    for (int32_t row = 0; row < 60; ++row) {
+        edges += std::to_string(row) + "," + std::string(size_t(row % 23), 'a' + char(row % 26)) + ",";
+        edges += row % 7 == 3 ? "x\ry" : "n";
+        edges += row % 11 == 5 ? "\r\n\r\n" : "\r\n";
+    }
+    WriteSeed("table_parts_fuzzer", "edges", '\0' + edges);
+    WriteSeed("table_parts_fuzzer", "edges-team", char(2 | 16 | 8) + edges);
+    WriteSeed("table_parts_fuzzer", "edges-tab", char(1 | 4 | 16) + std::string("a\tb\r\n") + edges);
+    std::string zero = edges;
+    zero[zero.size() / 2] = '\0';
+    WriteSeed("table_parts_fuzzer", "edges-nul", char(16) + zero);
+    // A raw image: pad count 0, the text running to the image's end.
+    std::string raw = edges.substr(0, 15 + 16 * 20);
+    WriteSeed("table_parts_fuzzer", "raw-image", char(32 | 16) + ('\0' + raw));
+    WriteSeed("table_parts_fuzzer", "raw-bad-pad", char(32) + ('\x10' + raw));
 }
 
 

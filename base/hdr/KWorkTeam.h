@@ -111,6 +111,12 @@ public:
     void StartOne(Work work, void* context) { Start(work, context, 1, 1, 1); }
     // Opens the items before limit.
     void Open(int32_t limit);
+    // Raises the started job's item count to count, for work found while it
+    // runs; the new items open as Open opens them.
+    void Grow(int32_t count);
+    // Does the open runs no one took yet, without waiting for those that
+    // others do; alone, the calling thread does all at Finish instead.
+    void DoOpen();
     // Opens all items, does runs itself until none is left and returns once
     // every item is done.
     void Finish();

@@ -38,11 +38,12 @@ struct KWorkTeam::Crew {
     // The job, written while no helper has joined it.
     Work work { nullptr };
     void* context { nullptr };
-    int32_t count { 0 };
     int32_t run { 1 };
     int32_t taking { 0 };       // helpers numbered up to this one take part
     uint32_t job { 0 };         // counts the jobs: a helper keeps its number within one
 
+    // Raised while the job runs by Grow.
+    alignas(64) std::atomic<int32_t> count { 0 };
     alignas(64) std::atomic<int32_t> next { 0 };
     alignas(64) std::atomic<int32_t> limit { 0 };
     alignas(64) std::atomic<int32_t> done { 0 };
@@ -89,7 +90,8 @@ struct KWorkTeam::Crew {
             int32_t to = std::min(from + run, open);
             if (next.compare_exchange_weak(from, to, std::memory_order_acquire, std::memory_order_relaxed)) {
                 work(context, thread, from, to);
-                if (done.fetch_add(to - from, std::memory_order_acq_rel) + (to - from) == count)
+                if (done.fetch_add(to - from, std::memory_order_acq_rel) + (to - from) ==
+                    count.load(std::memory_order_relaxed))
                     done.notify_all();
                 return true;
             }
@@ -232,7 +234,7 @@ void KWorkTeam::Begin(Work work, void* context, int32_t count, int32_t run, int3
     Crew& crew = *m_crew;
     crew.work = work;
     crew.context = context;
-    crew.count = count;
+    crew.count.store(count, std::memory_order_relaxed);
     crew.run = std::max(run, 1);
     crew.taking = m_threads - 1;
     crew.job++;
@@ -253,14 +255,36 @@ void KWorkTeam::Open(int32_t limit)
         return;
     Crew& crew = *m_crew;
     int32_t open = crew.limit.load(std::memory_order_relaxed);
-    limit = std::min(limit, crew.count);
+    int32_t count = crew.count.load(std::memory_order_relaxed);
+    limit = std::min(limit, count);
     // Waking helpers for less than a run costs more than it brings.
-    if (limit - open < crew.run && limit < crew.count)
+    if (limit - open < crew.run && limit < count)
         return;
     if (limit <= open)
         return;
     crew.limit.store(limit, std::memory_order_release);
     crew.Call(std::min(RunsIn(limit - open, crew.run), crew.taking));
+}
+
+void KWorkTeam::Grow(int32_t count)
+{
+    if (!m_started)
+        return;
+    if (!m_crew) {
+        m_count = std::max(m_count, count);
+        return;
+    }
+    Crew& crew = *m_crew;
+    if (count > crew.count.load(std::memory_order_relaxed))
+        crew.count.store(count, std::memory_order_release);
+}
+
+void KWorkTeam::DoOpen()
+{
+    if (!m_started || !m_crew)
+        return;
+    while (m_crew->Take(0)) {
+    }
 }
 
 void KWorkTeam::Finish()
@@ -273,10 +297,11 @@ void KWorkTeam::Finish()
         return;
     }
     Crew& crew = *m_crew;
-    Open(crew.count);
+    int32_t count = crew.count.load(std::memory_order_relaxed);
+    Open(count);
     while (crew.Take(0)) {
     }
-    AwaitCount(crew.done, crew.count);
+    AwaitCount(crew.done, count);
     // No helper may still read the job when the next one is written.
     crew.joined.fetch_or(kClosed, std::memory_order_acq_rel);
     if (SpinUntil([&] { return crew.joined.load(std::memory_order_acquire) == kClosed; }))

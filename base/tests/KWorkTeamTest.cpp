@@ -81,6 +81,23 @@ TEST(WorkTeamTest, DoesEveryItemOnceWithRunsOfAnySize)
     }
 }
 
+TEST(WorkTeamTest, AJobGrownWhileItRunsDoesEveryItemOnce)
+{
+    for (int32_t threads : { 1, 2, MachineThreads() }) {
+        SCOPED_TRACE(threads);
+        Tally tally(3000);
+        KWorkTeam team(threads);
+        team.Start(&Tally::Work, &tally, 1000, 7, 1000);
+        // The calling thread takes what is left and goes on at once.
+        team.DoOpen();
+        team.Grow(3000);
+        team.Open(2000);
+        team.Finish();
+        for (int32_t i = 0; i < 3000; ++i)
+            ASSERT_EQ(tally.done[size_t(i)].load(), 1) << i;
+    }
+}
+
 TEST(WorkTeamTest, HelpersComeBackAfterSleeping)
 {
     // Helpers that found no job for a while sleep; the next job wakes them.

@@ -32,10 +32,14 @@
 #include "KMap.h"
 #include "KName.h"
 #include "KString.h"
+#include "KWorkTeam.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 class KClass;
+class TableImageReader;
 class KObject;
 
 class KTableFile {
@@ -43,6 +47,10 @@ public:
     // Loads the table; the object is usable whether or not that worked
     // (`loaded` tells), and after a failed load it has no rows.
     KTableFile(const char* path, char separator, bool recordUsed);
+    // The same, a large table cut by team, whose job may go on with the
+    // caller's work (StartOnTeam) while the last parts' helpers finish.
+    KTableFile(const char* path, char separator, bool recordUsed, KWorkTeam& team);
+    // Finishes the team's job first.
     ~KTableFile();
     KTableFile(const KTableFile&) = delete;
     KTableFile& operator=(const KTableFile&) = delete;
@@ -76,7 +84,7 @@ public:
         // One unsigned compare each also refuses -1.
         if (uint32_t(column) >= uint32_t(cellColumns) || uint32_t(row) >= uint32_t(rowCount))
             return "";
-        return reinterpret_cast<const char*>(text.Data()) + cells[row * cellColumns + column];
+        return rowCells[row].base + rowCells[row].cells[column];
     }
     // One row's cells, its place in the table found once: a loader reads
     // each row's cells in turn.
@@ -94,14 +102,22 @@ public:
     {
         if (uint32_t(row) >= uint32_t(rowCount))
             return RowView { "", nullptr, 0 };
-        return RowView { reinterpret_cast<const char*>(text.Data()), cells.Data() + int64_t(row) * cellColumns,
-                         cellColumns };
+        return RowView { rowCells[row].base, rowCells[row].cells, cellColumns };
     }
     int32_t GetIntAt(int32_t row, int32_t column) const;
     double GetFloatAt(int32_t row, int32_t column) const;
     bool GetBoolAt(int32_t row, int32_t column) const;
     KName GetNameAt(int32_t row, int32_t column) const;
     KObject* GetObjectAt(int32_t row, int32_t column, KClass* cls) const;
+
+    /// \name Work on the team given at construction
+    // Starts items [0, count) of work on it, in runs of one, going on with
+    // the job that cut the table when there is one: the caller need not wait
+    // for a helper still in a part it did itself. False, nothing started,
+    // without a team of helpers.
+    bool StartOnTeam(KWorkTeam::Work work, void* context, int32_t count);
+    // Finishes the team's job.
+    void FinishTeam();
 
     /// \name The reduced copy (tables that set recordUsed)
     // Writes "<path>temp.csv" with only the recorded columns, in header order,
@@ -123,21 +139,39 @@ private:
     // Cuts the plain text, bytes 1 to textEnd of `text` (a NUL there), into
     // the header and the rows.
     bool Parse(char separator, int32_t textEnd);
+    // Names the columns from the header line [at, end), cut in place; false
+    // for a repeated name.
+    bool ReadHeader(char* at, char* end, char separator);
+    // A large ".tbl" deciphered and cut part by part on the work team; no
+    // value when it is to be read whole instead.
+    std::optional<bool> LoadInParts(std::unique_ptr<TableImageReader>& reader, char separator);
     // The cell's column number, recorded when found; -1 when absent.
     int32_t FindColumn(const char* column);
     // A cell by position, both in range.
     const char* CellText(int32_t row, int32_t column) const
     {
-        return reinterpret_cast<const char*>(text.Data()) + cells[row * ColumnCount() + column];
+        return rowCells[row].base + rowCells[row].cells[column];
     }
 
     // The deciphered image (the pad count, then the plain text) and a zero
     // behind it; the text is cut in place: separators and line ends became
     // NULs, so each cell is a C string inside it.
     KArray<uint8_t> text;
-    // rowCount rows of ColumnCount() cells each, row by row, as offsets into
-    // `text` (half the size of pointers: large tables have millions).
-    KArray<int32_t> cells;
+    // Rows of ColumnCount() cells each, as offsets (half the size of
+    // pointers: large tables have millions) into `text` or, for a table cut
+    // in parts, into the part's bytes, in blocks of rows.
+    KArray<KArray<int32_t>> cellBlocks;
+    // Each row's cells and the bytes they count from.
+    struct RowCells {
+        const char* base;
+        const int32_t* cells;
+    };
+    KArray<RowCells> rowCells;
+    // The parts of a table cut in parts, kept while the team may still
+    // work on them.
+    struct PartsJob;
+    std::unique_ptr<PartsJob> m_parts;
+    KWorkTeam* m_team { nullptr };
     int32_t rowCount { 0 };
     int32_t cellColumns { 0 };   // cells per row: the column count once cut
 };

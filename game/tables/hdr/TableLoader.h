@@ -245,14 +245,15 @@ public:
 
     RowsAhead(KTableFile& table, const TableColumns<T, Columns...>& columns, const Numbers& numbers)
         : m_table(table), m_columns(columns), m_numbers(numbers), m_runs((table.RowCount() + kRun - 1) / kRun),
-          m_records(new T*[size_t(table.RowCount())]), m_states(new std::atomic<uint8_t>[size_t(m_runs)]),
-          m_team(InTableBatchLoad() || m_runs < kRunsForHelpers ? 1 : MachineThreads())
+          m_records(new T*[size_t(table.RowCount())]), m_states(new std::atomic<uint8_t>[size_t(m_runs)])
     {
         for (int32_t run = 0; run < m_runs; ++run)
             m_states[run].store(kFree, std::memory_order_relaxed);
-        if (m_team.Threads() > 1)
-            m_team.Start(&RowsAhead::Help, this, m_runs, 1, m_runs);
+        if (m_runs >= kRunsForHelpers)
+            table.StartOnTeam(&RowsAhead::Help, this, m_runs);
     }
+    // The helpers' runs end before the arrays go.
+    ~RowsAhead() { m_table.FinishTeam(); }
 
     // The record of row; rows are taken in order.
     T* Take(int32_t row)
@@ -323,15 +324,16 @@ private:
     int32_t m_tail { m_runs };   // this thread's runs from the end: those from here on
     std::unique_ptr<T*[]> m_records;
     std::unique_ptr<std::atomic<uint8_t>[]> m_states;
-    // Last: its end waits for the helpers, before the arrays go.
-    KWorkTeam m_team;
 };
 
 template <typename T, typename... Columns, typename Filing>
 int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Filing filing,
                 const std::type_identity_t<CsvOptions<T>>& options)
 {
-    KTableFile table(path, options.separator, options.recordUsed);
+    // One job for the table's parts and its rows: the rows start while a
+    // helper the machine holds up still finishes a part done again here.
+    KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());
+    KTableFile table(path, options.separator, options.recordUsed, team);
     if (options.clearFirst)
         filing.Clear();
     int32_t rowCount = table.RowCount();
@@ -371,6 +373,7 @@ int32_t LoadCsv(const char* path, const TableColumns<T, Columns...>& columns, Fi
     }
     // The helpers go back to the process.
     ahead.reset();
+    table.FinishTeam();
     // Nothing read, nothing to keep: an empty ".tbl" would hide the CSV
     // on every later run.
     if (options.recordUsed && table.loaded)

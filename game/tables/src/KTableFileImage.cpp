@@ -232,41 +232,15 @@ public:
 };
 #endif
 
-// Parts of a file read and deciphered apart; a multiple of the block size.
-constexpr int32_t kPart = 256 << 10;
+} // namespace
 
-struct ImageParts {
-    const KFileReader& file;
-    const uint8_t* view;  // the file's cached pages, or null: the parts are read
-    KAesCipher* cipher;   // only without the processor's instructions
-    const ImageDecipher& decipher;
-    uint8_t* image;
-    int32_t size;
-    std::atomic<bool> failed { false };
-    std::atomic<int32_t> firstZero; // the size until a zero is seen
+struct TableImageReader::State {
+    std::unique_ptr<KFileReader> file;
+    // The file's cached pages, or empty: the parts are read.
+    KPageBuffer view;
+    ImageDecipher decipher;
+    std::optional<KAesCipher> cipher;   // only without the processor's instructions
 
-    static void Do(void* context, int32_t, int32_t from, int32_t to)
-    {
-        auto& parts = *static_cast<ImageParts*>(context);
-        for (int32_t part = from; part < to; ++part) {
-            int32_t offset = part * kPart;
-            int32_t length = std::min(kPart, parts.size - offset);
-            uint8_t* bytes = parts.image + offset;
-            if (parts.view) {
-                parts.Decipher(parts.view + offset, bytes, length);
-            } else {
-                if (!parts.file.ReadAt(bytes, length, offset)) {
-                    parts.failed.store(true, std::memory_order_relaxed);
-                    return;
-                }
-                parts.Decipher(bytes, bytes, length);
-            }
-            // Byte 0 is the pad count, not text.
-            int32_t text = offset == 0 ? 1 : 0;
-            if (const void* zero = memchr(bytes + text, 0, size_t(length - text)))
-                parts.NoteZero(int32_t(static_cast<const uint8_t*>(zero) - parts.image));
-        }
-    }
     // Deciphers length bytes of from into to, which may be from itself.
     void Decipher(const uint8_t* from, uint8_t* to, int32_t length)
     {
@@ -278,6 +252,89 @@ struct ImageParts {
             memcpy(to, from, size_t(length));
         cipher->Decrypt(to, length, kPasses, kExtra);
     }
+};
+
+int32_t gTableImagePart = kTableImagePart;
+
+TableImageReader::TableImageReader() = default;
+TableImageReader::~TableImageReader() = default;
+
+TableImageRead TableImageReader::Open(const char* path, KArray<uint8_t>& image)
+{
+    std::unique_ptr<KFileReader> file(OpenFileReader(path, false, false));
+    if (!file)
+        return TableImageRead::Unreadable;
+    int32_t size = file->TotalSize();
+    // A length of 8 more than a block boundary would make the last block
+    // reach past the buffer.
+    image.Empty();
+    if (size % kBlockSize != 0)
+        return TableImageRead::Refused;
+    m_state = std::make_unique<State>();
+    m_state->file = std::move(file);
+    m_image = image.AddUninitialized(size + 1);
+    m_image[size] = 0;
+    m_size = size;
+    m_part = gTableImagePart;
+    if (!m_state->decipher.Ready()) {
+        m_state->cipher.emplace();
+        m_state->cipher->SetKey(TableFileKey, kTableFileKeySize);
+    }
+    // A file of several parts is deciphered straight from the system's
+    // cached pages: reading it first copied every byte once more, which
+    // cost about as much as deciphering it.
+    if (size > m_part) {
+        if (void* view = m_state->file->ViewWholeFile())
+            m_state->view.TakeFileView(view, size);
+    }
+    return TableImageRead::Opened;
+}
+
+bool TableImageReader::Decipher(int32_t from, int32_t to) const
+{
+    return DecipherTo(from, to, m_image + from);
+}
+
+bool TableImageReader::DecipherTo(int32_t from, int32_t to, uint8_t* bytes) const
+{
+    State& state = *m_state;
+    if (const uint8_t* view = state.view.Data()) {
+        state.Decipher(view + from, bytes, to - from);
+        return true;
+    }
+    if (!state.file->ReadAt(bytes, to - from, from))
+        return false;
+    state.Decipher(bytes, bytes, to - from);
+    return true;
+}
+
+namespace {
+
+struct ImageParts {
+    const TableImageReader& reader;
+    int32_t partSize;
+    uint8_t* image;
+    int32_t size;
+    std::atomic<bool> failed { false };
+    std::atomic<int32_t> firstZero; // the size until a zero is seen
+
+    static void Do(void* context, int32_t, int32_t from, int32_t to)
+    {
+        auto& parts = *static_cast<ImageParts*>(context);
+        for (int32_t part = from; part < to; ++part) {
+            int32_t offset = part * parts.partSize;
+            int32_t length = std::min(parts.partSize, parts.size - offset);
+            if (!parts.reader.Decipher(offset, offset + length)) {
+                parts.failed.store(true, std::memory_order_relaxed);
+                return;
+            }
+            // Byte 0 is the pad count, not text.
+            int32_t text = offset == 0 ? 1 : 0;
+            uint8_t* bytes = parts.image + offset;
+            if (const void* zero = memchr(bytes + text, 0, size_t(length - text)))
+                parts.NoteZero(int32_t(static_cast<const uint8_t*>(zero) - parts.image));
+        }
+    }
     void NoteZero(int32_t at)
     {
         int32_t seen = firstZero.load(std::memory_order_relaxed);
@@ -288,37 +345,12 @@ struct ImageParts {
 
 } // namespace
 
-TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t& firstZero)
+void TableImageReader::DecipherAll(int32_t& firstZero)
 {
-    std::unique_ptr<KFileReader> file(OpenFileReader(path, false, false));
-    if (!file)
-        return TableImageRead::Unreadable;
-    int32_t size = file->TotalSize();
-    // A length of 8 more than a block boundary would make the last block
-    // reach past the buffer.
-    if (size % kBlockSize != 0) {
-        image.Empty();
-        return TableImageRead::Refused;
-    }
-    image.Empty();
-    uint8_t* bytes = image.AddUninitialized(size + 1);
-    bytes[size] = 0;
-    ImageDecipher decipher;
-    std::optional<KAesCipher> cipher;
-    if (!decipher.Ready()) {
-        cipher.emplace();
-        cipher->SetKey(TableFileKey, kTableFileKeySize);
-    }
-    int32_t count = (size + kPart - 1) / kPart;
-    // A file of several parts is deciphered straight from the system's
-    // cached pages: reading it first copied every byte once more, which
-    // cost about as much as deciphering it.
-    KPageBuffer viewed;
-    if (count > 1) {
-        if (void* view = file->ViewWholeFile())
-            viewed.TakeFileView(view, size);
-    }
-    ImageParts parts { *file, viewed.Data(), cipher ? &*cipher : nullptr, decipher, bytes, size, false, size };
+    int32_t size = m_size;
+    uint8_t* bytes = m_image;
+    ImageParts parts { *this, m_part, bytes, size, false, size };
+    int32_t count = (size + m_part - 1) / m_part;
     if (count > 1) {
         KWorkTeam team(InTableBatchLoad() ? 1 : MachineThreads());
         team.Run(&ImageParts::Do, &parts, count, 1);
@@ -327,17 +359,17 @@ TableImageRead ReadTableImage(const char* path, KArray<uint8_t>& image, int32_t&
     }
     if (parts.failed.load(std::memory_order_relaxed)) {
         // A file layer without positioned reads: read it in one go.
-        file->Seek(0);
-        file->Serialize(bytes, size);
+        State& state = *m_state;
+        state.file->Seek(0);
+        state.file->Serialize(bytes, size);
         parts.firstZero.store(size, std::memory_order_relaxed);
-        parts.Decipher(bytes, bytes, size);
+        state.Decipher(bytes, bytes, size);
         if (size > 1) {
             if (const void* zero = memchr(bytes + 1, 0, size_t(size - 1)))
                 parts.firstZero.store(int32_t(static_cast<const uint8_t*>(zero) - bytes), std::memory_order_relaxed);
         }
     }
     firstZero = parts.firstZero.load(std::memory_order_relaxed);
-    return TableImageRead::Deciphered;
 }
 
 bool WriteFileReplacing(const char* path, const KArray<uint8_t>& bytes)

@@ -1,5 +1,8 @@
 #include "KTableFile.h"
 
+#include "KTableFileImage.h"
+#include "KWorkTeam.h"
+
 #include "DeathTestChild.h"
 #include "KClass.h"
 #include "KConfig.h"
@@ -17,10 +20,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Two unrelated object classes for the object cells.
@@ -44,12 +51,12 @@ using Rows = std::vector<std::vector<std::string>>;
 
 // The enciphered form as an independent AES computes it: pad count, the
 // plain bytes, zero pad, then every block enciphered twice with no chaining.
-std::string ReferenceImage(const std::string& plain, const uint8_t* key, int padOverride = -1)
+std::string ReferenceImage(const std::string& plain, const uint8_t* key, int padOverride = -1, char padByte = '\0')
 {
     size_t pad = (16 - (plain.size() + 1) % 16) % 16;
     std::string block(1, char(padOverride >= 0 ? padOverride : int(pad)));
     block += plain;
-    block.append(pad, '\0');
+    block.append(pad, padByte);
     CryptoPP::ECB_Mode<CryptoPP::AES>::Encryption aes(key, 16);
     for (int pass = 0; pass < 2; ++pass) {
         std::string out(block.size(), '\0');
@@ -223,6 +230,183 @@ TEST_F(TableFileTest, LongTextsCutAsTheRulesSay)
     }
 }
 
+// A large ".tbl" is deciphered and cut in parts of this many bytes of its
+// image, the text starting at byte 1.
+constexpr size_t kImagePart = 256 << 10;
+
+// Rows of three cells up to the text length at, then 'a's to it.
+void RowsUntil(std::string& text, size_t at)
+{
+    const std::string row = "1,2345678901234567890,abcdefghijklmnopqrstuvwxyz\r\n";
+    while (text.size() + row.size() <= at)
+        text += row;
+    text.append(at - std::min(at, text.size()), 'a');
+}
+
+struct LargeCase {
+    std::string name;
+    std::string text;
+};
+
+std::vector<LargeCase> LargeCases()
+{
+    std::vector<LargeCase> cases;
+    const std::string header = "c0,c1,c2\r\n";
+    // Line ends, empty lines and lone CRs on each side of the parts' edges
+    // (text index k * kImagePart - 1 is image byte k * kImagePart).
+    const std::string stops[] = { "\r\n", "\r\n\r\n", "\r\r\n", ",\r\n", "\r" };
+    for (const std::string& stop : stops) {
+        for (int shift = -2; shift <= 1; ++shift) {
+            std::string text = header;
+            for (size_t part = 1; part <= 2; ++part) {
+                RowsUntil(text, part * kImagePart - 1 + size_t(shift * int(part % 2 ? 1 : -1)));
+                text += stop;
+            }
+            RowsUntil(text, 2 * kImagePart + 5000);
+            cases.push_back({ "Stop" + std::to_string(stop.size()) + stop.substr(0, 1) + std::to_string(shift), text });
+        }
+    }
+    std::string text = header;
+    RowsUntil(text, 100000);
+    text += std::string(2 * kImagePart, 'q') + ",x\r\n";   // a line over whole parts
+    RowsUntil(text, 3 * kImagePart + 100);
+    cases.push_back({ "LineOverWholeParts", text });
+    text = header;
+    RowsUntil(text, 2 * kImagePart + 10);
+    text += "\r\n" + std::string(kImagePart + 3000, 'q');   // the last line, with no line end
+    cases.push_back({ "LastLineOverAPart", text });
+    for (size_t at : { size_t(400000), kImagePart - 1, kImagePart, 2 * kImagePart - 2 }) {
+        text = header;
+        RowsUntil(text, at);
+        text += std::string(1, '\0') + "9,9\r\n";
+        RowsUntil(text, 3 * kImagePart);
+        cases.push_back({ "NulAt" + std::to_string(at), text });
+    }
+    // The image ending on a part's edge, and just past it.
+    for (size_t length : { 2 * kImagePart - 1, 2 * kImagePart + 15, 2 * kImagePart + 14 }) {
+        text = header;
+        RowsUntil(text, length);
+        cases.push_back({ "Length" + std::to_string(length), text });
+    }
+    // Empty lines first, and headers past the first bytes or a whole part.
+    text = "\r\n\r\n\r\n" + header;
+    RowsUntil(text, kImagePart + 100);
+    cases.push_back({ "EmptyLinesFirst", text });
+    for (size_t columns : { size_t(1000), size_t(8200) }) {
+        text.clear();
+        for (size_t column = 0; column < columns; ++column)
+            text += (column ? ",column_with_quite_a_long_name_" : "column_with_quite_a_long_name_") + std::to_string(column);
+        text += "\r\n";
+        for (int32_t row = 0; text.size() < 2 * kImagePart + 1000; ++row)
+            text += std::to_string(row) + "," + std::string(20000, 'r') + "\r\n";
+        cases.push_back({ "Columns" + std::to_string(columns), text });
+    }
+    return cases;
+}
+
+TEST_F(TableFileTest, LargeTblCutInPartsAsTheRulesSay)
+{
+    for (const LargeCase& c : LargeCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text.substr(0, c.text.find('\0'));
+        size_t headerEnd = text.find("\r\n", text.find_first_not_of("\r\n"));
+        size_t columns = std::count(text.begin(), text.begin() + int64_t(headerEnd), ',') + 1;
+        folder.Write("large.tbl", ReferenceImage(c.text, Key()));
+        KTableFile table(folder.Path("large").c_str(), ',', false);
+        ASSERT_TRUE(table.loaded);
+        ASSERT_EQ(size_t(table.ColumnCount()), columns);
+        Rows expected = ReferenceCut(text, ',', columns);
+        ASSERT_EQ(size_t(table.RowCount()), expected.size());
+        // Wide tables: the first and last columns of each row.
+        for (int32_t row = 0; row < table.RowCount(); ++row) {
+            ASSERT_EQ(table.GetTextAt(row, 0), expected[size_t(row)][0]) << row;
+            ASSERT_EQ(table.GetTextAt(row, int32_t(columns) - 1), expected[size_t(row)].back()) << row;
+        }
+        if (columns < 10) {
+            EXPECT_EQ(Cells(table), expected);
+        }
+    }
+    std::filesystem::remove(folder.Path("large.tbl"));
+}
+
+TEST_F(TableFileTest, TextEndsAtThePadWhateverThePadHolds)
+{
+    // A CR that ends the text stays in its cell even where the pad's first
+    // byte is an LF, read whole and in small parts alike.
+    std::string text = "id,name\r\n";
+    for (int32_t row = 0; row < 40; ++row)
+        text += std::to_string(row) + ",n\r\n";
+    text += "last,x\r";
+    folder.Write("pad.tbl", ReferenceImage(text, Key(), -1, '\n'));
+    for (int32_t part : { kTableImagePart, 64, 112 }) {
+        SCOPED_TRACE(part);
+        gTableImagePart = part;
+        KTableFile table(folder.Path("pad").c_str(), ',', false);
+        gTableImagePart = kTableImagePart;
+        ASSERT_TRUE(table.loaded);
+        ASSERT_EQ(table.RowCount(), 41);
+        EXPECT_STREQ(table.GetText(40, "id"), "last");
+        EXPECT_STREQ(table.GetText(40, "name"), "x\r");
+        EXPECT_STREQ(table.GetText(39, "name"), "n");
+    }
+}
+
+// The helper that began a part, held until the test lets it go.
+std::atomic<bool> gHelperHeld { false };     // one was, in this load
+std::atomic<bool> gHelperInside { false };   // and is still
+std::atomic<bool> gHelperLetGo { false };
+
+void HoldTheFirstHelper(int32_t)
+{
+    if (gHelperHeld.exchange(true))
+        return;
+    gHelperInside = true;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!gHelperLetGo.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gHelperInside = false;
+}
+
+TEST_F(TableFileTest, LargeTblIsCutWithoutWaitingForAHelperHeldInAPart)
+{
+    std::string text = "c0,c1,c2\r\n";
+    for (int32_t row = 0; text.size() < 8 * kImagePart; ++row)
+        text += std::to_string(row) + ",\xb0\xa1" + std::string(size_t(row % 97), 'x') + "," +
+                (row % 7 ? "\r\n" : "\r\n\r\n");
+    const Rows expected = ReferenceCut(text, ',', 3);
+    folder.Write("held.tbl", ReferenceImage(text, Key()));
+    gHelperBeginsTablePart = HoldTheFirstHelper;
+    // The loading thread may do every part before a helper comes.
+    for (int32_t attempt = 0; attempt < 50 && !gHelperHeld.load(); ++attempt) {
+        gHelperLetGo = false;
+        KWorkTeam team(MachineThreads());
+        if (team.Threads() < 2)
+            GTEST_SKIP() << "no helpers on this machine";
+        KTableFile table(folder.Path("held").c_str(), ',', false, team);
+        ASSERT_TRUE(table.loaded);
+        EXPECT_EQ(Cells(table), expected);
+        // Cut while the helper still holds its part.
+        EXPECT_EQ(gHelperInside.load(), gHelperHeld.load());
+        gHelperLetGo = true;
+        table.FinishTeam();
+        EXPECT_FALSE(gHelperInside.load());
+    }
+    gHelperBeginsTablePart = nullptr;
+    EXPECT_TRUE(gHelperHeld.load());
+    gHelperHeld = false;
+}
+
+TEST_F(TableFileTest, LargeTblWithARepeatedColumnFails)
+{
+    std::string text = "id,name,id\r\n";
+    RowsUntil(text, 3 * kImagePart);
+    folder.Write("large.tbl", ReferenceImage(text, Key()));
+    KTableFile table(folder.Path("large").c_str(), ',', false);
+    EXPECT_FALSE(table.loaded);
+    EXPECT_EQ(table.RowCount(), 0);
+    EXPECT_EQ(Columns(table), (std::vector<std::string> { "id", "name" }));
+}
+
 TEST_F(TableFileTest, RepeatedColumnNameFailsAndKeepsTheNamesBefore)
 {
     auto table = LoadCsv("id,name,id,x\r\n1,2,3,4\r\n");
@@ -348,6 +532,14 @@ protected:
 TEST_F(TableFileDeathTest, PadCountOf16IsFatal)
 {
     Die(ReferenceImage("a,b\r\n1,2\r\n123", Key(), 16), "Bug report: fileTable is err\\.\\.\\.\\.\\.\\.\n");
+}
+
+TEST_F(TableFileDeathTest, PadCountOf16IsFatalInALargeTbl)
+{
+    std::string text = "a,b\r\n";
+    while (text.size() < 3 * kImagePart)
+        text += "1,2\r\n";
+    Die(ReferenceImage(text, Key(), 16), "Bug report: fileTable is err\\.\\.\\.\\.\\.\\.\n");
 }
 
 TEST_F(TableFileDeathTest, EmptyTblIsFatal)

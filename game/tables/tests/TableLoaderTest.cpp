@@ -2,11 +2,14 @@
 
 #include "KEnumNames.h"
 #include "KObjectManager.h"
+#include "KTableFileImage.h"
 #include "TableTestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 class LoaderTestIcon : public KObject {
     K_CLASS(LoaderTestIcon, KObject)
@@ -270,6 +273,43 @@ TEST_F(LoadCsvTest, PureCustomReadersGiveTheRowByRowRecords)
         EXPECT_EQ(pure[row]->twice, 2 * (row % 977 - 400)) << row;
         for (int32_t column = 0; column < 6; ++column)
             EXPECT_EQ(pure[row]->cells[column], row * 7 + column) << row;
+    }
+}
+
+// A helper held up in a part of the table: the loading thread cuts that
+// part itself and the rows begin on the same job.
+void HoldHelpersAWhile(int32_t part)
+{
+    if (part % 2 == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+TEST_F(LoadCsvTest, RowsOfALargeTblAsWhenAHelperIsHeldUp)
+{
+    constexpr int32_t kRows = 40000;
+    std::string text = "key,twice,c0,c1,c2,c3,c4,c5\r\n";
+    for (int32_t row = 0; row < kRows; ++row) {
+        text += std::to_string(row) + "," + std::to_string(row % 977 - 400);
+        for (int32_t column = 0; column < 6; ++column)
+            text += "," + std::to_string(row * 7 + column);
+        text += row % 5 ? "\r\n" : ",\r\n";
+    }
+    std::string path = File("held.csv", text);
+    path.resize(path.size() - 4);
+    RecordList<PureReadInfo> first;
+    RecordList<PureReadInfo> held;
+    // From the CSV, then from the ".tbl" it wrote, in parts.
+    EXPECT_EQ(LoadCsv(path.c_str(), kPureReadColumns, append(first)), kRows);
+    ASSERT_GT(std::filesystem::file_size(path + ".tbl"), 1u << 20);
+    gHelperBeginsTablePart = HoldHelpersAWhile;
+    EXPECT_EQ(LoadCsv(path.c_str(), kPureReadColumns, append(held)), kRows);
+    gHelperBeginsTablePart = nullptr;
+    ASSERT_EQ(held.Count(), kRows);
+    for (int32_t row = 0; row < kRows; ++row) {
+        ASSERT_EQ(held[row]->key, row);
+        ASSERT_EQ(held[row]->twice, first[row]->twice) << row;
+        for (int32_t column = 0; column < 6; ++column)
+            ASSERT_EQ(held[row]->cells[column], row * 7 + column) << row;
     }
 }
 
