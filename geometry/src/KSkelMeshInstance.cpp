@@ -36,6 +36,29 @@ int32_t CurrentFrameStamp()
     return TheEngine ? TheEngine->frameCount : 0;
 }
 
+// The length of one cycle: a looping entry's time runs on past it until the
+// sampling brings it back by whole cycles.
+float LoopPeriod(const KSkelAnim& anim)
+{
+    return float(anim._selfLoop ? anim._frame - 1 : anim._frame) * anim._frameDelta;
+}
+
+// Whether a step from previous to now passes a notify at `at`, or, when the
+// entry loops (period > 0), the same moment of a later cycle: a slow frame
+// that carries the time past the cycle's end still fires the next cycle's
+// footsteps. A notify fires at most once a step, however long the step.
+bool PassesNotify(float previous, float now, float at, float period)
+{
+    if (!(previous < now))
+        return false;
+    if (previous < at)
+        return at <= now;
+    if (!(period > 0) || !(at >= 0))
+        return false;
+    const float next = at + (std::floor((previous - at) / period) + 1) * period;
+    return next <= now;
+}
+
 } // namespace
 
 KSkelMeshInstance::KSkelMeshInstance(KSkelMesh* mesh, KActor* owner) : KGeomInstance(mesh, owner), mesh(mesh)
@@ -230,8 +253,9 @@ void KSkelMeshInstance::AdvanceEntry(int32_t c, int32_t e, bool newest, float dt
     float previous = entry->time;
     float now = previous + dt * entry->rate;
     entry->time = now;
+    const float period = entry->loops < 0 || entry->loops >= 2 ? LoopPeriod(*anim) : 0;
     for (KAnimNotify* notify : anim->notify)
-        if (notify && previous < notify->time && notify->time <= now)
+        if (notify && PassesNotify(previous, now, notify->time, period))
             notify->Notify(owner);
     if (!(entry = EntryAt(c, e)))
         return;

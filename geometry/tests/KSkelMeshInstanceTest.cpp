@@ -136,6 +136,40 @@ TEST_F(KSkelMeshInstanceTest, NotifiesFireOnForwardCrossingsOnly)
     anim->notify.Empty();
 }
 
+// A walk's two footsteps a cycle, however long the frames: a step that
+// carries the time past the cycle's end still fires the next cycle's, and
+// each notify at most once a step.
+TEST_F(KSkelMeshInstanceTest, NotifiesOfTheNextCycleFireOnSlowFrames)
+{
+    struct Case {
+        int32_t loops;
+        float dt;
+        int32_t updates;
+        int32_t steps;
+    };
+    const Case cases[] = {
+        { -1, 1.0f / 32, 128, 8 }, { -1, 0.2f, 20, 8 },   { -1, 0.3f, 15, 9 }, { -1, 0.45f, 10, 9 },
+        { -1, 0.8f, 5, 8 },        { -1, 2.5f, 2, 4 },    { 3, 0.3f, 20, 6 },  { 0, 0.3f, 10, 2 },
+    };
+    // Nine frames of 0.125 s, the last repeating the first: a cycle of 1 s.
+    KSkelAnim* anim = AddAnim("walk", 9, 0.125f, 0, true);
+    CountingNotify left, right;
+    left.time = 0.25f;
+    right.time = 0.75f;
+    anim->notify.Push(&left);
+    anim->notify.Push(&right);
+    for (const Case& test : cases) {
+        left.fired = right.fired = 0;
+        KSkelMeshInstance& inst = MakeInstance();
+        inst.PlayAnim(N("walk"), test.loops, 1.0f, 0, 0, false, false);
+        for (int32_t k = 0; k < test.updates; ++k)
+            inst.Update(test.dt);
+        EXPECT_EQ(left.fired + right.fired, test.steps) << "loops " << test.loops << ", frames of " << test.dt << " s";
+        EXPECT_LE(std::abs(left.fired - right.fired), 1) << "loops " << test.loops << ", frames of " << test.dt << " s";
+    }
+    anim->notify.Empty();
+}
+
 TEST_F(KSkelMeshInstanceTest, NoRestartKeepsTheRunningEntry)
 {
     AddAnim("walk", 4, 1.0f);
