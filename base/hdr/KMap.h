@@ -402,27 +402,12 @@ public:
     }
     [[nodiscard]] bool IndexNodes(Node* const* nodes, int32_t from, int32_t to) requires std::same_as<K, KString>
     {
-        // Slots lie anywhere in the table: fetch them a few nodes ahead.
-        constexpr int32_t kAhead = 4;
-        for (int32_t i = from; i < to; ++i) {
-            if (i + kAhead < to)
-                m_fast->Prefetch(Linked(nodes[i + kAhead])->indexHash, false);
-            if (!m_fast->PlaceShared(nodes[i]->key.Text(), Linked(nodes[i])->indexHash, nodes[i]))
-                return false;
-        }
-        return true;
+        return PlaceNodes<&KMapFastIndex::PlaceShared>(nodes, from, to);
     }
     // As IndexNodes, when no other thread indexes nodes meanwhile.
     [[nodiscard]] bool IndexNodesAlone(Node* const* nodes, int32_t from, int32_t to) requires std::same_as<K, KString>
     {
-        constexpr int32_t kAhead = 4;
-        for (int32_t i = from; i < to; ++i) {
-            if (i + kAhead < to)
-                m_fast->Prefetch(Linked(nodes[i + kAhead])->indexHash, false);
-            if (!m_fast->PlaceAlone(nodes[i]->key.Text(), Linked(nodes[i])->indexHash, nodes[i]))
-                return false;
-        }
-        return true;
+        return PlaceNodes<&KMapFastIndex::PlaceAlone>(nodes, from, to);
     }
     // Links the nodes, all indexed, as Adds one after another in their order
     // would.
@@ -484,6 +469,19 @@ public:
     NodeCursor<const Node, const KMap> end() const { return { this, -1 }; }
 
 private:
+    template <bool (KMapFastIndex::*Place)(const char*, uint64_t, void*)>
+    bool PlaceNodes(Node* const* nodes, int32_t from, int32_t to) requires std::same_as<K, KString>
+    {
+        // Slots lie anywhere in the table: fetch them a few nodes ahead.
+        constexpr int32_t kAhead = 4;
+        for (int32_t i = from; i < to; ++i) {
+            if (i + kAhead < to)
+                m_fast->Prefetch(Linked(nodes[i + kAhead])->indexHash, false);
+            if (!(m_fast->*Place)(nodes[i]->key.Text(), Linked(nodes[i])->indexHash, nodes[i]))
+                return false;
+        }
+        return true;
+    }
     template <typename Q>
     Node** FindLink(const Q& key) const;
     // The newest node with the key, null when absent.

@@ -10,6 +10,16 @@
 
 namespace {
 
+// Numbers drawn evenly from lo to hi, the same on every run.
+struct Draws {
+    uint64_t state;
+    int32_t operator()(int32_t lo, int32_t hi)
+    {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + int32_t((state >> 33) % uint64_t(int64_t(hi) - lo + 1));
+    }
+};
+
 TEST(PathGeometry, DistancesAndSides)
 {
     EXPECT_FLOAT_EQ(PointDistance({ 0, 0 }, { 3, 4 }), 5);
@@ -102,11 +112,7 @@ TEST(PathGeometry, SegmentNearCircle)
 // and of a whole map, with circles about the segments' extent.
 TEST(PathGeometry, SegmentSurelyNearCircleOnlyWhereSegmentNearCircle)
 {
-    uint64_t state = 12345;
-    auto next = [&](int32_t lo, int32_t hi) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return lo + int32_t((state >> 33) % uint64_t(int64_t(hi) - lo + 1));
-    };
+    Draws next { 12345ull };
     int32_t sure = 0, near = 0;
     for (int32_t scale : { 512, 100000, 3000000 }) {
         for (int32_t i = 0; i < 40000; ++i) {
@@ -141,11 +147,7 @@ TEST(PathGeometry, SegmentSurelyNearCircleOnlyWhereSegmentNearCircle)
 // past them, at zone and map scale, steep and not.
 TEST(PathGeometry, SegmentSurelyNearCircleAtTheEdgeOfItsReach)
 {
-    uint64_t state = 777;
-    auto next = [&](int32_t lo, int32_t hi) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return lo + int32_t((state >> 33) % uint64_t(int64_t(hi) - lo + 1));
-    };
+    Draws next { 777ull };
     int32_t sure = 0;
     for (int32_t scale : { 512, 100000, 3000000 }) {
         for (int32_t i = 0; i < 40000; ++i) {

@@ -248,18 +248,26 @@ constexpr auto kPureReadColumns = columns<PureReadInfo>(col("key", &PureReadInfo
                                                 numbered("c%d", 0, &PureReadInfo::cells));
 static_assert(!decltype(kInOrderReadColumns)::kAnyOrder && decltype(kPureReadColumns)::kAnyOrder);
 
-TEST_F(LoadCsvTest, PureCustomReadersGiveTheRowByRowRecords)
+// The rows the pure readers read: a key, a number and six cells, every fifth
+// row with a separator behind its last cell.
+std::string PureReadText(int32_t rows)
 {
-    // Rows enough that the pure reading goes to the team.
-    constexpr int32_t kRows = 12000;
-    static_assert(int64_t(kRows) * decltype(kPureReadColumns)::kWidth >= kCellsOnTeamFrom);
     std::string text = "key,twice,c0,c1,c2,c3,c4,c5\r\n";
-    for (int32_t row = 0; row < kRows; ++row) {
+    for (int32_t row = 0; row < rows; ++row) {
         text += std::to_string(row) + "," + std::to_string(row % 977 - 400);
         for (int32_t column = 0; column < 6; ++column)
             text += "," + std::to_string(row * 7 + column);
         text += row % 5 ? "\r\n" : ",\r\n";
     }
+    return text;
+}
+
+TEST_F(LoadCsvTest, PureCustomReadersGiveTheRowByRowRecords)
+{
+    // Rows enough that the pure reading goes to the team.
+    constexpr int32_t kRows = 12000;
+    static_assert(int64_t(kRows) * decltype(kPureReadColumns)::kWidth >= kCellsOnTeamFrom);
+    std::string text = PureReadText(kRows);
     std::string path = File("pure.csv", text);
     path.resize(path.size() - 4);
     RecordList<PureReadInfo> inOrder;
@@ -287,13 +295,7 @@ void HoldHelpersAWhile(int32_t part)
 TEST_F(LoadCsvTest, RowsOfALargeTblAsWhenAHelperIsHeldUp)
 {
     constexpr int32_t kRows = 40000;
-    std::string text = "key,twice,c0,c1,c2,c3,c4,c5\r\n";
-    for (int32_t row = 0; row < kRows; ++row) {
-        text += std::to_string(row) + "," + std::to_string(row % 977 - 400);
-        for (int32_t column = 0; column < 6; ++column)
-            text += "," + std::to_string(row * 7 + column);
-        text += row % 5 ? "\r\n" : ",\r\n";
-    }
+    std::string text = PureReadText(kRows);
     std::string path = File("held.csv", text);
     path.resize(path.size() - 4);
     RecordList<PureReadInfo> first;
