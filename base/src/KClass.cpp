@@ -93,27 +93,57 @@ int32_t KClass::CopyValue(void* destination, const void* source) const
     return size;
 }
 
+namespace {
+
+// Whether the first length bytes are the same: the ranges are mostly some
+// tens of bytes, compared in place rather than by a call.
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t length)
+{
+    auto load8 = [](const uint8_t* at) {
+        uint64_t value;
+        std::memcpy(&value, at, 8);
+        return value;
+    };
+    if (length < 8) {
+        for (size_t i = 0; i < length; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+    uint64_t differ = 0;
+    for (size_t i = 0; i + 8 < length; i += 8)
+        differ |= load8(a + i) ^ load8(b + i);
+    differ |= load8(a + length - 8) ^ load8(b + length - 8);
+    return differ == 0;
+}
+
+} // namespace
+
 bool KClass::HoldsDefaults(const void* data)
 {
     std::vector<std::pair<int32_t, int32_t>>& valueRanges = caches->valueRanges;
-    std::call_once(caches->valueRangesOnce, [this, &valueRanges] {
-        std::vector<std::pair<int32_t, int32_t>> ranges;
-        for (const KClass* cls = this; cls; cls = cls->SuperClass()) {
-            for (const KValueProperty* member : cls->properties)
-                ranges.emplace_back(member->offset, member->offset + member->ValueSize());
-        }
-        std::sort(ranges.begin(), ranges.end());
-        for (const auto& range : ranges) {
-            if (!valueRanges.empty() && range.first <= valueRanges.back().second)
-                valueRanges.back().second = std::max(valueRanges.back().second, range.second);
-            else
-                valueRanges.push_back(range);
-        }
-    });
+    if (!caches->valueRangesReady.load(std::memory_order_acquire)) {
+        std::call_once(caches->valueRangesOnce, [this, &valueRanges] {
+            std::vector<std::pair<int32_t, int32_t>> ranges;
+            for (const KClass* cls = this; cls; cls = cls->SuperClass()) {
+                for (const KValueProperty* member : cls->properties)
+                    ranges.emplace_back(member->offset, member->offset + member->ValueSize());
+            }
+            std::sort(ranges.begin(), ranges.end());
+            for (const auto& range : ranges) {
+                if (!valueRanges.empty() && range.first <= valueRanges.back().second)
+                    valueRanges.back().second = std::max(valueRanges.back().second, range.second);
+                else
+                    valueRanges.push_back(range);
+            }
+            caches->valueRangesReady.store(true, std::memory_order_release);
+        });
+    }
     const auto* instance = static_cast<const uint8_t*>(data);
     const uint8_t* values = Defaults();
     for (const auto& [start, end] : valueRanges) {
-        if (std::memcmp(instance + start, values + start, size_t(end - start)) != 0)
+        if (!SameBytes(instance + start, values + start, size_t(end - start)))
             return false;
     }
     return true;

@@ -3,6 +3,7 @@
 
 #include "KStoredLayout.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,5 +17,8 @@ struct KClassCaches {
     // The bytes its members' values take in an instance, as ordered and
     // merged [start, end) ranges (KClass::HoldsDefaults).
     std::once_flag valueRangesOnce;
+    // Set once they are worked out: a load asks for every object it makes,
+    // and call_once costs more than the look.
+    std::atomic<bool> valueRangesReady { false };
     std::vector<std::pair<int32_t, int32_t>> valueRanges;
 };

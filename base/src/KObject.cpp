@@ -503,6 +503,99 @@ inline uint8_t* ElementOf(KObject* object, const KStoredMember& member, int32_t 
     return const_cast<uint8_t*>(bytes.Data()) + ptrdiff_t(index) * elementSize;
 }
 
+// Whether the length bytes (at least 8) are the same where the mask's are
+// set.
+inline bool SameUnderMask(const uint8_t* a, const uint8_t* pattern, const uint8_t* mask, int32_t length)
+{
+    auto load8 = [](const uint8_t* at) {
+        uint64_t value;
+        std::memcpy(&value, at, 8);
+        return value;
+    };
+    uint64_t differ = 0;
+    int32_t at = 0;
+    for (; at + 8 <= length; at += 8)
+        differ |= (load8(a + at) ^ load8(pattern + at)) & load8(mask + at);
+    if (at < length) {
+        int32_t last = length - 8;
+        differ |= (load8(a + last) ^ load8(pattern + last)) & load8(mask + last);
+    }
+    return differ == 0;
+}
+
+} // namespace
+
+void KKnownPaths::OfLayout::PlanRuns()
+{
+    pattern.clear();
+    mask.clear();
+    for (Step& step : steps) {
+        step.patternAt = int32_t(pattern.size());
+        if (step.valueSize < 0)
+            continue;
+        pattern.insert(pattern.end(), step.head, step.head + step.headLength);
+        mask.insert(mask.end(), size_t(step.headLength), uint8_t(0xFF));
+        pattern.insert(pattern.end(), size_t(step.valueSize), uint8_t(0));
+        mask.insert(mask.end(), size_t(step.valueSize), uint8_t(0));
+    }
+    for (size_t i = steps.size(); i-- > 0;) {
+        Step& step = steps[i];
+        step.runSteps = 0;
+        step.runBytes = 0;
+        if (step.valueSize < 0)
+            continue;
+        step.runSteps = 1;
+        step.runBytes = step.headLength + step.valueSize;
+        if (i + 1 < steps.size()) {
+            step.runSteps += steps[i + 1].runSteps;
+            step.runBytes += steps[i + 1].runBytes;
+        }
+    }
+    runsKnown = true;
+}
+
+namespace {
+
+// Applies the value of a step whose head fixes its size, as ApplyStored
+// would.
+inline void ApplyFixed(KObject* object, const KKnownPaths::Step& step, const uint8_t* value)
+{
+    using Op = KKnownPaths::Step::Op;
+    const KStoredMember& member = *step.member;
+    auto* address = reinterpret_cast<uint8_t*>(object) + member.offset;
+    int32_t valueSize = step.valueSize;
+    switch (step.op) {
+    case Op::Raw:
+        if (valueSize == 4)
+            std::memcpy(address, value, 4);
+        else
+            std::memcpy(address, value, size_t(valueSize));
+        break;
+    case Op::RawElement:
+        if (uint8_t* element = ElementOf(object, member, step.index)) {
+            if (valueSize == 4)
+                std::memcpy(element, value, 4);
+            else
+                std::memcpy(element, value, size_t(valueSize));
+        }
+        break;
+    case Op::Bool:
+        *address = *value != 0;
+        break;
+    case Op::BoolElement:
+        if (uint8_t* element = ElementOf(object, member, step.index))
+            *element = *value != 0;
+        break;
+    case Op::Count:
+        member.array->SetCount(address, Read16(value));
+        break;
+    case Op::String:
+    case Op::StringElement:
+    case Op::Link:
+        break;
+    }
+}
+
 } // namespace
 
 bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* data, int32_t size,
@@ -514,7 +607,10 @@ bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* d
     KnowLayout();
     if (!m_known->splits || size < 2)
         return false;
-    std::vector<KKnownPaths::Step>& steps = m_known->steps;
+    KKnownPaths::OfLayout& known = *m_known;
+    std::vector<KKnownPaths::Step>& steps = known.steps;
+    if (!known.runsKnown)
+        known.PlanRuns();
     int32_t remaining = Read16(data);
     int32_t position = 2;
     size_t entry = 0;
@@ -524,6 +620,24 @@ bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* d
         // An entry as the last blocks had it at this place: its head says
         // what it is, and the value is applied as ApplyStored would.
         if (entry < steps.size()) {
+            // Entries of fixed sizes as the last blocks had them, all at once.
+            const KKnownPaths::Step& first = steps[entry];
+            if (first.runSteps > 1 && known.runsKnown && remaining >= first.runSteps && left >= first.runBytes
+                && first.runBytes >= 8
+                && SameUnderMask(at, known.pattern.data() + first.patternAt, known.mask.data() + first.patternAt,
+                                 first.runBytes)) {
+                size_t end = entry + size_t(first.runSteps);
+                if (valuesTo) {
+                    for (size_t i = entry; i < end; ++i) {
+                        const KKnownPaths::Step& step = steps[i];
+                        ApplyFixed(valuesTo, step, at + (step.patternAt - first.patternAt) + step.headLength);
+                    }
+                }
+                remaining -= first.runSteps;
+                position += first.runBytes;
+                entry = end;
+                continue;
+            }
             const KKnownPaths::Step& step = steps[entry];
             int32_t headLength = step.headLength;
             if (left >= headLength && SameHead(at, step.head, headLength)) {
@@ -597,6 +711,7 @@ bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* d
             }
             // This block goes otherwise from here: its entries are learnt.
             steps.resize(entry);
+            known.runsKnown = false;
         }
         int32_t pathLength = 0;
         int32_t valueSize = 0;
@@ -610,8 +725,10 @@ bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* d
             return false;
         if (entry == steps.size()) {
             KKnownPaths::Step step;
-            if (LearnStep(at, pathLength, valueSize, *member, index, step))
+            if (LearnStep(at, pathLength, valueSize, *member, index, step)) {
                 steps.push_back(step);
+                known.runsKnown = false;
+            }
         }
         ++entry;
         if (IsPlainValue(*member)) {
@@ -686,6 +803,7 @@ void KKnownPaths::OfLayout::Start(const KStoredLayout* layout)
 {
     paths.clear();
     steps.clear();
+    runsKnown = false;
     splits = layout != nullptr;
     if (!layout)
         return;

@@ -109,6 +109,12 @@ public:
         Op op { Op::Raw };
         int32_t index { -1 };
         const KStoredMember* member { nullptr };
+        // The run of steps from this one on whose heads fix their values'
+        // sizes: how many, their bytes, and where this one's bytes start
+        // in the layout's run pattern. Set by PlanRuns.
+        int32_t runSteps { 0 };
+        int32_t runBytes { 0 };
+        int32_t patternAt { 0 };
     };
     struct OfLayout {
         std::vector<Path> paths;
@@ -118,6 +124,15 @@ public:
         // Whether the layout's values can be left to another thread: no
         // reference or name lies in an array, whose count the values set.
         bool splits { false };
+        // The steps' bytes one after the other, with a mask that keeps their
+        // heads and leaves out their values: a run of entries of fixed sizes
+        // is checked in a few word compares rather than entry by entry.
+        // Known while the steps are as PlanRuns last saw them.
+        std::vector<uint8_t> pattern;
+        std::vector<uint8_t> mask;
+        bool runsKnown { false };
+
+        void PlanRuns();
 
         // Forgets the paths of another layout.
         void Start(const KStoredLayout* layout);

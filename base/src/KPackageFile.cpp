@@ -658,8 +658,12 @@ int32_t IndexHelpers(uint32_t entryCount)
         return 0;
     if (PackageIndexThreads > 1)
         return PackageIndexThreads - 1;
+    // The machine's processors are asked for (a system call) only where
+    // they count.
+    if (entryCount < kIndexHelpersFrom)
+        return 0;
     int32_t machine = MachineThreads();
-    if (machine < 2 || entryCount < kIndexHelpersFrom)
+    if (machine < 2)
         return 0;
     return machine - 1;
 }

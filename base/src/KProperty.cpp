@@ -558,14 +558,18 @@ void KArrayProperty::Serialize(KArchive& archive, void* data) const
 
 void KArrayProperty::SetCount(void* data, int32_t wanted) const
 {
-    int32_t count = Count(data);
+    // The element's size is asked once: a load sets the count of every
+    // array it reads.
+    int32_t size = element->ValueSize();
+    KArray<uint8_t>& bytes = ArrayBytes(data);
+    int32_t count = size > 0 ? bytes.Count() / size : 0;
     if (wanted > count) {
         // The new elements arrive zeroed in one insertion, then are built
         // in order, as one insertion each would leave them; zeroed elements
         // of most types are built already.
-        Reserve(data, wanted);
-        int32_t size = element->ValueSize();
-        ArrayBytes(data).InsertN(count * size, nullptr, (wanted - count) * size);
+        if (bytes.Capacity() < wanted * size)
+            bytes.Reserve(wanted * size);
+        bytes.InsertN(count * size, nullptr, (wanted - count) * size);
         if (!element->ConstructsByZeroing()) {
             for (int32_t i = count; i < wanted; ++i)
                 element->Construct(ElementData(data, i));
