@@ -58,6 +58,10 @@ constexpr int32_t kRun = 256;
 constexpr int32_t kShortestRun = 32;
 // How many entries ahead a thread making objects fetches what it will read.
 constexpr int32_t kFetchAhead = 4;
+// How many look-ups of references ahead their entries' nodes are fetched,
+// and their names' texts.
+constexpr size_t kEntryAhead = 16;
+constexpr size_t kTextAhead = 8;
 
 // Whether objects of the class run KObject's own PostLoad, told from an
 // object made and destroyed for the purpose.
@@ -388,21 +392,34 @@ private:
     // index.
     bool FindAsked(Reader& reader)
     {
-        // What each look-up reads is fetched a step at a time for all of
-        // them, so that their misses overlap: the slot's entry, then the
-        // entry's hash and name, then the name's text.
-        for (Asked& asked : reader.asked) {
+        // What each look-up reads is fetched some look-ups ahead, a step at
+        // a time, so that the misses overlap: the slot's entry, then the
+        // entry's hash and name, then the name's text. Fetched for all of
+        // them at once, the first were gone again by the time they were
+        // read (measured: a twentieth of a 10,000-object load).
+        std::vector<Asked>& all = reader.asked;
+        size_t count = all.size();
+        auto fetchEntry = [&](Asked& asked) {
             asked.first = m_slots[uint32_t(asked.hash) & m_mask].load(std::memory_order_relaxed) - 1;
             if (asked.first >= 0) {
                 __builtin_prefetch(&m_hashes[size_t(asked.first)]);
                 __builtin_prefetch(&NameOf(asked.first));
             }
-        }
-        for (const Asked& asked : reader.asked) {
+        };
+        auto fetchText = [&](const Asked& asked) {
             if (asked.first >= 0)
                 __builtin_prefetch(NameOf(asked.first).Text());
-        }
-        for (const Asked& asked : reader.asked) {
+        };
+        for (size_t k = 0; k < std::min(count, kEntryAhead); ++k)
+            fetchEntry(all[k]);
+        for (size_t k = 0; k < std::min(count, kTextAhead); ++k)
+            fetchText(all[k]);
+        for (size_t k = 0; k < count; ++k) {
+            if (k + kEntryAhead < count)
+                fetchEntry(all[k + kEntryAhead]);
+            if (k + kTextAhead < count)
+                fetchText(all[k + kTextAhead]);
+            const Asked& asked = all[k];
             Link& link = reader.links[asked.link];
             link.target = FindEntry(link.text, link.length, asked.hash);
             if (link.target < 0) {
