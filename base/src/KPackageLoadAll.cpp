@@ -100,7 +100,7 @@ public:
         m_readers.resize(size_t(team.Threads()));
         for (auto& reader : m_readers)
             reader = std::make_unique<Reader>();
-        m_hashes = std::make_unique_for_overwrite<uint64_t[]>(size_t(m_count));
+        m_named = std::make_unique_for_overwrite<Named[]>(size_t(m_count));
         m_bucketHashes = std::make_unique_for_overwrite<uint32_t[]>(size_t(m_count));
         size_t slots = 2;
         while (slots < size_t(m_count) * 2)
@@ -271,7 +271,7 @@ private:
             if (ObjectMap.Find(key))
                 m_refused.store(true, std::memory_order_relaxed);
             uint64_t hash = key.IndexHash();
-            m_hashes[size_t(i)] = hash;
+            m_named[size_t(i)] = { hash, key.Text(), NameOf(i).Length() };
             m_bucketHashes[size_t(i)] = key.BucketHash();
             for (uint32_t slot = uint32_t(hash) & m_mask;; slot = (slot + 1) & m_mask) {
                 // Alone, the slot is taken without a locked exchange.
@@ -298,9 +298,9 @@ private:
             if (!taken)
                 return -1;
             int32_t entry = taken - 1;
-            const KString& name = NameOf(entry);
-            if (m_hashes[size_t(entry)] == hash && length <= name.Length()
-                && SameText(name.Text(), text, size_t(length)) && !name.Text()[length])
+            const Named& name = m_named[size_t(entry)];
+            if (name.hash == hash && length <= name.length && SameText(name.text, text, size_t(length))
+                && !name.text[length])
                 return entry;
         }
     }
@@ -349,7 +349,7 @@ private:
             Staged& staged = m_staged[size_t(i)];
             new (staged.key) KString(fullName, object->name.Length());
             staged.object = object;
-            staged.indexHash = m_hashes[size_t(i)];
+            staged.indexHash = m_named[size_t(i)].hash;
             staged.bucketHash = m_bucketHashes[size_t(i)];
             reader.found.clear();
             if (entry.cls != reader.layoutClass) {
@@ -404,14 +404,12 @@ private:
         // entry's hash and name, then the name's text.
         for (Asked& asked : reader.asked) {
             asked.first = m_slots[uint32_t(asked.hash) & m_mask].load(std::memory_order_relaxed) - 1;
-            if (asked.first >= 0) {
-                __builtin_prefetch(&m_hashes[size_t(asked.first)]);
-                __builtin_prefetch(&NameOf(asked.first));
-            }
+            if (asked.first >= 0)
+                __builtin_prefetch(&m_named[size_t(asked.first)]);
         }
         for (const Asked& asked : reader.asked) {
             if (asked.first >= 0)
-                __builtin_prefetch(NameOf(asked.first).Text());
+                __builtin_prefetch(m_named[size_t(asked.first)].text);
         }
         for (const Asked& asked : reader.asked) {
             Link& link = reader.links[asked.link];
@@ -626,8 +624,14 @@ private:
     std::unique_ptr<std::atomic<int32_t>[]> m_slots;
     uint32_t m_mask { 0 };
     // Each entry's: written for every entry before they are read, so they
-    // start unfilled.
-    std::unique_ptr<uint64_t[]> m_hashes;
+    // start unfilled. Its name's hash and text, as the index holds it, for
+    // look-ups by name in fewer steps than through the index.
+    struct Named {
+        uint64_t hash;
+        const char* text;
+        int32_t length;
+    };
+    std::unique_ptr<Named[]> m_named;
     std::unique_ptr<Planned[]> m_planned;
     // Each entry's step in the order of making; read entry after entry in
     // the order references lead, they are kept to themselves, in fewer
