@@ -397,8 +397,13 @@ public:
     void ReserveNodes(int32_t count, Node** nodes) requires std::same_as<K, KString>;
     void FillNode(Node* node, K&& key, const KMapKey& hashed, const V& value) requires std::same_as<K, KString>
     {
-        new (node) LinkedNode { { std::move(key), value, nullptr }, nullptr, nullptr, hashed.IndexHash(),
-                                hashed.BucketHash() };
+        FillNode(node, std::move(key), hashed.BucketHash(), hashed.IndexHash(), value);
+    }
+    // As FillNode, with the hashes a KMapKey of the key's text gives.
+    void FillNode(Node* node, K&& key, uint32_t bucketHash, uint64_t indexHash, const V& value)
+        requires std::same_as<K, KString>
+    {
+        new (node) LinkedNode { { std::move(key), value, nullptr }, nullptr, nullptr, indexHash, bucketHash };
     }
     [[nodiscard]] bool IndexNodes(Node* const* nodes, int32_t from, int32_t to) requires std::same_as<K, KString>
     {
@@ -412,6 +417,38 @@ public:
     // Links the nodes, all indexed, as Adds one after another in their order
     // would.
     void LinkNodes(Node* const* nodes, int32_t count) requires std::same_as<K, KString>;
+    // LinkNodes with the work shared among threads, for a caller that knows
+    // which of the nodes go into each bucket (BucketIndex of their keys'
+    // bucket hashes) in their order. LinkBetween takes a filled node with
+    // the node linked into its bucket just before it and the one just after
+    // (null for none); once that is done for every node, LinkEnds takes each
+    // bucket that gets nodes with the first and the last of them. A
+    // LinkBetween writes its own node only, a LinkEnds its own bucket and
+    // what lies at its ends, so any threads may share either step;
+    // CountLinked then counts the nodes in, once they are also indexed.
+    int32_t BucketIndex(uint32_t bucketHash) const requires std::same_as<K, KString>
+    {
+        return int32_t(bucketHash & uint32_t(BucketCount() - 1));
+    }
+    void LinkBetween(Node* node, Node* before, Node* after) requires std::same_as<K, KString>
+    {
+        node->next = before;
+        Linked(node)->link = after ? &after->next : nullptr;
+    }
+    void LinkEnds(int32_t bucket, Node* first, Node* last) requires std::same_as<K, KString>
+    {
+        Node** head = &m_buckets[bucket];
+        first->next = *head;
+        if (*head)
+            Linked(*head)->link = &first->next;
+        *head = last;
+        Linked(last)->link = head;
+    }
+    void CountLinked(int32_t count) requires std::same_as<K, KString>
+    {
+        m_count += count;
+        m_fast->CountPlaced(count);
+    }
     // For a map left empty by Clear: links the nodes, all indexed, as Sets
     // one after another in their order would, growing as they would.
     void LinkGrown(Node* const* nodes, int32_t count) requires std::same_as<K, KString>;
@@ -1236,8 +1273,7 @@ void KMap<K, V>::LinkNodes(Node* const* nodes, int32_t count) requires std::same
         if (node->next)
             Linked(node->next)->link = &node->next;
     }
-    m_count += count;
-    m_fast->CountPlaced(count);
+    CountLinked(count);
 }
 
 template <typename K, typename V>

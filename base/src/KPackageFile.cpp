@@ -341,6 +341,7 @@ void WriteHeaderBlock(KArchive& file, const PackageIndex& index, const IndexNode
 
 bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index, int32_t fileSize,
                     bool& withoutClass);
+void UndoHeaderBlock(const uint8_t* from, uint8_t* bytes, int32_t count, PackageVersion version);
 
 // The tag and the three values are read past; only the index counts.
 bool ReadHeaderBlock(KMemoryReader& archive, const uint8_t* bytes, int32_t count, PackageIndex& index,
@@ -398,11 +399,11 @@ bool ReadPackageHeader(KArchive& file, const uint8_t* wholeFile, PackageIndex& i
     if (wholeFile) {
         // Undone on the way from the file's bytes, which stay as they are.
         int32_t at = file.Tell();
-        UndoPackageHeaderTransform(wholeFile + at, bytes, int32_t(length), version);
+        UndoHeaderBlock(wholeFile + at, bytes, int32_t(length), version);
         file.Seek(at + int32_t(length));
     } else {
         file.Serialize(bytes, int32_t(length));
-        UndoPackageHeaderTransform(bytes, int32_t(length), version);
+        UndoHeaderBlock(bytes, bytes, int32_t(length), version);
     }
     KMemoryReader memory(bytes, int32_t(length));
     return ReadHeaderBlock(memory, bytes, int32_t(length), index, fileSize, withoutClass);
@@ -666,6 +667,40 @@ int32_t IndexHelpers(uint32_t entryCount)
     if (machine < 2)
         return 0;
     return machine - 1;
+}
+
+// A large header block is undone by the index's helpers too, a stretch of
+// this many bytes at a time (a multiple of 16, so that each stretch but
+// the last is whole groups): the undoing costs as much as finding the
+// entries.
+constexpr int32_t kUndoStretch = 256 << 10;
+constexpr int32_t kUndoHelpedFrom = 4 * kUndoStretch;
+
+struct HeaderUndo {
+    const uint8_t* from;
+    uint8_t* bytes;
+    int32_t count;
+    PackageVersion version;
+
+    static void Stretches(void* self, int32_t, int32_t first, int32_t end)
+    {
+        auto* undo = static_cast<HeaderUndo*>(self);
+        int64_t start = int64_t(first) * kUndoStretch;
+        int64_t stop = std::min(int64_t(end) * kUndoStretch, int64_t(undo->count));
+        UndoPackageHeaderTransform(undo->from + start, undo->bytes + start, int32_t(stop - start), undo->version);
+    }
+};
+
+void UndoHeaderBlock(const uint8_t* from, uint8_t* bytes, int32_t count, PackageVersion version)
+{
+    int32_t helpers = count < kUndoHelpedFrom ? 0 : IndexHelpers(kIndexHelpersFrom);
+    if (!helpers) {
+        UndoPackageHeaderTransform(from, bytes, count, version);
+        return;
+    }
+    HeaderUndo undo { from, bytes, count, version };
+    KWorkTeam team(helpers + 1);
+    team.Run(&HeaderUndo::Stretches, &undo, (count - 1) / kUndoStretch + 1, 1);
 }
 
 // Makes the index's nodes for the entries that start at the given places.

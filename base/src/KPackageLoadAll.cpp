@@ -12,9 +12,12 @@
 //     and the objects made are undone before anything else could see them;
 //  2. the loading thread works out the order nested loads would make the
 //     objects in, and enters the names new to the table in the order those
-//     loads would meet them;
-//  3. the team puts references and known names in place and makes the
-//     object map's nodes, which the loading thread links in that order.
+//     loads would meet them, while the team puts references and known names
+//     in place;
+//  3. the team makes the object map's nodes in that order, each linked
+//     between the nodes made before and after it into its bucket, as the
+//     loading thread worked out with the order, and files them for
+//     look-ups; then the buckets take their new first and last nodes.
 
 #include "KPackageLoadAll.h"
 
@@ -34,6 +37,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 int32_t PackageLoadsAtOnce = 0;
@@ -100,7 +104,8 @@ public:
         m_readers.resize(size_t(team.Threads()));
         for (auto& reader : m_readers)
             reader = std::make_unique<Reader>();
-        m_hashes = std::make_unique_for_overwrite<uint64_t[]>(size_t(m_count));
+        m_named = std::make_unique_for_overwrite<Named[]>(size_t(m_count));
+        m_bucketHashes = std::make_unique_for_overwrite<uint32_t[]>(size_t(m_count));
         size_t slots = 2;
         while (slots < size_t(m_count) * 2)
             slots *= 2;
@@ -111,7 +116,7 @@ public:
         m_planned = std::make_unique_for_overwrite<Planned[]>(size_t(m_count));
         m_steps = std::make_unique_for_overwrite<int32_t[]>(size_t(m_count));
         m_objects.resize(size_t(m_count));
-        m_keys.resize(size_t(m_count));
+        m_staged = std::make_unique_for_overwrite<Staged[]>(size_t(m_count));
         team.Finish();
         if (m_refused.load(std::memory_order_relaxed) || !ClassesAllow())
             return false;
@@ -120,22 +125,26 @@ public:
             Discard();
             return false;
         }
-        // A helper takes the object map's nodes while this thread works out
-        // the order of making.
+        // The team wires the objects, and one of its threads takes the
+        // object map's nodes first, while this thread works out the order
+        // of making and, in it, each node's neighbours in its bucket, and
+        // enters the new names.
         m_nodes = std::make_unique_for_overwrite<KMap<KString, KObject*>::Node*[]>(size_t(m_count));
-        team.StartOne(&AtOnceLoader::ReserveNodes, this);
+        m_turns = std::make_unique_for_overwrite<Turn[]>(size_t(m_count));
+        m_firstInBucket.resize(size_t(ObjectMap.BucketCount()));
+        m_lastInBucket.assign(size_t(ObjectMap.BucketCount()), -1);
+        team.Start(&AtOnceLoader::Wire, this, m_count + 1, m_run, m_count + 1);
         Order();
-        team.Finish();
-        // The team wires the objects and makes their object map nodes, in
-        // the order of making; the nodes are linked in that order.
-        team.Start(&AtOnceLoader::Enter, this, m_count, m_run, m_count);
         EnterNames();
         team.Finish();
-        // A helper frees what only the making needed while the nodes are
-        // linked.
-        team.StartOne(&AtOnceLoader::Release, this);
-        ObjectMap.LinkNodes(m_nodes.get(), m_count);
-        team.Finish();
+        // Then the team fills the nodes, the object made k-th in the k-th,
+        // between their neighbours, and files them for look-ups; then each
+        // bucket takes its new first and last nodes. The nodes were taken
+        // in that order: each thread writes nodes that lie together.
+        team.Run(&AtOnceLoader::Fill, this, m_count, m_run);
+        int32_t buckets = ObjectMap.BucketCount();
+        team.Run(&AtOnceLoader::LinkEnds, this, buckets, team.RunFor(buckets, kShortestRun, 4 * kRun));
+        ObjectMap.CountLinked(m_count);
         return true;
     }
 
@@ -266,7 +275,8 @@ private:
             if (ObjectMap.Find(key))
                 m_refused.store(true, std::memory_order_relaxed);
             uint64_t hash = key.IndexHash();
-            m_hashes[size_t(i)] = hash;
+            m_named[size_t(i)] = { hash, key.Text(), NameOf(i).Length() };
+            m_bucketHashes[size_t(i)] = key.BucketHash();
             for (uint32_t slot = uint32_t(hash) & m_mask;; slot = (slot + 1) & m_mask) {
                 // Alone, the slot is taken without a locked exchange.
                 if (m_alone) {
@@ -292,9 +302,9 @@ private:
             if (!taken)
                 return -1;
             int32_t entry = taken - 1;
-            const KString& name = NameOf(entry);
-            if (m_hashes[size_t(entry)] == hash && length <= name.Length()
-                && SameText(name.Text(), text, size_t(length)) && !name.Text()[length])
+            const Named& name = m_named[size_t(entry)];
+            if (name.hash == hash && length <= name.length && SameText(name.text, text, size_t(length))
+                && !name.text[length])
                 return entry;
         }
     }
@@ -343,7 +353,12 @@ private:
             const char* fullName = NameOf(i).Text();
             KObject* object = MakeObject(entry.cls, fullName, nullptr);
             m_objects[size_t(i)] = object;
-            m_keys[size_t(i)] = KString(fullName, object->name.Length());
+            // The object map's key, ready for its node.
+            Staged& staged = m_staged[size_t(i)];
+            new (staged.key) KString(fullName, object->name.Length());
+            staged.object = object;
+            staged.indexHash = m_named[size_t(i)].hash;
+            staged.bucketHash = m_bucketHashes[size_t(i)];
             reader.found.clear();
             if (entry.cls != reader.layoutClass) {
                 reader.layoutClass = entry.cls;
@@ -401,14 +416,12 @@ private:
         size_t count = all.size();
         auto fetchEntry = [&](Asked& asked) {
             asked.first = m_slots[uint32_t(asked.hash) & m_mask].load(std::memory_order_relaxed) - 1;
-            if (asked.first >= 0) {
-                __builtin_prefetch(&m_hashes[size_t(asked.first)]);
-                __builtin_prefetch(&NameOf(asked.first));
-            }
+            if (asked.first >= 0)
+                __builtin_prefetch(&m_named[size_t(asked.first)]);
         };
         auto fetchText = [&](const Asked& asked) {
             if (asked.first >= 0)
-                __builtin_prefetch(NameOf(asked.first).Text());
+                __builtin_prefetch(m_named[size_t(asked.first)].text);
         };
         for (size_t k = 0; k < std::min(count, kEntryAhead); ++k)
             fetchEntry(all[k]);
@@ -451,14 +464,35 @@ private:
         return m_readers[size_t(planned.thread)]->links.data() + planned.first;
     }
 
-    // Undoes the objects made when the load turns out not to be for here.
+    // Undoes the objects made, and their keys, when the load turns out not
+    // to be for here.
     void Discard()
     {
-        for (KObject* object : m_objects) {
-            if (object) {
+        for (int32_t i = 0; i < m_count; ++i) {
+            if (KObject* object = m_objects[size_t(i)]) {
+                m_staged[size_t(i)].Key().~KString();
                 object->~KObject();
                 KFree(object);
             }
+        }
+    }
+
+    static void Wire(void* self, int32_t, int32_t from, int32_t to)
+    {
+        static_cast<AtOnceLoader*>(self)->Wire(from, to);
+    }
+    // Item 0 takes the object map's nodes, item i + 1 wires entry i.
+    void Wire(int32_t from, int32_t to)
+    {
+        if (from == 0) {
+            ObjectMap.ReserveNodes(m_count, m_nodes.get());
+            ++from;
+        }
+        for (int32_t i = from - 1; i < to - 1; ++i) {
+            // The index nodes lie anywhere: fetch them ahead.
+            if (i + 1 + kFetchAhead < to)
+                __builtin_prefetch(m_entries[i + kFetchAhead], 1);
+            Wire(i);
         }
     }
 
@@ -486,12 +520,12 @@ private:
     // to the table in the order they would meet them.
     void Order()
     {
-        m_order.reserve(size_t(m_count));
+        int32_t made = 0;
         std::vector<Frame> stack;
         for (int32_t root = 0; root < m_count; ++root) {
             if (m_steps[size_t(root)] == kMade)
                 continue;
-            stack.push_back({ root, 0, PutNext(root) });
+            stack.push_back({ root, 0, PutNext(root, made) });
             while (!stack.empty()) {
                 Frame& top = stack.back();
                 if (top.step != kWalk) {
@@ -503,7 +537,7 @@ private:
                         continue;
                     }
                     int32_t entry = top.step;
-                    top = { entry, 0, PutNext(entry) };
+                    top = { entry, 0, PutNext(entry, made) };
                     continue;
                 }
                 if (top.next == m_planned[size_t(top.entry)].count) {
@@ -516,7 +550,7 @@ private:
                         m_newNames.push_back({ top.entry, &link });
                 } else if (link.target >= 0 && m_steps[size_t(link.target)] != kMade) {
                     // Made first, as a nested load would.
-                    stack.push_back({ link.target, 0, PutNext(link.target) });
+                    stack.push_back({ link.target, 0, PutNext(link.target, made) });
                 }
             }
         }
@@ -526,11 +560,20 @@ private:
     // the entry's place then gives up to say it is made. The order follows
     // references from entry to entry, anywhere in the steps: one look at
     // an entry's place tells both.
-    int32_t PutNext(int32_t entry)
+    int32_t PutNext(int32_t entry, int32_t& made)
     {
         int32_t step = m_steps[size_t(entry)];
         m_steps[size_t(entry)] = kMade;
-        m_order.push_back(entry);
+        // It follows the last one made into its bucket.
+        int32_t bucket = ObjectMap.BucketIndex(m_bucketHashes[size_t(entry)]);
+        int32_t& last = m_lastInBucket[size_t(bucket)];
+        int32_t k = made++;
+        m_turns[size_t(k)] = { entry, last, -1 };
+        if (last < 0)
+            m_firstInBucket[size_t(bucket)] = k;
+        else
+            m_turns[size_t(last)].after = k;
+        last = k;
         return step;
     }
 
@@ -544,45 +587,44 @@ private:
         }
     }
 
-    static void Release(void* self, int32_t, int32_t, int32_t)
+    static void Fill(void* self, int32_t, int32_t from, int32_t to)
     {
-        auto* loader = static_cast<AtOnceLoader*>(self);
-        std::vector<std::unique_ptr<Reader>>().swap(loader->m_readers);
-        std::vector<KString>().swap(loader->m_keys);
+        static_cast<AtOnceLoader*>(self)->Fill(from, to);
     }
-
-    static void ReserveNodes(void* self, int32_t, int32_t, int32_t)
+    // Fills the nodes of the objects made k-th for k in [from, to), linked
+    // between their neighbours, and files them for look-ups.
+    void Fill(int32_t from, int32_t to)
     {
-        auto* loader = static_cast<AtOnceLoader*>(self);
-        ObjectMap.ReserveNodes(loader->m_count, loader->m_nodes.get());
-    }
-
-    static void Enter(void* self, int32_t, int32_t from, int32_t to)
-    {
-        static_cast<AtOnceLoader*>(self)->Enter(from, to);
-    }
-    // The objects made k-th: wired, and their object map nodes filled and
-    // filed for look-ups.
-    void Enter(int32_t from, int32_t to)
-    {
+        auto nodeOf = [&](int32_t k) { return k < 0 ? nullptr : m_nodes[size_t(k)]; };
         for (int32_t k = from; k < to; ++k) {
-            // The order of making jumps over the entries, whose objects,
-            // links and index nodes other threads made: fetch them ahead.
-            if (k + kFetchAhead < to) {
-                int32_t ahead = m_order[size_t(k + kFetchAhead)];
-                __builtin_prefetch(m_objects[size_t(ahead)], 1);
-                __builtin_prefetch(LinksOf(ahead));
-                __builtin_prefetch(m_entries[ahead]);
-            }
-            int32_t i = m_order[size_t(k)];
-            Wire(i);
-            auto* node = m_nodes[size_t(k)];
-            ObjectMap.FillNode(node, std::move(m_keys[size_t(i)]), m_package.index.KeyOf(*m_entries[i]),
-                               m_objects[size_t(i)]);
+            // The order jumps over the entries: fetch their keys ahead.
+            if (k + kFetchAhead < to)
+                __builtin_prefetch(&m_staged[size_t(m_turns[size_t(k + kFetchAhead)].entry)]);
+            const Turn& turn = m_turns[size_t(k)];
+            Staged& staged = m_staged[size_t(turn.entry)];
+            KString& key = staged.Key();
+            KMap<KString, KObject*>::Node* node = m_nodes[size_t(k)];
+            ObjectMap.FillNode(node, std::move(key), staged.bucketHash, staged.indexHash, staged.object);
+            key.~KString();
+            ObjectMap.LinkBetween(node, nodeOf(turn.before), nodeOf(turn.after));
         }
         // The names were all found free.
         (void)(m_alone ? ObjectMap.IndexNodesAlone(m_nodes.get(), from, to)
                        : ObjectMap.IndexNodes(m_nodes.get(), from, to));
+    }
+
+    static void LinkEnds(void* self, int32_t, int32_t from, int32_t to)
+    {
+        static_cast<AtOnceLoader*>(self)->LinkEnds(from, to);
+    }
+    // The object map's buckets [from, to) take their new nodes.
+    void LinkEnds(int32_t from, int32_t to)
+    {
+        for (int32_t bucket = from; bucket < to; ++bucket) {
+            int32_t last = m_lastInBucket[size_t(bucket)];
+            if (last >= 0)
+                ObjectMap.LinkEnds(bucket, m_nodes[size_t(m_firstInBucket[size_t(bucket)])], m_nodes[size_t(last)]);
+        }
     }
 
     // The entry's full name, as the index holds it.
@@ -603,14 +645,45 @@ private:
     std::unique_ptr<std::atomic<int32_t>[]> m_slots;
     uint32_t m_mask { 0 };
     // Each entry's: written for every entry before they are read, so they
-    // start unfilled.
-    std::unique_ptr<uint64_t[]> m_hashes;
+    // start unfilled. Its name's hash and text, as the index holds it, for
+    // look-ups by name in fewer steps than through the index.
+    struct Named {
+        uint64_t hash;
+        const char* text;
+        int32_t length;
+    };
+    std::unique_ptr<Named[]> m_named;
     std::unique_ptr<Planned[]> m_planned;
+    // Each entry's step in the order of making; read entry after entry in
+    // the order references lead, they are kept to themselves, in fewer
+    // cache lines.
     std::unique_ptr<int32_t[]> m_steps;
+    // Each entry's object map bucket hash.
+    std::unique_ptr<uint32_t[]> m_bucketHashes;
+    // Each entry's object map key and what its node takes, from the making
+    // to the filling of the nodes.
+    struct Staged {
+        alignas(KString) unsigned char key[sizeof(KString)];
+        KObject* object;
+        uint64_t indexHash;
+        uint32_t bucketHash;
+
+        KString& Key() { return *std::launder(reinterpret_cast<KString*>(key)); }
+    };
+    std::unique_ptr<Staged[]> m_staged;
     std::unique_ptr<KMap<KString, KObject*>::Node*[]> m_nodes;
     std::vector<KObject*> m_objects;
-    std::vector<KString> m_keys;
-    std::vector<int32_t> m_order;
+    // The objects made k-th: the entry, and those made before and after it
+    // into its object map bucket (-1: none), as k; each bucket's first and
+    // last.
+    struct Turn {
+        int32_t entry;
+        int32_t before;
+        int32_t after;
+    };
+    std::unique_ptr<Turn[]> m_turns;
+    std::vector<int32_t> m_firstInBucket;
+    std::vector<int32_t> m_lastInBucket;
     std::vector<NewName> m_newNames;
 };
 

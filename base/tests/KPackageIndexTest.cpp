@@ -390,6 +390,42 @@ TEST_F(PackageIndexTest, OpeningAPackageKeepsItsIndexWithOrWithoutHelpers)
     PackageIndexThreads = 0;
 }
 
+TEST_F(PackageIndexTest, ALargeHeaderReadsTheSameWithOrWithoutHelpers)
+{
+    // Long names make a header block of some mebibytes, not a whole number
+    // of the stretches helpers undo.
+    KPackage* package = CreatePackage("longnames", "");
+    const std::string pad(300, 'n');
+    for (int32_t i = 0; i < 5000; ++i) {
+        auto* item = static_cast<IndexedItem*>(CreateObject(
+            &IndexedItem::StaticClass(), ("Item_" + std::to_string(i) + pad).c_str(), nullptr, package));
+        item->count = i;
+    }
+    package->SavePackageFile();
+    ClosePackage(package);
+
+    std::vector<std::string> alone;
+    for (bool whole : { false, true }) {
+        for (int32_t threads : { 1, 3 }) {
+            PackageIndexThreads = threads;
+            KPackage* opened = OpenPackage("longnames", whole);
+            ASSERT_NE(opened, nullptr);
+            std::vector<std::string> nodes;
+            for (const auto& node : opened->index) {
+                nodes.push_back(Describe(node.key, &node.value));
+                if (whole)
+                    nodes.back() += node.value.object ? " loaded" : " not loaded";
+            }
+            EXPECT_EQ(nodes.size(), 5000u);
+            if (threads == 1)
+                alone = nodes;
+            EXPECT_EQ(nodes, alone) << "threads " << threads << " whole " << whole;
+            ClosePackage(opened);
+        }
+    }
+    PackageIndexThreads = 0;
+}
+
 TEST_F(PackageIndexTest, EntriesWithoutAClassLeaveTheIndexWithOrWithoutHelpers)
 {
     // A version 2.0 file: the header block's groups exchanged, every byte

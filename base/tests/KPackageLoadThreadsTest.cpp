@@ -807,6 +807,19 @@ TEST_F(PackageLoadThreadsTest, NamesAlreadyKnownAndNewKeepTheirOrder)
     });
 }
 
+TEST_F(PackageLoadThreadsTest, ObjectsJoinAFullObjectMapInTheirOrder)
+{
+    // Most of the map's buckets hold objects already: the new ones go ahead
+    // of them, in each bucket in the order of making.
+    Make([](KPackage* p) { BuildPlain(p, 5000, Refs::Scattered); }, NoDamage);
+    ExpectSameInModes({ 2, 8 }, true, [] {
+        KPackage* crowd = CreatePackage("lvcrowd", "");
+        ASSERT_NE(crowd, nullptr);
+        for (int32_t i = 0; i < 40000; ++i)
+            (void)CreateObject(&LvItem::StaticClass(), ("c" + Number(i)).c_str(), nullptr, crowd);
+    });
+}
+
 TEST_F(PackageLoadThreadsTest, AnythingUnusualLoadsAsOnOneThread)
 {
     // The first blocks, as named in the index, of items with a link.
