@@ -627,5 +627,9 @@ BENCHMARK(BM_RawRead)->Apply(Timed)->Iterations(5);
 BENCHMARK(BM_TableFileOnly)->Apply(Timed)->Iterations(3);
 BENCHMARK(BM_TableFilesTogether)->Apply(Timed)->Iterations(3);
 BENCHMARK(BM_Loaders)->Apply(Timed)->Iterations(3);
-BENCHMARK(BM_LoadersInTurn)->Apply(Timed)->Iterations(3);
-BENCHMARK(BM_LoadersInTurnBusy)->Apply(Timed)->Iterations(3);
+// The loads in turn are judged by their p75 over repetitions in one
+// process: enough of them for it to be one of the values in the upper
+// quarter rather than the second highest.
+constexpr int32_t kInTurnRepetitions = 10;
+BENCHMARK(BM_LoadersInTurn)->Apply(Timed)->Iterations(3)->Repetitions(kInTurnRepetitions);
+BENCHMARK(BM_LoadersInTurnBusy)->Apply(Timed)->Iterations(3)->Repetitions(kInTurnRepetitions);

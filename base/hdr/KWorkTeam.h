@@ -4,7 +4,9 @@
 // starting threads costs more than a load of some thousand objects. An idle
 // helper spins a few microseconds and then sleeps in the kernel; a job wakes
 // only as many as it has runs for, and a job of one run is done by the
-// calling thread alone.
+// calling thread alone. Helpers ask for short turns on a processor they
+// share (plat::RequestShortTurns), so that a woken one starts soon on a busy
+// machine.
 
 #include <algorithm>
 #include <atomic>

@@ -14,6 +14,11 @@
 namespace {
 
 constexpr int32_t kMostHelpers = 7;
+// A helper's turn on a processor it shares, about a part of a table or a
+// run of rows: woken for a job, it starts within about that time on a busy
+// machine instead of after another thread's whole turn (some milliseconds),
+// which held up the job's calling thread.
+constexpr uint64_t kHelperTurn = 500000;
 // In the join count: no job is open for helpers to join.
 constexpr int32_t kClosed = int32_t(1) << 30;
 
@@ -120,6 +125,7 @@ struct KWorkTeam::Crew {
 
     void Help()
     {
+        plat::RequestShortTurns(kHelperTurn);
         uint32_t lastJob = 0;
         int32_t number = 0;
         for (;;) {

@@ -40,6 +40,13 @@ void SleepWhileEqual(const std::atomic<uint32_t>& word, uint32_t seen);
 // first. Returns how many were woken.
 int32_t WakeSleepers(const std::atomic<uint32_t>& word, int32_t count);
 
+// Asks the system to run the calling thread in turns of about nanoseconds
+// when it shares a processor, its share unchanged: a thread that works in
+// short bursts after sleeping then starts about that soon, rather than a
+// whole turn of another thread later. False where the system has no such
+// request (or refuses it); the thread then runs as before.
+bool RequestShortTurns(uint64_t nanoseconds);
+
 // A small number naming the calling thread for logs and crash dumps.
 uint64_t CurrentThreadId();
 

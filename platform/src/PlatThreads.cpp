@@ -8,6 +8,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <climits>
 
 namespace plat {
@@ -65,6 +68,42 @@ int32_t WakeSleepers(const std::atomic<uint32_t>& word, int32_t count)
     long woken = syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAKE_PRIVATE,
                          count < INT_MAX ? count : INT_MAX, nullptr, nullptr, 0);
     return woken > 0 ? int32_t(woken) : 0;
+}
+
+namespace {
+
+// The kernel's sched_attr, which the C library does not declare.
+struct SchedAttributes {
+    uint32_t size;
+    uint32_t policy;
+    uint64_t flags;
+    int32_t nice;
+    uint32_t priority;
+    uint64_t runtime;
+    uint64_t deadline;
+    uint64_t period;
+};
+
+} // namespace
+
+bool RequestShortTurns(uint64_t nanoseconds)
+{
+#ifdef SYS_sched_setattr
+    SchedAttributes attributes {};
+    attributes.size = sizeof(attributes);
+    attributes.policy = SCHED_OTHER;
+    // The thread's nice value stays as it is.
+    errno = 0;
+    int nice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+    if (errno != 0)
+        return false;
+    attributes.nice = nice;
+    attributes.runtime = nanoseconds;
+    return syscall(SYS_sched_setattr, 0, &attributes, 0) == 0;
+#else
+    (void)nanoseconds;
+    return false;
+#endif
 }
 
 int32_t ProcessorCount()

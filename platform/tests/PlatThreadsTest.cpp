@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -77,4 +82,53 @@ TEST(PlatThreads, ProcessorCountAndAffinity)
     EXPECT_TRUE(plat::SetCurrentThreadAffinity(previous & -previous));   // its lowest processor
     EXPECT_TRUE(plat::SetCurrentThreadAffinity(previous));
     EXPECT_FALSE(plat::SetCurrentThreadAffinity(0));
+}
+
+namespace {
+
+// The kernel's own record of a thread's scheduling, read back.
+struct ThreadSchedAttributes {
+    uint32_t size;
+    uint32_t policy;
+    uint64_t flags;
+    int32_t nice;
+    uint32_t priority;
+    uint64_t runtime;
+    uint64_t deadline;
+    uint64_t period;
+    uint32_t utilMin;
+    uint32_t utilMax;
+};
+
+bool ReadOwnSchedAttributes(ThreadSchedAttributes& attributes)
+{
+    attributes = {};
+    return syscall(SYS_sched_getattr, 0, &attributes, uint32_t(sizeof(attributes)), 0u) == 0;
+}
+
+} // namespace
+
+// The turn asked for is the thread's own; its policy and nice value stay.
+TEST(PlatThreads, ShortTurnsKeepTheThreadsNiceValue)
+{
+    std::thread([] {
+        pid_t self = pid_t(syscall(SYS_gettid));
+        ASSERT_EQ(setpriority(PRIO_PROCESS, id_t(self), 3), 0);
+        for (uint64_t turn : { uint64_t(500000), uint64_t(2000000) }) {
+            bool asked = plat::RequestShortTurns(turn);
+            ThreadSchedAttributes attributes;
+            ASSERT_TRUE(ReadOwnSchedAttributes(attributes));
+            EXPECT_EQ(attributes.policy, uint32_t(SCHED_OTHER));
+            EXPECT_EQ(attributes.nice, 3);
+            EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(self)), 3);
+            // Kernels that keep a turn for each thread report it.
+            if (asked && attributes.runtime != 0) {
+                EXPECT_EQ(attributes.runtime, turn);
+            }
+        }
+    }).join();
+    // Another thread's are untouched.
+    ThreadSchedAttributes mine;
+    ASSERT_TRUE(ReadOwnSchedAttributes(mine));
+    EXPECT_EQ(mine.policy, uint32_t(SCHED_OTHER));
 }

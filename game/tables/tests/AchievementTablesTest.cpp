@@ -2,6 +2,9 @@
 
 #include "TableTestFolder.h"
 
+#include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,6 +56,80 @@ TEST_F(AchievementTables, CategoriesAreNumberedSubCategoryFirst)
     ASSERT_EQ(typeA->Count(), 2);
     EXPECT_EQ((*typeA)[1], 2);
     EXPECT_EQ(AchievementTypeMap.Find("a"), nullptr);
+}
+
+// The numbering rule written out plainly, against tables of many rows whose
+// names recur as categories and sub-categories, are empty, equal in one row,
+// or GBK, loaded twice without freeing between.
+TEST_F(AchievementTables, ManyRowsAreNumberedAsTheRuleSays)
+{
+    struct Entry {
+        std::string parent;
+        std::string name;
+        int32_t index;
+        int32_t guid;
+    };
+    std::vector<Entry> list;
+    std::map<std::string, std::vector<Entry>> entries;
+    std::map<std::string, std::vector<int32_t>> guids;
+    auto file = [&](Entry entry, bool known) {
+        if (known) {
+            entry.index = entries[entry.name][0].index;
+            entries[entry.name].push_back(entry);
+            return;
+        }
+        entry.index = int32_t(list.size());
+        list.push_back(entry);
+        entries[entry.name] = { entry };
+    };
+    std::vector<std::string> names = { "", "\xC9\xF1", "\xC9\xF1\xB1\xF8" };
+    for (int32_t i = 0; i < 12; ++i)
+        names.push_back("C" + std::to_string(i));
+    for (int32_t i = 0; i < 40; ++i)
+        names.push_back("S" + std::to_string(i));
+    std::mt19937 random(5);
+    for (int32_t load = 0; load < 2; ++load) {
+        std::string text = std::string(kAchievementHeader) + "\r\n";
+        for (int32_t row = 0; row < 3000; ++row) {
+            int32_t guid = int32_t(random() % 2000);
+            const std::string& type1 = names[random() % names.size()];
+            const std::string& type2 = random() % 8 ? names[random() % names.size()] : type1;
+            bool shown = random() % 5 != 0;
+            text += std::to_string(guid) + ",n,," + type1 + "," + type2 + ",,,,,,,," + (shown ? "true" : "0") + "\r\n";
+            if (!shown)
+                continue;
+            guids[type1].push_back(guid);
+            bool subKnown = entries.count(type2) > 0;
+            bool known = entries.count(type1) > 0;
+            file(Entry { type1, type2, 0, guid }, subKnown);
+            file(Entry { "", type1, 0, guid }, known);
+        }
+        File("ach" + std::to_string(load) + ".csv", text);
+        LoadAchievementTable(folder.Path("ach" + std::to_string(load)).c_str());
+    }
+    auto same = [](const AchievementCategory& got, const Entry& want) {
+        return want.parent == got.parent.Text() && want.name == got.name.Text() && got.index == want.index &&
+               got.guid == uint16_t(want.guid);
+    };
+    ASSERT_EQ(AchievementCategoryList.Count(), int32_t(list.size()));
+    for (int32_t i = 0; i < AchievementCategoryList.Count(); ++i)
+        EXPECT_TRUE(same(AchievementCategoryList[i], list[size_t(i)])) << i;
+    EXPECT_EQ(AchievementCategoryMap.Count(), int32_t(entries.size()));
+    for (const auto& [name, want] : entries) {
+        const KArray<AchievementCategory>* got = AchievementCategoryMap.Find(name.c_str());
+        ASSERT_NE(got, nullptr) << name;
+        ASSERT_EQ(got->Count(), int32_t(want.size())) << name;
+        for (int32_t i = 0; i < got->Count(); ++i)
+            EXPECT_TRUE(same((*got)[i], want[size_t(i)])) << name << ' ' << i;
+    }
+    EXPECT_EQ(AchievementTypeMap.Count(), int32_t(guids.size()));
+    for (const auto& [name, want] : guids) {
+        const KArray<uint16_t>* got = AchievementTypeMap.Find(name.c_str());
+        ASSERT_NE(got, nullptr) << name;
+        ASSERT_EQ(got->Count(), int32_t(want.size())) << name;
+        for (int32_t i = 0; i < got->Count(); ++i)
+            EXPECT_EQ((*got)[i], uint16_t(want[size_t(i)])) << name << ' ' << i;
+    }
 }
 
 TEST_F(AchievementTables, HiddenRowsAreDroppedWithoutANumber)

@@ -3,6 +3,9 @@
 #include "PlatClock.h"
 #include "TableTestFolder.h"
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -133,6 +136,47 @@ TEST_F(ActivityTables, EqualActivitiesKeepTheirOrderInLargeLists)
             }
         }
     }
+}
+
+// A table long enough for its three lists to sort side by side on the work
+// team sorts each as a stable sort of its rows in file order would.
+TEST_F(ActivityTables, LongTablesSortEachListAsAStableSortWould)
+{
+    struct Row {
+        int32_t id;
+        int32_t begin;
+        int32_t week;
+        int32_t day;
+        int32_t priority;
+    };
+    std::mt19937 random(3);
+    std::vector<Row> rows;
+    std::string text = "id,BeginTime,EndTime,WeekID,isDay,Priority\r\n";
+    for (int32_t i = 0; i < 6000; ++i) {
+        Row row { i, int32_t(random() % 24) * 100, int32_t(random() % 4), int32_t(random() % 2), int32_t(random() % 5) };
+        rows.push_back(row);
+        text += std::to_string(row.id) + "," + std::to_string(row.begin) + ",0," + std::to_string(row.week) + "," +
+                std::to_string(row.day) + "," + std::to_string(row.priority) + "\r\n";
+    }
+    folder.Write("long.csv", text);
+    LoadActivityTable(folder.Path("long").c_str());
+    auto sorted = [&](bool (*keep)(const Row&)) {
+        std::vector<Row> kept;
+        for (const Row& row : rows) {
+            if (keep(row))
+                kept.push_back(row);
+        }
+        std::stable_sort(kept.begin(), kept.end(), [](const Row& a, const Row& b) {
+            return a.priority != b.priority ? a.priority > b.priority : a.begin < b.begin;
+        });
+        std::vector<int32_t> ids;
+        for (const Row& row : kept)
+            ids.push_back(row.id);
+        return ids;
+    };
+    EXPECT_EQ(Ids(ActivityList), sorted([](const Row&) { return true; }));
+    EXPECT_EQ(Ids(ActivityWeekList), sorted([](const Row& row) { return row.week > 0; }));
+    EXPECT_EQ(Ids(ActivityDayList), sorted([](const Row& row) { return row.day == 1; }));
 }
 
 TEST_F(ActivityTables, ContentAndAboutAreUnquoted)

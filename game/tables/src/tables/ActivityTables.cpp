@@ -94,11 +94,25 @@ constexpr auto ActivityBefore = [](const ActivityOrder& a, const ActivityOrder& 
     return a.BeginTime < b.BeginTime;
 };
 
+// The three lists hold the same records, only read here, so a long table's
+// sort each on a thread of its own: the largest alone sets the time.
 void SortActivities()
 {
-    ActivityDayList.sortByKey(OrderOf, ActivityBefore);
-    ActivityWeekList.sortByKey(OrderOf, ActivityBefore);
-    ActivityList.sortByKey(OrderOf, ActivityBefore);
+    // Below this, waking helpers costs more than the sorts.
+    constexpr int32_t kTeamFrom = 4096;
+    KWorkTeam team(InTableBatchLoad() || ActivityList.Count() < kTeamFrom ? 1 : MachineThreads());
+    team.Run(
+        [](void*, int32_t, int32_t from, int32_t to) {
+            for (int32_t list = from; list < to; ++list) {
+                if (list == 0)
+                    ActivityList.sortByKey(OrderOf, ActivityBefore);
+                else if (list == 1)
+                    ActivityWeekList.sortByKey(OrderOf, ActivityBefore);
+                else
+                    ActivityDayList.sortByKey(OrderOf, ActivityBefore);
+            }
+        },
+        nullptr, 3, 1);
 }
 
 bool IsShown(const ActiveDegreeInfo& degree) { return degree.is_open && degree.is_show; }
