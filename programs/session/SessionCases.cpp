@@ -470,8 +470,10 @@ const SessionCase kCases[] = {
       // Enter's answer brings in the selection's vale at once: the click's
       // moment ends before it. The walk's 30 frames take a second or more
       // on the clock where a frame of the 1024 x 768 window takes 1/30 s or
-      // more: its moment holds the strides of the first 0.8 s.
-      { "login", "click/0.45", "", "steps-far", "", "walking/0.8", "steps-near", "", "vale", "",
+      // more: its moment holds the strides of the first 0.8 s. The
+      // villager's steps are heard over whole strides (2.75 s leave room
+      // for two seconds from a quarter before the first).
+      { "login", "click/0.45", "", "steps-far~", "", "walking/0.8", "steps-near~", "", "vale", "",
         "muted" } },
     { "editor", false, false, false, "", "editor.feed",
       { "opened", "minimap", "brush", "raised", "undone", "redone", "painted", "create-actor", "placed", "file-menu",

@@ -23,6 +23,14 @@ constexpr double kPeakDecibels = 4.5;
 constexpr double kRmsDecibels = 3;
 constexpr double kLengthSeconds = 0.25;
 constexpr double kLengthShare = 1.0 / 3.0;
+// A stride starts where the peak of 10 ms first reaches this share of the
+// moment's peak after a tenth of a second below it; the brook under the
+// steps stays below half of it.
+constexpr double kStrideShare = 0.6;
+constexpr double kStrideQuiet = 0.1;
+constexpr double kStrideBlock = 0.01;
+// Half of the half second between strides.
+constexpr double kStrideMargin = 0.25;
 
 std::string Bytes(const fs::path& path)
 {
@@ -59,6 +67,35 @@ std::string LevelDiffers(double measured, double golden, double tolerance)
     char text[96];
     snprintf(text, sizeof(text), "%.4f, %+.1f dB from the golden %.4f", measured, decibels, golden);
     return text;
+}
+
+// The frame of the first stride at or after frame from and before last,
+// or last when none starts there.
+size_t FirstStride(const std::vector<int16_t>& samples, int channels, int rate, size_t from, size_t last,
+                   double threshold)
+{
+    const size_t block = std::max<size_t>(1, size_t(kStrideBlock * rate));
+    const size_t quietBlocks = size_t(std::lround(kStrideQuiet / kStrideBlock));
+    auto blockPeak = [&](size_t first) {
+        double peak = 0;
+        for (size_t frame = first; frame < std::min(first + block, last); ++frame)
+            for (int c = 0; c < channels; ++c)
+                peak = std::max(peak, std::fabs(samples[frame * size_t(channels) + size_t(c)] / 32768.0));
+        return peak;
+    };
+    // The tenth of a second before from counts too: a stride under way
+    // there has not started at from.
+    size_t quiet = 0;
+    for (size_t first = from >= quietBlocks * block ? from - quietBlocks * block : 0; first < last; first += block) {
+        if (blockPeak(first) < threshold) {
+            ++quiet;
+            continue;
+        }
+        if (first >= from && quiet >= quietBlocks)
+            return first;
+        quiet = 0;
+    }
+    return last;
 }
 
 } // namespace
@@ -110,6 +147,9 @@ std::vector<SoundMoment> SummariseSound(const fs::path& recording, const fs::pat
             moment.name = names[k].substr(0, slash);
             end = moment.start + std::atof(names[k].c_str() + slash + 1);
         }
+        const bool strides = !moment.name.empty() && moment.name.back() == '~';
+        if (strides)
+            moment.name.pop_back();
         if (moment.start < 0 || end < moment.start || end > length + 0.1) {
             faults.push_back("the recording of " + std::to_string(length) + " s holds no moment \"" + moment.name
                              + "\" between the client's shots " + std::to_string(k) + " and " + std::to_string(k + 1));
@@ -117,12 +157,21 @@ std::vector<SoundMoment> SummariseSound(const fs::path& recording, const fs::pat
         }
         moment.length = end - moment.start;
         const size_t first = size_t(moment.start * rate), last = std::min(frames, size_t(end * rate));
+        for (size_t sample = first * size_t(channels); sample < last * size_t(channels); ++sample)
+            moment.peak = std::max(moment.peak, std::fabs(samples[sample] / 32768.0));
+        size_t seconds = first;
+        if (strides) {
+            const size_t margin = size_t(kStrideMargin * rate);
+            const size_t stride = FirstStride(samples, channels, rate, std::min(first + margin, last), last,
+                                              kStrideShare * moment.peak);
+            if (stride < last)
+                seconds = stride - margin;
+        }
         double sum = 0;
         size_t counted = 0;
-        for (size_t frame = first; frame < last; ++frame) {
+        for (size_t frame = seconds; frame < last; ++frame) {
             for (int c = 0; c < channels; ++c) {
                 const double v = samples[frame * size_t(channels) + size_t(c)] / 32768.0;
-                moment.peak = std::max(moment.peak, std::fabs(v));
                 sum += v * v;
             }
             if (++counted == size_t(rate)) {

@@ -27,8 +27,13 @@ std::filesystem::path SoundRecordingPath(const std::filesystem::path& work);
 
 // names[k] names the stretch from the client's shot k (shot/c<k>.bmp of
 // the game folder) to shot k + 1, or, written "name/seconds", that many
-// seconds from shot k; an empty name is not summarised. A fault
-// line for a recording that cannot be read or a moment it does not hold.
+// seconds from shot k; an empty name is not summarised. A name written
+// "name~" is a moment of strides half a second apart: its whole seconds
+// are counted from a quarter second before its first stride that starts a
+// quarter second or more into it, so that each holds two strides whole
+// where a stride near a second's edge would fall in or out with the
+// length of the frame that played it. A fault line for a recording that
+// cannot be read or a moment it does not hold.
 std::vector<SoundMoment> SummariseSound(const std::filesystem::path& recording, const std::filesystem::path& game,
                                         const std::vector<std::string>& names, std::vector<std::string>& faults);
 

@@ -48,6 +48,31 @@ protected:
         }
     }
 
+    // Five seconds of a faint hum with strides of 0.1 s (a louder tone) at
+    // the given seconds, and the client's shots at 1 and 4 seconds.
+    void RecordStrides(const std::vector<double>& strides)
+    {
+        std::vector<int16_t> samples;
+        for (int i = 0; i < 5 * kRate; ++i) {
+            const double t = double(i) / kRate;
+            double v = 0.01 * std::sin(2 * M_PI * 150 * t);
+            for (double at : strides)
+                if (t >= at && t < at + 0.1)
+                    v += 0.4 * std::sin(2 * M_PI * 441 * (t - at));
+            samples.push_back(int16_t(std::lround(v * 32767)));
+            samples.push_back(samples.back());
+        }
+        const std::vector<uint8_t> wav = WavFile(2, kRate, samples);
+        std::ofstream(recording, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
+        const auto closed = fs::last_write_time(recording);
+        fs::create_directories(root / "shot");
+        for (int shot = 0; shot <= 1; ++shot) {
+            const fs::path picture = root / "shot" / ("c" + std::to_string(shot) + ".bmp");
+            std::ofstream(picture) << "BM";
+            fs::last_write_time(picture, closed - std::chrono::milliseconds(4000 - 3000 * shot));
+        }
+    }
+
     void WriteGolden(const std::string& text) { std::ofstream(root / "case-heard.txt") << text; }
 
     TempFolder folder;
@@ -83,6 +108,47 @@ TEST_F(SessionSounds, TheShotsMarkMomentsWhoseLevelsAreSummarised)
     EXPECT_NEAR(some[0].length, 0.5, 0.001);
     EXPECT_NEAR(some[0].peak, 0.5, 0.002);
     EXPECT_TRUE(some[0].rmsPerSecond.empty());
+}
+
+// Strides half a second apart, one of them at the shot: played a frame
+// late or early, it falls in or out of the moment's first second, and the
+// one a second later out or in. Counted from before the first stride well
+// inside the moment, each second holds two strides whole however they fall.
+TEST_F(SessionSounds, AMomentOfStridesCountsItsSecondsFromItsFirstStride)
+{
+    const struct {
+        const char* what;
+        std::vector<double> strides;
+    } cases[] = {
+        { "half a second apart, one at the shot", { 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5 } },
+        { "the one at the shot early, the next second's late", { 0.5, 0.96, 1.5, 2.04, 2.5, 3.0, 3.5, 4.0, 4.5 } },
+        { "between the seconds' edges", { 0.75, 1.25, 1.75, 2.25, 2.75, 3.25, 3.75, 4.25 } },
+        { "each a little late", { 0.52, 1.07, 1.53, 2.08, 2.56, 3.04, 3.58, 4.03, 4.51 } },
+    };
+    // Two strides and the hum, over a second: 0.2 s of the tone and the hum
+    // throughout (their cross term averages out).
+    const double two = std::sqrt(0.2 * 0.4 * 0.4 / 2 + 0.01 * 0.01 / 2);
+    for (const auto& [what, strides] : cases) {
+        RecordStrides(strides);
+        std::vector<std::string> faults;
+        const std::vector<SoundMoment> moments = SummariseSound(recording, root, { "steps~" }, faults);
+        EXPECT_TRUE(faults.empty()) << what << ": " << faults.front();
+        ASSERT_EQ(moments.size(), 1u) << what;
+        EXPECT_EQ(moments[0].name, "steps") << what;
+        EXPECT_NEAR(moments[0].start, 1, 0.01) << what;
+        EXPECT_NEAR(moments[0].length, 3, 0.01) << what;
+        EXPECT_NEAR(moments[0].peak, 0.41, 0.01) << what;
+        ASSERT_GE(moments[0].rmsPerSecond.size(), 2u) << what;
+        for (double rms : moments[0].rmsPerSecond)
+            EXPECT_NEAR(20 * std::log10(rms / two), 0, 0.3) << what;
+    }
+    // Without strides the seconds count from the moment's start.
+    RecordStrides({});
+    std::vector<std::string> faults;
+    const std::vector<SoundMoment> hum = SummariseSound(recording, root, { "steps~" }, faults);
+    ASSERT_EQ(hum.size(), 1u);
+    ASSERT_EQ(hum[0].rmsPerSecond.size(), 3u);
+    EXPECT_NEAR(hum[0].rmsPerSecond[0], 0.01 / std::sqrt(2.0), 0.0005);
 }
 
 TEST_F(SessionSounds, AMissingRecordingOrShotIsAFault)
