@@ -107,42 +107,25 @@ void DeleteInTurn(KMap<KString, PackageIndexEntry>& index, const std::vector<Pac
 
 // The objects leave the object map together, then are destroyed in index
 // order: taken out one by one, each object's map node would be read and both
-// its neighbours written, all over the heap, while a walk of the chains reads
-// each node once. No destructor looks at the object map. With emptyIndex the
-// index's nodes go in the same pass as the objects.
+// its neighbours written, and its name looked up, all over the heap, while
+// the map can find the nodes of all of them in one pass over its nodes. No
+// destructor looks at the object map. With emptyIndex the index's nodes go
+// in the same pass as the objects.
 void DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
                     bool emptyIndex)
 {
     constexpr size_t kNodeAhead = 16;
     constexpr size_t kObjectAhead = 8;
-    constexpr size_t kTextAhead = 4;
     size_t count = nodes.size();
-    std::vector<KMapKey> keys;
     std::vector<KObject*> objects(count);
-    keys.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         if (i + kNodeAhead < count)
             PrefetchIndexNode(nodes[i + kNodeAhead]);
-        if (i + kObjectAhead < count && nodes[i + kObjectAhead]->value.object)
-            __builtin_prefetch(nodes[i + kObjectAhead]->value.object);
-        if (i + kTextAhead < count && nodes[i + kTextAhead]->value.object) {
-            __builtin_prefetch(nodes[i + kTextAhead]->key.Text());
-            __builtin_prefetch(nodes[i + kTextAhead]->value.object->name.Text());
-        }
-        PackageIndexEntry& entry = nodes[i]->value;
-        KObject* object = entry.object;
-        if (!object)
-            continue;
-        // An object goes under its own name, which is its entry's unless
-        // something gave it another.
-        KMapKey key = index.KeyOf(entry);
-        const KString& stored = nodes[i]->key;
-        if (stored.Length() != object->name.Length() || std::strcmp(key.Text(), object->name.Text()) != 0)
-            key = KMapKey(object->name.Text());
-        keys.push_back(key);
-        objects[i] = object;
+        objects[i] = nodes[i]->value.object;
     }
-    ObjectMap.RemoveAllOfEach(keys.data(), int32_t(keys.size()));
+    // Each object goes under its own name.
+    ObjectMap.RemoveAllOfValues(objects.data(), int32_t(count),
+                                [](const KObject* object) -> const KString& { return object->name; });
     auto destroy = [&](int32_t at) {
         size_t i = size_t(at);
         if (i + kObjectAhead < count)
