@@ -169,6 +169,8 @@ public:
     // As Clear, keeping the room the table has: for keys about to be filed
     // again.
     void ClearKeepingRoom();
+    // The slots the table has, taken or free.
+    size_t SlotCount() const;
     // Makes room for count more keys at once, instead of growing step by
     // step while they arrive.
     void Reserve(int32_t count);
@@ -1233,8 +1235,13 @@ void KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) r
         }
         *tail = nullptr;
     }
-    // Each node that stays is the only one of its key.
-    m_fast->ClearKeepingRoom();
+    // Each node that stays is the only one of its key: filed again in the
+    // table emptied in one sweep, or, when the table is far larger than the
+    // map was (left so by an earlier, larger count), in a new small one.
+    if (m_fast->SlotCount() <= 16 * size_t(m_count))
+        m_fast->ClearKeepingRoom();
+    else
+        m_fast->Clear();
     for (void* raw : kept) {
         Node* node = static_cast<Node*>(raw);
         m_fast->Set(node->key.Text(), Linked(node)->indexHash, node);

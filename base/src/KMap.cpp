@@ -345,6 +345,11 @@ void KMapFastIndex::Reserve(int32_t count)
         m_table->MakeRoom(size_t(count));
 }
 
+size_t KMapFastIndex::SlotCount() const
+{
+    return m_table->slots.size();
+}
+
 void KMapFastIndex::ClearKeepingRoom()
 {
     std::memset(static_cast<void*>(m_table->slots.data()), 0, m_table->slots.size() * sizeof(Table::Slot));

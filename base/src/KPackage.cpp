@@ -64,7 +64,7 @@ namespace {
 // (see DeleteTogether); fewer are deleted one by one, which costs less while
 // most of what they touch stays in the processor's last cache (measured: at
 // 100,000 objects one by one is still faster, at 1,000,000 together).
-constexpr size_t kTogetherFrom = 262144;
+constexpr size_t kTogetherFrom = 4096;
 
 // A deletion writes to the object map's slot, node and the node's
 // neighbours, and reads the object: all over the heap. Each step asks for

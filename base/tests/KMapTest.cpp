@@ -814,13 +814,14 @@ TEST(KMap, RemovingTheNodesOfManyValuesLeavesWhatRemovingTheirNamesInTurnWould)
     // the map goes, each name has one node, each under its value's name) or
     // must fall back to the names; both must give the same map.
     constexpr int kItems = 60000;
-    enum class Twist { None, StayingFirst, StayingLast, UnderAnotherName, NameHeldTwice, ValueNotInMap, FewValues };
+    enum class Twist { None, StayingFirst, StayingLast, RoomyTable, UnderAnotherName, NameHeldTwice, ValueNotInMap,
+                       FewValues };
     struct Case {
         Twist twist;
         bool byValues;
     };
     for (Case c : { Case { Twist::None, true }, Case { Twist::StayingFirst, true }, Case { Twist::StayingLast, true },
-                    Case { Twist::UnderAnotherName, false },
+                    Case { Twist::RoomyTable, true },                     Case { Twist::UnderAnotherName, false },
                     Case { Twist::NameHeldTwice, false }, Case { Twist::ValueNotInMap, false },
                     Case { Twist::FewValues, false } }) {
         SCOPED_TRACE(int(c.twist));
@@ -837,6 +838,9 @@ TEST(KMap, RemovingTheNodesOfManyValuesLeavesWhatRemovingTheirNamesInTurnWould)
             std::stable_partition(order.begin(), order.end(), [&](int i) { return (i % 11 == 0) == (c.twist == Twist::StayingFirst); });
         }
         for (KMap<KString, NamedItem*>* map : { &byValues, &inTurn }) {
+            // A table left far larger than the map by an earlier count.
+            if (c.twist == Twist::RoomyTable)
+                map->ReserveFastLookup(1 << 20);
             for (int i : order)
                 map->Add(items[size_t(i)].name) = &items[size_t(i)];
             if (c.twist == Twist::UnderAnotherName)
@@ -870,7 +874,7 @@ TEST(KMap, RemovingTheNodesOfManyValuesLeavesWhatRemovingTheirNamesInTurnWould)
             EXPECT_LT(byValues.NodeCapacity(), room / 5);
         else
             EXPECT_EQ(byValues.NodeCapacity(), room);
-        if (c.twist == Twist::None) {
+        if (c.twist == Twist::None || c.twist == Twist::RoomyTable) {
             std::vector<uintptr_t> places;
             for (int i = 0; i < 300; ++i) {
                 KString key(("pkg.New_" + std::to_string(i)).c_str());
