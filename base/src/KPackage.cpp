@@ -61,9 +61,9 @@ int32_t PackageCloseTogetherFrom = 0;
 namespace {
 
 // From this many entries a package's objects leave the object map together
-// (see DeleteTogether); fewer are deleted one by one, which costs less while
-// most of what they touch stays in the processor's last cache (measured: at
-// 100,000 objects one by one is still faster, at 1,000,000 together).
+// (see DeleteTogether); fewer are deleted one by one. Measured: at 10,000
+// objects together took 84-89 ns an object against 96-99 one by one; at
+// 1,000 the two were even.
 constexpr size_t kTogetherFrom = 4096;
 
 // A deletion writes to the object map's slot, node and the node's
