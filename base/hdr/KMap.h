@@ -495,15 +495,17 @@ public:
     // this map's nodes.
     void RemoveAllOfEach(const KMapKey* keys, int32_t count) requires std::same_as<K, KString>;
     // As RemoveAllOfEach of the keys nameOf(values[i]) (a const K&), for a
-    // map of pointers; null values are skipped. When those nodes make up
-    // most of the map and no key has more than one node, they are found by
-    // their values in one pass over the nodes in address order, and what
-    // stays is linked and filed for look-ups again, as a rehash would:
-    // no key is looked up at its random place in the table, no chain
-    // without a node that stays is walked. Otherwise as RemoveAllOfEach.
+    // map of pointers with fast look-ups; null values are skipped. When
+    // those nodes make up most of the map and no key has more than one node,
+    // they are found by their values in one pass over the nodes in address
+    // order, and what stays is linked and filed for look-ups again, as a
+    // rehash would: no key is looked up at its random place in the table,
+    // no chain without a node that stays is walked. Otherwise (the values
+    // too few or too scattered, a key with two nodes, a value not under its
+    // own name or not in the map) returns false with nothing changed.
     template <typename F>
-    void RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) requires(std::same_as<K, KString> &&
-                                                                                 std::is_pointer_v<V>);
+    [[nodiscard]] bool RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) requires(
+        std::same_as<K, KString> && std::is_pointer_v<V>);
     // As RemoveAll, then may shrink, even when no node had the key.
     void RemoveAllShrink(const K& key);
     // Destroys every node and returns to 8 empty buckets. An empty map is
@@ -1117,27 +1119,16 @@ void KMap<K, V>::RemoveAllOfEach(const KMapKey* keys, int32_t count) requires st
 
 template <typename K, typename V>
 template <typename F>
-void KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) requires(std::same_as<K, KString> &&
+bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) requires(std::same_as<K, KString> &&
                                                                                          std::is_pointer_v<V>)
 {
-    auto byKeys = [&] {
-        std::vector<KMapKey> keys;
-        keys.reserve(size_t(count));
-        for (int32_t i = 0; i < count; ++i) {
-            if (values[i])
-                keys.emplace_back(nameOf(values[i]).Text());
-        }
-        RemoveAllOfEach(keys.data(), int32_t(keys.size()));
-    };
     // Found by their values, the nodes are those of the keys only when
     // each key has one node. The pass reads every node the pool holds, at
     // a fraction of the cost of a look-up each; it gives back the blocks
     // left unused.
     if (!m_fast || m_shadowed != 0 || int64_t(count) * 4 < int64_t(m_count) * 3 ||
-        m_pool->Capacity() > 8 * size_t(count)) {
-        byKeys();
-        return;
-    }
+        m_pool->Capacity() > 8 * size_t(count))
+        return false;
     // The values as bits, one for each pointer-aligned address between
     // the lowest and the highest.
     constexpr uintptr_t kGrain = alignof(void*);
@@ -1147,20 +1138,16 @@ void KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) r
         auto at = reinterpret_cast<uintptr_t>(values[i]);
         if (!at)
             continue;
-        if (at % kGrain) {
-            byKeys();
-            return;
-        }
+        if (at % kGrain)
+            return false;
         low = at < low ? at : low;
         high = at > high ? at : high;
     }
     if (high == 0)
-        return;
+        return true;
     size_t bits = size_t((high - low) / kGrain) + 1;
-    if (bits > 64 * size_t(count) + 4096) {
-        byKeys();
-        return;
-    }
+    if (bits > 64 * size_t(count) + 4096)
+        return false;
     std::vector<uint64_t> marks((bits + 63) / 64, 0);
     size_t distinct = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -1197,10 +1184,8 @@ void KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) r
         uint32_t bucket = Linked(node)->hash & uint32_t(buckets - 1);
         keptBuckets[bucket >> 6] |= uint64_t(1) << (bucket & 63);
     });
-    if (gone.size() != distinct || gone.size() + kept.size() != size_t(m_count)) {
-        byKeys();
-        return;
-    }
+    if (gone.size() != distinct || gone.size() + kept.size() != size_t(m_count))
+        return false;
     // Each value's node must be under the value's own name. The values lie
     // elsewhere than their nodes: asked for some nodes ahead, their names'
     // texts a few steps later.
@@ -1215,10 +1200,8 @@ void KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) r
         }
         Node* node = gone[i];
         const K& name = nameOf(node->value);
-        if (node->key.Length() != name.Length() || !(node->key == name)) {
-            byKeys();
-            return;
-        }
+        if (node->key.Length() != name.Length() || !(node->key == name))
+            return false;
     }
     for (int32_t bucket = 0; bucket < buckets; ++bucket) {
         if (!(keptBuckets[size_t(bucket) >> 6] >> (bucket & 63) & 1)) {
@@ -1251,6 +1234,7 @@ void KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) r
     m_count -= int32_t(gone.size());
     m_pool->KeepOnly(kept);
     ReleaseIfEmpty();
+    return true;
 }
 
 template <typename K, typename V>

@@ -65,6 +65,7 @@ namespace {
 // objects together took 84-89 ns an object against 96-99 one by one; at
 // 1,000 the two were even.
 constexpr size_t kTogetherFrom = 4096;
+constexpr size_t kByNamesFrom = 262144;
 
 // A deletion writes to the object map's slot, node and the node's
 // neighbours, and reads the object: all over the heap. Each step asks for
@@ -106,12 +107,13 @@ void DeleteInTurn(KMap<KString, PackageIndexEntry>& index, const std::vector<Pac
 }
 
 // The objects leave the object map together, then are destroyed in index
-// order: taken out one by one, each object's map node would be read and both
-// its neighbours written, and its name looked up, all over the heap, while
-// the map can find the nodes of all of them in one pass over its nodes. No
-// destructor looks at the object map. With emptyIndex the index's nodes go
-// in the same pass as the objects.
-void DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
+// order: taken out one by one, each object's name would be looked up and its
+// map node and both its neighbours written, all over the heap, while the map
+// can find the nodes of all of them in one pass over its nodes. No destructor
+// looks at the object map. With emptyIndex the index's nodes go in the same
+// pass as the objects. False, with nothing changed, when the map cannot tell
+// the nodes by their objects.
+bool DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
                     bool emptyIndex)
 {
     constexpr size_t kNodeAhead = 16;
@@ -124,8 +126,66 @@ void DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<P
         objects[i] = nodes[i]->value.object;
     }
     // Each object goes under its own name.
-    ObjectMap.RemoveAllOfValues(objects.data(), int32_t(count),
-                                [](const KObject* object) -> const KString& { return object->name; });
+    if (!ObjectMap.RemoveAllOfValues(objects.data(), int32_t(count),
+                                     [](const KObject* object) -> const KString& { return object->name; }))
+        return false;
+    auto destroy = [&](int32_t at) {
+        size_t i = size_t(at);
+        if (i + kObjectAhead < count)
+            PrefetchEntryObject(nodes[i + kObjectAhead]->value);
+        if (KObject* object = objects[i]) {
+            object->~KObject();
+            KFree(object);
+            // The entry stays, when it does, without naming freed memory.
+            nodes[i]->value.object = nullptr;
+        }
+    };
+    if (emptyIndex) {
+        index.ClearListedNodes(nodes.data(), int32_t(count), destroy);
+        return true;
+    }
+    for (size_t i = 0; i < count; ++i)
+        destroy(int32_t(i));
+    return true;
+}
+
+// As DeleteTogether, where the object map cannot find the nodes by their
+// objects: the names' slots are taken and the chains they fall in walked once
+// (see KMap::RemoveAllOfEach), while one by one each object's map node would
+// be read and both its neighbours written, all over the heap.
+void DeleteTogetherByNames(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
+                    bool emptyIndex)
+{
+    constexpr size_t kNodeAhead = 16;
+    constexpr size_t kObjectAhead = 8;
+    constexpr size_t kTextAhead = 4;
+    size_t count = nodes.size();
+    std::vector<KMapKey> keys;
+    std::vector<KObject*> objects(count);
+    keys.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kNodeAhead < count)
+            PrefetchIndexNode(nodes[i + kNodeAhead]);
+        if (i + kObjectAhead < count && nodes[i + kObjectAhead]->value.object)
+            __builtin_prefetch(nodes[i + kObjectAhead]->value.object);
+        if (i + kTextAhead < count && nodes[i + kTextAhead]->value.object) {
+            __builtin_prefetch(nodes[i + kTextAhead]->key.Text());
+            __builtin_prefetch(nodes[i + kTextAhead]->value.object->name.Text());
+        }
+        PackageIndexEntry& entry = nodes[i]->value;
+        KObject* object = entry.object;
+        if (!object)
+            continue;
+        // An object goes under its own name, which is its entry's unless
+        // something gave it another.
+        KMapKey key = index.KeyOf(entry);
+        const KString& stored = nodes[i]->key;
+        if (stored.Length() != object->name.Length() || std::strcmp(key.Text(), object->name.Text()) != 0)
+            key = KMapKey(object->name.Text());
+        keys.push_back(key);
+        objects[i] = object;
+    }
+    ObjectMap.RemoveAllOfEach(keys.data(), int32_t(keys.size()));
     auto destroy = [&](int32_t at) {
         size_t i = size_t(at);
         if (i + kObjectAhead < count)
@@ -150,26 +210,37 @@ size_t CloseTogetherFrom()
     return PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kTogetherFrom;
 }
 
+// Where the objects cannot be told by their objects, from this many by their
+// names (measured: at 100,000 objects one by one was still faster, at
+// 1,000,000 by names).
+size_t ByNamesFrom()
+{
+    return PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kByNamesFrom;
+}
+
+void DeleteLoaded(KMap<KString, PackageIndexEntry>& index, bool emptyIndex)
+{
+    std::vector<PackageIndexNode*> nodes;
+    PackageIndexNodes(index, nodes);
+    if (nodes.size() >= CloseTogetherFrom() && DeleteTogether(index, nodes, emptyIndex))
+        return;
+    if (nodes.size() >= ByNamesFrom()) {
+        DeleteTogetherByNames(index, nodes, emptyIndex);
+        return;
+    }
+    DeleteInTurn(index, nodes);
+    if (emptyIndex)
+        index.ClearNodes();
+}
+
 } // namespace
 
 void KPackage::DeleteLoadedObjects()
 {
-    std::vector<PackageIndexNode*> nodes;
-    PackageIndexNodes(index, nodes);
-    if (nodes.size() >= CloseTogetherFrom())
-        DeleteTogether(index, nodes, false);
-    else
-        DeleteInTurn(index, nodes);
+    DeleteLoaded(index, false);
 }
 
 void KPackage::DeleteLoadedObjectsAndIndex()
 {
-    std::vector<PackageIndexNode*> nodes;
-    PackageIndexNodes(index, nodes);
-    if (nodes.size() >= CloseTogetherFrom()) {
-        DeleteTogether(index, nodes, true);
-        return;
-    }
-    DeleteInTurn(index, nodes);
-    index.ClearNodes();
+    DeleteLoaded(index, true);
 }

@@ -812,7 +812,8 @@ TEST(KMap, RemovingTheNodesOfManyValuesLeavesWhatRemovingTheirNamesInTurnWould)
     // that stay (every eleventh) between the ones that go in every chain.
     // Each case either lets the map find the nodes by their values (most of
     // the map goes, each name has one node, each under its value's name) or
-    // must fall back to the names; both must give the same map.
+    // leaves the map untouched for the names to be removed in turn; both
+    // must give the same map.
     constexpr int kItems = 60000;
     enum class Twist { None, StayingFirst, StayingLast, RoomyTable, UnderAnotherName, NameHeldTwice, ValueNotInMap,
                        FewValues };
@@ -862,11 +863,19 @@ TEST(KMap, RemovingTheNodesOfManyValuesLeavesWhatRemovingTheirNamesInTurnWould)
         if (c.twist == Twist::ValueNotInMap)
             values.push_back(&items[kItems]);
         int32_t room = byValues.NodeCapacity();
-        byValues.RemoveAllOfValues(values.data(), int32_t(values.size()),
-                                   [](const NamedItem* item) -> const KString& { return item->name; });
+        bool found = byValues.RemoveAllOfValues(values.data(), int32_t(values.size()),
+                                                [](const NamedItem* item) -> const KString& { return item->name; });
+        EXPECT_EQ(found, c.byValues);
+        if (!found) {
+            // Nothing changed: the map still equals the other.
+            ASSERT_EQ(ListedItems(byValues), ListedItems(inTurn));
+        }
         for (NamedItem* value : values) {
-            if (value)
+            if (value) {
                 inTurn.RemoveAll(value->name);
+                if (!found)
+                    byValues.RemoveAll(value->name);
+            }
         }
         // Found by values, the blocks left without a node in use are given
         // back, and the freed nodes serve new keys in address order.
@@ -913,8 +922,12 @@ TEST(KMap, RemovingTheNodesOfManyValuesLeavesWhatRemovingTheirNamesInTurnWould)
         for (auto& node : byValues)
             all.push_back(node.value);
         if (c.byValues) {
-            byValues.RemoveAllOfValues(all.data(), int32_t(all.size()),
-                                       [](const NamedItem* item) -> const KString& { return item->name; });
+            // Made again after the pass, some names have two nodes now.
+            if (!byValues.RemoveAllOfValues(all.data(), int32_t(all.size()),
+                                            [](const NamedItem* item) -> const KString& { return item->name; })) {
+                for (NamedItem* value : all)
+                    byValues.RemoveAll(value->name);
+            }
             EXPECT_EQ(byValues.Count(), 0);
             EXPECT_EQ(byValues.NodeCapacity(), 0);
             EXPECT_EQ(byValues.begin(), byValues.end());
