@@ -734,11 +734,12 @@ TEST_F(KObjectManagerTest, ClosingAPackageLeavesTheObjectMapAsDeletingItsObjects
 
 TEST_F(KObjectManagerTest, ClosingALargePackageKeepsEveryOtherNodeInItsPlace)
 {
-    // No name is held twice, so the close finds the package's nodes by
-    // their objects. Objects outside it, made before, between and after its
-    // own, lie among them in the chains and keep their order; the package's
-    // objects are destroyed once each, in index order, the one deleted
-    // before the close not again.
+    // No name is held twice, so the close may find the package's nodes by
+    // their objects (unless the heap has scattered them, as the sanitizers'
+    // does). Objects outside it, made before, between and after its own, lie
+    // among them in the chains and keep their order; the package's objects
+    // are destroyed once each, in index order, the one deleted before the
+    // close not again.
     PackageCloseTogetherFrom = 100;
     constexpr int count = 3000;
     int32_t before = ObjectMap.Count();
@@ -781,17 +782,13 @@ TEST_F(KObjectManagerTest, ClosingALargePackageKeepsEveryOtherNodeInItsPlace)
         ASSERT_EQ(ObjectMap.FindValue(name.c_str()), object) << name;
     for (const std::string& name : names)
         ASSERT_EQ(ObjectMap.FindValue(name.c_str()), nullptr) << name;
-    // Made again, the names are found again, in nodes the close freed,
-    // which come back in address order.
-    std::vector<uintptr_t> places;
+    // Made again, the names are found again.
     for (int i = 0; i < 300; ++i) {
         KObject* again = AllocObject(&TestThing::StaticClass(), names[size_t(i)].c_str(), nullptr);
         ASSERT_NE(again, nullptr);
         made.push_back(again);
         EXPECT_EQ(ObjectMap.FindValue(names[size_t(i)].c_str()), again);
-        places.push_back(reinterpret_cast<uintptr_t>(ObjectMap.Find(names[size_t(i)].c_str())));
     }
-    EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
     for (KObject* object : made)
         DeleteObject(object, ClearReferences::No, RemoveFromPackage::Yes);
     made.clear();
