@@ -38,10 +38,12 @@
 #include "KRelocatable.h"
 #include "KString.h"
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -164,6 +166,11 @@ public:
     void* TakeIf(const char* key, uint64_t hash, bool (*wanted)(const void* node, const void* context),
                  const void* context);
     void Clear();
+    // As Clear, keeping the room the table has: for keys about to be filed
+    // again.
+    void ClearKeepingRoom();
+    // The slots the table has, taken or free.
+    size_t SlotCount() const;
     // Makes room for count more keys at once, instead of growing step by
     // step while they arrive.
     void Reserve(int32_t count);
@@ -229,21 +236,45 @@ public:
     // Takes back a node already destroyed.
     void Free(void* node)
     {
-        *static_cast<void**>(node) = m_free;
+        static_cast<void**>(node)[0] = m_free;
+        static_cast<uintptr_t*>(node)[1] = kFreeMark;
         m_free = node;
         Poison(node);
     }
     // Returns every block; no node may be in use.
     void Release();
 
+    // Nodes the blocks hold, in use or free.
+    size_t Capacity() const { return m_blockCount * kNodesPerBlock; }
+    // Runs live(node) for every node in use, in address order: the order
+    // memory is read fastest, and that of nodes made one after another from
+    // a free list rebuilt by KeepOnly or from new blocks.
+    // A node in use never holds the free mark in its second word (a string
+    // key's end, which is null or an address).
+    template <typename F>
+    void ForEachInUse(F&& live) const;
+    // Every node not listed becomes free; the caller has destroyed them.
+    // Blocks left without a listed node go back, and the free list is
+    // rebuilt to hand out the rest in address order. The list is sorted.
+    void KeepOnly(std::vector<void*>& live);
+
 private:
+    // Nodes a block holds; a block stays well below the size the C library
+    // would map from the system on its own. Blocks begin with the previous
+    // block's address; nodes follow, aligned as the heap aligns.
+    static constexpr size_t kNodesPerBlock = 256;
+    static constexpr size_t kNodeAlignment = alignof(std::max_align_t);
+    // In a free node's second word, after its link to the next free one.
+    static constexpr uintptr_t kFreeMark = 1;
+
     void AddBlock();
+    char* FirstNode(void* block) const { return static_cast<char*>(block) + kNodeAlignment; }
     // Under the address sanitizer a freed node may not be read or written
-    // (but for its link to the next free one).
+    // (but for its link to the next free one and its mark).
     void Poison(void* node) const
     {
 #if defined(__SANITIZE_ADDRESS__)
-        ASAN_POISON_MEMORY_REGION(static_cast<char*>(node) + sizeof(void*), m_nodeSize - sizeof(void*));
+        ASAN_POISON_MEMORY_REGION(static_cast<char*>(node) + 2 * sizeof(void*), m_nodeSize - 2 * sizeof(void*));
 #else
         (void)node;
 #endif
@@ -262,7 +293,27 @@ private:
     char* m_next { nullptr };  // the unused rest of the newest block
     char* m_end { nullptr };
     void* m_blocks { nullptr };  // each block begins with the previous one
+    size_t m_blockCount { 0 };
 };
+
+template <typename F>
+void KMapNodePool::ForEachInUse(F&& live) const
+{
+    std::vector<void*> blocks;
+    blocks.reserve(m_blockCount);
+    for (void* block = m_blocks; block; block = *static_cast<void**>(block))
+        blocks.push_back(block);
+    std::sort(blocks.begin(), blocks.end(), std::less<void*>());
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        char* node = FirstNode(blocks[b]);
+        // The newest block is in use up to m_next.
+        char* end = blocks[b] == m_blocks ? m_next : node + m_nodeSize * kNodesPerBlock;
+        for (; node < end; node += m_nodeSize) {
+            if (reinterpret_cast<const uintptr_t*>(node)[1] != kFreeMark)
+                live(static_cast<void*>(node));
+        }
+    }
+}
 
 // Selects the object map's constructor.
 struct KObjectMapForm {};
@@ -296,6 +347,9 @@ public:
 
     int32_t Count() const { return m_count; }
     int32_t BucketCount() const { return m_buckets.Count(); }
+    // Nodes the map holds room for, in use or free: fast look-up maps keep
+    // freed nodes for new ones. Other maps hold only their count.
+    int32_t NodeCapacity() const { return m_pool ? int32_t(m_pool->Capacity()) : m_count; }
     // From now on, look-ups by key (KString keys) no longer walk the chains.
     // Only on a map without nodes: its nodes are then made larger.
     bool HasFastLookup() const { return m_fast != nullptr; }
@@ -477,6 +531,18 @@ public:
     // the nodes that stay keep their order. The keys' texts must not lie in
     // this map's nodes.
     void RemoveAllOfEach(const KMapKey* keys, int32_t count) requires std::same_as<K, KString>;
+    // As RemoveAllOfEach of the keys nameOf(values[i]) (a const K&), for a
+    // map of pointers with fast look-ups; null values are skipped. When
+    // those nodes make up most of the map and no key has more than one node,
+    // they are found by their values in one pass over the nodes in address
+    // order, and what stays is linked and filed for look-ups again, as a
+    // rehash would: no key is looked up at its random place in the table,
+    // no chain without a node that stays is walked. Otherwise (the values
+    // too few or too scattered, a key with two nodes, a value not under its
+    // own name or not in the map) returns false with nothing changed.
+    template <typename F>
+    [[nodiscard]] bool RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) requires(
+        std::same_as<K, KString> && std::is_pointer_v<V>);
     // As RemoveAll, then may shrink, even when no node had the key.
     void RemoveAllShrink(const K& key);
     // Destroys every node and returns to 8 empty buckets. An empty map is
@@ -1086,6 +1152,126 @@ void KMap<K, V>::RemoveAllOfEach(const KMapKey* keys, int32_t count) requires st
         }
     }
     ReleaseIfEmpty();
+}
+
+template <typename K, typename V>
+template <typename F>
+bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) requires(std::same_as<K, KString> &&
+                                                                                         std::is_pointer_v<V>)
+{
+    // Found by their values, the nodes are those of the keys only when
+    // each key has one node. The pass reads every node the pool holds, at
+    // a fraction of the cost of a look-up each; it gives back the blocks
+    // left unused.
+    if (!m_fast || m_shadowed != 0 || int64_t(count) * 4 < int64_t(m_count) * 3 ||
+        m_pool->Capacity() > 8 * size_t(count))
+        return false;
+    // The values as bits, one for each pointer-aligned address between
+    // the lowest and the highest.
+    constexpr uintptr_t kGrain = alignof(void*);
+    uintptr_t low = UINTPTR_MAX;
+    uintptr_t high = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        auto at = reinterpret_cast<uintptr_t>(values[i]);
+        if (!at)
+            continue;
+        if (at % kGrain)
+            return false;
+        low = at < low ? at : low;
+        high = at > high ? at : high;
+    }
+    if (high == 0)
+        return true;
+    size_t bits = size_t((high - low) / kGrain) + 1;
+    if (bits > 64 * size_t(count) + 4096)
+        return false;
+    std::vector<uint64_t> marks((bits + 63) / 64, 0);
+    size_t distinct = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        auto at = reinterpret_cast<uintptr_t>(values[i]);
+        if (!at)
+            continue;
+        size_t bit = size_t((at - low) / kGrain);
+        uint64_t mask = uint64_t(1) << (bit & 63);
+        if (!(marks[bit >> 6] & mask)) {
+            marks[bit >> 6] |= mask;
+            ++distinct;
+        }
+    }
+    auto going = [&](const Node* node) {
+        auto at = reinterpret_cast<uintptr_t>(node->value);
+        if (at < low || at > high || at % kGrain)
+            return false;
+        size_t bit = size_t((at - low) / kGrain);
+        return (marks[bit >> 6] >> (bit & 63) & 1) != 0;
+    };
+    // Nothing changes until every node is known to be one of a key.
+    std::vector<Node*> gone;
+    gone.reserve(distinct);
+    std::vector<void*> kept;
+    int32_t buckets = BucketCount();
+    std::vector<uint64_t> keptBuckets(size_t(buckets + 63) / 64, 0);
+    m_pool->ForEachInUse([&](void* raw) {
+        Node* node = static_cast<Node*>(raw);
+        if (going(node)) {
+            gone.push_back(node);
+            return;
+        }
+        kept.push_back(raw);
+        uint32_t bucket = Linked(node)->hash & uint32_t(buckets - 1);
+        keptBuckets[bucket >> 6] |= uint64_t(1) << (bucket & 63);
+    });
+    if (gone.size() != distinct || gone.size() + kept.size() != size_t(m_count))
+        return false;
+    // Each value's node must be under the value's own name. The values lie
+    // elsewhere than their nodes: asked for some nodes ahead, their names'
+    // texts a few steps later.
+    constexpr size_t kValueAhead = 16;
+    constexpr size_t kTextAhead = 8;
+    for (size_t i = 0; i < gone.size(); ++i) {
+        if (i + kValueAhead < gone.size())
+            __builtin_prefetch(gone[i + kValueAhead]->value);
+        if (i + kTextAhead < gone.size()) {
+            __builtin_prefetch(gone[i + kTextAhead]->key.Text());
+            __builtin_prefetch(nameOf(gone[i + kTextAhead]->value).Text());
+        }
+        Node* node = gone[i];
+        const K& name = nameOf(node->value);
+        if (node->key.Length() != name.Length() || !(node->key == name))
+            return false;
+    }
+    for (int32_t bucket = 0; bucket < buckets; ++bucket) {
+        if (!(keptBuckets[size_t(bucket) >> 6] >> (bucket & 63) & 1)) {
+            m_buckets[bucket] = nullptr;
+            continue;
+        }
+        Node** tail = &m_buckets[bucket];
+        for (Node* node = *tail; node; node = node->next) {
+            if (going(node))
+                continue;
+            *tail = node;
+            Linked(node)->link = tail;
+            tail = &node->next;
+        }
+        *tail = nullptr;
+    }
+    // Each node that stays is the only one of its key: filed again in the
+    // table emptied in one sweep, or, when the table is far larger than the
+    // map was (left so by an earlier, larger count), in a new small one.
+    if (m_fast->SlotCount() <= 16 * size_t(m_count))
+        m_fast->ClearKeepingRoom();
+    else
+        m_fast->Clear();
+    for (void* raw : kept) {
+        Node* node = static_cast<Node*>(raw);
+        m_fast->Set(node->key.Text(), Linked(node)->indexHash, node);
+    }
+    for (Node* node : gone)
+        Linked(node)->~LinkedNode();
+    m_count -= int32_t(gone.size());
+    m_pool->KeepOnly(kept);
+    ReleaseIfEmpty();
+    return true;
 }
 
 template <typename K, typename V>

@@ -2,12 +2,15 @@
 
 #include "KMemory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
+#include <vector>
 
 uint32_t HashString(const char* text, size_t& length)
 {
@@ -342,23 +345,23 @@ void KMapFastIndex::Reserve(int32_t count)
         m_table->MakeRoom(size_t(count));
 }
 
+size_t KMapFastIndex::SlotCount() const
+{
+    return m_table->slots.size();
+}
+
+void KMapFastIndex::ClearKeepingRoom()
+{
+    std::memset(static_cast<void*>(m_table->slots.data()), 0, m_table->slots.size() * sizeof(Table::Slot));
+    m_table->live = 0;
+}
+
 void KMapFastIndex::Clear()
 {
     Table::Slots empty(kFirstCapacity);
     m_table->slots.swap(empty);
     m_table->live = 0;
 }
-
-namespace {
-
-// Nodes a block holds; a block stays well below the size the C library
-// would map from the system on its own.
-constexpr size_t kNodesPerBlock = 256;
-// Blocks begin with the previous block's address; nodes follow, aligned
-// as the heap aligns.
-constexpr size_t kNodeAlignment = alignof(std::max_align_t);
-
-} // namespace
 
 KMapNodePool::KMapNodePool(size_t nodeSize)
     : m_nodeSize((nodeSize + kNodeAlignment - 1) / kNodeAlignment * kNodeAlignment)
@@ -372,6 +375,7 @@ void KMapNodePool::AddBlock()
         std::abort();
     *reinterpret_cast<void**>(block) = m_blocks;
     m_blocks = block;
+    ++m_blockCount;
     m_next = block + kNodeAlignment;
     m_end = m_next + m_nodeSize * kNodesPerBlock;
 }
@@ -388,4 +392,68 @@ void KMapNodePool::Release()
     }
     m_free = nullptr;
     m_next = m_end = nullptr;
+    m_blockCount = 0;
+}
+
+void KMapNodePool::KeepOnly(std::vector<void*>& live)
+{
+    std::sort(live.begin(), live.end(), std::less<void*>());
+    size_t blockBytes = kNodeAlignment + m_nodeSize * kNodesPerBlock;
+    std::vector<char*> blocks;
+    blocks.reserve(m_blockCount);
+    for (void* block = m_blocks; block; block = *static_cast<void**>(block))
+        blocks.push_back(static_cast<char*>(block));
+    std::sort(blocks.begin(), blocks.end(), std::less<char*>());
+    char* newest = static_cast<char*>(m_blocks);
+    // Built from the highest address down, so the lowest is handed out first.
+    m_free = nullptr;
+    m_blocks = nullptr;
+    m_blockCount = 0;
+    std::vector<void*> kept;
+    size_t at = live.size();
+    for (size_t b = blocks.size(); b-- > 0;) {
+        char* block = blocks[b];
+        char* first = FirstNode(block);
+        char* end = block == newest ? m_next : first + m_nodeSize * kNodesPerBlock;
+        kept.clear();
+        while (at > 0 && static_cast<char*>(live[at - 1]) >= block) {
+            --at;
+            kept.push_back(live[at]);
+        }
+        if (kept.empty()) {
+            if (block == newest)
+                m_next = m_end = nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+            ASAN_UNPOISON_MEMORY_REGION(block, blockBytes);
+#endif
+            KFree(block);
+            continue;
+        }
+        // kept holds this block's nodes in use, highest first.
+        size_t next = 0;
+        for (char* node = end; node > first;) {
+            node -= m_nodeSize;
+            if (next < kept.size() && kept[next] == node) {
+                ++next;
+                continue;
+            }
+#if defined(__SANITIZE_ADDRESS__)
+            ASAN_UNPOISON_MEMORY_REGION(node, m_nodeSize);
+#endif
+            Free(node);
+        }
+        *reinterpret_cast<void**>(block) = m_blocks;
+        m_blocks = block;
+        ++m_blockCount;
+    }
+    // The newest block, when kept, must stay first: its unused rest follows m_next.
+    if (m_next && m_blocks != newest) {
+        void** link = &m_blocks;
+        while (*link != newest)
+            link = static_cast<void**>(*link);
+        *link = *reinterpret_cast<void**>(newest);
+        *reinterpret_cast<void**>(newest) = m_blocks;
+        m_blocks = newest;
+    }
+    (void)blockBytes;
 }

@@ -61,10 +61,12 @@ int32_t PackageCloseTogetherFrom = 0;
 namespace {
 
 // From this many entries a package's objects leave the object map together
-// (see DeleteTogether); fewer are deleted one by one, which costs less while
-// most of what they touch stays in the processor's last cache (measured: at
-// 100,000 objects one by one is still faster, at 1,000,000 together).
-constexpr size_t kTogetherFrom = 262144;
+// (see DeleteTogether); fewer are deleted one by one. Measured at 10,000
+// objects: together 84-89 ns an object against 96-99 one by one when only
+// such packages came and went, but 105-108 against 101 right after closes of
+// 1,000,000; at 1,000 the two were even.
+constexpr size_t kTogetherFrom = 16384;
+constexpr size_t kByNamesFrom = 262144;
 
 // A deletion writes to the object map's slot, node and the node's
 // neighbours, and reads the object: all over the heap. Each step asks for
@@ -106,11 +108,53 @@ void DeleteInTurn(KMap<KString, PackageIndexEntry>& index, const std::vector<Pac
 }
 
 // The objects leave the object map together, then are destroyed in index
-// order: taken out one by one, each object's map node would be read and both
-// its neighbours written, all over the heap, while a walk of the chains reads
-// each node once. No destructor looks at the object map. With emptyIndex the
-// index's nodes go in the same pass as the objects.
-void DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
+// order: taken out one by one, each object's name would be looked up and its
+// map node and both its neighbours written, all over the heap, while the map
+// can find the nodes of all of them in one pass over its nodes. No destructor
+// looks at the object map. With emptyIndex the index's nodes go in the same
+// pass as the objects. False, with nothing changed, when the map cannot tell
+// the nodes by their objects.
+bool DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
+                    bool emptyIndex)
+{
+    constexpr size_t kNodeAhead = 16;
+    constexpr size_t kObjectAhead = 8;
+    size_t count = nodes.size();
+    std::vector<KObject*> objects(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kNodeAhead < count)
+            PrefetchIndexNode(nodes[i + kNodeAhead]);
+        objects[i] = nodes[i]->value.object;
+    }
+    // Each object goes under its own name.
+    if (!ObjectMap.RemoveAllOfValues(objects.data(), int32_t(count),
+                                     [](const KObject* object) -> const KString& { return object->name; }))
+        return false;
+    auto destroy = [&](int32_t at) {
+        size_t i = size_t(at);
+        if (i + kObjectAhead < count)
+            PrefetchEntryObject(nodes[i + kObjectAhead]->value);
+        if (KObject* object = objects[i]) {
+            object->~KObject();
+            KFree(object);
+            // The entry stays, when it does, without naming freed memory.
+            nodes[i]->value.object = nullptr;
+        }
+    };
+    if (emptyIndex) {
+        index.ClearListedNodes(nodes.data(), int32_t(count), destroy);
+        return true;
+    }
+    for (size_t i = 0; i < count; ++i)
+        destroy(int32_t(i));
+    return true;
+}
+
+// As DeleteTogether, where the object map cannot find the nodes by their
+// objects: the names' slots are taken and the chains they fall in walked once
+// (see KMap::RemoveAllOfEach), while one by one each object's map node would
+// be read and both its neighbours written, all over the heap.
+void DeleteTogetherByNames(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
                     bool emptyIndex)
 {
     constexpr size_t kNodeAhead = 16;
@@ -167,26 +211,37 @@ size_t CloseTogetherFrom()
     return PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kTogetherFrom;
 }
 
+// Where the objects cannot be told by their objects, from this many by their
+// names (measured: at 100,000 objects one by one was still faster, at
+// 1,000,000 by names).
+size_t ByNamesFrom()
+{
+    return PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kByNamesFrom;
+}
+
+void DeleteLoaded(KMap<KString, PackageIndexEntry>& index, bool emptyIndex)
+{
+    std::vector<PackageIndexNode*> nodes;
+    PackageIndexNodes(index, nodes);
+    if (nodes.size() >= CloseTogetherFrom() && DeleteTogether(index, nodes, emptyIndex))
+        return;
+    if (nodes.size() >= ByNamesFrom()) {
+        DeleteTogetherByNames(index, nodes, emptyIndex);
+        return;
+    }
+    DeleteInTurn(index, nodes);
+    if (emptyIndex)
+        index.ClearNodes();
+}
+
 } // namespace
 
 void KPackage::DeleteLoadedObjects()
 {
-    std::vector<PackageIndexNode*> nodes;
-    PackageIndexNodes(index, nodes);
-    if (nodes.size() >= CloseTogetherFrom())
-        DeleteTogether(index, nodes, false);
-    else
-        DeleteInTurn(index, nodes);
+    DeleteLoaded(index, false);
 }
 
 void KPackage::DeleteLoadedObjectsAndIndex()
 {
-    std::vector<PackageIndexNode*> nodes;
-    PackageIndexNodes(index, nodes);
-    if (nodes.size() >= CloseTogetherFrom()) {
-        DeleteTogether(index, nodes, true);
-        return;
-    }
-    DeleteInTurn(index, nodes);
-    index.ClearNodes();
+    DeleteLoaded(index, true);
 }

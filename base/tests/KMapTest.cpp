@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -786,6 +787,154 @@ TEST(KMap, RemovingManyKeysTogetherLeavesWhatRemovingThemInTurnWould)
         EXPECT_EQ(Listed(together), Listed(inTurn)) << removed;
         for (const std::string& name : names)
             ASSERT_EQ(together.FindValue(name.c_str()), inTurn.FindValue(name.c_str())) << name;
+    }
+}
+
+namespace {
+
+struct NamedItem {
+    KString name;
+};
+
+std::vector<std::pair<std::string, const NamedItem*>> ListedItems(const KMap<KString, NamedItem*>& map)
+{
+    std::vector<std::pair<std::string, const NamedItem*>> listed;
+    for (const auto& node : map)
+        listed.emplace_back(node.key.Text(), node.value);
+    return listed;
+}
+
+} // namespace
+
+TEST(KMap, RemovingTheNodesOfManyValuesLeavesWhatRemovingTheirNamesInTurnWould)
+{
+    // Items under their own names, added in an order that leaves the ones
+    // that stay (every eleventh) between the ones that go in every chain.
+    // Each case either lets the map find the nodes by their values (most of
+    // the map goes, each name has one node, each under its value's name) or
+    // leaves the map untouched for the names to be removed in turn; both
+    // must give the same map.
+    constexpr int kItems = 60000;
+    enum class Twist { None, StayingFirst, StayingLast, RoomyTable, UnderAnotherName, NameHeldTwice, ValueNotInMap,
+                       FewValues };
+    struct Case {
+        Twist twist;
+        bool byValues;
+    };
+    for (Case c : { Case { Twist::None, true }, Case { Twist::StayingFirst, true }, Case { Twist::StayingLast, true },
+                    Case { Twist::RoomyTable, true },                     Case { Twist::UnderAnotherName, false },
+                    Case { Twist::NameHeldTwice, false }, Case { Twist::ValueNotInMap, false },
+                    Case { Twist::FewValues, false } }) {
+        SCOPED_TRACE(int(c.twist));
+        std::vector<NamedItem> items(kItems + 1);
+        for (int i = 0; i <= kItems; ++i)
+            items[size_t(i)].name = KString(("pkg.Item_" + std::to_string(i)).c_str());
+        KMap<KString, NamedItem*> byValues(kObjectMapForm);
+        KMap<KString, NamedItem*> inTurn(kObjectMapForm);
+        std::vector<int> order;
+        for (int i = 0; i < kItems; ++i)
+            order.push_back(int(uint32_t(i) * 7919u % uint32_t(kItems)));
+        // Those that stay made first or last fill blocks of nodes of their own.
+        if (c.twist == Twist::StayingFirst || c.twist == Twist::StayingLast) {
+            std::stable_partition(order.begin(), order.end(), [&](int i) { return (i % 11 == 0) == (c.twist == Twist::StayingFirst); });
+        }
+        for (KMap<KString, NamedItem*>* map : { &byValues, &inTurn }) {
+            // A table left far larger than the map by an earlier count.
+            if (c.twist == Twist::RoomyTable)
+                map->ReserveFastLookup(1 << 20);
+            for (int i : order)
+                map->Add(items[size_t(i)].name) = &items[size_t(i)];
+            if (c.twist == Twist::UnderAnotherName)
+                map->Add(KString("pkg.Other")) = &items[5];
+            if (c.twist == Twist::NameHeldTwice)
+                map->Add(items[3].name) = &items[11];
+        }
+        if (c.twist == Twist::UnderAnotherName) {
+            for (KMap<KString, NamedItem*>* map : { &byValues, &inTurn })
+                map->RemoveAll(KString("pkg.Item_5"));
+        }
+        std::vector<NamedItem*> values;
+        for (int i = 0; i < kItems; ++i) {
+            if (i % 11 != 0 && (c.twist != Twist::FewValues || i < 40))
+                values.push_back(&items[size_t(i)]);
+        }
+        values.push_back(nullptr);
+        values.push_back(values.front());
+        if (c.twist == Twist::ValueNotInMap)
+            values.push_back(&items[kItems]);
+        int32_t room = byValues.NodeCapacity();
+        bool found = byValues.RemoveAllOfValues(values.data(), int32_t(values.size()),
+                                                [](const NamedItem* item) -> const KString& { return item->name; });
+        EXPECT_EQ(found, c.byValues);
+        if (!found) {
+            // Nothing changed: the map still equals the other.
+            ASSERT_EQ(ListedItems(byValues), ListedItems(inTurn));
+        }
+        for (NamedItem* value : values) {
+            if (value) {
+                inTurn.RemoveAll(value->name);
+                if (!found)
+                    byValues.RemoveAll(value->name);
+            }
+        }
+        // Found by values, the blocks left without a node in use are given
+        // back, and the freed nodes serve new keys in address order.
+        if (c.twist == Twist::StayingFirst || c.twist == Twist::StayingLast)
+            EXPECT_LT(byValues.NodeCapacity(), room / 5);
+        else
+            EXPECT_EQ(byValues.NodeCapacity(), room);
+        if (c.twist == Twist::None || c.twist == Twist::RoomyTable) {
+            std::vector<uintptr_t> places;
+            for (int i = 0; i < 300; ++i) {
+                KString key(("pkg.New_" + std::to_string(i)).c_str());
+                places.push_back(reinterpret_cast<uintptr_t>(&byValues.Add(key)));
+                inTurn.Add(key) = nullptr;
+            }
+            EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
+        } else {
+            for (int i = 0; i < 300; ++i) {
+                KString key(("pkg.New_" + std::to_string(i)).c_str());
+                byValues.Add(key) = nullptr;
+                inTurn.Add(key) = nullptr;
+            }
+        }
+        ASSERT_EQ(byValues.Count(), inTurn.Count());
+        EXPECT_EQ(ListedItems(byValues), ListedItems(inTurn));
+        for (const NamedItem& item : items)
+            ASSERT_EQ(byValues.FindValue(item.name.Text()), inTurn.FindValue(item.name.Text())) << item.name.Text();
+        EXPECT_EQ(byValues.FindValue("pkg.Other"), inTurn.FindValue("pkg.Other"));
+        // The nodes that stay are linked as before, and freed ones serve new
+        // keys: they leave and come back as the others do.
+        for (KMap<KString, NamedItem*>* map : { &byValues, &inTurn }) {
+            for (int i = 0; i < kItems; i += 22)
+                map->RemoveAll(items[size_t(i)].name);
+            for (int i = 1; i < kItems; i += 3)
+                map->Add(items[size_t(i)].name) = &items[size_t(i)];
+        }
+        ASSERT_EQ(byValues.Count(), inTurn.Count());
+        EXPECT_EQ(ListedItems(byValues), ListedItems(inTurn));
+        for (const NamedItem& item : items)
+            ASSERT_EQ(byValues.FindValue(item.name.Text()), inTurn.FindValue(item.name.Text())) << item.name.Text();
+        // Everything may go too.
+        for (int i = 0; i < 300; ++i)
+            byValues.RemoveAll(KString(("pkg.New_" + std::to_string(i)).c_str()));
+        std::vector<NamedItem*> all;
+        for (auto& node : byValues)
+            all.push_back(node.value);
+        if (c.byValues) {
+            // Made again after the pass, some names have two nodes now.
+            if (!byValues.RemoveAllOfValues(all.data(), int32_t(all.size()),
+                                            [](const NamedItem* item) -> const KString& { return item->name; })) {
+                for (NamedItem* value : all)
+                    byValues.RemoveAll(value->name);
+            }
+            EXPECT_EQ(byValues.Count(), 0);
+            EXPECT_EQ(byValues.NodeCapacity(), 0);
+            EXPECT_EQ(byValues.begin(), byValues.end());
+            EXPECT_EQ(byValues.Find(items[1].name.Text()), nullptr);
+            byValues.Add(items[1].name) = &items[1];
+            EXPECT_EQ(byValues.FindValue(items[1].name.Text()), &items[1]);
+        }
     }
 }
 

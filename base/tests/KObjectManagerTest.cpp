@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -62,6 +63,21 @@ void DeclarePreset(KStruct& type)
 
 K_IMPLEMENT_CLASS(TestPreset, "Base", DeclarePreset)
 
+// Notes its name when destroyed.
+class TestRecorded : public KObject {
+    K_CLASS(TestRecorded, KObject)
+    ~TestRecorded() override
+    {
+        if (destroyed)
+            destroyed->push_back(name.Text());
+    }
+    static std::vector<std::string>* destroyed;
+};
+
+std::vector<std::string>* TestRecorded::destroyed = nullptr;
+
+K_IMPLEMENT_CLASS(TestRecorded, "Base", nullptr)
+
 namespace {
 
 class KObjectManagerTest : public ::testing::Test {
@@ -73,6 +89,7 @@ protected:
         TestOther::StaticClass();
         TestLoaded::StaticClass();
         TestPreset::StaticClass();
+        TestRecorded::StaticClass();
         FinishClassRegistry();
     }
 
@@ -713,4 +730,67 @@ TEST_F(KObjectManagerTest, ClosingAPackageLeavesTheObjectMapAsDeletingItsObjects
         EXPECT_EQ(ObjectMap.Count(), before) << together;
     }
     PackageCloseTogetherFrom = 0;
+}
+
+TEST_F(KObjectManagerTest, ClosingALargePackageKeepsEveryOtherNodeInItsPlace)
+{
+    // No name is held twice, so the close may find the package's nodes by
+    // their objects (unless the heap has scattered them, as the sanitizers'
+    // does). Objects outside it, made before, between and after its own, lie
+    // among them in the chains and keep their order; the package's objects
+    // are destroyed once each, in index order, the one deleted before the
+    // close not again.
+    PackageCloseTogetherFrom = 100;
+    constexpr int count = 3000;
+    int32_t before = ObjectMap.Count();
+    for (int i = 0; i < 100; ++i)
+        Make(("early" + std::to_string(i)).c_str());
+    KPackage* lvl = Package("lvl");
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back("lvl.item" + std::to_string(i));
+        ASSERT_NE(CreateObject(&TestRecorded::StaticClass(), names.back().c_str() + 4, nullptr, lvl), nullptr);
+        if (i % 50 == 0)
+            Make(("between" + std::to_string(i)).c_str());
+    }
+    for (int i = 0; i < 100; ++i)
+        Make(("late" + std::to_string(i)).c_str());
+    DeleteObject(ObjectMap.FindValue("lvl.item7"), ClearReferences::No, RemoveFromPackage::Yes);
+    std::unordered_set<std::string> gone(names.begin(), names.end());
+    std::vector<std::pair<std::string, KObject*>> expected;
+    for (const auto& node : ObjectMap) {
+        if (!gone.contains(node.key.Text()))
+            expected.emplace_back(node.key.Text(), node.value);
+    }
+    KArray<KObject*> objects;
+    lvl->GetObjects(objects);
+    std::vector<std::string> inIndexOrder;
+    for (KObject* object : objects)
+        inIndexOrder.push_back(object->name.Text());
+    std::vector<std::string> destroyed;
+    TestRecorded::destroyed = &destroyed;
+    std::erase(packages, lvl);
+    EXPECT_TRUE(ClosePackage(lvl));
+    TestRecorded::destroyed = nullptr;
+    PackageCloseTogetherFrom = 0;
+    EXPECT_EQ(destroyed, inIndexOrder);
+    std::vector<std::pair<std::string, KObject*>> listed;
+    for (const auto& node : ObjectMap)
+        listed.emplace_back(node.key.Text(), node.value);
+    EXPECT_EQ(listed, expected);
+    for (const auto& [name, object] : expected)
+        ASSERT_EQ(ObjectMap.FindValue(name.c_str()), object) << name;
+    for (const std::string& name : names)
+        ASSERT_EQ(ObjectMap.FindValue(name.c_str()), nullptr) << name;
+    // Made again, the names are found again.
+    for (int i = 0; i < 300; ++i) {
+        KObject* again = AllocObject(&TestThing::StaticClass(), names[size_t(i)].c_str(), nullptr);
+        ASSERT_NE(again, nullptr);
+        made.push_back(again);
+        EXPECT_EQ(ObjectMap.FindValue(names[size_t(i)].c_str()), again);
+    }
+    for (KObject* object : made)
+        DeleteObject(object, ClearReferences::No, RemoveFromPackage::Yes);
+    made.clear();
+    EXPECT_EQ(ObjectMap.Count(), before);
 }
