@@ -556,14 +556,13 @@ void KKnownPaths::OfLayout::PlanRuns()
 
 namespace {
 
-// Applies the value of a step whose head fixes its size, as ApplyStored
-// would.
-inline void ApplyFixed(KObject* object, const KKnownPaths::Step& step, const uint8_t* value)
+// Applies a step's plain value (a number, a bool, an array's count) as
+// ApplyStored would; strings and links are the caller's.
+inline void ApplyFixed(KObject* object, const KKnownPaths::Step& step, const uint8_t* value, int32_t valueSize)
 {
     using Op = KKnownPaths::Step::Op;
     const KStoredMember& member = *step.member;
     auto* address = reinterpret_cast<uint8_t*>(object) + member.offset;
-    int32_t valueSize = step.valueSize;
     switch (step.op) {
     case Op::Raw:
         if (valueSize == 4)
@@ -630,7 +629,8 @@ bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* d
                 if (valuesTo) {
                     for (size_t i = entry; i < end; ++i) {
                         const KKnownPaths::Step& step = steps[i];
-                        ApplyFixed(valuesTo, step, at + (step.patternAt - first.patternAt) + step.headLength);
+                        ApplyFixed(valuesTo, step, at + (step.patternAt - first.patternAt) + step.headLength,
+                                   step.valueSize);
                     }
                 }
                 remaining -= first.runSteps;
@@ -670,27 +670,6 @@ bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* d
                 const char* text = nullptr;
                 int32_t length = 0;
                 switch (step.op) {
-                case Op::Raw:
-                    if (valueSize == 4)
-                        std::memcpy(address, value, 4);
-                    else
-                        std::memcpy(address, value, size_t(valueSize));
-                    break;
-                case Op::RawElement:
-                    if (uint8_t* element = ElementOf(valuesTo, member, step.index)) {
-                        if (valueSize == 4)
-                            std::memcpy(element, value, 4);
-                        else
-                            std::memcpy(element, value, size_t(valueSize));
-                    }
-                    break;
-                case Op::Bool:
-                    *address = *value != 0;
-                    break;
-                case Op::BoolElement:
-                    if (uint8_t* element = ElementOf(valuesTo, member, step.index))
-                        *element = *value != 0;
-                    break;
                 case Op::String:
                     if (WholeText(value, valueSize, text, length))
                         reinterpret_cast<KString*>(address)->Assign(text, length);
@@ -701,10 +680,8 @@ bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* d
                             reinterpret_cast<KString*>(element)->Assign(text, length);
                     }
                     break;
-                case Op::Count:
-                    member.array->SetCount(address, Read16(value));
-                    break;
-                case Op::Link:
+                default:
+                    ApplyFixed(valuesTo, step, value, valueSize);
                     break;
                 }
                 continue;

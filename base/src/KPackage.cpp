@@ -107,29 +107,13 @@ void DeleteInTurn(KMap<KString, PackageIndexEntry>& index, const std::vector<Pac
     }
 }
 
-// The objects leave the object map together, then are destroyed in index
-// order: taken out one by one, each object's name would be looked up and its
-// map node and both its neighbours written, all over the heap, while the map
-// can find the nodes of all of them in one pass over its nodes. No destructor
-// looks at the object map. With emptyIndex the index's nodes go in the same
-// pass as the objects. False, with nothing changed, when the map cannot tell
-// the nodes by their objects.
-bool DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
-                    bool emptyIndex)
+// Destroys the listed objects, out of the object map already, in index order,
+// fetching ahead; with emptyIndex the index's nodes go in the same pass.
+void DestroyListed(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
+                   const std::vector<KObject*>& objects, bool emptyIndex)
 {
-    constexpr size_t kNodeAhead = 16;
     constexpr size_t kObjectAhead = 8;
     size_t count = nodes.size();
-    std::vector<KObject*> objects(count);
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kNodeAhead < count)
-            PrefetchIndexNode(nodes[i + kNodeAhead]);
-        objects[i] = nodes[i]->value.object;
-    }
-    // Each object goes under its own name.
-    if (!ObjectMap.RemoveAllOfValues(objects.data(), int32_t(count),
-                                     [](const KObject* object) -> const KString& { return object->name; }))
-        return false;
     auto destroy = [&](int32_t at) {
         size_t i = size_t(at);
         if (i + kObjectAhead < count)
@@ -143,10 +127,35 @@ bool DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<P
     };
     if (emptyIndex) {
         index.ClearListedNodes(nodes.data(), int32_t(count), destroy);
-        return true;
+        return;
     }
     for (size_t i = 0; i < count; ++i)
         destroy(int32_t(i));
+}
+
+// The objects leave the object map together, then are destroyed in index
+// order: taken out one by one, each object's name would be looked up and its
+// map node and both its neighbours written, all over the heap, while the map
+// can find the nodes of all of them in one pass over its nodes. No destructor
+// looks at the object map. With emptyIndex the index's nodes go in the same
+// pass as the objects. False, with nothing changed, when the map cannot tell
+// the nodes by their objects.
+bool DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
+                    bool emptyIndex)
+{
+    constexpr size_t kNodeAhead = 16;
+    size_t count = nodes.size();
+    std::vector<KObject*> objects(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kNodeAhead < count)
+            PrefetchIndexNode(nodes[i + kNodeAhead]);
+        objects[i] = nodes[i]->value.object;
+    }
+    // Each object goes under its own name.
+    if (!ObjectMap.RemoveAllOfValues(objects.data(), int32_t(count),
+                                     [](const KObject* object) -> const KString& { return object->name; }))
+        return false;
+    DestroyListed(index, nodes, objects, emptyIndex);
     return true;
 }
 
@@ -187,23 +196,7 @@ void DeleteTogetherByNames(KMap<KString, PackageIndexEntry>& index, const std::v
         objects[i] = object;
     }
     ObjectMap.RemoveAllOfEach(keys.data(), int32_t(keys.size()));
-    auto destroy = [&](int32_t at) {
-        size_t i = size_t(at);
-        if (i + kObjectAhead < count)
-            PrefetchEntryObject(nodes[i + kObjectAhead]->value);
-        if (KObject* object = objects[i]) {
-            object->~KObject();
-            KFree(object);
-            // The entry stays, when it does, without naming freed memory.
-            nodes[i]->value.object = nullptr;
-        }
-    };
-    if (emptyIndex) {
-        index.ClearListedNodes(nodes.data(), int32_t(count), destroy);
-        return;
-    }
-    for (size_t i = 0; i < count; ++i)
-        destroy(int32_t(i));
+    DestroyListed(index, nodes, objects, emptyIndex);
 }
 
 size_t CloseTogetherFrom()
