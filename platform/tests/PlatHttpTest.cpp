@@ -86,6 +86,12 @@ TEST(PlatHttp, MisbehavingAnswersAreToldApart)
               r.stallAfter = 1000;
               r.pauseAfterStall = [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
           }), 200, 50000, 50000 },
+        // Held past the idle limit: a byte now and then keeps it moving.
+        { "held long, a byte at a time", make([](auto& r) {
+              r.stallAfter = 1000;
+              r.pauseAfterStall = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); };
+              r.trickleMs = 100;
+          }), 200, 50000, 50000 },
         { "server error", make([](auto& r) { r.status = 500; r.reason = "Oops"; r.body = "<html/>"; }), 500, 7, 7 },
     };
     loopback::LoopbackHttpServer server;

@@ -11,12 +11,14 @@
 #include "PlatCodePage.h"
 #include "PlatDialogModel.h"
 #include "PlatFiles.h"
+#include "PlatHttp.h"
 #include "PlatImage.h"
 #include "PlatProcess.h"
 #include "PlatRegistry.h"
 #include "PngBytes.h"
 #include "TestZip.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -329,6 +331,10 @@ void LauncherSession::ServeRoutes()
         if (hold && reply.status == 200) {
             reply.stallAfter = int64_t(reply.body.size() / 2);
             reply.pauseAfterStall = hold;
+            // However long the hold, the launcher sees its download move
+            // within its idle limit (a byte of the package is a fraction of
+            // its bar's pixel).
+            reply.trickleMs = std::max<uint32_t>(1, plat::HttpDefaults().idleTimeoutMs / 3);
         }
         return reply;
     });

@@ -54,7 +54,9 @@ struct LauncherSessionSetup {
     // sample's); otherwise plain pictures and "message <n>" texts are written.
     bool ownSkin { false };
     // When set, the package's download stops after half its bytes until
-    // this returns (the update window shows its progress meanwhile).
+    // this returns (the update window shows its progress meanwhile). A
+    // byte follows every third of the idle limit (plat::HttpDefaults), so
+    // that a long hold does not break the download off.
     std::function<void()> holdDownload;
     // The web site's pages: "nav.html" for the navigation page, "news.html"
     // for the news page and the files they name beside them; none: blank pages.

@@ -2,10 +2,12 @@
 
 #include "Md5Hex.h"
 #include "LauncherSettings.h"
+#include "PlatHttp.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -165,6 +167,36 @@ TEST_F(LauncherSessionRun, ACorruptPackageShowsItsMessageAndLeavesTheGameAsItWas
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path("Data/New")));
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path(".wendrel-staging")));
     EXPECT_EQ(m_folder.Read("tlversion.vsn"), "[VERSION]\r\nbuild=1041\r\nver=1.0.1041\r\n");
+}
+
+// The session holds the download while it looks at the update window; on a
+// loaded machine that takes longer than the launcher's idle limit, which
+// must not break the download off.
+TEST_F(LauncherSessionRun, ADownloadHeldLongerThanTheIdleLimitCompletes)
+{
+    struct IdleLimit {
+        uint32_t was { plat::HttpDefaults().idleTimeoutMs };
+        IdleLimit() { plat::HttpDefaults().idleTimeoutMs = 300; }
+        ~IdleLimit() { plat::HttpDefaults().idleTimeoutMs = was; }
+    } limit;
+    LauncherSessionSetup setup = MakeSetup(false);
+    std::atomic<int> holds { 0 };
+    setup.holdDownload = [&holds] {
+        ++holds;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    };
+    LauncherSession session(std::move(setup));
+    session.Setup().worldListUrl = session.Url("/worldlist.xml");
+    LauncherSessionResult result = session.Run();
+    if (result.clientPid > 0)
+        waitpid(result.clientPid, nullptr, 0);
+
+    EXPECT_EQ(holds, 1);
+    EXPECT_EQ(result.updateExitCode, 0);
+    EXPECT_TRUE(result.messages.empty()) << result.messages.front();
+    EXPECT_TRUE(m_folder.Read("Data/New/Added.bin") == std::string(70000, 'x') + "end");
+    EXPECT_EQ(m_folder.Read("tlversion.vsn"), "[VERSION]\r\nbuild=1043\r\nver=1.0.1043\r\n");
+    EXPECT_TRUE(result.clientStart);
 }
 
 TEST(LauncherSessionPackage, TheCorruptPackageHoldsItsLastItemStoredWithOneBitFlipped)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
@@ -306,8 +307,19 @@ void LoopbackHttpServer::Serve(int fd)
             Stall(fd, reply.stallMs, m_stop);
             return;
         }
-        reply.pauseAfterStall();
-        SendAll(fd, reply.body.data() + reply.stallAfter, limit - size_t(reply.stallAfter));
+        size_t sent = size_t(reply.stallAfter);
+        if (!reply.trickleMs) {
+            reply.pauseAfterStall();
+        } else {
+            std::future<void> pause = std::async(std::launch::async, reply.pauseAfterStall);
+            bool open = true;
+            while (pause.wait_for(std::chrono::milliseconds(reply.trickleMs)) == std::future_status::timeout)
+                if (open && sent + 1 < limit)
+                    open = SendAll(fd, reply.body.data() + sent++, 1);
+            if (!open)
+                return;
+        }
+        SendAll(fd, reply.body.data() + sent, limit - sent);
         shutdown(fd, SHUT_WR);
         return;
     }

@@ -42,6 +42,10 @@ struct HttpReply {
     uint32_t stallMs { 0 };         // ... for this long (or until the client leaves)
     // Instead of the stall: wait for this to return, then send the rest.
     std::function<void()> pauseAfterStall;
+    // During that pause, one more body byte each time this many ms pass
+    // (0: none), so that a long pause stays within a client's idle limit;
+    // the last byte waits for the pause's end.
+    uint32_t trickleMs { 0 };
 };
 
 using HttpHandler = std::function<HttpReply(const HttpRequestRecord&)>;
