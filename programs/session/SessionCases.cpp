@@ -468,12 +468,13 @@ const SessionCase kCases[] = {
       false, 0, "", 0.01, true },
     { "sound", true, false, false, "sound.server", "sound.feed", {}, 180, CheckSound,
       // Enter's answer brings in the selection's vale at once: the click's
-      // moment ends before it. The walk's 30 frames take a second or more
-      // on the clock where a frame of the 1024 x 768 window takes 1/30 s or
-      // more: its moment holds the strides of the first 0.8 s. The
-      // villager's steps are heard over whole strides (2.75 s leave room
-      // for two seconds from a quarter before the first).
-      { "login", "click/0.45", "", "steps-far~", "", "walking/0.8", "steps-near~", "", "vale", "",
+      // moment ends before it. The walk is heard over its frames, shot to
+      // shot: each runs 1/30 s of game time however long it takes on the
+      // clock, so both of the hero's strides (a quarter and three quarters
+      // into the walk's second) fall in it on any machine. The villager's
+      // steps are heard over whole strides (2.75 s leave room for two
+      // seconds from a quarter before the first).
+      { "login", "click/0.45", "", "steps-far~", "", "walking#", "steps-near~", "", "vale", "",
         "muted" } },
     { "editor", false, false, false, "", "editor.feed",
       { "opened", "minimap", "brush", "raised", "undone", "redone", "painted", "create-actor", "placed", "file-menu",

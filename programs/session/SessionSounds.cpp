@@ -148,7 +148,8 @@ std::vector<SoundMoment> SummariseSound(const fs::path& recording, const fs::pat
             end = moment.start + std::atof(names[k].c_str() + slash + 1);
         }
         const bool strides = !moment.name.empty() && moment.name.back() == '~';
-        if (strides)
+        moment.ofFrames = !moment.name.empty() && moment.name.back() == '#';
+        if (strides || moment.ofFrames)
             moment.name.pop_back();
         if (moment.start < 0 || end < moment.start || end > length + 0.1) {
             faults.push_back("the recording of " + std::to_string(length) + " s holds no moment \"" + moment.name
@@ -159,6 +160,10 @@ std::vector<SoundMoment> SummariseSound(const fs::path& recording, const fs::pat
         const size_t first = size_t(moment.start * rate), last = std::min(frames, size_t(end * rate));
         for (size_t sample = first * size_t(channels); sample < last * size_t(channels); ++sample)
             moment.peak = std::max(moment.peak, std::fabs(samples[sample] / 32768.0));
+        if (moment.ofFrames) {
+            moments.push_back(moment);
+            continue;
+        }
         size_t seconds = first;
         if (strides) {
             const size_t margin = size_t(kStrideMargin * rate);
@@ -247,7 +252,7 @@ void CompareSound(const std::vector<SoundMoment>& moments, const fs::path& golde
         }
         const std::string what = "the sound at " + moment.name + ": ";
         // A moment shorter than a second lasts as many frames as the machine takes.
-        if (want->length >= 1 && std::fabs(moment.length - want->length) > std::max(kLengthSeconds, kLengthShare * want->length))
+        if (!moment.ofFrames && want->length >= 1 && std::fabs(moment.length - want->length) > std::max(kLengthSeconds, kLengthShare * want->length))
             faults.push_back(what + "lasts " + std::to_string(moment.length) + " s, the golden one "
                              + std::to_string(want->length) + " s");
         if (std::string why = LevelDiffers(moment.peak, want->peak, kPeakDecibels); !why.empty())

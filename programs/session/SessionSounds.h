@@ -18,6 +18,9 @@ struct SoundMoment {
     double length { 0 };
     double peak { 0 };            // of both channels, 0 to 1
     std::vector<double> rmsPerSecond;
+    // Lasts as many frames as the feed gave it, whatever they took on the
+    // clock: its length and seconds are the machine's, its peak alone counts.
+    bool ofFrames { false };
 };
 
 // The environment that makes the client's OpenAL Soft write what it plays
@@ -32,13 +35,17 @@ std::filesystem::path SoundRecordingPath(const std::filesystem::path& work);
 // are counted from a quarter second before its first stride that starts a
 // quarter second or more into it, so that each holds two strides whole
 // where a stride near a second's edge would fall in or out with the
-// length of the frame that played it. A fault line for a recording that
-// cannot be read or a moment it does not hold.
+// length of the frame that played it. A name written "name#" is a moment
+// of frames, from shot k to shot k + 1 (ofFrames): with a feed each frame
+// runs the same game time however long it takes, so the same strides fall
+// in it on any machine, while its length and the sound of each second do
+// not; it is summarised by its peak alone. A fault line for a recording
+// that cannot be read or a moment it does not hold.
 std::vector<SoundMoment> SummariseSound(const std::filesystem::path& recording, const std::filesystem::path& game,
                                         const std::vector<std::string>& names, std::vector<std::string>& faults);
 
 // The moments against golden/<prefix>-heard.txt, a fault line for each
-// that is missing or outside the tolerance. TALVOR_WRITE_GOLDENS=1 writes
+// that is missing or outside the tolerance (a moment of frames by its peak). TALVOR_WRITE_GOLDENS=1 writes
 // the summary anew instead, for review.
 void CompareSound(const std::vector<SoundMoment>& moments, const std::filesystem::path& golden,
                   const std::string& prefix, std::vector<std::string>& faults);

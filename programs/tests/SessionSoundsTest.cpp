@@ -73,6 +73,38 @@ protected:
         }
     }
 
+    // A walk of 35 frames of 1/30 s of game time each, each taking the
+    // given seconds on the clock: a faint hum, strides of 0.1 s where the
+    // game's quarter and three quarters of a second fall (frames 8 and 23),
+    // and the client's shots a second in and at the end of the frames.
+    void RecordWalk(double frameSeconds)
+    {
+        constexpr double kShot = 1;
+        const double end = kShot + 35 * frameSeconds;
+        std::vector<int16_t> samples;
+        for (int i = 0; i < int((end + 1) * kRate); ++i) {
+            const double t = double(i) / kRate;
+            double v = 0.01 * std::sin(2 * M_PI * 150 * t);
+            for (int frame : { 8, 23 }) {
+                const double at = kShot + frame * frameSeconds;
+                if (t >= at && t < at + 0.1)
+                    v += 0.4 * std::sin(2 * M_PI * 441 * (t - at));
+            }
+            samples.push_back(int16_t(std::lround(v * 32767)));
+            samples.push_back(samples.back());
+        }
+        const std::vector<uint8_t> wav = WavFile(2, kRate, samples);
+        std::ofstream(recording, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
+        const auto closed = fs::last_write_time(recording);
+        fs::create_directories(root / "shot");
+        for (int shot = 0; shot <= 1; ++shot) {
+            const fs::path picture = root / "shot" / ("c" + std::to_string(shot) + ".bmp");
+            std::ofstream(picture) << "BM";
+            const double before = end + 1 - (shot == 0 ? kShot : end);
+            fs::last_write_time(picture, closed - std::chrono::milliseconds(std::lround(1000 * before)));
+        }
+    }
+
     void WriteGolden(const std::string& text) { std::ofstream(root / "case-heard.txt") << text; }
 
     TempFolder folder;
@@ -149,6 +181,40 @@ TEST_F(SessionSounds, AMomentOfStridesCountsItsSecondsFromItsFirstStride)
     ASSERT_EQ(hum.size(), 1u);
     ASSERT_EQ(hum[0].rmsPerSecond.size(), 3u);
     EXPECT_NEAR(hum[0].rmsPerSecond[0], 0.01 / std::sqrt(2.0), 0.0005);
+}
+
+// With a feed a walk's strides come after so many frames, on the clock as
+// late as the frames are long. Heard over its frames, a walk on a loaded
+// machine sounds as one on a quiet one; over a fixed time it can end
+// before the first stride.
+TEST_F(SessionSounds, AMomentOfFramesIsHeardByItsPeakHoweverLongItsFramesTake)
+{
+    RecordWalk(1.0 / 30);
+    std::vector<std::string> faults;
+    const std::vector<SoundMoment> quiet = SummariseSound(recording, root, { "walking#" }, faults);
+    ASSERT_EQ(quiet.size(), 1u);
+    EXPECT_EQ(quiet[0].name, "walking");
+    EXPECT_TRUE(quiet[0].ofFrames);
+    EXPECT_NEAR(quiet[0].length, 35.0 / 30, 0.01);
+    EXPECT_NEAR(quiet[0].peak, 0.41, 0.01);
+    EXPECT_TRUE(quiet[0].rmsPerSecond.empty());
+    setenv("TALVOR_WRITE_GOLDENS", "1", 1);
+    CompareSound(quiet, root, "case", faults);
+    unsetenv("TALVOR_WRITE_GOLDENS");
+
+    for (const double frame : { 0.1, 0.25 }) {
+        RecordWalk(frame);
+        const std::vector<SoundMoment> loaded = SummariseSound(recording, root, { "walking#" }, faults);
+        ASSERT_EQ(loaded.size(), 1u) << frame;
+        EXPECT_NEAR(loaded[0].length, 35 * frame, 0.01) << frame;
+        EXPECT_NEAR(loaded[0].peak, 0.41, 0.01) << frame;
+        CompareSound(loaded, root, "case", faults);
+        EXPECT_TRUE(faults.empty()) << frame << ": " << faults.front();
+        // The first 0.8 s hold no stride.
+        const std::vector<SoundMoment> timed = SummariseSound(recording, root, { "walking/0.8" }, faults);
+        ASSERT_EQ(timed.size(), 1u) << frame;
+        EXPECT_LT(timed[0].peak, 0.02) << frame;
+    }
 }
 
 TEST_F(SessionSounds, AMissingRecordingOrShotIsAFault)
