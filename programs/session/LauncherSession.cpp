@@ -332,8 +332,9 @@ void LauncherSession::ServeRoutes()
             reply.stallAfter = int64_t(reply.body.size() / 2);
             reply.pauseAfterStall = hold;
             // However long the hold, the launcher sees its download move
-            // within its idle limit (a byte of the package is a fraction of
-            // its bar's pixel).
+            // within its idle limit. A hold as short as a quiet machine's
+            // sends nothing; each byte after it moves the update window's
+            // bar by about a pixel (the sample's package has 335 bytes).
             reply.trickleMs = std::max<uint32_t>(1, plat::HttpDefaults().idleTimeoutMs / 3);
         }
         return reply;

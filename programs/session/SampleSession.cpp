@@ -339,6 +339,7 @@ int main(int argc, char** argv)
             = launcher.Play(report.updateFolder, scenario->corruptUpdate, environment, screen, options.wendrel);
         report.launcherCode = run.exitCode;
         report.launcherMessages = run.messages;
+        report.downloadHeldSeconds = run.downloadHeldSeconds;
         report.clientCommandLine = run.clientCommandLine;
         report.client = run.client;
         // A case that keeps no pictures of the client's (the sound case)

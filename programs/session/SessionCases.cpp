@@ -467,15 +467,15 @@ const SessionCase kCases[] = {
     { "launcher-by-hand", true, false, false, "by-hand.server", "", {}, 120, CheckLauncherByHand, {}, "", {}, "", true,
       false, 0, "", 0.01, true },
     { "sound", true, false, false, "sound.server", "sound.feed", {}, 180, CheckSound,
-      // Enter's answer brings in the selection's vale at once: the click's
-      // moment ends before it. The walk is heard over its frames, shot to
-      // shot: each runs 1/30 s of game time however long it takes on the
-      // clock, so both of the hero's strides (a quarter and three quarters
-      // into the walk's second) fall in it on any machine. The villager's
-      // steps are heard over whole strides (2.75 s leave room for two
-      // seconds from a quarter before the first).
-      { "login", "click/0.45", "", "steps-far~", "", "walking#", "steps-near~", "", "vale", "",
-        "muted" } },
+      // The click of Enter and the walk are heard over their frames, shot
+      // to shot: each frame runs 1/30 s of game time however long it takes
+      // on the clock, so the click (a frame after the key) and both of the
+      // hero's strides (a quarter and three quarters into the walk's second)
+      // fall in them on any machine. Enter's answer brings in the
+      // selection's vale beside the click, no louder than the music. The
+      // villager's steps are heard over whole strides (2.75 s leave room
+      // for two seconds from a quarter before the first).
+      { "login", "click#", "", "steps-far~", "", "walking#", "steps-near~", "", "vale", "", "muted" } },
     { "editor", false, false, false, "", "editor.feed",
       { "opened", "minimap", "brush", "raised", "undone", "redone", "painted", "create-actor", "placed", "file-menu",
         "saved" }, 120, CheckEditor,
@@ -549,6 +549,8 @@ void PrintSession(const SessionCase& scenario, const SessionReport& report, cons
     if (report.throughLauncher)
         printf("  launcher: exit code %d%s, log %s\n", report.launcherCode,
                report.client.Started() ? ", started the client" : "", (report.game / "log1.txt").c_str());
+    if (report.downloadHeldSeconds >= 0)
+        printf("  the update's download was held halfway for %.1f s\n", report.downloadHeldSeconds);
     for (const std::string& message : report.launcherMessages)
         printf("  launcher message: %s\n", message.c_str());
     if (report.client.Started())

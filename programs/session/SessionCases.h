@@ -75,6 +75,7 @@ struct SessionReport {
     std::filesystem::path game;
     int launcherCode { -1 };
     std::vector<std::string> launcherMessages;
+    double downloadHeldSeconds { -1 };
     std::string clientCommandLine;
     ChildProcess client;
     int clientCode { -1 };

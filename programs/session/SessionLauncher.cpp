@@ -97,13 +97,21 @@ struct Gate {
     std::condition_variable changed;
     bool held { false };
     bool open { false };
+    std::chrono::steady_clock::time_point heldAt, openedAt;
 
     void Hold()
     {
         std::unique_lock<std::mutex> hold(lock);
         held = true;
+        heldAt = std::chrono::steady_clock::now();
         changed.notify_all();
         changed.wait_for(hold, std::chrono::seconds(90), [this] { return open; });
+    }
+    // How long the download waited until the gate opened; -1 when it never did.
+    double HeldSeconds()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return held && open ? std::chrono::duration<double>(openedAt - heldAt).count() : -1;
     }
     bool WaitHeld(std::chrono::seconds bound)
     {
@@ -113,6 +121,8 @@ struct Gate {
     void Open()
     {
         std::lock_guard<std::mutex> hold(lock);
+        if (!open)
+            openedAt = std::chrono::steady_clock::now();
         open = true;
         changed.notify_all();
     }
@@ -455,6 +465,7 @@ SessionLauncher::Run SessionLauncher::Play(const fs::path& updateFolder, bool co
                                              m_game.parent_path() / "wendrel.out"));
     std::optional<SessionScreen::Shown> update = player.WorkUpdateWindow(*gate);
     gate->Open();
+    player.run.downloadHeldSeconds = gate->HeldSeconds();
     if (update && player.WaitGone(*update))
         player.WorkMainWindow(setup.account, setup.password);
     player.WaitLaunchersEnded();

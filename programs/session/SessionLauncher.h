@@ -45,6 +45,8 @@ public:
         // The launcher's windows as the player saw them: "update",
         // "servers", "login", and "message" for the first message shown.
         std::vector<std::pair<std::string, Picture>> pictures;
+        // How long the update's download was held halfway (-1: it was not).
+        double downloadHeldSeconds { -1 };
     };
     // The player starts "Wendrel.exe" (the program installed into the game
     // folder) on the screen and works its windows: the update window
