@@ -252,7 +252,8 @@ void CompareSound(const std::vector<SoundMoment>& moments, const fs::path& golde
         }
         const std::string what = "the sound at " + moment.name + ": ";
         // A moment shorter than a second lasts as many frames as the machine takes.
-        if (!moment.ofFrames && want->length >= 1 && std::fabs(moment.length - want->length) > std::max(kLengthSeconds, kLengthShare * want->length))
+        const double lengthTolerance = std::max(kLengthSeconds, kLengthShare * want->length);
+        if (!moment.ofFrames && want->length >= 1 && std::fabs(moment.length - want->length) > lengthTolerance)
             faults.push_back(what + "lasts " + std::to_string(moment.length) + " s, the golden one "
                              + std::to_string(want->length) + " s");
         if (std::string why = LevelDiffers(moment.peak, want->peak, kPeakDecibels); !why.empty())
