@@ -45,8 +45,8 @@ std::vector<SoundMoment> SummariseSound(const std::filesystem::path& recording, 
                                         const std::vector<std::string>& names, std::vector<std::string>& faults);
 
 // The moments against golden/<prefix>-heard.txt, a fault line for each
-// that is missing or outside the tolerance (a moment of frames by its peak). TALVOR_WRITE_GOLDENS=1 writes
-// the summary anew instead, for review.
+// that is missing or outside the tolerance (a moment of frames by its peak
+// alone). TALVOR_WRITE_GOLDENS=1 writes the summary anew instead, for review.
 void CompareSound(const std::vector<SoundMoment>& moments, const std::filesystem::path& golden,
                   const std::string& prefix, std::vector<std::string>& faults);
 
