@@ -583,7 +583,7 @@ private:
     bool PlaceNodes(Node* const* nodes, int32_t from, int32_t to) requires std::same_as<K, KString>
     {
         // Slots lie anywhere in the table: fetch them a few nodes ahead.
-        constexpr int32_t kAhead = 4;
+        constexpr int32_t kAhead = 8;
         for (int32_t i = from; i < to; ++i) {
             if (i + kAhead < to)
                 m_fast->Prefetch(Linked(nodes[i + kAhead])->indexHash, false);
