@@ -506,6 +506,13 @@ public:
     // For a map left empty by Clear: links the nodes, all indexed, as Sets
     // one after another in their order would, growing as they would.
     void LinkGrown(Node* const* nodes, int32_t count) requires std::same_as<K, KString>;
+    // What LinkGrown does, for a caller that shares the linking among
+    // threads: the bucket count the Sets grow the map to, with the nodes
+    // after whose Sets it doubles (in doublings, ascending). Node i then goes
+    // to the front of its chain (newest first) when an even number of
+    // doublings come at or after it, else to the back (oldest first). Rehash
+    // to that count, LinkBetween and LinkEnds each chain, then CountLinked.
+    int32_t GrownBuckets(int32_t count, std::vector<int32_t>& doublings) const requires std::same_as<K, KString>;
     // For a map left empty by Clear: destroys the nodes, filled or not, and
     // forgets what was indexed.
     void DropNodes(Node* const* nodes, int32_t count, int32_t filled) requires std::same_as<K, KString>;
@@ -576,7 +583,7 @@ private:
     bool PlaceNodes(Node* const* nodes, int32_t from, int32_t to) requires std::same_as<K, KString>
     {
         // Slots lie anywhere in the table: fetch them a few nodes ahead.
-        constexpr int32_t kAhead = 4;
+        constexpr int32_t kAhead = 8;
         for (int32_t i = from; i < to; ++i) {
             if (i + kAhead < to)
                 m_fast->Prefetch(Linked(nodes[i + kAhead])->indexHash, false);
@@ -1469,27 +1476,21 @@ void KMap<K, V>::LinkGrown(Node* const* nodes, int32_t count) requires std::same
     // doubling relinks each chain in reverse. So a chain ends up with the
     // keys an even number of doublings before the last first, newest first,
     // then the others, oldest first.
-    std::vector<uint8_t> flipped(static_cast<size_t>(count));
-    int32_t buckets = BucketCount();
-    int32_t doublings = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        flipped[size_t(i)] = uint8_t(doublings & 1);
-        if (i + 1 > 2 * buckets + 8) {
-            buckets *= 2;
-            ++doublings;
-        }
-    }
+    std::vector<int32_t> doublings;
+    int32_t buckets = GrownBuckets(count, doublings);
     m_buckets.Empty();
     m_buckets.InsertNExact(0, nullptr, buckets);
     std::vector<Node**> tails(static_cast<size_t>(buckets));
     for (int32_t bucket = 0; bucket < buckets; ++bucket)
         tails[size_t(bucket)] = &m_buckets[bucket];
-    uint32_t last = uint32_t(doublings & 1);
+    size_t before = 0;
     for (int32_t i = 0; i < count; ++i) {
         Node* node = nodes[i];
         int32_t bucket = int32_t(Linked(node)->hash & uint32_t(buckets - 1));
         Node** head = &m_buckets[bucket];
-        if (flipped[size_t(i)] == last) {
+        while (before < doublings.size() && doublings[before] < i)
+            ++before;
+        if ((doublings.size() - before) % 2 == 0) {
             node->next = *head;
             *head = node;
             Linked(node)->link = head;
@@ -1506,6 +1507,20 @@ void KMap<K, V>::LinkGrown(Node* const* nodes, int32_t count) requires std::same
     }
     m_count = count;
     m_fast->CountPlaced(count);
+}
+
+template <typename K, typename V>
+int32_t KMap<K, V>::GrownBuckets(int32_t count, std::vector<int32_t>& doublings) const
+    requires std::same_as<K, KString>
+{
+    // A Set doubles once the count passes 2n + 8: the Set of node 2n + 8.
+    doublings.clear();
+    int32_t buckets = BucketCount();
+    for (int64_t at = 2 * int64_t(buckets) + 8; at < count; at = 2 * int64_t(buckets) + 8) {
+        doublings.push_back(int32_t(at));
+        buckets *= 2;
+    }
+    return buckets;
 }
 
 template <typename K, typename V>

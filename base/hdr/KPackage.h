@@ -103,6 +103,12 @@ public:
     // The whole file, read once while many of its objects load or save;
     // empty otherwise.
     KPageBuffer fileBytes;
+    // The index's entries in its order, as a large index read from the whole
+    // file lists them on several threads (empty otherwise), while
+    // indexChanges is still entriesReadAt: the load of all objects that
+    // follows takes them rather than walking the index.
+    KArray<PackageIndexEntry*> entriesRead;
+    uint32_t entriesReadAt { 0 };
 
 private:
     // Loads the entries one after another, in their order; changes is

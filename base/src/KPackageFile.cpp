@@ -340,12 +340,12 @@ void WriteHeaderBlock(KArchive& file, const PackageIndex& index, const IndexNode
 }
 
 bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index, int32_t fileSize,
-                    bool& withoutClass);
+                    bool& withoutClass, KArray<PackageIndexEntry*>* order);
 void UndoHeaderBlock(const uint8_t* from, uint8_t* bytes, int32_t count, PackageVersion version);
 
 // The tag and the three values are read past; only the index counts.
 bool ReadHeaderBlock(KMemoryReader& archive, const uint8_t* bytes, int32_t count, PackageIndex& index,
-                     int32_t fileSize, bool& withoutClass)
+                     int32_t fileSize, bool& withoutClass, KArray<PackageIndexEntry*>* order)
 {
     KString tag;
     if (!ReadString(archive, tag) || !CanRead(archive, 4 + 1 + 4))
@@ -357,7 +357,7 @@ bool ReadHeaderBlock(KMemoryReader& archive, const uint8_t* bytes, int32_t count
     ArchiveU8(archive, second);
     ArchiveU32(archive, third);
     int32_t position = archive.Tell();
-    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass);
+    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass, order);
 }
 
 bool VersionOfHeader(const KString& text, PackageVersion& version)
@@ -376,8 +376,10 @@ bool VersionOfHeader(const KString& text, PackageVersion& version)
 // The header text, then the index: straight from the file for version 1.0,
 // from the untransformed header block otherwise. withoutClass: false when
 // no entry read lacks a class. wholeFile: the file's bytes, when file reads
-// them from memory; null otherwise.
-bool ReadPackageHeader(KArchive& file, const uint8_t* wholeFile, PackageIndex& index, bool& withoutClass)
+// them from memory; null otherwise. order, when not null, may get the
+// index's entries in the index's order, when that comes at no cost.
+bool ReadPackageHeader(KArchive& file, const uint8_t* wholeFile, PackageIndex& index, bool& withoutClass,
+                       KArray<PackageIndexEntry*>* order)
 {
     int32_t fileSize = file.TotalSize();
     KString text;
@@ -406,7 +408,7 @@ bool ReadPackageHeader(KArchive& file, const uint8_t* wholeFile, PackageIndex& i
         UndoHeaderBlock(bytes, bytes, int32_t(length), version);
     }
     KMemoryReader memory(bytes, int32_t(length));
-    return ReadHeaderBlock(memory, bytes, int32_t(length), index, fileSize, withoutClass);
+    return ReadHeaderBlock(memory, bytes, int32_t(length), index, fileSize, withoutClass, order);
 }
 
 void RemoveEntriesWithoutClass(PackageIndex& index)
@@ -708,23 +710,57 @@ class IndexBuilder {
 public:
     using Node = PackageIndex::Node;
 
-    IndexBuilder(const uint8_t* bytes, int32_t count, PackageIndex& index, int32_t threads)
+    // With shared, the threads also link the nodes, each its own range of
+    // buckets, rather than the calling thread alone.
+    IndexBuilder(const uint8_t* bytes, int32_t count, PackageIndex& index, int32_t threads, bool shared)
         : m_bytes(bytes)
         , m_index(index)
         , m_nodes(size_t(count))
         , m_classes(size_t(threads))
         , m_hashes(size_t(threads))
         , m_withoutClass(size_t(threads))
+        , m_shared(shared)
     {
+        if (shared) {
+            m_bucketHashes = std::make_unique_for_overwrite<uint32_t[]>(size_t(count));
+            m_ranges.resize(size_t(threads));
+        }
     }
 
-    // Makes room in the index for the entries and takes their nodes.
+    // Makes room in the index for the entries and takes their nodes; when
+    // shared, gives the index the buckets the entries will grow it to.
     static void Reserve(void* self, int32_t, int32_t, int32_t)
     {
         auto* builder = static_cast<IndexBuilder*>(self);
         int32_t count = int32_t(builder->m_nodes.size());
         builder->m_index.ReserveFastLookup(count);
         builder->m_index.ReserveNodes(count, builder->m_nodes.data());
+        if (builder->m_shared) {
+            builder->m_index.Rehash(builder->m_index.GrownBuckets(count, builder->m_doublings));
+            builder->m_chained = std::make_unique_for_overwrite<Node*[]>(size_t(count));
+        }
+    }
+    // When shared: links the nodes, as LinkGrown would, and puts their
+    // entries in the index's order in order (when not null).
+    void Link(KWorkTeam& team, PackageIndexEntry** order)
+    {
+        m_order = order;
+        int32_t ranges = int32_t(m_ranges.size());
+        team.Run(&IndexBuilder::CountRanges, this, ranges, 1);
+        int32_t start = 0;
+        for (Range& range : m_ranges) {
+            range.start = start;
+            start += int32_t(range.nodes.size());
+        }
+        team.Run(&IndexBuilder::LinkRanges, this, ranges, 1);
+        m_index.CountLinked(int32_t(m_nodes.size()));
+    }
+    // Gives back what Reserve took, for a read that failed.
+    void Drop(int32_t filled)
+    {
+        m_index.DropNodes(m_nodes.data(), int32_t(m_nodes.size()), filled);
+        if (m_shared)
+            m_index.Rehash(PackageIndex::kMinBuckets);
     }
     // Where each entry starts, before Make.
     void StartAt(const int32_t* starts) { m_starts = starts; }
@@ -742,6 +778,116 @@ public:
     }
 
 private:
+    // A thread's range of buckets: its nodes, and for each bucket how many
+    // go to the front and to the back of its chain; then where its chain
+    // starts and ends in the index's order.
+    struct Range {
+        std::vector<int32_t> nodes;
+        std::vector<int32_t> front;
+        std::vector<int32_t> back;
+        int32_t start { 0 };
+    };
+
+    int32_t FirstBucket(int32_t range) const
+    {
+        return int32_t(int64_t(m_index.BucketCount()) * range / int64_t(m_ranges.size()));
+    }
+
+    // Calls visit(i, front) for each of the nodes (ascending numbers),
+    // where front tells which end of its chain node i goes to.
+    template <typename Visit>
+    void EachNode(const int32_t* nodes, size_t count, Visit&& visit) const
+    {
+        size_t doublings = m_doublings.size();
+        size_t before = 0;
+        for (size_t k = 0; k < count; ++k) {
+            int32_t i = nodes[k];
+            while (before < doublings && m_doublings[before] < i)
+                ++before;
+            visit(i, (doublings - before) % 2 == 0);
+        }
+    }
+
+    static void CountRanges(void* self, int32_t, int32_t from, int32_t to)
+    {
+        auto* builder = static_cast<IndexBuilder*>(self);
+        for (int32_t range = from; range < to; ++range)
+            builder->CountRange(range);
+    }
+    void CountRange(int32_t index)
+    {
+        Range& range = m_ranges[size_t(index)];
+        int32_t first = FirstBucket(index);
+        int32_t width = FirstBucket(index + 1) - first;
+        int32_t count = int32_t(m_nodes.size());
+        uint32_t mask = uint32_t(m_index.BucketCount() - 1);
+        range.nodes.clear();
+        range.nodes.reserve(size_t(count / int32_t(m_ranges.size()) * 5 / 4));
+        for (int32_t i = 0; i < count; ++i) {
+            if ((m_bucketHashes[size_t(i)] & mask) - uint32_t(first) < uint32_t(width))
+                range.nodes.push_back(i);
+        }
+        range.front.assign(size_t(width), 0);
+        range.back.assign(size_t(width), 0);
+        int32_t* front = range.front.data();
+        int32_t* back = range.back.data();
+        EachNode(range.nodes.data(), range.nodes.size(), [&](int32_t i, bool toFront) {
+            ++(toFront ? front : back)[(m_bucketHashes[size_t(i)] & mask) - uint32_t(first)];
+        });
+    }
+
+    static void LinkRanges(void* self, int32_t, int32_t from, int32_t to)
+    {
+        auto* builder = static_cast<IndexBuilder*>(self);
+        for (int32_t range = from; range < to; ++range)
+            builder->LinkRange(range);
+    }
+    // The chains of the range's buckets in the index's order: each bucket's
+    // front nodes newest first, then its back nodes oldest first.
+    void LinkRange(int32_t index)
+    {
+        Range& range = m_ranges[size_t(index)];
+        int32_t first = FirstBucket(index);
+        int32_t width = FirstBucket(index + 1) - first;
+        int32_t* front = range.front.data();
+        int32_t* back = range.back.data();
+        // Each bucket's front nodes fill down to its start, its back nodes
+        // up from there: so front becomes its start and back its end.
+        int32_t at = range.start;
+        for (int32_t bucket = 0; bucket < width; ++bucket) {
+            int32_t fronts = front[bucket];
+            at += fronts;
+            front[bucket] = at;
+            int32_t backs = back[bucket];
+            back[bucket] = at;
+            at += backs;
+        }
+        Node** chained = m_chained.get();
+        uint32_t mask = uint32_t(m_index.BucketCount() - 1);
+        EachNode(range.nodes.data(), range.nodes.size(), [&](int32_t i, bool toFront) {
+            uint32_t bucket = (m_bucketHashes[size_t(i)] & mask) - uint32_t(first);
+            chained[toFront ? --front[bucket] : back[bucket]++] = m_nodes[size_t(i)];
+        });
+        // The nodes lie anywhere: fetch them some ahead.
+        constexpr int32_t kLinkAhead = 8;
+        int32_t rangeEnd = at;
+        for (int32_t bucket = 0; bucket < width; ++bucket) {
+            int32_t start = front[bucket];
+            int32_t end = back[bucket];
+            if (start == end)
+                continue;
+            for (int32_t k = start; k < end; ++k) {
+                if (k + kLinkAhead < rangeEnd)
+                    __builtin_prefetch(chained[k + kLinkAhead], 1);
+                m_index.LinkBetween(chained[k], k + 1 < end ? chained[k + 1] : nullptr,
+                                    k > start ? chained[k - 1] : nullptr);
+                if (m_order)
+                    m_order[k] = &chained[k]->value;
+            }
+            m_index.LinkEnds(first + bucket, chained[end - 1], chained[start]);
+        }
+    }
+
     void Make(int32_t thread, int32_t from, int32_t to)
     {
         IndexClassNames& classes = m_classes[size_t(thread)];
@@ -763,6 +909,8 @@ private:
             KString name(reinterpret_cast<const char*>(at + 2), nameLength);
             KMapKey hashed = m_hashes[size_t(thread)].KeyOf(name.Text(), name.Length());
             hashed.IndexHash();
+            if (m_shared)
+                m_bucketHashes[size_t(i)] = hashed.BucketHash();
             m_index.FillNode(m_nodes[size_t(i)], std::move(name), hashed, entry);
         }
         bool indexed = m_classes.size() == 1 ? m_index.IndexNodesAlone(m_nodes.data(), from, to)
@@ -779,6 +927,15 @@ private:
     std::vector<IndexNameHashes> m_hashes;
     std::vector<uint8_t> m_withoutClass;
     std::atomic<bool> m_repeated { false };
+    bool m_shared;
+    // When shared: each node's bucket hash, the nodes after which the
+    // index's Sets would double its buckets, the ranges, the nodes in the
+    // index's order, and where their entries go in that order.
+    std::unique_ptr<uint32_t[]> m_bucketHashes;
+    std::vector<int32_t> m_doublings;
+    std::vector<Range> m_ranges;
+    std::unique_ptr<Node*[]> m_chained;
+    PackageIndexEntry** m_order { nullptr };
 };
 
 // Where each entry starts, when every one reads as ReadIndexEntry would
@@ -813,12 +970,14 @@ bool FindIndexEntries(const uint8_t* bytes, int32_t count, int32_t& position, ui
 // unchanged, when any entry would stop that loop or a name repeats: the
 // loop then reads them.
 bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& position, uint32_t entryCount,
-                            PackageIndex& index, int32_t fileSize, int32_t helpers, bool& withoutClass)
+                            PackageIndex& index, int32_t fileSize, int32_t helpers, bool& withoutClass,
+                            KArray<PackageIndexEntry*>* order)
 {
     if (!index.HasFastLookup() || index.Count() != 0 || index.BucketCount() != PackageIndex::kMinBuckets)
         return false;
     KWorkTeam team(helpers + 1);
-    IndexBuilder builder(bytes, int32_t(entryCount), index, team.Threads());
+    bool shared = team.Threads() > 1;
+    IndexBuilder builder(bytes, int32_t(entryCount), index, team.Threads(), shared);
     // A helper makes room in the index while this thread finds where the
     // entries start.
     team.StartOne(&IndexBuilder::Reserve, &builder);
@@ -827,24 +986,33 @@ bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& positi
     bool found = FindIndexEntries(bytes, count, end, entryCount, fileSize, starts.get());
     team.Finish();
     if (!found) {
-        index.DropNodes(builder.Nodes(), int32_t(entryCount), 0);
+        builder.Drop(0);
         return false;
     }
     builder.StartAt(starts.get());
     int32_t run = team.RunFor(int32_t(entryCount), kShortestIndexRun, kIndexRun);
     team.Run(&IndexBuilder::Make, &builder, int32_t(entryCount), run);
     if (builder.Repeated()) {
-        index.DropNodes(builder.Nodes(), int32_t(entryCount), int32_t(entryCount));
+        builder.Drop(int32_t(entryCount));
         return false;
     }
-    index.LinkGrown(builder.Nodes(), int32_t(entryCount));
+    if (shared) {
+        PackageIndexEntry** entries = nullptr;
+        if (order) {
+            order->Empty();
+            entries = order->AddUninitialized(int32_t(entryCount));
+        }
+        builder.Link(team, entries);
+    } else {
+        index.LinkGrown(builder.Nodes(), int32_t(entryCount));
+    }
     withoutClass = builder.WithoutClass();
     position = end;
     return true;
 }
 
 bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index, int32_t fileSize,
-                    bool& withoutClass)
+                    bool& withoutClass, KArray<PackageIndexEntry*>* order)
 {
     withoutClass = true;
     if (int64_t(position) + 4 > int64_t(count))
@@ -854,7 +1022,7 @@ bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, Pack
     if (int64_t(position) + int64_t(entryCount) * kMinIndexEntrySize > int64_t(count))
         return false;
     int32_t helpers = IndexHelpers(entryCount);
-    if (ReadIndexEntriesHelped(bytes, count, position, entryCount, index, fileSize, helpers, withoutClass))
+    if (ReadIndexEntriesHelped(bytes, count, position, entryCount, index, fileSize, helpers, withoutClass, order))
         return true;
     index.ReserveFastLookup(int32_t(entryCount));
     IndexClassNames classes;
@@ -880,13 +1048,14 @@ bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& positio
                            int32_t fileSize)
 {
     bool withoutClass = true;
-    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass);
+    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass, nullptr);
 }
 
 void KPackage::LoadPackageFile(bool wholeFile)
 {
     ++indexChanges;
     index.Clear();
+    entriesRead.Destroy();
     delete reader;
     reader = nullptr;
     ready = false;
@@ -903,20 +1072,24 @@ void KPackage::LoadPackageFile(bool wholeFile)
     if (wholeFile && reader->TotalSize() > 0) {
         ReadWholeFile();
         KMemoryReader bytes(fileBytes.Data(), fileBytes.Count());
-        read = ReadPackageHeader(bytes, fileBytes.Data(), index, withoutClass);
+        read = ReadPackageHeader(bytes, fileBytes.Data(), index, withoutClass, &entriesRead);
     } else {
-        read = ReadPackageHeader(*reader, nullptr, index, withoutClass);
+        read = ReadPackageHeader(*reader, nullptr, index, withoutClass, nullptr);
     }
     if (!read) {
         delete reader;
         reader = nullptr;
         fileBytes.Destroy();
         index.Clear();
+        entriesRead.Destroy();
         return;
     }
     // A large index costs a walk over every node to find none.
-    if (withoutClass)
+    if (withoutClass) {
         RemoveEntriesWithoutClass(index);
+        entriesRead.Destroy();
+    }
+    entriesReadAt = indexChanges;
     ready = true;
 }
 

@@ -349,9 +349,14 @@ void KPackage::LoadAllObjects()
 {
     int32_t count = index.Count();
     KArray<PackageIndexEntry*> entries;
-    entries.Reserve(count);
-    for (auto& node : index)
-        entries.Push(&node.value);
+    if (entriesReadAt == indexChanges && entriesRead.Count() == count) {
+        entries = std::move(entriesRead);
+    } else {
+        entries.Reserve(count);
+        for (auto& node : index)
+            entries.Push(&node.value);
+    }
+    entriesRead.Destroy();
     bool readHere = reader && fileBytes.IsEmpty() && reader->TotalSize() > 0;
     if (readHere)
         ReadWholeFile();

@@ -458,21 +458,26 @@ TEST_F(PackageIndexTest, EntriesWithoutAClassLeaveTheIndexWithOrWithoutHelpers)
     size_t known = 0;
     for (const IndexRow& entry : entries)
         known += entry.className != "NoSuchClass";
+    // Read whole, the objects load too, from what is left of the index.
     std::vector<std::string> alone;
-    for (int32_t threads : { 1, 2, 4 }) {
-        PackageIndexThreads = threads;
-        KPackage* opened = OpenPackage("old", false);
-        ASSERT_NE(opened, nullptr);
-        std::vector<std::string> nodes;
-        for (const auto& node : opened->index) {
-            EXPECT_NE(node.value.cls, nullptr) << node.key.Text();
-            nodes.push_back(Describe(node.key, &node.value));
+    for (bool whole : { false, true }) {
+        for (int32_t threads : { 1, 2, 4 }) {
+            PackageIndexThreads = threads;
+            KPackage* opened = OpenPackage("old", whole);
+            ASSERT_NE(opened, nullptr);
+            std::vector<std::string> nodes;
+            for (const auto& node : opened->index) {
+                EXPECT_NE(node.value.cls, nullptr) << node.key.Text();
+                nodes.push_back(Describe(node.key, &node.value));
+                if (whole)
+                    nodes.back() += node.value.object ? " loaded" : " not loaded";
+            }
+            EXPECT_EQ(nodes.size(), known);
+            if (threads == 1)
+                alone = nodes;
+            EXPECT_EQ(nodes, alone) << "threads " << threads << " whole " << whole;
+            ClosePackage(opened);
         }
-        EXPECT_EQ(nodes.size(), known);
-        if (threads == 1)
-            alone = nodes;
-        EXPECT_EQ(nodes, alone) << threads;
-        ClosePackage(opened);
     }
 }
 

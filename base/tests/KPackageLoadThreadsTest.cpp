@@ -807,6 +807,26 @@ TEST_F(PackageLoadThreadsTest, NamesAlreadyKnownAndNewKeepTheirOrder)
     });
 }
 
+TEST_F(PackageLoadThreadsTest, AnIndexReadOnThreadsGivesTheLoadItsOrder)
+{
+    // The index read on several threads lists its entries, in the index's
+    // order, for the load to take; chains of several entries show an order
+    // within each bucket.
+    Make([](KPackage* p) { BuildPlain(p, 6000, Refs::Scattered); }, NoDamage);
+    std::string single = Load(1);
+    ASSERT_NE(single, "<not loaded>");
+    struct Mode {
+        int32_t index;
+        int32_t load;
+    };
+    for (Mode mode : { Mode { 3, 1 }, Mode { 3, 4 }, Mode { 8, 8 } }) {
+        PackageIndexThreads = mode.index;
+        std::string helped = Load(mode.load);
+        PackageIndexThreads = 0;
+        EXPECT_EQ(helped, single) << "index threads " << mode.index << ", load threads " << mode.load;
+    }
+}
+
 TEST_F(PackageLoadThreadsTest, ObjectsJoinAFullObjectMapInTheirOrder)
 {
     // Most of the map's buckets hold objects already: the new ones go ahead
