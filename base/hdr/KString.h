@@ -57,6 +57,20 @@ public:
     void Allocate(int32_t n);
     // Sets the length after the bytes were written through Data(); keeps the NUL.
     void SetLength(int32_t length);
+    // For a holder of strings over text it does not own (a map node keyed
+    // by a name kept elsewhere). Lend makes an unallocated string read the
+    // length bytes, which a zero follows and which must outlive it; nothing
+    // for length <= 0. Forget makes it unallocated again without freeing:
+    // a lent string is forgotten before it is destroyed or changed.
+    void Lend(const char* bytes, int32_t length)
+    {
+        if (length <= 0)
+            return;
+        m_begin = const_cast<char*>(bytes);
+        m_end = m_begin + length;
+        m_limit = m_end + 1;
+    }
+    void Forget() { m_begin = m_end = m_limit = nullptr; }
 
     // Searching and cutting. Results that are empty are unallocated strings.
     int32_t Find(const char* pattern, bool backward = false) const;   // -1 when absent

@@ -68,7 +68,9 @@ KObject* AllocObject(KClass* cls, const char* fullName, KObject* outer)
 KObject* AllocObject(KClass* cls, const KMapKey& fullName, KObject* outer)
 {
     KObject* object = MakeObject(cls, fullName.Text(), outer);
-    ObjectMap.Add(fullName) = object;
+    // The map's node keys the object by its own name, which stays as it is
+    // until DeleteObject takes the node out.
+    ObjectMap.AddBorrowing(object->name, fullName) = object;
     return object;
 }
 

@@ -356,9 +356,8 @@ private:
             const char* fullName = NameOf(i).Text();
             KObject* object = MakeObject(entry.cls, fullName, nullptr);
             m_objects[size_t(i)] = object;
-            // The object map's key, ready for its node.
+            // What the object map's node takes; its key is the object's name.
             Staged& staged = m_staged[size_t(i)];
-            new (staged.key) KString(fullName, object->name.Length());
             staged.object = object;
             staged.indexHash = m_named[size_t(i)].hash;
             staged.bucketHash = m_bucketHashes[size_t(i)];
@@ -473,7 +472,6 @@ private:
     {
         for (int32_t i = 0; i < m_count; ++i) {
             if (KObject* object = m_objects[size_t(i)]) {
-                m_staged[size_t(i)].Key().~KString();
                 object->~KObject();
                 KFree(object);
             }
@@ -600,15 +598,18 @@ private:
     {
         auto nodeOf = [&](int32_t k) { return k < 0 ? nullptr : m_nodes[size_t(k)]; };
         for (int32_t k = from; k < to; ++k) {
-            // The order jumps over the entries: fetch their keys ahead.
+            // The order jumps over the entries: fetch what their nodes take
+            // ahead.
+            if (k + 2 * kFetchAhead < to)
+                __builtin_prefetch(&m_staged[size_t(m_turns[size_t(k + 2 * kFetchAhead)].entry)]);
             if (k + kFetchAhead < to)
-                __builtin_prefetch(&m_staged[size_t(m_turns[size_t(k + kFetchAhead)].entry)]);
+                __builtin_prefetch(&m_staged[size_t(m_turns[size_t(k + kFetchAhead)].entry)].object->name);
             const Turn& turn = m_turns[size_t(k)];
-            Staged& staged = m_staged[size_t(turn.entry)];
-            KString& key = staged.Key();
+            const Staged& staged = m_staged[size_t(turn.entry)];
             KMap<KString, KObject*>::Node* node = m_nodes[size_t(k)];
-            ObjectMap.FillNode(node, std::move(key), staged.bucketHash, staged.indexHash, staged.object);
-            key.~KString();
+            // The node's key is the object's own name, as AllocObject has it.
+            ObjectMap.FillNodeBorrowing(node, staged.object->name, staged.bucketHash, staged.indexHash,
+                                        staged.object);
             ObjectMap.LinkBetween(node, nodeOf(turn.before), nodeOf(turn.after));
         }
         // The names were all found free.
@@ -663,15 +664,12 @@ private:
     std::unique_ptr<int32_t[]> m_steps;
     // Each entry's object map bucket hash.
     std::unique_ptr<uint32_t[]> m_bucketHashes;
-    // Each entry's object map key and what its node takes, from the making
-    // to the filling of the nodes.
+    // What each entry's object map node takes, from the making to the
+    // filling of the nodes.
     struct Staged {
-        alignas(KString) unsigned char key[sizeof(KString)];
         KObject* object;
         uint64_t indexHash;
         uint32_t bucketHash;
-
-        KString& Key() { return *std::launder(reinterpret_cast<KString*>(key)); }
     };
     std::unique_ptr<Staged[]> m_staged;
     std::unique_ptr<KMap<KString, KObject*>::Node*[]> m_nodes;
