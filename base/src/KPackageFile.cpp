@@ -340,12 +340,12 @@ void WriteHeaderBlock(KArchive& file, const PackageIndex& index, const IndexNode
 }
 
 bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index, int32_t fileSize,
-                    bool& withoutClass);
+                    bool& withoutClass, KPageBuffer* names);
 void UndoHeaderBlock(const uint8_t* from, uint8_t* bytes, int32_t count, PackageVersion version);
 
 // The tag and the three values are read past; only the index counts.
 bool ReadHeaderBlock(KMemoryReader& archive, const uint8_t* bytes, int32_t count, PackageIndex& index,
-                     int32_t fileSize, bool& withoutClass)
+                     int32_t fileSize, bool& withoutClass, KPageBuffer* names)
 {
     KString tag;
     if (!ReadString(archive, tag) || !CanRead(archive, 4 + 1 + 4))
@@ -357,7 +357,7 @@ bool ReadHeaderBlock(KMemoryReader& archive, const uint8_t* bytes, int32_t count
     ArchiveU8(archive, second);
     ArchiveU32(archive, third);
     int32_t position = archive.Tell();
-    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass);
+    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass, names);
 }
 
 bool VersionOfHeader(const KString& text, PackageVersion& version)
@@ -376,8 +376,11 @@ bool VersionOfHeader(const KString& text, PackageVersion& version)
 // The header text, then the index: straight from the file for version 1.0,
 // from the untransformed header block otherwise. withoutClass: false when
 // no entry read lacks a class. wholeFile: the file's bytes, when file reads
-// them from memory; null otherwise.
-bool ReadPackageHeader(KArchive& file, const uint8_t* wholeFile, PackageIndex& index, bool& withoutClass)
+// them from memory; null otherwise. names: where the index's names may be
+// kept, all in one block, for its keys to borrow; null for keys of their
+// own.
+bool ReadPackageHeader(KArchive& file, const uint8_t* wholeFile, PackageIndex& index, bool& withoutClass,
+                       KPageBuffer* names)
 {
     int32_t fileSize = file.TotalSize();
     KString text;
@@ -406,7 +409,7 @@ bool ReadPackageHeader(KArchive& file, const uint8_t* wholeFile, PackageIndex& i
         UndoHeaderBlock(bytes, bytes, int32_t(length), version);
     }
     KMemoryReader memory(bytes, int32_t(length));
-    return ReadHeaderBlock(memory, bytes, int32_t(length), index, fileSize, withoutClass);
+    return ReadHeaderBlock(memory, bytes, int32_t(length), index, fileSize, withoutClass, names);
 }
 
 void RemoveEntriesWithoutClass(PackageIndex& index)
@@ -726,8 +729,14 @@ public:
         builder->m_index.ReserveFastLookup(count);
         builder->m_index.ReserveNodes(count, builder->m_nodes.data());
     }
-    // Where each entry starts, before Make.
-    void StartAt(const int32_t* starts) { m_starts = starts; }
+    // Where each entry starts, before Make; with names, where its name goes
+    // in them, for its key to borrow.
+    void StartAt(const int32_t* starts, char* names, const int32_t* nameAt)
+    {
+        m_starts = starts;
+        m_names = names;
+        m_nameAt = nameAt;
+    }
 
     Node* const* Nodes() const { return m_nodes.data(); }
     bool Repeated() const { return m_repeated.load(std::memory_order_relaxed); }
@@ -760,6 +769,15 @@ private:
             entry.cls = classes.Find(reinterpret_cast<const char*>(classAt + 2), classNameLength);
             if (!entry.cls)
                 m_withoutClass[size_t(thread)] = 1;
+            if (m_names) {
+                char* text = m_names + m_nameAt[i];
+                std::memcpy(text, at + 2, size_t(nameLength));
+                text[nameLength] = 0;
+                KMapKey hashed = m_hashes[size_t(thread)].KeyOf(text, nameLength);
+                m_index.FillNodeBorrowing(m_nodes[size_t(i)], text, nameLength, hashed.BucketHash(),
+                                          hashed.IndexHash(), entry);
+                continue;
+            }
             KString name(reinterpret_cast<const char*>(at + 2), nameLength);
             KMapKey hashed = m_hashes[size_t(thread)].KeyOf(name.Text(), name.Length());
             hashed.IndexHash();
@@ -773,6 +791,8 @@ private:
 
     const uint8_t* m_bytes;
     const int32_t* m_starts { nullptr };
+    char* m_names { nullptr };
+    const int32_t* m_nameAt { nullptr };
     PackageIndex& m_index;
     std::vector<Node*> m_nodes;
     std::vector<IndexClassNames> m_classes;
@@ -782,13 +802,20 @@ private:
 };
 
 // Where each entry starts, when every one reads as ReadIndexEntry would
-// have it; false at the first that would stop it.
+// have it; false at the first that would stop it. With nameAt, also where
+// each name goes when the names lie one after another, each with a zero
+// after it, and the bytes they take.
 bool FindIndexEntries(const uint8_t* bytes, int32_t count, int32_t& position, uint32_t entryCount, int32_t fileSize,
-                      int32_t* starts)
+                      int32_t* starts, int32_t* nameAt, int32_t& nameBytes)
 {
     int64_t at = position;
+    int32_t names = 0;
     for (uint32_t i = 0; i < entryCount; ++i) {
         starts[i] = int32_t(at);
+        if (nameAt && at + 2 <= count) {
+            nameAt[i] = names;
+            names += 1 + (bytes[at] | bytes[at + 1] << 8);
+        }
         for (int text = 0; text < 2; ++text) {
             if (at + 2 > count)
                 return false;
@@ -805,15 +832,19 @@ bool FindIndexEntries(const uint8_t* bytes, int32_t count, int32_t& position, ui
             return false;
     }
     position = int32_t(at);
+    nameBytes = names;
     return true;
 }
 
 // The entries as the one-thread loop reads them into an empty index, with
 // helpers (if any) making them. False, with nothing read and position
 // unchanged, when any entry would stop that loop or a name repeats: the
-// loop then reads them.
+// loop then reads them. With names the index's keys borrow their texts
+// from there, all in one block (one allocation instead of one a name, and
+// none to free a name at the close); names stays empty when it is not used.
 bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& position, uint32_t entryCount,
-                            PackageIndex& index, int32_t fileSize, int32_t helpers, bool& withoutClass)
+                            PackageIndex& index, int32_t fileSize, int32_t helpers, bool& withoutClass,
+                            KPageBuffer* names)
 {
     if (!index.HasFastLookup() || index.Count() != 0 || index.BucketCount() != PackageIndex::kMinBuckets)
         return false;
@@ -823,18 +854,25 @@ bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& positi
     // entries start.
     team.StartOne(&IndexBuilder::Reserve, &builder);
     std::unique_ptr<int32_t[]> starts(new int32_t[entryCount]);
+    std::unique_ptr<int32_t[]> nameAt(names ? new int32_t[entryCount] : nullptr);
     int32_t end = position;
-    bool found = FindIndexEntries(bytes, count, end, entryCount, fileSize, starts.get());
+    int32_t nameBytes = 0;
+    bool found = FindIndexEntries(bytes, count, end, entryCount, fileSize, starts.get(), nameAt.get(), nameBytes);
     team.Finish();
     if (!found) {
         index.DropNodes(builder.Nodes(), int32_t(entryCount), 0);
         return false;
     }
-    builder.StartAt(starts.get());
+    // Without room for the block the keys take their own.
+    if (names && (nameBytes == 0 || !names->Allocate(nameBytes)))
+        names = nullptr;
+    builder.StartAt(starts.get(), names ? reinterpret_cast<char*>(names->Data()) : nullptr, nameAt.get());
     int32_t run = team.RunFor(int32_t(entryCount), kShortestIndexRun, kIndexRun);
     team.Run(&IndexBuilder::Make, &builder, int32_t(entryCount), run);
     if (builder.Repeated()) {
         index.DropNodes(builder.Nodes(), int32_t(entryCount), int32_t(entryCount));
+        if (names)
+            names->Destroy();
         return false;
     }
     index.LinkGrown(builder.Nodes(), int32_t(entryCount));
@@ -844,7 +882,7 @@ bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& positi
 }
 
 bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index, int32_t fileSize,
-                    bool& withoutClass)
+                    bool& withoutClass, KPageBuffer* names)
 {
     withoutClass = true;
     if (int64_t(position) + 4 > int64_t(count))
@@ -854,7 +892,7 @@ bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, Pack
     if (int64_t(position) + int64_t(entryCount) * kMinIndexEntrySize > int64_t(count))
         return false;
     int32_t helpers = IndexHelpers(entryCount);
-    if (ReadIndexEntriesHelped(bytes, count, position, entryCount, index, fileSize, helpers, withoutClass))
+    if (ReadIndexEntriesHelped(bytes, count, position, entryCount, index, fileSize, helpers, withoutClass, names))
         return true;
     index.ReserveFastLookup(int32_t(entryCount));
     IndexClassNames classes;
@@ -880,13 +918,14 @@ bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& positio
                            int32_t fileSize)
 {
     bool withoutClass = true;
-    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass);
+    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass, nullptr);
 }
 
 void KPackage::LoadPackageFile(bool wholeFile)
 {
     ++indexChanges;
     index.Clear();
+    indexNames.Destroy();
     delete reader;
     reader = nullptr;
     ready = false;
@@ -903,15 +942,16 @@ void KPackage::LoadPackageFile(bool wholeFile)
     if (wholeFile && reader->TotalSize() > 0) {
         ReadWholeFile();
         KMemoryReader bytes(fileBytes.Data(), fileBytes.Count());
-        read = ReadPackageHeader(bytes, fileBytes.Data(), index, withoutClass);
+        read = ReadPackageHeader(bytes, fileBytes.Data(), index, withoutClass, &indexNames);
     } else {
-        read = ReadPackageHeader(*reader, nullptr, index, withoutClass);
+        read = ReadPackageHeader(*reader, nullptr, index, withoutClass, &indexNames);
     }
     if (!read) {
         delete reader;
         reader = nullptr;
         fileBytes.Destroy();
         index.Clear();
+        indexNames.Destroy();
         return;
     }
     // A large index costs a walk over every node to find none.
