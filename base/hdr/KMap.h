@@ -33,9 +33,9 @@
 // The map owns its nodes and each node its key and value: destroying a node
 // runs their destructors, but a pointer value is simply dropped. A map with
 // fast look-ups may also hold nodes whose key borrows a string kept
-// elsewhere (AddBorrowing, FillNodeBorrowing): such a key is the lender's
-// text, which must stay as it is while the node lives, and it is not freed
-// with the node. A map is
+// elsewhere (AddBorrowing, FillNodeBorrowing): such a key is lent the
+// lender's text (KString::Lend), which must stay as it is while the node
+// lives, and it is not freed with the node. A map is
 // never copied; it may be moved as raw bytes inside a KArray.
 
 #include "KArray.h"
@@ -450,7 +450,7 @@ public:
     // keys each object by the object's own name.
     V& AddBorrowing(const K& lender, const KMapKey& hashed) requires std::same_as<K, KString>
     {
-        auto* node = new (m_pool->Allocate()) LinkedNode { { K(), V(), nullptr }, nullptr, nullptr, 0, 0, true };
+        auto* node = new (m_pool->Allocate()) LinkedNode { { K(), V(), nullptr }, nullptr, nullptr, 0, 0 };
         Borrow(node->key, lender);
         return Link(node, hashed)->value;
     }
@@ -482,8 +482,7 @@ public:
     void FillNodeBorrowing(Node* node, const char* text, int32_t length, uint32_t bucketHash, uint64_t indexHash,
                            const V& value) requires std::same_as<K, KString>
     {
-        auto* linked =
-            new (node) LinkedNode { { K(), value, nullptr }, nullptr, nullptr, indexHash, bucketHash, true };
+        auto* linked = new (node) LinkedNode { { K(), value, nullptr }, nullptr, nullptr, indexHash, bucketHash };
         linked->key.Lend(text, length);
     }
     [[nodiscard]] bool IndexNodes(Node* const* nodes, int32_t from, int32_t to) requires std::same_as<K, KString>
@@ -650,21 +649,9 @@ private:
         // The key's hashes, so that relinking and re-indexing read no key text.
         uint64_t indexHash;
         uint32_t hash;
-        // The key borrows another string's text: not freed with the node.
-        bool borrowed { false };
     };
     // A key, unallocated before, that reads lender's text.
     static void Borrow(K& key, const K& lender) { key.Lend(lender.Text(), lender.Length()); }
-    // Runs a fast look-up node's destructors, but for a borrowed key's.
-    static void DestroyLinked(Node* node)
-    {
-        LinkedNode* linked = Linked(node);
-        if constexpr (std::same_as<K, KString>) {
-            if (linked->borrowed)
-                linked->key.Forget();
-        }
-        linked->~LinkedNode();
-    }
     static LinkedNode* Linked(Node* node) { return static_cast<LinkedNode*>(node); }
     // The node that holds value, a value of this map: it lies at a fixed
     // place in its node.
@@ -702,7 +689,7 @@ private:
     void DeleteNode(Node* node)
     {
         if (m_fast) {
-            DestroyLinked(node);
+            Linked(node)->~LinkedNode();
             m_pool->Free(node);
         } else {
             delete node;
@@ -1308,7 +1295,7 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) r
         m_fast->Set(node->key.Text(), Linked(node)->indexHash, node);
     }
     for (Node* node : gone)
-        DestroyLinked(node);
+        Linked(node)->~LinkedNode();
     m_count -= int32_t(gone.size());
     m_pool->KeepOnly(kept);
     ReleaseIfEmpty();
@@ -1555,7 +1542,7 @@ void KMap<K, V>::DropNodes(Node* const* nodes, int32_t count, int32_t filled) re
     m_fast->Clear();
     for (int32_t i = 0; i < count; ++i) {
         if (i < filled)
-            DestroyLinked(nodes[i]);
+            Linked(nodes[i])->~LinkedNode();
         m_pool->Free(nodes[i]);
     }
     ReleaseIfEmpty();
