@@ -31,7 +31,11 @@
 // head. Any insertion or removal invalidates iterators.
 //
 // The map owns its nodes and each node its key and value: destroying a node
-// runs their destructors, but a pointer value is simply dropped. A map is
+// runs their destructors, but a pointer value is simply dropped. A map with
+// fast look-ups may also hold nodes whose key borrows a string kept
+// elsewhere (AddBorrowing, FillNodeBorrowing): such a key is lent the
+// lender's text (KString::Lend), which must stay as it is while the node
+// lives, and it is not freed with the node. A map is
 // never copied; it may be moved as raw bytes inside a KArray.
 
 #include "KArray.h"
@@ -441,6 +445,15 @@ public:
     {
         return Link(NewNode(std::move(key)), hashed)->value;
     }
+    // As Add, for a map with fast look-ups; the new node's key borrows
+    // lender's text (see above), whose hashes hashed gives. The object map
+    // keys each object by the object's own name.
+    V& AddBorrowing(const K& lender, const KMapKey& hashed) requires std::same_as<K, KString>
+    {
+        auto* node = new (m_pool->Allocate()) LinkedNode { { K(), V(), nullptr }, nullptr, nullptr, 0, 0 };
+        Borrow(node->key, lender);
+        return Link(node, hashed)->value;
+    }
 
     // Many keys entered at once while nothing else uses the map: the nodes
     // are made and filed for look-ups on any threads, then linked in order
@@ -458,6 +471,19 @@ public:
         requires std::same_as<K, KString>
     {
         new (node) LinkedNode { { std::move(key), value, nullptr }, nullptr, nullptr, indexHash, bucketHash };
+    }
+    // As FillNode, the node's key borrowing lender's text (see above).
+    void FillNodeBorrowing(Node* node, const K& lender, uint32_t bucketHash, uint64_t indexHash, const V& value)
+        requires std::same_as<K, KString>
+    {
+        FillNodeBorrowing(node, lender.Text(), lender.Length(), bucketHash, indexHash, value);
+    }
+    // The same, the key borrowing length bytes of text that a zero follows.
+    void FillNodeBorrowing(Node* node, const char* text, int32_t length, uint32_t bucketHash, uint64_t indexHash,
+                           const V& value) requires std::same_as<K, KString>
+    {
+        auto* linked = new (node) LinkedNode { { K(), value, nullptr }, nullptr, nullptr, indexHash, bucketHash };
+        linked->key.Lend(text, length);
     }
     [[nodiscard]] bool IndexNodes(Node* const* nodes, int32_t from, int32_t to) requires std::same_as<K, KString>
     {
@@ -631,6 +657,8 @@ private:
         uint64_t indexHash;
         uint32_t hash;
     };
+    // A key, unallocated before, that reads lender's text.
+    static void Borrow(K& key, const K& lender) { key.Lend(lender.Text(), lender.Length()); }
     static LinkedNode* Linked(Node* node) { return static_cast<LinkedNode*>(node); }
     // The node that holds value, a value of this map: it lies at a fixed
     // place in its node.

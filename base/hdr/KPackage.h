@@ -94,6 +94,10 @@ public:
     // The folder that holds the file, ending with "\".
     KString folder;
     bool ready { false };
+    // The names of the index as its file gave them, one after another, each
+    // with a zero after it: the keys of those entries borrow their texts
+    // from here. Empty when the keys hold their own. Kept while they are.
+    KPageBuffer indexNames;
     KMap<KString, PackageIndexEntry> index;
     // Counts the changes of the index's entries (not of their values), so a
     // walk over them knows they are still there.

@@ -57,6 +57,23 @@ public:
     void Allocate(int32_t n);
     // Sets the length after the bytes were written through Data(); keeps the NUL.
     void SetLength(int32_t length);
+    // Lending: a string over text it does not own (an object's name in the
+    // object's own block, a map node keyed by a name kept elsewhere). Lend
+    // makes an unallocated string read the length bytes, which a zero
+    // follows and which must outlive it and stay as they are; nothing for
+    // length <= 0. A lent string frees nothing; a change through Assign,
+    // Insert, Append, Erase or Allocate first gives it a buffer of its own,
+    // and Clear leaves it unallocated. Its room is its length (an owned
+    // buffer always has room for the zero too), which is how it is told.
+    void Lend(const char* bytes, int32_t length)
+    {
+        if (length <= 0)
+            return;
+        m_begin = const_cast<char*>(bytes);
+        m_end = m_begin + length;
+        m_limit = m_end;
+    }
+    bool IsLent() const { return m_begin && m_limit == m_end; }
 
     // Searching and cutting. Results that are empty are unallocated strings.
     int32_t Find(const char* pattern, bool backward = false) const;   // -1 when absent
@@ -89,6 +106,8 @@ public:
 private:
     void Reserve(int32_t length);    // the growth rule for a new length
     void Release();
+    // A lent string's text copied into a buffer of its own.
+    void OwnLentText();
     // Fills an unallocated string with length > 0 bytes from elsewhere.
     void Adopt(const char* bytes, int32_t length);
 

@@ -68,14 +68,20 @@ KObject* AllocObject(KClass* cls, const char* fullName, KObject* outer)
 KObject* AllocObject(KClass* cls, const KMapKey& fullName, KObject* outer)
 {
     KObject* object = MakeObject(cls, fullName.Text(), outer);
-    ObjectMap.Add(fullName) = object;
+    // The map's node keys the object by its own name, which stays as it is
+    // until DeleteObject takes the node out.
+    ObjectMap.AddBorrowing(object->name, fullName) = object;
     return object;
 }
 
 KObject* MakeObject(KClass* cls, const char* fullName, KObject* outer)
 {
-    void* memory = K_MALLOC(size_t(cls->ValueSize()));
-    KMemSet(memory, 0, size_t(cls->ValueSize()));
+    // The name lies in the object's own block, after the object, lent to
+    // its name: one allocation for both, and one free.
+    size_t size = size_t(cls->ValueSize());
+    size_t nameLength = std::strlen(fullName);
+    void* memory = K_MALLOC(size + nameLength + 1);
+    KMemSet(memory, 0, size);
     if (cls->constructFn)
         cls->constructFn(memory);
     auto* object = static_cast<KObject*>(memory);
@@ -85,7 +91,9 @@ KObject* MakeObject(KClass* cls, const char* fullName, KObject* outer)
     if (cls->defaults.Count() == cls->size && !cls->HoldsDefaults(object))
         cls->CopyValue(object, cls->Defaults());
     object->outer = outer;
-    object->name = fullName;
+    char* name = static_cast<char*>(memory) + size;
+    std::memcpy(name, fullName, nameLength + 1);
+    object->name.Lend(name, int32_t(nameLength));
     return object;
 }
 

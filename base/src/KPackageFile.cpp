@@ -340,12 +340,12 @@ void WriteHeaderBlock(KArchive& file, const PackageIndex& index, const IndexNode
 }
 
 bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index, int32_t fileSize,
-                    bool& withoutClass, KArray<PackageIndexEntry*>* order);
+                    bool& withoutClass, KArray<PackageIndexEntry*>* order, KPageBuffer* names);
 void UndoHeaderBlock(const uint8_t* from, uint8_t* bytes, int32_t count, PackageVersion version);
 
 // The tag and the three values are read past; only the index counts.
 bool ReadHeaderBlock(KMemoryReader& archive, const uint8_t* bytes, int32_t count, PackageIndex& index,
-                     int32_t fileSize, bool& withoutClass, KArray<PackageIndexEntry*>* order)
+                     int32_t fileSize, bool& withoutClass, KArray<PackageIndexEntry*>* order, KPageBuffer* names)
 {
     KString tag;
     if (!ReadString(archive, tag) || !CanRead(archive, 4 + 1 + 4))
@@ -357,7 +357,7 @@ bool ReadHeaderBlock(KMemoryReader& archive, const uint8_t* bytes, int32_t count
     ArchiveU8(archive, second);
     ArchiveU32(archive, third);
     int32_t position = archive.Tell();
-    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass, order);
+    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass, order, names);
 }
 
 bool VersionOfHeader(const KString& text, PackageVersion& version)
@@ -379,7 +379,7 @@ bool VersionOfHeader(const KString& text, PackageVersion& version)
 // them from memory; null otherwise. order, when not null, may get the
 // index's entries in the index's order, when that comes at no cost.
 bool ReadPackageHeader(KArchive& file, const uint8_t* wholeFile, PackageIndex& index, bool& withoutClass,
-                       KArray<PackageIndexEntry*>* order)
+                       KArray<PackageIndexEntry*>* order, KPageBuffer* names)
 {
     int32_t fileSize = file.TotalSize();
     KString text;
@@ -408,7 +408,7 @@ bool ReadPackageHeader(KArchive& file, const uint8_t* wholeFile, PackageIndex& i
         UndoHeaderBlock(bytes, bytes, int32_t(length), version);
     }
     KMemoryReader memory(bytes, int32_t(length));
-    return ReadHeaderBlock(memory, bytes, int32_t(length), index, fileSize, withoutClass, order);
+    return ReadHeaderBlock(memory, bytes, int32_t(length), index, fileSize, withoutClass, order, names);
 }
 
 void RemoveEntriesWithoutClass(PackageIndex& index)
@@ -762,8 +762,14 @@ public:
         if (m_shared)
             m_index.Rehash(PackageIndex::kMinBuckets);
     }
-    // Where each entry starts, before Make.
-    void StartAt(const int32_t* starts) { m_starts = starts; }
+    // Where each entry starts, before Make; with names, where its name goes
+    // in them, for its key to borrow.
+    void StartAt(const int32_t* starts, char* names, const int32_t* nameAt)
+    {
+        m_starts = starts;
+        m_names = names;
+        m_nameAt = nameAt;
+    }
 
     Node* const* Nodes() const { return m_nodes.data(); }
     bool Repeated() const { return m_repeated.load(std::memory_order_relaxed); }
@@ -906,6 +912,17 @@ private:
             entry.cls = classes.Find(reinterpret_cast<const char*>(classAt + 2), classNameLength);
             if (!entry.cls)
                 m_withoutClass[size_t(thread)] = 1;
+            if (m_names) {
+                char* text = m_names + m_nameAt[i];
+                std::memcpy(text, at + 2, size_t(nameLength));
+                text[nameLength] = 0;
+                KMapKey hashed = m_hashes[size_t(thread)].KeyOf(text, nameLength);
+                if (m_shared)
+                    m_bucketHashes[size_t(i)] = hashed.BucketHash();
+                m_index.FillNodeBorrowing(m_nodes[size_t(i)], text, nameLength, hashed.BucketHash(),
+                                          hashed.IndexHash(), entry);
+                continue;
+            }
             KString name(reinterpret_cast<const char*>(at + 2), nameLength);
             KMapKey hashed = m_hashes[size_t(thread)].KeyOf(name.Text(), name.Length());
             hashed.IndexHash();
@@ -921,6 +938,8 @@ private:
 
     const uint8_t* m_bytes;
     const int32_t* m_starts { nullptr };
+    char* m_names { nullptr };
+    const int32_t* m_nameAt { nullptr };
     PackageIndex& m_index;
     std::vector<Node*> m_nodes;
     std::vector<IndexClassNames> m_classes;
@@ -939,13 +958,20 @@ private:
 };
 
 // Where each entry starts, when every one reads as ReadIndexEntry would
-// have it; false at the first that would stop it.
+// have it; false at the first that would stop it. With nameAt, also where
+// each name goes when the names lie one after another, each with a zero
+// after it, and the bytes they take.
 bool FindIndexEntries(const uint8_t* bytes, int32_t count, int32_t& position, uint32_t entryCount, int32_t fileSize,
-                      int32_t* starts)
+                      int32_t* starts, int32_t* nameAt, int32_t& nameBytes)
 {
     int64_t at = position;
+    int32_t names = 0;
     for (uint32_t i = 0; i < entryCount; ++i) {
         starts[i] = int32_t(at);
+        if (nameAt && at + 2 <= count) {
+            nameAt[i] = names;
+            names += 1 + (bytes[at] | bytes[at + 1] << 8);
+        }
         for (int text = 0; text < 2; ++text) {
             if (at + 2 > count)
                 return false;
@@ -962,16 +988,19 @@ bool FindIndexEntries(const uint8_t* bytes, int32_t count, int32_t& position, ui
             return false;
     }
     position = int32_t(at);
+    nameBytes = names;
     return true;
 }
 
 // The entries as the one-thread loop reads them into an empty index, with
 // helpers (if any) making them. False, with nothing read and position
 // unchanged, when any entry would stop that loop or a name repeats: the
-// loop then reads them.
+// loop then reads them. With names the index's keys borrow their texts
+// from there, all in one block (one allocation instead of one a name, and
+// none to free a name at the close); names stays empty when it is not used.
 bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& position, uint32_t entryCount,
                             PackageIndex& index, int32_t fileSize, int32_t helpers, bool& withoutClass,
-                            KArray<PackageIndexEntry*>* order)
+                            KArray<PackageIndexEntry*>* order, KPageBuffer* names)
 {
     if (!index.HasFastLookup() || index.Count() != 0 || index.BucketCount() != PackageIndex::kMinBuckets)
         return false;
@@ -982,18 +1011,25 @@ bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& positi
     // entries start.
     team.StartOne(&IndexBuilder::Reserve, &builder);
     std::unique_ptr<int32_t[]> starts(new int32_t[entryCount]);
+    std::unique_ptr<int32_t[]> nameAt(names ? new int32_t[entryCount] : nullptr);
     int32_t end = position;
-    bool found = FindIndexEntries(bytes, count, end, entryCount, fileSize, starts.get());
+    int32_t nameBytes = 0;
+    bool found = FindIndexEntries(bytes, count, end, entryCount, fileSize, starts.get(), nameAt.get(), nameBytes);
     team.Finish();
     if (!found) {
         builder.Drop(0);
         return false;
     }
-    builder.StartAt(starts.get());
+    // Without room for the block the keys take their own.
+    if (names && (nameBytes == 0 || !names->Allocate(nameBytes)))
+        names = nullptr;
+    builder.StartAt(starts.get(), names ? reinterpret_cast<char*>(names->Data()) : nullptr, nameAt.get());
     int32_t run = team.RunFor(int32_t(entryCount), kShortestIndexRun, kIndexRun);
     team.Run(&IndexBuilder::Make, &builder, int32_t(entryCount), run);
     if (builder.Repeated()) {
         builder.Drop(int32_t(entryCount));
+        if (names)
+            names->Destroy();
         return false;
     }
     if (shared) {
@@ -1012,7 +1048,7 @@ bool ReadIndexEntriesHelped(const uint8_t* bytes, int32_t count, int32_t& positi
 }
 
 bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index, int32_t fileSize,
-                    bool& withoutClass, KArray<PackageIndexEntry*>* order)
+                    bool& withoutClass, KArray<PackageIndexEntry*>* order, KPageBuffer* names)
 {
     withoutClass = true;
     if (int64_t(position) + 4 > int64_t(count))
@@ -1022,7 +1058,7 @@ bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, Pack
     if (int64_t(position) + int64_t(entryCount) * kMinIndexEntrySize > int64_t(count))
         return false;
     int32_t helpers = IndexHelpers(entryCount);
-    if (ReadIndexEntriesHelped(bytes, count, position, entryCount, index, fileSize, helpers, withoutClass, order))
+    if (ReadIndexEntriesHelped(bytes, count, position, entryCount, index, fileSize, helpers, withoutClass, order, names))
         return true;
     index.ReserveFastLookup(int32_t(entryCount));
     IndexClassNames classes;
@@ -1048,7 +1084,7 @@ bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& positio
                            int32_t fileSize)
 {
     bool withoutClass = true;
-    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass, nullptr);
+    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass, nullptr, nullptr);
 }
 
 void KPackage::LoadPackageFile(bool wholeFile)
@@ -1056,6 +1092,7 @@ void KPackage::LoadPackageFile(bool wholeFile)
     ++indexChanges;
     index.Clear();
     entriesRead.Destroy();
+    indexNames.Destroy();
     delete reader;
     reader = nullptr;
     ready = false;
@@ -1072,9 +1109,9 @@ void KPackage::LoadPackageFile(bool wholeFile)
     if (wholeFile && reader->TotalSize() > 0) {
         ReadWholeFile();
         KMemoryReader bytes(fileBytes.Data(), fileBytes.Count());
-        read = ReadPackageHeader(bytes, fileBytes.Data(), index, withoutClass, &entriesRead);
+        read = ReadPackageHeader(bytes, fileBytes.Data(), index, withoutClass, &entriesRead, &indexNames);
     } else {
-        read = ReadPackageHeader(*reader, nullptr, index, withoutClass, nullptr);
+        read = ReadPackageHeader(*reader, nullptr, index, withoutClass, nullptr, &indexNames);
     }
     if (!read) {
         delete reader;
@@ -1082,6 +1119,7 @@ void KPackage::LoadPackageFile(bool wholeFile)
         fileBytes.Destroy();
         index.Clear();
         entriesRead.Destroy();
+        indexNames.Destroy();
         return;
     }
     // A large index costs a walk over every node to find none.

@@ -137,8 +137,8 @@ public:
         // enters the new names.
         m_nodes = std::make_unique_for_overwrite<KMap<KString, KObject*>::Node*[]>(size_t(m_count));
         m_turns = std::make_unique_for_overwrite<Turn[]>(size_t(m_count));
-        m_firstInBucket.resize(size_t(ObjectMap.BucketCount()));
         m_lastInBucket.assign(size_t(ObjectMap.BucketCount()), -1);
+        m_filled.reserve(size_t(std::min(m_count, ObjectMap.BucketCount())));
         team.Start(&AtOnceLoader::Wire, this, m_count + 1, m_run, m_count + 1);
         Order();
         EnterNames();
@@ -148,8 +148,11 @@ public:
         // bucket takes its new first and last nodes. The nodes were taken
         // in that order: each thread writes nodes that lie together.
         team.Run(&AtOnceLoader::Fill, this, m_count, m_run);
-        int32_t buckets = ObjectMap.BucketCount();
-        team.Run(&AtOnceLoader::LinkEnds, this, buckets, team.RunFor(buckets, kShortestRun, 4 * kRun));
+        // Only the buckets that take nodes: a small package fills few of
+        // the object map's 16,384 (the sweep over all of them was a
+        // twentieth of a 1,000-object load).
+        int32_t filled = int32_t(m_filled.size());
+        team.Run(&AtOnceLoader::LinkEnds, this, filled, team.RunFor(filled, kShortestRun, 4 * kRun));
         ObjectMap.CountLinked(m_count);
         return true;
     }
@@ -363,9 +366,8 @@ private:
             const char* fullName = NameOf(i).Text();
             KObject* object = MakeObject(entry.cls, fullName, nullptr);
             m_objects[size_t(i)] = object;
-            // The object map's key, ready for its node.
+            // What the object map's node takes; its key is the object's name.
             Staged& staged = m_staged[size_t(i)];
-            new (staged.key) KString(fullName, object->name.Length());
             staged.object = object;
             staged.indexHash = m_named[size_t(i)].hash;
             staged.bucketHash = m_bucketHashes[size_t(i)];
@@ -481,7 +483,6 @@ private:
     {
         for (int32_t i = 0; i < m_count; ++i) {
             if (KObject* object = m_objects[size_t(i)]) {
-                m_staged[size_t(i)].Key().~KString();
                 object->~KObject();
                 KFree(object);
             }
@@ -581,7 +582,7 @@ private:
         int32_t k = made++;
         m_turns[size_t(k)] = { entry, last, -1 };
         if (last < 0)
-            m_firstInBucket[size_t(bucket)] = k;
+            m_filled.push_back({ bucket, k });
         else
             m_turns[size_t(last)].after = k;
         last = k;
@@ -608,15 +609,18 @@ private:
     {
         auto nodeOf = [&](int32_t k) { return k < 0 ? nullptr : m_nodes[size_t(k)]; };
         for (int32_t k = from; k < to; ++k) {
-            // The order jumps over the entries: fetch their keys ahead.
+            // The order jumps over the entries: fetch what their nodes take
+            // ahead.
+            if (k + 2 * kFetchAhead < to)
+                __builtin_prefetch(&m_staged[size_t(m_turns[size_t(k + 2 * kFetchAhead)].entry)]);
             if (k + kFetchAhead < to)
-                __builtin_prefetch(&m_staged[size_t(m_turns[size_t(k + kFetchAhead)].entry)]);
+                __builtin_prefetch(&m_staged[size_t(m_turns[size_t(k + kFetchAhead)].entry)].object->name);
             const Turn& turn = m_turns[size_t(k)];
-            Staged& staged = m_staged[size_t(turn.entry)];
-            KString& key = staged.Key();
+            const Staged& staged = m_staged[size_t(turn.entry)];
             KMap<KString, KObject*>::Node* node = m_nodes[size_t(k)];
-            ObjectMap.FillNode(node, std::move(key), staged.bucketHash, staged.indexHash, staged.object);
-            key.~KString();
+            // The node's key is the object's own name, as AllocObject has it.
+            ObjectMap.FillNodeBorrowing(node, staged.object->name, staged.bucketHash, staged.indexHash,
+                                        staged.object);
             ObjectMap.LinkBetween(node, nodeOf(turn.before), nodeOf(turn.after));
         }
         // The names were all found free.
@@ -628,13 +632,13 @@ private:
     {
         static_cast<AtOnceLoader*>(self)->LinkEnds(from, to);
     }
-    // The object map's buckets [from, to) take their new nodes.
+    // The filled buckets [from, to) take their new nodes.
     void LinkEnds(int32_t from, int32_t to)
     {
-        for (int32_t bucket = from; bucket < to; ++bucket) {
-            int32_t last = m_lastInBucket[size_t(bucket)];
-            if (last >= 0)
-                ObjectMap.LinkEnds(bucket, m_nodes[size_t(m_firstInBucket[size_t(bucket)])], m_nodes[size_t(last)]);
+        for (int32_t at = from; at < to; ++at) {
+            const Filled& filled = m_filled[size_t(at)];
+            int32_t last = m_lastInBucket[size_t(filled.bucket)];
+            ObjectMap.LinkEnds(filled.bucket, m_nodes[size_t(filled.first)], m_nodes[size_t(last)]);
         }
     }
 
@@ -671,29 +675,31 @@ private:
     std::unique_ptr<int32_t[]> m_steps;
     // Each entry's object map bucket hash.
     std::unique_ptr<uint32_t[]> m_bucketHashes;
-    // Each entry's object map key and what its node takes, from the making
-    // to the filling of the nodes.
+    // What each entry's object map node takes, from the making to the
+    // filling of the nodes.
     struct Staged {
-        alignas(KString) unsigned char key[sizeof(KString)];
         KObject* object;
         uint64_t indexHash;
         uint32_t bucketHash;
-
-        KString& Key() { return *std::launder(reinterpret_cast<KString*>(key)); }
     };
     std::unique_ptr<Staged[]> m_staged;
     std::unique_ptr<KMap<KString, KObject*>::Node*[]> m_nodes;
     std::vector<KObject*> m_objects;
     // The objects made k-th: the entry, and those made before and after it
-    // into its object map bucket (-1: none), as k; each bucket's first and
-    // last.
+    // into its object map bucket (-1: none), as k; each bucket that takes
+    // nodes with its first (in the order buckets were first taken), and
+    // each bucket's last.
     struct Turn {
         int32_t entry;
         int32_t before;
         int32_t after;
     };
     std::unique_ptr<Turn[]> m_turns;
-    std::vector<int32_t> m_firstInBucket;
+    struct Filled {
+        int32_t bucket;
+        int32_t first;
+    };
+    std::vector<Filled> m_filled;
     std::vector<int32_t> m_lastInBucket;
     std::vector<NewName> m_newNames;
 };

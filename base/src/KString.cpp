@@ -67,12 +67,24 @@ KString& KString::operator=(const char* text)
 
 void KString::Release()
 {
-    KFree(m_begin);
+    if (!IsLent())
+        KFree(m_begin);
     m_begin = m_end = m_limit = nullptr;
+}
+
+void KString::OwnLentText()
+{
+    if (!IsLent())
+        return;
+    const char* lent = m_begin;
+    int32_t length = Length();
+    m_begin = m_end = m_limit = nullptr;
+    Adopt(lent, length);
 }
 
 void KString::Reserve(int32_t length)
 {
+    OwnLentText();
     // The buffer's last byte is never filled, so a buffer is kept only while
     // it has room for the text, the NUL and one spare byte.
     if (m_begin && Capacity() > length + 1)
@@ -169,6 +181,7 @@ void KString::Erase(int32_t position, int32_t count)
     // An unallocated string has nothing to erase and no byte for the NUL.
     if (!m_begin)
         return;
+    OwnLentText();
     memmove(m_begin + position, m_begin + position + count, size_t(Length() - position - count));
     m_end -= count;
     *m_end = 0;
@@ -176,6 +189,10 @@ void KString::Erase(int32_t position, int32_t count)
 
 void KString::Clear()
 {
+    if (IsLent()) {
+        m_begin = m_end = m_limit = nullptr;
+        return;
+    }
     if (Length() != 0) {
         m_end = m_begin;
         *m_end = 0;

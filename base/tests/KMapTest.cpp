@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -966,5 +967,99 @@ TEST(KMap, ClearingFromAListOfItsNodesRunsTheStepForEachAndEmptiesTheMap)
         map.Set(KString("key7"), 70);
         EXPECT_EQ(map.FindValue("key7"), 70);
         EXPECT_EQ(map.Count(), 1);
+    }
+}
+
+TEST(KMap, BorrowedKeysAreTheirLendersTextAndStayWithThemWhenNodesGo)
+{
+    // Nodes whose keys borrow their items' names, added one by one or made
+    // at once, beside nodes that own theirs, leave the map by every way out;
+    // the names stay as they were (the sanitizers see a key freed twice or
+    // read after its lender). Each way is taken for the whole map.
+    enum class Way { Remove, RemoveAll, IfNewest, Values, ClearNodes, Clear, Destroy, Drop };
+    for (Way way : { Way::Remove, Way::RemoveAll, Way::IfNewest, Way::Values, Way::ClearNodes, Way::Clear,
+                     Way::Destroy, Way::Drop }) {
+        SCOPED_TRACE(int(way));
+        constexpr int kItems = 400;
+        std::vector<NamedItem> items(kItems);
+        for (int i = 0; i < kItems; ++i)
+            items[size_t(i)].name = KString(("pkg.Item_" + std::to_string(i)).c_str());
+        auto map = std::make_unique<KMap<KString, NamedItem*>>(kObjectMapForm);
+        using Node = KMap<KString, NamedItem*>::Node;
+        std::vector<Node*> nodes(kItems / 2);
+        if (way == Way::Drop) {
+            // Made and dropped before they are indexed or linked.
+            map->ReserveNodes(int32_t(nodes.size()), nodes.data());
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                KMapKey key(items[i].name.Text());
+                map->FillNodeBorrowing(nodes[i], items[i].name, key.BucketHash(), key.IndexHash(), &items[i]);
+            }
+            map->DropNodes(nodes.data(), int32_t(nodes.size()), int32_t(nodes.size()));
+        } else {
+            // The first half made at once, then the rest one by one; every
+            // fourth also under an owned copy of its name, older or newer.
+            map->ReserveNodes(int32_t(nodes.size()), nodes.data());
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                KMapKey key(items[i].name.Text());
+                map->FillNodeBorrowing(nodes[i], items[i].name, key.BucketHash(), key.IndexHash(), &items[i]);
+            }
+            ASSERT_TRUE(map->IndexNodesAlone(nodes.data(), 0, int32_t(nodes.size())));
+            map->LinkNodes(nodes.data(), int32_t(nodes.size()));
+            for (size_t i = nodes.size(); i < size_t(kItems); ++i)
+                map->AddBorrowing(items[i].name, KMapKey(items[i].name.Text())) = &items[i];
+            if (way != Way::Values) {
+                for (int i = 0; i < kItems; i += 4)
+                    map->Add(KString(items[size_t(i)].name)) = &items[size_t(i)];
+            }
+            // Each item has a node whose key is its name's own text.
+            std::set<const char*> borrowed;
+            for (const auto& node : *map) {
+                if (node.key.Text() == node.value->name.Text())
+                    borrowed.insert(node.key.Text());
+            }
+            EXPECT_EQ(borrowed.size(), size_t(kItems));
+            for (int i = 0; i < kItems; ++i)
+                EXPECT_EQ(map->FindValue(items[size_t(i)].name.Text()), &items[size_t(i)]) << i;
+        }
+        std::vector<NamedItem*> values;
+        for (NamedItem& item : items)
+            values.push_back(&item);
+        switch (way) {
+        case Way::Remove:
+            for (const NamedItem& item : items) {
+                while (map->Find(item.name))
+                    map->Remove(item.name);
+            }
+            break;
+        case Way::RemoveAll:
+            for (const NamedItem& item : items)
+                map->RemoveAll(item.name);
+            break;
+        case Way::IfNewest:
+            for (NamedItem& item : items)
+                EXPECT_TRUE(map->RemoveAllIfNewest(KMapKey(item.name.Text()), &item));
+            break;
+        case Way::Values:
+            EXPECT_TRUE(map->RemoveAllOfValues(values.data(), int32_t(values.size()),
+                                               [](const NamedItem* item) -> const KString& { return item->name; }));
+            break;
+        case Way::ClearNodes:
+            map->ClearNodes();
+            break;
+        case Way::Clear:
+            map->Clear();
+            break;
+        case Way::Destroy:
+            map.reset();
+            break;
+        case Way::Drop:
+            break;
+        }
+        if (map) {
+            EXPECT_EQ(map->Count(), 0);
+            EXPECT_EQ(map->begin(), map->end());
+        }
+        for (int i = 0; i < kItems; ++i)
+            EXPECT_STREQ(items[size_t(i)].name.Text(), ("pkg.Item_" + std::to_string(i)).c_str());
     }
 }

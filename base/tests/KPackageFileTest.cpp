@@ -8,6 +8,7 @@
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KPackage.h"
+#include "KPackageLoadAll.h"
 #include "KPlatform.h"
 #include "KStruct.h"
 #include "KName.h"
@@ -1104,4 +1105,90 @@ TEST_F(PackageLoadTest, SavedBytesStayTheSame)
         ClosePackage(package);
         std::filesystem::remove(m_folder.Path("saved"));
     }
+}
+
+TEST_F(PackageFileTest, ObjectsOfAFileLoadedWholeGoAloneAndComeBackUnderTheirNames)
+{
+    // Loaded whole, the index's names lie in one block the package keeps,
+    // each object's name in its own block, and the object map's keys are
+    // those names. Objects deleted one at a time in each way, made again,
+    // loaded again alone and by a second whole load, keep every name and
+    // reference as the file has them.
+    constexpr int kCount = 600;
+    KPackage* package = CreatePackage("alone", "");
+    std::vector<PkgItem*> items;
+    for (int i = 0; i < kCount; ++i)
+        items.push_back(NewItem(package, ("Item_" + std::to_string(i)).c_str(), i, "some label"));
+    for (int i = 0; i < kCount; ++i)
+        items[size_t(i)]->link = items[size_t((i * 37 + 5) % kCount)];
+    package->SavePackageFile();
+    ClosePackage(package);
+    int32_t atOnce = PackageLoadsAtOnce;
+    package = OpenPackage("alone", true);
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(PackageLoadsAtOnce, atOnce + 1);
+    auto name = [](int i) { return "alone.Item_" + std::to_string(i); };
+    const char* namesBegin = reinterpret_cast<const char*>(package->indexNames.Data());
+    const char* namesEnd = namesBegin + package->indexNames.Count();
+    for (const auto& node : package->index) {
+        EXPECT_TRUE(node.key.Text() >= namesBegin && node.key.Text() < namesEnd) << node.key.Text();
+        KObject* object = node.value.object;
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->name == node.key);
+        EXPECT_NE(object->name.Text(), node.key.Text());
+        EXPECT_EQ(ObjectMap.FindValue(node.key.Text()), object);
+    }
+    auto item = [&](int i) { return Cast<PkgItem>(ObjectMap.FindValue(name(i).c_str())); };
+    // Each way of deleting one object, then the name made or loaded again.
+    PkgItem* cleared = item(5);
+    ASSERT_EQ(item(0)->link, cleared);
+    DeleteObject(cleared, ClearReferences::Yes, RemoveFromPackage::Yes);
+    EXPECT_EQ(item(5), nullptr);
+    EXPECT_EQ(item(0)->link, nullptr);
+    EXPECT_FALSE(package->HasObject(name(5).c_str()));
+    PkgItem* remade = NewItem(package, "Item_5", 55);
+    EXPECT_STREQ(remade->name.Text(), name(5).c_str());
+    EXPECT_EQ(item(5), remade);
+
+    PackageIndexEntry* entry = package->index.Find(name(7).c_str());
+    DeleteObject(item(7), ClearReferences::No, RemoveFromPackage::No);
+    entry->object = nullptr;
+    EXPECT_EQ(item(7), nullptr);
+    auto* reloaded = Cast<PkgItem>(package->LoadObject(name(7).c_str()));
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_STREQ(reloaded->name.Text(), name(7).c_str());
+    EXPECT_EQ(reloaded->count, 7);
+    EXPECT_EQ(reloaded->link, item((7 * 37 + 5) % kCount));
+    EXPECT_EQ(item(7), reloaded);
+
+    KMapKey key = package->index.KeyOf(*package->index.Find(name(9).c_str()));
+    DeleteObject(item(9), key);
+    package->index.Find(name(9).c_str())->object = nullptr;
+    EXPECT_EQ(item(9), nullptr);
+    KObject* outside = AllocObject(&PkgItem::StaticClass(), name(9).c_str(), nullptr);
+    EXPECT_EQ(ObjectMap.FindValue(name(9).c_str()), outside);
+    DeleteObject(outside, ClearReferences::No, RemoveFromPackage::No);
+    EXPECT_EQ(item(9), nullptr);
+
+    // Renamed in the index (removed, then added under a new name), an
+    // object keeps its own name.
+    KObject* moved = package->RemoveObject(name(11).c_str());
+    ASSERT_NE(moved, nullptr);
+    EXPECT_STREQ(moved->name.Text(), name(11).c_str());
+    package->AddObject(moved);
+    EXPECT_EQ(package->index.Find(name(11).c_str())->object, moved);
+
+    ClosePackage(package);
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(ObjectMap.FindValue(name(i).c_str()), nullptr) << i;
+    package = OpenPackage("alone", true);
+    ASSERT_NE(package, nullptr);
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_NE(item(i), nullptr) << i;
+        EXPECT_STREQ(item(i)->name.Text(), name(i).c_str());
+        EXPECT_EQ(item(i)->count, i);
+        EXPECT_STREQ(item(i)->label.Text(), "some label");
+        EXPECT_EQ(item(i)->link, item((i * 37 + 5) % kCount)) << i;
+    }
+    ClosePackage(package);
 }

@@ -94,6 +94,64 @@ TEST(KString, CopiesOwnTheirBytes)
     EXPECT_FALSE(b.IsAllocated());
 }
 
+TEST(KString, ALentStringReadsItsLendersBytesAndTakesItsOwnToChange)
+{
+    // The lender is no heap block: a lent string that freed it, or wrote
+    // to it, would show (the sanitizers, the lender's bytes).
+    struct Change {
+        const char* name;
+        void (*change)(KString&);
+        const char* after;
+        bool allocated;
+    };
+    const Change changes[] = {
+        { "nothing", [](KString&) {}, "pkg.Lent", true },
+        { "assign shorter", [](KString& s) { s = "ab"; }, "ab", true },
+        { "assign longer", [](KString& s) { s = "pkg.Lent.and.more"; }, "pkg.Lent.and.more", true },
+        { "assign own part", [](KString& s) { s.Assign(s.Text() + 4, 2); }, "Le", true },
+        { "append", [](KString& s) { s.Append("!"); }, "pkg.Lent!", true },
+        { "insert", [](KString& s) { s.Insert(0, "x", 1); }, "xpkg.Lent", true },
+        { "erase", [](KString& s) { s.Erase(0, 4); }, "Lent", true },
+        { "clear", [](KString& s) { s.Clear(); }, "", false },
+        { "allocate", [](KString& s) { s.Allocate(3); }, nullptr, true },
+        { "moved away", [](KString& s) { KString taken(std::move(s)); EXPECT_STREQ(taken.Text(), "pkg.Lent"); },
+          "", false },
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        char lender[] = "pkg.Lent\0rest";
+        {
+            KString lent;
+            lent.Lend(lender, 8);
+            EXPECT_TRUE(lent.IsLent());
+            EXPECT_EQ(lent.Text(), lender);
+            EXPECT_EQ(lent.Length(), 8);
+            EXPECT_TRUE(lent == "pkg.Lent");
+            KString copy(lent);
+            EXPECT_FALSE(copy.IsLent());
+            EXPECT_NE(copy.Text(), lender);
+            c.change(lent);
+            // Lent still only when nothing changed.
+            EXPECT_EQ(lent.IsLent(), &c == &changes[0]);
+            if (c.after)
+                EXPECT_STREQ(lent.Text(), c.after);
+            else
+                EXPECT_EQ(lent.Length(), 3);
+            EXPECT_EQ(lent.IsAllocated(), c.allocated);
+        }
+        EXPECT_STREQ(lender, "pkg.Lent");
+        EXPECT_STREQ(lender + 9, "rest");
+    }
+    // Owned strings are never lent, whatever their room; nothing lends
+    // for no bytes.
+    KString exact;
+    exact.Allocate(4);
+    EXPECT_FALSE(exact.IsLent());
+    KString none;
+    none.Lend("", 0);
+    EXPECT_FALSE(none.IsAllocated());
+}
+
 TEST(KString, InsertAndEraseInsideText)
 {
     KString s("ace");
