@@ -65,8 +65,12 @@ constexpr size_t kCommitStep = size_t(1) << 20;
 constexpr size_t kNewWords = 16;
 // Blocks a thread keeps of what it freed last, for the next ones it makes.
 constexpr int32_t kKeptFreed = 16;
-// Freed blocks beyond those are marked free this many at a time.
-constexpr int32_t kMarkBatch = 64;
+// Freed blocks beyond those wait to be marked free, gathered by their word
+// of free bits in this many places (a word's place is its number's low
+// bits): blocks freed near each other, as a package's are when it closes,
+// then cost one atomic for the word instead of one each. At most this many
+// KiB of blocks wait.
+constexpr int32_t kWaitingWords = 64;
 
 constexpr int32_t SizeOf(size_t bytes)
 {
@@ -241,9 +245,10 @@ struct ThreadBlocks {
     size_t newEnd[kSizes];
     void* freed[kSizes][kKeptFreed];
     int32_t freedCount[kSizes];
-    // Freed blocks waiting to be marked free (see MarkBatch).
-    void* marking[kMarkBatch];
-    int32_t markingCount;
+    // Freed blocks waiting to be marked free: their bits in a word, none
+    // when the mask is 0 (see PutSmall).
+    size_t waitingWord[kWaitingWords];
+    uint64_t waitingMask[kWaitingWords];
     bool joined;
     bool gone;
 };
@@ -271,20 +276,16 @@ int32_t SizeOfWord(size_t word)
     return int32_t((word << kWordShift) >> gSpanShift);
 }
 
-// Marks the waiting blocks free. The words of their bits were mostly last
-// written by other threads (those that took the blocks) or lie far apart:
-// each atomic would wait on its own miss. They are all asked for first, so
-// that the misses overlap; a package closed frees blocks by the million.
-void MarkBatch(ThreadBlocks& own)
+// Marks every waiting block free.
+void MarkWaiting(ThreadBlocks& own)
 {
-    int32_t count = own.markingCount;
-    for (int32_t i = 0; i < count; ++i)
-        __builtin_prefetch(&gFreeBits[WordOf(own.marking[i])], 1);
-    for (int32_t i = 0; i < count; ++i) {
-        size_t word = WordOf(own.marking[i]);
-        MarkFree(SizeOfWord(word), word, BitOf(own.marking[i]));
+    for (int32_t i = 0; i < kWaitingWords; ++i) {
+        if (uint64_t mask = own.waitingMask[i]) {
+            size_t word = own.waitingWord[i];
+            own.waitingMask[i] = 0;
+            MarkFree(SizeOfWord(word), word, mask);
+        }
     }
-    own.markingCount = 0;
 }
 
 struct Leaver {
@@ -311,7 +312,7 @@ struct Leaver {
             own.groupMask[size] = 0;
             own.freedCount[size] = 0;
         }
-        MarkBatch(own);
+        MarkWaiting(own);
     }
 };
 
@@ -423,9 +424,22 @@ void PutSmall(void* block, int32_t size)
         MarkFree(size, WordOf(block), BitOf(block));
         return;
     }
-    own.marking[own.markingCount++] = block;
-    if (own.markingCount == kMarkBatch)
-        MarkBatch(own);
+    // The word's bits were mostly last written by another thread (the one
+    // that took the blocks): fetched now, they are here by the time the
+    // word's waiting blocks are marked, when another word takes its place.
+    size_t word = WordOf(block);
+    uint64_t bit = BitOf(block);
+    size_t place = word & (kWaitingWords - 1);
+    uint64_t waiting = own.waitingMask[place];
+    if (waiting && own.waitingWord[place] == word) {
+        own.waitingMask[place] = waiting | bit;
+        return;
+    }
+    if (waiting)
+        MarkFree(SizeOfWord(own.waitingWord[place]), own.waitingWord[place], waiting);
+    __builtin_prefetch(&gFreeBits[word], 1);
+    own.waitingWord[place] = word;
+    own.waitingMask[place] = bit;
 }
 
 } // namespace

@@ -14,10 +14,11 @@
 //     objects in, and enters the names new to the table in the order those
 //     loads would meet them, while the team puts references and known names
 //     in place;
-//  3. the team makes the object map's nodes in that order, each linked
-//     between the nodes made before and after it into its bucket, as the
+//  3. the team makes the object map's nodes, each linked between the nodes
+//     made before and after it into its bucket in that order, as the
 //     loading thread worked out with the order, and files them for
-//     look-ups; then the buckets take their new first and last nodes.
+//     look-ups; then the buckets take their new first and last nodes. The
+//     nodes lie in the index's order, as the objects do.
 
 #include "KPackageLoadAll.h"
 
@@ -111,7 +112,7 @@ public:
         for (auto& reader : m_readers)
             reader = std::make_unique<Reader>();
         m_named = std::make_unique_for_overwrite<Named[]>(size_t(m_count));
-        m_bucketHashes = std::make_unique_for_overwrite<uint32_t[]>(size_t(m_count));
+        m_turns = std::make_unique_for_overwrite<Turn[]>(size_t(m_count));
         size_t slots = 2;
         while (slots < size_t(m_count) * 2)
             slots *= 2;
@@ -136,17 +137,18 @@ public:
         // of making and, in it, each node's neighbours in its bucket, and
         // enters the new names.
         m_nodes = std::make_unique_for_overwrite<KMap<KString, KObject*>::Node*[]>(size_t(m_count));
-        m_turns = std::make_unique_for_overwrite<Turn[]>(size_t(m_count));
         m_lastInBucket.assign(size_t(ObjectMap.BucketCount()), -1);
         m_filled.reserve(size_t(std::min(m_count, ObjectMap.BucketCount())));
         team.Start(&AtOnceLoader::Wire, this, m_count + 1, m_run, m_count + 1);
         Order();
         EnterNames();
         team.Finish();
-        // Then the team fills the nodes, the object made k-th in the k-th,
-        // between their neighbours, and files them for look-ups; then each
-        // bucket takes its new first and last nodes. The nodes were taken
-        // in that order: each thread writes nodes that lie together.
+        // Then the team fills the nodes, entry i's in the i-th, between
+        // their neighbours in the order of making, and files them for
+        // look-ups; then each bucket takes its new first and last nodes.
+        // The nodes were taken in that order: each thread writes nodes that
+        // lie together, and the nodes lie in the order of the objects, their
+        // names and keys, which a close reads together.
         team.Run(&AtOnceLoader::Fill, this, m_count, m_run);
         // Only the buckets that take nodes: a small package fills few of
         // the object map's 16,384 (the sweep over all of them was a
@@ -297,7 +299,7 @@ private:
                 m_refused.store(true, std::memory_order_relaxed);
             uint64_t hash = key.IndexHash();
             m_named[size_t(i)] = { hash, key.Text(), NameOf(i).Length() };
-            m_bucketHashes[size_t(i)] = key.BucketHash();
+            m_turns[size_t(i)].bucketHash = key.BucketHash();
             for (uint32_t slot = uint32_t(hash) & m_mask;; slot = (slot + 1) & m_mask) {
                 // Alone, the slot is taken without a locked exchange.
                 if (m_alone) {
@@ -370,7 +372,7 @@ private:
             Staged& staged = m_staged[size_t(i)];
             staged.object = object;
             staged.indexHash = m_named[size_t(i)].hash;
-            staged.bucketHash = m_bucketHashes[size_t(i)];
+            staged.bucketHash = m_turns[size_t(i)].bucketHash;
             reader.found.clear();
             if (entry.cls != reader.layoutClass) {
                 reader.layoutClass = entry.cls;
@@ -532,12 +534,11 @@ private:
     // to the table in the order they would meet them.
     void Order()
     {
-        int32_t made = 0;
         std::vector<Frame> stack;
         for (int32_t root = 0; root < m_count; ++root) {
             if (m_steps[size_t(root)] == kMade)
                 continue;
-            stack.push_back({ root, 0, PutNext(root, made) });
+            stack.push_back({ root, 0, PutNext(root) });
             while (!stack.empty()) {
                 Frame& top = stack.back();
                 if (top.step != kWalk) {
@@ -549,7 +550,7 @@ private:
                         continue;
                     }
                     int32_t entry = top.step;
-                    top = { entry, 0, PutNext(entry, made) };
+                    top = { entry, 0, PutNext(entry) };
                     continue;
                 }
                 if (top.next == m_planned[size_t(top.entry)].count) {
@@ -562,7 +563,7 @@ private:
                         m_newNames.push_back({ top.entry, &link });
                 } else if (link.target >= 0 && m_steps[size_t(link.target)] != kMade) {
                     // Made first, as a nested load would.
-                    stack.push_back({ link.target, 0, PutNext(link.target, made) });
+                    stack.push_back({ link.target, 0, PutNext(link.target) });
                 }
             }
         }
@@ -572,20 +573,21 @@ private:
     // the entry's place then gives up to say it is made. The order follows
     // references from entry to entry, anywhere in the steps: one look at
     // an entry's place tells both.
-    int32_t PutNext(int32_t entry, int32_t& made)
+    int32_t PutNext(int32_t entry)
     {
         int32_t step = m_steps[size_t(entry)];
         m_steps[size_t(entry)] = kMade;
         // It follows the last one made into its bucket.
-        int32_t bucket = ObjectMap.BucketIndex(m_bucketHashes[size_t(entry)]);
+        Turn& turn = m_turns[size_t(entry)];
+        int32_t bucket = ObjectMap.BucketIndex(turn.bucketHash);
         int32_t& last = m_lastInBucket[size_t(bucket)];
-        int32_t k = made++;
-        m_turns[size_t(k)] = { entry, last, -1 };
+        turn.before = last;
+        turn.after = -1;
         if (last < 0)
-            m_filled.push_back({ bucket, k });
+            m_filled.push_back({ bucket, entry });
         else
-            m_turns[size_t(last)].after = k;
-        last = k;
+            m_turns[size_t(last)].after = entry;
+        last = entry;
         return step;
     }
 
@@ -603,21 +605,17 @@ private:
     {
         static_cast<AtOnceLoader*>(self)->Fill(from, to);
     }
-    // Fills the nodes of the objects made k-th for k in [from, to), linked
-    // between their neighbours, and files them for look-ups.
+    // Fills the nodes of entries [from, to), linked between their
+    // neighbours, and files them for look-ups.
     void Fill(int32_t from, int32_t to)
     {
-        auto nodeOf = [&](int32_t k) { return k < 0 ? nullptr : m_nodes[size_t(k)]; };
-        for (int32_t k = from; k < to; ++k) {
-            // The order jumps over the entries: fetch what their nodes take
-            // ahead.
-            if (k + 2 * kFetchAhead < to)
-                __builtin_prefetch(&m_staged[size_t(m_turns[size_t(k + 2 * kFetchAhead)].entry)]);
-            if (k + kFetchAhead < to)
-                __builtin_prefetch(&m_staged[size_t(m_turns[size_t(k + kFetchAhead)].entry)].object->name);
-            const Turn& turn = m_turns[size_t(k)];
-            const Staged& staged = m_staged[size_t(turn.entry)];
-            KMap<KString, KObject*>::Node* node = m_nodes[size_t(k)];
+        auto nodeOf = [&](int32_t entry) { return entry < 0 ? nullptr : m_nodes[size_t(entry)]; };
+        for (int32_t i = from; i < to; ++i) {
+            if (i + kFetchAhead < to)
+                __builtin_prefetch(&m_staged[size_t(i + kFetchAhead)].object->name);
+            const Turn& turn = m_turns[size_t(i)];
+            const Staged& staged = m_staged[size_t(i)];
+            KMap<KString, KObject*>::Node* node = m_nodes[size_t(i)];
             // The node's key is the object's own name, as AllocObject has it.
             ObjectMap.FillNodeBorrowing(node, staged.object->name, staged.bucketHash, staged.indexHash,
                                         staged.object);
@@ -673,8 +671,6 @@ private:
     // the order references lead, they are kept to themselves, in fewer
     // cache lines.
     std::unique_ptr<int32_t[]> m_steps;
-    // Each entry's object map bucket hash.
-    std::unique_ptr<uint32_t[]> m_bucketHashes;
     // What each entry's object map node takes, from the making to the
     // filling of the nodes.
     struct Staged {
@@ -685,12 +681,12 @@ private:
     std::unique_ptr<Staged[]> m_staged;
     std::unique_ptr<KMap<KString, KObject*>::Node*[]> m_nodes;
     std::vector<KObject*> m_objects;
-    // The objects made k-th: the entry, and those made before and after it
-    // into its object map bucket (-1: none), as k; each bucket that takes
-    // nodes with its first (in the order buckets were first taken), and
-    // each bucket's last.
+    // Each entry's object map bucket hash, and the entries made before and
+    // after it into its bucket (-1: none), beside the hash that the order
+    // of making reads to find them; each bucket that takes nodes with its
+    // first (in the order buckets were first taken), and each bucket's last.
     struct Turn {
-        int32_t entry;
+        uint32_t bucketHash;
         int32_t before;
         int32_t after;
     };

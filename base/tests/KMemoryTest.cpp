@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -204,3 +205,113 @@ TEST(KPageBuffer, NothingAllocatedIsEmpty)
     other = std::move(buffer);
     EXPECT_TRUE(other.IsEmpty());
 }
+
+namespace {
+
+// Blocks of one size made in a row, so that they lie side by side and their
+// frees gather by word.
+std::vector<Filled> MakeRow(size_t count, size_t size, uint8_t seed)
+{
+    std::vector<Filled> blocks;
+    blocks.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        Filled block { static_cast<uint8_t*>(K_MALLOC(size)), size, uint8_t(seed + i) };
+        block.Fill();
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
+} // namespace
+
+TEST(KMemory, BlocksFreedSideBySideOnSeveralThreadsAreHandedOutOnceEach)
+{
+    // Freers let go of rows of neighbours, a package's close at a time,
+    // while makers take blocks of the same sizes, which may be the ones just
+    // freed; every block must keep its own bytes until it is freed.
+    constexpr int kThreads = 3;
+    constexpr int kRounds = 20;
+    const size_t sizes[] = { 16, 32, 48, 208 };
+    std::vector<std::vector<Filled>> rows[kThreads];
+    for (int t = 0; t < kThreads; ++t) {
+        for (int round = 0; round < kRounds; ++round)
+            rows[t].push_back(MakeRow(600, sizes[size_t(round) % 4], uint8_t(t * 31 + round)));
+    }
+    std::vector<std::thread> threads;
+    std::atomic<int> broken { 0 };
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::vector<Filled>& row : rows[t]) {
+                for (const Filled& block : row) {
+                    if (!block.Intact())
+                        ++broken;
+                }
+                // Every other row backwards: its words come and go in the
+                // other order.
+                if ((&row - rows[t].data()) % 2 == 1)
+                    std::reverse(row.begin(), row.end());
+                for (const Filled& block : row)
+                    KFree(block.bytes);
+            }
+        });
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                std::vector<Filled> made = MakeRow(500, sizes[size_t(round + t) % 4], uint8_t(t * 17 + round));
+                std::vector<Filled> more = FillBlocks(2, uint8_t(round));
+                for (const std::vector<Filled>* list : { &made, &more }) {
+                    for (const Filled& block : *list) {
+                        if (!block.Intact())
+                            ++broken;
+                        KFree(block.bytes);
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(broken.load(), 0);
+}
+
+// Under the address sanitizer every block comes from the C library.
+#if defined(__SANITIZE_ADDRESS__)
+#define OWN_SMALL_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OWN_SMALL_BLOCKS 0
+#endif
+#endif
+#ifndef OWN_SMALL_BLOCKS
+#define OWN_SMALL_BLOCKS 1
+#endif
+
+#if OWN_SMALL_BLOCKS
+TEST(KMemory, BlocksFreedSideBySideServeTheNextOnesBeforeNewMemoryDoes)
+{
+    // A thread frees a long row and ends; the next thread's blocks of that
+    // size come from the row, not from beyond it: none of the freed blocks
+    // is left waiting.
+    constexpr size_t kCount = 20000;
+    constexpr size_t kSize = 432;
+    uintptr_t highest = 0;
+    std::thread freer([&] {
+        std::vector<Filled> row = MakeRow(kCount, kSize, 3);
+        for (const Filled& block : row) {
+            highest = std::max(highest, reinterpret_cast<uintptr_t>(block.bytes));
+            KFree(block.bytes);
+        }
+    });
+    freer.join();
+    size_t beyond = 0;
+    std::thread maker([&] {
+        std::vector<Filled> row = MakeRow(kCount, kSize, 5);
+        for (const Filled& block : row) {
+            if (reinterpret_cast<uintptr_t>(block.bytes) > highest)
+                ++beyond;
+            KFree(block.bytes);
+        }
+    });
+    maker.join();
+    EXPECT_EQ(beyond, 0u);
+}
+#endif
