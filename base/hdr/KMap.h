@@ -1201,32 +1201,75 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) r
     if (!m_fast || m_shadowed != 0 || int64_t(count) * 4 < int64_t(m_count) * 3 ||
         m_pool->Capacity() > 8 * size_t(count))
         return false;
-    // The values as bits, one for each pointer-aligned address between
-    // the lowest and the highest.
+    // The values as bits, one for each pointer-aligned address from the
+    // lowest to the highest of each stretch of address space they lie in:
+    // an allocator may keep blocks of each size far from the others, so
+    // values of a few sizes lie in a few stretches gigabytes apart.
     constexpr uintptr_t kGrain = alignof(void*);
-    uintptr_t low = UINTPTR_MAX;
-    uintptr_t high = 0;
+    constexpr int32_t kStretchShift = 30;
+    constexpr int32_t kMostStretches = 16;
+    struct Stretch {
+        uintptr_t number;
+        uintptr_t low;
+        uintptr_t high;
+        size_t firstBit;
+    };
+    Stretch stretches[kMostStretches];
+    int32_t stretchCount = 0;
+    // Values come in runs from one stretch: the last found is tried first.
+    int32_t lastStretch = 0;
+    auto stretchOf = [&](uintptr_t at) -> Stretch* {
+        uintptr_t number = at >> kStretchShift;
+        if (stretchCount > 0 && stretches[lastStretch].number == number)
+            return &stretches[lastStretch];
+        for (int32_t s = 0; s < stretchCount; ++s) {
+            if (stretches[s].number == number) {
+                lastStretch = s;
+                return &stretches[s];
+            }
+        }
+        return nullptr;
+    };
     for (int32_t i = 0; i < count; ++i) {
         auto at = reinterpret_cast<uintptr_t>(values[i]);
         if (!at)
             continue;
         if (at % kGrain)
             return false;
-        low = at < low ? at : low;
-        high = at > high ? at : high;
+        Stretch* stretch = stretchOf(at);
+        if (!stretch) {
+            if (stretchCount == kMostStretches)
+                return false;
+            lastStretch = stretchCount;
+            stretch = &stretches[stretchCount++];
+            *stretch = { at >> kStretchShift, at, at, 0 };
+        }
+        stretch->low = at < stretch->low ? at : stretch->low;
+        stretch->high = at > stretch->high ? at : stretch->high;
     }
-    if (high == 0)
+    if (stretchCount == 0)
         return true;
-    size_t bits = size_t((high - low) / kGrain) + 1;
+    size_t bits = 0;
+    for (int32_t s = 0; s < stretchCount; ++s) {
+        stretches[s].firstBit = bits;
+        bits += size_t((stretches[s].high - stretches[s].low) / kGrain) + 1;
+    }
     if (bits > 64 * size_t(count) + 4096)
         return false;
     std::vector<uint64_t> marks((bits + 63) / 64, 0);
+    // The value's bit, or bits when it lies outside every stretch.
+    auto bitOf = [&](uintptr_t at) -> size_t {
+        Stretch* stretch = at % kGrain ? nullptr : stretchOf(at);
+        if (!stretch || at < stretch->low || at > stretch->high)
+            return bits;
+        return stretch->firstBit + size_t((at - stretch->low) / kGrain);
+    };
     size_t distinct = 0;
     for (int32_t i = 0; i < count; ++i) {
         auto at = reinterpret_cast<uintptr_t>(values[i]);
         if (!at)
             continue;
-        size_t bit = size_t((at - low) / kGrain);
+        size_t bit = bitOf(at);
         uint64_t mask = uint64_t(1) << (bit & 63);
         if (!(marks[bit >> 6] & mask)) {
             marks[bit >> 6] |= mask;
@@ -1234,11 +1277,8 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) r
         }
     }
     auto going = [&](const Node* node) {
-        auto at = reinterpret_cast<uintptr_t>(node->value);
-        if (at < low || at > high || at % kGrain)
-            return false;
-        size_t bit = size_t((at - low) / kGrain);
-        return (marks[bit >> 6] >> (bit & 63) & 1) != 0;
+        size_t bit = bitOf(reinterpret_cast<uintptr_t>(node->value));
+        return bit < bits && (marks[bit >> 6] >> (bit & 63) & 1) != 0;
     };
     // Nothing changes until every node is known to be one of a key.
     std::vector<Node*> gone;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace {
 
 template <typename K, typename V>
@@ -937,6 +939,55 @@ TEST(KMap, RemovingTheNodesOfManyValuesLeavesWhatRemovingTheirNamesInTurnWould)
             EXPECT_EQ(byValues.FindValue(items[1].name.Text()), &items[1]);
         }
     }
+}
+
+TEST(KMap, ValuesInStretchesGigabytesApartAreFoundByTheirValues)
+{
+    // An allocator may keep blocks of each size far from the others: the
+    // values lie at both ends of a reservation of 6 GiB, and in between.
+    constexpr size_t kReserved = size_t(6) << 30;
+    constexpr size_t kEnd = size_t(1) << 20;
+    void* reserved = mmap(nullptr, kReserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(reserved, MAP_FAILED);
+    auto* base = static_cast<char*>(reserved);
+    const size_t places[] = { 0, kReserved / 2, kReserved - kEnd };
+    for (size_t at : places)
+        ASSERT_EQ(mprotect(base + at, kEnd, PROT_READ | PROT_WRITE), 0);
+    constexpr int kEach = 6000;
+    std::vector<NamedItem*> items;
+    for (size_t at : places) {
+        auto* run = reinterpret_cast<NamedItem*>(base + at);
+        for (int i = 0; i < kEach; ++i) {
+            int number = int(items.size());
+            items.push_back(new (&run[i]) NamedItem { KString(("pkg.Far_" + std::to_string(number)).c_str()) });
+        }
+    }
+    KMap<KString, NamedItem*> byValues(kObjectMapForm);
+    KMap<KString, NamedItem*> inTurn(kObjectMapForm);
+    for (KMap<KString, NamedItem*>* map : { &byValues, &inTurn }) {
+        for (size_t k = 0; k < items.size(); ++k) {
+            NamedItem* item = items[k * 7919 % items.size()];
+            map->Add(item->name) = item;
+        }
+    }
+    std::vector<NamedItem*> values;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i % 11 != 0)
+            values.push_back(items[i]);
+    }
+    EXPECT_TRUE(byValues.RemoveAllOfValues(values.data(), int32_t(values.size()),
+                                           [](const NamedItem* item) -> const KString& { return item->name; }));
+    for (NamedItem* value : values)
+        inTurn.RemoveAll(value->name);
+    ASSERT_EQ(byValues.Count(), inTurn.Count());
+    EXPECT_EQ(ListedItems(byValues), ListedItems(inTurn));
+    for (NamedItem* item : items)
+        ASSERT_EQ(byValues.FindValue(item->name.Text()), inTurn.FindValue(item->name.Text())) << item->name.Text();
+    byValues.Clear();
+    inTurn.Clear();
+    for (NamedItem* item : items)
+        item->~NamedItem();
+    munmap(reserved, kReserved);
 }
 
 TEST(KMap, ClearingFromAListOfItsNodesRunsTheStepForEachAndEmptiesTheMap)
