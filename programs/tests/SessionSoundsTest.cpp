@@ -24,6 +24,22 @@ class SessionSounds : public ::testing::Test {
 protected:
     void SetUp() override { unsetenv("TALVOR_WRITE_GOLDENS"); }
 
+    // Writes the stereo samples as the recording, closed now, and the
+    // client's shots c0, c1, ... the given seconds before it closed.
+    void Save(const std::vector<int16_t>& samples, const std::vector<double>& shotsBeforeClose)
+    {
+        const std::vector<uint8_t> wav = WavFile(2, kRate, samples);
+        std::ofstream(recording, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
+        const auto closed = fs::last_write_time(recording);
+        fs::create_directories(root / "shot");
+        for (size_t shot = 0; shot < shotsBeforeClose.size(); ++shot) {
+            const fs::path picture = root / "shot" / ("c" + std::to_string(shot) + ".bmp");
+            std::ofstream(picture) << "BM";
+            const auto before = std::chrono::milliseconds(std::lround(1000 * shotsBeforeClose[shot]));
+            fs::last_write_time(picture, closed - before);
+        }
+    }
+
     // A stereo recording of one second each of silence, a sine at 0.5 and
     // a sine at 0.05 (left only), written when the device closed, and the
     // client's shots at 0, 1, 2 and 3 seconds into it.
@@ -37,15 +53,7 @@ protected:
                 samples.push_back(int16_t(std::lround(amplitude * 32767 * wave)));
                 samples.push_back(part == 2 ? 0 : samples.back());
             }
-        const std::vector<uint8_t> wav = WavFile(2, kRate, samples);
-        std::ofstream(recording, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
-        const auto closed = fs::last_write_time(recording);
-        fs::create_directories(root / "shot");
-        for (int shot = 0; shot <= 3; ++shot) {
-            const fs::path picture = root / "shot" / ("c" + std::to_string(shot) + ".bmp");
-            std::ofstream(picture) << "BM";
-            fs::last_write_time(picture, closed - std::chrono::milliseconds(3000 - 1000 * shot));
-        }
+        Save(samples, { 3, 2, 1, 0 });
     }
 
     // Five seconds of a faint hum with strides of 0.1 s (a louder tone) at
@@ -62,15 +70,7 @@ protected:
             samples.push_back(int16_t(std::lround(v * 32767)));
             samples.push_back(samples.back());
         }
-        const std::vector<uint8_t> wav = WavFile(2, kRate, samples);
-        std::ofstream(recording, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
-        const auto closed = fs::last_write_time(recording);
-        fs::create_directories(root / "shot");
-        for (int shot = 0; shot <= 1; ++shot) {
-            const fs::path picture = root / "shot" / ("c" + std::to_string(shot) + ".bmp");
-            std::ofstream(picture) << "BM";
-            fs::last_write_time(picture, closed - std::chrono::milliseconds(4000 - 3000 * shot));
-        }
+        Save(samples, { 4, 1 });
     }
 
     // A walk of 35 frames of 1/30 s of game time each, each taking the
@@ -93,16 +93,7 @@ protected:
             samples.push_back(int16_t(std::lround(v * 32767)));
             samples.push_back(samples.back());
         }
-        const std::vector<uint8_t> wav = WavFile(2, kRate, samples);
-        std::ofstream(recording, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), wav.size());
-        const auto closed = fs::last_write_time(recording);
-        fs::create_directories(root / "shot");
-        for (int shot = 0; shot <= 1; ++shot) {
-            const fs::path picture = root / "shot" / ("c" + std::to_string(shot) + ".bmp");
-            std::ofstream(picture) << "BM";
-            const double before = end + 1 - (shot == 0 ? kShot : end);
-            fs::last_write_time(picture, closed - std::chrono::milliseconds(std::lround(1000 * before)));
-        }
+        Save(samples, { end + 1 - kShot, 1 });
     }
 
     void WriteGolden(const std::string& text) { std::ofstream(root / "case-heard.txt") << text; }
