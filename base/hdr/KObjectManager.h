@@ -35,6 +35,22 @@ void InitObjectManager();
 // As AllocObject, leaving the object out of the object map: a loader that
 // makes objects ahead of their turn enters them itself. Any thread.
 [[nodiscard]] KObject* MakeObject(KClass* cls, const char* fullName, KObject* outer);
+
+// What MakeObject may leave out for a class, as objects made for the purpose
+// showed (a loader making many objects of few classes finds out once). The
+// default leaves out nothing.
+struct KMaking {
+    // The class's construction writes every byte of the object, the same
+    // whatever the memory held: the zeroing before it changes nothing.
+    bool writesAll { false };
+    // Every object is constructed to the same bytes: whether it holds the
+    // class defaults is the same for all of them, and known.
+    bool sameBytes { false };
+    // Known with sameBytes: the defaults are copied into each object.
+    bool copyDefaults { false };
+};
+// As above, leaving out what the making allows.
+[[nodiscard]] KObject* MakeObject(KClass* cls, const char* fullName, KObject* outer, const KMaking& making);
 // "package.Class_n" with the class's counter, skipping names in use in memory
 // or in the package's index. The counter is not advanced for the name given.
 void MakeUniqueObjectName(KString& out, KClass* cls, KPackage* package);

@@ -76,19 +76,26 @@ KObject* AllocObject(KClass* cls, const KMapKey& fullName, KObject* outer)
 
 KObject* MakeObject(KClass* cls, const char* fullName, KObject* outer)
 {
+    return MakeObject(cls, fullName, outer, KMaking {});
+}
+
+KObject* MakeObject(KClass* cls, const char* fullName, KObject* outer, const KMaking& making)
+{
     // The name lies in the object's own block, after the object, lent to
     // its name: one allocation for both, and one free.
     size_t size = size_t(cls->ValueSize());
     size_t nameLength = std::strlen(fullName);
     void* memory = K_MALLOC(size + nameLength + 1);
-    KMemSet(memory, 0, size);
+    if (!making.writesAll || !cls->constructFn)
+        KMemSet(memory, 0, size);
     if (cls->constructFn)
         cls->constructFn(memory);
     auto* object = static_cast<KObject*>(memory);
     // A class completed after start-up without defaults keeps its zeroes.
     // Most members start as their defaults (zeros, empty texts and arrays):
     // copying equal values would change nothing.
-    if (cls->defaults.Count() == cls->size && !cls->HoldsDefaults(object))
+    if (cls->defaults.Count() == cls->size
+        && (making.sameBytes ? making.copyDefaults : !cls->HoldsDefaults(object)))
         cls->CopyValue(object, cls->Defaults());
     object->outer = outer;
     char* name = static_cast<char*>(memory) + size;

@@ -74,19 +74,43 @@ constexpr int32_t kFetchedBlock = 1024;
 // Links a piece of a thread's list holds.
 constexpr size_t kPieceLinks = 2048;
 
-// Whether objects of the class run KObject's own PostLoad, told from an
-// object made and destroyed for the purpose.
-bool RunsObjectsPostLoad(KClass* cls)
+// Whether objects of the class run KObject's own PostLoad, told from
+// objects made and destroyed for the purpose, and what the making of its
+// objects may leave out. One is made in zeroed memory and one, elsewhere,
+// in memory of other bytes: when they come out the same, the construction
+// wrote every byte wherever it ran, and the zeroing is not needed; when
+// two come out the same, whether they hold the defaults is known for all.
+// Done for each load: the defaults, and what a construction reads, may
+// change between loads.
+bool ProveClass(KClass* cls, KMaking& making)
 {
+    making = {};
     if (!cls->constructFn)
         return false;
-    void* memory = K_MALLOC(size_t(cls->ValueSize()));
-    KMemSet(memory, 0, size_t(cls->ValueSize()));
-    cls->constructFn(memory);
-    auto* object = static_cast<KObject*>(memory);
-    bool own = !HasOwnPostLoad(object);
-    object->~KObject();
-    KFree(memory);
+    size_t size = size_t(cls->ValueSize());
+    auto make = [&](int fill) {
+        void* memory = K_MALLOC(size);
+        KMemSet(memory, fill, size);
+        cls->constructFn(memory);
+        return static_cast<KObject*>(memory);
+    };
+    auto destroy = [](KObject* object) {
+        if (object) {
+            object->~KObject();
+            KFree(object);
+        }
+    };
+    KObject* zeroed = make(0);
+    KObject* other = make(0xA5);
+    making.writesAll = std::memcmp(zeroed, other, size) == 0;
+    KObject* again = making.writesAll ? nullptr : make(0);
+    making.sameBytes = making.writesAll || std::memcmp(zeroed, again, size) == 0;
+    if (making.sameBytes && cls->defaults.Count() == cls->size)
+        making.copyDefaults = !cls->HoldsDefaults(zeroed);
+    bool own = !HasOwnPostLoad(zeroed);
+    destroy(again);
+    destroy(other);
+    destroy(zeroed);
     return own;
 }
 
@@ -211,6 +235,7 @@ private:
         // a class.
         KClass* layoutClass { nullptr };
         const KStoredLayout* layout { nullptr };
+        KMaking making;
 
         int32_t FindName(const char* nameText, int32_t length);
         // Room for count links together.
@@ -248,14 +273,15 @@ private:
     // thread needs it.
     bool ClassesAllow()
     {
-        std::vector<KClass*> allowed;
         for (const auto& reader : m_readers) {
             for (KClass* cls : reader->classes) {
-                if (std::find(allowed.begin(), allowed.end(), cls) != allowed.end())
+                auto known = [cls](const Proven& proven) { return proven.cls == cls; };
+                if (std::find_if(m_proven.begin(), m_proven.end(), known) != m_proven.end())
                     continue;
-                if (!KStoredLayout::Of(cls) || !RunsObjectsPostLoad(cls))
+                KMaking making;
+                if (!KStoredLayout::Of(cls) || !ProveClass(cls, making))
                     return false;
-                allowed.push_back(cls);
+                m_proven.push_back({ cls, making });
             }
         }
         return true;
@@ -366,7 +392,12 @@ private:
             }
             const PackageIndexEntry& entry = *m_entries[i];
             const char* fullName = NameOf(i).Text();
-            KObject* object = MakeObject(entry.cls, fullName, nullptr);
+            if (entry.cls != reader.layoutClass) {
+                reader.layoutClass = entry.cls;
+                reader.layout = KStoredLayout::Of(entry.cls);
+                reader.making = MakingOf(entry.cls);
+            }
+            KObject* object = MakeObject(entry.cls, fullName, nullptr, reader.making);
             m_objects[size_t(i)] = object;
             // What the object map's node takes; its key is the object's name.
             Staged& staged = m_staged[size_t(i)];
@@ -374,10 +405,6 @@ private:
             staged.indexHash = m_named[size_t(i)].hash;
             staged.bucketHash = m_turns[size_t(i)].bucketHash;
             reader.found.clear();
-            if (entry.cls != reader.layoutClass) {
-                reader.layoutClass = entry.cls;
-                reader.layout = KStoredLayout::Of(entry.cls);
-            }
             if (!reader.block.ListLinks(reader.layout, file + entry.offset, entry.size, reader.found,
                                         object)) {
                 m_refused.store(true, std::memory_order_relaxed);
@@ -472,6 +499,15 @@ private:
                 step = kWalk;
         }
         return step;
+    }
+
+    KMaking MakingOf(const KClass* cls) const
+    {
+        for (const Proven& proven : m_proven) {
+            if (proven.cls == cls)
+                return proven.making;
+        }
+        return {};
     }
 
     const Link* LinksOf(int32_t entry) const
@@ -698,6 +734,13 @@ private:
     std::vector<Filled> m_filled;
     std::vector<int32_t> m_lastInBucket;
     std::vector<NewName> m_newNames;
+    // Each class of the entries, with what the making of its objects may
+    // leave out.
+    struct Proven {
+        KClass* cls;
+        KMaking making;
+    };
+    std::vector<Proven> m_proven;
 };
 
 // The name's index in the table, or -1. Nothing enters the table while

@@ -10,6 +10,7 @@
 #include "KPackageSave.h"
 
 #include "KClass.h"
+#include "KMemory.h"
 #include "KName.h"
 #include "KObject.h"
 #include "KObjectManager.h"
@@ -96,7 +97,43 @@ class LvCloser : public KObject {
     void PostLoad() override;
 };
 
+// Constructions the loader must not take for plain zeroes. Its own
+// constructor sets a member and leaves one as the zeroing has it; its class
+// defaults differ from what it constructs.
+class LvPreset : public KObject {
+    K_CLASS(LvPreset, KObject)
+public:
+    LvPreset()
+        : preset(7)
+    {
+    }
+    int32_t preset;
+    int32_t unset;
+    int32_t count { 0 };
+};
+
+// Points at itself and holds text of its own from its construction.
+class LvSelfish : public KObject {
+    K_CLASS(LvSelfish, KObject)
+    LvSelfish* self { this };
+    KString made { "made" };
+    KString label;
+    int32_t count { 0 };
+};
+
 namespace {
+
+void DeclareLvPreset(KStruct& type)
+{
+    KMemberList<LvPreset>(type).Add(&LvPreset::preset, "preset").Add(&LvPreset::count, "count");
+}
+
+void DeclareLvSelfish(KStruct& type)
+{
+    KMemberList<LvSelfish>(type).Add(&LvSelfish::label, "label").Add(&LvSelfish::count, "count");
+}
+
+constexpr KBuiltInDefault kLvPresetDefaults[] = { { "count", "5" } };
 
 void DeclareLvItem(KStruct& type)
 {
@@ -204,6 +241,20 @@ void AppendDescription(std::string& text, const KObject* object)
         AppendNameOf(text, watcher->first);
         text += ' ';
         AppendNameOf(text, watcher->second);
+    } else if (const auto* preset = Cast<LvPreset>(const_cast<KObject*>(object))) {
+        text += ' ';
+        text += std::to_string(preset->preset);
+        text += ' ';
+        text += std::to_string(preset->unset);
+        text += ' ';
+        text += std::to_string(preset->count);
+    } else if (const auto* selfish = Cast<LvSelfish>(const_cast<KObject*>(object))) {
+        text += selfish->self == selfish ? " self '" : " other '";
+        text += selfish->made.Text();
+        text += "' '";
+        text += selfish->label.Text();
+        text += "' ";
+        text += std::to_string(selfish->count);
     } else if (const auto* closer = Cast<LvCloser>(const_cast<KObject*>(object))) {
         text += ' ';
         text += closer->victim.Text();
@@ -274,6 +325,8 @@ K_IMPLEMENT_CLASS(LvListed, "Base", DeclareLvListed)
 K_IMPLEMENT_CLASS(LvPair, "Base", DeclareLvPair)
 K_IMPLEMENT_CLASS(LvWatcher, "Base", DeclareLvWatcher)
 K_IMPLEMENT_CLASS(LvCloser, "Base", DeclareLvCloser)
+K_IMPLEMENT_CLASS_WITH_DEFAULTS(LvPreset, "Base", DeclareLvPreset, kLvPresetDefaults)
+K_IMPLEMENT_CLASS(LvSelfish, "Base", DeclareLvSelfish)
 
 namespace {
 
@@ -488,6 +541,8 @@ protected:
         LvPair::StaticClass();
         LvWatcher::StaticClass();
         LvCloser::StaticClass();
+        LvPreset::StaticClass();
+        LvSelfish::StaticClass();
         FinishClassRegistry();
         PackageFolderTest::SetUp();
     }
@@ -914,4 +969,72 @@ TEST_F(PackageLoadThreadsTest, AnythingUnusualLoadsAsOnOneThread)
         if (KObject* left = ObjectMap.FindValue("lvbulk.p1"))
             DeleteObject(left, ClearReferences::No, RemoveFromPackage::No);
     }
+}
+
+TEST_F(PackageLoadThreadsTest, ObjectsMadeAtOnceAreConstructedAsOneByOne)
+{
+    // Classes whose construction is not all zeroes, mixed with plain items
+    // so that the classes of the entries change often.
+    Make(
+        [](KPackage* p) {
+            for (int32_t i = 0; i < 1800; ++i) {
+                std::string name = "c" + Number(i);
+                switch (i % 3) {
+                case 0: {
+                    auto* preset = static_cast<LvPreset*>(
+                        CreateObject(&LvPreset::StaticClass(), name.c_str(), nullptr, p));
+                    if (i % 2)
+                        preset->count = i;
+                    if (i % 5 == 0)
+                        preset->preset = -i;
+                    break;
+                }
+                case 1: {
+                    auto* selfish = static_cast<LvSelfish*>(
+                        CreateObject(&LvSelfish::StaticClass(), name.c_str(), nullptr, p));
+                    selfish->count = i % 4 ? i : 0;
+                    if (i % 7 == 0)
+                        selfish->label = ("label " + Number(i)).c_str();
+                    break;
+                }
+                default: (void)NewItem(p, name, i);
+                }
+            }
+        },
+        NoDamage);
+    // Blocks of the objects' sizes, freed full of other bytes, so that
+    // memory the making did not zero shows.
+    auto dirty = [] {
+        std::vector<void*> blocks;
+        for (size_t size : { sizeof(LvPreset), sizeof(LvSelfish), sizeof(LvItem) }) {
+            for (size_t extra = 8; extra <= 32; ++extra) {
+                for (int32_t k = 0; k < 40; ++k) {
+                    void* block = K_MALLOC(size + extra);
+                    std::memset(block, 0x5a, size + extra);
+                    blocks.push_back(block);
+                }
+            }
+        }
+        for (void* block : blocks)
+            KFree(block);
+    };
+    ExpectSameInModes({ 0, 2, 3 }, true, dirty);
+    // The construction's own values, as a load in turn gives them: the
+    // defaults over the constructor's, the zeroing's, the object's own
+    // address and text.
+    PackageLoadThreads = 0;
+    dirty();
+    KPackage* package = OpenPackage("lvbulk", true);
+    ASSERT_NE(package, nullptr);
+    auto* preset = Cast<LvPreset>(ObjectMap.FindValue("lvbulk.c3"));
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->unset, 0);
+    EXPECT_EQ(preset->count, 3);
+    EXPECT_EQ(Cast<LvPreset>(ObjectMap.FindValue("lvbulk.c6"))->count, 5);
+    auto* selfish = Cast<LvSelfish>(ObjectMap.FindValue("lvbulk.c7"));
+    ASSERT_NE(selfish, nullptr);
+    EXPECT_EQ(selfish->self, selfish);
+    EXPECT_STREQ(selfish->made.Text(), "made");
+    EXPECT_STREQ(selfish->label.Text(), "label 7");
+    CloseAllPackages();
 }
