@@ -156,13 +156,17 @@ public:
             Discard();
             return false;
         }
+        m_nodes = std::make_unique_for_overwrite<KMap<KString, KObject*>::Node*[]>(size_t(m_count));
+        m_lastInBucket = LastInBucket::Take();
+        m_filled.reserve(size_t(std::min(m_count, ObjectMap.BucketCount())));
+        if (m_alone) {
+            LoadAlone();
+            return true;
+        }
         // The team wires the objects, and one of its threads takes the
         // object map's nodes first, while this thread works out the order
         // of making and, in it, each node's neighbours in its bucket, and
         // enters the new names.
-        m_nodes = std::make_unique_for_overwrite<KMap<KString, KObject*>::Node*[]>(size_t(m_count));
-        m_lastInBucket.assign(size_t(ObjectMap.BucketCount()), -1);
-        m_filled.reserve(size_t(std::min(m_count, ObjectMap.BucketCount())));
         team.Start(&AtOnceLoader::Wire, this, m_count + 1, m_run, m_count + 1);
         Order();
         EnterNames();
@@ -179,6 +183,7 @@ public:
         // twentieth of a 1,000-object load).
         int32_t filled = int32_t(m_filled.size());
         team.Run(&AtOnceLoader::LinkEnds, this, filled, team.RunFor(filled, kShortestRun, 4 * kRun));
+        m_lastInBucket.Cleared();
         ObjectMap.CountLinked(m_count);
         return true;
     }
@@ -399,6 +404,10 @@ private:
             }
             KObject* object = MakeObject(entry.cls, fullName, nullptr, reader.making);
             m_objects[size_t(i)] = object;
+            // Joined to the package while its entry and object are at hand;
+            // Discard undoes it.
+            object->package = &m_package;
+            m_entries[i]->object = object;
             // What the object map's node takes; its key is the object's name.
             Staged& staged = m_staged[size_t(i)];
             staged.object = object;
@@ -515,12 +524,36 @@ private:
         return m_planned[size_t(entry)].first;
     }
 
+    // The steps after the making on the loading thread alone: each entry
+    // wired and its node filled in one pass, which reads each entry's
+    // records once.
+    void LoadAlone()
+    {
+        ObjectMap.ReserveNodes(m_count, m_nodes.get());
+        Order();
+        EnterNames();
+        for (int32_t from = 0; from < m_count; from += kRun) {
+            int32_t to = std::min(from + kRun, m_count);
+            for (int32_t i = from; i < to; ++i) {
+                if (i + kFetchAhead < to)
+                    __builtin_prefetch(&m_staged[size_t(i + kFetchAhead)].object->name);
+                Wire(i);
+                FillNode(i);
+            }
+            (void)ObjectMap.IndexNodesAlone(m_nodes.get(), from, to);
+        }
+        LinkEnds(0, int32_t(m_filled.size()));
+        m_lastInBucket.Cleared();
+        ObjectMap.CountLinked(m_count);
+    }
+
     // Undoes the objects made, and their keys, when the load turns out not
     // to be for here.
     void Discard()
     {
         for (int32_t i = 0; i < m_count; ++i) {
             if (KObject* object = m_objects[size_t(i)]) {
+                m_entries[i]->object = nullptr;
                 object->~KObject();
                 KFree(object);
             }
@@ -539,15 +572,14 @@ private:
             ++from;
         }
         for (int32_t i = from - 1; i < to - 1; ++i) {
-            // The index nodes lie anywhere: fetch them ahead.
+            // The objects lie anywhere: fetch them ahead.
             if (i + 1 + kFetchAhead < to)
-                __builtin_prefetch(m_entries[i + kFetchAhead], 1);
+                __builtin_prefetch(m_objects[size_t(i + kFetchAhead)], 1);
             Wire(i);
         }
     }
 
-    // The entry's references, and its names the table had, in place; its
-    // object joined to the package.
+    // The entry's references, and its names the table had, in place.
     void Wire(int32_t i)
     {
         KObject* object = m_objects[size_t(i)];
@@ -562,8 +594,6 @@ private:
             else if (link.name >= 0)
                 *reinterpret_cast<KName*>(address) = KName::FromIndex(link.name);
         }
-        object->package = &m_package;
-        m_entries[i]->object = object;
     }
 
     // The order nested loads would make the objects in, and the names new
@@ -645,34 +675,40 @@ private:
     // neighbours, and files them for look-ups.
     void Fill(int32_t from, int32_t to)
     {
-        auto nodeOf = [&](int32_t entry) { return entry < 0 ? nullptr : m_nodes[size_t(entry)]; };
         for (int32_t i = from; i < to; ++i) {
             if (i + kFetchAhead < to)
                 __builtin_prefetch(&m_staged[size_t(i + kFetchAhead)].object->name);
-            const Turn& turn = m_turns[size_t(i)];
-            const Staged& staged = m_staged[size_t(i)];
-            KMap<KString, KObject*>::Node* node = m_nodes[size_t(i)];
-            // The node's key is the object's own name, as AllocObject has it.
-            ObjectMap.FillNodeBorrowing(node, staged.object->name, staged.bucketHash, staged.indexHash,
-                                        staged.object);
-            ObjectMap.LinkBetween(node, nodeOf(turn.before), nodeOf(turn.after));
+            FillNode(i);
         }
         // The names were all found free.
-        (void)(m_alone ? ObjectMap.IndexNodesAlone(m_nodes.get(), from, to)
-                       : ObjectMap.IndexNodes(m_nodes.get(), from, to));
+        (void)ObjectMap.IndexNodes(m_nodes.get(), from, to);
+    }
+
+    // Entry i's node, linked between its neighbours.
+    void FillNode(int32_t i)
+    {
+        auto nodeOf = [&](int32_t entry) { return entry < 0 ? nullptr : m_nodes[size_t(entry)]; };
+        const Turn& turn = m_turns[size_t(i)];
+        const Staged& staged = m_staged[size_t(i)];
+        KMap<KString, KObject*>::Node* node = m_nodes[size_t(i)];
+        // The node's key is the object's own name, as AllocObject has it.
+        ObjectMap.FillNodeBorrowing(node, staged.object->name, staged.bucketHash, staged.indexHash, staged.object);
+        ObjectMap.LinkBetween(node, nodeOf(turn.before), nodeOf(turn.after));
     }
 
     static void LinkEnds(void* self, int32_t, int32_t from, int32_t to)
     {
         static_cast<AtOnceLoader*>(self)->LinkEnds(from, to);
     }
-    // The filled buckets [from, to) take their new nodes.
+    // The filled buckets [from, to) take their new nodes, and give their
+    // places in the last entries back as they were found.
     void LinkEnds(int32_t from, int32_t to)
     {
         for (int32_t at = from; at < to; ++at) {
             const Filled& filled = m_filled[size_t(at)];
-            int32_t last = m_lastInBucket[size_t(filled.bucket)];
+            int32_t& last = m_lastInBucket[size_t(filled.bucket)];
             ObjectMap.LinkEnds(filled.bucket, m_nodes[size_t(filled.first)], m_nodes[size_t(last)]);
+            last = -1;
         }
     }
 
@@ -732,7 +768,55 @@ private:
         int32_t first;
     };
     std::vector<Filled> m_filled;
-    std::vector<int32_t> m_lastInBucket;
+    // Each object map bucket's last entry (-1: none), kept for the next load
+    // with every place -1 again: LinkEnds clears those it takes, and a load
+    // that gives up earlier has set none. Filling all 16,384 places again
+    // for every load cost more than a small load's making of its nodes.
+    class LastInBucket {
+    public:
+        static LastInBucket Take()
+        {
+            LastInBucket taken;
+            // NOTE: one load at once at a time on each thread; any other
+            // takes places of its own.
+            std::vector<int32_t>& kept = Kept();
+            int32_t buckets = ObjectMap.BucketCount();
+            if (kept.size() == size_t(buckets))
+                taken.m_places.swap(kept);
+            else
+                taken.m_places.assign(size_t(buckets), -1);
+            return taken;
+        }
+        LastInBucket() = default;
+        LastInBucket(LastInBucket&& other) noexcept
+            : m_places(std::move(other.m_places))
+        {
+        }
+        LastInBucket& operator=(LastInBucket&& other) noexcept
+        {
+            m_places = std::move(other.m_places);
+            m_cleared = false;
+            return *this;
+        }
+        ~LastInBucket()
+        {
+            if (m_cleared)
+                Kept().swap(m_places);
+        }
+        // Every place is -1 again.
+        void Cleared() { m_cleared = true; }
+        int32_t& operator[](size_t bucket) { return m_places[bucket]; }
+
+    private:
+        static std::vector<int32_t>& Kept()
+        {
+            thread_local std::vector<int32_t> kept;
+            return kept;
+        }
+        std::vector<int32_t> m_places;
+        bool m_cleared { false };
+    };
+    LastInBucket m_lastInBucket;
     std::vector<NewName> m_newNames;
     // Each class of the entries, with what the making of its objects may
     // leave out.

@@ -591,7 +591,15 @@ std::string ErrorMessage(int32_t code)
 
 FileHandle PosixFiles::Open(const char* path, FileOpen mode)
 {
-    std::string resolved = ResolvePath(path);
+    // A file read where it is named as given is the one ResolvePath gives,
+    // at one look less; one missing there is looked for without regard to
+    // case, as below.
+    int fd = -1;
+    std::string resolved = ToSystemPath(path);
+    if (mode == FileOpen::Read)
+        fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        resolved = ResolvePath(path);
     int flags = O_CLOEXEC;
     switch (mode) {
     case FileOpen::Read: flags |= O_RDONLY; break;
@@ -603,7 +611,8 @@ FileHandle PosixFiles::Open(const char* path, FileOpen mode)
     // A file that is missing or stays read-only fails at the open.
     if (mode == FileOpen::CreateWritable)
         (void)AddOwnerWrite(resolved, true);
-    int fd = open(resolved.c_str(), flags, 0644);
+    if (fd < 0)
+        fd = open(resolved.c_str(), flags, 0644);
     if (fd < 0) {
         Failed();
         return {};
@@ -754,6 +763,9 @@ void* PosixFiles::ViewFile(FileHandle file, int64_t count)
 PathKind PosixFiles::Kind(const char* path)
 {
     struct stat info;
+    // A path found as given is what ResolvePath gives, at one look less.
+    if (stat(ToSystemPath(path).c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
     if (stat(ResolvePath(path).c_str(), &info) != 0) {
         Failed();
         return PathKind::Missing;
