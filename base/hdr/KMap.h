@@ -515,6 +515,13 @@ public:
         node->next = before;
         Linked(node)->link = after ? &after->next : nullptr;
     }
+    // Starts fetching what LinkEnds of the bucket writes. Changes nothing.
+    void PrefetchEnds(int32_t bucket, Node* first, Node* last) const requires std::same_as<K, KString>
+    {
+        __builtin_prefetch(&m_buckets[bucket], 1);
+        __builtin_prefetch(first, 1);
+        __builtin_prefetch(Linked(last), 1);
+    }
     void LinkEnds(int32_t bucket, Node* first, Node* last) requires std::same_as<K, KString>
     {
         Node** head = &m_buckets[bucket];

@@ -535,8 +535,14 @@ private:
         for (int32_t from = 0; from < m_count; from += kRun) {
             int32_t to = std::min(from + kRun, m_count);
             for (int32_t i = from; i < to; ++i) {
-                if (i + kFetchAhead < to)
+                // The members wired, and the name the node borrows.
+                if (i + kFetchAhead < to) {
+                    auto* ahead = reinterpret_cast<const uint8_t*>(m_objects[size_t(i + kFetchAhead)]);
+                    const Planned& planned = m_planned[size_t(i + kFetchAhead)];
+                    for (int32_t k = 0; k < planned.count; ++k)
+                        __builtin_prefetch(ahead + planned.first[k].offset, 1);
                     __builtin_prefetch(&m_staged[size_t(i + kFetchAhead)].object->name);
+                }
                 Wire(i);
                 FillNode(i);
             }
@@ -705,6 +711,12 @@ private:
     void LinkEnds(int32_t from, int32_t to)
     {
         for (int32_t at = from; at < to; ++at) {
+            // The buckets and their nodes lie anywhere.
+            if (at + kFetchAhead < to) {
+                const Filled& ahead = m_filled[size_t(at + kFetchAhead)];
+                ObjectMap.PrefetchEnds(ahead.bucket, m_nodes[size_t(ahead.first)],
+                                       m_nodes[size_t(m_lastInBucket[size_t(ahead.bucket)])]);
+            }
             const Filled& filled = m_filled[size_t(at)];
             int32_t& last = m_lastInBucket[size_t(filled.bucket)];
             ObjectMap.LinkEnds(filled.bucket, m_nodes[size_t(filled.first)], m_nodes[size_t(last)]);
