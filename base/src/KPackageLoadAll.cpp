@@ -88,26 +88,27 @@ bool ProveClass(KClass* cls, KMaking& making)
     if (!cls->constructFn)
         return false;
     size_t size = size_t(cls->ValueSize());
+    // Compared as the bytes they are, their class's pointer with them.
     auto make = [&](int fill) {
         void* memory = K_MALLOC(size);
         KMemSet(memory, fill, size);
         cls->constructFn(memory);
-        return static_cast<KObject*>(memory);
+        return memory;
     };
-    auto destroy = [](KObject* object) {
-        if (object) {
-            object->~KObject();
-            KFree(object);
+    auto destroy = [](void* memory) {
+        if (memory) {
+            static_cast<KObject*>(memory)->~KObject();
+            KFree(memory);
         }
     };
-    KObject* zeroed = make(0);
-    KObject* other = make(0xA5);
+    void* zeroed = make(0);
+    void* other = make(0xA5);
     making.writesAll = std::memcmp(zeroed, other, size) == 0;
-    KObject* again = making.writesAll ? nullptr : make(0);
+    void* again = making.writesAll ? nullptr : make(0);
     making.sameBytes = making.writesAll || std::memcmp(zeroed, again, size) == 0;
     if (making.sameBytes && cls->defaults.Count() == cls->size)
         making.copyDefaults = !cls->HoldsDefaults(zeroed);
-    bool own = !HasOwnPostLoad(zeroed);
+    bool own = !HasOwnPostLoad(static_cast<KObject*>(zeroed));
     destroy(again);
     destroy(other);
     destroy(zeroed);
