@@ -572,7 +572,7 @@ struct Listed {
 Listed ListBlock(KObjectBlockReader& reader, const std::string& block, LayoutListed* object)
 {
     Listed listed;
-    std::vector<KBlockLink> links;
+    KBlockLinks links;
     listed.whole = reader.ListLinks(KStoredLayout::Of(&LayoutListed::StaticClass()),
                                     reinterpret_cast<const uint8_t*>(block.data()), int32_t(block.size()), links,
                                     object);
