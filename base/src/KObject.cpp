@@ -8,8 +8,12 @@
 #include "KMemory.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 KClass& KObject::StaticClass()
 {
@@ -514,6 +518,23 @@ inline bool SameUnderMask(const uint8_t* a, const uint8_t* pattern, const uint8_
         std::memcpy(&value, at, 8);
         return value;
     };
+#if defined(__SSE2__)
+    // A run is some hundreds of bytes: three loads of 16 bytes for each 16
+    // rather than of 8 (the loads were what the compare took).
+    if (length >= 16) {
+        auto load16 = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+        auto differs = [&](int32_t at) {
+            return _mm_and_si128(_mm_xor_si128(load16(a + at), load16(pattern + at)), load16(mask + at));
+        };
+        __m128i differ = _mm_setzero_si128();
+        int32_t at = 0;
+        for (; at + 16 <= length; at += 16)
+            differ = _mm_or_si128(differ, differs(at));
+        if (at < length)
+            differ = _mm_or_si128(differ, differs(length - 16));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+    }
+#endif
     uint64_t differ = 0;
     int32_t at = 0;
     for (; at + 8 <= length; at += 8)
@@ -576,24 +597,23 @@ void KKnownPaths::OfLayout::PlanMoves()
             int32_t at = step.patternAt - first.patternAt + step.headLength;
             Move* last = int32_t(moves.size()) > first.movesAt ? &moves.back() : nullptr;
             Move move;
-            move.size = step.valueSize;
             move.offset = member.offset;
             move.at = at;
             move.pairsAt = int32_t(pairs.size());
-            if (step.op == Op::Raw) {
-                move.op = step.valueSize == 4 ? Move::Op::Copy4 : Move::Op::Copy;
-                if (last && last->op == move.op && last->size == move.size) {
+            // Numbers are 4 bytes; anything else goes as its step.
+            if (step.op == Op::Raw && step.valueSize == 4) {
+                move.op = Move::Op::Copy4;
+                if (last && last->op == move.op) {
                     pairs.push_back({ at, member.offset });
                     ++last->pairCount;
                     continue;
                 }
                 pairs.push_back({ at, member.offset });
                 move.pairCount = 1;
-            } else if (step.op == Op::RawElement && member.size > 0
-                       && int64_t(step.index) * member.size + member.size <= INT32_MAX) {
+            } else if (step.op == Op::RawElement && member.size == 4 && step.index <= INT32_MAX / 4 - 1) {
                 int32_t to = step.index * member.size;
-                move.op = Move::Op::Elements;
-                if (last && last->op == move.op && last->offset == move.offset && last->size == move.size) {
+                move.op = Move::Op::Elements4;
+                if (last && last->op == move.op && last->offset == move.offset) {
                     pairs.push_back({ at, to });
                     ++last->pairCount;
                     last->extent = std::max(last->extent, to + member.size);
@@ -675,30 +695,20 @@ void ApplyMoves(KObject* object, const KKnownPaths::OfLayout& known, const KKnow
             for (; pair < pairsEnd; ++pair)
                 std::memcpy(base + pair->to, run + pair->at, 4);
             break;
-        case Move::Op::Copy:
-            for (; pair < pairsEnd; ++pair)
-                std::memcpy(base + pair->to, run + pair->at, size_t(move->size));
-            break;
-        case Move::Op::Elements: {
+        case Move::Op::Elements4: {
             // The array's bytes are looked at once for all of them.
             auto& bytes = *reinterpret_cast<KArray<uint8_t>*>(base + move->offset);
             uint8_t* data = bytes.Data();
             int32_t have = bytes.Count();
-            int32_t size = move->size;
             if (move->extent <= have) {
-                if (size == 4) {
-                    for (; pair < pairsEnd; ++pair)
-                        std::memcpy(data + pair->to, run + pair->at, 4);
-                } else {
-                    for (; pair < pairsEnd; ++pair)
-                        std::memcpy(data + pair->to, run + pair->at, size_t(size));
-                }
+                for (; pair < pairsEnd; ++pair)
+                    std::memcpy(data + pair->to, run + pair->at, 4);
                 break;
             }
             // Some lie past its count: the path leads nowhere.
             for (; pair < pairsEnd; ++pair) {
-                if (pair->to + size <= have)
-                    std::memcpy(data + pair->to, run + pair->at, size_t(size));
+                if (pair->to + 4 <= have)
+                    std::memcpy(data + pair->to, run + pair->at, 4);
             }
             break;
         }

@@ -168,21 +168,20 @@ public:
     // choices rather than one for each entry.
     struct Move {
         enum class Op : uint8_t {
-            Copy,       // values copied to the object
-            Copy4,      // the same, of 4 bytes each
-            Elements,   // values copied to an array's elements, if it has them
+            Copy4,      // numbers copied to the object
+            Elements4,  // numbers copied to an array's elements, those it has
             Count,      // an array's count
             Step,       // one step as ApplyFixed applies it
         };
         Op op { Op::Step };
         bool zeroing { false };     // Count: its elements are built by zeroing
-        int32_t size { 0 };         // the values' size; Count: the element's
+        int32_t size { 0 };         // Count: the element's size
         int32_t offset { 0 };       // of the member in the object
         int32_t at { 0 };           // Count, Step: the value's place from the run's start
         int32_t step { 0 };         // Step: which
-        int32_t pairsAt { 0 };      // Copy, Copy4, Elements: the first pair
+        int32_t pairsAt { 0 };      // Copy4, Elements4: the first pair
         int32_t pairCount { 0 };
-        int32_t extent { 0 };       // Elements: the bytes the array must have for all of them
+        int32_t extent { 0 };       // Elements4: the bytes the array must have for all of them
         const KArrayProperty* array { nullptr };
     };
     // Where a copied value lies in the run and where it goes: in the object,
