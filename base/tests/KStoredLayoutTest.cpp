@@ -764,7 +764,7 @@ TEST_F(StoredLayoutTest, ListedRunsApplyAsEntryByEntryWhateverTheArraysHold)
         for (size_t length = 0; length <= base.size(); ++length)
             blocks.push_back(base.substr(0, length));
         for (size_t at = 0; at < base.size(); ++at) {
-            for (uint8_t flip : { 0x01, 0x04, 0x80 }) {
+            for (uint8_t flip : { 0x01, 0x02, 0x04 }) {
                 std::string changed = base;
                 changed[at] = char(changed[at] ^ flip);
                 blocks.push_back(changed);
