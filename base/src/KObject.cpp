@@ -7,7 +7,13 @@
 #include "KStoredLayout.h"
 #include "KMemory.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 KClass& KObject::StaticClass()
 {
@@ -512,6 +518,23 @@ inline bool SameUnderMask(const uint8_t* a, const uint8_t* pattern, const uint8_
         std::memcpy(&value, at, 8);
         return value;
     };
+#if defined(__SSE2__)
+    // A run is some hundreds of bytes: three loads of 16 bytes for each 16
+    // rather than of 8 (the loads were what the compare took).
+    if (length >= 16) {
+        auto load16 = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+        auto differs = [&](int32_t at) {
+            return _mm_and_si128(_mm_xor_si128(load16(a + at), load16(pattern + at)), load16(mask + at));
+        };
+        __m128i differ = _mm_setzero_si128();
+        int32_t at = 0;
+        for (; at + 16 <= length; at += 16)
+            differ = _mm_or_si128(differ, differs(at));
+        if (at < length)
+            differ = _mm_or_si128(differ, differs(length - 16));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+    }
+#endif
     uint64_t differ = 0;
     int32_t at = 0;
     for (; at + 8 <= length; at += 8)
@@ -551,7 +574,67 @@ void KKnownPaths::OfLayout::PlanRuns()
             step.runBytes += steps[i + 1].runBytes;
         }
     }
+    PlanMoves();
     runsKnown = true;
+}
+
+void KKnownPaths::OfLayout::PlanMoves()
+{
+    using Op = Step::Op;
+    moves.clear();
+    pairs.clear();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        Step& first = steps[i];
+        first.movesAt = -1;
+        first.moveCount = 0;
+        // Only whole runs: a run entered part way goes step by step.
+        if (first.runSteps < 2 || (i > 0 && steps[i - 1].valueSize >= 0))
+            continue;
+        first.movesAt = int32_t(moves.size());
+        for (size_t j = i; j < i + size_t(first.runSteps); ++j) {
+            const Step& step = steps[j];
+            const KStoredMember& member = *step.member;
+            int32_t at = step.patternAt - first.patternAt + step.headLength;
+            Move* last = int32_t(moves.size()) > first.movesAt ? &moves.back() : nullptr;
+            Move move;
+            move.offset = member.offset;
+            move.at = at;
+            move.pairsAt = int32_t(pairs.size());
+            // Numbers are 4 bytes; anything else goes as its step.
+            if (step.op == Op::Raw && step.valueSize == 4) {
+                move.op = Move::Op::Copy4;
+                if (last && last->op == move.op) {
+                    pairs.push_back({ at, member.offset });
+                    ++last->pairCount;
+                    continue;
+                }
+                pairs.push_back({ at, member.offset });
+                move.pairCount = 1;
+            } else if (step.op == Op::RawElement && member.size == 4 && step.index <= INT32_MAX / 4 - 1) {
+                int32_t to = step.index * member.size;
+                move.op = Move::Op::Elements4;
+                if (last && last->op == move.op && last->offset == move.offset) {
+                    pairs.push_back({ at, to });
+                    ++last->pairCount;
+                    last->extent = std::max(last->extent, to + member.size);
+                    continue;
+                }
+                pairs.push_back({ at, to });
+                move.pairCount = 1;
+                move.extent = to + member.size;
+            } else if (step.op == Op::Count && member.size > 0) {
+                move.op = Move::Op::Count;
+                move.size = member.size;
+                move.array = member.array;
+                move.zeroing = member.array->element->ConstructsByZeroing();
+            } else {
+                move.op = Move::Op::Step;
+                move.step = int32_t(j);
+            }
+            moves.push_back(move);
+        }
+        first.moveCount = int32_t(moves.size()) - first.movesAt;
+    }
 }
 
 namespace {
@@ -595,10 +678,70 @@ inline void ApplyFixed(KObject* object, const KKnownPaths::Step& step, const uin
     }
 }
 
+// Applies a whole run of steps, as ApplyFixed applies each in turn; run is
+// where the run's first entry lies in the block.
+void ApplyMoves(KObject* object, const KKnownPaths::OfLayout& known, const KKnownPaths::Step& first,
+                const uint8_t* run)
+{
+    using Move = KKnownPaths::Move;
+    auto* base = reinterpret_cast<uint8_t*>(object);
+    const Move* move = known.moves.data() + first.movesAt;
+    const Move* end = move + first.moveCount;
+    for (; move < end; ++move) {
+        const KKnownPaths::Pair* pair = known.pairs.data() + move->pairsAt;
+        const KKnownPaths::Pair* pairsEnd = pair + move->pairCount;
+        switch (move->op) {
+        case Move::Op::Copy4:
+            for (; pair < pairsEnd; ++pair)
+                std::memcpy(base + pair->to, run + pair->at, 4);
+            break;
+        case Move::Op::Elements4: {
+            // The array's bytes are looked at once for all of them.
+            auto& bytes = *reinterpret_cast<KArray<uint8_t>*>(base + move->offset);
+            uint8_t* data = bytes.Data();
+            int32_t have = bytes.Count();
+            if (move->extent <= have) {
+                for (; pair < pairsEnd; ++pair)
+                    std::memcpy(data + pair->to, run + pair->at, 4);
+                break;
+            }
+            // Some lie past its count: the path leads nowhere.
+            for (; pair < pairsEnd; ++pair) {
+                if (pair->to + 4 <= have)
+                    std::memcpy(data + pair->to, run + pair->at, 4);
+            }
+            break;
+        }
+        case Move::Op::Count: {
+            int32_t wanted = Read16(run + move->at);
+            auto* address = base + move->offset;
+            auto& bytes = *reinterpret_cast<KArray<uint8_t>*>(address);
+            // A fresh object's array has no block yet: the one SetCount
+            // would make, of exactly the count's zeroed elements.
+            if (move->zeroing && bytes.Capacity() == 0) {
+                if (wanted > 0) {
+                    int32_t count = wanted * move->size;
+                    bytes.Reserve(count);
+                    std::memset(bytes.AddUninitialized(count), 0, size_t(count));
+                }
+                break;
+            }
+            move->array->SetCount(address, wanted);
+            break;
+        }
+        case Move::Op::Step: {
+            const KKnownPaths::Step& step = known.steps[size_t(move->step)];
+            ApplyFixed(object, step, run + move->at, step.valueSize);
+            break;
+        }
+        }
+    }
+}
+
 } // namespace
 
 bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* data, int32_t size,
-                                   std::vector<KBlockLink>& links, KObject* valuesTo)
+                                   KBlockLinks& links, KObject* valuesTo)
 {
     using Op = KKnownPaths::Step::Op;
     m_object = valuesTo;
@@ -626,7 +769,9 @@ bool KObjectBlockReader::ListLinks(const KStoredLayout* layout, const uint8_t* d
                 && SameUnderMask(at, known.pattern.data() + first.patternAt, known.mask.data() + first.patternAt,
                                  first.runBytes)) {
                 size_t end = entry + size_t(first.runSteps);
-                if (valuesTo) {
+                if (valuesTo && first.movesAt >= 0) {
+                    ApplyMoves(valuesTo, known, first, at);
+                } else if (valuesTo) {
                     for (size_t i = entry; i < end; ++i) {
                         const KKnownPaths::Step& step = steps[i];
                         ApplyFixed(valuesTo, step, at + (step.patternAt - first.patternAt) + step.headLength,

@@ -7,13 +7,16 @@
 #include "KArray.h"
 #include "KString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class KArchive;
+class KArrayProperty;
 class KObject;
 class KProperty;
 class KStoredLayout;
@@ -37,6 +40,46 @@ struct KBlockLink {
     const KStoredMember* member { nullptr };
     const char* text { nullptr };   // the whole text the entry holds
     int32_t length { 0 };
+};
+
+// The names and references ListLinks lists, in order: a buffer that keeps
+// its room from block to block, appended to without a call, as each block
+// lists a few.
+class KBlockLinks {
+public:
+    KBlockLinks() = default;
+    KBlockLinks(const KBlockLinks&) = delete;
+    KBlockLinks& operator=(const KBlockLinks&) = delete;
+
+    void clear() { m_end = m_links.get(); }
+    size_t size() const { return size_t(m_end - m_links.get()); }
+    bool empty() const { return m_end == m_links.get(); }
+    const KBlockLink* begin() const { return m_links.get(); }
+    const KBlockLink* end() const { return m_end; }
+    const KBlockLink& operator[](size_t at) const { return m_links[at]; }
+
+    void push_back(const KBlockLink& link)
+    {
+        if (m_end == m_limit)
+            Grow();
+        *m_end++ = link;
+    }
+
+private:
+    void Grow()
+    {
+        size_t count = size();
+        size_t room = std::max<size_t>(16, 2 * count);
+        auto links = std::make_unique_for_overwrite<KBlockLink[]>(room);
+        std::copy(m_links.get(), m_end, links.get());
+        m_links = std::move(links);
+        m_end = m_links.get() + count;
+        m_limit = m_links.get() + room;
+    }
+
+    std::unique_ptr<KBlockLink[]> m_links;
+    KBlockLink* m_end { nullptr };
+    KBlockLink* m_limit { nullptr };
 };
 
 // Whether the texts' first length bytes are the same. Paths are mostly a
@@ -115,6 +158,37 @@ public:
         int32_t runSteps { 0 };
         int32_t runBytes { 0 };
         int32_t patternAt { 0 };
+        // For the first step of a run, its moves in the layout's: from,
+        // and how many; -1 for other steps.
+        int32_t movesAt { -1 };
+        int32_t moveCount { 0 };
+    };
+    // What applying a run of steps comes to, worked out once: steps of one
+    // kind one after the other go together, so a block is applied with few
+    // choices rather than one for each entry.
+    struct Move {
+        enum class Op : uint8_t {
+            Copy4,      // numbers copied to the object
+            Elements4,  // numbers copied to an array's elements, those it has
+            Count,      // an array's count
+            Step,       // one step as ApplyFixed applies it
+        };
+        Op op { Op::Step };
+        bool zeroing { false };     // Count: its elements are built by zeroing
+        int32_t size { 0 };         // Count: the element's size
+        int32_t offset { 0 };       // of the member in the object
+        int32_t at { 0 };           // Count, Step: the value's place from the run's start
+        int32_t step { 0 };         // Step: which
+        int32_t pairsAt { 0 };      // Copy4, Elements4: the first pair
+        int32_t pairCount { 0 };
+        int32_t extent { 0 };       // Elements4: the bytes the array must have for all of them
+        const KArrayProperty* array { nullptr };
+    };
+    // Where a copied value lies in the run and where it goes: in the object,
+    // or in the array's bytes.
+    struct Pair {
+        int32_t at;
+        int32_t to;
     };
     struct OfLayout {
         std::vector<Path> paths;
@@ -130,9 +204,12 @@ public:
         // Known while the steps are as PlanRuns last saw them.
         std::vector<uint8_t> pattern;
         std::vector<uint8_t> mask;
+        std::vector<Move> moves;
+        std::vector<Pair> pairs;
         bool runsKnown { false };
 
         void PlanRuns();
+        void PlanMoves();
 
         // Forgets the paths of another layout.
         void Start(const KStoredLayout* layout);
@@ -203,7 +280,7 @@ public:
     // ApplyValues applies. With an object given they are applied to it as
     // they are met, whatever the result.
     [[nodiscard]] bool ListLinks(const KStoredLayout* layout, const uint8_t* data, int32_t size,
-                                 std::vector<KBlockLink>& links, KObject* valuesTo = nullptr);
+                                 KBlockLinks& links, KObject* valuesTo = nullptr);
 
 private:
     // One entry read through the archive.

@@ -226,7 +226,7 @@ private:
         std::vector<Asked> asked;
         KMemoryReader nothing { nullptr, 0 };
         KObjectBlockReader block { nothing };
-        std::vector<KBlockLink> found;
+        KBlockLinks found;
         KString text;
         // The last names looked up in the table, and their indexes (-1 when
         // the table had none): blocks of a class mostly hold the same few.

@@ -75,7 +75,36 @@ class LayoutListed : public KObject {
     float weight { 0 };
 };
 
+// Runs of numbers, bools and arrays' counts and elements between texts: the
+// runs a listing reader applies by the moves it plans.
+class LayoutRuns : public KObject {
+    K_CLASS(LayoutRuns, KObject)
+    int32_t count { 0 };
+    float speed { 0 };
+    bool enabled { false };
+    KArray<int32_t> values;
+    KArray<bool> flags;
+    KString label;
+    int32_t layer { 0 };
+    KArray<int32_t> more;
+    KArray<KString> texts;
+};
+
 namespace {
+
+void DeclareLayoutRuns(KStruct& type)
+{
+    KMemberList<LayoutRuns>(type)
+        .Add(&LayoutRuns::count, "count")
+        .Add(&LayoutRuns::speed, "speed")
+        .Add(&LayoutRuns::enabled, "enabled")
+        .Add(&LayoutRuns::values, "values")
+        .Add(&LayoutRuns::flags, "flags")
+        .Add(&LayoutRuns::label, "label")
+        .Add(&LayoutRuns::layer, "layer", TLT_Names)
+        .Add(&LayoutRuns::more, "more")
+        .Add(&LayoutRuns::texts, "texts");
+}
 
 void DeclareLayoutBase(KStruct& type)
 {
@@ -132,6 +161,7 @@ void DeclareLayoutListed(KStruct& type)
 } // namespace
 
 K_IMPLEMENT_CLASS(LayoutListed, "Base", DeclareLayoutListed)
+K_IMPLEMENT_CLASS(LayoutRuns, "Base", DeclareLayoutRuns)
 K_IMPLEMENT_CLASS(LayoutBase, "Base", DeclareLayoutBase)
 K_IMPLEMENT_CLASS(LayoutOther, "Base", DeclareLayoutOther)
 K_IMPLEMENT_CLASS(LayoutThing, "Base", DeclareLayoutThing)
@@ -259,6 +289,7 @@ protected:
         LayoutTwin::StaticClass();
         LayoutOther::StaticClass();
         LayoutListed::StaticClass();
+        LayoutRuns::StaticClass();
         FinishClassRegistry();
         SetDefaults(LayoutThing::StaticClass());
         SetDefaults(LayoutTwin::StaticClass());
@@ -569,17 +600,42 @@ struct Listed {
     bool operator==(const Listed&) const = default;
 };
 
-Listed ListBlock(KObjectBlockReader& reader, const std::string& block, LayoutListed* object)
+template <typename T>
+Listed ListBlock(KObjectBlockReader& reader, const std::string& block, T* object)
 {
     Listed listed;
-    std::vector<KBlockLink> links;
-    listed.whole = reader.ListLinks(KStoredLayout::Of(&LayoutListed::StaticClass()),
+    KBlockLinks links;
+    listed.whole = reader.ListLinks(KStoredLayout::Of(&T::StaticClass()),
                                     reinterpret_cast<const uint8_t*>(block.data()), int32_t(block.size()), links,
                                     object);
     for (const KBlockLink& link : links)
         listed.links.push_back(link.member->path + "=" + std::string(link.text, size_t(link.length)));
     listed.values = WalkBlock(object);
     return listed;
+}
+
+// A block's entries, each with its path and size, and a block made of them.
+std::vector<std::string> EntriesOf(const std::string& block)
+{
+    std::vector<std::string> entries;
+    size_t at = 2;
+    while (at + 4 <= block.size()) {
+        size_t pathLength = uint8_t(block[at]) | size_t(uint8_t(block[at + 1])) << 8;
+        size_t valueAt = at + 2 + pathLength;
+        size_t size = uint8_t(block[valueAt]) | size_t(uint8_t(block[valueAt + 1])) << 8;
+        size_t end = valueAt + 2 + size;
+        entries.push_back(block.substr(at, end - at));
+        at = end;
+    }
+    return entries;
+}
+
+std::string BlockOf(const std::vector<std::string>& entries)
+{
+    std::string block { char(entries.size() & 0xFF), char(entries.size() >> 8) };
+    for (const std::string& entry : entries)
+        block += entry;
+    return block;
 }
 
 } // namespace
@@ -629,5 +685,105 @@ TEST_F(StoredLayoutTest, ListedBlocksReadAsAFreshReaderReadsThem)
             DeleteMade();
             m_outside = Make<LayoutThing>("loose");
         }
+    }
+}
+
+TEST_F(StoredLayoutTest, ListedRunsApplyAsEntryByEntryWhateverTheArraysHold)
+{
+    // A reader that has listed blocks applies a run of numbers, counts and
+    // elements like the last ones by a plan, with an empty array given its
+    // block at once: each block given, and each of its cuts and changed
+    // bytes, must apply what a reader new to the class applies, to an
+    // object whose arrays are empty and to one whose arrays hold more or
+    // fewer elements already, down to the arrays' room.
+    auto* model = Make<LayoutRuns>();
+    model->count = 3;
+    model->speed = 1.5f;
+    model->enabled = true;
+    for (int32_t v : { 4, 5, 6 })
+        model->values.Push(v);
+    model->flags.Push(true);
+    model->flags.Push(false);
+    model->label = "runs";
+    model->layer = 2;
+    for (int32_t v : { 7, 8 })
+        model->more.Push(v);
+    model->texts.Push(KString("one"));
+    const std::string walked = WalkBlock(model);
+    // The elements out of their order, and one of an array twice, once
+    // past its count.
+    std::vector<std::string> entries = EntriesOf(walked);
+    ASSERT_EQ(entries.size(), size_t(17));
+    ASSERT_EQ(entries[3].substr(2, 6), "values");
+    std::vector<std::string> reordered = entries;
+    std::swap(reordered[4], reordered[6]);
+    std::string pastCount = entries[5];
+    pastCount[2 + 7] = '5';
+    reordered.insert(reordered.begin() + 7, pastCount);
+    reordered.insert(reordered.begin() + 8, entries[4]);
+    const std::string bases[] = { walked, BlockOf(reordered) };
+
+    struct Start {
+        const char* name;
+        std::function<void(LayoutRuns&)> fill;
+    } starts[] = {
+        { "empty", [](LayoutRuns&) {} },
+        { "longer",
+          [](LayoutRuns& o) {
+              for (int32_t v : { 9, 9, 9, 9, 9 })
+                  o.values.Push(v);
+              o.more.Push(1);
+              o.more.Push(2);
+              o.more.Push(3);
+              o.texts.Push(KString("x"));
+              o.texts.Push(KString("y"));
+          } },
+        { "shorter",
+          [](LayoutRuns& o) {
+              o.values.Push(1);
+              o.flags.Push(true);
+          } },
+        { "room only",
+          [](LayoutRuns& o) {
+              o.values.Reserve(2);
+              o.more.Reserve(9);
+          } },
+    };
+    auto made = [&](const Start& start) {
+        auto* object = Make<LayoutRuns>();
+        start.fill(*object);
+        return object;
+    };
+    auto room = [](const LayoutRuns& o) {
+        return std::to_string(o.values.Capacity()) + " " + std::to_string(o.flags.Capacity()) + " "
+            + std::to_string(o.more.Capacity()) + " " + std::to_string(o.texts.Capacity());
+    };
+    KMemoryReader memory(nullptr, 0);
+    for (const std::string& base : bases) {
+        std::vector<std::string> blocks;
+        for (size_t length = 0; length <= base.size(); ++length)
+            blocks.push_back(base.substr(0, length));
+        for (size_t at = 0; at < base.size(); ++at) {
+            for (uint8_t flip : { 0x01, 0x02, 0x04 }) {
+                std::string changed = base;
+                changed[at] = char(changed[at] ^ flip);
+                blocks.push_back(changed);
+            }
+        }
+        KObjectBlockReader warm(memory);
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            for (const Start& start : starts) {
+                for (int i = 0; i < 2; ++i)
+                    ASSERT_TRUE(ListBlock(warm, base, Make<LayoutRuns>()).whole);
+                KObjectBlockReader fresh(memory);
+                LayoutRuns* expected = made(start);
+                LayoutRuns* listed = made(start);
+                Listed want = ListBlock(fresh, blocks[b], expected);
+                EXPECT_EQ(ListBlock(warm, blocks[b], listed), want) << "block " << b << ", " << start.name;
+                EXPECT_EQ(room(*listed), room(*expected)) << "block " << b << ", " << start.name;
+            }
+            DeleteMade();
+        }
+        m_outside = Make<LayoutThing>("loose");
     }
 }
