@@ -1087,10 +1087,10 @@ bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, Pack
 } // namespace
 
 bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index,
-                           int32_t fileSize)
+                           int32_t fileSize, KPageBuffer* names)
 {
     bool withoutClass = true;
-    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass, nullptr, nullptr);
+    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass, nullptr, names);
 }
 
 void KPackage::LoadPackageFile(bool wholeFile)
