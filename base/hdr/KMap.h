@@ -158,6 +158,9 @@ public:
     // Each operation also takes the key's Hash, when known.
     void* Find(const char* key) const { return Find(key, Hash(key)); }
     void* Find(const char* key, uint64_t hash) const;
+    // The node of the key text that is the first length bytes at key, which
+    // hold no zero and need none after them (a text inside other bytes).
+    void* FindPart(const char* key, size_t length, uint64_t hash) const;
     // The node becomes the one found for its key text; returns the one
     // found before, null when none.
     void* Set(const char* key, void* node) { return Set(key, Hash(key), node); }
@@ -414,6 +417,20 @@ public:
     {
         return ValueOrDefault(FindIn(key));
     }
+    // With fast look-ups: the value of the key that is the first length
+    // bytes at text, which hold no zero and need none after them;
+    // indexHash is KMapFastIndex::Hash of those bytes. Null when absent.
+    const V* FindPart(const char* text, int32_t length, uint64_t indexHash) const requires std::same_as<K, KString>
+    {
+        auto* node = static_cast<const Node*>(m_fast->FindPart(text, size_t(length), indexHash));
+        return node ? &node->value : nullptr;
+    }
+    // With fast look-ups: starts fetching what a look-up of the key with
+    // this KMapFastIndex::Hash reads, as Prefetch does. Changes nothing.
+    void PrefetchHashed(uint64_t indexHash, bool deep) const requires std::same_as<K, KString>
+    {
+        m_fast->Prefetch(indexHash, deep);
+    }
     // The key of the node that holds value, which must be a value of this
     // map, with the hashes the node kept (fast look-ups keep them).
     KMapKey KeyOf(const V& value) const requires std::same_as<K, KString>;
@@ -482,8 +499,16 @@ public:
     void FillNodeBorrowing(Node* node, const char* text, int32_t length, uint32_t bucketHash, uint64_t indexHash,
                            const V& value) requires std::same_as<K, KString>
     {
-        auto* linked = new (node) LinkedNode { { K(), value, nullptr }, nullptr, nullptr, indexHash, bucketHash };
+        // Each field written once: a braced node was cleared whole first
+        // (a twentieth of the index read).
+        auto* linked = new (node) LinkedNode;
         linked->key.Lend(text, length);
+        linked->value = value;
+        linked->next = nullptr;
+        linked->link = nullptr;
+        linked->older = nullptr;
+        linked->indexHash = indexHash;
+        linked->hash = bucketHash;
     }
     [[nodiscard]] bool IndexNodes(Node* const* nodes, int32_t from, int32_t to) requires std::same_as<K, KString>
     {

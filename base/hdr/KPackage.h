@@ -31,6 +31,9 @@ struct PackageIndexEntry {
     int32_t size { -1 };        // -1 until written
     KClass* cls { nullptr };
     KObject* object { nullptr };
+    // The entry's number in a load of the whole package at once, given and
+    // read by that load alone while it runs.
+    int32_t loadNumber { -1 };
 };
 
 class KPackage {

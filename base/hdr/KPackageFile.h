@@ -59,6 +59,8 @@ void UndoPackageHeaderTransform(const uint8_t* from, uint8_t* bytes, int32_t cou
 // archive always answers true.
 bool ArchivePackageIndex(KArchive& archive, KMap<KString, PackageIndexEntry>& index, int32_t fileSize = 0);
 // Reads as ArchivePackageIndex does, from count bytes in memory starting at
-// position, which it advances.
+// position, which it advances. With names, the keys read may borrow their
+// texts from there, all in one block, which must then outlive them; names
+// stays empty when they own their texts.
 bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position,
-                           KMap<KString, PackageIndexEntry>& index, int32_t fileSize);
+                           KMap<KString, PackageIndexEntry>& index, int32_t fileSize, KPageBuffer* names = nullptr);

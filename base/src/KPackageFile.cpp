@@ -80,7 +80,8 @@ private:
 // same package part: its hash is worked out once and taken on from.
 class IndexNameHashes {
 public:
-    // The text is the name's length bytes, then a zero.
+    // The text is the name's length bytes; the key's length ends at a zero
+    // among them, as HashString's does.
     KMapKey KeyOf(const char* text, int32_t length)
     {
         if (m_length == 0 || length <= m_length || !SameText(text, m_prefix, size_t(m_length)))
@@ -913,14 +914,19 @@ private:
             if (!entry.cls)
                 m_withoutClass[size_t(thread)] = 1;
             if (m_names) {
+                // Hashed from the file's bytes: read back from the copy just
+                // written, each word waited for the copy's stores (a twentieth
+                // of the index read).
+                const char* name = reinterpret_cast<const char*>(at + 2);
+                KMapKey hashed = m_hashes[size_t(thread)].KeyOf(name, nameLength);
+                uint64_t indexHash = hashed.IndexHash();
                 char* text = m_names + m_nameAt[i];
-                std::memcpy(text, at + 2, size_t(nameLength));
+                std::memcpy(text, name, size_t(nameLength));
                 text[nameLength] = 0;
-                KMapKey hashed = m_hashes[size_t(thread)].KeyOf(text, nameLength);
                 if (m_shared)
                     m_bucketHashes[size_t(i)] = hashed.BucketHash();
-                m_index.FillNodeBorrowing(m_nodes[size_t(i)], text, nameLength, hashed.BucketHash(),
-                                          hashed.IndexHash(), entry);
+                m_index.FillNodeBorrowing(m_nodes[size_t(i)], text, nameLength, hashed.BucketHash(), indexHash,
+                                          entry);
                 continue;
             }
             KString name(reinterpret_cast<const char*>(at + 2), nameLength);
@@ -1081,10 +1087,10 @@ bool ReadIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, Pack
 } // namespace
 
 bool ReadPackageIndexBytes(const uint8_t* bytes, int32_t count, int32_t& position, PackageIndex& index,
-                           int32_t fileSize)
+                           int32_t fileSize, KPageBuffer* names)
 {
     bool withoutClass = true;
-    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass, nullptr, nullptr);
+    return ReadIndexBytes(bytes, count, position, index, fileSize, withoutClass, nullptr, names);
 }
 
 void KPackage::LoadPackageFile(bool wholeFile)

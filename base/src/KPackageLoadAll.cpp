@@ -65,10 +65,9 @@ constexpr int32_t kShortestRun = 32;
 // 8 rather than 4 took a twelfth off each step at 100,000 objects on a busy
 // machine (measured).
 constexpr int32_t kFetchAhead = 8;
-// How many look-ups of references ahead their entries' nodes are fetched,
-// and their names' texts.
+// How many look-ups of references ahead their entries' nodes and names'
+// texts are fetched.
 constexpr size_t kEntryAhead = 16;
-constexpr size_t kTextAhead = 8;
 // The most bytes of a block fetched ahead.
 constexpr int32_t kFetchedBlock = 1024;
 // Links a piece of a thread's list holds.
@@ -136,19 +135,18 @@ public:
         m_readers.resize(size_t(team.Threads()));
         for (auto& reader : m_readers)
             reader = std::make_unique<Reader>();
-        m_named = std::make_unique_for_overwrite<Named[]>(size_t(m_count));
+        // References are found through the index's own look-ups, each
+        // entry numbered as it is filed: every entry of the index must be
+        // one of this load's.
+        if (m_count != m_package.index.Count())
+            return false;
         m_turns = std::make_unique_for_overwrite<Turn[]>(size_t(m_count));
-        size_t slots = 2;
-        while (slots < size_t(m_count) * 2)
-            slots *= 2;
-        m_slots = std::make_unique<std::atomic<int32_t>[]>(slots);
-        m_mask = uint32_t(slots - 1);
+        m_staged = std::make_unique_for_overwrite<Staged[]>(size_t(m_count));
         // What the making needs is allocated while the helpers file names.
         team.Start(&AtOnceLoader::FileNames, this, m_count, m_run, m_count);
         m_planned = std::make_unique_for_overwrite<Planned[]>(size_t(m_count));
         m_steps = std::make_unique_for_overwrite<int32_t[]>(size_t(m_count));
         m_objects.resize(size_t(m_count));
-        m_staged = std::make_unique_for_overwrite<Staged[]>(size_t(m_count));
         team.Finish();
         if (m_refused.load(std::memory_order_relaxed) || !ClassesAllow())
             return false;
@@ -212,7 +210,6 @@ private:
     struct Asked {
         Link* link;
         uint64_t hash;
-        int32_t first { -1 };   // the entry in the hash's own slot
     };
     // A thread's own; apart from the others' cache lines, as each thread
     // keeps adding to its links.
@@ -297,25 +294,22 @@ private:
     {
         static_cast<AtOnceLoader*>(self)->FileNames(thread, from, to);
     }
-    // Files the names of the entries by hash, and checks that none is taken
-    // in the object map, that each has a class and a block in the file and
-    // is not loaded yet; gathers their classes for ClassesAllow.
+    // Numbers the entries, and checks that no name is taken in the object
+    // map, that each has a class and a block in the file and is not loaded
+    // yet; gathers their classes for ClassesAllow.
     void FileNames(int32_t thread, int32_t from, int32_t to)
     {
         std::vector<KClass*>& classes = m_readers[size_t(thread)]->classes;
         KClass* last = nullptr;
         int64_t fileSize = m_package.fileBytes.Count();
         for (int32_t i = from; i < to; ++i) {
-            // The index node a few entries ahead, then the slots its key
-            // will be looked up and filed in.
+            // The index node a few entries ahead, then the slot its key
+            // will be looked up in.
             if (i + 2 * kFetchAhead < to)
-                __builtin_prefetch(m_entries[i + 2 * kFetchAhead]);
-            if (i + kFetchAhead < to) {
-                KMapKey ahead = m_package.index.KeyOf(*m_entries[i + kFetchAhead]);
-                ObjectMap.Prefetch(ahead, false);
-                __builtin_prefetch(&m_slots[uint32_t(ahead.IndexHash()) & m_mask], 1);
-            }
-            const PackageIndexEntry& entry = *m_entries[i];
+                __builtin_prefetch(m_entries[i + 2 * kFetchAhead], 1);
+            if (i + kFetchAhead < to)
+                ObjectMap.Prefetch(m_package.index.KeyOf(*m_entries[i + kFetchAhead]), false);
+            PackageIndexEntry& entry = *m_entries[i];
             if (entry.object || !entry.cls || entry.offset < 0 || entry.size < 0
                 || int64_t(entry.offset) + entry.size > fileSize) {
                 m_refused.store(true, std::memory_order_relaxed);
@@ -329,39 +323,21 @@ private:
             KMapKey key = m_package.index.KeyOf(entry);
             if (ObjectMap.Find(key))
                 m_refused.store(true, std::memory_order_relaxed);
-            uint64_t hash = key.IndexHash();
-            m_named[size_t(i)] = { hash, key.Text(), NameOf(i).Length() };
-            m_turns[size_t(i)].bucketHash = key.BucketHash();
-            for (uint32_t slot = uint32_t(hash) & m_mask;; slot = (slot + 1) & m_mask) {
-                // Alone, the slot is taken without a locked exchange.
-                if (m_alone) {
-                    if (!m_slots[slot].load(std::memory_order_relaxed)) {
-                        m_slots[slot].store(i + 1, std::memory_order_relaxed);
-                        break;
-                    }
-                    continue;
-                }
-                int32_t empty = 0;
-                if (m_slots[slot].compare_exchange_strong(empty, i + 1, std::memory_order_relaxed))
-                    break;
-            }
+            entry.loadNumber = i;
+            Staged& staged = m_staged[size_t(i)];
+            staged.indexHash = key.IndexHash();
+            staged.bucketHash = key.BucketHash();
+            m_turns[size_t(i)].bucketHash = staged.bucketHash;
         }
     }
 
-    // The entry of the package's index with this full name, of the given
-    // hash; -1 when none.
+    // The number of the package's index entry with this full name (length
+    // bytes, no zero after them), of the given KMapFastIndex::Hash; -1 when
+    // none. Every entry is numbered before any is looked up.
     int32_t FindEntry(const char* text, int32_t length, uint64_t hash) const
     {
-        for (uint32_t slot = uint32_t(hash) & m_mask;; slot = (slot + 1) & m_mask) {
-            int32_t taken = m_slots[slot].load(std::memory_order_relaxed);
-            if (!taken)
-                return -1;
-            int32_t entry = taken - 1;
-            const Named& name = m_named[size_t(entry)];
-            if (name.hash == hash && length <= name.length && SameText(name.text, text, size_t(length))
-                && !name.text[length])
-                return entry;
-        }
+        const PackageIndexEntry* entry = m_package.index.FindPart(text, length, hash);
+        return entry ? entry->loadNumber : -1;
     }
 
     static void Build(void* self, int32_t thread, int32_t from, int32_t to)
@@ -412,8 +388,6 @@ private:
             // What the object map's node takes; its key is the object's name.
             Staged& staged = m_staged[size_t(i)];
             staged.object = object;
-            staged.indexHash = m_named[size_t(i)].hash;
-            staged.bucketHash = m_turns[size_t(i)].bucketHash;
             reader.found.clear();
             if (!reader.block.ListLinks(reader.layout, file + entry.offset, entry.size, reader.found,
                                         object)) {
@@ -440,11 +414,10 @@ private:
                     m_refused.store(true, std::memory_order_relaxed);
                     return;
                 } else {
-                    // Its slot is fetched while the run goes on: the names
-                    // were filed by other threads, whose caches hold them.
+                    // Its slot in the index is fetched while the run goes on.
                     uint64_t hash = KMapFastIndex::Hash(found.text, size_t(found.length));
-                    __builtin_prefetch(&m_slots[uint32_t(hash) & m_mask]);
-                    reader.asked.push_back({ links, hash, -1 });
+                    m_package.index.PrefetchHashed(hash, false);
+                    reader.asked.push_back({ links, hash });
                     link.target = kAsked;
                 }
                 *links++ = link;
@@ -460,31 +433,19 @@ private:
     // index.
     bool FindAsked(Reader& reader)
     {
-        // What each look-up reads is fetched some look-ups ahead, a step at
-        // a time, so that the misses overlap: the slot's entry, then the
-        // entry's hash and name, then the name's text. Fetched for all of
-        // them at once, the first were gone again by the time they were
-        // read (measured: a twentieth of a 10,000-object load).
+        // What each look-up reads is fetched some look-ups ahead, so that
+        // the misses overlap: the index's slot was asked for as the
+        // reference was listed; its node and key text follow. Fetched for
+        // all of them at once, the first were gone again by the time they
+        // were read (measured: a twentieth of a 10,000-object load).
         std::vector<Asked>& all = reader.asked;
         size_t count = all.size();
-        auto fetchEntry = [&](Asked& asked) {
-            asked.first = m_slots[uint32_t(asked.hash) & m_mask].load(std::memory_order_relaxed) - 1;
-            if (asked.first >= 0)
-                __builtin_prefetch(&m_named[size_t(asked.first)]);
-        };
-        auto fetchText = [&](const Asked& asked) {
-            if (asked.first >= 0)
-                __builtin_prefetch(m_named[size_t(asked.first)].text);
-        };
+        const KMap<KString, PackageIndexEntry>& index = m_package.index;
         for (size_t k = 0; k < std::min(count, kEntryAhead); ++k)
-            fetchEntry(all[k]);
-        for (size_t k = 0; k < std::min(count, kTextAhead); ++k)
-            fetchText(all[k]);
+            index.PrefetchHashed(all[k].hash, true);
         for (size_t k = 0; k < count; ++k) {
             if (k + kEntryAhead < count)
-                fetchEntry(all[k + kEntryAhead]);
-            if (k + kTextAhead < count)
-                fetchText(all[k + kTextAhead]);
+                index.PrefetchHashed(all[k + kEntryAhead].hash, true);
             const Asked& asked = all[k];
             Link& link = *asked.link;
             link.target = FindEntry(link.text, link.length, asked.hash);
@@ -739,18 +700,8 @@ private:
     std::atomic<bool> m_refused { false };
     // Each thread's reader and the links it listed.
     std::vector<std::unique_ptr<Reader>> m_readers;
-    // The entries filed by the hash of their names: entry number + 1.
-    std::unique_ptr<std::atomic<int32_t>[]> m_slots;
-    uint32_t m_mask { 0 };
     // Each entry's: written for every entry before they are read, so they
-    // start unfilled. Its name's hash and text, as the index holds it, for
-    // look-ups by name in fewer steps than through the index.
-    struct Named {
-        uint64_t hash;
-        const char* text;
-        int32_t length;
-    };
-    std::unique_ptr<Named[]> m_named;
+    // start unfilled.
     std::unique_ptr<Planned[]> m_planned;
     // Each entry's step in the order of making; read entry after entry in
     // the order references lead, they are kept to themselves, in fewer

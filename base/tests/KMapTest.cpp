@@ -651,6 +651,66 @@ TEST(KMap, KeysWithANulKeepTheirBytesAndAreFoundByTheirText)
     }
 }
 
+TEST(KMap, APartOfATextFindsTheKeyOfExactlyItsBytes)
+{
+    // Keys that are the beginnings of others, GBK bytes, an empty key, one
+    // with a NUL, and repeats; each part of each text, at the very end of a
+    // block of its own size (no zero after it, so a read past it shows
+    // under the address sanitizer), finds what its text as a whole finds.
+    std::vector<std::string> keys = { "",
+                                      "p",
+                                      "pkg.Item",
+                                      "pkg.Item_1",
+                                      "pkg.Item_12",
+                                      "pkg.Item_123456789",
+                                      "pkg.Item_1234567890123456789",
+                                      "pkg.\xC4\xE3\xBA\xC3",
+                                      "pkg.\xC4\xE3\xBA\xC3\xCA\xC0\xBD\xE7",
+                                      "\xB0\xA1" };
+    for (int32_t i = 0; i < 300; ++i)
+        keys.push_back("many.Item_" + std::to_string(i * 7));
+    std::vector<std::string> texts = keys;
+    texts.push_back("pkg.Item_1234567890");
+    texts.push_back("pkg.\xC4\xE3\xBA");
+    texts.push_back("pkg.Itex");
+    texts.push_back("zzz.absent");
+    for (Form form : { Form::Fast, Form::Objects }) {
+        SCOPED_TRACE(int(form));
+        auto map = MakeMap(form);
+        for (size_t i = 0; i < keys.size(); ++i)
+            map->Add(KString(keys[i].c_str())) = int(i);
+        // The newest of a repeated key is the one found.
+        map->Add(KString("pkg.Item_12")) = 1000;
+        map->Add(KString("pkg.A\0B", 7)) = 2000;
+        // Removed keys are found no more, and the runs they leave still lead
+        // to the keys after them.
+        for (int32_t i = 0; i < 300; i += 3)
+            map->RemoveAll(KString(("many.Item_" + std::to_string(i * 7)).c_str()));
+        texts.push_back("pkg.A");
+        for (const std::string& text : texts) {
+            for (size_t length = 0; length <= text.size(); ++length) {
+                std::string part = text.substr(0, length);
+                auto block = std::make_unique<char[]>(std::max<size_t>(length, 1));
+                char* at = block.get() + std::max<size_t>(length, 1) - length;
+                std::memcpy(at, part.data(), length);
+                const int* found = map->FindPart(at, int32_t(length), KMapFastIndex::Hash(part.c_str()));
+                const int* expected = map->Find(part.c_str());
+                EXPECT_EQ(found, expected) << part;
+            }
+        }
+        EXPECT_EQ(*map->FindPart("pkg.Item_12345", 11, KMapFastIndex::Hash("pkg.Item_12")), 1000);
+        EXPECT_EQ(*map->FindPart("pkg.A\0B", 5, KMapFastIndex::Hash("pkg.A")), 2000);
+        EXPECT_EQ(map->FindPart("many.Item_0", 11, KMapFastIndex::Hash("many.Item_0")), nullptr);
+        EXPECT_EQ(*map->FindPart("many.Item_7", 11, KMapFastIndex::Hash("many.Item_7")), 11);
+        // Under a key's own hash, only its very text finds it: not a part of
+        // it, nor a text of its length that differs.
+        uint64_t hash = KMapFastIndex::Hash("pkg.Item_12");
+        EXPECT_EQ(map->FindPart("pkg.Item_12", 10, hash), nullptr);
+        EXPECT_EQ(map->FindPart("pkg.Item_13", 11, hash), nullptr);
+        EXPECT_EQ(map->FindPart("pkg.Item_123", 12, hash), nullptr);
+    }
+}
+
 TEST(KMap, FastLookupNodesServeAgainAfterRemovalsAndEmptying)
 {
     // Enough keys for several blocks of nodes; removals free nodes that

@@ -133,12 +133,14 @@ struct ReadMode {
     int32_t threads;
     bool fastLookup;
     bool prefilled;  // the index holds entries before the read
+    bool borrowed { false };  // the keys may borrow their texts from one block
 };
 
 IndexRead ReadIndex(const std::string& bytes, int32_t start, const ReadMode& mode,
                     const std::vector<std::string>& names)
 {
     PackageIndexThreads = mode.threads;
+    KPageBuffer block;
     KMap<KString, PackageIndexEntry> index;
     if (mode.fastLookup)
         index.UseFastLookup();
@@ -149,8 +151,20 @@ IndexRead ReadIndex(const std::string& bytes, int32_t start, const ReadMode& mod
     IndexRead read;
     read.position = start;
     read.ok = ReadPackageIndexBytes(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()),
-                                    read.position, index, kFileSize);
+                                    read.position, index, kFileSize, mode.borrowed ? &block : nullptr);
     PackageIndexThreads = 0;
+    // Borrowed keys lie in the block, which is kept only for them.
+    if (!block.IsEmpty()) {
+        EXPECT_TRUE(read.ok);
+        const char* first = reinterpret_cast<const char*>(block.Data());
+        for (const auto& node : index) {
+            if (node.key.Length() == 0)
+                continue;
+            EXPECT_TRUE(node.key.IsLent()) << node.key.Text();
+            EXPECT_TRUE(node.key.Text() >= first && node.key.Text() + node.key.Length() < first + block.Count());
+            EXPECT_EQ(node.key.Text()[node.key.Length()], '\0');
+        }
+    }
     read.count = index.Count();
     read.buckets = index.BucketCount();
     read.nodes.reserve(size_t(index.Count()));
@@ -322,6 +336,15 @@ TEST_F(PackageIndexTest, HelpersReadEveryIndexAsTheCallingThreadAlone)
                         IndexRead helped = ReadIndex(bytes, start, { threads, fast, prefilled }, names);
                         EXPECT_TRUE(helped == alone) << c.what << " threads " << threads << " fast " << fast
                                                      << " prefilled " << prefilled << " start " << start;
+                    }
+                    // Keys that borrow their texts from one block, as a
+                    // package read whole has them.
+                    if (!fast)
+                        continue;
+                    for (int32_t threads : { 1, 3 }) {
+                        IndexRead borrowed = ReadIndex(bytes, start, { threads, fast, prefilled, true }, names);
+                        EXPECT_TRUE(borrowed == alone) << c.what << " threads " << threads << " prefilled "
+                                                       << prefilled << " start " << start << " borrowed";
                     }
                 }
             }

@@ -1038,3 +1038,36 @@ TEST_F(PackageLoadThreadsTest, ObjectsMadeAtOnceAreConstructedAsOneByOne)
     EXPECT_STREQ(selfish->label.Text(), "label 7");
     CloseAllPackages();
 }
+
+TEST_F(PackageLoadThreadsTest, ReferencesFindTheEntryOfTheirWholeNameOnly)
+{
+    // Names that begin other names, some in GBK bytes: each object refers
+    // to the one whose name is its own without the last character, or one
+    // character longer, or to itself. A load at once, alone and on threads,
+    // finds each by its whole name as the load in turn does.
+    Make(
+        [](KPackage* p) {
+            std::vector<LvItem*> made;
+            std::vector<std::string> names;
+            for (int32_t i = 0; i < 1500; ++i) {
+                std::string name = (i % 2 ? "\xC4\xE3\xBA\xC3" : "q") + Number(i / 2);
+                names.push_back(name);
+                made.push_back(NewItem(p, name, i + 1));
+            }
+            auto find = [&](const std::string& name) -> LvItem* {
+                for (size_t k = 0; k < names.size(); ++k) {
+                    if (names[k] == name)
+                        return made[k];
+                }
+                return nullptr;
+            };
+            for (size_t i = 0; i < made.size(); ++i) {
+                const std::string& name = names[i];
+                LvItem* shorter = find(name.substr(0, name.size() - 1));
+                LvItem* longer = find(name + "7");
+                made[i]->link = i % 3 == 0 && shorter ? shorter : i % 3 == 1 && longer ? longer : made[i];
+            }
+        },
+        NoDamage);
+    ExpectSameInModes({ 0, 2 }, true);
+}
