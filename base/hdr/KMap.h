@@ -1414,11 +1414,32 @@ void KMap<K, V>::ClearListedNodes(Node* const* nodes, int32_t count, F&& before)
         ClearNodes();
         return;
     }
-    if constexpr (std::same_as<K, KString>) {
-        if (m_fast)
-            m_fast->Clear();
-    }
     constexpr int32_t kAhead = 16;
+    if constexpr (std::same_as<K, KString>) {
+        if (m_fast) {
+            m_fast->Clear();
+            // The pool goes back whole: a node is only read, to free what its
+            // key owns. Its lines may lie in the caches of the threads that
+            // made it, and writing each (a free list's link) would take every
+            // line from them.
+            for (int32_t i = 0; i < count; ++i) {
+                if (i + kAhead < count)
+                    __builtin_prefetch(nodes[i + kAhead]);
+                before(i);
+                Node* node = nodes[i];
+                if (!std::is_trivially_destructible_v<V>)
+                    node->value.~V();
+                if (node->key.IsAllocated() && !node->key.IsLent())
+                    node->key.~K();
+            }
+            for (Node*& head : m_buckets)
+                head = nullptr;
+            m_count = 0;
+            m_shadowed = 0;
+            m_pool->Release();
+            return;
+        }
+    }
     for (int32_t i = 0; i < count; ++i) {
         if (i + kAhead < count)
             __builtin_prefetch(nodes[i + kAhead], 1);

@@ -4,7 +4,9 @@
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KPackageSave.h"
+#include "KWorkTeam.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -122,7 +124,8 @@ void DestroyListed(KMap<KString, PackageIndexEntry>& index, const std::vector<Pa
             object->~KObject();
             KFree(object);
             // The entry stays, when it does, without naming freed memory.
-            nodes[i]->value.object = nullptr;
+            if (!emptyIndex)
+                nodes[i]->value.object = nullptr;
         }
     };
     if (emptyIndex) {
@@ -212,10 +215,74 @@ size_t ByNamesFrom()
     return PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kByNamesFrom;
 }
 
+// From this many entries the close walks the index's chains on the work
+// team, each thread a range of buckets: the walk is a chain of dependent
+// reads, and after a load on many threads the nodes lie in the caches of the
+// threads that made them.
+constexpr size_t kWalkOnTeamFrom = 65536;
+constexpr int32_t kMostWalkers = 8;
+constexpr int32_t kBucketsPerWalk = 1024;
+
+class IndexWalk {
+public:
+    explicit IndexWalk(KMap<KString, PackageIndexEntry>& index)
+        : m_index(index)
+    {
+    }
+
+    // The index's nodes in its iteration order, as PackageIndexNodes gives them.
+    void Nodes(std::vector<PackageIndexNode*>& nodes)
+    {
+        int32_t buckets = m_index.BucketCount();
+        KWorkTeam team(std::min(MachineThreads(), kMostWalkers));
+        // Tests, which close packages of some thousand objects, want many
+        // short runs.
+        int32_t shortest = PackageCloseTogetherFrom > 0 ? 8 : kBucketsPerWalk;
+        m_run = team.RunFor(buckets, shortest, kBucketsPerWalk * 16);
+        m_pieces.resize(size_t((buckets + m_run - 1) / m_run));
+        team.Run(&IndexWalk::Walk, this, buckets, m_run);
+        nodes.clear();
+        nodes.reserve(size_t(m_index.Count()));
+        for (const std::vector<PackageIndexNode*>& piece : m_pieces)
+            nodes.insert(nodes.end(), piece.begin(), piece.end());
+    }
+
+private:
+    using Cursor = KMap<KString, PackageIndexEntry>::NodeCursor<PackageIndexNode, KMap<KString, PackageIndexEntry>>;
+
+    static void Walk(void* self, int32_t, int32_t from, int32_t to)
+    {
+        static_cast<IndexWalk*>(self)->Walk(from, to);
+    }
+    void Walk(int32_t from, int32_t to)
+    {
+        constexpr int32_t kHeadsAhead = 16;
+        std::vector<PackageIndexNode*>& piece = m_pieces[size_t(from / m_run)];
+        int32_t buckets = m_index.BucketCount();
+        piece.reserve(size_t(int64_t(m_index.Count()) * (to - from) / buckets + 64));
+        for (int32_t bucket = from; bucket < to; ++bucket) {
+            if (bucket + kHeadsAhead < to) {
+                if (const PackageIndexNode* ahead = Cursor(&m_index, bucket + kHeadsAhead).operator->())
+                    PrefetchIndexNode(ahead);
+            }
+            for (PackageIndexNode* node = Cursor(&m_index, bucket).operator->(); node; node = node->next)
+                piece.push_back(node);
+        }
+    }
+
+    KMap<KString, PackageIndexEntry>& m_index;
+    int32_t m_run { 1 };
+    std::vector<std::vector<PackageIndexNode*>> m_pieces;
+};
+
 void DeleteLoaded(KMap<KString, PackageIndexEntry>& index, bool emptyIndex)
 {
     std::vector<PackageIndexNode*> nodes;
-    PackageIndexNodes(index, nodes);
+    size_t walkOnTeamFrom = PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kWalkOnTeamFrom;
+    if (size_t(index.Count()) >= walkOnTeamFrom)
+        IndexWalk(index).Nodes(nodes);
+    else
+        PackageIndexNodes(index, nodes);
     if (nodes.size() >= CloseTogetherFrom() && DeleteTogether(index, nodes, emptyIndex))
         return;
     if (nodes.size() >= ByNamesFrom()) {

@@ -1027,9 +1027,9 @@ TEST(KMap, BorrowedKeysAreTheirLendersTextAndStayWithThemWhenNodesGo)
     // at once, beside nodes that own theirs, leave the map by every way out;
     // the names stay as they were (the sanitizers see a key freed twice or
     // read after its lender). Each way is taken for the whole map.
-    enum class Way { Remove, RemoveAll, IfNewest, Values, ClearNodes, Clear, Destroy, Drop };
-    for (Way way : { Way::Remove, Way::RemoveAll, Way::IfNewest, Way::Values, Way::ClearNodes, Way::Clear,
-                     Way::Destroy, Way::Drop }) {
+    enum class Way { Remove, RemoveAll, IfNewest, Values, ClearNodes, ClearListed, Clear, Destroy, Drop };
+    for (Way way : { Way::Remove, Way::RemoveAll, Way::IfNewest, Way::Values, Way::ClearNodes, Way::ClearListed,
+                     Way::Clear, Way::Destroy, Way::Drop }) {
         SCOPED_TRACE(int(way));
         constexpr int kItems = 400;
         std::vector<NamedItem> items(kItems);
@@ -1097,6 +1097,15 @@ TEST(KMap, BorrowedKeysAreTheirLendersTextAndStayWithThemWhenNodesGo)
         case Way::ClearNodes:
             map->ClearNodes();
             break;
+        case Way::ClearListed: {
+            std::vector<Node*> listed;
+            for (auto& node : *map)
+                listed.push_back(&node);
+            int32_t steps = 0;
+            map->ClearListedNodes(listed.data(), int32_t(listed.size()), [&](int32_t) { ++steps; });
+            EXPECT_EQ(steps, int32_t(listed.size()));
+            break;
+        }
         case Way::Clear:
             map->Clear();
             break;
