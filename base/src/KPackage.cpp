@@ -70,6 +70,16 @@ namespace {
 constexpr size_t kTogetherFrom = 16384;
 constexpr size_t kByNamesFrom = 262144;
 
+// From this many entries the close walks the index's chains on the work
+// team, each thread a range of buckets, and frees the objects' blocks there:
+// the walk is a chain of dependent reads, and after a load on many threads
+// the nodes and the allocator's bits lie in the caches of the threads that
+// made them.
+constexpr size_t kOnTeamFrom = 65536;
+constexpr int32_t kMostWalkers = 8;
+constexpr int32_t kBucketsPerWalk = 1024;
+constexpr int32_t kObjectsPerFree = 1024;
+
 // A deletion writes to the object map's slot, node and the node's
 // neighbours, and reads the object: all over the heap. Each step asks for
 // what the deletion some entries on will touch, a few steps apart as each
@@ -109,20 +119,58 @@ void DeleteInTurn(KMap<KString, PackageIndexEntry>& index, const std::vector<Pac
     }
 }
 
+size_t OnTeamFrom()
+{
+    return PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kOnTeamFrom;
+}
+
+// Frees the blocks of objects already destroyed, on the work team: each
+// free marks its block in the allocator's bits, which the threads that made
+// the objects wrote last, and many threads wait for those lines together.
+// What a block held is gone with its destructor, so no destructor can tell.
+class BlockFrees {
+public:
+    explicit BlockFrees(const std::vector<KObject*>& objects)
+        : m_objects(objects)
+    {
+    }
+
+    void Run()
+    {
+        int32_t count = int32_t(m_objects.size());
+        KWorkTeam team(std::min(MachineThreads(), kMostWalkers));
+        int32_t shortest = PackageCloseTogetherFrom > 0 ? 8 : kObjectsPerFree;
+        team.Run(&BlockFrees::Free, this, count, team.RunFor(count, shortest, kObjectsPerFree * 16));
+    }
+
+private:
+    static void Free(void* self, int32_t, int32_t from, int32_t to)
+    {
+        const std::vector<KObject*>& objects = static_cast<BlockFrees*>(self)->m_objects;
+        for (int32_t i = from; i < to; ++i)
+            KFree(objects[size_t(i)]);
+    }
+
+    const std::vector<KObject*>& m_objects;
+};
+
 // Destroys the listed objects, out of the object map already, in index order,
 // fetching ahead; with emptyIndex the index's nodes go in the same pass.
+// From OnTeamFrom objects their blocks are freed afterwards, on the team.
 void DestroyListed(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
                    const std::vector<KObject*>& objects, bool emptyIndex)
 {
     constexpr size_t kObjectAhead = 8;
     size_t count = nodes.size();
+    bool freeLater = count >= OnTeamFrom();
     auto destroy = [&](int32_t at) {
         size_t i = size_t(at);
         if (i + kObjectAhead < count)
             PrefetchEntryObject(nodes[i + kObjectAhead]->value);
         if (KObject* object = objects[i]) {
             object->~KObject();
-            KFree(object);
+            if (!freeLater)
+                KFree(object);
             // The entry stays, when it does, without naming freed memory.
             if (!emptyIndex)
                 nodes[i]->value.object = nullptr;
@@ -130,10 +178,12 @@ void DestroyListed(KMap<KString, PackageIndexEntry>& index, const std::vector<Pa
     };
     if (emptyIndex) {
         index.ClearListedNodes(nodes.data(), int32_t(count), destroy);
-        return;
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            destroy(int32_t(i));
     }
-    for (size_t i = 0; i < count; ++i)
-        destroy(int32_t(i));
+    if (freeLater)
+        BlockFrees(objects).Run();
 }
 
 // The objects leave the object map together, then are destroyed in index
@@ -215,13 +265,6 @@ size_t ByNamesFrom()
     return PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kByNamesFrom;
 }
 
-// From this many entries the close walks the index's chains on the work
-// team, each thread a range of buckets: the walk is a chain of dependent
-// reads, and after a load on many threads the nodes lie in the caches of the
-// threads that made them.
-constexpr size_t kWalkOnTeamFrom = 65536;
-constexpr int32_t kMostWalkers = 8;
-constexpr int32_t kBucketsPerWalk = 1024;
 
 class IndexWalk {
 public:
@@ -278,8 +321,7 @@ private:
 void DeleteLoaded(KMap<KString, PackageIndexEntry>& index, bool emptyIndex)
 {
     std::vector<PackageIndexNode*> nodes;
-    size_t walkOnTeamFrom = PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kWalkOnTeamFrom;
-    if (size_t(index.Count()) >= walkOnTeamFrom)
+    if (size_t(index.Count()) >= OnTeamFrom())
         IndexWalk(index).Nodes(nodes);
     else
         PackageIndexNodes(index, nodes);
