@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 KPackage::KPackage(const char* name)
@@ -154,6 +155,24 @@ private:
     const std::vector<KObject*>& m_objects;
 };
 
+// Shares work of items out among the work team, for KMap::RemoveAllOfValues:
+// reads of the objects' names and the sweep of the look-up table, which the
+// load's threads left in their caches.
+struct OnTeam {
+    template <typename W>
+    void operator()(int32_t items, W&& work) const
+    {
+        KWorkTeam team(std::min(MachineThreads(), kMostWalkers));
+        // A few large items (parts of the table) one at a time; many small
+        // ones (names) in runs.
+        int32_t shortest = items < 1024 || PackageCloseTogetherFrom > 0 ? 1 : 256;
+        auto run = [](void* context, int32_t, int32_t from, int32_t to) {
+            (*static_cast<std::remove_reference_t<W>*>(context))(from, to);
+        };
+        team.Run(run, &work, items, team.RunFor(items, shortest, 4096));
+    }
+};
+
 // Destroys the listed objects, out of the object map already, in index order,
 // fetching ahead; with emptyIndex the index's nodes go in the same pass.
 // From OnTeamFrom objects their blocks are freed afterwards, on the team.
@@ -205,8 +224,11 @@ bool DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<P
         objects[i] = nodes[i]->value.object;
     }
     // Each object goes under its own name.
-    if (!ObjectMap.RemoveAllOfValues(objects.data(), int32_t(count),
-                                     [](const KObject* object) -> const KString& { return object->name; }))
+    auto nameOf = [](const KObject* object) -> const KString& { return object->name; };
+    bool removed = count >= OnTeamFrom()
+        ? ObjectMap.RemoveAllOfValues(objects.data(), int32_t(count), nameOf, OnTeam {})
+        : ObjectMap.RemoveAllOfValues(objects.data(), int32_t(count), nameOf);
+    if (!removed)
         return false;
     DestroyListed(index, nodes, objects, emptyIndex);
     return true;
