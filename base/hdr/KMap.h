@@ -1369,8 +1369,13 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
         Node* node = static_cast<Node*>(raw);
         m_fast->Set(node->key.Text(), Linked(node)->indexHash, node);
     }
-    for (Node* node : gone)
-        Linked(node)->~LinkedNode();
+    // A borrowed key frees nothing: its node is left unwritten (the threads
+    // that made the nodes may hold their lines), and the pool frees it.
+    static_assert(std::is_trivially_destructible_v<V>);
+    for (Node* node : gone) {
+        if (!node->key.IsLent())
+            Linked(node)->~LinkedNode();
+    }
     m_count -= int32_t(gone.size());
     m_pool->KeepOnly(kept);
     ReleaseIfEmpty();
