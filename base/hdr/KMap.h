@@ -43,6 +43,7 @@
 #include "KString.h"
 
 #include <algorithm>
+#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -176,6 +177,10 @@ public:
     // As Clear, keeping the room the table has: for keys about to be filed
     // again.
     void ClearKeepingRoom();
+    // The same in parts that threads may sweep at once: ClearSlots of
+    // ranges that together cover every slot, then Cleared.
+    void ClearSlots(size_t from, size_t to);
+    void Cleared();
     // The slots the table has, taken or free.
     size_t SlotCount() const;
     // Makes room for count more keys at once, instead of growing step by
@@ -607,6 +612,16 @@ public:
     // own name or not in the map) returns false with nothing changed.
     template <typename F>
     [[nodiscard]] bool RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) requires(
+        std::same_as<K, KString> && std::is_pointer_v<V>)
+    {
+        return RemoveAllOfValues(values, count, nameOf, [](int32_t items, auto&& work) { work(0, items); });
+    }
+    // As RemoveAllOfValues, with the checks of the nodes' names and the
+    // sweep of the look-up table shared out: spread(items, work) runs
+    // work(from, to) over ranges covering [0, items) once each, on any
+    // threads at once, and returns when all are done.
+    template <typename F, typename S>
+    [[nodiscard]] bool RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S&& spread) requires(
         std::same_as<K, KString> && std::is_pointer_v<V>);
     // As RemoveAll, then may shrink, even when no node had the key.
     void RemoveAllShrink(const K& key);
@@ -1222,9 +1237,9 @@ void KMap<K, V>::RemoveAllOfEach(const KMapKey* keys, int32_t count) requires st
 }
 
 template <typename K, typename V>
-template <typename F>
-bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) requires(std::same_as<K, KString> &&
-                                                                                         std::is_pointer_v<V>)
+template <typename F, typename S>
+bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S&& spread) requires(
+    std::same_as<K, KString> && std::is_pointer_v<V>)
 {
     // Found by their values, the nodes are those of the keys only when
     // each key has one node. The pass reads every node the pool holds, at
@@ -1335,18 +1350,26 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) r
     // texts a few steps later.
     constexpr size_t kValueAhead = 16;
     constexpr size_t kTextAhead = 8;
-    for (size_t i = 0; i < gone.size(); ++i) {
-        if (i + kValueAhead < gone.size())
-            __builtin_prefetch(gone[i + kValueAhead]->value);
-        if (i + kTextAhead < gone.size()) {
-            __builtin_prefetch(gone[i + kTextAhead]->key.Text());
-            __builtin_prefetch(nameOf(gone[i + kTextAhead]->value).Text());
+    std::atomic<bool> misnamed { false };
+    spread(int32_t(gone.size()), [&](int32_t from, int32_t to) {
+        size_t end = size_t(to);
+        for (size_t i = size_t(from); i < end; ++i) {
+            if (i + kValueAhead < end)
+                __builtin_prefetch(gone[i + kValueAhead]->value);
+            if (i + kTextAhead < end) {
+                __builtin_prefetch(gone[i + kTextAhead]->key.Text());
+                __builtin_prefetch(nameOf(gone[i + kTextAhead]->value).Text());
+            }
+            Node* node = gone[i];
+            const K& name = nameOf(node->value);
+            if (node->key.Length() != name.Length() || !(node->key == name)) {
+                misnamed.store(true, std::memory_order_relaxed);
+                return;
+            }
         }
-        Node* node = gone[i];
-        const K& name = nameOf(node->value);
-        if (node->key.Length() != name.Length() || !(node->key == name))
-            return false;
-    }
+    });
+    if (misnamed.load(std::memory_order_relaxed))
+        return false;
     for (int32_t bucket = 0; bucket < buckets; ++bucket) {
         if (!(keptBuckets[size_t(bucket) >> 6] >> (bucket & 63) & 1)) {
             m_buckets[bucket] = nullptr;
@@ -1365,16 +1388,26 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf) r
     // Each node that stays is the only one of its key: filed again in the
     // table emptied in one sweep, or, when the table is far larger than the
     // map was (left so by an earlier, larger count), in a new small one.
-    if (m_fast->SlotCount() <= 16 * size_t(m_count))
-        m_fast->ClearKeepingRoom();
-    else
+    if (size_t slots = m_fast->SlotCount(); slots <= 16 * size_t(m_count)) {
+        constexpr size_t kSweptSlots = size_t(1) << 15;
+        spread(int32_t((slots + kSweptSlots - 1) / kSweptSlots), [&](int32_t from, int32_t to) {
+            m_fast->ClearSlots(size_t(from) * kSweptSlots, std::min(size_t(to) * kSweptSlots, slots));
+        });
+        m_fast->Cleared();
+    } else {
         m_fast->Clear();
+    }
     for (void* raw : kept) {
         Node* node = static_cast<Node*>(raw);
         m_fast->Set(node->key.Text(), Linked(node)->indexHash, node);
     }
-    for (Node* node : gone)
-        Linked(node)->~LinkedNode();
+    // A borrowed key frees nothing: its node is left unwritten (the threads
+    // that made the nodes may hold their lines), and the pool frees it.
+    static_assert(std::is_trivially_destructible_v<V>);
+    for (Node* node : gone) {
+        if (!node->key.IsLent())
+            Linked(node)->~LinkedNode();
+    }
     m_count -= int32_t(gone.size());
     m_pool->KeepOnly(kept);
     ReleaseIfEmpty();
@@ -1446,11 +1479,32 @@ void KMap<K, V>::ClearListedNodes(Node* const* nodes, int32_t count, F&& before)
         ClearNodes();
         return;
     }
-    if constexpr (std::same_as<K, KString>) {
-        if (m_fast)
-            m_fast->Clear();
-    }
     constexpr int32_t kAhead = 16;
+    if constexpr (std::same_as<K, KString>) {
+        if (m_fast) {
+            m_fast->Clear();
+            // The pool goes back whole: a node is only read, to free what its
+            // key owns. Its lines may lie in the caches of the threads that
+            // made it, and writing each (a free list's link) would take every
+            // line from them.
+            for (int32_t i = 0; i < count; ++i) {
+                if (i + kAhead < count)
+                    __builtin_prefetch(nodes[i + kAhead]);
+                before(i);
+                Node* node = nodes[i];
+                if (!std::is_trivially_destructible_v<V>)
+                    node->value.~V();
+                if (node->key.IsAllocated() && !node->key.IsLent())
+                    node->key.~K();
+            }
+            for (Node*& head : m_buckets)
+                head = nullptr;
+            m_count = 0;
+            m_shadowed = 0;
+            m_pool->Release();
+            return;
+        }
+    }
     for (int32_t i = 0; i < count; ++i) {
         if (i + kAhead < count)
             __builtin_prefetch(nodes[i + kAhead], 1);

@@ -365,7 +365,17 @@ size_t KMapFastIndex::SlotCount() const
 
 void KMapFastIndex::ClearKeepingRoom()
 {
-    std::memset(static_cast<void*>(m_table->slots.data()), 0, m_table->slots.size() * sizeof(Table::Slot));
+    ClearSlots(0, m_table->slots.size());
+    Cleared();
+}
+
+void KMapFastIndex::ClearSlots(size_t from, size_t to)
+{
+    std::memset(static_cast<void*>(m_table->slots.data() + from), 0, (to - from) * sizeof(Table::Slot));
+}
+
+void KMapFastIndex::Cleared()
+{
     m_table->live = 0;
 }
 

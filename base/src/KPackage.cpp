@@ -4,8 +4,11 @@
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KPackageSave.h"
+#include "KWorkTeam.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 KPackage::KPackage(const char* name)
@@ -68,6 +71,16 @@ namespace {
 constexpr size_t kTogetherFrom = 16384;
 constexpr size_t kByNamesFrom = 262144;
 
+// From this many entries the close walks the index's chains on the work
+// team, each thread a range of buckets, and frees the objects' blocks there:
+// the walk is a chain of dependent reads, and after a load on many threads
+// the nodes and the allocator's bits lie in the caches of the threads that
+// made them.
+constexpr size_t kOnTeamFrom = 65536;
+constexpr int32_t kMostWalkers = 8;
+constexpr int32_t kBucketsPerWalk = 1024;
+constexpr int32_t kObjectsPerFree = 1024;
+
 // A deletion writes to the object map's slot, node and the node's
 // neighbours, and reads the object: all over the heap. Each step asks for
 // what the deletion some entries on will touch, a few steps apart as each
@@ -107,30 +120,89 @@ void DeleteInTurn(KMap<KString, PackageIndexEntry>& index, const std::vector<Pac
     }
 }
 
+size_t OnTeamFrom()
+{
+    return PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kOnTeamFrom;
+}
+
+// Frees the blocks of objects already destroyed, on the work team: each
+// free marks its block in the allocator's bits, which the threads that made
+// the objects wrote last, and many threads wait for those lines together.
+// What a block held is gone with its destructor, so no destructor can tell.
+class BlockFrees {
+public:
+    explicit BlockFrees(const std::vector<KObject*>& objects)
+        : m_objects(objects)
+    {
+    }
+
+    void Run()
+    {
+        int32_t count = int32_t(m_objects.size());
+        KWorkTeam team(std::min(MachineThreads(), kMostWalkers));
+        int32_t shortest = PackageCloseTogetherFrom > 0 ? 8 : kObjectsPerFree;
+        team.Run(&BlockFrees::Free, this, count, team.RunFor(count, shortest, kObjectsPerFree * 16));
+    }
+
+private:
+    static void Free(void* self, int32_t, int32_t from, int32_t to)
+    {
+        const std::vector<KObject*>& objects = static_cast<BlockFrees*>(self)->m_objects;
+        for (int32_t i = from; i < to; ++i)
+            KFree(objects[size_t(i)]);
+    }
+
+    const std::vector<KObject*>& m_objects;
+};
+
+// Shares work of items out among the work team, for KMap::RemoveAllOfValues:
+// reads of the objects' names and the sweep of the look-up table, which the
+// load's threads left in their caches.
+struct OnTeam {
+    template <typename W>
+    void operator()(int32_t items, W&& work) const
+    {
+        KWorkTeam team(std::min(MachineThreads(), kMostWalkers));
+        // A few large items (parts of the table) one at a time; many small
+        // ones (names) in runs.
+        int32_t shortest = items < 1024 || PackageCloseTogetherFrom > 0 ? 1 : 256;
+        auto run = [](void* context, int32_t, int32_t from, int32_t to) {
+            (*static_cast<std::remove_reference_t<W>*>(context))(from, to);
+        };
+        team.Run(run, &work, items, team.RunFor(items, shortest, 4096));
+    }
+};
+
 // Destroys the listed objects, out of the object map already, in index order,
 // fetching ahead; with emptyIndex the index's nodes go in the same pass.
+// From OnTeamFrom objects their blocks are freed afterwards, on the team.
 void DestroyListed(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
                    const std::vector<KObject*>& objects, bool emptyIndex)
 {
     constexpr size_t kObjectAhead = 8;
     size_t count = nodes.size();
+    bool freeLater = count >= OnTeamFrom();
     auto destroy = [&](int32_t at) {
         size_t i = size_t(at);
         if (i + kObjectAhead < count)
             PrefetchEntryObject(nodes[i + kObjectAhead]->value);
         if (KObject* object = objects[i]) {
             object->~KObject();
-            KFree(object);
+            if (!freeLater)
+                KFree(object);
             // The entry stays, when it does, without naming freed memory.
-            nodes[i]->value.object = nullptr;
+            if (!emptyIndex)
+                nodes[i]->value.object = nullptr;
         }
     };
     if (emptyIndex) {
         index.ClearListedNodes(nodes.data(), int32_t(count), destroy);
-        return;
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            destroy(int32_t(i));
     }
-    for (size_t i = 0; i < count; ++i)
-        destroy(int32_t(i));
+    if (freeLater)
+        BlockFrees(objects).Run();
 }
 
 // The objects leave the object map together, then are destroyed in index
@@ -152,8 +224,11 @@ bool DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<P
         objects[i] = nodes[i]->value.object;
     }
     // Each object goes under its own name.
-    if (!ObjectMap.RemoveAllOfValues(objects.data(), int32_t(count),
-                                     [](const KObject* object) -> const KString& { return object->name; }))
+    auto nameOf = [](const KObject* object) -> const KString& { return object->name; };
+    bool removed = count >= OnTeamFrom()
+        ? ObjectMap.RemoveAllOfValues(objects.data(), int32_t(count), nameOf, OnTeam {})
+        : ObjectMap.RemoveAllOfValues(objects.data(), int32_t(count), nameOf);
+    if (!removed)
         return false;
     DestroyListed(index, nodes, objects, emptyIndex);
     return true;
@@ -212,10 +287,66 @@ size_t ByNamesFrom()
     return PackageCloseTogetherFrom > 0 ? size_t(PackageCloseTogetherFrom) : kByNamesFrom;
 }
 
+
+class IndexWalk {
+public:
+    explicit IndexWalk(KMap<KString, PackageIndexEntry>& index)
+        : m_index(index)
+    {
+    }
+
+    // The index's nodes in its iteration order, as PackageIndexNodes gives them.
+    void Nodes(std::vector<PackageIndexNode*>& nodes)
+    {
+        int32_t buckets = m_index.BucketCount();
+        KWorkTeam team(std::min(MachineThreads(), kMostWalkers));
+        // Tests, which close packages of some thousand objects, want many
+        // short runs.
+        int32_t shortest = PackageCloseTogetherFrom > 0 ? 8 : kBucketsPerWalk;
+        m_run = team.RunFor(buckets, shortest, kBucketsPerWalk * 16);
+        m_pieces.resize(size_t((buckets + m_run - 1) / m_run));
+        team.Run(&IndexWalk::Walk, this, buckets, m_run);
+        nodes.clear();
+        nodes.reserve(size_t(m_index.Count()));
+        for (const std::vector<PackageIndexNode*>& piece : m_pieces)
+            nodes.insert(nodes.end(), piece.begin(), piece.end());
+    }
+
+private:
+    using Cursor = KMap<KString, PackageIndexEntry>::NodeCursor<PackageIndexNode, KMap<KString, PackageIndexEntry>>;
+
+    static void Walk(void* self, int32_t, int32_t from, int32_t to)
+    {
+        static_cast<IndexWalk*>(self)->Walk(from, to);
+    }
+    void Walk(int32_t from, int32_t to)
+    {
+        constexpr int32_t kHeadsAhead = 16;
+        std::vector<PackageIndexNode*>& piece = m_pieces[size_t(from / m_run)];
+        int32_t buckets = m_index.BucketCount();
+        piece.reserve(size_t(int64_t(m_index.Count()) * (to - from) / buckets + 64));
+        for (int32_t bucket = from; bucket < to; ++bucket) {
+            if (bucket + kHeadsAhead < to) {
+                if (const PackageIndexNode* ahead = Cursor(&m_index, bucket + kHeadsAhead).operator->())
+                    PrefetchIndexNode(ahead);
+            }
+            for (PackageIndexNode* node = Cursor(&m_index, bucket).operator->(); node; node = node->next)
+                piece.push_back(node);
+        }
+    }
+
+    KMap<KString, PackageIndexEntry>& m_index;
+    int32_t m_run { 1 };
+    std::vector<std::vector<PackageIndexNode*>> m_pieces;
+};
+
 void DeleteLoaded(KMap<KString, PackageIndexEntry>& index, bool emptyIndex)
 {
     std::vector<PackageIndexNode*> nodes;
-    PackageIndexNodes(index, nodes);
+    if (size_t(index.Count()) >= OnTeamFrom())
+        IndexWalk(index).Nodes(nodes);
+    else
+        PackageIndexNodes(index, nodes);
     if (nodes.size() >= CloseTogetherFrom() && DeleteTogether(index, nodes, emptyIndex))
         return;
     if (nodes.size() >= ByNamesFrom()) {

@@ -41,8 +41,9 @@ extern int32_t PackageLoadThreads;
 extern int32_t PackageReleaseLaterFrom;
 
 // Index entries from which a close takes the package's objects out of the
-// object map together rather than one by one; 0 for the usual count. For
-// tests, which want it from a few hundred objects.
+// object map together rather than one by one, and walks the index on the
+// work team; 0 for the usual counts. For tests, which want it from a few
+// hundred objects.
 extern int32_t PackageCloseTogetherFrom;
 
 // Deletes the reader of a file the save has replaced. The last close of the

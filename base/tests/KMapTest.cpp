@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -884,11 +885,24 @@ TEST(KMap, RemovingTheNodesOfManyValuesLeavesWhatRemovingTheirNamesInTurnWould)
         Twist twist;
         bool byValues;
     };
+    // The checks and the table's sweep also shared out among threads, in
+    // uneven ranges.
+    auto onThreads = [](int32_t count, auto&& work) {
+        std::vector<std::thread> threads;
+        for (int32_t from : { 0, count / 7, count / 2, count - count / 5 }) {
+            int32_t to = from == 0 ? count / 7 : from == count / 7 ? count / 2 : from == count / 2 ? count - count / 5 : count;
+            if (from < to)
+                threads.emplace_back([&work, from, to] { work(from, to); });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    for (bool shared : { false, true })
     for (Case c : { Case { Twist::None, true }, Case { Twist::StayingFirst, true }, Case { Twist::StayingLast, true },
                     Case { Twist::RoomyTable, true },                     Case { Twist::UnderAnotherName, false },
                     Case { Twist::NameHeldTwice, false }, Case { Twist::ValueNotInMap, false },
                     Case { Twist::FewValues, false } }) {
-        SCOPED_TRACE(int(c.twist));
+        SCOPED_TRACE(int(c.twist) + (shared ? 100 : 0));
         std::vector<NamedItem> items(kItems + 1);
         for (int i = 0; i <= kItems; ++i)
             items[size_t(i)].name = KString(("pkg.Item_" + std::to_string(i)).c_str());
@@ -926,8 +940,9 @@ TEST(KMap, RemovingTheNodesOfManyValuesLeavesWhatRemovingTheirNamesInTurnWould)
         if (c.twist == Twist::ValueNotInMap)
             values.push_back(&items[kItems]);
         int32_t room = byValues.NodeCapacity();
-        bool found = byValues.RemoveAllOfValues(values.data(), int32_t(values.size()),
-                                                [](const NamedItem* item) -> const KString& { return item->name; });
+        auto nameOf = [](const NamedItem* item) -> const KString& { return item->name; };
+        bool found = shared ? byValues.RemoveAllOfValues(values.data(), int32_t(values.size()), nameOf, onThreads)
+                            : byValues.RemoveAllOfValues(values.data(), int32_t(values.size()), nameOf);
         EXPECT_EQ(found, c.byValues);
         if (!found) {
             // Nothing changed: the map still equals the other.
@@ -1087,9 +1102,9 @@ TEST(KMap, BorrowedKeysAreTheirLendersTextAndStayWithThemWhenNodesGo)
     // at once, beside nodes that own theirs, leave the map by every way out;
     // the names stay as they were (the sanitizers see a key freed twice or
     // read after its lender). Each way is taken for the whole map.
-    enum class Way { Remove, RemoveAll, IfNewest, Values, ClearNodes, Clear, Destroy, Drop };
-    for (Way way : { Way::Remove, Way::RemoveAll, Way::IfNewest, Way::Values, Way::ClearNodes, Way::Clear,
-                     Way::Destroy, Way::Drop }) {
+    enum class Way { Remove, RemoveAll, IfNewest, Values, ClearNodes, ClearListed, Clear, Destroy, Drop };
+    for (Way way : { Way::Remove, Way::RemoveAll, Way::IfNewest, Way::Values, Way::ClearNodes, Way::ClearListed,
+                     Way::Clear, Way::Destroy, Way::Drop }) {
         SCOPED_TRACE(int(way));
         constexpr int kItems = 400;
         std::vector<NamedItem> items(kItems);
@@ -1157,6 +1172,15 @@ TEST(KMap, BorrowedKeysAreTheirLendersTextAndStayWithThemWhenNodesGo)
         case Way::ClearNodes:
             map->ClearNodes();
             break;
+        case Way::ClearListed: {
+            std::vector<Node*> listed;
+            for (auto& node : *map)
+                listed.push_back(&node);
+            int32_t steps = 0;
+            map->ClearListedNodes(listed.data(), int32_t(listed.size()), [&](int32_t) { ++steps; });
+            EXPECT_EQ(steps, int32_t(listed.size()));
+            break;
+        }
         case Way::Clear:
             map->Clear();
             break;
