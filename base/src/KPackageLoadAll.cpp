@@ -124,6 +124,15 @@ public:
         m_steps = std::make_unique_for_overwrite<int32_t[]>(size_t(m_count));
         m_objects.resize(size_t(m_count));
         m_staged = std::make_unique_for_overwrite<Staged[]>(size_t(m_count));
+        if (!m_alone) {
+            m_made = std::make_unique_for_overwrite<int32_t[]>(size_t(m_count));
+            // A run for each thread; fewer when the entries are fewer.
+            m_linkRun = (m_count + team.Threads() - 1) / team.Threads();
+            m_linkRuns = (m_count + m_linkRun - 1) / m_linkRun;
+            size_t tables = size_t(m_linkRuns) * size_t(ObjectMap.BucketCount());
+            m_runFirst = std::make_unique_for_overwrite<int32_t[]>(tables);
+            m_runLast = std::make_unique_for_overwrite<int32_t[]>(tables);
+        }
         team.Finish();
         if (m_refused.load(std::memory_order_relaxed) || !ClassesAllow())
             return false;
@@ -138,11 +147,21 @@ public:
         // enters the new names.
         m_nodes = std::make_unique_for_overwrite<KMap<KString, KObject*>::Node*[]>(size_t(m_count));
         m_lastInBucket.assign(size_t(ObjectMap.BucketCount()), -1);
-        m_filled.reserve(size_t(std::min(m_count, ObjectMap.BucketCount())));
+        if (m_alone)
+            m_filled.reserve(size_t(std::min(m_count, ObjectMap.BucketCount())));
         team.Start(&AtOnceLoader::Wire, this, m_count + 1, m_run, m_count + 1);
         Order();
         EnterNames();
         team.Finish();
+        // On several threads the order was worked out alone; the buckets'
+        // chains then follow it, each run of the order first by itself.
+        if (!m_alone) {
+            team.Run(&AtOnceLoader::LinkRun, this, m_count, m_linkRun);
+            int32_t buckets = ObjectMap.BucketCount();
+            m_filled.resize(size_t(buckets));
+            team.Run(&AtOnceLoader::JoinRuns, this, buckets, team.RunFor(buckets, kShortestRun, 4 * kRun));
+            m_filled.resize(size_t(m_filledCount.load(std::memory_order_relaxed)));
+        }
         // Then the team fills the nodes, entry i's in the i-th, between
         // their neighbours in the order of making, and files them for
         // look-ups; then each bucket takes its new first and last nodes.
@@ -577,6 +596,12 @@ private:
     {
         int32_t step = m_steps[size_t(entry)];
         m_steps[size_t(entry)] = kMade;
+        // On several threads the buckets are left to the team: their reads
+        // and writes in this chain of reads took two fifths of its time.
+        if (!m_alone) {
+            m_made[size_t(m_madeCount++)] = entry;
+            return step;
+        }
         // It follows the last one made into its bucket.
         Turn& turn = m_turns[size_t(entry)];
         int32_t bucket = ObjectMap.BucketIndex(turn.bucketHash);
@@ -589,6 +614,78 @@ private:
             m_turns[size_t(last)].after = entry;
         last = entry;
         return step;
+    }
+
+    static void LinkRun(void* self, int32_t, int32_t from, int32_t to)
+    {
+        static_cast<AtOnceLoader*>(self)->LinkRun(from, to);
+    }
+    // Links the entries made [from, to) in the order, each after the one
+    // made before it into its bucket in the run; notes each bucket's first
+    // and last in the run.
+    void LinkRun(int32_t from, int32_t to)
+    {
+        size_t buckets = size_t(ObjectMap.BucketCount());
+        int32_t* first = &m_runFirst[size_t(from / m_linkRun) * buckets];
+        int32_t* last = &m_runLast[size_t(from / m_linkRun) * buckets];
+        std::fill(first, first + buckets, -1);
+        for (int32_t at = from; at < to; ++at) {
+            if (at + 2 * kFetchAhead < to)
+                __builtin_prefetch(&m_turns[size_t(m_made[size_t(at + 2 * kFetchAhead)])], 1);
+            int32_t entry = m_made[size_t(at)];
+            Turn& turn = m_turns[size_t(entry)];
+            int32_t bucket = ObjectMap.BucketIndex(turn.bucketHash);
+            turn.after = -1;
+            if (first[bucket] < 0) {
+                first[bucket] = entry;
+                turn.before = -1;
+            } else {
+                turn.before = last[bucket];
+                m_turns[size_t(last[bucket])].after = entry;
+            }
+            last[bucket] = entry;
+        }
+    }
+
+    static void JoinRuns(void* self, int32_t, int32_t from, int32_t to)
+    {
+        static_cast<AtOnceLoader*>(self)->JoinRuns(from, to);
+    }
+    // Joins the runs' chains of buckets [from, to), and notes the buckets
+    // that take nodes and their last.
+    void JoinRuns(int32_t from, int32_t to)
+    {
+        size_t buckets = size_t(ObjectMap.BucketCount());
+        Filled found[kRun];
+        int32_t kept = 0;
+        auto keep = [&] {
+            int32_t at = m_filledCount.fetch_add(kept, std::memory_order_relaxed);
+            std::copy(found, found + kept, m_filled.begin() + at);
+            kept = 0;
+        };
+        for (int32_t bucket = from; bucket < to; ++bucket) {
+            int32_t head = -1;
+            int32_t last = -1;
+            for (int32_t run = 0; run < m_linkRuns; ++run) {
+                int32_t first = m_runFirst[size_t(run) * buckets + size_t(bucket)];
+                if (first < 0)
+                    continue;
+                if (last < 0) {
+                    head = first;
+                } else {
+                    m_turns[size_t(first)].before = last;
+                    m_turns[size_t(last)].after = first;
+                }
+                last = m_runLast[size_t(run) * buckets + size_t(bucket)];
+            }
+            m_lastInBucket[size_t(bucket)] = last;
+            if (head < 0)
+                continue;
+            if (kept == int32_t(std::size(found)))
+                keep();
+            found[kept++] = { bucket, head };
+        }
+        keep();
     }
 
     void EnterNames()
@@ -698,6 +795,16 @@ private:
     std::vector<Filled> m_filled;
     std::vector<int32_t> m_lastInBucket;
     std::vector<NewName> m_newNames;
+    // On several threads: the entries in the order of making, and the runs
+    // of it whose buckets' chains are linked apart, with each run's first
+    // and last entry into each bucket.
+    std::unique_ptr<int32_t[]> m_made;
+    int32_t m_madeCount { 0 };
+    int32_t m_linkRuns { 0 };
+    int32_t m_linkRun { 0 };
+    std::unique_ptr<int32_t[]> m_runFirst;
+    std::unique_ptr<int32_t[]> m_runLast;
+    std::atomic<int32_t> m_filledCount { 0 };
 };
 
 // The name's index in the table, or -1. Nothing enters the table while
