@@ -809,8 +809,9 @@ private:
         int32_t at;         // in the order
     };
     // One entry in so many begins a stretch, so that long chains and
-    // cycles of single references are cut among the threads.
-    static constexpr uint32_t kSplitShift = 26;
+    // cycles of single references are cut among the threads: 1 in 32
+    // rather than 64 left fewer cycles uncut for the loading thread.
+    static constexpr uint32_t kSplitShift = 25;
     static constexpr int32_t kWalksAtOnce = 8;
 
     void Mark(int32_t thread, int32_t entry, bool first)
