@@ -968,7 +968,7 @@ TEST_F(PackageLoadThreadsTest, SingleReferencesGiveTheOrderOfNestedLoads)
     // cycles run across the threads' runs and the stretches' cuts; short
     // cycles may hold no cut at all; trees end in cycles, in entries
     // referred to by many, or in none.
-    const int32_t n = SizeForSpeed(5000, 2000);
+    int32_t n = SizeForSpeed(5000, 2000);
     struct Case {
         const char* name;
         std::function<int32_t(int32_t)> rule;
@@ -1003,7 +1003,7 @@ TEST_F(PackageLoadThreadsTest, NamesNewAfterAReferenceKeepTheirOrder)
     // A name a load meets after a reference comes after the objects the
     // reference makes: new, it leaves the order to the walk over every
     // link; known, it does not count.
-    const int32_t n = SizeForSpeed(5000, 2000);
+    int32_t n = SizeForSpeed(5000, 2000);
     Make([&](KPackage* p) { BuildSingle(p, n, [n](int32_t i) { return int32_t((int64_t(i) * 7919 + 13) % n); }, true); },
          NoDamage);
     int32_t before = PackageOrdersInStretches;
