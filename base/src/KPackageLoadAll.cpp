@@ -42,6 +42,7 @@
 #include <vector>
 
 int32_t PackageLoadsAtOnce = 0;
+int32_t PackageOrdersInStretches = 0;
 
 namespace {
 
@@ -147,6 +148,17 @@ public:
         m_planned = std::make_unique_for_overwrite<Planned[]>(size_t(m_count));
         m_steps = std::make_unique_for_overwrite<int32_t[]>(size_t(m_count));
         m_objects.resize(size_t(m_count));
+        if (!m_alone) {
+            m_made = std::make_unique_for_overwrite<int32_t[]>(size_t(m_count));
+            // A run for each thread; fewer when the entries are fewer.
+            m_linkRun = (m_count + team.Threads() - 1) / team.Threads();
+            m_linkRuns = (m_count + m_linkRun - 1) / m_linkRun;
+            size_t tables = size_t(m_linkRuns) * size_t(ObjectMap.BucketCount());
+            m_runFirst = std::make_unique_for_overwrite<int32_t[]>(tables);
+            m_runLast = std::make_unique_for_overwrite<int32_t[]>(tables);
+            m_refs = std::make_unique_for_overwrite<int32_t[]>(size_t(m_count));
+            m_referred = std::make_unique<uint8_t[]>(size_t(m_count));
+        }
         team.Finish();
         if (m_refused.load(std::memory_order_relaxed) || !ClassesAllow())
             return false;
@@ -164,12 +176,37 @@ public:
         }
         // The team wires the objects, and one of its threads takes the
         // object map's nodes first, while this thread works out the order
-        // of making and, in it, each node's neighbours in its bucket, and
-        // enters the new names.
+        // of making and enters the new names.
+        bool together = !m_walked.load(std::memory_order_relaxed);
+        if (together) {
+            m_subs = std::make_unique_for_overwrite<Sub[]>(size_t(m_count));
+            for (auto& reader : m_readers) {
+                reader->seen.assign(size_t(m_count + 63) / 64, 0);
+                reader->firsts.assign(size_t(m_count + 63) / 64, 0);
+            }
+            m_firstAt = std::make_unique_for_overwrite<Place[]>(size_t(m_count));
+            team.Run(&AtOnceLoader::ListStretches, this, m_count, team.RunFor(m_count, kShortestRun, m_count));
+        }
         team.Start(&AtOnceLoader::Wire, this, m_count + 1, m_run, m_count + 1);
-        Order();
-        EnterNames();
+        if (together) {
+            OrderStretches();
+            ++PackageOrdersInStretches;
+        } else {
+            Order();
+            EnterNames();
+        }
         team.Finish();
+        // The buckets' chains follow the order, each run of it first by
+        // itself.
+        team.Run(&AtOnceLoader::LinkRun, this, m_count, m_linkRun);
+        int32_t buckets = ObjectMap.BucketCount();
+        m_filled.resize(size_t(buckets));
+        team.Run(&AtOnceLoader::JoinRuns, this, buckets, team.RunFor(buckets, kShortestRun, 4 * kRun));
+        m_filled.resize(size_t(m_filledCount.load(std::memory_order_relaxed)));
+        if (together && m_newNamed.load(std::memory_order_relaxed)) {
+            NewNamesInOrder();
+            EnterNames();
+        }
         // Then the team fills the nodes, entry i's in the i-th, between
         // their neighbours in the order of making, and files them for
         // look-ups; then each bucket takes its new first and last nodes.
@@ -239,6 +276,12 @@ private:
         KClass* layoutClass { nullptr };
         const KStoredLayout* layout { nullptr };
         KMaking making;
+        // The entries of the stretches it listed; which it saw, and which
+        // of them are firsts, a bit each: kept by each thread, as bits that
+        // threads share would pass their cache lines to and fro.
+        std::vector<int32_t> stretches;
+        std::vector<uint64_t> seen;
+        std::vector<uint64_t> firsts;
 
         int32_t FindName(const char* nameText, int32_t length);
         // Room for count links together.
@@ -406,8 +449,13 @@ private:
                 }
                 if (found.member->kind == KStoredKind::Name) {
                     link.name = reader.FindName(found.text, found.length);
+                    if (!m_alone && link.name >= 0)
+                        *reinterpret_cast<KName*>(reinterpret_cast<uint8_t*>(object) + link.offset)
+                            = KName::FromIndex(link.name);
                 } else if (found.length == 4 && std::memcmp(found.text, "none", 4) == 0) {
                     link.target = kNone;
+                    if (!m_alone)
+                        *reinterpret_cast<KObject**>(reinterpret_cast<uint8_t*>(object) + link.offset) = nullptr;
                 } else if (found.length <= nameLength || found.text[nameLength] != '.'
                            || !SameText(found.text, packageName.Text(), size_t(nameLength))) {
                     // Only full names of this package, as its index has them.
@@ -425,8 +473,54 @@ private:
         }
         if (m_refused.load(std::memory_order_relaxed) || !FindAsked(reader))
             return;
-        for (int32_t i = from; i < to; ++i)
-            m_steps[size_t(i)] = StepOf(m_planned[size_t(i)].first, m_planned[size_t(i)].count);
+        uint32_t noted = 0;
+        for (int32_t i = from; i < to; ++i) {
+            const Planned& planned = m_planned[size_t(i)];
+            m_steps[size_t(i)] = StepOf(planned.first, planned.count);
+            if (!m_alone)
+                noted |= NoteRef(i, planned.first, planned.count);
+        }
+        // Once a run: flags that every thread wrote for each entry would
+        // pass their cache line to and fro.
+        if (noted & kRefersToMore)
+            m_walked.store(true, std::memory_order_relaxed);
+        if (noted & kNamesNew)
+            m_newNamed.store(true, std::memory_order_relaxed);
+    }
+
+    // For the order worked out on several threads: notes the one entry the
+    // links refer to (or -1), counted as referred to. Entries that refer to
+    // more, or name a new name after their reference, leave the order to
+    // Order (kRefersToMore); kNamesNew when they have new names.
+    enum : uint32_t {
+        kRefersToMore = 1,
+        kNamesNew = 2,
+    };
+    uint32_t NoteRef(int32_t entry, const Link* links, int32_t count)
+    {
+        int32_t ref = -1;
+        uint32_t noted = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            const Link& link = links[k];
+            if (link.target >= 0) {
+                if (ref >= 0)
+                    noted |= kRefersToMore;
+                ref = link.target;
+            } else if (link.target == kName && link.name < 0) {
+                // A nested load meets it after the objects the reference
+                // makes.
+                if (ref >= 0)
+                    noted |= kRefersToMore;
+                noted |= kNamesNew;
+            }
+        }
+        m_refs[size_t(entry)] = ref;
+        if (ref >= 0) {
+            std::atomic_ref<uint8_t> referred(m_referred[size_t(ref)]);
+            if (referred.load(std::memory_order_relaxed) < 2)
+                referred.fetch_add(1, std::memory_order_relaxed);
+        }
+        return noted;
     }
 
     // The entries the run's references name; false when one is not in the
@@ -540,9 +634,16 @@ private:
             ++from;
         }
         for (int32_t i = from - 1; i < to - 1; ++i) {
-            // The objects lie anywhere: fetch them ahead.
-            if (i + 1 + kFetchAhead < to)
+            // The objects lie anywhere: fetch them ahead, and the places
+            // of the objects the references of the entry ahead name.
+            if (i + 1 + kFetchAhead < to) {
                 __builtin_prefetch(m_objects[size_t(i + kFetchAhead)], 1);
+                const Planned& ahead = m_planned[size_t(i + kFetchAhead)];
+                for (int32_t k = 0; k < ahead.count; ++k) {
+                    if (ahead.first[k].target >= 0)
+                        __builtin_prefetch(&m_objects[size_t(ahead.first[k].target)]);
+                }
+            }
             Wire(i);
         }
     }
@@ -557,6 +658,8 @@ private:
             auto* address = reinterpret_cast<uint8_t*>(object) + link.offset;
             if (link.target >= 0)
                 *reinterpret_cast<KObject**>(address) = m_objects[size_t(link.target)];
+            else if (!m_alone)
+                continue;   // done by Build
             else if (link.target == kNone)
                 *reinterpret_cast<KObject**>(address) = nullptr;
             else if (link.name >= 0)
@@ -611,6 +714,12 @@ private:
     {
         int32_t step = m_steps[size_t(entry)];
         m_steps[size_t(entry)] = kMade;
+        // On several threads the buckets are left to the team: their reads
+        // and writes in this chain of reads took two fifths of its time.
+        if (!m_alone) {
+            m_made[size_t(m_madeCount++)] = entry;
+            return step;
+        }
         // It follows the last one made into its bucket.
         Turn& turn = m_turns[size_t(entry)];
         int32_t bucket = ObjectMap.BucketIndex(turn.bucketHash);
@@ -623,6 +732,325 @@ private:
             m_turns[size_t(last)].after = entry;
         last = entry;
         return step;
+    }
+
+    static void LinkRun(void* self, int32_t, int32_t from, int32_t to)
+    {
+        static_cast<AtOnceLoader*>(self)->LinkRun(from, to);
+    }
+    // Links the entries made [from, to) in the order, each after the one
+    // made before it into its bucket in the run; notes each bucket's first
+    // and last in the run.
+    void LinkRun(int32_t from, int32_t to)
+    {
+        size_t buckets = size_t(ObjectMap.BucketCount());
+        int32_t* first = &m_runFirst[size_t(from / m_linkRun) * buckets];
+        int32_t* last = &m_runLast[size_t(from / m_linkRun) * buckets];
+        std::fill(first, first + buckets, -1);
+        if (!m_pieces.empty())
+            PlacePieces(from, to);
+        for (int32_t at = from; at < to; ++at) {
+            if (at + 2 * kFetchAhead < to)
+                __builtin_prefetch(&m_turns[size_t(m_made[size_t(at + 2 * kFetchAhead)])], 1);
+            int32_t entry = m_made[size_t(at)];
+            Turn& turn = m_turns[size_t(entry)];
+            int32_t bucket = ObjectMap.BucketIndex(turn.bucketHash);
+            turn.after = -1;
+            if (first[bucket] < 0) {
+                first[bucket] = entry;
+                turn.before = -1;
+            } else {
+                turn.before = last[bucket];
+                m_turns[size_t(last[bucket])].after = entry;
+            }
+            last[bucket] = entry;
+        }
+    }
+
+    static void JoinRuns(void* self, int32_t, int32_t from, int32_t to)
+    {
+        static_cast<AtOnceLoader*>(self)->JoinRuns(from, to);
+    }
+    // Joins the runs' chains of buckets [from, to), and notes the buckets
+    // that take nodes and their last.
+    void JoinRuns(int32_t from, int32_t to)
+    {
+        size_t buckets = size_t(ObjectMap.BucketCount());
+        Filled found[kRun];
+        int32_t kept = 0;
+        auto keep = [&] {
+            int32_t at = m_filledCount.fetch_add(kept, std::memory_order_relaxed);
+            std::copy(found, found + kept, m_filled.begin() + at);
+            kept = 0;
+        };
+        for (int32_t bucket = from; bucket < to; ++bucket) {
+            int32_t head = -1;
+            int32_t last = -1;
+            for (int32_t run = 0; run < m_linkRuns; ++run) {
+                int32_t first = m_runFirst[size_t(run) * buckets + size_t(bucket)];
+                if (first < 0)
+                    continue;
+                if (last < 0) {
+                    head = first;
+                } else {
+                    m_turns[size_t(first)].before = last;
+                    m_turns[size_t(last)].after = first;
+                }
+                last = m_runLast[size_t(run) * buckets + size_t(bucket)];
+            }
+            m_lastInBucket[size_t(bucket)] = last;
+            if (head < 0)
+                continue;
+            if (kept == int32_t(std::size(found)))
+                keep();
+            found[kept++] = { bucket, head };
+        }
+        keep();
+    }
+
+    // The order of making on several threads, for entries that each refer
+    // to one entry at most. Entries referred to by exactly one, but some
+    // spread over the entries (splits), follow their one referrer in
+    // stretches that the team lists, each from an entry referred to by none
+    // or several, or a split. Within a stretch nested loads make entries in
+    // turns that begin at its lowest entries so far (its firsts): so
+    // walking the firsts in the index's order, stretch by stretch, gives
+    // the order in pieces of stretches.
+    struct Sub {
+        int32_t start;      // of its entries, in its thread's list
+        int32_t length;
+        int32_t next;       // the stretch its last entry refers to; -1: none
+        int32_t madeFrom;   // its entries from here on are made
+        int32_t thread;
+    };
+    struct Place {
+        int32_t sub;
+        int32_t at;
+    };
+    struct Piece {
+        int32_t sub;
+        int32_t from;
+        int32_t to;
+        int32_t at;         // in the order
+    };
+    // One entry in so many begins a stretch, so that long chains and
+    // cycles of single references are cut among the threads: 1 in 32
+    // rather than 64 left fewer cycles uncut for the loading thread.
+    static constexpr uint32_t kSplitShift = 25;
+    static constexpr int32_t kWalksAtOnce = 8;
+
+    void Mark(int32_t thread, int32_t entry, bool first)
+    {
+        Reader& reader = *m_readers[size_t(thread)];
+        uint64_t bit = uint64_t(1) << (entry % 64);
+        reader.seen[size_t(entry) / 64] |= bit;
+        if (first)
+            reader.firsts[size_t(entry) / 64] |= bit;
+    }
+
+    bool StartsStretch(int32_t entry) const
+    {
+        return m_referred[size_t(entry)] != 1 || (uint32_t(entry) * 0x9E3779B1u) >> kSplitShift == 0;
+    }
+
+    static void ListStretches(void* self, int32_t thread, int32_t from, int32_t to)
+    {
+        static_cast<AtOnceLoader*>(self)->ListStretches(thread, from, to);
+    }
+    // Lists the stretches that start in [from, to). Each step reads where
+    // the last entry refers to, anywhere in the index: some stretches are
+    // walked at once, a step of each in turn, so that those reads overlap.
+    void ListStretches(int32_t thread, int32_t from, int32_t to)
+    {
+        struct Walk {
+            int32_t first;
+            int32_t at;
+            int32_t lowest;
+            std::vector<int32_t> entries;
+        };
+        Walk walks[kWalksAtOnce];
+        int32_t walking = 0;
+        int32_t entry = from;
+        auto begin = [&](Walk& walk) {
+            while (entry < to && !StartsStretch(entry))
+                ++entry;
+            if (entry == to)
+                return false;
+            walk.first = walk.at = walk.lowest = entry;
+            walk.entries.assign(1, entry);
+            Mark(thread, entry, true);
+            m_firstAt[size_t(entry)] = { entry, 0 };
+            __builtin_prefetch(&m_refs[size_t(entry)]);
+            ++entry;
+            return true;
+        };
+        while (walking < kWalksAtOnce && begin(walks[walking]))
+            ++walking;
+        std::vector<int32_t>& list = m_readers[size_t(thread)]->stretches;
+        while (walking > 0) {
+            for (int32_t w = 0; w < walking;) {
+                Walk& walk = walks[w];
+                int32_t next = m_refs[size_t(walk.at)];
+                if (next >= 0 && !StartsStretch(next)) {
+                    __builtin_prefetch(&m_refs[size_t(next)]);
+                    int32_t offset = int32_t(walk.entries.size());
+                    walk.entries.push_back(next);
+                    if (next < walk.lowest) {
+                        walk.lowest = next;
+                        Mark(thread, next, true);
+                        m_firstAt[size_t(next)] = { walk.first, offset };
+                    } else {
+                        Mark(thread, next, false);
+                    }
+                    walk.at = next;
+                    ++w;
+                    continue;
+                }
+                Sub& sub = m_subs[size_t(walk.first)];
+                sub.start = int32_t(list.size());
+                sub.thread = thread;
+                sub.length = int32_t(walk.entries.size());
+                sub.madeFrom = sub.length;
+                sub.next = next;
+                list.insert(list.end(), walk.entries.begin(), walk.entries.end());
+                if (!begin(walk)) {
+                    --walking;
+                    std::swap(walk, walks[walking]);
+                }
+            }
+        }
+    }
+
+    // Lists the stretch from its first entry; notes its firsts.
+    void ListStretch(int32_t thread, int32_t first)
+    {
+        std::vector<int32_t>& list = m_readers[size_t(thread)]->stretches;
+        Sub& sub = m_subs[size_t(first)];
+        sub.start = int32_t(list.size());
+        sub.thread = thread;
+        int32_t lowest = first;
+        Mark(thread, first, true);
+        m_firstAt[size_t(first)] = { first, 0 };
+        list.push_back(first);
+        int32_t at = first;
+        for (;;) {
+            int32_t next = m_refs[size_t(at)];
+            if (next < 0 || StartsStretch(next)) {
+                sub.next = next;
+                break;
+            }
+            int32_t offset = int32_t(list.size()) - sub.start;
+            list.push_back(next);
+            if (next < lowest) {
+                lowest = next;
+                Mark(thread, next, true);
+                m_firstAt[size_t(next)] = { first, offset };
+            } else {
+                Mark(thread, next, false);
+            }
+            at = next;
+        }
+        sub.length = int32_t(list.size()) - sub.start;
+        sub.madeFrom = sub.length;
+    }
+
+    // Nested loads in turn: each first not made yet makes its stretch up
+    // to the part made already; one that reaches its stretch's end goes on
+    // into the stretches after it. Entries no stretch reached lie on
+    // cycles of single references without a split: the lowest starts one.
+    void OrderStretches()
+    {
+        int32_t placed = 0;
+        auto put = [&](int32_t sub, int32_t from, int32_t to) {
+            m_pieces.push_back({ sub, from, to, placed });
+            placed += to - from;
+        };
+        // The firsts, and the unseen, in the index's order: what each
+        // reads is fetched some ahead, as they lie anywhere.
+        std::vector<int32_t>& firsts = m_firsts;
+        firsts.clear();
+        size_t words = size_t(m_count + 63) / 64;
+        for (size_t word = 0; word < words; ++word) {
+            uint64_t seen = 0;
+            uint64_t first = 0;
+            for (const auto& reader : m_readers) {
+                seen |= reader->seen[word];
+                first |= reader->firsts[word];
+            }
+            if (word + 1 == words && m_count % 64)
+                seen |= ~uint64_t(0) << (m_count % 64);
+            for (uint64_t bits = first | ~seen; bits; bits &= bits - 1) {
+                int32_t entry = int32_t(word * 64) + __builtin_ctzll(bits);
+                firsts.push_back(first >> (entry % 64) & 1 ? entry : ~entry);
+            }
+        }
+        size_t count = firsts.size();
+        for (size_t k = 0; k < count; ++k) {
+            if (k + 2 * kFetchAhead < count && firsts[k + 2 * kFetchAhead] >= 0)
+                __builtin_prefetch(&m_firstAt[size_t(firsts[k + 2 * kFetchAhead])]);
+            if (k + kFetchAhead < count && firsts[k + kFetchAhead] >= 0)
+                __builtin_prefetch(&m_subs[size_t(m_firstAt[size_t(firsts[k + kFetchAhead])].sub)], 1);
+            int32_t entry = firsts[k];
+            if (entry < 0) {
+                // Unseen: its cycle is its own stretch, from its lowest
+                // entry, which comes first.
+                entry = ~entry;
+                if (m_readers[0]->seen[size_t(entry) / 64] >> (entry % 64) & 1)
+                    continue;
+                m_referred[size_t(entry)] = 0;
+                ListStretch(0, entry);
+            }
+            Place place = m_firstAt[size_t(entry)];
+            Sub& sub = m_subs[size_t(place.sub)];
+            if (sub.madeFrom <= place.at)
+                continue;
+            int32_t end = sub.madeFrom;
+            sub.madeFrom = place.at;
+            put(place.sub, place.at, end);
+            if (end < sub.length)
+                continue;
+            for (int32_t next = sub.next; next >= 0;) {
+                Sub& into = m_subs[size_t(next)];
+                int32_t made = into.madeFrom;
+                if (made == 0)
+                    break;
+                into.madeFrom = 0;
+                put(next, 0, made);
+                if (made < into.length)
+                    break;
+                next = into.next;
+            }
+        }
+    }
+
+    // The order's entries [from, to), from the pieces.
+    void PlacePieces(int32_t from, int32_t to)
+    {
+        auto piece = std::upper_bound(m_pieces.begin(), m_pieces.end(), from,
+                                      [](int32_t at, const Piece& p) { return at < p.at; });
+        --piece;
+        for (int32_t at = from; at < to; ++piece) {
+            const Sub& sub = m_subs[size_t(piece->sub)];
+            const int32_t* entries = m_readers[size_t(sub.thread)]->stretches.data() + sub.start;
+            int32_t skip = at - piece->at;
+            int32_t take = std::min(piece->to - piece->from - skip, to - at);
+            std::memcpy(&m_made[size_t(at)], entries + piece->from + skip, size_t(take) * sizeof(int32_t));
+            at += take;
+        }
+    }
+
+    // The new names in the order nested loads meet them, when the order
+    // was worked out in stretches.
+    void NewNamesInOrder()
+    {
+        for (int32_t at = 0; at < m_count; ++at) {
+            int32_t entry = m_made[size_t(at)];
+            const Link* links = LinksOf(entry);
+            for (int32_t k = 0; k < m_planned[size_t(entry)].count; ++k) {
+                if (links[k].target == kName && links[k].name < 0)
+                    m_newNames.push_back({ entry, &links[k] });
+            }
+        }
     }
 
     void EnterNames()
@@ -789,6 +1217,28 @@ private:
         KMaking making;
     };
     std::vector<Proven> m_proven;
+    // On several threads: the entries in the order of making, and the runs
+    // of it whose buckets' chains are linked apart, with each run's first
+    // and last entry into each bucket.
+    std::unique_ptr<int32_t[]> m_made;
+    int32_t m_madeCount { 0 };
+    int32_t m_linkRuns { 0 };
+    int32_t m_linkRun { 0 };
+    std::unique_ptr<int32_t[]> m_runFirst;
+    std::unique_ptr<int32_t[]> m_runLast;
+    std::atomic<int32_t> m_filledCount { 0 };
+    // For the order in stretches: each entry's one reference (-1: none),
+    // how many refer to it (0, 1, or 2 for more), whether any refers to
+    // more or has new names; the stretches by their first entries, what
+    // each entry is in its stretch, and where each first lies; the pieces.
+    std::unique_ptr<int32_t[]> m_refs;
+    std::unique_ptr<uint8_t[]> m_referred;
+    std::atomic<bool> m_walked { false };
+    std::atomic<bool> m_newNamed { false };
+    std::unique_ptr<Sub[]> m_subs;
+    std::unique_ptr<Place[]> m_firstAt;
+    std::vector<Piece> m_pieces;
+    std::vector<int32_t> m_firsts;
 };
 
 // The name's index in the table, or -1. Nothing enters the table while

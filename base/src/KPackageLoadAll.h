@@ -18,5 +18,8 @@
 // small to gain.
 bool LoadAllAtOnce(KPackage& package, PackageIndexEntry* const* entries, int32_t count);
 
-// Loads LoadAllAtOnce has done, for tests and measurements.
+// Loads LoadAllAtOnce has done, for tests and measurements; of them, those
+// on several threads whose order of making was worked out there too, as
+// every entry refers to one entry at most.
 extern int32_t PackageLoadsAtOnce;
+extern int32_t PackageOrdersInStretches;

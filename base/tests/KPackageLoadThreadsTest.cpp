@@ -79,6 +79,14 @@ class LvPair : public KObject {
     KObject* right { nullptr };
 };
 
+// A reference, then a name: a nested load meets the name after the objects
+// the reference makes.
+class LvLate : public KObject {
+    K_CLASS(LvLate, KObject)
+    KObject* link { nullptr };
+    KName tag;
+};
+
 // Notes, when it has loaded, every object of its package as it is then.
 class LvWatcher : public KObject {
     K_CLASS(LvWatcher, KObject)
@@ -165,6 +173,11 @@ void DeclareLvPair(KStruct& type)
         .Add(&LvPair::right, "right");
 }
 
+void DeclareLvLate(KStruct& type)
+{
+    KMemberList<LvLate>(type).Add(&LvLate::link, "link").Add(&LvLate::tag, "tag");
+}
+
 void DeclareLvWatcher(KStruct& type)
 {
     KMemberList<LvWatcher>(type)
@@ -234,6 +247,11 @@ void AppendDescription(std::string& text, const KObject* object)
         AppendNameOf(text, pair->left);
         text += ' ';
         AppendNameOf(text, pair->right);
+    } else if (const auto* late = Cast<LvLate>(const_cast<KObject*>(object))) {
+        text += ' ';
+        AppendNameOf(text, late->link);
+        text += ' ';
+        text += late->tag.Text();
     } else if (const auto* watcher = Cast<LvWatcher>(const_cast<KObject*>(object))) {
         text += ' ';
         text += std::to_string(watcher->count);
@@ -323,6 +341,7 @@ void LvCloser::PostLoad()
 K_IMPLEMENT_CLASS(LvItem, "Base", DeclareLvItem)
 K_IMPLEMENT_CLASS(LvListed, "Base", DeclareLvListed)
 K_IMPLEMENT_CLASS(LvPair, "Base", DeclareLvPair)
+K_IMPLEMENT_CLASS(LvLate, "Base", DeclareLvLate)
 K_IMPLEMENT_CLASS(LvWatcher, "Base", DeclareLvWatcher)
 K_IMPLEMENT_CLASS(LvCloser, "Base", DeclareLvCloser)
 K_IMPLEMENT_CLASS_WITH_DEFAULTS(LvPreset, "Base", DeclareLvPreset, kLvPresetDefaults)
@@ -495,6 +514,31 @@ void BuildPlain(KPackage* package, int32_t count, Refs refs)
     }
 }
 
+// Items that each refer to one item at most, by rule (-1: none); every
+// fifth of them an LvLate when late is set.
+void BuildSingle(KPackage* package, int32_t count, const std::function<int32_t(int32_t)>& rule, bool late)
+{
+    std::vector<KObject*> made;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name = "s" + Number(i);
+        if (late && i % 5 == 2) {
+            auto* object = static_cast<LvLate*>(CreateObject(&LvLate::StaticClass(), name.c_str(), nullptr, package));
+            object->tag = KName::FromText(("late" + Number(i % 11)).c_str());
+            made.push_back(object);
+        } else {
+            made.push_back(NewItem(package, name, i));
+        }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t to = rule(i);
+        KObject* target = to < 0 ? nullptr : made[size_t(to)];
+        if (auto* item = Cast<LvItem>(made[size_t(i)]))
+            item->link = target;
+        else if (auto* object = Cast<LvLate>(made[size_t(i)]))
+            object->link = target;
+    }
+}
+
 uint16_t Get16(const std::string& bytes, size_t at)
 {
     return uint16_t(uint8_t(bytes[at]) | (uint8_t(bytes[at + 1]) << 8));
@@ -539,6 +583,7 @@ protected:
         LvItem::StaticClass();
         LvListed::StaticClass();
         LvPair::StaticClass();
+        LvLate::StaticClass();
         LvWatcher::StaticClass();
         LvCloser::StaticClass();
         LvPreset::StaticClass();
@@ -1070,4 +1115,59 @@ TEST_F(PackageLoadThreadsTest, ReferencesFindTheEntryOfTheirWholeNameOnly)
         },
         NoDamage);
     ExpectSameInModes({ 0, 2 }, true);
+}
+
+TEST_F(PackageLoadThreadsTest, SingleReferencesGiveTheOrderOfNestedLoads)
+{
+    // Each entry refers to one at most: the order of making is worked out
+    // on the threads, in stretches of entries cut among them. Chains and
+    // cycles run across the threads' runs and the stretches' cuts; short
+    // cycles may hold no cut at all; trees end in cycles, in entries
+    // referred to by many, or in none.
+    int32_t n = SizeForSpeed(5000, 2000);
+    struct Case {
+        const char* name;
+        std::function<int32_t(int32_t)> rule;
+    } cases[] = {
+        { "a chain forward", [n](int32_t i) { return i + 1 < n ? i + 1 : -1; } },
+        { "a chain backward", [](int32_t i) { return i - 1; } },
+        { "one cycle through all", [n](int32_t i) { return (i + 1) % n; } },
+        { "one cycle through all, backward", [n](int32_t i) { return (i + n - 1) % n; } },
+        { "cycles of a permutation", [n](int32_t i) { return int32_t((int64_t(i) * 7919 + 13) % n); } },
+        { "pairs referring to each other", [n](int32_t i) { return (i ^ 1) < n ? i ^ 1 : -1; } },
+        { "cycles of three with trees into them",
+          [](int32_t i) { return i % 10 == 9 ? (i * 37) % (i - 5) : i % 3 == 2 ? i - 2 : i + 1; } },
+        { "a heap: each refers to its parent, the first to itself", [](int32_t i) { return i / 2; } },
+        { "many referring to a few, the few to none", [](int32_t i) { return i % 7 == 0 ? -1 : (i % 5) * 7; } },
+        { "scattered, to themselves and none",
+          [n](int32_t i) {
+              uint32_t mixed = uint32_t(i) * 2654435761u;
+              return mixed % 9 == 0 ? -1 : mixed % 9 == 1 ? i : int32_t((mixed >> 8) % uint32_t(n));
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make([&](KPackage* p) { BuildSingle(p, n, c.rule, false); }, NoDamage);
+        int32_t before = PackageOrdersInStretches;
+        ExpectSameInModes({ 2, 3, 8 }, true);
+        EXPECT_EQ(PackageOrdersInStretches - before, 3);
+    }
+}
+
+TEST_F(PackageLoadThreadsTest, NamesNewAfterAReferenceKeepTheirOrder)
+{
+    // A name a load meets after a reference comes after the objects the
+    // reference makes: new, it leaves the order to the walk over every
+    // link; known, it does not count.
+    int32_t n = SizeForSpeed(5000, 2000);
+    Make([&](KPackage* p) { BuildSingle(p, n, [n](int32_t i) { return int32_t((int64_t(i) * 7919 + 13) % n); }, true); },
+         NoDamage);
+    int32_t before = PackageOrdersInStretches;
+    ExpectSameInModes({ 2, 8 }, true);
+    EXPECT_EQ(PackageOrdersInStretches - before, 0);
+    ExpectSameInModes({ 2, 8 }, true, [] {
+        for (int32_t i = 0; i < 11; ++i)
+            (void)KName::FromText(("late" + Number(i)).c_str());
+    });
+    EXPECT_EQ(PackageOrdersInStretches - before, 2);
 }
