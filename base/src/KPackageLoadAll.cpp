@@ -288,9 +288,7 @@ private:
         size_t piecesUsed { 0 };
         std::vector<std::unique_ptr<Link[]>> large;
 
-        // The name's index in the table, or -1; false for a text with a
-        // zero in it.
-        bool FindName(const char* nameText, int32_t length, int32_t& found);
+        int32_t FindName(const char* nameText, int32_t length);
         // Room for count links together: in the next piece kept from an
         // earlier load, else in a new one.
         Link* Room(size_t count)
@@ -511,17 +509,15 @@ private:
             for (const KBlockLink& found : reader.found) {
                 Link link { found.member->offset, kName, found.text, found.length, -1 };
                 // A text that a zero would cut short is left to the usual load.
+                if (HasZeroByte(found.text, size_t(found.length))) {
+                    m_refused.store(true, std::memory_order_relaxed);
+                    return;
+                }
                 if (found.member->kind == KStoredKind::Name) {
-                    if (!reader.FindName(found.text, found.length, link.name)) {
-                        m_refused.store(true, std::memory_order_relaxed);
-                        return;
-                    }
+                    link.name = reader.FindName(found.text, found.length);
                     if (!m_alone && link.name >= 0)
                         *reinterpret_cast<KName*>(reinterpret_cast<uint8_t*>(object) + link.offset)
                             = KName::FromIndex(link.name);
-                } else if (HasZeroByte(found.text, size_t(found.length))) {
-                    m_refused.store(true, std::memory_order_relaxed);
-                    return;
                 } else if (found.length == 4 && std::memcmp(found.text, "none", 4) == 0) {
                     link.target = kNone;
                     if (!m_alone)
@@ -1311,25 +1307,20 @@ private:
     std::vector<int32_t> m_firsts;
 };
 
-// Nothing enters the table while the objects are made, so an answer holds
-// for the whole step. A name as one looked up before has no zero, as that
-// one had none.
-bool AtOnceLoader::Reader::FindName(const char* nameText, int32_t length, int32_t& found)
+// The name's index in the table, or -1. Nothing enters the table while
+// the objects are made, so an answer holds for the whole step.
+int32_t AtOnceLoader::Reader::FindName(const char* nameText, int32_t length)
 {
     for (const KnownName& known : names) {
-        if (known.text && known.length == length && SameText(known.text, nameText, size_t(length))) {
-            found = known.name;
-            return true;
-        }
+        if (known.text && known.length == length && SameText(known.text, nameText, size_t(length)))
+            return known.name;
     }
-    if (HasZeroByte(nameText, size_t(length)))
-        return false;
     text.Assign(nameText, length);
     KName name;
-    found = KName::Find(text.Text(), name) ? name.Index() : -1;
+    int32_t found = KName::Find(text.Text(), name) ? name.Index() : -1;
     names[nextName] = { nameText, length, found };
     nextName = (nextName + 1) % int32_t(std::size(names));
-    return true;
+    return found;
 }
 
 int32_t AtOnceThreads(int32_t count)
