@@ -385,26 +385,7 @@ bool Refill(int32_t size, ThreadBlocks& own)
     }
 }
 
-// A block of a size whose word the thread has handed out whole. Apart from
-// TakeSmall, so that the common case saves no registers: a package load
-// takes some blocks for every object it makes.
-[[gnu::noinline]] void* TakeSmallRefilled(size_t bytes, int32_t size)
-{
-    ThreadBlocks& own = tBlocks;
-    // A thread that is ending would keep what it takes.
-    if (own.gone)
-        return std::malloc(bytes);
-    if (!own.joined)
-        Join(own);
-    if (!Refill(size, own))
-        return std::malloc(bytes);
-    uint64_t mask = own.mask[size];
-    int32_t bit = __builtin_ctzll(mask);
-    own.mask[size] = mask & (mask - 1);
-    return BlockAt(own.word[size], bit);
-}
-
-inline void* TakeSmall(size_t bytes)
+void* TakeSmall(size_t bytes)
 {
     int32_t size = SizeOf(bytes);
     ThreadBlocks& own = tBlocks;
@@ -413,35 +394,28 @@ inline void* TakeSmall(size_t bytes)
         return own.freed[size][kept - 1];
     }
     uint64_t mask = own.mask[size];
-    if (!mask) [[unlikely]]
-        return TakeSmallRefilled(bytes, size);
+    if (!mask) [[unlikely]] {
+        // A thread that is ending would keep what it takes.
+        if (own.gone)
+            return std::malloc(bytes);
+        if (!own.joined)
+            Join(own);
+        if (!Refill(size, own))
+            return std::malloc(bytes);
+        mask = own.mask[size];
+    }
     int32_t bit = __builtin_ctzll(mask);
     own.mask[size] = mask & (mask - 1);
     return BlockAt(own.word[size], bit);
 }
 
-[[gnu::noinline]] void PutSmallWaiting(void* block, int32_t size);
-
-inline void PutSmall(void* block, int32_t size)
+void PutSmall(void* block, int32_t size)
 {
     ThreadBlocks& own = tBlocks;
     int32_t kept = own.freedCount[size];
-    if (kept < kKeptFreed && !own.gone && own.joined) [[likely]] {
-        own.freed[size][kept] = block;
-        own.freedCount[size] = kept + 1;
-        return;
-    }
-    PutSmallWaiting(block, size);
-}
-
-// A freed block beyond those the thread keeps (or on a thread that has not
-// joined yet): apart from PutSmall, as TakeSmallRefilled is.
-void PutSmallWaiting(void* block, int32_t size)
-{
-    ThreadBlocks& own = tBlocks;
-    int32_t kept = own.freedCount[size];
-    if (kept < kKeptFreed && !own.gone) {
-        Join(own);
+    if (kept < kKeptFreed && !own.gone) [[likely]] {
+        if (!own.joined) [[unlikely]]
+            Join(own);
         own.freed[size][kept] = block;
         own.freedCount[size] = kept + 1;
         return;
