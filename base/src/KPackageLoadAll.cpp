@@ -307,16 +307,26 @@ private:
             }
             return free;
         }
-        // Ready for another load, as a new reader is, but for what it
-        // learnt of its last layout's blocks and the room it has: names,
-        // classes and texts of the last load are forgotten.
+        // Kept for another load, as a new reader is but for what it learnt
+        // of its last layout's blocks and some room: names, classes
+        // and texts of the last load are forgotten. A large load's room is
+        // not kept for the thread's life: pieces enough for some tens of
+        // thousands of links, and lists of up to as many entries.
         void Reset()
         {
+            constexpr size_t kKeptPieces = 16;
+            constexpr size_t kKeptEntries = size_t(1) << 16;
+            auto trim = [](auto& list) {
+                list.clear();
+                if (list.capacity() > kKeptEntries)
+                    std::remove_reference_t<decltype(list)>().swap(list);
+            };
             classes.clear();
             large.clear();
+            if (pieces.size() > kKeptPieces)
+                pieces.resize(kKeptPieces);
             piecesUsed = 0;
             free = end = nullptr;
-            asked.clear();
             found.clear();
             for (KnownName& known : names)
                 known = {};
@@ -324,9 +334,10 @@ private:
             layoutClass = nullptr;
             layout = nullptr;
             making = {};
-            stretches.clear();
-            seen.clear();
-            firsts.clear();
+            trim(asked);
+            trim(stretches);
+            trim(seen);
+            trim(firsts);
         }
     };
     struct Frame {
@@ -387,15 +398,16 @@ private:
             }
             reader = std::move(kept.back());
             kept.pop_back();
-            reader->Reset();
         }
     }
     void GiveReadersBack()
     {
         std::vector<std::unique_ptr<Reader>>& kept = KeptReaders();
         for (auto& reader : m_readers) {
-            if (reader && kept.size() < size_t(kMostThreads))
+            if (reader && kept.size() < size_t(kMostThreads)) {
+                reader->Reset();
                 kept.push_back(std::move(reader));
+            }
         }
     }
 
