@@ -128,43 +128,6 @@ inline bool SameText(const char* a, const char* b, size_t length)
     return load8(a + length - 8) == load8(b + length - 8);
 }
 
-// Whether any of the text's first length bytes is a zero. Names and
-// references are some tens of bytes, looked at in place rather than by a
-// call: a word has a zero byte where subtracting one from each byte borrows
-// into a top bit its own byte did not have.
-inline bool HasZeroByte(const char* text, size_t length)
-{
-    auto zeroIn = [](uint64_t word) {
-        return ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) != 0;
-    };
-    auto load8 = [](const char* at) {
-        uint64_t value;
-        std::memcpy(&value, at, 8);
-        return value;
-    };
-    auto load4 = [](const char* at) {
-        uint32_t value;
-        std::memcpy(&value, at, 4);
-        return uint64_t(value) | 0xFFFFFFFF00000000u;
-    };
-    if (length >= 8) {
-        size_t at = 0;
-        for (; at + 8 <= length; at += 8) {
-            if (zeroIn(load8(text + at)))
-                return true;
-        }
-        // The last bytes, in a word that overlaps the one before.
-        return at < length && zeroIn(load8(text + length - 8));
-    }
-    if (length >= 4)
-        return zeroIn(load4(text)) || zeroIn(load4(text + length - 4));
-    for (size_t at = 0; at < length; ++at) {
-        if (!text[at])
-            return true;
-    }
-    return false;
-}
-
 // The paths met at each position of the last blocks of a layout, and what
 // they named: blocks of one class mostly list the same paths, which a
 // compare answers faster than a look-up. Readers of one thread may share

@@ -521,7 +521,7 @@ private:
             for (const KBlockLink& found : reader.found) {
                 Link link { found.member->offset, kName, found.text, found.length, -1 };
                 // A text that a zero would cut short is left to the usual load.
-                if (HasZeroByte(found.text, size_t(found.length))) {
+                if (std::memchr(found.text, 0, size_t(found.length))) {
                     m_refused.store(true, std::memory_order_relaxed);
                     return;
                 }

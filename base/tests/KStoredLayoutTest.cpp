@@ -588,33 +588,6 @@ TEST(SamePathTextTest, AgreesWithMemcmp)
     }
 }
 
-TEST(HasZeroByteTest, AgreesWithMemchr)
-{
-    // Every length up to three words, with a zero at each place or none,
-    // among bytes next to zero (1, 0x80, 0xFF) that a looser word test
-    // takes for one; a zero just past the length must not count.
-    const char fills[] = { 'a', '\x01', '\x80', '\xFF' };
-    for (char fill : fills) {
-        for (size_t length = 0; length <= 24; ++length) {
-            for (size_t at = 0; at <= length; ++at) {
-                std::string text(length + 1, fill);
-                text[length] = '\0';
-                if (at < length)
-                    text[at] = '\0';
-                // Each place the text may start, so the loads meet every
-                // alignment.
-                for (size_t shift = 0; shift < 8; ++shift) {
-                    std::string shifted = std::string(shift, 'z') + text;
-                    const char* start = shifted.data() + shift;
-                    EXPECT_EQ(HasZeroByte(start, length), std::memchr(start, 0, length) != nullptr)
-                        << "fill " << int(uint8_t(fill)) << ", length " << length << ", zero at " << at
-                        << ", shift " << shift;
-                }
-            }
-        }
-    }
-}
-
 namespace {
 
 // What ListLinks gave for a block: its answer, the names and references it
