@@ -133,9 +133,7 @@ public:
             return false;
         m_run = team.RunFor(m_count, kShortestRun, kRun);
         m_alone = team.Threads() == 1;
-        m_readers.resize(size_t(team.Threads()));
-        for (auto& reader : m_readers)
-            reader = std::make_unique<Reader>();
+        TakeReaders(team.Threads());
         // References are found through the index's own look-ups, each
         // entry numbered as it is filed: every entry of the index must be
         // one of this load's.
@@ -224,6 +222,8 @@ public:
         return true;
     }
 
+    ~AtOnceLoader() { GiveReadersBack(); }
+
 private:
     // What a listed entry holds.
     enum : int32_t {
@@ -283,17 +283,61 @@ private:
         std::vector<uint64_t> seen;
         std::vector<uint64_t> firsts;
 
+        // The pieces of the usual size in use, from the first on; larger
+        // ones, for a block of more links, are not kept between loads.
+        size_t piecesUsed { 0 };
+        std::vector<std::unique_ptr<Link[]>> large;
+
         int32_t FindName(const char* nameText, int32_t length);
-        // Room for count links together.
+        // Room for count links together: in the next piece kept from an
+        // earlier load, else in a new one.
         Link* Room(size_t count)
         {
             if (size_t(end - free) < count) {
-                size_t size = std::max(kPieceLinks, count);
-                pieces.push_back(std::make_unique_for_overwrite<Link[]>(size));
-                free = pieces.back().get();
-                end = free + size;
+                if (count > kPieceLinks) {
+                    large.push_back(std::make_unique_for_overwrite<Link[]>(count));
+                    free = large.back().get();
+                    end = free + count;
+                } else {
+                    if (piecesUsed == pieces.size())
+                        pieces.push_back(std::make_unique_for_overwrite<Link[]>(kPieceLinks));
+                    free = pieces[piecesUsed++].get();
+                    end = free + kPieceLinks;
+                }
             }
             return free;
+        }
+        // Kept for another load, as a new reader is but for what it learnt
+        // of its last layout's blocks and some room: names, classes
+        // and texts of the last load are forgotten. A large load's room is
+        // not kept for the thread's life: pieces enough for some tens of
+        // thousands of links, and lists of up to as many entries.
+        void Reset()
+        {
+            constexpr size_t kKeptPieces = 16;
+            constexpr size_t kKeptEntries = size_t(1) << 16;
+            auto trim = [](auto& list) {
+                list.clear();
+                if (list.capacity() > kKeptEntries)
+                    std::remove_reference_t<decltype(list)>().swap(list);
+            };
+            classes.clear();
+            large.clear();
+            if (pieces.size() > kKeptPieces)
+                pieces.resize(kKeptPieces);
+            piecesUsed = 0;
+            free = end = nullptr;
+            found.clear();
+            for (KnownName& known : names)
+                known = {};
+            nextName = 0;
+            layoutClass = nullptr;
+            layout = nullptr;
+            making = {};
+            trim(asked);
+            trim(stretches);
+            trim(seen);
+            trim(firsts);
         }
     };
     struct Frame {
@@ -331,6 +375,40 @@ private:
             }
         }
         return true;
+    }
+
+    // The readers of the last load on this thread, with what their blocks
+    // taught them: learning the paths again, and planning their runs, cost
+    // a 1,000-object load more than a hundredth (measured). A load at once
+    // nested in another (a construction that loads a package) finds none
+    // kept and makes its own.
+    static std::vector<std::unique_ptr<Reader>>& KeptReaders()
+    {
+        thread_local std::vector<std::unique_ptr<Reader>> kept;
+        return kept;
+    }
+    void TakeReaders(int32_t threads)
+    {
+        std::vector<std::unique_ptr<Reader>>& kept = KeptReaders();
+        m_readers.resize(size_t(threads));
+        for (auto& reader : m_readers) {
+            if (kept.empty()) {
+                reader = std::make_unique<Reader>();
+                continue;
+            }
+            reader = std::move(kept.back());
+            kept.pop_back();
+        }
+    }
+    void GiveReadersBack()
+    {
+        std::vector<std::unique_ptr<Reader>>& kept = KeptReaders();
+        for (auto& reader : m_readers) {
+            if (reader && kept.size() < size_t(kMostThreads)) {
+                reader->Reset();
+                kept.push_back(std::move(reader));
+            }
+        }
     }
 
     static void FileNames(void* self, int32_t thread, int32_t from, int32_t to)

@@ -1084,6 +1084,46 @@ TEST_F(PackageLoadThreadsTest, ObjectsMadeAtOnceAreConstructedAsOneByOne)
     CloseAllPackages();
 }
 
+TEST_F(PackageLoadThreadsTest, ALoadAfterAnotherOnTheThreadLoadsAsTheFirst)
+{
+    // The loads at once of a thread keep their readers; what the last load
+    // taught them must not change the next. Each round's blocks have other
+    // shapes, names and references, and between rounds the class's
+    // defaults change: half the objects leave their count to them.
+    KClass& cls = LvItem::StaticClass();
+    ASSERT_EQ(cls.defaults.Count(), cls.size);
+    auto& defaults = *reinterpret_cast<LvItem*>(cls.Defaults());
+    struct Round {
+        int32_t shift;
+        int32_t count;
+        float weight;
+    } rounds[] = { { 0, 0, 0 }, { 5, 7, 0 }, { 11, 0, 2.5f }, { 2, 0, 0 } };
+    constexpr int32_t kItems = 1500;
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.shift);
+        defaults.count = 0;
+        defaults.weight = 0;
+        Make(
+            [&](KPackage* p) {
+                std::vector<LvItem*> made;
+                for (int32_t i = 0; i < kItems; ++i) {
+                    LvItem* item = NewItem(p, "p" + Number(i), i + round.shift);
+                    if (i % 2)
+                        item->count = 0;
+                    made.push_back(item);
+                }
+                for (int32_t i = 0; i < kItems; ++i)
+                    made[size_t(i)]->link = made[size_t((i * 7919 + round.shift) % kItems)];
+            },
+            NoDamage);
+        defaults.count = round.count;
+        defaults.weight = round.weight;
+        ExpectSameInModes({ 0, 3, 2 }, true);
+    }
+    defaults.count = 0;
+    defaults.weight = 0;
+}
+
 TEST_F(PackageLoadThreadsTest, ReferencesFindTheEntryOfTheirWholeNameOnly)
 {
     // Names that begin other names, some in GBK bytes: each object refers
