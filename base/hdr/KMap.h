@@ -158,7 +158,13 @@ public:
 
     // Each operation also takes the key's Hash, when known.
     void* Find(const char* key) const { return Find(key, Hash(key)); }
-    void* Find(const char* key, uint64_t hash) const;
+    void* Find(const char* key, uint64_t hash) const
+    {
+        // Most names looked up are new: their home slot is free.
+        if (!m_slots[hash & m_mask].key)
+            return nullptr;
+        return FindTaken(key, hash);
+    }
     // The node of the key text that is the first length bytes at key, which
     // hold no zero and need none after them (a text inside other bytes).
     void* FindPart(const char* key, size_t length, uint64_t hash) const;
@@ -189,25 +195,66 @@ public:
     // Starts fetching the key's home slot; deep, with the slot already
     // fetched: the node and key text it holds. Changes nothing.
     void Prefetch(const char* key, bool deep) const { Prefetch(Hash(key), deep); }
-    void Prefetch(uint64_t hash, bool deep) const;
+    // Inline, as are the steps below that mostly end at the home slot: the
+    // loaders take them for every name, and as calls each waited on its
+    // own loads of the table before it could start.
+    void Prefetch(uint64_t hash, bool deep) const
+    {
+        const Slot& slot = m_slots[hash & m_mask];
+        if (!deep) {
+            __builtin_prefetch(&slot);
+            return;
+        }
+        // The home slot usually holds the key; a wrong guess costs only time.
+        if (slot.key) {
+            __builtin_prefetch(slot.key);
+            __builtin_prefetch(slot.node);
+        }
+    }
 
     // The node in the key's home slot when the slot's hash is the key's,
     // else null; the key text is not compared. For prefetches only.
-    void* Guess(uint64_t hash) const;
+    void* Guess(uint64_t hash) const
+    {
+        const Slot& slot = m_slots[hash & m_mask];
+        return slot.key && slot.hash == hash ? slot.node : nullptr;
+    }
     // Starts fetching the key's home slot, to be written.
-    void PrefetchSlotForWrite(uint64_t hash) const;
+    void PrefetchSlotForWrite(uint64_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask], 1); }
 
     // Files a new key; false, filing nothing, when the key is there already.
     // Threads may place keys at once, after a Reserve for all of them, while
     // nothing else uses the index; CountPlaced then counts them in.
     [[nodiscard]] bool PlaceShared(const char* key, uint64_t hash, void* node);
     // As PlaceShared, when no other thread places keys meanwhile.
-    [[nodiscard]] bool PlaceAlone(const char* key, uint64_t hash, void* node);
+    [[nodiscard]] bool PlaceAlone(const char* key, uint64_t hash, void* node)
+    {
+        Slot& slot = m_slots[hash & m_mask];
+        if (!slot.key) {
+            slot = { hash, key, node };
+            return true;
+        }
+        return PlaceAloneAfter(key, hash, node);
+    }
     void CountPlaced(int32_t count);
 
 private:
+    struct Slot {
+        uint64_t hash;
+        const char* key;
+        void* node;
+    };
     struct Table;
+    // Find and PlaceAlone, when the home slot is taken.
+    void* FindTaken(const char* key, uint64_t hash) const;
+    bool PlaceAloneAfter(const char* key, uint64_t hash, void* node);
+    // Takes the table's slots and mask into the members below, after
+    // anything that may have replaced them.
+    void Synced();
+
     Table* m_table;
+    Slot* m_slots { nullptr };
+    size_t m_mask { 0 };
 };
 
 inline uint64_t KMapKey::IndexHash() const
