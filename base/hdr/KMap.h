@@ -48,6 +48,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <type_traits>
@@ -154,7 +155,23 @@ public:
     // The hash the index files a key text under.
     static uint64_t Hash(const char* key);
     // The same for the text's first length bytes, which hold no zero.
-    static uint64_t Hash(const char* key, size_t length);
+    // Keys are full object names ("package.Name_123"): hashing them eight
+    // bytes a step costs a fraction of a byte loop. The bytes of a short end
+    // may be read twice; the length tells such texts apart. Inline: the
+    // loaders hash every name and reference, and the call was a third of it.
+    static uint64_t Hash(const char* key, size_t length)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(key);
+        uint64_t hash = 0x243F6A8885A308D3ull ^ length;
+        for (; length >= 8; length -= 8, bytes += 8)
+            hash = Mix(hash ^ Load64(bytes));
+        uint64_t last = 0;
+        if (length >= 4)
+            last = Load32(bytes) | Load32(bytes + length - 4) << 32;
+        else if (length > 0)
+            last = uint64_t(bytes[0]) | uint64_t(bytes[length / 2]) << 8 | uint64_t(bytes[length - 1]) << 16;
+        return Mix(Mix(hash ^ last));
+    }
 
     // Each operation also takes the key's Hash, when known.
     void* Find(const char* key) const { return Find(key, Hash(key)); }
@@ -239,6 +256,25 @@ public:
     void CountPlaced(int32_t count);
 
 private:
+    static uint64_t Load64(const unsigned char* bytes)
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, 8);
+        return word;
+    }
+    static uint64_t Load32(const unsigned char* bytes)
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, bytes, 4);
+        return word;
+    }
+    // Spreads every bit over the high half, then folds that onto the low
+    // bits that pick a slot.
+    static uint64_t Mix(uint64_t value)
+    {
+        value *= 0x9FB21C651E98DF25ull;
+        return value ^ (value >> 32);
+    }
     struct Slot {
         uint64_t hash;
         const char* key;

@@ -68,45 +68,6 @@ uint32_t HashString(const char* text)
 
 namespace {
 
-uint64_t Load64(const unsigned char* bytes)
-{
-    uint64_t word = 0;
-    std::memcpy(&word, bytes, 8);
-    return word;
-}
-
-uint64_t Load32(const unsigned char* bytes)
-{
-    uint32_t word = 0;
-    std::memcpy(&word, bytes, 4);
-    return word;
-}
-
-// Spreads every bit over the high half, then folds that onto the low bits
-// that pick a slot.
-uint64_t Mix(uint64_t value)
-{
-    value *= 0x9FB21C651E98DF25ull;
-    return value ^ (value >> 32);
-}
-
-// Keys are full object names ("package.Name_123"): hashing them eight bytes
-// a step costs a fraction of a byte loop. The bytes of a short end may be
-// read twice; the length tells such texts apart.
-uint64_t HashText(const char* text, size_t length)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    uint64_t hash = 0x243F6A8885A308D3ull ^ length;
-    for (; length >= 8; length -= 8, bytes += 8)
-        hash = Mix(hash ^ Load64(bytes));
-    uint64_t last = 0;
-    if (length >= 4)
-        last = Load32(bytes) | Load32(bytes + length - 4) << 32;
-    else if (length > 0)
-        last = uint64_t(bytes[0]) | uint64_t(bytes[length / 2]) << 8 | uint64_t(bytes[length - 1]) << 16;
-    return Mix(Mix(hash ^ last));
-}
-
 constexpr size_t kFirstCapacity = 64;
 
 } // namespace
@@ -238,12 +199,7 @@ KMapFastIndex::~KMapFastIndex()
 
 uint64_t KMapFastIndex::Hash(const char* key)
 {
-    return HashText(key, std::strlen(key));
-}
-
-uint64_t KMapFastIndex::Hash(const char* key, size_t length)
-{
-    return HashText(key, length);
+    return Hash(key, std::strlen(key));
 }
 
 void* KMapFastIndex::FindTaken(const char* key, uint64_t hash) const
