@@ -568,6 +568,44 @@ TEST(KMapKey, HashesAreThoseOfTheText)
     }
 }
 
+TEST(KMapFastIndex, StepsAtTheHomeSlotSeeTheTableAfterEachGrowthAndClear)
+{
+    KMapFastIndex index;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 3000; ++i)
+        keys.push_back("pkg.Item_" + std::to_string(i));
+    std::vector<int> nodes(keys.size());
+    auto expectAll = [&](size_t count) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            uint64_t hash = KMapFastIndex::Hash(keys[i].c_str());
+            void* wanted = i < count ? &nodes[i] : nullptr;
+            EXPECT_EQ(index.Find(keys[i].c_str(), hash), wanted) << keys[i];
+            void* guess = index.Guess(hash);
+            EXPECT_TRUE(guess == nullptr || guess == wanted || i >= count) << keys[i];
+            index.Prefetch(hash, true);
+            index.PrefetchSlotForWrite(hash);
+        }
+    };
+    // Grown one key at a time by Set, many times over.
+    for (size_t i = 0; i < 1000; ++i)
+        EXPECT_EQ(index.Set(keys[i].c_str(), &nodes[i]), nullptr);
+    expectAll(1000);
+    // Grown at once, then filled by PlaceAlone; a key placed twice is refused.
+    index.Reserve(2000);
+    for (size_t i = 1000; i < keys.size(); ++i)
+        EXPECT_TRUE(index.PlaceAlone(keys[i].c_str(), KMapFastIndex::Hash(keys[i].c_str()), &nodes[i]));
+    index.CountPlaced(2000);
+    for (size_t i = 0; i < keys.size(); i += 7)
+        EXPECT_FALSE(index.PlaceAlone(keys[i].c_str(), KMapFastIndex::Hash(keys[i].c_str()), &nodes[i]));
+    expectAll(keys.size());
+    // Back to the smallest table, and filled again.
+    index.Clear();
+    expectAll(0);
+    for (size_t i = 0; i < 500; ++i)
+        EXPECT_EQ(index.Set(keys[i].c_str(), &nodes[i]), nullptr);
+    expectAll(500);
+}
+
 TEST(KMapFastIndex, HashReadsTheTextUpToItsEndOnly)
 {
     // Each text sits at the very end of a block of its own size, so a read
