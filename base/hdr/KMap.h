@@ -158,7 +158,7 @@ public:
     // Keys are full object names ("package.Name_123"): hashing them eight
     // bytes a step costs a fraction of a byte loop. The bytes of a short end
     // may be read twice; the length tells such texts apart. Inline: the
-    // loaders hash every name and reference, and the call was a third of it.
+    // loaders hash every name and reference, each through two calls before.
     static uint64_t Hash(const char* key, size_t length)
     {
         const auto* bytes = reinterpret_cast<const unsigned char*>(key);
