@@ -48,6 +48,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <type_traits>
@@ -154,11 +155,33 @@ public:
     // The hash the index files a key text under.
     static uint64_t Hash(const char* key);
     // The same for the text's first length bytes, which hold no zero.
-    static uint64_t Hash(const char* key, size_t length);
+    // Keys are full object names ("package.Name_123"): hashing them eight
+    // bytes a step costs a fraction of a byte loop. The bytes of a short end
+    // may be read twice; the length tells such texts apart. Inline: the
+    // loaders hash every name and reference, each through two calls before.
+    static uint64_t Hash(const char* key, size_t length)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(key);
+        uint64_t hash = 0x243F6A8885A308D3ull ^ length;
+        for (; length >= 8; length -= 8, bytes += 8)
+            hash = Mix(hash ^ Load64(bytes));
+        uint64_t last = 0;
+        if (length >= 4)
+            last = Load32(bytes) | Load32(bytes + length - 4) << 32;
+        else if (length > 0)
+            last = uint64_t(bytes[0]) | uint64_t(bytes[length / 2]) << 8 | uint64_t(bytes[length - 1]) << 16;
+        return Mix(Mix(hash ^ last));
+    }
 
     // Each operation also takes the key's Hash, when known.
     void* Find(const char* key) const { return Find(key, Hash(key)); }
-    void* Find(const char* key, uint64_t hash) const;
+    void* Find(const char* key, uint64_t hash) const
+    {
+        // Most names looked up are new: their home slot is free.
+        if (!m_slots[hash & m_mask].key)
+            return nullptr;
+        return FindTaken(key, hash);
+    }
     // The node of the key text that is the first length bytes at key, which
     // hold no zero and need none after them (a text inside other bytes).
     void* FindPart(const char* key, size_t length, uint64_t hash) const;
@@ -189,25 +212,85 @@ public:
     // Starts fetching the key's home slot; deep, with the slot already
     // fetched: the node and key text it holds. Changes nothing.
     void Prefetch(const char* key, bool deep) const { Prefetch(Hash(key), deep); }
-    void Prefetch(uint64_t hash, bool deep) const;
+    // Inline, as are the steps below that mostly end at the home slot: the
+    // loaders take them for every name, and as calls each waited on its
+    // own loads of the table before it could start.
+    void Prefetch(uint64_t hash, bool deep) const
+    {
+        const Slot& slot = m_slots[hash & m_mask];
+        if (!deep) {
+            __builtin_prefetch(&slot);
+            return;
+        }
+        // The home slot usually holds the key; a wrong guess costs only time.
+        if (slot.key) {
+            __builtin_prefetch(slot.key);
+            __builtin_prefetch(slot.node);
+        }
+    }
 
     // The node in the key's home slot when the slot's hash is the key's,
     // else null; the key text is not compared. For prefetches only.
-    void* Guess(uint64_t hash) const;
+    void* Guess(uint64_t hash) const
+    {
+        const Slot& slot = m_slots[hash & m_mask];
+        return slot.key && slot.hash == hash ? slot.node : nullptr;
+    }
     // Starts fetching the key's home slot, to be written.
-    void PrefetchSlotForWrite(uint64_t hash) const;
+    void PrefetchSlotForWrite(uint64_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask], 1); }
 
     // Files a new key; false, filing nothing, when the key is there already.
     // Threads may place keys at once, after a Reserve for all of them, while
     // nothing else uses the index; CountPlaced then counts them in.
     [[nodiscard]] bool PlaceShared(const char* key, uint64_t hash, void* node);
     // As PlaceShared, when no other thread places keys meanwhile.
-    [[nodiscard]] bool PlaceAlone(const char* key, uint64_t hash, void* node);
+    [[nodiscard]] bool PlaceAlone(const char* key, uint64_t hash, void* node)
+    {
+        Slot& slot = m_slots[hash & m_mask];
+        if (!slot.key) {
+            slot = { hash, key, node };
+            return true;
+        }
+        return PlaceAloneAfter(key, hash, node);
+    }
     void CountPlaced(int32_t count);
 
 private:
+    static uint64_t Load64(const unsigned char* bytes)
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, 8);
+        return word;
+    }
+    static uint64_t Load32(const unsigned char* bytes)
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, bytes, 4);
+        return word;
+    }
+    // Spreads every bit over the high half, then folds that onto the low
+    // bits that pick a slot.
+    static uint64_t Mix(uint64_t value)
+    {
+        value *= 0x9FB21C651E98DF25ull;
+        return value ^ (value >> 32);
+    }
+    struct Slot {
+        uint64_t hash;
+        const char* key;
+        void* node;
+    };
     struct Table;
+    // Find and PlaceAlone, when the home slot is taken.
+    void* FindTaken(const char* key, uint64_t hash) const;
+    bool PlaceAloneAfter(const char* key, uint64_t hash, void* node);
+    // Takes the table's slots and mask into the members below, after
+    // anything that may have replaced them.
+    void Synced();
+
     Table* m_table;
+    Slot* m_slots { nullptr };
+    size_t m_mask { 0 };
 };
 
 inline uint64_t KMapKey::IndexHash() const

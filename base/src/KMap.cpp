@@ -12,33 +12,52 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// One step of the hash is h = Fold(g) with g = h * 16 + c. Carried as g, the
+// next g is (g << 4) ^ ((g >> 20) & 0xF00) + c: the shift drops the top
+// nibble that Fold clears, and the nibble Fold puts into bits 4 to 7 moves
+// up with it. A byte then waits on four operations instead of five.
+inline uint32_t Fold(uint32_t g)
+{
+    return (g & 0x0FFFFFFFu) ^ ((g >> 24) & 0xF0u);
+}
+
+inline uint32_t Step(uint32_t g, char c)
+{
+    // Bytes from 0x80 up count as negative, so GBK text hashes unlike ELF.
+    return ((g << 4) ^ ((g >> 20) & 0xF00u)) + uint32_t(int32_t(int8_t(c)));
+}
+
+} // namespace
+
 uint32_t HashString(const char* text, size_t& length)
 {
-    uint32_t hash = 0;
-    const char* c = text;
-    for (; *c; ++c) {
-        // Bytes from 0x80 up count as negative, so GBK text hashes unlike ELF.
-        hash = (hash << 4) + uint32_t(int32_t(int8_t(*c)));
-        uint32_t top = hash & 0xF0000000u;
-        if (top)
-            hash ^= top ^ (top >> 24);
+    if (!*text) {
+        length = 0;
+        return 0;
     }
+    uint32_t g = uint32_t(int32_t(int8_t(*text)));
+    const char* c = text + 1;
+    for (; *c; ++c)
+        g = Step(g, *c);
     length = size_t(c - text);
-    return hash;
+    return Fold(g);
 }
 
 uint32_t HashStringFrom(uint32_t prefixHash, const char* rest, size_t& length)
 {
-    uint32_t hash = prefixHash;
-    size_t i = 0;
-    for (; i < length && rest[i]; ++i) {
-        hash = (hash << 4) + uint32_t(int32_t(int8_t(rest[i])));
-        uint32_t top = hash & 0xF0000000u;
-        if (top)
-            hash ^= top ^ (top >> 24);
+    if (length == 0 || !rest[0]) {
+        length = 0;
+        return prefixHash;
     }
+    // The first step as written: prefixHash need not be a folded value.
+    uint32_t g = (prefixHash << 4) + uint32_t(int32_t(int8_t(rest[0])));
+    size_t i = 1;
+    for (; i < length && rest[i]; ++i)
+        g = Step(g, rest[i]);
     length = i;
-    return hash;
+    return Fold(g);
 }
 
 uint32_t HashString(const char* text)
@@ -49,45 +68,6 @@ uint32_t HashString(const char* text)
 
 namespace {
 
-uint64_t Load64(const unsigned char* bytes)
-{
-    uint64_t word = 0;
-    std::memcpy(&word, bytes, 8);
-    return word;
-}
-
-uint64_t Load32(const unsigned char* bytes)
-{
-    uint32_t word = 0;
-    std::memcpy(&word, bytes, 4);
-    return word;
-}
-
-// Spreads every bit over the high half, then folds that onto the low bits
-// that pick a slot.
-uint64_t Mix(uint64_t value)
-{
-    value *= 0x9FB21C651E98DF25ull;
-    return value ^ (value >> 32);
-}
-
-// Keys are full object names ("package.Name_123"): hashing them eight bytes
-// a step costs a fraction of a byte loop. The bytes of a short end may be
-// read twice; the length tells such texts apart.
-uint64_t HashText(const char* text, size_t length)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    uint64_t hash = 0x243F6A8885A308D3ull ^ length;
-    for (; length >= 8; length -= 8, bytes += 8)
-        hash = Mix(hash ^ Load64(bytes));
-    uint64_t last = 0;
-    if (length >= 4)
-        last = Load32(bytes) | Load32(bytes + length - 4) << 32;
-    else if (length > 0)
-        last = uint64_t(bytes[0]) | uint64_t(bytes[length / 2]) << 8 | uint64_t(bytes[length - 1]) << 16;
-    return Mix(Mix(hash ^ last));
-}
-
 constexpr size_t kFirstCapacity = 64;
 
 } // namespace
@@ -97,11 +77,7 @@ constexpr size_t kFirstCapacity = 64;
 // with a null key is free. Erasing moves later entries of the run back
 // instead of leaving markers, so a package closed leaves no runs to probe.
 struct KMapFastIndex::Table {
-    struct Slot {
-        uint64_t hash;
-        const char* key;
-        void* node;
-    };
+    using Slot = KMapFastIndex::Slot;
     // Slots that start free. A large table's come from the system already
     // zero (KAllocZeroed): a package of a million names spent longer
     // clearing its index's table than filling it.
@@ -207,6 +183,13 @@ struct KMapFastIndex::Table {
 KMapFastIndex::KMapFastIndex()
     : m_table(new Table())
 {
+    Synced();
+}
+
+void KMapFastIndex::Synced()
+{
+    m_slots = m_table->slots.data();
+    m_mask = m_table->Mask();
 }
 
 KMapFastIndex::~KMapFastIndex()
@@ -216,15 +199,10 @@ KMapFastIndex::~KMapFastIndex()
 
 uint64_t KMapFastIndex::Hash(const char* key)
 {
-    return HashText(key, std::strlen(key));
+    return Hash(key, std::strlen(key));
 }
 
-uint64_t KMapFastIndex::Hash(const char* key, size_t length)
-{
-    return HashText(key, length);
-}
-
-void* KMapFastIndex::Find(const char* key, uint64_t hash) const
+void* KMapFastIndex::FindTaken(const char* key, uint64_t hash) const
 {
     Table::Slot* slot = m_table->Lookup(key, hash);
     return slot ? slot->node : nullptr;
@@ -260,6 +238,7 @@ void* KMapFastIndex::Set(const char* key, uint64_t hash, void* node)
         return nullptr;
     }
     m_table->MakeRoom();
+    Synced();
     m_table->Place(key, hash, node);
     return nullptr;
 }
@@ -285,31 +264,6 @@ void* KMapFastIndex::TakeIf(const char* key, uint64_t hash, bool (*wanted)(const
     return node;
 }
 
-void KMapFastIndex::Prefetch(uint64_t hash, bool deep) const
-{
-    const Table::Slot& slot = m_table->slots[hash & m_table->Mask()];
-    if (!deep) {
-        __builtin_prefetch(&slot);
-        return;
-    }
-    // The home slot usually holds the key; a wrong guess costs only time.
-    if (slot.key) {
-        __builtin_prefetch(slot.key);
-        __builtin_prefetch(slot.node);
-    }
-}
-
-void* KMapFastIndex::Guess(uint64_t hash) const
-{
-    const Table::Slot& slot = m_table->slots[hash & m_table->Mask()];
-    return slot.key && slot.hash == hash ? slot.node : nullptr;
-}
-
-void KMapFastIndex::PrefetchSlotForWrite(uint64_t hash) const
-{
-    __builtin_prefetch(&m_table->slots[hash & m_table->Mask()], 1);
-}
-
 bool KMapFastIndex::PlaceShared(const char* key, uint64_t hash, void* node)
 {
     Table& table = *m_table;
@@ -333,7 +287,7 @@ bool KMapFastIndex::PlaceShared(const char* key, uint64_t hash, void* node)
     }
 }
 
-bool KMapFastIndex::PlaceAlone(const char* key, uint64_t hash, void* node)
+bool KMapFastIndex::PlaceAloneAfter(const char* key, uint64_t hash, void* node)
 {
     Table& table = *m_table;
     for (size_t i = hash & table.Mask();; i = (i + 1) & table.Mask()) {
@@ -354,8 +308,10 @@ void KMapFastIndex::CountPlaced(int32_t count)
 
 void KMapFastIndex::Reserve(int32_t count)
 {
-    if (count > 0)
+    if (count > 0) {
         m_table->MakeRoom(size_t(count));
+        Synced();
+    }
 }
 
 size_t KMapFastIndex::SlotCount() const
@@ -384,6 +340,7 @@ void KMapFastIndex::Clear()
     Table::Slots empty(kFirstCapacity);
     m_table->slots.swap(empty);
     m_table->live = 0;
+    Synced();
 }
 
 KMapNodePool::KMapNodePool(size_t nodeSize)

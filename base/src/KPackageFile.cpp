@@ -62,7 +62,7 @@ class IndexClassNames {
 public:
     KClass* Find(const char* text, int32_t length)
     {
-        if (m_known && length == m_name.Length() && std::memcmp(text, m_name.Text(), size_t(length)) == 0)
+        if (m_known && length == m_name.Length() && SameText(text, m_name.Text(), size_t(length)))
             return m_class;
         m_name.Assign(text, length);
         m_class = FindClassByName(m_name.Text());

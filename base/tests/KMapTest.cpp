@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -79,6 +80,55 @@ TEST(HashString, TakenOnFromAPrefixGivesTheWholeTextsHash)
     length = 9;
     EXPECT_EQ(HashStringFrom(HashString("x"), "ab\0cd", length), HashString("xab"));
     EXPECT_EQ(length, 2u);
+}
+
+// The hash as its definition reads, a byte at a time, from any value.
+uint32_t HashByTheDefinition(uint32_t hash, const std::string& bytes)
+{
+    for (char c : bytes) {
+        if (!c)
+            break;
+        hash = (hash << 4) + uint32_t(int32_t(int8_t(c)));
+        uint32_t top = hash & 0xF0000000u;
+        if (top)
+            hash ^= top ^ (top >> 24);
+    }
+    return hash;
+}
+
+TEST(HashString, GivesTheDefinitionsValueForEveryText)
+{
+    std::mt19937 random(215);
+    std::vector<std::string> texts = { "", "a", "\x80", "\xFF", "\xC4\xE3\xBA\xC3", "items1000.Item_999" };
+    for (int byte = 1; byte < 256; ++byte) {
+        texts.push_back(std::string(1, char(byte)));
+        texts.push_back(std::string(2, char(byte)) + "x" + std::string(1, char(255 - byte + 1)));
+    }
+    for (size_t length : { 7u, 8u, 9u, 31u, 64u, 1000u }) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text.push_back(char(1 + random() % 255));
+        texts.push_back(text);
+    }
+    // Prefix hashes past the top nibble too: HashStringFrom takes any value.
+    const uint32_t prefixes[] = { 0, 1, 0x0FFFFFFF, 0x10000000, 0xF0000000, 0xFFFFFFFF, 0x12345678 };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(HashString(text.c_str()), HashByTheDefinition(0, text)) << text;
+        // Bounded by the length alone, at the very end of its own block, so
+        // that a read past it shows under the address checker.
+        std::unique_ptr<char[]> block(new char[text.size() + 1]);
+        char* end = block.get() + text.size() + 1;
+        for (uint32_t prefix : prefixes) {
+            for (size_t cut : { size_t(0), text.size() / 2, text.size() }) {
+                std::string rest = text.substr(cut);
+                char* at = end - rest.size();
+                std::memcpy(at, rest.data(), rest.size());
+                size_t length = rest.size();
+                EXPECT_EQ(HashStringFrom(prefix, at, length), HashByTheDefinition(prefix, rest)) << text << cut;
+                EXPECT_EQ(length, rest.size());
+            }
+        }
+    }
 }
 
 TEST(KMap, IntegerKeysHashToTheirBitsWithoutSign)
@@ -516,6 +566,44 @@ TEST(KMapKey, HashesAreThoseOfTheText)
         EXPECT_EQ(copy.IndexHash(), key.IndexHash()) << text;
         EXPECT_EQ(KMapHash(key), HashString(text)) << text;
     }
+}
+
+TEST(KMapFastIndex, StepsAtTheHomeSlotSeeTheTableAfterEachGrowthAndClear)
+{
+    KMapFastIndex index;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 3000; ++i)
+        keys.push_back("pkg.Item_" + std::to_string(i));
+    std::vector<int> nodes(keys.size());
+    auto expectAll = [&](size_t count) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            uint64_t hash = KMapFastIndex::Hash(keys[i].c_str());
+            void* wanted = i < count ? &nodes[i] : nullptr;
+            EXPECT_EQ(index.Find(keys[i].c_str(), hash), wanted) << keys[i];
+            void* guess = index.Guess(hash);
+            EXPECT_TRUE(guess == nullptr || guess == wanted || i >= count) << keys[i];
+            index.Prefetch(hash, true);
+            index.PrefetchSlotForWrite(hash);
+        }
+    };
+    // Grown one key at a time by Set, many times over.
+    for (size_t i = 0; i < 1000; ++i)
+        EXPECT_EQ(index.Set(keys[i].c_str(), &nodes[i]), nullptr);
+    expectAll(1000);
+    // Grown at once, then filled by PlaceAlone; a key placed twice is refused.
+    index.Reserve(2000);
+    for (size_t i = 1000; i < keys.size(); ++i)
+        EXPECT_TRUE(index.PlaceAlone(keys[i].c_str(), KMapFastIndex::Hash(keys[i].c_str()), &nodes[i]));
+    index.CountPlaced(2000);
+    for (size_t i = 0; i < keys.size(); i += 7)
+        EXPECT_FALSE(index.PlaceAlone(keys[i].c_str(), KMapFastIndex::Hash(keys[i].c_str()), &nodes[i]));
+    expectAll(keys.size());
+    // Back to the smallest table, and filled again.
+    index.Clear();
+    expectAll(0);
+    for (size_t i = 0; i < 500; ++i)
+        EXPECT_EQ(index.Set(keys[i].c_str(), &nodes[i]), nullptr);
+    expectAll(500);
 }
 
 TEST(KMapFastIndex, HashReadsTheTextUpToItsEndOnly)
