@@ -1,6 +1,7 @@
 #include "KPackage.h"
 
 #include "KArchive.h"
+#include "KMemory.h"
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KPackageSave.h"
@@ -173,6 +174,18 @@ struct OnTeam {
     }
 };
 
+// As PrefetchEntryObject, for the destructor's writes.
+void PrefetchObjectForWrite(const PackageIndexEntry& entry)
+{
+    if (!entry.object)
+        return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(entry.object);
+    int32_t size = entry.cls ? entry.cls->size : 256;
+    for (int32_t line = 0; line < size; line += 64)
+        KPrefetchForWrite(bytes + line);
+    KPrefetchForWrite(bytes + (size > 0 ? size - 1 : 0));
+}
+
 // Destroys the listed objects, out of the object map already, in index order,
 // fetching ahead; with emptyIndex the index's nodes go in the same pass.
 // From OnTeamFrom objects their blocks are freed afterwards, on the team.
@@ -185,7 +198,7 @@ void DestroyListed(KMap<KString, PackageIndexEntry>& index, const std::vector<Pa
     auto destroy = [&](int32_t at) {
         size_t i = size_t(at);
         if (i + kObjectAhead < count)
-            PrefetchEntryObject(nodes[i + kObjectAhead]->value);
+            PrefetchObjectForWrite(nodes[i + kObjectAhead]->value);
         if (KObject* object = objects[i]) {
             object->~KObject();
             if (!freeLater)
