@@ -265,6 +265,11 @@ public:
     // key's end, which is null or an address).
     template <typename F>
     void ForEachInUse(F&& live) const;
+    // The same in parts, for callers that share the pass out: the blocks in
+    // address order, then ForEachInUseOf each, in any order, on any threads.
+    void SortedBlocks(std::vector<void*>& blocks) const;
+    template <typename F>
+    void ForEachInUseOf(void* block, F&& live) const;
     // Every node not listed becomes free; the caller has destroyed them.
     // Blocks left without a listed node go back, and the free list is
     // rebuilt to hand out the rest in address order. The list is sorted.
@@ -308,23 +313,34 @@ private:
     size_t m_blockCount { 0 };
 };
 
-template <typename F>
-void KMapNodePool::ForEachInUse(F&& live) const
+inline void KMapNodePool::SortedBlocks(std::vector<void*>& blocks) const
 {
-    std::vector<void*> blocks;
+    blocks.clear();
     blocks.reserve(m_blockCount);
     for (void* block = m_blocks; block; block = *static_cast<void**>(block))
         blocks.push_back(block);
     std::sort(blocks.begin(), blocks.end(), std::less<void*>());
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        char* node = FirstNode(blocks[b]);
-        // The newest block is in use up to m_next.
-        char* end = blocks[b] == m_blocks ? m_next : node + m_nodeSize * kNodesPerBlock;
-        for (; node < end; node += m_nodeSize) {
-            if (reinterpret_cast<const uintptr_t*>(node)[1] != kFreeMark)
-                live(static_cast<void*>(node));
-        }
+}
+
+template <typename F>
+void KMapNodePool::ForEachInUseOf(void* block, F&& live) const
+{
+    char* node = FirstNode(block);
+    // The newest block is in use up to m_next.
+    char* end = block == m_blocks ? m_next : node + m_nodeSize * kNodesPerBlock;
+    for (; node < end; node += m_nodeSize) {
+        if (reinterpret_cast<const uintptr_t*>(node)[1] != kFreeMark)
+            live(static_cast<void*>(node));
     }
+}
+
+template <typename F>
+void KMapNodePool::ForEachInUse(F&& live) const
+{
+    std::vector<void*> blocks;
+    SortedBlocks(blocks);
+    for (void* block : blocks)
+        ForEachInUseOf(block, live);
 }
 
 // Selects the object map's constructor.
@@ -616,8 +632,8 @@ public:
     {
         return RemoveAllOfValues(values, count, nameOf, [](int32_t items, auto&& work) { work(0, items); });
     }
-    // As RemoveAllOfValues, with the checks of the nodes' names and the
-    // sweep of the look-up table shared out: spread(items, work) runs
+    // As RemoveAllOfValues, with the pass over the nodes, the checks of
+    // their names and the sweep of the look-up table shared out: spread(items, work) runs
     // work(from, to) over ranges covering [0, items) once each, on any
     // threads at once, and returns when all are done.
     template <typename F, typename S>
@@ -1263,20 +1279,22 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
     };
     Stretch stretches[kMostStretches];
     int32_t stretchCount = 0;
-    // Values come in runs from one stretch: the last found is tried first.
+    // Values come in runs from one stretch: the last found (by each
+    // thread that looks) is tried first.
     int32_t lastStretch = 0;
-    auto stretchOf = [&](uintptr_t at) -> Stretch* {
+    auto stretchFrom = [&](uintptr_t at, int32_t& last) -> Stretch* {
         uintptr_t number = at >> kStretchShift;
-        if (stretchCount > 0 && stretches[lastStretch].number == number)
-            return &stretches[lastStretch];
+        if (stretchCount > 0 && stretches[last].number == number)
+            return &stretches[last];
         for (int32_t s = 0; s < stretchCount; ++s) {
             if (stretches[s].number == number) {
-                lastStretch = s;
+                last = s;
                 return &stretches[s];
             }
         }
         return nullptr;
     };
+    auto stretchOf = [&](uintptr_t at) { return stretchFrom(at, lastStretch); };
     for (int32_t i = 0; i < count; ++i) {
         auto at = reinterpret_cast<uintptr_t>(values[i]);
         if (!at)
@@ -1305,12 +1323,13 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
         return false;
     std::vector<uint64_t> marks((bits + 63) / 64, 0);
     // The value's bit, or bits when it lies outside every stretch.
-    auto bitOf = [&](uintptr_t at) -> size_t {
-        Stretch* stretch = at % kGrain ? nullptr : stretchOf(at);
+    auto bitFrom = [&](uintptr_t at, int32_t& last) -> size_t {
+        Stretch* stretch = at % kGrain ? nullptr : stretchFrom(at, last);
         if (!stretch || at < stretch->low || at > stretch->high)
             return bits;
         return stretch->firstBit + size_t((at - stretch->low) / kGrain);
     };
+    auto bitOf = [&](uintptr_t at) { return bitFrom(at, lastStretch); };
     size_t distinct = 0;
     for (int32_t i = 0; i < count; ++i) {
         auto at = reinterpret_cast<uintptr_t>(values[i]);
@@ -1323,26 +1342,65 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
             ++distinct;
         }
     }
-    auto going = [&](const Node* node) {
-        size_t bit = bitOf(reinterpret_cast<uintptr_t>(node->value));
+    auto goingFrom = [&](const Node* node, int32_t& last) {
+        size_t bit = bitFrom(reinterpret_cast<uintptr_t>(node->value), last);
         return bit < bits && (marks[bit >> 6] >> (bit & 63) & 1) != 0;
     };
-    // Nothing changes until every node is known to be one of a key.
+    auto going = [&](const Node* node) { return goingFrom(node, lastStretch); };
+    // Nothing changes until every node is known to be one of a key. The
+    // pool's blocks are read in parts, by runs of blocks, each part's lists
+    // then joined in address order. Of the nodes going, those whose keys own
+    // their text are noted: only they need writing.
+    constexpr size_t kBlocksPerPart = 16;
+    struct Part {
+        std::vector<Node*> gone;
+        std::vector<void*> kept;
+        std::vector<Node*> owning;
+    };
+    std::vector<void*> blocks;
+    m_pool->SortedBlocks(blocks);
+    std::vector<Part> parts((blocks.size() + kBlocksPerPart - 1) / kBlocksPerPart);
+    spread(int32_t(parts.size()), [&](int32_t from, int32_t to) {
+        for (int32_t p = from; p < to; ++p) {
+            Part& part = parts[size_t(p)];
+            int32_t hint = 0;
+            size_t first = size_t(p) * kBlocksPerPart;
+            size_t last = std::min(first + kBlocksPerPart, blocks.size());
+            part.gone.reserve(distinct * (last - first) / std::max<size_t>(blocks.size(), 1) + 64);
+            for (size_t b = first; b < last; ++b) {
+                m_pool->ForEachInUseOf(blocks[b], [&](void* raw) {
+                    Node* node = static_cast<Node*>(raw);
+                    if (!goingFrom(node, hint)) {
+                        part.kept.push_back(raw);
+                        return;
+                    }
+                    part.gone.push_back(node);
+                    if (!node->key.IsLent())
+                        part.owning.push_back(node);
+                });
+            }
+        }
+    });
+    size_t goneCount = 0;
+    size_t keptCount = 0;
+    for (const Part& part : parts) {
+        goneCount += part.gone.size();
+        keptCount += part.kept.size();
+    }
     std::vector<Node*> gone;
-    gone.reserve(distinct);
     std::vector<void*> kept;
+    gone.reserve(goneCount);
+    kept.reserve(keptCount);
+    for (const Part& part : parts) {
+        gone.insert(gone.end(), part.gone.begin(), part.gone.end());
+        kept.insert(kept.end(), part.kept.begin(), part.kept.end());
+    }
     int32_t buckets = BucketCount();
     std::vector<uint64_t> keptBuckets(size_t(buckets + 63) / 64, 0);
-    m_pool->ForEachInUse([&](void* raw) {
-        Node* node = static_cast<Node*>(raw);
-        if (going(node)) {
-            gone.push_back(node);
-            return;
-        }
-        kept.push_back(raw);
-        uint32_t bucket = Linked(node)->hash & uint32_t(buckets - 1);
+    for (void* raw : kept) {
+        uint32_t bucket = Linked(static_cast<Node*>(raw))->hash & uint32_t(buckets - 1);
         keptBuckets[bucket >> 6] |= uint64_t(1) << (bucket & 63);
-    });
+    }
     if (gone.size() != distinct || gone.size() + kept.size() != size_t(m_count))
         return false;
     // Each value's node must be under the value's own name. The values lie
@@ -1404,8 +1462,8 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
     // A borrowed key frees nothing: its node is left unwritten (the threads
     // that made the nodes may hold their lines), and the pool frees it.
     static_assert(std::is_trivially_destructible_v<V>);
-    for (Node* node : gone) {
-        if (!node->key.IsLent())
+    for (const Part& part : parts) {
+        for (Node* node : part.owning)
             Linked(node)->~LinkedNode();
     }
     m_count -= int32_t(gone.size());
