@@ -1319,7 +1319,10 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
         stretches[s].firstBit = bits;
         bits += size_t((stretches[s].high - stretches[s].low) / kGrain) + 1;
     }
-    if (bits > 64 * size_t(count) + 4096)
+    // Up to a line of bits a value: after a large package has gone, the
+    // allocator hands the blocks of a small one out from wherever its look
+    // stands and again from the start, a few values to a kilobyte or so.
+    if (bits > 512 * size_t(count) + 4096)
         return false;
     std::vector<uint64_t> marks((bits + 63) / 64, 0);
     // The value's bit, or bits when it lies outside every stretch.
@@ -1351,7 +1354,7 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
     // pool's blocks are read in parts, by runs of blocks, each part's lists
     // then joined in address order. Of the nodes going, those whose keys own
     // their text are noted: only they need writing.
-    constexpr size_t kBlocksPerPart = 16;
+    constexpr size_t kBlocksPerPart = 4;
     struct Part {
         std::vector<Node*> gone;
         std::vector<void*> kept;

@@ -66,10 +66,9 @@ namespace {
 
 // From this many entries a package's objects leave the object map together
 // (see DeleteTogether); fewer are deleted one by one. Measured at 10,000
-// objects: together 84-89 ns an object against 96-99 one by one when only
-// such packages came and went, but 105-108 against 101 right after closes of
-// 1,000,000; at 1,000 the two were even.
-constexpr size_t kTogetherFrom = 16384;
+// objects, alternated with closes of 1,000 to 1,000,000: together 49 ns an
+// object against 70-75 one by one; at 1,000 one by one was faster.
+constexpr size_t kTogetherFrom = 4096;
 constexpr size_t kByNamesFrom = 262144;
 
 // From this many entries the close walks the index's chains on the work
