@@ -1359,7 +1359,11 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
         std::vector<Node*> gone;
         std::vector<void*> kept;
         std::vector<Node*> owning;
+        // The buckets of the nodes going, one bit each.
+        std::vector<uint64_t> goneBuckets;
     };
+    int32_t buckets = BucketCount();
+    size_t bucketWords = size_t(buckets + 63) / 64;
     std::vector<void*> blocks;
     m_pool->SortedBlocks(blocks);
     std::vector<Part> parts((blocks.size() + kBlocksPerPart - 1) / kBlocksPerPart);
@@ -1378,6 +1382,10 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
                         return;
                     }
                     part.gone.push_back(node);
+                    if (part.goneBuckets.empty())
+                        part.goneBuckets.resize(bucketWords, 0);
+                    uint32_t bucket = Linked(node)->hash & uint32_t(buckets - 1);
+                    part.goneBuckets[bucket >> 6] |= uint64_t(1) << (bucket & 63);
                     if (!node->key.IsLent())
                         part.owning.push_back(node);
                 });
@@ -1398,11 +1406,17 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
         gone.insert(gone.end(), part.gone.begin(), part.gone.end());
         kept.insert(kept.end(), part.kept.begin(), part.kept.end());
     }
-    int32_t buckets = BucketCount();
-    std::vector<uint64_t> keptBuckets(size_t(buckets + 63) / 64, 0);
+    std::vector<uint64_t> keptBuckets(bucketWords, 0);
     for (void* raw : kept) {
         uint32_t bucket = Linked(static_cast<Node*>(raw))->hash & uint32_t(buckets - 1);
         keptBuckets[bucket >> 6] |= uint64_t(1) << (bucket & 63);
+    }
+    // Only the buckets that hold a node change: the others are empty, as
+    // every node is either going or staying.
+    std::vector<uint64_t> usedBuckets = keptBuckets;
+    for (const Part& part : parts) {
+        for (size_t w = 0; w < part.goneBuckets.size(); ++w)
+            usedBuckets[w] |= part.goneBuckets[w];
     }
     if (gone.size() != distinct || gone.size() + kept.size() != size_t(m_count))
         return false;
@@ -1431,20 +1445,23 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
     });
     if (misnamed.load(std::memory_order_relaxed))
         return false;
-    for (int32_t bucket = 0; bucket < buckets; ++bucket) {
-        if (!(keptBuckets[size_t(bucket) >> 6] >> (bucket & 63) & 1)) {
-            m_buckets[bucket] = nullptr;
-            continue;
-        }
-        Node** tail = &m_buckets[bucket];
-        for (Node* node = *tail; node; node = node->next) {
-            if (going(node))
+    for (size_t word = 0; word < bucketWords; ++word) {
+        for (uint64_t used = usedBuckets[word]; used; used &= used - 1) {
+            int32_t bucket = int32_t(word * 64) + __builtin_ctzll(used);
+            if (!(keptBuckets[word] >> (bucket & 63) & 1)) {
+                m_buckets[bucket] = nullptr;
                 continue;
-            *tail = node;
-            Linked(node)->link = tail;
-            tail = &node->next;
+            }
+            Node** tail = &m_buckets[bucket];
+            for (Node* node = *tail; node; node = node->next) {
+                if (going(node))
+                    continue;
+                *tail = node;
+                Linked(node)->link = tail;
+                tail = &node->next;
+            }
+            *tail = nullptr;
         }
-        *tail = nullptr;
     }
     // Each node that stays is the only one of its key: filed again in the
     // table emptied in one sweep, or, when the table is far larger than the
