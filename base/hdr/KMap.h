@@ -348,6 +348,11 @@ public:
     // key's end, which is null or an address).
     template <typename F>
     void ForEachInUse(F&& live) const;
+    // The same in parts, for callers that share the pass out: the blocks in
+    // address order, then ForEachInUseOf each, in any order, on any threads.
+    void SortedBlocks(std::vector<void*>& blocks) const;
+    template <typename F>
+    void ForEachInUseOf(void* block, F&& live) const;
     // Every node not listed becomes free; the caller has destroyed them.
     // Blocks left without a listed node go back, and the free list is
     // rebuilt to hand out the rest in address order. The list is sorted.
@@ -391,23 +396,34 @@ private:
     size_t m_blockCount { 0 };
 };
 
-template <typename F>
-void KMapNodePool::ForEachInUse(F&& live) const
+inline void KMapNodePool::SortedBlocks(std::vector<void*>& blocks) const
 {
-    std::vector<void*> blocks;
+    blocks.clear();
     blocks.reserve(m_blockCount);
     for (void* block = m_blocks; block; block = *static_cast<void**>(block))
         blocks.push_back(block);
     std::sort(blocks.begin(), blocks.end(), std::less<void*>());
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        char* node = FirstNode(blocks[b]);
-        // The newest block is in use up to m_next.
-        char* end = blocks[b] == m_blocks ? m_next : node + m_nodeSize * kNodesPerBlock;
-        for (; node < end; node += m_nodeSize) {
-            if (reinterpret_cast<const uintptr_t*>(node)[1] != kFreeMark)
-                live(static_cast<void*>(node));
-        }
+}
+
+template <typename F>
+void KMapNodePool::ForEachInUseOf(void* block, F&& live) const
+{
+    char* node = FirstNode(block);
+    // The newest block is in use up to m_next.
+    char* end = block == m_blocks ? m_next : node + m_nodeSize * kNodesPerBlock;
+    for (; node < end; node += m_nodeSize) {
+        if (reinterpret_cast<const uintptr_t*>(node)[1] != kFreeMark)
+            live(static_cast<void*>(node));
     }
+}
+
+template <typename F>
+void KMapNodePool::ForEachInUse(F&& live) const
+{
+    std::vector<void*> blocks;
+    SortedBlocks(blocks);
+    for (void* block : blocks)
+        ForEachInUseOf(block, live);
 }
 
 // Selects the object map's constructor.
@@ -699,8 +715,8 @@ public:
     {
         return RemoveAllOfValues(values, count, nameOf, [](int32_t items, auto&& work) { work(0, items); });
     }
-    // As RemoveAllOfValues, with the checks of the nodes' names and the
-    // sweep of the look-up table shared out: spread(items, work) runs
+    // As RemoveAllOfValues, with the pass over the nodes, the checks of
+    // their names and the sweep of the look-up table shared out: spread(items, work) runs
     // work(from, to) over ranges covering [0, items) once each, on any
     // threads at once, and returns when all are done.
     template <typename F, typename S>
@@ -1346,20 +1362,22 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
     };
     Stretch stretches[kMostStretches];
     int32_t stretchCount = 0;
-    // Values come in runs from one stretch: the last found is tried first.
+    // Values come in runs from one stretch: the last found (by each
+    // thread that looks) is tried first.
     int32_t lastStretch = 0;
-    auto stretchOf = [&](uintptr_t at) -> Stretch* {
+    auto stretchFrom = [&](uintptr_t at, int32_t& last) -> Stretch* {
         uintptr_t number = at >> kStretchShift;
-        if (stretchCount > 0 && stretches[lastStretch].number == number)
-            return &stretches[lastStretch];
+        if (stretchCount > 0 && stretches[last].number == number)
+            return &stretches[last];
         for (int32_t s = 0; s < stretchCount; ++s) {
             if (stretches[s].number == number) {
-                lastStretch = s;
+                last = s;
                 return &stretches[s];
             }
         }
         return nullptr;
     };
+    auto stretchOf = [&](uintptr_t at) { return stretchFrom(at, lastStretch); };
     for (int32_t i = 0; i < count; ++i) {
         auto at = reinterpret_cast<uintptr_t>(values[i]);
         if (!at)
@@ -1384,16 +1402,20 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
         stretches[s].firstBit = bits;
         bits += size_t((stretches[s].high - stretches[s].low) / kGrain) + 1;
     }
-    if (bits > 64 * size_t(count) + 4096)
+    // Up to a line of bits a value: after a large package has gone, the
+    // allocator hands the blocks of a small one out from wherever its look
+    // stands and again from the start, a few values to a kilobyte or so.
+    if (bits > 512 * size_t(count) + 4096)
         return false;
     std::vector<uint64_t> marks((bits + 63) / 64, 0);
     // The value's bit, or bits when it lies outside every stretch.
-    auto bitOf = [&](uintptr_t at) -> size_t {
-        Stretch* stretch = at % kGrain ? nullptr : stretchOf(at);
+    auto bitFrom = [&](uintptr_t at, int32_t& last) -> size_t {
+        Stretch* stretch = at % kGrain ? nullptr : stretchFrom(at, last);
         if (!stretch || at < stretch->low || at > stretch->high)
             return bits;
         return stretch->firstBit + size_t((at - stretch->low) / kGrain);
     };
+    auto bitOf = [&](uintptr_t at) { return bitFrom(at, lastStretch); };
     size_t distinct = 0;
     for (int32_t i = 0; i < count; ++i) {
         auto at = reinterpret_cast<uintptr_t>(values[i]);
@@ -1406,26 +1428,79 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
             ++distinct;
         }
     }
-    auto going = [&](const Node* node) {
-        size_t bit = bitOf(reinterpret_cast<uintptr_t>(node->value));
+    auto goingFrom = [&](const Node* node, int32_t& last) {
+        size_t bit = bitFrom(reinterpret_cast<uintptr_t>(node->value), last);
         return bit < bits && (marks[bit >> 6] >> (bit & 63) & 1) != 0;
     };
-    // Nothing changes until every node is known to be one of a key.
-    std::vector<Node*> gone;
-    gone.reserve(distinct);
-    std::vector<void*> kept;
+    auto going = [&](const Node* node) { return goingFrom(node, lastStretch); };
+    // Nothing changes until every node is known to be one of a key. The
+    // pool's blocks are read in parts, by runs of blocks, each part's lists
+    // then joined in address order. Of the nodes going, those whose keys own
+    // their text are noted: only they need writing.
+    constexpr size_t kBlocksPerPart = 4;
+    struct Part {
+        std::vector<Node*> gone;
+        std::vector<void*> kept;
+        std::vector<Node*> owning;
+        // The buckets of the nodes going, one bit each.
+        std::vector<uint64_t> goneBuckets;
+    };
     int32_t buckets = BucketCount();
-    std::vector<uint64_t> keptBuckets(size_t(buckets + 63) / 64, 0);
-    m_pool->ForEachInUse([&](void* raw) {
-        Node* node = static_cast<Node*>(raw);
-        if (going(node)) {
-            gone.push_back(node);
-            return;
+    size_t bucketWords = size_t(buckets + 63) / 64;
+    std::vector<void*> blocks;
+    m_pool->SortedBlocks(blocks);
+    std::vector<Part> parts((blocks.size() + kBlocksPerPart - 1) / kBlocksPerPart);
+    spread(int32_t(parts.size()), [&](int32_t from, int32_t to) {
+        for (int32_t p = from; p < to; ++p) {
+            Part& part = parts[size_t(p)];
+            int32_t hint = 0;
+            size_t first = size_t(p) * kBlocksPerPart;
+            size_t last = std::min(first + kBlocksPerPart, blocks.size());
+            part.gone.reserve(distinct * (last - first) / std::max<size_t>(blocks.size(), 1) + 64);
+            for (size_t b = first; b < last; ++b) {
+                m_pool->ForEachInUseOf(blocks[b], [&](void* raw) {
+                    Node* node = static_cast<Node*>(raw);
+                    if (!goingFrom(node, hint)) {
+                        part.kept.push_back(raw);
+                        return;
+                    }
+                    part.gone.push_back(node);
+                    if (part.goneBuckets.empty())
+                        part.goneBuckets.resize(bucketWords, 0);
+                    uint32_t bucket = Linked(node)->hash & uint32_t(buckets - 1);
+                    part.goneBuckets[bucket >> 6] |= uint64_t(1) << (bucket & 63);
+                    if (!node->key.IsLent())
+                        part.owning.push_back(node);
+                });
+            }
         }
-        kept.push_back(raw);
-        uint32_t bucket = Linked(node)->hash & uint32_t(buckets - 1);
-        keptBuckets[bucket >> 6] |= uint64_t(1) << (bucket & 63);
     });
+    size_t goneCount = 0;
+    size_t keptCount = 0;
+    for (const Part& part : parts) {
+        goneCount += part.gone.size();
+        keptCount += part.kept.size();
+    }
+    std::vector<Node*> gone;
+    std::vector<void*> kept;
+    gone.reserve(goneCount);
+    kept.reserve(keptCount);
+    for (const Part& part : parts) {
+        gone.insert(gone.end(), part.gone.begin(), part.gone.end());
+        kept.insert(kept.end(), part.kept.begin(), part.kept.end());
+    }
+    std::vector<uint64_t> keptBuckets(bucketWords, 0);
+    for (void* raw : kept) {
+        uint32_t bucket = Linked(static_cast<Node*>(raw))->hash & uint32_t(buckets - 1);
+        keptBuckets[bucket >> 6] |= uint64_t(1) << (bucket & 63);
+    }
+    // Only the buckets that hold a node change: the others are empty, as
+    // every node is either going or staying.
+    std::vector<uint64_t> usedBuckets = keptBuckets;
+    for (const Part& part : parts) {
+        for (size_t w = 0; w < part.goneBuckets.size(); ++w)
+            usedBuckets[w] |= part.goneBuckets[w];
+    }
     if (gone.size() != distinct || gone.size() + kept.size() != size_t(m_count))
         return false;
     // Each value's node must be under the value's own name. The values lie
@@ -1453,20 +1528,23 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
     });
     if (misnamed.load(std::memory_order_relaxed))
         return false;
-    for (int32_t bucket = 0; bucket < buckets; ++bucket) {
-        if (!(keptBuckets[size_t(bucket) >> 6] >> (bucket & 63) & 1)) {
-            m_buckets[bucket] = nullptr;
-            continue;
-        }
-        Node** tail = &m_buckets[bucket];
-        for (Node* node = *tail; node; node = node->next) {
-            if (going(node))
+    for (size_t word = 0; word < bucketWords; ++word) {
+        for (uint64_t used = usedBuckets[word]; used; used &= used - 1) {
+            int32_t bucket = int32_t(word * 64) + __builtin_ctzll(used);
+            if (!(keptBuckets[word] >> (bucket & 63) & 1)) {
+                m_buckets[bucket] = nullptr;
                 continue;
-            *tail = node;
-            Linked(node)->link = tail;
-            tail = &node->next;
+            }
+            Node** tail = &m_buckets[bucket];
+            for (Node* node = *tail; node; node = node->next) {
+                if (going(node))
+                    continue;
+                *tail = node;
+                Linked(node)->link = tail;
+                tail = &node->next;
+            }
+            *tail = nullptr;
         }
-        *tail = nullptr;
     }
     // Each node that stays is the only one of its key: filed again in the
     // table emptied in one sweep, or, when the table is far larger than the
@@ -1487,8 +1565,8 @@ bool KMap<K, V>::RemoveAllOfValues(const V* values, int32_t count, F&& nameOf, S
     // A borrowed key frees nothing: its node is left unwritten (the threads
     // that made the nodes may hold their lines), and the pool frees it.
     static_assert(std::is_trivially_destructible_v<V>);
-    for (Node* node : gone) {
-        if (!node->key.IsLent())
+    for (const Part& part : parts) {
+        for (Node* node : part.owning)
             Linked(node)->~LinkedNode();
     }
     m_count -= int32_t(gone.size());

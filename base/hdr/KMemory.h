@@ -17,6 +17,20 @@ void* MemCopy(void* destination, const void* source, size_t count);
 // 0 when equal, otherwise -1 or 1 by the first differing byte, compared unsigned.
 int KMemCmp(const void* first, const void* second, size_t count);
 
+// Starts fetching the line at address to be written. A plain prefetch
+// brings a line another core holds modified in shared, and the write then
+// asks that core again; this asks for the line to own at once. Processors
+// without the instruction take it as a no-op; the compiler emits it only
+// when told the processor has it, which the build does not.
+inline void KPrefetchForWrite(const void* address)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address, 1);
+#endif
+}
+
 #define K_MALLOC(size) KMalloc((size), __FILE__, __LINE__)
 
 // count bytes of zeros, for a large table; freed with KFreeZeroed and the

@@ -437,7 +437,7 @@ void PutSmall(void* block, int32_t size)
     }
     if (waiting)
         MarkFree(SizeOfWord(own.waitingWord[place]), own.waitingWord[place], waiting);
-    __builtin_prefetch(&gFreeBits[word], 1);
+    KPrefetchForWrite(&gFreeBits[word]);
     own.waitingWord[place] = word;
     own.waitingMask[place] = bit;
 }

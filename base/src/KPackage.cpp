@@ -1,6 +1,7 @@
 #include "KPackage.h"
 
 #include "KArchive.h"
+#include "KMemory.h"
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KPackageSave.h"
@@ -65,10 +66,9 @@ namespace {
 
 // From this many entries a package's objects leave the object map together
 // (see DeleteTogether); fewer are deleted one by one. Measured at 10,000
-// objects: together 84-89 ns an object against 96-99 one by one when only
-// such packages came and went, but 105-108 against 101 right after closes of
-// 1,000,000; at 1,000 the two were even.
-constexpr size_t kTogetherFrom = 16384;
+// objects, alternated with closes of 1,000 to 1,000,000: together 49 ns an
+// object against 70-75 one by one; at 1,000 one by one was faster.
+constexpr size_t kTogetherFrom = 4096;
 constexpr size_t kByNamesFrom = 262144;
 
 // From this many entries the close walks the index's chains on the work
@@ -173,6 +173,18 @@ struct OnTeam {
     }
 };
 
+// As PrefetchEntryObject, for the destructor's writes.
+void PrefetchObjectForWrite(const PackageIndexEntry& entry)
+{
+    if (!entry.object)
+        return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(entry.object);
+    int32_t size = entry.cls ? entry.cls->size : 256;
+    for (int32_t line = 0; line < size; line += 64)
+        KPrefetchForWrite(bytes + line);
+    KPrefetchForWrite(bytes + (size > 0 ? size - 1 : 0));
+}
+
 // Destroys the listed objects, out of the object map already, in index order,
 // fetching ahead; with emptyIndex the index's nodes go in the same pass.
 // From OnTeamFrom objects their blocks are freed afterwards, on the team.
@@ -185,7 +197,7 @@ void DestroyListed(KMap<KString, PackageIndexEntry>& index, const std::vector<Pa
     auto destroy = [&](int32_t at) {
         size_t i = size_t(at);
         if (i + kObjectAhead < count)
-            PrefetchEntryObject(nodes[i + kObjectAhead]->value);
+            PrefetchObjectForWrite(nodes[i + kObjectAhead]->value);
         if (KObject* object = objects[i]) {
             object->~KObject();
             if (!freeLater)
@@ -212,16 +224,19 @@ void DestroyListed(KMap<KString, PackageIndexEntry>& index, const std::vector<Pa
 // looks at the object map. With emptyIndex the index's nodes go in the same
 // pass as the objects. False, with nothing changed, when the map cannot tell
 // the nodes by their objects.
+// objects holds the nodes' objects, or is empty when nobody listed them yet.
 bool DeleteTogether(KMap<KString, PackageIndexEntry>& index, const std::vector<PackageIndexNode*>& nodes,
-                    bool emptyIndex)
+                    std::vector<KObject*>& objects, bool emptyIndex)
 {
     constexpr size_t kNodeAhead = 16;
     size_t count = nodes.size();
-    std::vector<KObject*> objects(count);
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kNodeAhead < count)
-            PrefetchIndexNode(nodes[i + kNodeAhead]);
-        objects[i] = nodes[i]->value.object;
+    if (objects.size() != count) {
+        objects.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kNodeAhead < count)
+                PrefetchIndexNode(nodes[i + kNodeAhead]);
+            objects[i] = nodes[i]->value.object;
+        }
     }
     // Each object goes under its own name.
     auto nameOf = [](const KObject* object) -> const KString& { return object->name; };
@@ -295,8 +310,10 @@ public:
     {
     }
 
-    // The index's nodes in its iteration order, as PackageIndexNodes gives them.
-    void Nodes(std::vector<PackageIndexNode*>& nodes)
+    // The index's nodes in its iteration order, as PackageIndexNodes gives
+    // them, and their objects: read on the way, they need no pass of their
+    // own over nodes all over the heap.
+    void Nodes(std::vector<PackageIndexNode*>& nodes, std::vector<KObject*>& objects)
     {
         int32_t buckets = m_index.BucketCount();
         KWorkTeam team(std::min(MachineThreads(), kMostWalkers));
@@ -307,9 +324,13 @@ public:
         m_pieces.resize(size_t((buckets + m_run - 1) / m_run));
         team.Run(&IndexWalk::Walk, this, buckets, m_run);
         nodes.clear();
+        objects.clear();
         nodes.reserve(size_t(m_index.Count()));
-        for (const std::vector<PackageIndexNode*>& piece : m_pieces)
-            nodes.insert(nodes.end(), piece.begin(), piece.end());
+        objects.reserve(size_t(m_index.Count()));
+        for (const Piece& piece : m_pieces) {
+            nodes.insert(nodes.end(), piece.nodes.begin(), piece.nodes.end());
+            objects.insert(objects.end(), piece.objects.begin(), piece.objects.end());
+        }
     }
 
 private:
@@ -322,32 +343,42 @@ private:
     void Walk(int32_t from, int32_t to)
     {
         constexpr int32_t kHeadsAhead = 16;
-        std::vector<PackageIndexNode*>& piece = m_pieces[size_t(from / m_run)];
+        Piece& piece = m_pieces[size_t(from / m_run)];
         int32_t buckets = m_index.BucketCount();
-        piece.reserve(size_t(int64_t(m_index.Count()) * (to - from) / buckets + 64));
+        size_t expected = size_t(int64_t(m_index.Count()) * (to - from) / buckets + 64);
+        piece.nodes.reserve(expected);
+        piece.objects.reserve(expected);
         for (int32_t bucket = from; bucket < to; ++bucket) {
             if (bucket + kHeadsAhead < to) {
                 if (const PackageIndexNode* ahead = Cursor(&m_index, bucket + kHeadsAhead).operator->())
                     PrefetchIndexNode(ahead);
             }
-            for (PackageIndexNode* node = Cursor(&m_index, bucket).operator->(); node; node = node->next)
-                piece.push_back(node);
+            for (PackageIndexNode* node = Cursor(&m_index, bucket).operator->(); node; node = node->next) {
+                piece.nodes.push_back(node);
+                piece.objects.push_back(node->value.object);
+            }
         }
     }
 
+    struct Piece {
+        std::vector<PackageIndexNode*> nodes;
+        std::vector<KObject*> objects;
+    };
+
     KMap<KString, PackageIndexEntry>& m_index;
     int32_t m_run { 1 };
-    std::vector<std::vector<PackageIndexNode*>> m_pieces;
+    std::vector<Piece> m_pieces;
 };
 
 void DeleteLoaded(KMap<KString, PackageIndexEntry>& index, bool emptyIndex)
 {
     std::vector<PackageIndexNode*> nodes;
+    std::vector<KObject*> objects;
     if (size_t(index.Count()) >= OnTeamFrom())
-        IndexWalk(index).Nodes(nodes);
+        IndexWalk(index).Nodes(nodes, objects);
     else
         PackageIndexNodes(index, nodes);
-    if (nodes.size() >= CloseTogetherFrom() && DeleteTogether(index, nodes, emptyIndex))
+    if (nodes.size() >= CloseTogetherFrom() && DeleteTogether(index, nodes, objects, emptyIndex))
         return;
     if (nodes.size() >= ByNamesFrom()) {
         DeleteTogetherByNames(index, nodes, emptyIndex);

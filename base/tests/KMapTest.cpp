@@ -1104,6 +1104,119 @@ TEST(KMap, RemovingTheNodesOfManyValuesLeavesWhatRemovingTheirNamesInTurnWould)
     }
 }
 
+TEST(KMap, ThePassOverTheNodesSharedAmongThreadsLeavesTheMapAsOneThreadDoes)
+{
+    // Two maps made alike, of keys that borrow their items' names and keys
+    // that own a copy, spread over many blocks of nodes with the ones that
+    // stay among them; one gives its nodes up by their values on this
+    // thread, the other with every part of the work on threads, in uneven
+    // ranges and from the last range to the first. Both must then list,
+    // find and hand out nodes alike.
+    constexpr int kItems = 20000;
+    std::vector<NamedItem> items(kItems);
+    for (int i = 0; i < kItems; ++i)
+        items[size_t(i)].name = KString(("pkg.Item_" + std::to_string(i)).c_str());
+    auto onThreads = [](int32_t count, auto&& work) {
+        const int32_t cuts[] = { 0, count / 9, count / 3, count / 3 + 1, count - count / 6, count };
+        std::vector<std::thread> threads;
+        for (int r = 4; r >= 0; --r) {
+            int32_t from = cuts[r];
+            int32_t to = cuts[r + 1];
+            if (from < to)
+                threads.emplace_back([&work, from, to] { work(from, to); });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    KMap<KString, NamedItem*> alone(kObjectMapForm);
+    KMap<KString, NamedItem*> shared(kObjectMapForm);
+    for (KMap<KString, NamedItem*>* map : { &alone, &shared }) {
+        for (int k = 0; k < kItems; ++k) {
+            int i = int(uint32_t(k) * 7919u % uint32_t(kItems));
+            NamedItem& item = items[size_t(i)];
+            if (i % 3 == 0)
+                map->Add(item.name) = &item;
+            else
+                map->AddBorrowing(item.name, KMapKey(item.name.Text())) = &item;
+        }
+    }
+    std::vector<NamedItem*> values;
+    for (int i = 0; i < kItems; ++i) {
+        if (i % 13 != 0)
+            values.push_back(&items[size_t(i)]);
+    }
+    auto nameOf = [](const NamedItem* item) -> const KString& { return item->name; };
+    ASSERT_TRUE(alone.RemoveAllOfValues(values.data(), int32_t(values.size()), nameOf));
+    ASSERT_TRUE(shared.RemoveAllOfValues(values.data(), int32_t(values.size()), nameOf, onThreads));
+    ASSERT_EQ(shared.Count(), alone.Count());
+    EXPECT_EQ(ListedItems(shared), ListedItems(alone));
+    EXPECT_EQ(shared.NodeCapacity(), alone.NodeCapacity());
+    for (const NamedItem& item : items)
+        ASSERT_EQ(shared.FindValue(item.name.Text()), alone.FindValue(item.name.Text())) << item.name.Text();
+    // The freed nodes serve new keys in address order in both, and as many
+    // before a new block is needed.
+    std::vector<uintptr_t> fromAlone;
+    std::vector<uintptr_t> fromShared;
+    for (int i = 0; i < 600; ++i) {
+        KString key(("pkg.New_" + std::to_string(i)).c_str());
+        fromAlone.push_back(reinterpret_cast<uintptr_t>(&alone.Add(key)));
+        fromShared.push_back(reinterpret_cast<uintptr_t>(&shared.Add(key)));
+    }
+    EXPECT_TRUE(std::is_sorted(fromAlone.begin(), fromAlone.end()));
+    EXPECT_TRUE(std::is_sorted(fromShared.begin(), fromShared.end()));
+    EXPECT_EQ(shared.NodeCapacity(), alone.NodeCapacity());
+    EXPECT_EQ(ListedItems(shared), ListedItems(alone));
+}
+
+TEST(KMap, ValuesUpToALineOfBitsApartAreFoundByTheirValues)
+{
+    // After a large package has gone, a small one's objects may lie a
+    // kilobyte or so apart: up to 64 bytes of marks a value they are still
+    // found by their values; further apart the map is left as it was.
+    struct Case {
+        size_t apart;
+        bool byValues;
+    };
+    for (Case c : { Case { 64, true }, Case { 1024, true }, Case { 2048, true }, Case { 8192, false } }) {
+        SCOPED_TRACE(c.apart);
+        constexpr int kItems = 3000;
+        std::vector<char> room(c.apart * kItems + alignof(NamedItem));
+        char* first = room.data() + (alignof(NamedItem) - reinterpret_cast<uintptr_t>(room.data()) % alignof(NamedItem)) % alignof(NamedItem);
+        std::vector<NamedItem*> items;
+        for (int i = 0; i < kItems; ++i)
+            items.push_back(new (first + c.apart * size_t(i)) NamedItem { KString(("pkg.Apart_" + std::to_string(i)).c_str()) });
+        KMap<KString, NamedItem*> byValues(kObjectMapForm);
+        KMap<KString, NamedItem*> inTurn(kObjectMapForm);
+        for (KMap<KString, NamedItem*>* map : { &byValues, &inTurn }) {
+            for (size_t k = 0; k < items.size(); ++k) {
+                NamedItem* item = items[k * 7919 % items.size()];
+                map->Add(item->name) = item;
+            }
+        }
+        std::vector<NamedItem*> values;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i % 11 != 0)
+                values.push_back(items[i]);
+        }
+        bool found = byValues.RemoveAllOfValues(values.data(), int32_t(values.size()),
+                                                [](const NamedItem* item) -> const KString& { return item->name; });
+        EXPECT_EQ(found, c.byValues);
+        for (NamedItem* value : values) {
+            inTurn.RemoveAll(value->name);
+            if (!found)
+                byValues.RemoveAll(value->name);
+        }
+        ASSERT_EQ(byValues.Count(), inTurn.Count());
+        EXPECT_EQ(ListedItems(byValues), ListedItems(inTurn));
+        for (NamedItem* item : items)
+            ASSERT_EQ(byValues.FindValue(item->name.Text()), inTurn.FindValue(item->name.Text())) << item->name.Text();
+        byValues.Clear();
+        inTurn.Clear();
+        for (NamedItem* item : items)
+            item->~NamedItem();
+    }
+}
+
 TEST(KMap, ValuesInStretchesGigabytesApartAreFoundByTheirValues)
 {
     // An allocator may keep blocks of each size far from the others: the
