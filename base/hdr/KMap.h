@@ -212,11 +212,10 @@ public:
     // Starts fetching the key's home slot; deep, with the slot already
     // fetched: the node and key text it holds. Changes nothing.
     void Prefetch(const char* key, bool deep) const { Prefetch(Hash(key), deep); }
-    // The steps below that mostly end at the home slot are inline: the
+    // Inline, as are the steps below that mostly end at the home slot: the
     // loaders take them for every name, and as calls each waited on its
-    // own loads of the table before it could start. The two prefetches stay
-    // calls: inlined into the loaders' loops, loads measured 3-4 % slower.
-    [[gnu::noinline]] void Prefetch(uint64_t hash, bool deep) const
+    // own loads of the table before it could start.
+    void Prefetch(uint64_t hash, bool deep) const
     {
         const Slot& slot = m_slots[hash & m_mask];
         if (!deep) {
@@ -238,7 +237,7 @@ public:
         return slot.key && slot.hash == hash ? slot.node : nullptr;
     }
     // Starts fetching the key's home slot, to be written.
-    [[gnu::noinline]] void PrefetchSlotForWrite(uint64_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask], 1); }
+    void PrefetchSlotForWrite(uint64_t hash) const { __builtin_prefetch(&m_slots[hash & m_mask], 1); }
 
     // Files a new key; false, filing nothing, when the key is there already.
     // Threads may place keys at once, after a Reserve for all of them, while
