@@ -1168,6 +1168,29 @@ TEST(KMap, ThePassOverTheNodesSharedAmongThreadsLeavesTheMapAsOneThreadDoes)
     EXPECT_EQ(ListedItems(shared), ListedItems(alone));
 }
 
+namespace {
+
+// Files the items in both maps in one scrambled order; gives all but every
+// eleventh item, the values to remove.
+std::vector<NamedItem*> FileInBoth(KMap<KString, NamedItem*>& byValues, KMap<KString, NamedItem*>& inTurn,
+                                   const std::vector<NamedItem*>& items)
+{
+    for (KMap<KString, NamedItem*>* map : { &byValues, &inTurn }) {
+        for (size_t k = 0; k < items.size(); ++k) {
+            NamedItem* item = items[k * 7919 % items.size()];
+            map->Add(item->name) = item;
+        }
+    }
+    std::vector<NamedItem*> values;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i % 11 != 0)
+            values.push_back(items[i]);
+    }
+    return values;
+}
+
+} // namespace
+
 TEST(KMap, ValuesUpToALineOfBitsApartAreFoundByTheirValues)
 {
     // After a large package has gone, a small one's objects may lie a
@@ -1187,17 +1210,7 @@ TEST(KMap, ValuesUpToALineOfBitsApartAreFoundByTheirValues)
             items.push_back(new (first + c.apart * size_t(i)) NamedItem { KString(("pkg.Apart_" + std::to_string(i)).c_str()) });
         KMap<KString, NamedItem*> byValues(kObjectMapForm);
         KMap<KString, NamedItem*> inTurn(kObjectMapForm);
-        for (KMap<KString, NamedItem*>* map : { &byValues, &inTurn }) {
-            for (size_t k = 0; k < items.size(); ++k) {
-                NamedItem* item = items[k * 7919 % items.size()];
-                map->Add(item->name) = item;
-            }
-        }
-        std::vector<NamedItem*> values;
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (i % 11 != 0)
-                values.push_back(items[i]);
-        }
+        std::vector<NamedItem*> values = FileInBoth(byValues, inTurn, items);
         bool found = byValues.RemoveAllOfValues(values.data(), int32_t(values.size()),
                                                 [](const NamedItem* item) -> const KString& { return item->name; });
         EXPECT_EQ(found, c.byValues);
@@ -1240,17 +1253,7 @@ TEST(KMap, ValuesInStretchesGigabytesApartAreFoundByTheirValues)
     }
     KMap<KString, NamedItem*> byValues(kObjectMapForm);
     KMap<KString, NamedItem*> inTurn(kObjectMapForm);
-    for (KMap<KString, NamedItem*>* map : { &byValues, &inTurn }) {
-        for (size_t k = 0; k < items.size(); ++k) {
-            NamedItem* item = items[k * 7919 % items.size()];
-            map->Add(item->name) = item;
-        }
-    }
-    std::vector<NamedItem*> values;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i % 11 != 0)
-            values.push_back(items[i]);
-    }
+    std::vector<NamedItem*> values = FileInBoth(byValues, inTurn, items);
     EXPECT_TRUE(byValues.RemoveAllOfValues(values.data(), int32_t(values.size()),
                                            [](const NamedItem* item) -> const KString& { return item->name; }));
     for (NamedItem* value : values)
