@@ -182,9 +182,6 @@ public:
             return nullptr;
         return FindTaken(key, hash);
     }
-    // The node of the key text that is the first length bytes at key, which
-    // hold no zero and need none after them (a text inside other bytes).
-    void* FindPart(const char* key, size_t length, uint64_t hash) const;
     // The slot a probe for the hash starts at, for NextWithHash.
     size_t HomeOf(uint64_t hash) const { return hash & m_mask; }
     // The node in the first slot from at on, in probe order, whose hash is
@@ -568,9 +565,10 @@ public:
     // indexHash is KMapFastIndex::Hash of those bytes. Null when absent.
     const V* FindPart(const char* text, int32_t length, uint64_t indexHash) const requires std::same_as<K, KString>
     {
-        // The keys' lengths are known: the texts are compared in place, as
-        // the key's text up to its first zero (a found key's text always
-        // ends at its length).
+        // The keys' lengths are known, so their texts are compared in place
+        // rather than by strncmp; a key with a zero inside matches on its
+        // text up to that zero, as a C text does (a key's text has a zero
+        // at its length).
         size_t at = m_fast->HomeOf(indexHash);
         while (auto* node = static_cast<const Node*>(m_fast->NextWithHash(indexHash, at))) {
             const K& key = node->key;
