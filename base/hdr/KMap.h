@@ -182,9 +182,24 @@ public:
             return nullptr;
         return FindTaken(key, hash);
     }
-    // The node of the key text that is the first length bytes at key, which
-    // hold no zero and need none after them (a text inside other bytes).
-    void* FindPart(const char* key, size_t length, uint64_t hash) const;
+    // The slot a probe for the hash starts at, for NextWithHash.
+    size_t HomeOf(uint64_t hash) const { return hash & m_mask; }
+    // The node in the first slot from at on, in probe order, whose hash is
+    // this one, with at moved past it; null at the first free slot. For a
+    // caller that compares the keys itself, knowing more of them than their
+    // texts.
+    void* NextWithHash(uint64_t hash, size_t& at) const
+    {
+        for (size_t i = at;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (!slot.key)
+                return nullptr;
+            if (slot.hash == hash) {
+                at = (i + 1) & m_mask;
+                return slot.node;
+            }
+        }
+    }
     // The node becomes the one found for its key text; returns the one
     // found before, null when none.
     void* Set(const char* key, void* node) { return Set(key, Hash(key), node); }
@@ -439,6 +454,30 @@ void KMapNodePool::ForEachInUse(F&& live) const
         ForEachInUseOf(block, live);
 }
 
+// Whether the first length bytes of a and b are the same; both hold at
+// least that many. Keys are mostly some tens of bytes: compared in a few
+// loads that overlap rather than by a call.
+inline bool SameLeadingBytes(const char* a, const char* b, size_t length)
+{
+    auto load8 = [](const char* at) {
+        uint64_t value;
+        std::memcpy(&value, at, 8);
+        return value;
+    };
+    if (length < 8) {
+        for (size_t i = 0; i < length; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+    for (size_t i = 0; i + 8 < length; i += 8) {
+        if (load8(a + i) != load8(b + i))
+            return false;
+    }
+    return load8(a + length - 8) == load8(b + length - 8);
+}
+
 // Selects the object map's constructor.
 struct KObjectMapForm {};
 inline constexpr KObjectMapForm kObjectMapForm {};
@@ -539,8 +578,17 @@ public:
     // indexHash is KMapFastIndex::Hash of those bytes. Null when absent.
     const V* FindPart(const char* text, int32_t length, uint64_t indexHash) const requires std::same_as<K, KString>
     {
-        auto* node = static_cast<const Node*>(m_fast->FindPart(text, size_t(length), indexHash));
-        return node ? &node->value : nullptr;
+        // The keys' lengths are known, so their texts are compared in place
+        // rather than by strncmp; a key with a zero inside matches on its
+        // text up to that zero, as a C text does (a key's text has a zero
+        // at its length).
+        size_t at = m_fast->HomeOf(indexHash);
+        while (auto* node = static_cast<const Node*>(m_fast->NextWithHash(indexHash, at))) {
+            const K& key = node->key;
+            if (key.Length() >= length && SameLeadingBytes(key.Text(), text, size_t(length)) && !key.Text()[length])
+                return &node->value;
+        }
+        return nullptr;
     }
     // With fast look-ups: starts fetching what a look-up of the key with
     // this KMapFastIndex::Hash reads, as Prefetch does. Changes nothing.

@@ -208,19 +208,6 @@ void* KMapFastIndex::FindTaken(const char* key, uint64_t hash) const
     return slot ? slot->node : nullptr;
 }
 
-void* KMapFastIndex::FindPart(const char* key, size_t length, uint64_t hash) const
-{
-    const Table& table = *m_table;
-    for (size_t i = hash & table.Mask();; i = (i + 1) & table.Mask()) {
-        const Table::Slot& slot = table.slots[i];
-        if (!slot.key)
-            return nullptr;
-        // A shorter key stops the compare at its zero, which the part lacks.
-        if (slot.hash == hash && std::strncmp(slot.key, key, length) == 0 && !slot.key[length])
-            return slot.node;
-    }
-}
-
 void* KMapFastIndex::Set(const char* key, uint64_t hash, void* node)
 {
     // The stored key must be the text of the node now found: it must never
