@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+class KFileReader;
+
 // The whole file as a string of exactly its size (a 0-byte file gives the
 // empty string). False, text untouched, when it cannot be opened.
 bool ReadTextFile(const char* path, KString& text);
@@ -35,6 +37,11 @@ bool SaveFileBytes(const char* path, const KArray<uint8_t>& bytes);
 // holding it ("folder\sub", no trailing separator). An empty folder means the
 // current folder.
 bool FindFileRecursive(const char* folder, const char* name, KString& foundFolder, bool recursive);
+// As FindFileRecursive, opening the file found for reading on the way
+// (OpenFileReader's buffered): reader is the open file, null when it was
+// found but cannot be opened.
+bool OpenFileRecursive(const char* folder, const char* name, KString& foundFolder, bool recursive, bool buffered,
+                       KFileReader*& reader);
 
 // Swaps the bytes at g and g + 2 and at g + 1 and g + 3 for every group start
 // g = 0, 4, 8 ... where those bytes exist, then complements every byte.

@@ -71,7 +71,12 @@ bool SaveFileBytes(const char* path, const KArray<uint8_t>& bytes)
     return WriteWholeFile(path, bytes.Data(), bytes.Count());
 }
 
-bool FindFileRecursive(const char* folder, const char* name, KString& foundFolder, bool recursive)
+namespace {
+
+// FindFileRecursive's search, where isFile(path) looks whether a file lies
+// at the very path (names matched without regard to case).
+template <typename IsFile>
+bool FindFileWith(const char* folder, const char* name, KString& foundFolder, bool recursive, IsFile& isFile)
 {
     // An empty folder is the current one: a pattern of "\name" would search
     // the root of the drive instead.
@@ -82,7 +87,7 @@ bool FindFileRecursive(const char* folder, const char* name, KString& foundFolde
     // A file of that very name is what the listing below would find, at the
     // cost of one look instead of reading the whole folder.
     KString path = prefix.Concat(name);
-    if (plat::Files().Kind(path.Text()) == plat::PathKind::File) {
+    if (isFile(path.Text())) {
         foundFolder = folder;
         return true;
     }
@@ -97,10 +102,37 @@ bool FindFileRecursive(const char* folder, const char* name, KString& foundFolde
         return false;
     KArray<KString> folders = ListDirectory(prefix.Concat("*").Text(), false, true);
     for (const KString& sub : folders) {
-        if (FindFileRecursive(prefix.Concat(sub.Text()).Text(), name, foundFolder, true))
+        if (FindFileWith(prefix.Concat(sub.Text()).Text(), name, foundFolder, true, isFile))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool FindFileRecursive(const char* folder, const char* name, KString& foundFolder, bool recursive)
+{
+    auto isFile = [](const char* path) { return plat::Files().Kind(path) == plat::PathKind::File; };
+    return FindFileWith(folder, name, foundFolder, recursive, isFile);
+}
+
+bool OpenFileRecursive(const char* folder, const char* name, KString& foundFolder, bool recursive, bool buffered,
+                       KFileReader*& reader)
+{
+    reader = nullptr;
+    // Where the file lies at the path looked at, the open is the look: the
+    // system looks the path up once, not for a look and then the open.
+    auto isFile = [&](const char* path) {
+        reader = OpenFileReader(path, buffered, false);
+        return reader != nullptr;
+    };
+    if (!FindFileWith(folder, name, foundFolder, recursive, isFile))
+        return false;
+    if (!reader) {
+        KString path = foundFolder.IsEmpty() ? KString(name) : foundFolder.Concat("\\").Concat(name);
+        reader = OpenFileReader(path.Text(), buffered, false);
+    }
+    return true;
 }
 
 void ScrambleBytes(uint8_t* bytes, int32_t count)

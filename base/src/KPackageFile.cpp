@@ -1104,10 +1104,11 @@ void KPackage::LoadPackageFile(bool wholeFile)
     ready = false;
 
     KString found;
-    if (!FindFileRecursive(PkgRootDir.Text(), name.Text(), found, true))
+    KFileReader* opened = nullptr;
+    if (!OpenFileRecursive(PkgRootDir.Text(), name.Text(), found, true, true, opened))
         return;
     folder = found.IsEmpty() ? KString() : found.Concat("\\");
-    reader = OpenFileReader(folder.Concat(name.Text()).Text(), true, false);
+    reader = opened;
     if (!reader)
         return;
     bool withoutClass = true;

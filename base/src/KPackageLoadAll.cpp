@@ -66,6 +66,11 @@ constexpr int32_t kShortestRun = 32;
 // 8 rather than 4 took a twelfth off each step at 100,000 objects on a busy
 // machine (measured).
 constexpr int32_t kFetchAhead = 8;
+// How many entries ahead the filing of names on one thread fetches the
+// object map's slot (its index node twice as far): a step there is short,
+// and 8 left it waiting on the slot at 1,000 objects (measured). The team's
+// threads, each on a part, keep kFetchAhead.
+constexpr int32_t kNamesAhead = 32;
 // How many look-ups of references ahead their entries' nodes and names'
 // texts are fetched.
 constexpr size_t kEntryAhead = 16;
@@ -423,13 +428,14 @@ private:
         std::vector<KClass*>& classes = m_readers[size_t(thread)]->classes;
         KClass* last = nullptr;
         int64_t fileSize = m_package.fileBytes.Count();
+        int32_t ahead = m_alone ? kNamesAhead : kFetchAhead;
         for (int32_t i = from; i < to; ++i) {
             // The index node a few entries ahead, then the slot its key
             // will be looked up in.
-            if (i + 2 * kFetchAhead < to)
-                __builtin_prefetch(m_entries[i + 2 * kFetchAhead], 1);
-            if (i + kFetchAhead < to)
-                ObjectMap.Prefetch(m_package.index.KeyOf(*m_entries[i + kFetchAhead]), false);
+            if (i + 2 * ahead < to)
+                __builtin_prefetch(m_entries[i + 2 * ahead], 1);
+            if (i + ahead < to)
+                ObjectMap.Prefetch(m_package.index.KeyOf(*m_entries[i + ahead]), false);
             PackageIndexEntry& entry = *m_entries[i];
             if (entry.object || !entry.cls || entry.offset < 0 || entry.size < 0
                 || int64_t(entry.offset) + entry.size > fileSize) {

@@ -1,10 +1,13 @@
 #include "KFileHelpers.h"
 
+#include "KFileArchive.h"
+#include "PlatFiles.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -187,11 +190,14 @@ TEST(ScrambledFiles, EmptyPlainFileIsReadButGivesNoTwin)
 TEST(FindFileRecursive, SearchesOwnFilesFirstThenSubFoldersDepthFirst)
 {
     TempFolder folder;
-    folder.Write("root/a/deep/Deep.TXT", "");
-    folder.Write("root/b/deep.txt", "");
-    folder.Write("root/b/only.txt", "");
-    folder.Write("root/a/x.txt", "");
-    folder.Write("root/X.txt", "");
+    folder.Write("root/a/deep/Deep.TXT", "a/deep/Deep.TXT");
+    folder.Write("root/b/deep.txt", "b/deep.txt");
+    folder.Write("root/b/only.txt", "b/only.txt");
+    folder.Write("root/a/x.txt", "a/x.txt");
+    folder.Write("root/X.txt", "X.txt");
+    // A folder of the name is no file: the search goes on below it.
+    folder.Write("root/folder.txt/inner", "");
+    folder.Write("root/b/folder.txt", "b/folder.txt");
     std::string root = folder.Path("root");
 
     struct Case {
@@ -199,19 +205,53 @@ TEST(FindFileRecursive, SearchesOwnFilesFirstThenSubFoldersDepthFirst)
         bool recursive;
         bool found;
         std::string folder;
+        std::string bytes;  // of the file OpenFileRecursive opens
     } cases[] = {
-        { "x.txt", true, true, root },                   // own files before sub-folders
-        { "DEEP.txt", true, true, root + "\\a\\deep" },  // a before b, depth first
-        { "only.txt", true, true, root + "\\b" },
-        { "only.txt", false, false, "old" },
-        { "none.txt", true, false, "old" },
-        { "*.txt", true, false, "old" },                 // a pattern is no name
+        { "x.txt", true, true, root, "X.txt" },                               // own files before sub-folders
+        { "DEEP.txt", true, true, root + "\\a\\deep", "a/deep/Deep.TXT" },  // a before b, depth first
+        { "only.txt", true, true, root + "\\b", "b/only.txt" },
+        { "folder.txt", true, true, root + "\\b", "b/folder.txt" },
+        { "only.txt", false, false, "old", "" },
+        { "none.txt", true, false, "old", "" },
+        { "*.txt", true, false, "old", "" },                                  // a pattern is no name
     };
     for (const Case& c : cases) {
         KString found("old");
         EXPECT_EQ(FindFileRecursive(root.c_str(), c.name, found, c.recursive), c.found) << c.name;
         EXPECT_STREQ(found.Text(), c.folder.c_str()) << c.name;
+
+        // The search that opens the file finds the same, and opens it.
+        KString opened("old");
+        KFileReader* reader = nullptr;
+        EXPECT_EQ(OpenFileRecursive(root.c_str(), c.name, opened, c.recursive, true, reader), c.found) << c.name;
+        EXPECT_STREQ(opened.Text(), c.folder.c_str()) << c.name;
+        std::unique_ptr<KFileReader> file(reader);
+        ASSERT_EQ(file != nullptr, c.found) << c.name;
+        if (!file)
+            continue;
+        std::string bytes(size_t(file->TotalSize()), '\0');
+        file->Serialize(bytes.data(), int32_t(bytes.size()));
+        EXPECT_EQ(bytes, c.bytes) << c.name;
     }
+}
+
+TEST(FindFileRecursive, AFileFoundThatCannotBeOpenedIsFoundWithoutAReader)
+{
+    TempFolder folder;
+    folder.Write("root/sub/Locked.txt", "locked");
+    std::string root = folder.Path("root");
+    auto faulty = std::make_unique<plat::FaultyFiles>();
+    faulty->faults.unopenable = "locked.txt";
+    std::unique_ptr<plat::FileLayer> system = plat::InstallFiles(std::move(faulty));
+    KString found("old");
+    KFileReader* reader = nullptr;
+    bool searched = OpenFileRecursive(root.c_str(), "locked.txt", found, true, false, reader);
+    plat::InstallFiles(std::move(system));
+
+    // As FindFileRecursive finds it, then the open fails.
+    EXPECT_TRUE(searched);
+    EXPECT_STREQ(found.Text(), (root + "\\sub").c_str());
+    EXPECT_EQ(reader, nullptr);
 }
 
 TEST(FindFileRecursive, EmptyFolderSearchesTheCurrentFolder)
