@@ -39,6 +39,7 @@
 // never copied; it may be moved as raw bytes inside a KArray.
 
 #include "KArray.h"
+#include "KMemory.h"
 #include "KRelocatable.h"
 #include "KString.h"
 
@@ -234,13 +235,13 @@ public:
     {
         const Slot& slot = m_slots[hash & m_mask];
         if (!deep) {
-            Fetch(&slot);
+            KPrefetch(&slot);
             return;
         }
         // The home slot usually holds the key; a wrong guess costs only time.
         if (slot.key) {
-            Fetch(slot.key);
-            Fetch(slot.node);
+            KPrefetch(slot.key);
+            KPrefetch(slot.node);
         }
     }
 
@@ -271,19 +272,6 @@ public:
     void CountPlaced(int32_t count);
 
 private:
-    // A prefetch the compiler keeps. g++ takes a function that does nothing
-    // but __builtin_prefetch for pure, and drops a call of it whose result
-    // goes unused: Prefetch, wherever it was not inlined early, lost its
-    // fetches (the loaders' slots on many threads, the references' entries).
-    static void Fetch(const void* address)
-    {
-#if defined(__x86_64__)
-        asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
-#else
-        __builtin_prefetch(address);
-        asm volatile("" : : "r"(address));
-#endif
-    }
     static uint64_t Load64(const unsigned char* bytes)
     {
         uint64_t word = 0;

@@ -17,6 +17,19 @@ void* MemCopy(void* destination, const void* source, size_t count);
 // 0 when equal, otherwise -1 or 1 by the first differing byte, compared unsigned.
 int KMemCmp(const void* first, const void* second, size_t count);
 
+// Starts fetching the line at address to be read. A prefetch the compiler
+// keeps: g++ takes a function that does nothing but __builtin_prefetch for
+// pure, and drops a call of it whose result goes unused, prefetches and all.
+inline void KPrefetch(const void* address)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address);
+    asm volatile("" : : "r"(address));
+#endif
+}
+
 // Starts fetching the line at address to be written. A plain prefetch
 // brings a line another core holds modified in shared, and the write then
 // asks that core again; this asks for the line to own at once. Processors

@@ -176,13 +176,7 @@ struct OnTeam {
 // As PrefetchEntryObject, for the destructor's writes.
 void PrefetchObjectForWrite(const PackageIndexEntry& entry)
 {
-    if (!entry.object)
-        return;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(entry.object);
-    int32_t size = entry.cls ? entry.cls->size : 256;
-    for (int32_t line = 0; line < size; line += 64)
-        KPrefetchForWrite(bytes + line);
-    KPrefetchForWrite(bytes + (size > 0 ? size - 1 : 0));
+    PrefetchObjectLines<KPrefetchForWrite>(entry);
 }
 
 // Destroys the listed objects, out of the object map already, in index order,

@@ -273,13 +273,7 @@ void KeepAfterWritten(KBlockArchive& blocks, int32_t count)
 
 void PrefetchEntryObject(const PackageIndexEntry& entry)
 {
-    if (!entry.object)
-        return;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(entry.object);
-    int32_t size = entry.cls ? entry.cls->size : 256;
-    for (int32_t line = 0; line < size; line += 64)
-        __builtin_prefetch(bytes + line);
-    __builtin_prefetch(bytes + (size > 0 ? size - 1 : 0));
+    PrefetchObjectLines<KPrefetch>(entry);
 }
 
 void ReleaseReplacedReader(KArchive* reader)

@@ -3,7 +3,9 @@
 // The bytes, the file writes and the index's new places come out exactly as
 // the one-thread loop in SavePackageFile makes them.
 
+#include "KClass.h"
 #include "KMap.h"
+#include "KMemory.h"
 #include "KPackage.h"
 #include "KString.h"
 
@@ -57,8 +59,22 @@ struct PackageSavePlace {
     int32_t size;
 };
 
-// Asks for the memory of the entry's object, measured by the class the
-// index names (a prefetch of a line past the object does no harm).
+// Asks for the lines of the entry's object, measured by the class the index
+// names (a prefetch of a line past the object does no harm), through Fetch:
+// KPrefetch or KPrefetchForWrite.
+template <void (*Fetch)(const void*)>
+inline void PrefetchObjectLines(const PackageIndexEntry& entry)
+{
+    if (!entry.object)
+        return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(entry.object);
+    int32_t size = entry.cls ? entry.cls->size : 256;
+    for (int32_t line = 0; line < size; line += 64)
+        Fetch(bytes + line);
+    Fetch(bytes + (size > 0 ? size - 1 : 0));
+}
+
+// PrefetchObjectLines for reading, as a call.
 void PrefetchEntryObject(const PackageIndexEntry& entry);
 
 // Writers for a save of count entries; 1 or less: the one-thread loop.
@@ -74,8 +90,8 @@ void PackageIndexNodes(KMap<KString, PackageIndexEntry>& index, std::vector<Pack
 // Asks for the memory of a node of the index.
 inline void PrefetchIndexNode(const PackageIndexNode* node)
 {
-    __builtin_prefetch(node);
-    __builtin_prefetch(reinterpret_cast<const char*>(node) + sizeof(PackageIndexNode) - 1);
+    KPrefetch(node);
+    KPrefetch(reinterpret_cast<const char*>(node) + sizeof(PackageIndexNode) - 1);
 }
 
 // A save's bytes gather in memory and go to the file in writes of at least

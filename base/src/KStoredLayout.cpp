@@ -2,6 +2,7 @@
 
 #include "KClass.h"
 #include "KClassCaches.h"
+#include "KMemory.h"
 #include "KName.h"
 #include "KObject.h"
 #include "KProperty.h"
@@ -469,14 +470,14 @@ void KStoredLayout::PrefetchValues(const uint8_t* object) const
         const uint8_t* value = object + member.offset;
         if (member.array) {
             if (ArrayCount(member, value) > 0)
-                __builtin_prefetch(ElementAt(member, value, 0));
+                KPrefetch(ElementAt(member, value, 0));
         } else if (member.kind == KStoredKind::String) {
-            __builtin_prefetch(reinterpret_cast<const KString*>(value)->Text());
+            KPrefetch(reinterpret_cast<const KString*>(value)->Text());
         } else if (member.kind == KStoredKind::Object) {
             // Its name and package are read: they may reach into a second line.
             if (const auto* referenced = *reinterpret_cast<const uint8_t* const*>(value)) {
-                __builtin_prefetch(referenced);
-                __builtin_prefetch(referenced + sizeof(KObject) - 1);
+                KPrefetch(referenced);
+                KPrefetch(referenced + sizeof(KObject) - 1);
             }
         }
     }
@@ -487,7 +488,7 @@ void KStoredLayout::PrefetchReferenceNames(const uint8_t* object) const
     for (int32_t offset : m_referenceOffsets) {
         KObject* referenced = *reinterpret_cast<KObject* const*>(object + offset);
         if (referenced && referenced != UnresolvedReference)
-            __builtin_prefetch(referenced->name.Text());
+            KPrefetch(referenced->name.Text());
     }
 }
 
