@@ -442,30 +442,6 @@ void KMapNodePool::ForEachInUse(F&& live) const
         ForEachInUseOf(block, live);
 }
 
-// Whether the first length bytes of a and b are the same; both hold at
-// least that many. Keys are mostly some tens of bytes: compared in a few
-// loads that overlap rather than by a call.
-inline bool SameLeadingBytes(const char* a, const char* b, size_t length)
-{
-    auto load8 = [](const char* at) {
-        uint64_t value;
-        std::memcpy(&value, at, 8);
-        return value;
-    };
-    if (length < 8) {
-        for (size_t i = 0; i < length; ++i) {
-            if (a[i] != b[i])
-                return false;
-        }
-        return true;
-    }
-    for (size_t i = 0; i + 8 < length; i += 8) {
-        if (load8(a + i) != load8(b + i))
-            return false;
-    }
-    return load8(a + length - 8) == load8(b + length - 8);
-}
-
 // Selects the object map's constructor.
 struct KObjectMapForm {};
 inline constexpr KObjectMapForm kObjectMapForm {};
@@ -573,7 +549,7 @@ public:
         size_t at = m_fast->HomeOf(indexHash);
         while (auto* node = static_cast<const Node*>(m_fast->NextWithHash(indexHash, at))) {
             const K& key = node->key;
-            if (key.Length() >= length && SameLeadingBytes(key.Text(), text, size_t(length)) && !key.Text()[length])
+            if (key.Length() >= length && KSameBytes(key.Text(), text, size_t(length)) && !key.Text()[length])
                 return &node->value;
         }
         return nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 [[nodiscard]] void* KMalloc(size_t size, const char* sourceFile, int sourceLine);
 [[nodiscard]] void* KRealloc(void* block, size_t size);
@@ -16,6 +17,32 @@ void* KMemSet(void* start, int value, size_t count);
 void* MemCopy(void* destination, const void* source, size_t count);
 // 0 when equal, otherwise -1 or 1 by the first differing byte, compared unsigned.
 int KMemCmp(const void* first, const void* second, size_t count);
+
+// Whether the first length bytes of a and b are the same; both hold at
+// least that many. The ranges are mostly some tens of bytes: compared in a
+// few loads that overlap rather than by a call.
+inline bool KSameBytes(const void* first, const void* second, size_t length)
+{
+    const auto* a = static_cast<const unsigned char*>(first);
+    const auto* b = static_cast<const unsigned char*>(second);
+    auto load8 = [](const unsigned char* at) {
+        uint64_t value;
+        std::memcpy(&value, at, 8);
+        return value;
+    };
+    if (length < 8) {
+        for (size_t i = 0; i < length; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+    for (size_t i = 0; i + 8 < length; i += 8) {
+        if (load8(a + i) != load8(b + i))
+            return false;
+    }
+    return load8(a + length - 8) == load8(b + length - 8);
+}
 
 // Starts fetching the line at address to be read. A prefetch the compiler
 // keeps: g++ takes a function that does nothing but __builtin_prefetch for

@@ -3,6 +3,7 @@
 #include "KArchive.h"
 #include "KClassCaches.h"
 #include "KConfig.h"
+#include "KMemory.h"
 #include "KObject.h"
 #include "KObjectManager.h"
 #include "KParse.h"
@@ -93,33 +94,6 @@ int32_t KClass::CopyValue(void* destination, const void* source) const
     return size;
 }
 
-namespace {
-
-// Whether the first length bytes are the same: the ranges are mostly some
-// tens of bytes, compared in place rather than by a call.
-bool SameBytes(const uint8_t* a, const uint8_t* b, size_t length)
-{
-    auto load8 = [](const uint8_t* at) {
-        uint64_t value;
-        std::memcpy(&value, at, 8);
-        return value;
-    };
-    if (length < 8) {
-        for (size_t i = 0; i < length; ++i) {
-            if (a[i] != b[i])
-                return false;
-        }
-        return true;
-    }
-    uint64_t differ = 0;
-    for (size_t i = 0; i + 8 < length; i += 8)
-        differ |= load8(a + i) ^ load8(b + i);
-    differ |= load8(a + length - 8) ^ load8(b + length - 8);
-    return differ == 0;
-}
-
-} // namespace
-
 bool KClass::HoldsDefaults(const void* data)
 {
     std::vector<std::pair<int32_t, int32_t>>& valueRanges = caches->valueRanges;
@@ -143,7 +117,7 @@ bool KClass::HoldsDefaults(const void* data)
     const auto* instance = static_cast<const uint8_t*>(data);
     const uint8_t* values = Defaults();
     for (const auto& [start, end] : valueRanges) {
-        if (!SameBytes(instance + start, values + start, size_t(end - start)))
+        if (!KSameBytes(instance + start, values + start, size_t(end - start)))
             return false;
     }
     return true;
