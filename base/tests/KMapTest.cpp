@@ -1189,6 +1189,23 @@ std::vector<NamedItem*> FileInBoth(KMap<KString, NamedItem*>& byValues, KMap<KSt
     return values;
 }
 
+// Checks that the map emptied by values holds what the one emptied in turn
+// does, then empties both and destroys the items, whatever the checks found.
+void ExpectSameThenClear(KMap<KString, NamedItem*>& byValues, KMap<KString, NamedItem*>& inTurn,
+                         const std::vector<NamedItem*>& items)
+{
+    [&] {
+        ASSERT_EQ(byValues.Count(), inTurn.Count());
+        EXPECT_EQ(ListedItems(byValues), ListedItems(inTurn));
+        for (NamedItem* item : items)
+            ASSERT_EQ(byValues.FindValue(item->name.Text()), inTurn.FindValue(item->name.Text())) << item->name.Text();
+    }();
+    byValues.Clear();
+    inTurn.Clear();
+    for (NamedItem* item : items)
+        item->~NamedItem();
+}
+
 } // namespace
 
 TEST(KMap, ValuesUpToALineOfBitsApartAreFoundByTheirValues)
@@ -1219,14 +1236,7 @@ TEST(KMap, ValuesUpToALineOfBitsApartAreFoundByTheirValues)
             if (!found)
                 byValues.RemoveAll(value->name);
         }
-        ASSERT_EQ(byValues.Count(), inTurn.Count());
-        EXPECT_EQ(ListedItems(byValues), ListedItems(inTurn));
-        for (NamedItem* item : items)
-            ASSERT_EQ(byValues.FindValue(item->name.Text()), inTurn.FindValue(item->name.Text())) << item->name.Text();
-        byValues.Clear();
-        inTurn.Clear();
-        for (NamedItem* item : items)
-            item->~NamedItem();
+        ExpectSameThenClear(byValues, inTurn, items);
     }
 }
 
@@ -1258,14 +1268,7 @@ TEST(KMap, ValuesInStretchesGigabytesApartAreFoundByTheirValues)
                                            [](const NamedItem* item) -> const KString& { return item->name; }));
     for (NamedItem* value : values)
         inTurn.RemoveAll(value->name);
-    ASSERT_EQ(byValues.Count(), inTurn.Count());
-    EXPECT_EQ(ListedItems(byValues), ListedItems(inTurn));
-    for (NamedItem* item : items)
-        ASSERT_EQ(byValues.FindValue(item->name.Text()), inTurn.FindValue(item->name.Text())) << item->name.Text();
-    byValues.Clear();
-    inTurn.Clear();
-    for (NamedItem* item : items)
-        item->~NamedItem();
+    ExpectSameThenClear(byValues, inTurn, items);
     munmap(reserved, kReserved);
 }
 
